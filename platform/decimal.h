@@ -1,0 +1,85 @@
+#pragma once
+
+#include "expected.h"
+#include "tarnwick_platform_export.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+
+namespace tarnwick::platform {
+
+/// An exact base-10 number: up to 38 significant digits and a base-10 exponent.
+/// Money is never held in binary floating point; `toDouble()` is the only way out to one.
+class TARNWICK_PLATFORM_EXPORT Decimal {
+public:
+    enum class Error { NotANumber, Overflow, DivisionByZero };
+    enum class Rounding { HalfEven, HalfUp, Down, Up };
+
+    /// A number read from the start of a text, and how many characters it took.
+    struct Prefix;
+
+    static constexpr int maxDigits = 38;
+
+    Decimal();
+    Decimal(int value);
+    Decimal(std::int64_t value);
+
+    /// The whole text is one number in the C locale: optional sign, digits, optional point and
+    /// digits, optional exponent ("-0.01", "1234.50", "1e3"). Leading and trailing blanks refuse.
+    static Expected<Decimal, Error> fromString(QStringView text);
+    /// The longest number at the start of the text ("12abc" gives 12 and length 2).
+    static Expected<Prefix, Error> fromPrefix(QStringView text);
+    /// coefficient × 10^exponent.
+    static Decimal fromParts(std::int64_t coefficient, int exponent);
+
+    /// Shortest exact text in the C locale, no exponent: "1234.5", "-0.01", "0".
+    QString toString() const;
+    /// Exactly `places` digits after the point, rounded: "1234.50".
+    QString toFixed(int places, Rounding rounding = Rounding::HalfEven) const;
+    double toDouble() const;
+
+    Decimal rounded(int places, Rounding rounding = Rounding::HalfEven) const;
+    Expected<Decimal, Error> divided(const Decimal &divisor, int places,
+                                     Rounding rounding = Rounding::HalfEven) const;
+
+    bool isZero() const;
+    bool isNegative() const;
+    Decimal abs() const;
+    /// Digits after the point in the shortest form (0.10 has scale 1).
+    int scale() const;
+
+    // Results keep 38 significant digits and round half-even past them, as the platform's
+    // decimal numbers do; they never fail.
+    Decimal operator-() const;
+    Decimal operator+(const Decimal &other) const;
+    Decimal operator-(const Decimal &other) const;
+    Decimal operator*(const Decimal &other) const;
+    Decimal &operator+=(const Decimal &other);
+    Decimal &operator-=(const Decimal &other);
+
+    /// By value: 0.10 == 0.1.
+    bool operator==(const Decimal &other) const;
+    std::strong_ordering operator<=>(const Decimal &other) const;
+
+    friend TARNWICK_PLATFORM_EXPORT std::size_t qHash(const Decimal &value, std::size_t seed);
+
+private:
+    __extension__ using Coefficient = unsigned __int128;
+
+    Coefficient m_coefficient = 0;
+    int m_exponent = 0;
+    bool m_negative = false;
+};
+
+struct Decimal::Prefix {
+    Decimal value;
+    qsizetype length = 0;
+
+    friend bool operator==(const Prefix &, const Prefix &) = default;
+};
+
+} // namespace tarnwick::platform

@@ -1,0 +1,3 @@
+#include <model/streamreader.h>
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include <platform/decimal.h>
+
+#include <gtest/gtest.h>
