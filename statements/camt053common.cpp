@@ -39,19 +39,18 @@ Camt053Amount Camt053AmountDeserializer::makeElement() const
 
 bool Camt053AmountDeserializer::didStartElement(QStringView name, const XMLAttributes &attributes)
 {
-    if (name != elementKey())
+    if (!detail::sameXMLName(name, elementKey()))
         return false;
     detail::XMLDepth::increment(m_depthCounter);
     if (m_depthCounter == 1) {
-        const auto currency = attributes.constFind(u"Ccy"_s);
-        m_currency = currency == attributes.cend() ? std::nullopt : std::optional(*currency);
+        m_currency = attributes.value(u"Ccy");
     }
     return true;
 }
 
 bool Camt053AmountDeserializer::didEndElement(QStringView name, QStringView text)
 {
-    if (name != elementKey())
+    if (!detail::sameXMLName(name, elementKey()))
         return false;
     if (m_depthCounter == 1) {
         m_depthCounter = finishedMark;
@@ -74,7 +73,7 @@ std::optional<CreditDebitType> Camt053CreditDebitType::makeElement() const
 bool Camt053CreditDebitType::didStartElement(QStringView name, const XMLAttributes &attributes)
 {
     Q_UNUSED(attributes);
-    if (name != m_string.elementKey())
+    if (!detail::sameXMLName(name, m_string.elementKey()))
         return false;
     std::int64_t depth = m_string.depthCounter();
     detail::XMLDepth::increment(depth);
@@ -98,6 +97,8 @@ Camt053DateDeserializer::Camt053DateDeserializer(QString key)
 
 std::optional<QDateTime> Camt053DateDeserializer::dateFromISODate(QStringView text)
 {
+    if (text.isEmpty())
+        return std::nullopt;
     // Qt reads the day from the first ten characters, so a time-zone suffix that ISODate allows
     // ("2011-11-30+01:00") reads as that day too.
     const QDate date = QDate::fromString(text.toString(), Qt::ISODate);
@@ -108,6 +109,8 @@ std::optional<QDateTime> Camt053DateDeserializer::dateFromISODate(QStringView te
 
 std::optional<QDateTime> Camt053DateDeserializer::dateFromISODateTime(QStringView text)
 {
+    if (text.isEmpty())
+        return std::nullopt;
     const QDateTime dateTime = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
     if (!dateTime.isValid())
         return std::nullopt;

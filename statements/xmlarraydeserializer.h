@@ -38,7 +38,8 @@ public:
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
         if (!m_tempDeserializer) {
-            m_tempDeserializer = std::make_unique<T>();
+            // Default-initialised: value-initialising would first zero the whole reader tree.
+            m_tempDeserializer = std::make_unique_for_overwrite<T>();
             if (m_preparation)
                 m_preparation(*m_tempDeserializer);
         }

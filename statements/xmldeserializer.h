@@ -3,8 +3,9 @@
 #include "xmlpartdeserializer.h"
 #include "xmlstreamparser.h"
 
-#include <QString>
+#include <QStringView>
 
+#include <string>
 #include <vector>
 
 namespace tarnwick {
@@ -20,7 +21,7 @@ public:
     {}
 
     const std::vector<T *> &items() const { return m_items; }
-    const QString &collectedCharacters() const { return m_foundCharacters; }
+    QStringView collectedCharacters() const { return m_foundCharacters; }
 
     void didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
@@ -29,20 +30,43 @@ public:
             item->didStartElement(name, attributes);
     }
 
-    void foundCharacters(QStringView characters) override { m_foundCharacters.append(characters); }
+    void foundCharacters(QStringView characters) override
+    {
+        m_foundCharacters.append(characters.utf16(), size_t(characters.size()));
+    }
+
+    void foundWhitespace(QStringView characters) override
+    {
+        // White space ahead of any text would be trimmed away at the end anyway; most of a
+        // statement's character data is the indentation between its tags.
+        if (!m_foundCharacters.empty())
+            foundCharacters(characters);
+    }
 
     void didEndElement(QStringView name) override
     {
-        const QStringView text = QStringView(m_foundCharacters).trimmed();
+        const QStringView text = trimmed(m_foundCharacters);
         for (T *item : m_items)
             item->didEndElement(name, text);
         // Cleared only once every item has seen the end; the buffer keeps its capacity.
-        m_foundCharacters.resize(0);
+        m_foundCharacters.clear();
     }
 
 private:
+    /// White space and line breaks removed at both ends, interior white space kept.
+    static QStringView trimmed(QStringView text)
+    {
+        qsizetype begin = 0;
+        qsizetype end = text.size();
+        while (begin < end && text[begin].isSpace())
+            ++begin;
+        while (end > begin && text[end - 1].isSpace())
+            --end;
+        return text.sliced(begin, end - begin);
+    }
+
     std::vector<T *> m_items;
-    QString m_foundCharacters;
+    std::u16string m_foundCharacters;
 };
 
 } // namespace tarnwick

@@ -10,26 +10,17 @@ platform::Expected<void, XMLStreamParser::Error> XMLStreamParser::parse(QIODevic
 {
     QXmlStreamReader reader(&device);
     reader.setNamespaceProcessing(false);
-    // Only a few elements carry attributes; an element without any costs no map.
-    const XMLAttributes noAttributes;
-    XMLAttributes attributes;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            const QXmlStreamAttributes streamAttributes = reader.attributes();
-            if (streamAttributes.isEmpty()) {
-                delegate.didStartElement(reader.qualifiedName(), noAttributes);
-                break;
-            }
-            attributes.clear();
-            for (const QXmlStreamAttribute &attribute : streamAttributes)
-                attributes.insert(attribute.qualifiedName().toString(),
-                                  attribute.value().toString());
-            delegate.didStartElement(reader.qualifiedName(), attributes);
+        case QXmlStreamReader::StartElement:
+            delegate.didStartElement(reader.qualifiedName(), XMLAttributes(reader.attributes()));
             break;
-        }
         case QXmlStreamReader::Characters:
-            if (!reader.isCDATA())
+            if (reader.isCDATA())
+                break;
+            if (reader.isWhitespace())
+                delegate.foundWhitespace(reader.text());
+            else
                 delegate.foundCharacters(reader.text());
             break;
         case QXmlStreamReader::EndElement:

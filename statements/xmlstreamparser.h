@@ -19,6 +19,8 @@ public:
 
     virtual void didStartElement(QStringView name, const XMLAttributes &attributes) = 0;
     virtual void foundCharacters(QStringView characters) = 0;
+    /// Character data that is white space only; by default the same as any other.
+    virtual void foundWhitespace(QStringView characters) { foundCharacters(characters); }
     virtual void didEndElement(QStringView name) = 0;
 
 protected:
