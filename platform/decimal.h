@@ -17,6 +17,8 @@ namespace tarnwick::platform {
 class TARNWICK_PLATFORM_EXPORT Decimal {
 public:
     enum class Error { NotANumber, Overflow, DivisionByZero };
+    /// How dropped digits are settled: ties to the even digit, ties away from zero, toward zero,
+    /// away from zero.
     enum class Rounding { HalfEven, HalfUp, Down, Up };
 
     /// A number read from the start of a text, and how many characters it took.
@@ -69,6 +71,10 @@ public:
 
 private:
     __extension__ using Coefficient = unsigned __int128;
+    friend class DecimalArithmetic;
+
+    // The coefficient stays below 10^38 and zero is never negative; trailing zeros are allowed,
+    // so 0.10 may be held as 10 × 10^-2 and compares and hashes as 1 × 10^-1.
 
     Coefficient m_coefficient = 0;
     int m_exponent = 0;
