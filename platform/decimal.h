@@ -12,7 +12,7 @@
 
 namespace tarnwick::platform {
 
-/// An exact base-10 number: up to 38 significant digits and a base-10 exponent.
+/// An exact base-10 number: up to 38 significant digits and a base-10 exponent from -128 to 127.
 /// Money is never held in binary floating point; `toDouble()` is the only way out to one.
 class TARNWICK_PLATFORM_EXPORT Decimal {
 public:
@@ -55,7 +55,8 @@ public:
     int scale() const;
 
     // Results keep 38 significant digits and round half-even past them, as the platform's
-    // decimal numbers do; they never fail.
+    // decimal numbers do; they never fail. Below the smallest exponent they round to it; past
+    // the largest they stay at the largest magnitude.
     Decimal operator-() const;
     Decimal operator+(const Decimal &other) const;
     Decimal operator-(const Decimal &other) const;
