@@ -18,13 +18,13 @@ using namespace Qt::StringLiterals;
 using tarnwick::platform::Expected;
 using tarnwick::platform::Unexpected;
 
-// The log says what the server does; it never holds the identifier, a pairing number or a code
-// line, since anyone who can read it could then pose as this computer or see the payments.
-Q_LOGGING_CATEGORY(lcPhonlink, "tarnwick.phonlink")
-
 namespace phonlink {
 
 namespace {
+
+// The log says what the server does; it never holds the identifier, a pairing number or a code
+// line, since anyone who can read it could then pose as this computer or see the payments.
+Q_LOGGING_CATEGORY(lcPhonlink, "tarnwick.phonlink")
 
 constexpr qint64 lengthFieldSize = 4;
 
@@ -87,7 +87,7 @@ ConnectionManager::ConnectionManager(const QString &uuid, const QHostAddress &ad
 
 ConnectionManager::~ConnectionManager()
 {
-    closeApprovalDialog();
+    releaseClient();
 }
 
 Expected<void, ConnectionManager::Error> ConnectionManager::startServer()
@@ -137,7 +137,7 @@ void ConnectionManager::pairAnswer(const QString &pairingNumber)
     }
     // The user answered this phone's own request: it may send code lines from now on.
     m_approvedAddresses.insert(connection->peerAddress());
-    send(connection, pairRequestAnswerName, m_uuid + u'|' + pairingNumber);
+    sendMessage(connection, pairRequestAnswerName, m_uuid + u'|' + pairingNumber);
 }
 
 void ConnectionManager::pairAbort()
@@ -146,7 +146,7 @@ void ConnectionManager::pairAbort()
     if (!isCurrent(connection)) {
         return;
     }
-    send(connection, pairRequestAbortName, m_uuid);
+    sendMessage(connection, pairRequestAbortName, m_uuid);
 }
 
 bool ConnectionManager::isListening() const
@@ -263,7 +263,7 @@ void ConnectionManager::accept(PhoneConnection *connection)
             releaseClient();
         }
     });
-    send(connection, bccName, m_uuid);
+    sendMessage(connection, bccName, m_uuid);
 }
 
 void ConnectionManager::releaseClient()
@@ -321,7 +321,7 @@ void ConnectionManager::handleMessage(PhoneConnection *connection, const QByteAr
     const QStringList fields = text->split(u'|');
     const QString &name = fields.first();
     if (name == bccrName) {
-        send(connection, bccConnectName, m_uuid);
+        sendMessage(connection, bccConnectName, m_uuid);
     } else if (name == pairRequestName) {
         // Nothing more is read from this phone until the user has answered.
         m_pairingConnection = connection;
@@ -346,7 +346,7 @@ void ConnectionManager::receiveCodeline(PhoneConnection *connection, const QStri
     }
     // The delegate may have stopped the server; the answer then has nobody to go to.
     if (guard) {
-        send(connection, codelineAnswerName, messageId);
+        sendMessage(connection, codelineAnswerName, messageId);
     }
 }
 
@@ -391,8 +391,8 @@ void ConnectionManager::closeApprovalDialog()
     dialog->deleteLater();
 }
 
-void ConnectionManager::send(PhoneConnection *connection, const QString &header,
-                             const QString &payload)
+void ConnectionManager::sendMessage(PhoneConnection *connection, const QString &header,
+                                    const QString &payload)
 {
     // Answers go to the connection that asked, and to no other that took its place.
     if (!isCurrent(connection)) {

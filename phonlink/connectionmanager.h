@@ -113,7 +113,9 @@ private:
     void askApproval(PhoneConnection *connection, const QString &messageId,
                      const QString &codeline);
     void closeApprovalDialog();
-    void send(PhoneConnection *connection, const QString &header, const QString &payload);
+    /// Frames and writes a message, then queues the next length read: every answer lets the
+    /// phone's next message be read.
+    void sendMessage(PhoneConnection *connection, const QString &header, const QString &payload);
     void readNextMessage(PhoneConnection *connection);
     void setAnnouncement(Announcement announcement);
 
