@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "qstringprinter.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;

@@ -3,6 +3,8 @@
 #include <yorvel/checkdigits.h>
 #include <yorvel/qzisocodes.h>
 
+#include "qstringprinter.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;

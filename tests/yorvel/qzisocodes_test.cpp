@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "qstringprinter.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
