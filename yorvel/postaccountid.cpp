@@ -3,6 +3,9 @@
 #include "checkdigits.h"
 #include "stringadditions.h"
 
+#include <platform/scanner.h>
+#include <platform/text.h>
+
 using namespace Qt::StringLiterals;
 using tarnwick::platform::Unexpected;
 
@@ -35,37 +38,23 @@ struct Parts {
 
 // Reads "prefix-main-check" the way the former edition did: white space and line breaks before
 // each part skipped, the check digit taken as the run of digits after the second dash, anything
-// after it ignored.
-std::optional<Parts> scanParts(QStringView text)
+// after it ignored. The blanks a part may end in are dropped.
+std::optional<Parts> scanParts(const QString &text)
 {
-    qsizetype position = 0;
-    const auto skipSpace = [&] {
-        while (position < text.size() && text[position].isSpace())
-            ++position;
-    };
-    const auto readUpToDash = [&]() -> std::optional<QString> {
-        skipSpace();
-        const qsizetype dash = text.indexOf(u'-', position);
-        if (dash <= position)
-            return std::nullopt;
-        const QString part = text.mid(position, dash - position).toString();
-        position = dash + 1;
-        return part;
-    };
-
-    const std::optional<QString> prefix = readUpToDash();
-    if (!prefix)
+    using tarnwick::platform::Scanner;
+    Scanner scanner(text);
+    const std::optional<QString> prefix = scanner.scanUpToString(u"-");
+    if (!prefix || !scanner.scanString(u"-"))
         return std::nullopt;
-    const std::optional<QString> mainNumber = readUpToDash();
-    if (!mainNumber)
+    const std::optional<QString> mainNumber = scanner.scanUpToString(u"-");
+    if (!mainNumber || !scanner.scanString(u"-"))
         return std::nullopt;
-    skipSpace();
-    const qsizetype start = position;
-    while (position < text.size() && text[position].isDigit())
-        ++position;
-    if (position == start)
+    const std::optional<QString> checkNumber =
+        scanner.scanCharacters(Scanner::CharacterSet::decimalDigits());
+    if (!checkNumber)
         return std::nullopt;
-    return Parts{*prefix, *mainNumber, text.mid(start, position - start).toString()};
+    return Parts{tarnwick::platform::trimWhiteSpaceAndLineBreaks(*prefix),
+                 tarnwick::platform::trimWhiteSpaceAndLineBreaks(*mainNumber), *checkNumber};
 }
 
 bool hasPostalShape(const QString &prefix, const QString &mainNumber, const QString &checkNumber)
@@ -136,10 +125,6 @@ bool PostAccountId::scan()
     std::optional<Parts> parts;
     if (isNotEmpty())
         parts = scanParts(storedString());
-    if (parts) {
-        parts->prefix = parts->prefix.trimmed();
-        parts->mainNumber = parts->mainNumber.trimmed();
-    }
     if (!parts || !hasPostalShape(parts->prefix, parts->mainNumber, parts->checkNumber)) {
         m_prefix = m_mainNumber = m_checkNumber = QString();
         return false;

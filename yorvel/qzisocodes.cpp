@@ -1,5 +1,7 @@
 #include "qzisocodes.h"
 
+#include <platform/scanner.h>
+
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -34,50 +36,6 @@ std::optional<int> twoLetterIndex(QStringView code)
         return std::nullopt;
     return (first - u'A') * 26 + (second - u'A');
 }
-
-// Reads fields the way the table has always been read: white space and line breaks in front of
-// a field are skipped, so a field loses its leading blanks and cannot be empty.
-class FieldReader {
-public:
-    explicit FieldReader(QStringView text)
-        : m_text(text)
-    {}
-
-    bool isAtEnd()
-    {
-        skipSpace();
-        return m_position >= m_text.size();
-    }
-
-    std::optional<QString> readUpTo(QChar delimiter)
-    {
-        skipSpace();
-        const qsizetype start = m_position;
-        qsizetype end = m_text.indexOf(delimiter, start);
-        if (end < 0)
-            end = m_text.size();
-        if (end == start)
-            return std::nullopt;
-        m_position = end;
-        return m_text.mid(start, end - start).toString();
-    }
-
-    void skip(QChar delimiter)
-    {
-        if (m_position < m_text.size() && m_text[m_position] == delimiter)
-            ++m_position;
-    }
-
-private:
-    void skipSpace()
-    {
-        while (m_position < m_text.size() && m_text[m_position].isSpace())
-            ++m_position;
-    }
-
-    QStringView m_text;
-    qsizetype m_position = 0;
-};
 
 } // namespace
 
@@ -127,16 +85,18 @@ void QZIsoCodes::loadIsoCodes()
     if (decoder.hasError())
         return;
 
-    FieldReader reader(text);
-    while (!reader.isAtEnd()) {
-        const std::optional<QString> countryName = reader.readUpTo(u'\t');
-        reader.skip(u'\t');
-        const std::optional<QString> countryCode = reader.readUpTo(u'\t');
-        reader.skip(u'\t');
-        const std::optional<QString> currencyName = reader.readUpTo(u'\t');
-        reader.skip(u'\t');
-        const std::optional<QString> currencyCode = reader.readUpTo(u'\r');
-        reader.skip(u'\r');
+    // White space and line breaks in front of a field are skipped, as the table has always been
+    // read: a field loses its leading blanks and cannot be empty.
+    tarnwick::platform::Scanner scanner(text);
+    while (!scanner.isAtEnd()) {
+        const std::optional<QString> countryName = scanner.scanUpToString(u"\t");
+        scanner.scanString(u"\t");
+        const std::optional<QString> countryCode = scanner.scanUpToString(u"\t");
+        scanner.scanString(u"\t");
+        const std::optional<QString> currencyName = scanner.scanUpToString(u"\t");
+        scanner.scanString(u"\t");
+        const std::optional<QString> currencyCode = scanner.scanUpToString(u"\r");
+        scanner.scanString(u"\r");
         // A last line that stops short has nothing to file under.
         if (!countryName || !countryCode || !currencyName || !currencyCode)
             break;

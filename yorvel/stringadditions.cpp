@@ -2,14 +2,11 @@
 
 #include "codepoints.h"
 
+#include <platform/text.h>
+
 #include <QChar>
 
 namespace yorvel {
-
-bool isWhiteSpace(char32_t character)
-{
-    return character == U'\t' || QChar::category(character) == QChar::Separator_Space;
-}
 
 bool isEmpty(QStringView text)
 {
@@ -18,8 +15,8 @@ bool isEmpty(QStringView text)
 
 bool isNotEmpty(QStringView text)
 {
-    return !detail::forEachCodePoint(text,
-                                     [](char32_t character) { return isWhiteSpace(character); });
+    return !detail::forEachCodePoint(
+        text, [](char32_t character) { return tarnwick::platform::isWhiteSpace(character); });
 }
 
 bool containsOnlyDigits(QStringView text)

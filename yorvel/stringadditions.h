@@ -7,9 +7,8 @@
 
 namespace yorvel {
 
-/// White space as the former edition knew it: blanks, tabs and the other space separators, but no
-/// line breaks, so that a text holding only a line break still counts as filled in.
-YORVEL_EXPORT bool isWhiteSpace(char32_t character);
+// White space here is the platform's: blanks, tabs and the other space separators, but no line
+// breaks, so that a text holding only a line break still counts as filled in.
 
 /// True when the text is empty or holds only white space.
 YORVEL_EXPORT bool isEmpty(QStringView text);
