@@ -2,6 +2,8 @@
 
 #include "qstringprinter.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -162,6 +164,23 @@ TEST(CodeLineInterpreter, EveryPrefixOfAValidLineGivesNothingOrARecord)
             }
         }
         EXPECT_TRUE(interpret(line).has_value());
+    }
+}
+
+TEST(CodeLineInterpreter, SurvivesLinesMadeOfItsOwnCharacters)
+{
+    // A fixed seed keeps any failure reproducible.
+    QRandomGenerator random(20261214);
+    const QString alphabet = u"0123456789<>+ "_s;
+    for (int round = 0; round < 20000; ++round) {
+        QString line;
+        const int length = random.bounded(50);
+        for (int index = 0; index < length; ++index)
+            line.append(alphabet[random.bounded(int(alphabet.size()))]);
+        const std::optional<CodeLine> codeLine = interpret(line);
+        if (codeLine) {
+            EXPECT_TRUE(codeLine->currencyCode.has_value()) << line.toStdString();
+        }
     }
 }
 
