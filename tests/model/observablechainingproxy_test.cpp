@@ -27,17 +27,6 @@ struct Seen {
     friend bool operator==(const Seen &, const Seen &) = default;
 };
 
-template<class P>
-void watch(const std::shared_ptr<P> &chain, std::vector<Seen> &seen)
-{
-    chain->beforeChange()->add([&seen](const ValueChange<MaybeName> &change) {
-        seen.push_back({true, change.oldValue, change.newValue});
-    });
-    chain->afterChange()->add([&seen](const ValueChange<MaybeName> &change) {
-        seen.push_back({false, change.oldValue, change.newValue});
-    });
-}
-
 /// A selector 1 or 2 leading to one of two names, anything else to none.
 class ChainingProxyTest : public ::testing::Test {
 protected:
@@ -53,9 +42,35 @@ protected:
             });
     }
 
+    /// Records what the chain announces. The subscriptions keep the chain alive, as every
+    /// subscription on its events does, until the test ends them.
+    template<class P>
+    void watch(const std::shared_ptr<P> &chain, std::vector<Seen> &seen)
+    {
+        m_subscriptions.push_back(
+            chain->beforeChange()->add([&seen](const ValueChange<MaybeName> &change) {
+                seen.push_back({true, change.oldValue, change.newValue});
+            }));
+        m_subscriptions.push_back(
+            chain->afterChange()->add([&seen](const ValueChange<MaybeName> &change) {
+                seen.push_back({false, change.oldValue, change.newValue});
+            }));
+    }
+
+    void stopWatching()
+    {
+        for (const auto &subscription : m_subscriptions)
+            subscription->cancel();
+    }
+
+    void TearDown() override { stopWatching(); }
+
     Observable<int> selector{1};
     std::shared_ptr<Name> first = Name::make(u"Anna"_s);
     std::shared_ptr<Name> second = Name::make(u"Beat"_s);
+
+private:
+    std::vector<std::shared_ptr<EventSubscription<ValueChange<MaybeName>>>> m_subscriptions;
 };
 
 } // namespace
@@ -178,6 +193,7 @@ TEST_F(ChainingProxyTest, ChainsOfChainsFollowEveryLevel)
             return std::nullopt;
         });
     auto nameChain = accountChain->chain([](const std::shared_ptr<Name> &name) { return name; });
+    const std::weak_ptr watchAccountChain = accountChain;
     accountChain.reset();
     EXPECT_EQ(nameChain->value(), MaybeName(u"Anna"_s));
 
@@ -193,6 +209,11 @@ TEST_F(ChainingProxyTest, ChainsOfChainsFollowEveryLevel)
                                        {false, u"Beat"_s, u"Bea"_s},
                                        {true, u"Bea"_s, std::nullopt},
                                        {false, u"Bea"_s, std::nullopt}}));
+
+    stopWatching();
+    nameChain.reset();
+    selector.setValue(1);
+    EXPECT_TRUE(watchAccountChain.expired());
 }
 
 TEST_F(ChainingProxyTest, InnerLevelGoesAtItsFirstNotificationAfterTheOuterHasGone)
