@@ -1,7 +1,11 @@
 #include <model/observable/observable.h>
+#include <model/observable/observablechainingproxy.h>
 #include <model/observable/observableconveniences.h>
 #include <model/observable/observableproxy.h>
 #include <model/observable/observablereference.h>
+#include <model/observable/observableroles.h>
+#include <model/observable/owningeventreference.h>
+#include <model/observable/pairobservable.h>
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +18,18 @@
 
 using namespace tarnwick;
 using namespace Qt::StringLiterals;
+
+// The roles each kind of observable and event plays.
+static_assert(UnownableEvent<Event<int>> && !OwnableEvent<Event<int>>);
+static_assert(OwnableEvent<EventReference<int>> && OwnableEvent<OwningEventReference<int>>);
+static_assert(UnownableObservable<Observable<int>> && !OwnableObservable<Observable<int>>);
+static_assert(WritableObservable<ObservableReference<int>> &&
+              OwnableObservable<ObservableReference<int>> &&
+              !UnownableObservable<ObservableReference<int>>);
+static_assert(OwnableObservable<ObservableProxy<int, Observable<int>>> &&
+              !WritableObservable<ObservableProxy<int, Observable<int>>>);
+static_assert(OwnableObservable<PairObservable<Observable<int>, Observable<int>>>);
+static_assert(OwnableObservable<ObservableChainingProxy<Observable<int>, Observable<int>>>);
 
 namespace {
 
