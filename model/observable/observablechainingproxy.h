@@ -111,7 +111,7 @@ private:
     ObservableChainingProxy(B base, Path path)
         : m_base(std::move(base))
         , m_baseValue(observableOf(m_base).value())
-        , m_path(std::move(path))
+        , m_path(detail::optionalPath<BaseValue>(std::move(path)))
     {}
 
     std::shared_ptr<ChangeEvent> event(std::weak_ptr<ChangeEvent> &slot) const

@@ -230,3 +230,12 @@ TEST_F(ChainingProxyTest, InnerLevelGoesAtItsFirstNotificationAfterTheOuterHasGo
     first->setValue(u"Anja"_s);
     EXPECT_TRUE(watchInner.expired());
 }
+
+TEST_F(ChainingProxyTest, NullTargetCountsAsNone)
+{
+    const auto chain = ObservableChainingProxy<Observable<int>, std::shared_ptr<Name>>::make(
+        selector, [](int) { return std::optional(std::shared_ptr<Name>()); });
+    EXPECT_EQ(chain->value(), std::nullopt);
+    selector.setValue(2);
+    EXPECT_EQ(chain->value(), std::nullopt);
+}
