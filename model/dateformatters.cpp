@@ -10,6 +10,7 @@
 #include <unicode/uloc.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -171,6 +172,11 @@ struct DateFormatCloser {
 };
 using DateFormatPointer = std::unique_ptr<UDateFormat, DateFormatCloser>;
 
+struct CalendarCloser {
+    void operator()(UCalendar *calendar) const { ucal_close(calendar); }
+};
+using CalendarPointer = std::unique_ptr<UCalendar, CalendarCloser>;
+
 enum class Calendar { UTC, Forward };
 
 // A copy of the formatter whose calendar is either in UTC or lets a skipped wall time move on.
@@ -178,20 +184,20 @@ DateFormatPointer withCalendar(const UDateFormat *format, Calendar kind)
 {
     UErrorCode status = U_ZERO_ERROR;
     DateFormatPointer copy(udat_clone(format, &status));
-    UCalendar *calendar = ucal_clone(udat_getCalendar(format), &status);
-    if (U_FAILURE(status))
+    CalendarPointer calendar(ucal_clone(udat_getCalendar(format), &status));
+    if (U_FAILURE(status) || !copy || !calendar)
         return nullptr;
     switch (kind) {
     case Calendar::UTC:
-        ucal_setTimeZone(calendar, u"UTC", -1, &status);
+        ucal_setTimeZone(calendar.get(), u"UTC", -1, &status);
         break;
     case Calendar::Forward:
-        ucal_setAttribute(calendar, UCAL_LENIENT, 1);
-        ucal_setAttribute(calendar, UCAL_SKIPPED_WALL_TIME, UCAL_WALLTIME_NEXT_VALID);
+        ucal_setAttribute(calendar.get(), UCAL_LENIENT, 1);
+        ucal_setAttribute(calendar.get(), UCAL_SKIPPED_WALL_TIME, UCAL_WALLTIME_NEXT_VALID);
         break;
     }
-    udat_setCalendar(copy.get(), calendar);
-    ucal_close(calendar);
+    // The formatter takes a copy of the calendar.
+    udat_setCalendar(copy.get(), calendar.get());
     return U_SUCCESS(status) ? std::move(copy) : nullptr;
 }
 

@@ -107,7 +107,11 @@ UserDefaults::UserDefaults(const QString &fileName, QObject *parent)
     : QObject(parent)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    m_settings = std::make_unique<QSettings>(fileName, defaultsFormat());
+    m_settings = new QSettings(fileName, defaultsFormat(), this);
+    // QSettings writes changes from its thread's event loop; a worker thread may have none.
+    const auto *application = QCoreApplication::instance();
+    if (!parent && application && thread() != application->thread())
+        moveToThread(application->thread());
 }
 
 UserDefaults::~UserDefaults() = default;

@@ -13,7 +13,6 @@
 #include <QVariant>
 
 #include <concepts>
-#include <memory>
 #include <optional>
 
 class QSettings;
@@ -78,7 +77,7 @@ private:
     void setVariant(const QString &key, const QVariant &value);
 
     mutable QMutex m_mutex;
-    std::unique_ptr<QSettings> m_settings;
+    QSettings *m_settings = nullptr;
 };
 
 } // namespace tarnwick::platform

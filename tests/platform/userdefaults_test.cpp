@@ -1,10 +1,14 @@
 #include <platform/userdefaults.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using tarnwick::platform::UserDefaults;
@@ -158,4 +162,20 @@ TEST_F(UserDefaultsTest, FileSpoiltWhileOpenIsKeptAside)
 
     EXPECT_EQ(contents(fileName() + u".unreadable"_s), garbage);
     EXPECT_EQ(UserDefaults(fileName()).value<qint32>(u"second"_s), 2);
+}
+
+TEST_F(UserDefaultsTest, ChangesReachTheFileFromTheMainEventLoop)
+{
+    // Made and changed on a worker thread that runs no event loop, as the process-wide
+    // defaults may be on their first use.
+    std::unique_ptr<UserDefaults> defaults;
+    std::thread([&] {
+        defaults = std::make_unique<UserDefaults>(fileName());
+        defaults->setValue(u"QZ_notificationDaysInAdvance"_s, 3);
+    }).join();
+    EXPECT_FALSE(QFile::exists(fileName()));
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(fileName()));
+    EXPECT_EQ(UserDefaults(fileName()).value<qint64>(u"QZ_notificationDaysInAdvance"_s), 3);
 }
