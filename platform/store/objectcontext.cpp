@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QMetaObject>
 #include <QThread>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -350,6 +351,19 @@ void ObjectContext::performAndWait(const std::function<void()> &work)
     }
     QMetaObject::invokeMethod(
         this, [&work] { work(); }, Qt::BlockingQueuedConnection);
+}
+
+void ObjectContext::performBackgroundTask(std::shared_ptr<PersistentStore> store,
+                                          std::function<void(ObjectContext &context)> work)
+{
+    QThreadPool::globalInstance()->start([store = std::move(store), work = std::move(work)] {
+        auto context = create(store);
+        if (!context) {
+            qWarning() << "No background context:" << context.error().detail;
+            return;
+        }
+        work(**context);
+    });
 }
 
 void ObjectContext::perform(std::function<void()> work)

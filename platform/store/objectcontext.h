@@ -100,6 +100,10 @@ public:
     int addWillSaveHook(WillSaveHook hook);
     void removeWillSaveHook(int handle);
 
+    /// Runs `work` with a new context on a worker thread; the context ends with the work.
+    static void performBackgroundTask(std::shared_ptr<PersistentStore> store,
+                                      std::function<void(ObjectContext &context)> work);
+
     /// Runs `work` on the context's thread: at once when called there, else blocking.
     void performAndWait(const std::function<void()> &work);
     /// Queues `work` to the context's thread.
