@@ -1,1 +1,281 @@
 #include "streamreader.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <utility>
+
+namespace tarnwick {
+
+using platform::Expected;
+using platform::Unexpected;
+
+namespace {
+
+constexpr char16_t noCharacter = 0xFFFF;
+
+/// Bytes that windows-1252 leaves undefined; the converters map them to C1 controls, which
+/// would let a file in another encoding pass for this one.
+constexpr unsigned char windows1252Undefined[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+
+/// UTF-16 holds no unpaired surrogate; QString would take one without complaint.
+bool hasPairedSurrogates(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate())
+            return false;
+        if (text[i].isHighSurrogate()) {
+            if (i + 1 == text.size() || !text[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Expected<StreamReader, StreamReader::Error> StreamReader::open(const QString &path,
+                                                               QStringView delimiter,
+                                                               Encoding encoding,
+                                                               qsizetype chunkSize)
+{
+    Q_ASSERT(chunkSize > 0);
+    StreamReader reader;
+    reader.m_encoding = encoding;
+    reader.m_chunkSize = std::max<qsizetype>(chunkSize, 1);
+    reader.m_fileHandle = std::make_unique<QFile>(path);
+    if (!reader.m_fileHandle->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Unexpected(Error::FileUnreadable);
+    if (!reader.readByteOrderMark())
+        return Unexpected(Error::FileUnreadable);
+    if (const auto error = reader.setUpEncoding(delimiter))
+        return Unexpected(*error);
+    reader.m_buffer.reserve(reader.m_buffer.size() + reader.m_chunkSize);
+    return reader;
+}
+
+StreamReader::StreamReader(StreamReader &&other) noexcept = default;
+StreamReader &StreamReader::operator=(StreamReader &&other) noexcept = default;
+StreamReader::~StreamReader() = default;
+
+bool StreamReader::readByteOrderMark()
+{
+    // The mark decides the byte order of UTF-16, which the delimiter needs before any search;
+    // it is not part of the first line.
+    if (m_encoding != Encoding::UTF8 && m_encoding != Encoding::UTF16)
+        return true;
+    static constexpr char utf8Mark[] = "\xEF\xBB\xBF";
+    const qsizetype markSize = m_encoding == Encoding::UTF8 ? 3 : 2;
+    m_buffer.resize(markSize);
+    qsizetype filled = 0;
+    while (filled < markSize) {
+        const qint64 got = m_fileHandle->read(m_buffer.data() + filled, markSize - filled);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    m_buffer.resize(filled);
+    const QByteArrayView start(m_buffer);
+    if (m_encoding == Encoding::UTF8) {
+        if (start == QByteArrayView(utf8Mark, 3))
+            m_bufferStart = 3;
+    } else if (start == "\xFE\xFF") {
+        m_bigEndian = true;
+        m_bufferStart = 2;
+    } else if (start == "\xFF\xFE") {
+        m_bufferStart = 2;
+    }
+    m_searchFrom = m_bufferStart;
+    return true;
+}
+
+std::optional<StreamReader::Error> StreamReader::setUpEncoding(QStringView delimiter)
+{
+    // An empty delimiter would cut nothing but empty lines, forever.
+    if (delimiter.isEmpty() || !hasPairedSurrogates(delimiter))
+        return Error::DelimiterNotEncodable;
+    switch (m_encoding) {
+    case Encoding::UTF8:
+        m_decoder =
+            QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+        m_delimData = delimiter.toUtf8();
+        return std::nullopt;
+    case Encoding::UTF16:
+        m_delimData.resize(delimiter.size() * 2);
+        if (m_bigEndian)
+            qToBigEndian<char16_t>(delimiter.utf16(), delimiter.size(), m_delimData.data());
+        else
+            qToLittleEndian<char16_t>(delimiter.utf16(), delimiter.size(), m_delimData.data());
+        return std::nullopt;
+    case Encoding::Windows1252:
+    case Encoding::MacOSRoman:
+        return setUpSingleByteEncoding(delimiter);
+    }
+    return Error::DelimiterNotEncodable;
+}
+
+std::optional<StreamReader::Error> StreamReader::setUpSingleByteEncoding(QStringView delimiter)
+{
+    const bool windows = m_encoding == Encoding::Windows1252;
+    QStringDecoder decoder(windows ? "windows-1252" : "macintosh", QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return Error::EncodingUnavailable;
+    QByteArray everyByte(256, Qt::Uninitialized);
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte[byte] = static_cast<char>(byte);
+    const QString characters = decoder.decode(everyByte);
+    if (decoder.hasError() || characters.size() != 256)
+        return Error::EncodingUnavailable;
+    std::copy_n(characters.utf16(), 256, m_singleByteTable.begin());
+    if (windows) {
+        for (const unsigned char byte : windows1252Undefined)
+            m_singleByteTable[byte] = noCharacter;
+    }
+
+    for (const QChar character : delimiter) {
+        const auto found =
+            std::find(m_singleByteTable.begin(), m_singleByteTable.end(), character.unicode());
+        if (character.unicode() == noCharacter || found == m_singleByteTable.end())
+            return Error::DelimiterNotEncodable;
+        m_delimData.append(static_cast<char>(found - m_singleByteTable.begin()));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> StreamReader::nextLine()
+{
+    while (!m_atEof) {
+        const qsizetype found = findDelimiter();
+        if (found >= 0)
+            return takeLine(found - m_bufferStart, m_delimData.size());
+        if (!readChunk()) {
+            m_atEof = true;
+            const qsizetype rest = m_buffer.size() - m_bufferStart;
+            if (rest > 0)
+                return takeLine(rest, 0);
+        }
+    }
+    return std::nullopt;
+}
+
+qsizetype StreamReader::findDelimiter()
+{
+    const QByteArrayView bytes(m_buffer);
+    // UTF-16 lines are whole units long, so a match at an odd distance from the line's start
+    // straddles two characters and is no delimiter.
+    const qsizetype unit = m_encoding == Encoding::UTF16 ? 2 : 1;
+    qsizetype from = std::max(m_searchFrom, m_bufferStart);
+    for (;;) {
+        const qsizetype found = bytes.indexOf(m_delimData, from);
+        if (found < 0) {
+            // Only the tail that may hold the start of a delimiter is searched again.
+            m_searchFrom = std::max(m_bufferStart, bytes.size() - m_delimData.size() + 1);
+            return -1;
+        }
+        if ((found - m_bufferStart) % unit == 0)
+            return found;
+        from = found + 1;
+    }
+}
+
+bool StreamReader::readChunk()
+{
+    if (m_bufferStart > 0) {
+        m_buffer.remove(0, m_bufferStart);
+        m_searchFrom = std::max<qsizetype>(m_searchFrom - m_bufferStart, 0);
+        m_bufferStart = 0;
+    }
+    const qsizetype kept = m_buffer.size();
+    m_buffer.resize(kept + m_chunkSize);
+    // A read error ends the reading as the end of the file does.
+    const qint64 got = m_fileHandle->read(m_buffer.data() + kept, m_chunkSize);
+    m_buffer.resize(kept + std::max<qint64>(got, 0));
+    return got > 0;
+}
+
+std::optional<QString> StreamReader::takeLine(qsizetype length, qsizetype delimiterLength)
+{
+    const QByteArrayView bytes = QByteArrayView(m_buffer).sliced(m_bufferStart, length);
+    m_bufferStart += length + delimiterLength;
+    m_searchFrom = m_bufferStart;
+    ++m_lineCount;
+    auto line = decode(bytes);
+    if (!line && !m_decodingError)
+        m_decodingError = m_lineCount;
+    return line;
+}
+
+std::optional<QString> StreamReader::decode(QByteArrayView bytes)
+{
+    switch (m_encoding) {
+    case Encoding::UTF8: {
+        QString text = m_decoder.decode(bytes);
+        if (m_decoder.hasError()) {
+            m_decoder.resetState();
+            return std::nullopt;
+        }
+        return text;
+    }
+    case Encoding::UTF16:
+        return decodeUTF16(bytes);
+    case Encoding::Windows1252:
+    case Encoding::MacOSRoman:
+        return decodeSingleByte(bytes);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> StreamReader::decodeUTF16(QByteArrayView bytes) const
+{
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    if (m_bigEndian)
+        qFromBigEndian<char16_t>(bytes.data(), text.size(), text.data());
+    else
+        qFromLittleEndian<char16_t>(bytes.data(), text.size(), text.data());
+    if (!hasPairedSurrogates(text))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> StreamReader::decodeSingleByte(QByteArrayView bytes) const
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const char byte : bytes) {
+        const char16_t character = m_singleByteTable[static_cast<unsigned char>(byte)];
+        if (character == noCharacter)
+            return std::nullopt;
+        *out++ = character;
+    }
+    return text;
+}
+
+StreamReader::Iterator StreamReader::begin()
+{
+    return Iterator(this);
+}
+
+StreamReader::Iterator StreamReader::end()
+{
+    return Iterator();
+}
+
+StreamReader::Iterator::Iterator(StreamReader *reader)
+    : m_reader(reader)
+    , m_line(reader->nextLine())
+{}
+
+StreamReader::Iterator &StreamReader::Iterator::operator++()
+{
+    m_line = m_reader->nextLine();
+    return *this;
+}
+
+} // namespace tarnwick

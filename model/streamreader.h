@@ -1,1 +1,118 @@
 #pragma once
+
+#include <platform/expected.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringView>
+
+#include <array>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+class QFile;
+
+namespace tarnwick {
+
+/// Reads a text file line by line in chunks, so that memory holds one chunk and the longest
+/// line, never the whole file. Lines are cut at a delimiter and decoded strictly in one encoding.
+class StreamReader {
+public:
+    enum class Encoding {
+        UTF8,
+        /// Byte order from the byte-order mark at the start of the file; little-endian without.
+        UTF16,
+        Windows1252,
+        MacOSRoman,
+    };
+    enum class Error { FileUnreadable, DelimiterNotEncodable, EncodingUnavailable };
+
+    class Iterator;
+
+    static constexpr qsizetype defaultChunkSize = 4096;
+
+    /// Opens the file; fails when it cannot be read or the delimiter has no exact form (or no
+    /// form at all) in the encoding.
+    static platform::Expected<StreamReader, Error> open(const QString &path, QStringView delimiter,
+                                                        Encoding encoding,
+                                                        qsizetype chunkSize = defaultChunkSize);
+
+    StreamReader(StreamReader &&other) noexcept;
+    StreamReader &operator=(StreamReader &&other) noexcept;
+    ~StreamReader();
+
+    /// The next line without its delimiter; none at the end of the file, and none for a line
+    /// that is not valid text in the encoding (a further call gives the line after it).
+    std::optional<QString> nextLine();
+
+    /// The number, counted from 1, of the first line that could not be decoded. Reading stops
+    /// at such a line as at the end of the file; this tells the two apart.
+    std::optional<qint64> decodingError() const { return m_decodingError; }
+
+    /// Lines until the first none, as `nextLine()` gives them.
+    Iterator begin();
+    static Iterator end();
+
+private:
+    StreamReader() = default;
+
+    bool readByteOrderMark();
+    std::optional<Error> setUpEncoding(QStringView delimiter);
+    std::optional<Error> setUpSingleByteEncoding(QStringView delimiter);
+    qsizetype findDelimiter();
+    bool readChunk();
+    std::optional<QString> takeLine(qsizetype length, qsizetype delimiterLength);
+    std::optional<QString> decode(QByteArrayView bytes);
+    std::optional<QString> decodeUTF16(QByteArrayView bytes) const;
+    std::optional<QString> decodeSingleByte(QByteArrayView bytes) const;
+
+    Encoding m_encoding = Encoding::UTF8;
+    qsizetype m_chunkSize = defaultChunkSize;
+    std::unique_ptr<QFile> m_fileHandle;
+    QByteArray m_delimData;
+    /// Bytes read and not yet returned start at m_bufferStart; the front is dropped only
+    /// when the next chunk comes, so that cutting a line costs no copy of the rest.
+    QByteArray m_buffer;
+    qsizetype m_bufferStart = 0;
+    /// Where the search for the delimiter goes on: bytes before it were searched already.
+    qsizetype m_searchFrom = 0;
+    bool m_atEof = false;
+    bool m_bigEndian = false;
+    qint64 m_lineCount = 0;
+    std::optional<qint64> m_decodingError;
+    QStringDecoder m_decoder;
+    /// For the single-byte encodings: the character of every byte, U+FFFF where none.
+    std::array<char16_t, 256> m_singleByteTable{};
+};
+
+class StreamReader::Iterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = QString;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const QString *;
+    using reference = const QString &;
+
+    Iterator() = default;
+
+    reference operator*() const { return *m_line; }
+    pointer operator->() const { return &*m_line; }
+    Iterator &operator++();
+    void operator++(int) { ++*this; }
+    friend bool operator==(const Iterator &left, const Iterator &right)
+    {
+        return left.m_line.has_value() == right.m_line.has_value();
+    }
+
+private:
+    friend class StreamReader;
+    explicit Iterator(StreamReader *reader);
+
+    StreamReader *m_reader = nullptr;
+    std::optional<QString> m_line;
+};
+
+} // namespace tarnwick

@@ -12,11 +12,13 @@
 
 namespace tarnwick::platform {
 
-/// An exact base-10 number: up to 38 significant digits and a base-10 exponent.
+/// An exact base-10 number: up to 38 significant digits and a base-10 exponent from -128 to 127.
 /// Money is never held in binary floating point; `toDouble()` is the only way out to one.
 class TARNWICK_PLATFORM_EXPORT Decimal {
 public:
     enum class Error { NotANumber, Overflow, DivisionByZero };
+    /// How dropped digits are settled: ties to the even digit, ties away from zero, toward zero,
+    /// away from zero.
     enum class Rounding { HalfEven, HalfUp, Down, Up };
 
     /// A number read from the start of a text, and how many characters it took.
@@ -53,7 +55,8 @@ public:
     int scale() const;
 
     // Results keep 38 significant digits and round half-even past them, as the platform's
-    // decimal numbers do; they never fail.
+    // decimal numbers do; they never fail. Below the smallest exponent they round to it; past
+    // the largest they stay at the largest magnitude.
     Decimal operator-() const;
     Decimal operator+(const Decimal &other) const;
     Decimal operator-(const Decimal &other) const;
@@ -69,6 +72,10 @@ public:
 
 private:
     __extension__ using Coefficient = unsigned __int128;
+    friend class DecimalArithmetic;
+
+    // The coefficient stays below 10^38 and zero is never negative; trailing zeros are allowed,
+    // so 0.10 may be held as 10 × 10^-2 and compares and hashes as 1 × 10^-1.
 
     Coefficient m_coefficient = 0;
     int m_exponent = 0;

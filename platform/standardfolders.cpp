@@ -1,1 +1,83 @@
 #include "standardfolders.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::platform {
+
+namespace {
+
+std::optional<QString> writable(QStandardPaths::StandardLocation location)
+{
+    const QString path = QStandardPaths::writableLocation(location);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+bool isPrivateFolder(const QString &path)
+{
+    struct stat status {};
+    // lstat: a link put in the folder's place must not count as the folder.
+    if (lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 0777) == 0700;
+}
+
+} // namespace
+
+std::optional<QString> StandardFolders::applicationSupport()
+{
+    return writable(QStandardPaths::GenericDataLocation);
+}
+
+std::optional<QString> StandardFolders::caches()
+{
+    return writable(QStandardPaths::GenericCacheLocation);
+}
+
+std::optional<QString> StandardFolders::documents()
+{
+    return writable(QStandardPaths::DocumentsLocation);
+}
+
+std::optional<QString> StandardFolders::downloads()
+{
+    return writable(QStandardPaths::DownloadLocation);
+}
+
+std::optional<QString> StandardFolders::desktop()
+{
+    return writable(QStandardPaths::DesktopLocation);
+}
+
+Expected<QString, StandardFolders::Error> StandardFolders::temporary()
+{
+    static QMutex s_mutex;
+    static std::unique_ptr<QTemporaryDir> s_folder;
+
+    QMutexLocker locker(&s_mutex);
+    if (!s_folder || !QDir(s_folder->path()).exists()) {
+        // mkdtemp underneath: a new name, made with mode 0700, never an existing folder.
+        s_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/tarnwick-XXXXXX"_s);
+        if (!s_folder->isValid()) {
+            s_folder.reset();
+            return Unexpected(Error::CannotCreate);
+        }
+    }
+    if (!isPrivateFolder(s_folder->path()))
+        return Unexpected(Error::NotPrivate);
+    return s_folder->path();
+}
+
+} // namespace tarnwick::platform

@@ -1,1 +1,32 @@
 #pragma once
+
+#include "expected.h"
+#include "tarnwick_platform_export.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick::platform {
+
+/// The user's folders. The first five are shared with other programs: callers add a folder of
+/// their own. Each is none when the system names no such folder.
+class TARNWICK_PLATFORM_EXPORT StandardFolders {
+public:
+    enum class Error { CannotCreate, NotPrivate };
+
+    /// Where programs keep their data (~/.local/share).
+    static std::optional<QString> applicationSupport();
+    /// Where programs keep what they can make again (~/.cache).
+    static std::optional<QString> caches();
+    static std::optional<QString> documents();
+    static std::optional<QString> downloads();
+    static std::optional<QString> desktop();
+
+    /// A folder of this process that only its user can enter (mode 0700), made on first use,
+    /// made again when something removed it, and removed with its contents when the program ends.
+    /// The system's own temporary folder is shared by every user.
+    static Expected<QString, Error> temporary();
+};
+
+} // namespace tarnwick::platform

@@ -1,3 +1,235 @@
 #include <model/streamreader.h>
 
+#include <QFile>
+#include <QStringEncoder>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtEndian>
+
 #include <gtest/gtest.h>
+
+#include <optional>
+
+using tarnwick::StreamReader;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Encoding = StreamReader::Encoding;
+
+constexpr Encoding allEncodings[] = {Encoding::UTF8, Encoding::UTF16, Encoding::Windows1252,
+                                     Encoding::MacOSRoman};
+
+const char *nameOf(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::UTF8:
+        return "UTF-8";
+    case Encoding::UTF16:
+        return "UTF-16";
+    case Encoding::Windows1252:
+        return "windows-1252";
+    case Encoding::MacOSRoman:
+        return "macintosh";
+    }
+    return "";
+}
+
+/// UTF-16 comes without a byte-order mark, so little-endian.
+QByteArray encoded(const QString &text, Encoding encoding)
+{
+    if (encoding == Encoding::UTF16) {
+        QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data());
+        return bytes;
+    }
+    QStringEncoder encoder(nameOf(encoding));
+    QByteArray bytes = encoder.encode(text);
+    EXPECT_FALSE(encoder.hasError());
+    return bytes;
+}
+
+class StreamReaderTest : public ::testing::Test {
+protected:
+    QString write(const QByteArray &bytes)
+    {
+        const QString path = m_folder.filePath(u"file%1.txt"_s.arg(++m_count));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    StreamReader open(const QByteArray &bytes, Encoding encoding, qsizetype chunkSize = 4096,
+                      const QString &delimiter = u"\n"_s)
+    {
+        auto reader = StreamReader::open(write(bytes), delimiter, encoding, chunkSize);
+        EXPECT_TRUE(reader.has_value());
+        return std::move(reader).value();
+    }
+
+    static QStringList readAll(StreamReader &reader)
+    {
+        QStringList lines;
+        for (const QString &line : reader)
+            lines.append(line);
+        return lines;
+    }
+
+    QTemporaryDir m_folder;
+    int m_count = 0;
+};
+
+} // namespace
+
+TEST_F(StreamReaderTest, CutsLinesInEveryEncodingAndChunkSize)
+{
+    const QString longLine = u"äé"_s.repeated(5000);
+    const struct {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {u""_s, {}},
+        {u"a\nb\n"_s, {u"a"_s, u"b"_s}},
+        {u"a\nb"_s, {u"a"_s, u"b"_s}},
+        {u"a\n\nb"_s, {u"a"_s, u""_s, u"b"_s}},
+        {u"\n"_s, {u""_s}},
+        {u"Zürich\r\nGenève\r\n"_s, {u"Zürich\r"_s, u"Genève\r"_s}},
+        {longLine + u"\nx"_s, {longLine, u"x"_s}},
+    };
+    for (const Encoding encoding : allEncodings) {
+        for (const qsizetype chunkSize : {1, 2, 3, 7, 4096}) {
+            for (const auto &c : cases) {
+                SCOPED_TRACE(testing::Message() << nameOf(encoding) << ", chunk " << chunkSize
+                                                << ": " << c.text.left(20).toStdString());
+                StreamReader reader = open(encoded(c.text, encoding), encoding, chunkSize);
+                EXPECT_EQ(readAll(reader), c.lines);
+                EXPECT_EQ(reader.nextLine(), std::nullopt);
+                EXPECT_EQ(reader.decodingError(), std::nullopt);
+            }
+        }
+    }
+}
+
+TEST_F(StreamReaderTest, FindsALongerDelimiterAcrossChunks)
+{
+    for (const Encoding encoding : allEncodings) {
+        for (const qsizetype chunkSize : {1, 2, 3, 5}) {
+            SCOPED_TRACE(testing::Message() << nameOf(encoding) << ", chunk " << chunkSize);
+            StreamReader reader =
+                open(encoded(u"ab<><>c<d<>"_s, encoding), encoding, chunkSize, u"<>"_s);
+            EXPECT_EQ(readAll(reader), (QStringList{u"ab"_s, u""_s, u"c<d"_s}));
+        }
+    }
+}
+
+TEST_F(StreamReaderTest, UndecodableLineEndsIterationAndIsReported)
+{
+    const struct {
+        Encoding encoding;
+        QByteArray bytes;
+        /// Whether "c" can be read after the bad line.
+        bool readsOn = true;
+    } cases[] = {
+        {Encoding::UTF8, "a\n\xFF\nc\n"},
+        {Encoding::UTF8, "a\n\xC3\nc"},         // cut before its second byte
+        {Encoding::UTF8, "a\n\xC0\xAF\nc"},     // overlong "/"
+        {Encoding::UTF8, "a\n\xED\xA0\x80\nc"}, // encoded surrogate
+        {Encoding::Windows1252, "a\n\x81\nc"},
+        {Encoding::Windows1252, "a\n\x8D\nc"},
+        {Encoding::Windows1252, "a\n\x8F\nc"},
+        {Encoding::Windows1252, "a\n\x90\nc"},
+        {Encoding::Windows1252, "a\n\x9D\nc"},
+        {Encoding::UTF16, QByteArray("a\0\n\0\0\xD8\n\0c\0", 10)}, // lone high surrogate
+        {Encoding::UTF16, QByteArray("a\0\n\0\0\xDC\n\0c\0", 10)}, // lone low surrogate
+        // An odd byte count puts every later delimiter between two characters.
+        {Encoding::UTF16, QByteArray("a\0\n\0c\0d\n\0c\0", 11), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << nameOf(c.encoding) << ": " << c.bytes.toHex(' ').data());
+        StreamReader reader = open(c.bytes, c.encoding);
+        EXPECT_EQ(readAll(reader), QStringList{u"a"_s});
+        EXPECT_EQ(reader.decodingError(), 2);
+
+        StreamReader calls = open(c.bytes, c.encoding);
+        EXPECT_EQ(calls.nextLine(), u"a"_s);
+        EXPECT_EQ(calls.nextLine(), std::nullopt);
+        EXPECT_EQ(calls.nextLine(), c.readsOn ? std::optional(u"c"_s) : std::nullopt);
+        EXPECT_EQ(calls.nextLine(), std::nullopt);
+        EXPECT_EQ(calls.decodingError(), 2);
+    }
+}
+
+TEST_F(StreamReaderTest, KeepsTheFirstUndecodableLineNumber)
+{
+    StreamReader reader = open("a\n\x81\nb\n\x8D", Encoding::Windows1252);
+    EXPECT_EQ(reader.nextLine(), u"a"_s);
+    EXPECT_EQ(reader.decodingError(), std::nullopt);
+    EXPECT_EQ(reader.nextLine(), std::nullopt);
+    EXPECT_EQ(reader.nextLine(), u"b"_s);
+    EXPECT_EQ(reader.nextLine(), std::nullopt);
+    EXPECT_EQ(reader.decodingError(), 2);
+}
+
+TEST_F(StreamReaderTest, DecodesTheSingleByteEncodingsFully)
+{
+    StreamReader windows = open("\x80\x9F\xE9\xFF", Encoding::Windows1252);
+    EXPECT_EQ(windows.nextLine(), u"€Ÿéÿ"_s);
+    StreamReader mac = open("\x80\x8E\xA5\xDB\xF0", Encoding::MacOSRoman);
+    EXPECT_EQ(mac.nextLine(), u"Äé•€\uF8FF"_s);
+}
+
+TEST_F(StreamReaderTest, FollowsTheByteOrderMark)
+{
+    const struct {
+        Encoding encoding;
+        QByteArray bytes;
+    } cases[] = {
+        {Encoding::UTF8, "\xEF\xBB\xBF\xC3\xA4\n\xEF\xBB\xBF"},
+        {Encoding::UTF16, QByteArray("\xFF\xFE\xE4\0\n\0\xFF\xFE", 8)},
+        {Encoding::UTF16, QByteArray("\xFE\xFF\0\xE4\0\n\xFE\xFF", 8)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toHex(' ').data());
+        // The mark opens the file only; further down it is a zero-width no-break space.
+        for (const qsizetype chunkSize : {1, 4096}) {
+            StreamReader reader = open(c.bytes, c.encoding, chunkSize);
+            EXPECT_EQ(readAll(reader), (QStringList{u"ä"_s, u"\uFEFF"_s}));
+        }
+    }
+}
+
+TEST_F(StreamReaderTest, CutsUTF16OnlyBetweenWholeCharacters)
+{
+    // U+0A41 U+0100 is 41 0A 00 01 in little-endian: its middle bytes look like a line feed.
+    const QString text = u"\u0A41\u0100\nb"_s;
+    StreamReader reader = open(encoded(text, Encoding::UTF16), Encoding::UTF16);
+    EXPECT_EQ(readAll(reader), (QStringList{u"\u0A41\u0100"_s, u"b"_s}));
+}
+
+TEST_F(StreamReaderTest, RefusesUnreadableFilesAndDelimitersWithoutAForm)
+{
+    const auto missing =
+        StreamReader::open(m_folder.filePath(u"missing.txt"_s), u"\n", Encoding::UTF8);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), StreamReader::Error::FileUnreadable);
+
+    const QString path = write("a");
+    const struct {
+        const char16_t *delimiter;
+        Encoding encoding;
+    } cases[] = {
+        {u"", Encoding::UTF8},
+        {u"\xD800", Encoding::UTF8},
+        {u"\xDC00", Encoding::UTF16},
+        {u"\u4E00", Encoding::Windows1252},
+        {u"\u4E00", Encoding::MacOSRoman},
+        {u"\u0081", Encoding::Windows1252},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(nameOf(c.encoding));
+        const auto reader = StreamReader::open(path, QStringView(c.delimiter), c.encoding);
+        ASSERT_FALSE(reader.has_value());
+        EXPECT_EQ(reader.error(), StreamReader::Error::DelimiterNotEncodable);
+    }
+}

@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,10 +26,7 @@ using Code = Camt053Reader::Error::Code;
 
 QString fixture(const QString &name)
 {
-    QString folder = test::fixturesFolder() + u"/statements"_s;
-    if (!QFileInfo(folder).isDir())
-        folder = QString::fromUtf8(STATEMENT_FIXTURES_DIR);
-    return folder + u'/' + name;
+    return test::fixturesFolder() + u"/statements/"_s + name;
 }
 
 QString sample(const QString &name)

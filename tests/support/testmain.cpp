@@ -1,14 +1,39 @@
 #include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 
+namespace {
+
+// Each test program gets a home of its own in the build tree, so that no test reads or writes the
+// developer's files, and the public sample files are found beside the source tree.
+void isolateEnvironment(const char *program)
+{
+    const QString name = QFileInfo(QString::fromLocal8Bit(program)).fileName();
+    const QString home = QStringLiteral(TARNWICK_TEST_HOMES) + QLatin1Char('/') + name;
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")));
+    qputenv("TARNWICK_SOURCE_DIR", TARNWICK_SOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("TARNWICK_TESTDATA_DIR"))
+        qputenv("TARNWICK_TESTDATA_DIR", TARNWICK_SOURCE_DIR "/../shared/testdata");
+}
+
+} // namespace
+
 // Every test starts in the same place: Zurich time, a Swiss German locale, a widget-capable
 // application on the offscreen platform. Tests that need another locale or zone set it themselves.
 int main(int argc, char *argv[])
 {
+    isolateEnvironment(argv[0]);
     qputenv("TZ", "Europe/Zurich");
     tzset();
     qputenv("QT_QPA_PLATFORM", "offscreen");
