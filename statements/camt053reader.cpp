@@ -3,7 +3,6 @@
 #include "xmldeserializer.h"
 #include "xmlstreamparser.h"
 
-#include <QCoreApplication>
 #include <QIODevice>
 
 using namespace Qt::StringLiterals;
@@ -11,32 +10,6 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 
 namespace {
-
-/// Notes the document's first element, to say what the document was when it is no statement.
-class RootElementWatch final : public XMLParserDelegate {
-public:
-    explicit RootElementWatch(XMLParserDelegate &next)
-        : m_next(next)
-    {}
-
-    const QString &rootElement() const { return m_rootElement; }
-
-    void didStartElement(QStringView name, const XMLAttributes &attributes) override
-    {
-        if (!m_hasRootElement) {
-            m_rootElement = name.toString();
-            m_hasRootElement = true;
-        }
-        m_next.didStartElement(name, attributes);
-    }
-    void foundCharacters(QStringView characters) override { m_next.foundCharacters(characters); }
-    void didEndElement(QStringView name) override { m_next.didEndElement(name); }
-
-private:
-    XMLParserDelegate &m_next;
-    QString m_rootElement;
-    bool m_hasRootElement = false;
-};
 
 std::optional<Camt053Reader::Error> openForReading(QIODevice &device)
 {
@@ -71,8 +44,7 @@ Camt053Reader::Result Camt053Reader::read(QIODevice &device, const EntryHandler 
     if (handler)
         top.setEntityHandler(handler);
     XMLDeserializer<Camt053BankToCustomerStatementDeserializer> sink({&top});
-    RootElementWatch watch(sink);
-    const auto parsed = XMLStreamParser::parse(device, watch);
+    const auto parsed = XMLStreamParser::parse(device, sink);
     result.statement = top.makeElement();
 
     if (!parsed) {
@@ -83,9 +55,8 @@ Camt053Reader::Result Camt053Reader::read(QIODevice &device, const EntryHandler 
                 .arg(fault.column)
                 .arg(fault.message)};
     } else if (top.depthCounter() == 0) {
-        const QString found = watch.rootElement().isEmpty()
-                                  ? u"no element"_s
-                                  : u"the element \"%1\""_s.arg(watch.rootElement());
+        const QString found =
+            parsed->isEmpty() ? u"no element"_s : u"the element \"%1\""_s.arg(*parsed);
         result.error = Error{Error::Code::noStatementMessage, 0, 0,
                              u"The document holds no bank-to-customer statement message "
                              "(\"BkToCstmrStmt\"); it begins with %1."_s.arg(found)};

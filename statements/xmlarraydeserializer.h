@@ -40,15 +40,18 @@ public:
         if (!m_tempDeserializer) {
             // Default-initialised: value-initialising would first zero the whole reader tree.
             m_tempDeserializer = std::make_unique_for_overwrite<T>();
+            m_tempDeserializer->prepareEventFilter();
             if (m_preparation)
                 m_preparation(*m_tempDeserializer);
         }
+        if (!m_tempDeserializer->mayTake(name))
+            return false;
         return m_tempDeserializer->didStartElement(name, attributes);
     }
 
     bool didEndElement(QStringView name, QStringView text) override
     {
-        if (!m_tempDeserializer)
+        if (!m_tempDeserializer || !m_tempDeserializer->mayTake(name))
             return false;
         if (!m_tempDeserializer->didEndElement(name, text))
             return false;

@@ -5,14 +5,17 @@
 
 namespace tarnwick {
 
-platform::Expected<void, XMLStreamParser::Error> XMLStreamParser::parse(QIODevice &device,
-                                                                        XMLParserDelegate &delegate)
+platform::Expected<QString, XMLStreamParser::Error>
+XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
 {
     QXmlStreamReader reader(&device);
     reader.setNamespaceProcessing(false);
+    QString documentElement;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
+            if (documentElement.isEmpty())
+                documentElement = reader.qualifiedName().toString();
             delegate.didStartElement(reader.qualifiedName(), XMLAttributes(reader.attributes()));
             break;
         case QXmlStreamReader::Characters:
@@ -41,7 +44,7 @@ platform::Expected<void, XMLStreamParser::Error> XMLStreamParser::parse(QIODevic
         return platform::Unexpected(
             Error{reader.lineNumber(), reader.columnNumber(), reader.errorString()});
     }
-    return {};
+    return documentElement;
 }
 
 } // namespace tarnwick

@@ -45,8 +45,9 @@ public:
         friend bool operator==(const Error &, const Error &) = default;
     };
 
-    /// Parses the whole document; stops at the first fault with where and what it was.
-    static platform::Expected<void, Error> parse(QIODevice &device, XMLParserDelegate &delegate);
+    /// Parses the whole document and gives the name of its document element (empty when it has
+    /// none); stops at the first fault with where and what it was.
+    static platform::Expected<QString, Error> parse(QIODevice &device, XMLParserDelegate &delegate);
 };
 
 } // namespace tarnwick

@@ -12,7 +12,7 @@ namespace tarnwick::test {
 
 /// Runs a small inline document through the sink and the given top-level readers.
 template<typename... Readers>
-platform::Expected<void, XMLStreamParser::Error> feed(const char *xml, Readers &...readers)
+platform::Expected<QString, XMLStreamParser::Error> feed(const char *xml, Readers &...readers)
 {
     QBuffer buffer;
     buffer.setData(QByteArray(xml));
