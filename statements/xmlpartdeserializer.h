@@ -145,7 +145,7 @@ public:
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
         bind();
-        if (detail::sameXMLName(name, m_boundKey)) {
+        if (detail::sameXMLName(name, this->m_filterKey)) {
             detail::XMLDepth::increment(m_depthCounter);
             return true;
         }
@@ -161,7 +161,7 @@ public:
     bool didEndElement(QStringView name, QStringView text) override
     {
         bind();
-        if (detail::sameXMLName(name, m_boundKey)) {
+        if (detail::sameXMLName(name, this->m_filterKey)) {
             detail::XMLDepth::decrement(m_depthCounter);
             if (m_depthCounter == 0) {
                 m_depthCounter = finishedMark;
@@ -182,7 +182,7 @@ public:
     {
         Q_UNUSED(text);
         bind();
-        if (!detail::sameXMLName(name, m_boundKey))
+        if (!detail::sameXMLName(name, this->m_filterKey))
             return false;
         if (m_depthCounter == 1) {
             m_depthCounter = finishedMark;
@@ -205,19 +205,18 @@ protected:
 
 private:
     // The name and the children are fixed once a reader is made, so they are looked up once
-    // rather than through two virtual calls for every event.
+    // rather than through two virtual calls for every event; the name is the filter's.
     void bind()
     {
         if (m_bound)
             return;
-        m_boundKey = elementKey();
+        XMLBasePartDeserializer::prepareEventFilter();
         m_boundChildren = childDeserializers();
         for (XMLPartDeserializerMethods *child : m_boundChildren)
             child->prepareEventFilter();
         m_bound = true;
     }
 
-    QStringView m_boundKey;
     std::span<XMLPartDeserializerMethods *const> m_boundChildren;
     bool m_bound = false;
 };
