@@ -14,8 +14,9 @@ namespace {
 std::optional<Camt053Reader::Error> openForReading(QIODevice &device)
 {
     if (!device.isOpen() && !device.open(QIODevice::ReadOnly)) {
-        return Camt053Reader::Error{Camt053Reader::Error::Code::unreadable, 0, 0,
-                                    device.errorString()};
+        return Camt053Reader::Error{
+            Camt053Reader::Error::Code::unreadable, 0, 0,
+            u"The statement cannot be read: %1"_s.arg(device.errorString())};
     }
     if (!device.isReadable()) {
         return Camt053Reader::Error{
