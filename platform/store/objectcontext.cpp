@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QMetaObject>
 #include <QThread>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -99,6 +100,7 @@ void ObjectContext::noteInserted(ManagedObject &object)
     if (!m_pending.inserted.contains(&object))
         m_pending.inserted.append(&object);
     m_pending.deleted.removeOne(&object);
+    registerUndoOfExistence(object, false);
     scheduleNotification();
 }
 
@@ -155,6 +157,7 @@ void ObjectContext::deleteObject(ManagedObject *object)
     }
     nullifyReferencesTo(*object);
     markDeleted(*object, true);
+    registerUndoOfExistence(*object, true);
     for (ManagedObject *target : std::as_const(cascade))
         deleteObject(target);
 }
@@ -211,9 +214,54 @@ void ObjectContext::willChange(ManagedObject &object, const PropertyDescription 
 void ObjectContext::registerUndo(ManagedObject &object, const PropertyDescription &property,
                                  const QVariant &previous)
 {
-    Q_UNUSED(object);
-    Q_UNUSED(property);
-    Q_UNUSED(previous);
+    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
+        return;
+    // Undo sets the one end back without inverse upkeep: the other end has its own record.
+    m_undoManager->registerUndo(&object, [context = QPointer<ObjectContext>(this), target = &object,
+                                          property = &property, previous] {
+        if (context)
+            context->revertChange(*target, *property, previous);
+    });
+}
+
+void ObjectContext::registerUndoOfExistence(ManagedObject &object, bool deleted)
+{
+    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
+        return;
+    m_undoManager->registerUndo(
+        &object, [context = QPointer<ObjectContext>(this), target = &object, deleted] {
+            if (context)
+                context->setDeletedByUndo(*target, !deleted);
+        });
+}
+
+void ObjectContext::revertChange(ManagedObject &object, const PropertyDescription &property,
+                                 const QVariant &value)
+{
+    switch (property.kind) {
+    case PropertyDescription::Kind::Attribute:
+        object.primitiveSetAttribute(property, value);
+        break;
+    case PropertyDescription::Kind::ToOne:
+        object.primitiveSetToOne(property,
+                                 value.isValid() ? value.value<ManagedObject *>() : nullptr);
+        break;
+    case PropertyDescription::Kind::ToMany:
+        object.primitiveSetToMany(property, value.value<QList<ManagedObject *>>());
+        break;
+    }
+}
+
+void ObjectContext::setDeletedByUndo(ManagedObject &object, bool deleted)
+{
+    if (!deleted && !m_registry.contains(registryKey(*object.m_entity, object.m_primaryKey))) {
+        // Its deletion was saved: the same object comes back as a new row with the same key.
+        object.m_inserted = true;
+        m_registry.insert(registryKey(*object.m_entity, object.m_primaryKey), &object);
+        m_inserted.append(&object);
+    }
+    markDeleted(object, deleted);
+    registerUndoOfExistence(object, deleted);
 }
 
 void ObjectContext::setUndoManager(UndoManager *undoManager)
@@ -303,6 +351,19 @@ void ObjectContext::performAndWait(const std::function<void()> &work)
     }
     QMetaObject::invokeMethod(
         this, [&work] { work(); }, Qt::BlockingQueuedConnection);
+}
+
+void ObjectContext::performBackgroundTask(std::shared_ptr<PersistentStore> store,
+                                          std::function<void(ObjectContext &context)> work)
+{
+    QThreadPool::globalInstance()->start([store = std::move(store), work = std::move(work)] {
+        auto context = create(store);
+        if (!context) {
+            qWarning() << "No background context:" << context.error().detail;
+            return;
+        }
+        work(**context);
+    });
 }
 
 void ObjectContext::perform(std::function<void()> work)

@@ -6,11 +6,13 @@
 #include "storeerror.h"
 
 #include "../expected.h"
+#include "../undomanager.h"
 #include "tarnwick_platform_export.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QVariantMap>
 
@@ -21,7 +23,6 @@
 
 namespace tarnwick::platform {
 
-class UndoManager;
 namespace sqlite {
 class Connection;
 class Statement;
@@ -99,13 +100,18 @@ public:
     int addWillSaveHook(WillSaveHook hook);
     void removeWillSaveHook(int handle);
 
+    /// Runs `work` with a new context on a worker thread; the context ends with the work.
+    static void performBackgroundTask(std::shared_ptr<PersistentStore> store,
+                                      std::function<void(ObjectContext &context)> work);
+
     /// Runs `work` on the context's thread: at once when called there, else blocking.
     void performAndWait(const std::function<void()> &work);
     /// Queues `work` to the context's thread.
     void perform(std::function<void()> work);
     bool isOnContextThread() const;
 
-    /// Records every change for undo (none while the manager's registration is disabled).
+    /// Records every change for undo, with its object as the target (nothing while the
+    /// manager's registration is disabled). Background contexts have no undo manager.
     void setUndoManager(UndoManager *undoManager);
     UndoManager *undoManager() const { return m_undoManager; }
 
@@ -139,6 +145,10 @@ private:
     void noteDeleted(ManagedObject &object);
     void registerUndo(ManagedObject &object, const PropertyDescription &property,
                       const QVariant &previous);
+    void registerUndoOfExistence(ManagedObject &object, bool deleted);
+    void revertChange(ManagedObject &object, const PropertyDescription &property,
+                      const QVariant &value);
+    void setDeletedByUndo(ManagedObject &object, bool deleted);
     void mergeSavedChanges(const SavedChanges &changes);
     void nullifyReferencesTo(ManagedObject &object);
     StoreError wrongThread() const;
@@ -161,8 +171,7 @@ private:
     bool m_notificationScheduled = false;
     QHash<int, WillSaveHook> m_hooks;
     int m_nextHook = 1;
-    UndoManager *m_undoManager = nullptr;
-    bool m_undoing = false;
+    QPointer<UndoManager> m_undoManager;
 };
 
 } // namespace tarnwick::platform
