@@ -199,9 +199,11 @@ void ObjectContext::willChange(ManagedObject &object, const PropertyDescription 
 {
     const QVariant previous = object.slotValue(property);
     registerUndo(object, property, previous);
-    QVariantMap &previousValues = m_pending.previousValues[&object];
-    if (!previousValues.contains(property.name))
-        previousValues.insert(property.name, previous);
+    if (!object.m_inserted) {
+        QVariantMap &previousValues = m_pending.previousValues[&object];
+        if (!previousValues.contains(property.name))
+            previousValues.insert(property.name, previous);
+    }
     object.m_dirty.insert(property.index);
     if (!object.m_inserted && !object.m_deleted)
         m_updated.insert(&object);
@@ -284,10 +286,12 @@ void ObjectContext::processPendingChanges()
         m_pending.previousValues.clear();
         return;
     }
-    ObjectsChange change = std::move(m_pending);
+    PendingChanges pending = std::move(m_pending);
     m_pending = {};
+    ObjectsChange change{pending.inserted.list(), pending.updated.list(), pending.deleted.list(),
+                         std::move(pending.previousValues)};
     for (auto it = change.previousValues.begin(); it != change.previousValues.end();) {
-        if (!change.updated.contains(it.key()))
+        if (!pending.updated.contains(it.key()))
             it = change.previousValues.erase(it);
         else
             ++it;

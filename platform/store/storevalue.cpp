@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <array>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -109,19 +110,56 @@ int order(const T &left, const T &right)
     return left < right ? -1 : (right < left ? 1 : 0);
 }
 
-} // namespace
-
-QString foldText(const QString &text, int options)
+QString foldSlowly(const QString &text, int options)
 {
-    if (options == 0)
-        return text;
-    if (isAscii(text))
-        return (options & CaseInsensitive) ? text.toLower() : text;
     QString result = text.normalized(QString::NormalizationForm_D);
     if (options & DiacriticInsensitive)
         result = stripMarks(result);
     if (options & CaseInsensitive)
         result = fullCaseFold(result);
+    return result;
+}
+
+// The folded forms of U+0080–U+024F for each option set: the Latin letters of nearly every
+// text here, so that most texts fold character by character without normalizing.
+constexpr char16_t tableEnd = 0x250;
+
+struct FoldTable {
+    std::array<std::array<QString, tableEnd>, 3> forms;
+
+    FoldTable()
+    {
+        for (int options = 1; options <= 3; ++options) {
+            for (char16_t c = 0; c < tableEnd; ++c)
+                forms[std::size_t(options - 1)][c] = foldSlowly(QString(QChar(c)), options);
+        }
+    }
+};
+
+const FoldTable &foldTable()
+{
+    static const FoldTable table;
+    return table;
+}
+
+} // namespace
+
+QString foldText(const QString &text, int options)
+{
+    options &= CaseInsensitive | DiacriticInsensitive;
+    if (options == 0)
+        return text;
+    if (isAscii(text))
+        return (options & CaseInsensitive) ? text.toLower() : text;
+    for (QChar c : text) {
+        if (c.unicode() >= tableEnd)
+            return foldSlowly(text, options);
+    }
+    const auto &forms = foldTable().forms[std::size_t(options - 1)];
+    QString result;
+    result.reserve(text.size());
+    for (QChar c : text)
+        result += forms[c.unicode()];
     return result;
 }
 
@@ -145,8 +183,12 @@ int compareCodePoints(QStringView left, QStringView right)
 
 bool textOperation(TextOperation operation, int options, const QString &left, const QString &right)
 {
-    const QString a = foldText(left, options);
-    const QString b = foldText(right, options);
+    return foldedTextOperation(operation, foldText(left, options),
+                               (options & RightFolded) ? right : foldText(right, options));
+}
+
+bool foldedTextOperation(TextOperation operation, const QString &a, const QString &b)
+{
     switch (operation) {
     case TextOperation::Equal:
         return a == b;
