@@ -106,8 +106,7 @@ void ObjectContext::noteInserted(ManagedObject &object)
 
 void ObjectContext::noteDeleted(ManagedObject &object)
 {
-    if (!m_deleted.contains(&object))
-        m_deleted.append(&object);
+    m_deleted.append(&object);
     if (m_pending.inserted.removeOne(&object)) {
         // Inserted and deleted in the same turn: nobody has seen it.
     } else if (!m_pending.deleted.contains(&object)) {
@@ -197,12 +196,17 @@ void ObjectContext::nullifyReferencesTo(ManagedObject &object)
 
 void ObjectContext::willChange(ManagedObject &object, const PropertyDescription &property)
 {
-    const QVariant previous = object.slotValue(property);
-    registerUndo(object, property, previous);
-    if (!object.m_inserted) {
-        QVariantMap &previousValues = m_pending.previousValues[&object];
-        if (!previousValues.contains(property.name))
-            previousValues.insert(property.name, previous);
+    // The previous value is taken only when someone will read it: holding it makes the next
+    // change of a to-many list copy the list.
+    const bool undoable = m_undoManager && m_undoManager->isUndoRegistrationEnabled();
+    const auto noted = m_pending.previousValues.constFind(&object);
+    const bool reported = !object.m_inserted && (noted == m_pending.previousValues.constEnd() ||
+                                                 !noted->contains(property.name));
+    if (undoable || reported) {
+        const QVariant previous = object.slotValue(property);
+        registerUndo(object, property, previous);
+        if (reported)
+            m_pending.previousValues[&object].insert(property.name, previous);
     }
     object.m_dirty.insert(property.index);
     if (!object.m_inserted && !object.m_deleted)
@@ -328,7 +332,7 @@ QList<ManagedObject *> ObjectContext::updatedObjects() const
 QList<ManagedObject *> ObjectContext::deletedObjects() const
 {
     QList<ManagedObject *> objects;
-    for (ManagedObject *object : m_deleted) {
+    for (ManagedObject *object : m_deleted.list()) {
         if (!object->m_inserted)
             objects.append(object);
     }
