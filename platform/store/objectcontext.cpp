@@ -73,6 +73,7 @@ ManagedObject *ObjectContext::adopt(std::unique_ptr<ManagedObject> object)
 
 ManagedObject *ObjectContext::insertObject(const QString &entityName)
 {
+    Q_ASSERT(isOnContextThread());
     const EntityDescription *entity = model().entity(entityName);
     if (!entity || entity->isAbstract()) {
         qWarning() << "Cannot insert an object of entity" << entityName;
@@ -135,6 +136,7 @@ void ObjectContext::markDeleted(ManagedObject &object, bool deleted)
 
 void ObjectContext::deleteObject(ManagedObject *object)
 {
+    Q_ASSERT(isOnContextThread());
     if (!object || object->m_context != this || object->m_deleted)
         return;
     QList<ManagedObject *> cascade;
