@@ -175,7 +175,9 @@ void ObjectContext::nullifyReferencesTo(ManagedObject &object)
     }
     if (oneWay.isEmpty())
         return;
-    for (ManagedObject *owner : std::as_const(m_registry)) {
+    // A copy: nullifying may load objects into the registry.
+    const QList<ManagedObject *> owners = m_registry.values();
+    for (ManagedObject *owner : owners) {
         if (owner->m_deleted)
             continue;
         for (const PropertyDescription *property : std::as_const(oneWay)) {

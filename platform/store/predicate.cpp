@@ -529,8 +529,8 @@ std::optional<bool> againstFoldedConstant(const Predicate::Node &node, const QVa
     }
     if (!isText(left))
         return std::nullopt;
-    return sv::foldedTextOperation(*operation, sv::foldText(left.toString(), node.options),
-                                   node.foldedRight);
+    return sv::textOperationOnFoldedRight(*operation, node.options, left.toString(),
+                                          node.foldedRight);
 }
 
 bool compareDirect(const Predicate::Node &node, const QVariant &left, const QVariant &right)

@@ -197,8 +197,46 @@ int compareCodePoints(QStringView left, QStringView right)
 
 bool textOperation(TextOperation operation, int options, const QString &left, const QString &right)
 {
-    return foldedTextOperation(operation, foldText(left, options),
-                               (options & RightFolded) ? right : foldText(right, options));
+    if (options & RightFolded)
+        return textOperationOnFoldedRight(operation, options, left, right);
+    return foldedTextOperation(operation, foldText(left, options), foldText(right, options));
+}
+
+bool textOperationOnFoldedRight(TextOperation operation, int options, const QString &left,
+                                const QString &foldedRight)
+{
+    const bool equality = operation == TextOperation::Equal || operation == TextOperation::NotEqual;
+    const bool search = operation == TextOperation::Contains ||
+                        operation == TextOperation::BeginsWith ||
+                        operation == TextOperation::EndsWith;
+    if ((equality || search) && isAscii(left)) {
+        // Folding ASCII only lowers it; a folded needle with other characters cannot match.
+        bool holds = false;
+        if (isAscii(foldedRight)) {
+            const Qt::CaseSensitivity sensitivity =
+                (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            const QStringView text(left);
+            switch (operation) {
+            case TextOperation::Equal:
+            case TextOperation::NotEqual:
+                holds = text.compare(foldedRight, sensitivity) == 0;
+                break;
+            case TextOperation::Contains:
+                holds = !foldedRight.isEmpty() && text.contains(foldedRight, sensitivity);
+                break;
+            case TextOperation::BeginsWith:
+                holds = !foldedRight.isEmpty() && text.startsWith(foldedRight, sensitivity);
+                break;
+            case TextOperation::EndsWith:
+                holds = !foldedRight.isEmpty() && text.endsWith(foldedRight, sensitivity);
+                break;
+            default:
+                break;
+            }
+        }
+        return operation == TextOperation::NotEqual ? !holds : holds;
+    }
+    return foldedTextOperation(operation, foldText(left, options), foldedRight);
 }
 
 bool foldedTextOperation(TextOperation operation, const QString &a, const QString &b)
