@@ -28,6 +28,13 @@ QSet<QString> entityNames(const platform::ManagedObjectModel &model)
     return names;
 }
 
+platform::FetchRequest request(const QString &entityName)
+{
+    platform::FetchRequest made;
+    made.entityName = entityName;
+    return made;
+}
+
 template<typename T>
 QList<ManagedObject *> asObjects(const QList<T *> &list)
 {
@@ -327,14 +334,14 @@ TEST(MasterDataModel, HoldsTenEntitiesWithUnsetNumbersAndTypedValues)
     ASSERT_TRUE((*context)->save());
 
     auto reader = platform::ObjectContext::create(*store);
-    const auto banks = (*reader)->fetch({u"BankRecord"_s});
+    const auto banks = (*reader)->fetch(request(u"BankRecord"_s));
     ASSERT_TRUE(banks && banks->size() == 1);
     EXPECT_FALSE(banks->first()->isSet(u"bcNo"_s));
     EXPECT_FALSE(banks->first()->isSet(u"newBCNo"_s));
     EXPECT_FALSE(banks->first()->isSet(u"headOfficeIID"_s));
     EXPECT_TRUE(banks->first()->isSet(u"branchID"_s));
 
-    const auto settings = (*reader)->fetch({u"ConfigurationEntity"_s});
+    const auto settings = (*reader)->fetch(request(u"ConfigurationEntity"_s));
     ASSERT_TRUE(settings && settings->size() == 1);
     const QVariant defaultValue = settings->first()->value(u"defaultValue"_s);
     EXPECT_EQ(defaultValue.metaType(), QMetaType::fromType<platform::Decimal>());
@@ -342,9 +349,9 @@ TEST(MasterDataModel, HoldsTenEntitiesWithUnsetNumbersAndTypedValues)
     ASSERT_EQ(values.size(), 1);
     EXPECT_EQ(values.first()->value(u"value"_s).metaType(), QMetaType::fromType<bool>());
 
-    platform::FetchRequest request{u"Dates"_s};
-    request.predicate = platform::Predicate::format(u"rawType = %@"_s, QVariant(3));
-    const auto found = (*reader)->fetch(request);
+    platform::FetchRequest datesRequest = request(u"Dates"_s);
+    datesRequest.predicate = platform::Predicate::format(u"rawType = %@"_s, QVariant(3));
+    const auto found = (*reader)->fetch(datesRequest);
     ASSERT_TRUE(found && found->size() == 1);
 
     // Deleting a setting takes its values along.
