@@ -1,4 +1,8 @@
+#include <model/masterdatamodel.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
 #include <rules/codelineparser.h>
+#include <rules/externaldataibanformatsprovider.h>
 #include <rules/ibanformatter.h>
 #include <rules/ibanvalidator.h>
 
@@ -31,6 +35,45 @@ public:
 const QStringList ibans = {u"CH9300762011623852957"_s, u"DE89370400440532013000"_s,
                            u"GB29NWBK60161331926819"_s, u"CH9400762011623852957"_s,
                            u"LI1008800000020176306"_s};
+
+// A validator as the entry fields use it: the country's format fetched from the master-data
+// store on every call, among the formats of 80 countries.
+void BM_IBANValidator(benchmark::State &state)
+{
+    auto store = tarnwick::platform::PersistentStore::openInMemory(tarnwick::masterDataModel());
+    if (!store) {
+        state.SkipWithError("no store");
+        return;
+    }
+    auto context = tarnwick::platform::ObjectContext::create(*store);
+    if (!context) {
+        state.SkipWithError("no context");
+        return;
+    }
+    const MemoryFormats known;
+    for (char16_t first = u'A'; first <= u'H'; ++first) {
+        for (char16_t second = u'A'; second <= u'J'; ++second) {
+            const QString country = QString(QChar(first)) + QChar(second);
+            auto *row = (*context)->insertObject(u"IBANFormat"_s);
+            row->setValue(u"countryCode"_s, country);
+            row->setValue(u"format"_s, known.format(country).value_or(country + u"2!n16!c"_s));
+        }
+    }
+    auto *liechtenstein = (*context)->insertObject(u"IBANFormat"_s);
+    liechtenstein->setValue(u"countryCode"_s, u"li"_s);
+    liechtenstein->setValue(u"format"_s, *known.format(u"LI"_s));
+    if (!(*context)->save()) {
+        state.SkipWithError("not saved");
+        return;
+    }
+    const tarnwick::IBANValidator validator(
+        {}, std::make_shared<tarnwick::ExternalDataIBANFormatsProvider>(context->get()));
+    qsizetype i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(validator.validate(ibans[i++ % ibans.size()]));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IBANValidator);
 
 void BM_IBANValidatorInMemory(benchmark::State &state)
 {

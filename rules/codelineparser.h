@@ -11,6 +11,12 @@
 
 namespace tarnwick {
 
+class PaymentViewModel;
+
+namespace platform {
+class ObjectContext;
+}
+
 /// Recognises what a user types or pastes into an account field, or what the phone sends: the
 /// code line of an orange or a red bank slip, a postal account, or an IBAN.
 class CodeLineParser {
@@ -29,6 +35,13 @@ public:
 
         friend bool operator==(const Code &, const Code &) = default;
 
+        /// Writes the account, reference, amount and currency, and the bank's name and address
+        /// found in \a masterData, into \a model. A failed look-up ends the writing; what was
+        /// written stays.
+        void apply(PaymentViewModel &model, platform::ObjectContext *masterData) const;
+        /// `apply` with the master-data view context.
+        void apply(PaymentViewModel &model) const;
+
         static Code orange(const yorvel::CodeLine &codeLine);
         static Code red(const std::optional<QString> &iid, const QString &number);
         static Code national(const QString &iban);
@@ -41,6 +54,8 @@ public:
     /// The first form whose pattern matches decides; a form that then fails gives nothing.
     static std::optional<Code> parse(const QString &text,
                                      const std::shared_ptr<const IBANFormatsProvider> &formats);
+    /// `parse` with the IBAN formats of the master data.
+    static std::optional<Code> parse(const QString &text);
 };
 
 /// A red slip as passed between the template search and the payment editor.

@@ -1,8 +1,13 @@
 #include "qrbill.h"
 
+#include "bankmastercountryfrompostalcode.h"
 #include "ibanvalidator.h"
+#include "masterdatacontext.h"
 #include "postaccountnumbervalidator.h"
+#include "streetparser.h"
+#include "swisscitylineparser.h"
 
+#include <entry/paymentviewmodel.h>
 #include <model/dateformatters.h>
 #include <platform/text.h>
 
@@ -53,6 +58,29 @@ QString tagValue(const QString &text, const QString &tag)
         platform::unicodeRegularExpression(u"\\/"_s + tag + u"\\/(.*?)(\\/\\d+\\/)"_s);
     const QRegularExpressionMatch match = expression.match(text);
     return match.hasMatch() ? match.captured(1) : QString();
+}
+
+AddressViewModel *addressModel(const QRAddress &block, const SwissCityLineParser &cityLines)
+{
+    auto *address = new AddressViewModel(nullptr);
+    address->setName(block.name);
+    if (block.type.toLower() == u"s"_s) {
+        address->setStreet(block.addr1);
+        address->setBuildingNo(block.addr2);
+        address->setCity(block.town);
+        address->setPostalCode(block.postalCode);
+        return address;
+    }
+    const StreetParser street(block.addr1);
+    address->setStreet(street.street());
+    address->setBuildingNo(street.buildingNo().value_or(QString()));
+    if (const auto cityLine = cityLines.parse(block.addr2)) {
+        address->setCity(cityLine->town);
+        address->setPostalCode(cityLine->postalCode);
+    } else {
+        address->setCity(block.addr2);
+    }
+    return address;
 }
 
 } // namespace
@@ -127,6 +155,46 @@ std::optional<platform::Decimal> QRBill::amountValue() const
     if (!value)
         return std::nullopt;
     return *value;
+}
+
+bool QRBill::apply(PaymentViewModel &model,
+                   const std::shared_ptr<const CountryFromPostalCodeProvider> &postalCodes) const
+{
+    const SwissCityLineParser cityLines(postalCodes);
+    AddressViewModel *creditor = addressModel(creditorAddress, cityLines);
+    AddressViewModel *debtor = addressModel(ultimateDebtor, cityLines);
+    AddressViewModel *ultimate = addressModel(ultimateCreditor, cityLines);
+
+    const auto differs = [](const AddressViewModel *current, const AddressViewModel &other) {
+        return !current || !current->isEqual(other);
+    };
+    const bool changed = model.firstNumber() != iban || model.currencyCode() != currency ||
+                         differs(model.firstAddress(), *creditor) ||
+                         differs(model.secondAddress(), *debtor);
+
+    model.setFirstNumber(iban);
+    model.setCurrencyCode(currency);
+    model.setMessage(addInfoUnstructed);
+    model.setReferenceNumber(referenceNumber);
+    model.setFirstAddress(creditor);
+    model.setSecondAddress(debtor);
+    model.setThirdHiddenAddress(ultimate);
+    model.setType(PaymentViewType::qr);
+    model.setRawType(static_cast<qint32>(PaymentViewType::qr));
+    // An amount that is no number leaves the model's amount as it was.
+    if (const std::optional<platform::Decimal> value = amountValue())
+        model.setAmount(*value);
+    if (const std::optional<BillingInformation> billing = billingInformation()) {
+        model.setInvoiceDate(billing->invoiceDate);
+        model.setInvoiceNumber(billing->invoiceNumber);
+        model.setAccountingText(billing->customerReference);
+    }
+    return changed;
+}
+
+bool QRBill::apply(PaymentViewModel &model) const
+{
+    return apply(model, std::make_shared<BankMasterCountryFromPostalCode>(masterDataViewContext()));
 }
 
 bool QRReferenceValidator::isValid(const QString &reference)

@@ -7,9 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
+
+class CountryFromPostalCodeProvider;
+class PaymentViewModel;
 
 /// One address block of a QR bill: seven lines in payload order. A structured address ("S")
 /// holds street and building number in `addr1` and `addr2`; a combined one the street line and
@@ -56,6 +60,14 @@ public:
     /// Tags 10 (invoice number), 11 (invoice date "yyMMdd") and 20 (customer reference) of a
     /// billing text; a tag missing, or whose value ends the text, gives "".
     static BillingInformation readBillingInformation(const QString &billInfo);
+
+    /// Fills \a model as a QR payment; true when the account, the currency, the creditor or the
+    /// ultimate debtor differ from what the model held. \a postalCodes gives the country of a
+    /// combined address's postal code.
+    bool apply(PaymentViewModel &model,
+               const std::shared_ptr<const CountryFromPostalCodeProvider> &postalCodes) const;
+    /// `apply` with the postal codes of the master data.
+    bool apply(PaymentViewModel &model) const;
 
     /// The billing information, when `addInfoBillInfo` begins with "//S1".
     std::optional<BillingInformation> billingInformation() const;

@@ -1,5 +1,7 @@
 #include "ibanformats.h"
+#include "masterdatafixture.h"
 
+#include <entry/paymentviewmodel.h>
 #include <rules/codelineparser.h>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,97 @@ TEST(OBJCCode, RoundTripsNationalFirst)
     OBJCCode none(Code::qr(u"CH44"_s));
     none.qr.reset();
     EXPECT_EQ(none.code(), std::nullopt);
+}
+
+struct AddressTexts {
+    QString name, street, buildingNo, postalCode, city;
+    friend bool operator==(const AddressTexts &, const AddressTexts &) = default;
+};
+
+AddressTexts texts(const AddressViewModel *address)
+{
+    return {address->name(), address->street(), address->buildingNo(), address->postalCode(),
+            address->city()};
+}
+
+const AddressTexts testBank{u"Test Bank AG"_s, u"Bahnhofstrasse"_s, u"12a"_s, u"8001"_s,
+                            u"Zürich"_s};
+
+TEST(CodeLineApply, PostalAccountFindsItsBank)
+{
+    const test::MasterDataFixture masterData;
+    PaymentViewModel model;
+    const auto code = CodeLineParser::parse(u"010001628>"_s);
+    ASSERT_TRUE(code);
+    code->apply(model);
+    EXPECT_EQ(model.firstNumber(), u"01-162-8"_s);
+    EXPECT_EQ(texts(model.firstAddress()), testBank);
+}
+
+TEST(CodeLineApply, PostalAccountPatternIsEscaped)
+{
+    const test::MasterDataFixture masterData;
+    PaymentViewModel model;
+    // Unescaped, "0." would match the "01" of the stored account.
+    Code::red(std::nullopt, u"0.-000162-8"_s).apply(model);
+    EXPECT_EQ(model.firstNumber(), u"0.-162-8"_s);
+    EXPECT_FALSE(model.firstAddress()->hasContent());
+    Code::red(std::nullopt, u"01-16x-8"_s).apply(model);
+    EXPECT_EQ(model.firstNumber(), u"01-16x-8"_s);
+}
+
+TEST(CodeLineApply, BankSlipsTakeTheBankOrItsHeadOffice)
+{
+    const test::MasterDataFixture masterData;
+    PaymentViewModel model;
+    parse(u"000000000012345678901234560+ 070076247>"_s)->apply(model);
+    EXPECT_EQ(model.creditorAgentID(), u"762"_s);
+    EXPECT_EQ(model.ocrReferenceNumber, u"1234567890123456"_s);
+    EXPECT_EQ(model.firstNumber(), u"01-000162-8"_s);
+    EXPECT_EQ(texts(model.firstAddress()), testBank);
+
+    PaymentViewModel branch;
+    Code::red(u"08390"_s, u"1234567890123456"_s).apply(branch);
+    EXPECT_EQ(branch.creditorAgentID(), u"762"_s);
+
+    PaymentViewModel unknown;
+    parse(u"000000000012345678901234560+ 079999958>"_s)->apply(unknown);
+    EXPECT_EQ(unknown.creditorAgentID(), u"99999"_s);
+    EXPECT_EQ(unknown.ocrReferenceNumber, u"1234567890123456"_s);
+    EXPECT_EQ(unknown.firstNumber(), QString());
+    EXPECT_FALSE(unknown.firstAddress()->hasContent());
+}
+
+TEST(CodeLineApply, IBANs)
+{
+    const test::MasterDataFixture masterData;
+    PaymentViewModel national;
+    CodeLineParser::parse(u"CH9300762011623852957"_s)->apply(national);
+    EXPECT_EQ(national.firstNumber(), u"CH93 0076 2011 6238 5295 7"_s);
+    EXPECT_EQ(national.countryCode(), u"ch"_s);
+    EXPECT_EQ(texts(national.secondAddress()), testBank);
+
+    PaymentViewModel german;
+    german.setCurrencyCode(u"CHF"_s);
+    CodeLineParser::parse(u"DE89 3704 0044 0532 0130 00"_s)->apply(german);
+    EXPECT_EQ(german.countryCode(), u"de"_s);
+    EXPECT_EQ(german.creditorCountryCode(), u"de"_s);
+    EXPECT_EQ(german.currencyCode(), u"EUR"_s);
+
+    PaymentViewModel british;
+    british.setCurrencyCode(u"GBP"_s);
+    CodeLineParser::parse(u"GB29 NWBK 6016 1331 9268 19"_s)->apply(british);
+    EXPECT_EQ(british.currencyCode(), u"GBP"_s);
+}
+
+TEST(CodeLineApply, OrangeSlip)
+{
+    PaymentViewModel model;
+    parse(u"0100000100505>210000000003139471430009017+ 010001628>"_s)->apply(model, nullptr);
+    EXPECT_EQ(model.firstNumber(), u"01-162-8"_s);
+    EXPECT_EQ(model.currencyCode(), u"CHF"_s);
+    EXPECT_EQ(model.amount(), platform::Decimal::fromParts(10050, -2));
+    EXPECT_EQ(model.referenceNumber(), u"210000000003139471430009017"_s);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
+#include "masterdatafixture.h"
 #include "vectorfile.h"
 
+#include <entry/paymentviewmodel.h>
 #include <rules/qrbill.h>
 #include <support/testenvironment.h>
 
@@ -113,6 +115,71 @@ TEST(QRBill, BillingInformation)
     EXPECT_EQ(bill.billingInformation()->invoiceDate, std::nullopt);
     bill.addInfoBillInfo = u"//s1/10/10201409/11/200701/"_s;
     EXPECT_EQ(bill.billingInformation(), std::nullopt);
+}
+
+TEST(QRBill, AppliesToAPayment)
+{
+    const test::MasterDataFixture masterData;
+    QStringList lines = billLines();
+    lines[4] = u"K"_s; // the creditor as a combined address in Liechtenstein
+    lines[6] = u"Städtle 1"_s;
+    lines[7] = u" 9490  Vaduz"_s;
+    lines[23] = u"D-10115 Berlin"_s;
+    const auto bill = QRBill::fromLines(lines);
+    ASSERT_TRUE(bill.has_value());
+
+    PaymentViewModel model;
+    EXPECT_TRUE(bill->apply(model));
+    EXPECT_EQ(model.firstNumber(), u"CH4431999123000889012"_s);
+    EXPECT_EQ(model.currencyCode(), u"CHF"_s);
+    EXPECT_EQ(model.message(), u"Order of 15 June 2020"_s);
+    EXPECT_EQ(model.referenceNumber(), u"210000000003139471430009017"_s);
+    EXPECT_EQ(model.amount(), platform::Decimal::fromParts(194975, -2));
+    EXPECT_EQ(model.type(), PaymentViewType::qr);
+    EXPECT_EQ(model.rawType(), 5);
+    EXPECT_EQ(model.invoiceNumber(), u"10201409"_s);
+    EXPECT_EQ(model.invoiceDate(), QDate(2020, 7, 1));
+    EXPECT_EQ(model.accountingText(), u"140.000-53"_s);
+    const AddressViewModel *creditor = model.firstAddress();
+    EXPECT_EQ(creditor->name(), u"Robert Schneider AG"_s);
+    EXPECT_EQ(creditor->street(), u"Städtle"_s);
+    EXPECT_EQ(creditor->buildingNo(), u"1"_s);
+    EXPECT_EQ(creditor->postalCode(), u"9490"_s);
+    EXPECT_EQ(creditor->city(), u"Vaduz"_s);
+    const AddressViewModel *debtor = model.secondAddress();
+    EXPECT_EQ(debtor->street(), u"Grosse Marktgasse"_s);
+    EXPECT_EQ(debtor->buildingNo(), u"28"_s);
+    EXPECT_EQ(debtor->postalCode(), QString());
+    EXPECT_EQ(debtor->city(), u"D-10115 Berlin"_s);
+
+    // The same bill again changes nothing the user saw; another currency does.
+    EXPECT_FALSE(bill->apply(model));
+    model.setCurrencyCode(u"EUR"_s);
+    EXPECT_TRUE(bill->apply(model));
+
+    QRBill empty = *bill;
+    empty.amount = u" "_s;
+    empty.addInfoBillInfo = u"//s1/10/1/"_s;
+    model.setAmount(platform::Decimal(7));
+    model.setInvoiceNumber(u"kept"_s);
+    empty.apply(model);
+    EXPECT_EQ(model.amount(), platform::Decimal(7));
+    EXPECT_EQ(model.invoiceNumber(), u"kept"_s);
+}
+
+TEST(QRBill, StructuredAddressesAreTakenAsTheyAre)
+{
+    const auto bill = QRBill::fromLines(billLines());
+    ASSERT_TRUE(bill.has_value());
+    PaymentViewModel model;
+    bill->apply(model, nullptr);
+    const AddressViewModel *creditor = model.firstAddress();
+    EXPECT_EQ(creditor->street(), u"Rue du Lac"_s);
+    EXPECT_EQ(creditor->buildingNo(), u"1268"_s);
+    EXPECT_EQ(creditor->postalCode(), u"2501"_s);
+    EXPECT_EQ(creditor->city(), u"Biel"_s);
+    EXPECT_EQ(model.secondAddress()->postalCode(), u"9400"_s);
+    EXPECT_EQ(model.secondAddress()->city(), u"Rorschach"_s);
 }
 
 TEST(QRReferenceValidator, ChecksQRAndCreditorReferences)
