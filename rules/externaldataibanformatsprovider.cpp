@@ -17,6 +17,11 @@ std::shared_ptr<const ExternalDataIBANFormatsProvider> ExternalDataIBANFormatsPr
     return std::make_shared<ExternalDataIBANFormatsProvider>(masterDataViewContext());
 }
 
+platform::ObjectContext *ExternalDataIBANFormatsProvider::context() const
+{
+    return m_context;
+}
+
 std::optional<QString> ExternalDataIBANFormatsProvider::format(const QString &countryCode) const
 {
     platform::ObjectContext *context = m_context;

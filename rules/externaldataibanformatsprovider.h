@@ -20,7 +20,7 @@ public:
     /// A provider over the master-data view context.
     static std::shared_ptr<const ExternalDataIBANFormatsProvider> shared();
 
-    platform::ObjectContext *context() const { return m_context; }
+    platform::ObjectContext *context() const;
     /// Runs on the context's thread, waiting for it; a failing fetch gives nothing.
     std::optional<QString> format(const QString &countryCode) const override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editingformatter.h"
+#include "externaldataibanformatsprovider.h"
 #include "ibanvalidator.h"
 #include "localizedmessage.h"
 
@@ -20,8 +21,11 @@ QString groupIBAN(const QString &text);
 /// regroups the text while the user types.
 class IBANFormatter final : public EditingFormatter {
 public:
-    /// \a isoCodes are the allowed countries; empty allows all.
-    IBANFormatter(const QStringList &isoCodes, std::shared_ptr<const IBANFormatsProvider> formats);
+    /// \a isoCodes are the allowed countries; empty allows all. The formats are those of the
+    /// master data unless others are given.
+    explicit IBANFormatter(const QStringList &isoCodes,
+                           std::shared_ptr<const IBANFormatsProvider> formats =
+                               ExternalDataIBANFormatsProvider::shared());
 
     const IBANValidator &validator() const { return m_validator; }
     /// The allowed countries joined with ", ".

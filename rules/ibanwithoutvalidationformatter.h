@@ -13,7 +13,8 @@ public:
     /// The characters (Unicode scalars) that typing may use; none means all.
     using CharacterSet = std::function<bool(char32_t)>;
 
-    explicit IBANWithoutValidationFormatter(std::shared_ptr<const IBANFormatsProvider> formats);
+    explicit IBANWithoutValidationFormatter(std::shared_ptr<const IBANFormatsProvider> formats =
+                                                ExternalDataIBANFormatsProvider::shared());
 
     const std::optional<CharacterSet> &allowedCharacters() const { return m_allowedCharacters; }
     void setAllowedCharacters(std::optional<CharacterSet> characters);

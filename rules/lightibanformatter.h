@@ -7,7 +7,8 @@ namespace tarnwick {
 /// Shows a valid IBAN grouped and any other text as it is; takes every text.
 class LightIBANFormatter final : public TextFormatter {
 public:
-    explicit LightIBANFormatter(std::shared_ptr<const IBANFormatsProvider> formats);
+    explicit LightIBANFormatter(std::shared_ptr<const IBANFormatsProvider> formats =
+                                    ExternalDataIBANFormatsProvider::shared());
 
     std::optional<QString> stringForObjectValue(const QVariant &value) const override;
     std::optional<QVariant> objectValue(const QString &text) const override;

@@ -19,38 +19,14 @@ namespace {
 
 using Error = QRBill::Error;
 
-class LineReader {
-public:
-    explicit LineReader(const QStringList &lines)
-        : m_lines(lines)
-    {}
+// The seven lines of an address block from `first` on; the caller has checked they exist.
+QRAddress addressAt(const QStringList &lines, qsizetype first)
+{
+    return {lines[first],     lines[first + 1], lines[first + 2], lines[first + 3],
+            lines[first + 4], lines[first + 5], lines[first + 6]};
+}
 
-    platform::Expected<QString, Error> next()
-    {
-        if (m_position >= m_lines.size())
-            return platform::Unexpected(Error{Error::Code::invalidLength, int(m_position), {}});
-        return m_lines[m_position++];
-    }
-
-    platform::Expected<QRAddress, Error> address()
-    {
-        QRAddress result;
-        for (QString *field : {&result.type, &result.name, &result.addr1, &result.addr2,
-                               &result.postalCode, &result.town, &result.country}) {
-            auto line = next();
-            if (!line)
-                return platform::Unexpected(line.error());
-            *field = *line;
-        }
-        return result;
-    }
-
-    bool atEnd() const { return m_position >= m_lines.size(); }
-
-private:
-    const QStringList &m_lines;
-    qsizetype m_position = 0;
-};
+constexpr qsizetype requiredLines = 31;
 
 QString tagValue(const QString &text, const QString &tag)
 {
@@ -85,46 +61,44 @@ AddressViewModel *addressModel(const QRAddress &block, const SwissCityLineParser
 
 } // namespace
 
-#define TARNWICK_READ(target, source)                                                              \
-    {                                                                                              \
-        auto value = (source);                                                                     \
-        if (!value)                                                                                \
-            return platform::Unexpected(value.error());                                            \
-        target = *value;                                                                           \
-    }
-
 platform::Expected<QRBill, Error> QRBill::fromLines(const QStringList &lines)
 {
-    LineReader reader(lines);
+    // The lines are read in order and checked as they come, so a payload that is too short
+    // fails where its lines run out unless the header or the version failed before.
+    const auto tooShortAt = [](qsizetype position) {
+        return platform::Unexpected(Error{Error::Code::invalidLength, int(position), {}});
+    };
+    if (lines.isEmpty())
+        return tooShortAt(0);
+    if (lines[0].toLower() != u"spc"_s)
+        return platform::Unexpected(Error{Error::Code::invalidType, 0, lines[0]});
+    if (lines.size() < 2)
+        return tooShortAt(1);
+    if (!lines[1].startsWith(u"02"_s))
+        return platform::Unexpected(Error{Error::Code::invalidVersion, 0, lines[1]});
+    if (lines.size() < requiredLines)
+        return tooShortAt(lines.size());
+
     QRBill bill;
-    TARNWICK_READ(bill.type, reader.next());
-    if (bill.type.toLower() != u"spc"_s)
-        return platform::Unexpected(Error{Error::Code::invalidType, 0, bill.type});
-    TARNWICK_READ(bill.version, reader.next());
-    if (!bill.version.startsWith(u"02"_s))
-        return platform::Unexpected(Error{Error::Code::invalidVersion, 0, bill.version});
-    TARNWICK_READ(bill.coding, reader.next());
-    TARNWICK_READ(bill.iban, reader.next());
-    TARNWICK_READ(bill.creditorAddress, reader.address());
-    TARNWICK_READ(bill.ultimateCreditor, reader.address());
-    TARNWICK_READ(bill.amount, reader.next());
-    TARNWICK_READ(bill.currency, reader.next());
-    TARNWICK_READ(bill.ultimateDebtor, reader.address());
-    TARNWICK_READ(bill.referenceType, reader.next());
-    TARNWICK_READ(bill.referenceNumber, reader.next());
-    TARNWICK_READ(bill.addInfoUnstructed, reader.next());
-    TARNWICK_READ(bill.addInfoTrailer, reader.next());
+    bill.type = lines[0];
+    bill.version = lines[1];
+    bill.coding = lines[2];
+    bill.iban = lines[3];
+    bill.creditorAddress = addressAt(lines, 4);
+    bill.ultimateCreditor = addressAt(lines, 11);
+    bill.amount = lines[18];
+    bill.currency = lines[19];
+    bill.ultimateDebtor = addressAt(lines, 20);
+    bill.referenceType = lines[27];
+    bill.referenceNumber = lines[28];
+    bill.addInfoUnstructed = lines[29];
+    bill.addInfoTrailer = lines[30];
     if (bill.addInfoTrailer.toLower() != u"epd"_s)
         return platform::Unexpected(Error{Error::Code::invalidEPD, 0, bill.addInfoTrailer});
-    if (!reader.atEnd()) {
-        bill.addInfoBillInfo = *reader.next();
-        if (!reader.atEnd())
-            bill.alternativeParamters = *reader.next();
-    }
+    bill.addInfoBillInfo = lines.value(31);
+    bill.alternativeParamters = lines.value(32);
     return bill;
 }
-
-#undef TARNWICK_READ
 
 QRBill::BillingInformation QRBill::readBillingInformation(const QString &billInfo)
 {
