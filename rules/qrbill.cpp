@@ -1,9 +1,7 @@
 #include "qrbill.h"
 
 #include "bankmastercountryfrompostalcode.h"
-#include "ibanvalidator.h"
 #include "masterdatacontext.h"
-#include "postaccountnumbervalidator.h"
 #include "streetparser.h"
 #include "swisscitylineparser.h"
 
@@ -169,15 +167,6 @@ bool QRBill::apply(PaymentViewModel &model,
 bool QRBill::apply(PaymentViewModel &model) const
 {
     return apply(model, std::make_shared<BankMasterCountryFromPostalCode>(masterDataViewContext()));
-}
-
-bool QRReferenceValidator::isValid(const QString &reference)
-{
-    QString text = reference;
-    text.remove(u' ');
-    if (text.left(2).toLower() == u"rf"_s)
-        return isMod97Valid(text);
-    return isModulo10RecursiveValid(text);
 }
 
 } // namespace tarnwick

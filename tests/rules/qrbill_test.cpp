@@ -3,6 +3,7 @@
 
 #include <entry/paymentviewmodel.h>
 #include <rules/qrbill.h>
+#include <rules/qrreferencevalidator.h>
 #include <support/testenvironment.h>
 
 #include <QDir>
