@@ -479,6 +479,19 @@ TEST(PersistentStore, InMemoryStoreServesContextsAndBacksUpToOneFile)
     EXPECT_EQ(tags.first()->value(u"stringValue"_s).toString(), u"scratch"_s);
 }
 
+TEST(PersistentStore, InMemoryStoreTakesSavesFromAWorkerThread)
+{
+    StoreFixture fixture(PersistentStore::Kind::InMemory);
+    QSignalSpy changed(fixture.context.get(), &ObjectContext::objectsDidChange);
+    ObjectContext::performBackgroundTask(fixture.store, [](ObjectContext &background) {
+        for (int i = 0; i < 50; ++i)
+            background.insertObject(u"Tag"_s)->setValue(u"stringValue"_s, QString::number(i));
+        (void)background.save();
+    });
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(*fixture.context->count({u"Tag"_s, {}, {}, 0, true}), 50);
+}
+
 TEST(ObjectContext, ASaveReachesTheOtherContexts)
 {
     StoreFixture fixture;
