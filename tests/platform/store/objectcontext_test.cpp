@@ -199,6 +199,21 @@ TEST(ObjectContext, OpeningAnotherModelVersionFailsAndLeavesTheFile)
         EXPECT_FALSE(QFile::exists(companion));
 }
 
+TEST(PersistentStore, ReportsAFileThatIsNoDatabase)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"garbage.sqlite"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    auto opened = PersistentStore::open(path, test::testModel());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().code, StoreError::Code::OpenFailed);
+    EXPECT_EQ(opened.error().sqliteCode, SQLITE_NOTADB);
+    EXPECT_FALSE(PersistentStore::readMetadata(path));
+}
+
 TEST(ObjectContext, KeepsOneObjectPerRow)
 {
     StoreFixture fixture;
