@@ -235,8 +235,10 @@ void ExternalDataEntityDefault::store(ExternalDataStore::RowWriting rows,
                 endWithError(stored.error(), completion);
                 return;
             }
-            if (downloader->isRemote())
-                setLastUpdate(platform::Clock::now());
+            // Rows from our own copies were not fetched from the server just now: the set
+            // then shows as not updated, as it would had the old rows been removed first.
+            setLastUpdate(downloader->isRemote() ? std::optional(platform::Clock::now())
+                                                 : std::nullopt);
             setLastUpdateServerDate(entry.date);
             setStatus(statusFromLastUpdate());
             completion(std::nullopt);
