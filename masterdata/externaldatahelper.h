@@ -18,7 +18,8 @@ namespace tarnwick {
 
 class Downloader;
 
-/// Owns the master-data store, one update provider per kind and the downloader they share.
+/// Owns the master-data store, one update provider per kind and the downloader they share. It
+/// lives as long as the program: updates still running when it goes would reach no provider.
 class ExternalDataHelper {
 public:
     enum class Error { storeUnavailable };

@@ -24,10 +24,14 @@ public:
 /// Keeps dates and rows in memory; rows are replaced on a thread of their own, all or nothing.
 class FakeStore final : public ExternalDataStore {
 public:
-    ~FakeStore() override
+    ~FakeStore() override { join(); }
+
+    /// Waits for every replacement to end.
+    void join()
     {
         for (std::thread &thread : m_threads)
             thread.join();
+        m_threads.clear();
     }
 
     std::optional<QDateTime> lastUpdate(ExternalData kind) override
@@ -129,14 +133,18 @@ public:
         file.close();
         completion(file.fileName());
     }
-    void cancelAll() override { ++cancelAllCount; }
+    void cancelAll() override
+    {
+        if (onCancelAll)
+            onCancelAll();
+    }
 
     std::map<QString, QByteArray> contents;
     std::map<QString, platform::Error> errors;
     QList<QUrl> requested;
     std::function<void(const QString &name)> beforeAnswer;
     bool reportProgress = true;
-    int cancelAllCount = 0;
+    std::function<void()> onCancelAll;
 
 private:
     bool m_remote;

@@ -40,12 +40,14 @@ TEST(URLDownloader, HandsOverTheBodyAndRemovesTheFileOnceTheCompletionReturns)
 {
     TestServer server;
     server.setResponse(u"/files.json"_s, {200, "{\"a\":1}", true, -1});
-    URLDownloader downloader;
-    EXPECT_TRUE(downloader.isRemote());
+    auto downloader = std::make_unique<URLDownloader>();
+    EXPECT_TRUE(downloader->isRemote());
     Recorder<Outcome> outcomes;
-    downloader.download(server.address(u"/files.json"_s), {}, recordInto(outcomes));
+    downloader->download(server.address(u"/files.json"_s), {}, recordInto(outcomes));
 
     ASSERT_TRUE(waitFor(outcomes, 1));
+    // Its thread has ended with it, so the completion has surely returned.
+    downloader.reset();
     const Outcome outcome = outcomes.values().front();
     ASSERT_TRUE(outcome.file.has_value());
     EXPECT_TRUE(outcome.existedDuringCompletion);
