@@ -1,6 +1,8 @@
 #include "externaldatahelper.h"
 
 #include "downloader.h"
+#include "masterdatastore.h"
+#include "urldownloader.h"
 
 #include <QObject>
 
@@ -17,6 +19,51 @@ ExternalDataHelper::ExternalDataHelper(std::shared_ptr<Downloader> downloader, Q
     , m_openStore(std::move(openStore))
     , m_makeProvider(std::move(makeProvider))
 {}
+
+namespace {
+
+ExternalDataHelper::ProviderMaker &sharedProviderMaker()
+{
+    static ExternalDataHelper::ProviderMaker maker;
+    return maker;
+}
+
+} // namespace
+
+ExternalDataHelper::StoreOpener ExternalDataHelper::storeOpener(const QString &folder)
+{
+    return [folder]() -> platform::Result<std::shared_ptr<ExternalDataStore>> {
+        auto store = MasterDataStore::open(folder);
+        if (!store)
+            return platform::Unexpected(store.error());
+        return std::shared_ptr<ExternalDataStore>(*store);
+    };
+}
+
+void ExternalDataHelper::setSharedProviderMaker(ProviderMaker maker)
+{
+    sharedProviderMaker() = std::move(maker);
+}
+
+ExternalDataHelper &ExternalDataHelper::shared()
+{
+    static ExternalDataHelper helper(
+        std::make_shared<URLDownloader>(), masterDataBaseAddress(),
+        storeOpener(MasterDataStore::defaultFolder()),
+        [](ExternalData kind, std::shared_ptr<Downloader> downloader,
+           std::shared_ptr<ExternalDataStore> store, const QUrl &baseAddress) {
+            Q_ASSERT_X(sharedProviderMaker(), "ExternalDataHelper",
+                       "the set providers are registered");
+            return sharedProviderMaker()(kind, std::move(downloader), std::move(store),
+                                         baseAddress);
+        });
+    return helper;
+}
+
+std::shared_ptr<MasterDataStore> ExternalDataHelper::masterDataStore() const
+{
+    return std::dynamic_pointer_cast<MasterDataStore>(m_store);
+}
 
 ExternalDataHelper::~ExternalDataHelper()
 {

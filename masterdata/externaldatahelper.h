@@ -17,6 +17,7 @@ class QObject;
 namespace tarnwick {
 
 class Downloader;
+class MasterDataStore;
 
 /// Owns the master-data store, one update provider per kind and the downloader they share. It
 /// lives as long as the program: updates still running when it goes would reach no provider.
@@ -48,6 +49,9 @@ public:
     ExternalDataEntity &entity(ExternalData kind) const;
     std::shared_ptr<Downloader> downloader() const { return m_downloader; }
     std::shared_ptr<ExternalDataStore> store() const { return m_store; }
+    /// The master-data store with its view context and background tasks, when the store side
+    /// is the real one.
+    std::shared_ptr<MasterDataStore> masterDataStore() const;
     QUrl baseAddress() const { return m_baseAddress; }
 
     /// Cancels every provider in kind order, then the shared downloader's downloads.
@@ -63,6 +67,14 @@ public:
 
     static QString errorDomain();
     static platform::Error toError(Error error);
+
+    /// Opens "BankMasterData.sqlite" in `folder`.
+    static StoreOpener storeOpener(const QString &folder);
+    /// The program's instance, made on first use (on the main thread): a `URLDownloader` of its
+    /// own, the master-data server and the store in the user's data folder. Its providers come
+    /// from the maker set before.
+    static ExternalDataHelper &shared();
+    static void setSharedProviderMaker(ProviderMaker maker);
 
 private:
     std::shared_ptr<Downloader> m_downloader;
