@@ -157,4 +157,14 @@ void ExternalDataHelper::applyBundledUpdates(
     }
 }
 
+ExternalDataEntity &entity(ExternalData kind)
+{
+    return ExternalDataHelper::shared().entity(kind);
+}
+
+void cancelAllUpdates()
+{
+    ExternalDataHelper::shared().cancelAllUpdates();
+}
+
 } // namespace tarnwick

@@ -85,4 +85,9 @@ private:
     std::array<std::unique_ptr<ExternalDataEntity>, allExternalData.size()> m_providers;
 };
 
+/// The provider of `kind` in the program's instance; the same object on every call.
+ExternalDataEntity &entity(ExternalData kind);
+/// Cancels every set's update and every running server download of the program's instance.
+void cancelAllUpdates();
+
 } // namespace tarnwick

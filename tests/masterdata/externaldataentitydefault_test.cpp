@@ -345,6 +345,23 @@ TEST_F(ProviderTest, UpdatesFromTheServerThroughTheNetworkThread)
     EXPECT_EQ(statuses.back(), ExternalDataStatus::finished());
 }
 
+/// A set that wants its file whatever the dates say.
+class AlwaysOutOfDate final : public ExternalDataEntityDefault {
+public:
+    using ExternalDataEntityDefault::ExternalDataEntityDefault;
+    bool needsUpdate(const ExternalDataUpdates::Update &) const override { return true; }
+};
+
+TEST_F(ProviderTest, TheOutOfDateQuestionGoesToTheSetsOwnAnswer)
+{
+    store->setLastUpdateServerDate(ExternalData::payments, listDay);
+    provider = std::make_unique<AlwaysOutOfDate>(ExternalData::payments, downloader, store,
+                                                 std::make_unique<LineSerialization>(), base);
+    update();
+    EXPECT_FALSE(completion().has_value());
+    EXPECT_EQ(store->rows(ExternalData::payments), (QStringList{u"new1"_s, u"new2"_s}));
+}
+
 struct Row {
     QString text;
 };

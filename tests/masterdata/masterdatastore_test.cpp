@@ -145,6 +145,26 @@ TEST(MasterDataStore, AStoreThatCannotBeMadeIsReportedAsUnavailable)
     EXPECT_EQ(failure->code, static_cast<int>(ExternalDataHelper::Error::storeUnavailable));
 }
 
+TEST(MasterDataStore, ProvidersOverAFreshStoreStartAsNotUpdated)
+{
+    QTemporaryDir folder;
+    ExternalDataHelper helper(std::make_shared<test::FakeDownloader>(true), masterDataBaseAddress(),
+                              ExternalDataHelper::storeOpener(folder.path()),
+                              [](ExternalData kind, std::shared_ptr<Downloader> downloader,
+                                 std::shared_ptr<ExternalDataStore> store, const QUrl &base) {
+                                  return std::make_unique<ExternalDataEntityDefault>(
+                                      kind, std::move(downloader), std::move(store),
+                                      std::make_unique<test::LineSerialization>(), base);
+                              });
+    helper.loadContainer([](std::optional<platform::Error> error) { EXPECT_FALSE(error); });
+    ASSERT_TRUE(helper.masterDataStore());
+    for (const ExternalData kind : allExternalData) {
+        EXPECT_EQ(helper.entity(kind).status()->value(), ExternalDataStatus::wasNotUpdated());
+        EXPECT_EQ(helper.entity(kind).lastUpdateServerDate(), std::nullopt);
+    }
+    EXPECT_EQ(storedDatesTypes(*helper.masterDataStore()), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
 /// Writes one IBAN format per line "country format"; a line "fail" fails the writing.
 class IBANFormatLines final : public ExternalDataSetSerialization {
 public:
