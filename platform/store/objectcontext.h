@@ -166,7 +166,6 @@ private:
     QHash<quint64, ManagedObject *> m_registry;
     QList<ManagedObject *> m_inserted;
     QSet<ManagedObject *> m_updated;
-    QList<ManagedObject *> m_deleted;
     /// Objects in the order they were first noted, each once.
     class ObjectList {
     public:
@@ -187,6 +186,11 @@ private:
         }
         bool isEmpty() const { return m_list.isEmpty(); }
         const QList<ManagedObject *> &list() const { return m_list; }
+        void clear()
+        {
+            m_list.clear();
+            m_set.clear();
+        }
 
     private:
         QList<ManagedObject *> m_list;
@@ -203,6 +207,7 @@ private:
         }
     };
     PendingChanges m_pending;
+    ObjectList m_deleted;
     bool m_notificationScheduled = false;
     QHash<int, WillSaveHook> m_hooks;
     int m_nextHook = 1;

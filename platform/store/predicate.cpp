@@ -529,8 +529,8 @@ std::optional<bool> againstFoldedConstant(const Predicate::Node &node, const QVa
     }
     if (!isText(left))
         return std::nullopt;
-    return sv::foldedTextOperation(*operation, sv::foldText(left.toString(), node.options),
-                                   node.foldedRight);
+    return sv::textOperationOnFoldedRight(*operation, node.options, left.toString(),
+                                          node.foldedRight);
 }
 
 bool compareDirect(const Predicate::Node &node, const QVariant &left, const QVariant &right)
@@ -624,7 +624,13 @@ bool evaluateNode(const Predicate::Node &node, const QVariant &self)
         break;
     }
     const QVariant left = evaluateExpression(node.left, self);
-    const QVariant right = evaluateExpression(node.right, self);
+    // Constants are read in place: copying a QVariant per object and node adds up.
+    QVariant evaluatedRight;
+    if (node.right.kind != PredicateExpression::Kind::Constant)
+        evaluatedRight = evaluateExpression(node.right, self);
+    const QVariant &right = node.right.kind == PredicateExpression::Kind::Constant
+                                ? node.right.constant
+                                : evaluatedRight;
     if (node.modifier == Predicate::Modifier::Direct)
         return compareDirect(node, left, right);
     if (!sv::isList(left))

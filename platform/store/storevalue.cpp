@@ -125,13 +125,22 @@ QString foldSlowly(const QString &text, int options)
 constexpr char16_t tableEnd = 0x250;
 
 struct FoldTable {
-    std::array<std::array<QString, tableEnd>, 3> forms;
+    struct Form {
+        std::array<char16_t, 4> units{};
+        int size = 0;
+    };
+    std::array<std::array<Form, tableEnd>, 3> forms;
 
     FoldTable()
     {
         for (int options = 1; options <= 3; ++options) {
-            for (char16_t c = 0; c < tableEnd; ++c)
-                forms[std::size_t(options - 1)][c] = foldSlowly(QString(QChar(c)), options);
+            for (char16_t c = 0; c < tableEnd; ++c) {
+                const QString folded = foldSlowly(QString(QChar(c)), options);
+                Form &form = forms[std::size_t(options - 1)][c];
+                form.size = int(std::min<qsizetype>(folded.size(), 4));
+                for (int i = 0; i < form.size; ++i)
+                    form.units[std::size_t(i)] = folded.at(i).unicode();
+            }
         }
     }
 };
@@ -156,10 +165,15 @@ QString foldText(const QString &text, int options)
             return foldSlowly(text, options);
     }
     const auto &forms = foldTable().forms[std::size_t(options - 1)];
-    QString result;
-    result.reserve(text.size());
-    for (QChar c : text)
-        result += forms[c.unicode()];
+    QString result(text.size() * 4, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    qsizetype length = 0;
+    for (QChar c : text) {
+        const FoldTable::Form &form = forms[c.unicode()];
+        for (int i = 0; i < form.size; ++i)
+            out[length++] = form.units[std::size_t(i)];
+    }
+    result.truncate(length);
     return result;
 }
 
@@ -183,8 +197,46 @@ int compareCodePoints(QStringView left, QStringView right)
 
 bool textOperation(TextOperation operation, int options, const QString &left, const QString &right)
 {
-    return foldedTextOperation(operation, foldText(left, options),
-                               (options & RightFolded) ? right : foldText(right, options));
+    if (options & RightFolded)
+        return textOperationOnFoldedRight(operation, options, left, right);
+    return foldedTextOperation(operation, foldText(left, options), foldText(right, options));
+}
+
+bool textOperationOnFoldedRight(TextOperation operation, int options, const QString &left,
+                                const QString &foldedRight)
+{
+    const bool equality = operation == TextOperation::Equal || operation == TextOperation::NotEqual;
+    const bool search = operation == TextOperation::Contains ||
+                        operation == TextOperation::BeginsWith ||
+                        operation == TextOperation::EndsWith;
+    if ((equality || search) && isAscii(left)) {
+        // Folding ASCII only lowers it; a folded needle with other characters cannot match.
+        bool holds = false;
+        if (isAscii(foldedRight)) {
+            const Qt::CaseSensitivity sensitivity =
+                (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            const QStringView text(left);
+            switch (operation) {
+            case TextOperation::Equal:
+            case TextOperation::NotEqual:
+                holds = text.compare(foldedRight, sensitivity) == 0;
+                break;
+            case TextOperation::Contains:
+                holds = !foldedRight.isEmpty() && text.contains(foldedRight, sensitivity);
+                break;
+            case TextOperation::BeginsWith:
+                holds = !foldedRight.isEmpty() && text.startsWith(foldedRight, sensitivity);
+                break;
+            case TextOperation::EndsWith:
+                holds = !foldedRight.isEmpty() && text.endsWith(foldedRight, sensitivity);
+                break;
+            default:
+                break;
+            }
+        }
+        return operation == TextOperation::NotEqual ? !holds : holds;
+    }
+    return foldedTextOperation(operation, foldText(left, options), foldedRight);
 }
 
 bool foldedTextOperation(TextOperation operation, const QString &a, const QString &b)

@@ -34,6 +34,10 @@ enum class TextOperation {
 /// Case folding is Unicode's full folding; diacritics go by decomposing and dropping the
 /// non-spacing marks, so "É" folds to "e".
 QString foldText(const QString &text, int options);
+/// `left <operation> right` where only the right side is folded already (a constant folded
+/// once); ASCII texts are compared without folding into a copy.
+bool textOperationOnFoldedRight(TextOperation operation, int options, const QString &left,
+                                const QString &foldedRight);
 /// `left <operation> right` on texts folded already.
 bool foldedTextOperation(TextOperation operation, const QString &left, const QString &right);
 /// Code-point order (UTF-16 order differs above the surrogates).

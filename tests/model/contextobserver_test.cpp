@@ -111,7 +111,8 @@ TEST(DBItemsObserver, AFailedFirstFetchLeavesItEmpty)
 {
     DocumentFixture document;
     Tag::insertNew(*document.context)->setStringValue(u"b"_s);
-    platform::FetchRequest request{u"NoSuchEntity"_s};
+    platform::FetchRequest request;
+    request.entityName = u"NoSuchEntity"_s;
     DBItemsObserver<Tag> observer(*document.context, platform::Predicate(), {}, request);
     EXPECT_TRUE(observer.fetchedObjects().isEmpty());
 }

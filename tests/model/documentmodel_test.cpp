@@ -28,6 +28,13 @@ QSet<QString> entityNames(const platform::ManagedObjectModel &model)
     return names;
 }
 
+platform::FetchRequest request(const QString &entityName)
+{
+    platform::FetchRequest made;
+    made.entityName = entityName;
+    return made;
+}
+
 template<typename T>
 QList<ManagedObject *> asObjects(const QList<T *> &list)
 {
@@ -183,6 +190,21 @@ TEST(DocumentModel, OneWayTargetsAreShareableAndDeletesNullifyOrCascade)
 
     document.context->deleteObject(folder);
     EXPECT_TRUE(condition->isDeleted());
+
+    DebitAccount *converted = document.account(u"Old"_s, u"CH56"_s);
+    OldVersionDebitData *oldData = OldVersionDebitData::create(*document.context);
+    converted->setOldVersionData(oldData);
+    auto *layout = document.context->insert<TableLayout>(u"TableLayout"_s);
+    auto *column = document.context->insert<TableLayoutColumn>(u"TableLayoutColumn"_s);
+    layout->addObject(u"columns"_s, column);
+    Tag *tag = Tag::insertNew(*document.context);
+    tag->setLayout(layout);
+    document.context->deleteObject(converted);
+    document.context->deleteObject(layout);
+    EXPECT_TRUE(oldData->isDeleted());
+    EXPECT_TRUE(column->isDeleted());
+    EXPECT_FALSE(tag->isDeleted());
+    EXPECT_EQ(tag->layout(), nullptr);
     EXPECT_TRUE(document.context->save());
 }
 
@@ -327,14 +349,14 @@ TEST(MasterDataModel, HoldsTenEntitiesWithUnsetNumbersAndTypedValues)
     ASSERT_TRUE((*context)->save());
 
     auto reader = platform::ObjectContext::create(*store);
-    const auto banks = (*reader)->fetch({u"BankRecord"_s});
+    const auto banks = (*reader)->fetch(request(u"BankRecord"_s));
     ASSERT_TRUE(banks && banks->size() == 1);
     EXPECT_FALSE(banks->first()->isSet(u"bcNo"_s));
     EXPECT_FALSE(banks->first()->isSet(u"newBCNo"_s));
     EXPECT_FALSE(banks->first()->isSet(u"headOfficeIID"_s));
     EXPECT_TRUE(banks->first()->isSet(u"branchID"_s));
 
-    const auto settings = (*reader)->fetch({u"ConfigurationEntity"_s});
+    const auto settings = (*reader)->fetch(request(u"ConfigurationEntity"_s));
     ASSERT_TRUE(settings && settings->size() == 1);
     const QVariant defaultValue = settings->first()->value(u"defaultValue"_s);
     EXPECT_EQ(defaultValue.metaType(), QMetaType::fromType<platform::Decimal>());
@@ -342,9 +364,9 @@ TEST(MasterDataModel, HoldsTenEntitiesWithUnsetNumbersAndTypedValues)
     ASSERT_EQ(values.size(), 1);
     EXPECT_EQ(values.first()->value(u"value"_s).metaType(), QMetaType::fromType<bool>());
 
-    platform::FetchRequest request{u"Dates"_s};
-    request.predicate = platform::Predicate::format(u"rawType = %@"_s, QVariant(3));
-    const auto found = (*reader)->fetch(request);
+    platform::FetchRequest datesRequest = request(u"Dates"_s);
+    datesRequest.predicate = platform::Predicate::format(u"rawType = %@"_s, QVariant(3));
+    const auto found = (*reader)->fetch(datesRequest);
     ASSERT_TRUE(found && found->size() == 1);
 
     // Deleting a setting takes its values along.
