@@ -14,16 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-QString externalDataEntityErrorDomain()
-{
-    return u"ExternalDataEntityError"_s;
-}
-
-platform::Error toError(ExternalDataEntityError error)
-{
-    return {externalDataEntityErrorDomain(), static_cast<int>(error), {}};
-}
-
 namespace {
 
 QThread *mainThread()
