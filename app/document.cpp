@@ -190,12 +190,14 @@ void Document::handleWriteFailure(const QString &path, const platform::Error &er
     if (answer == 0) {
         if (const std::optional<QString> folder = m_services->documentsFolder()) {
             const QString report = QDir(*folder).filePath(reportFileName());
+            // Only a report that is there is announced and offered to be shown.
+            const QByteArray content = describe(error).toUtf8();
             QSaveFile file(report);
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(describe(error).toUtf8());
-                file.commit();
-            }
-            queue([services = m_services, report] { offerReport(*services, report); });
+            if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
+                file.commit())
+                queue([services = m_services, report] { offerReport(*services, report); });
+            else
+                qWarning("The error report %s could not be written", qUtf8Printable(report));
         }
     }
     close();

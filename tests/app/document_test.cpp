@@ -171,6 +171,11 @@ TEST_F(DocumentTest, SavingAnEditedPaymentStampsIt)
     payment->setMessage(u"March rent"_s);
     ASSERT_TRUE(m_document->write(path()).has_value());
     EXPECT_EQ(payment->info()->modificationDate(), later);
+    // Written elsewhere, the file is a copy of the whole store.
+    ASSERT_TRUE(m_document->write(path(u"Copy.sqlite"_s)).has_value());
+    Document copy(m_shell.services());
+    ASSERT_TRUE(copy.configurePersistentStore(path(u"Copy.sqlite"_s)).has_value());
+    EXPECT_EQ(*copy.managedObjectContext()->count(Payment::fetchRequest()), 1);
     EXPECT_EQ(payment->info()->modificationUser(), u"ben"_s);
     EXPECT_EQ(payment->info()->creationUser(), u"anna"_s);
     platform::Clock::pinNow(std::nullopt);
@@ -266,11 +271,16 @@ TEST_F(DocumentTest, AFailedWriteLeavesNoReportUnlessAskedAndPossible)
 {
     const QString documents = m_folder.filePath(u"Documents"_s);
     ASSERT_TRUE(QDir().mkpath(documents));
+    QFile notAFolder(m_folder.filePath(u"Dokumente"_s));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
     const struct {
         const char *name;
         std::optional<QString> documents;
         int answer;
-    } cases[] = {{"closed only", documents, 1}, {"no Documents folder", std::nullopt, 0}};
+    } cases[] = {{"closed only", documents, 1},
+                 {"no Documents folder", std::nullopt, 0},
+                 {"report cannot be written", notAFolder.fileName(), 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         m_shell.log.clear();
