@@ -1,0 +1,45 @@
+#include "importcontainer.h"
+
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+#include <platform/store/storemodel.h>
+
+namespace tarnwick {
+
+ImportContainer::ImportContainer(std::shared_ptr<const platform::ManagedObjectModel> model)
+    : m_model(std::move(model))
+{}
+
+ImportContainer::~ImportContainer() = default;
+
+QString ImportContainer::name() const
+{
+    return m_model ? m_model->name() : QString();
+}
+
+platform::Expected<void, platform::StoreError> ImportContainer::loadPersistentStores()
+{
+    auto store = platform::PersistentStore::openInMemory(m_model);
+    if (!store)
+        return platform::Unexpected(store.error());
+    m_stores.append(std::move(*store));
+    return {};
+}
+
+platform::ObjectContext *ImportContainer::viewContext()
+{
+    if (!m_viewContext && !m_stores.isEmpty()) {
+        if (auto context = platform::ObjectContext::create(m_stores.first()))
+            m_viewContext = std::move(*context);
+    }
+    return m_viewContext.get();
+}
+
+void ImportContainer::performBackgroundTask(
+    std::function<void(platform::ObjectContext &context)> work) const
+{
+    if (!m_stores.isEmpty())
+        platform::ObjectContext::performBackgroundTask(m_stores.first(), std::move(work));
+}
+
+} // namespace tarnwick
