@@ -26,15 +26,6 @@ platform::Expected<void, platform::StoreError> ImportContainer::loadPersistentSt
     return {};
 }
 
-platform::ObjectContext *ImportContainer::viewContext()
-{
-    if (!m_viewContext && !m_stores.isEmpty()) {
-        if (auto context = platform::ObjectContext::create(m_stores.first()))
-            m_viewContext = std::move(*context);
-    }
-    return m_viewContext.get();
-}
-
 void ImportContainer::performBackgroundTask(
     std::function<void(platform::ObjectContext &context)> work) const
 {

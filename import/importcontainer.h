@@ -36,15 +36,12 @@ public:
         return m_stores;
     }
 
-    /// The main-thread context over the first store, made on first use; none without store.
-    platform::ObjectContext *viewContext();
     /// Runs `work` on a worker thread with a new context of the first store.
     void performBackgroundTask(std::function<void(platform::ObjectContext &context)> work) const;
 
 private:
     std::shared_ptr<const platform::ManagedObjectModel> m_model;
     QList<std::shared_ptr<platform::PersistentStore>> m_stores;
-    std::unique_ptr<platform::ObjectContext> m_viewContext;
 };
 
 } // namespace tarnwick

@@ -63,7 +63,10 @@ platform::Expected<void, StoreError> writeDocument(platform::PersistentStore &st
     if (auto written = store.backup(temporary); !written) {
         removeQuietly(temporary);
         removeQuietly(temporary + u".backup-part"_s);
-        return written;
+        // The user knows the destination, not the name of the file that was to replace it.
+        StoreError error = written.error();
+        error.detail = QDir::toNativeSeparators(destination);
+        return platform::Unexpected(error);
     }
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporary).toStdString()),

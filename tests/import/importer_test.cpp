@@ -172,6 +172,8 @@ TEST(Importer, FailedWriteLeavesTheChosenFileAsItWasAndClosesTheWizard)
 
     EXPECT_EQ(wizard.recorder.events,
               QStringList({u"alert "_s + LocalizedStrings::errorsErrorWriteDb(), u"close"_s}));
+    ASSERT_EQ(wizard.recorder.alerts.size(), 1);
+    EXPECT_EQ(wizard.recorder.alerts.first().informativeText, QDir::toNativeSeparators(path));
     EXPECT_EQ(readFile(path), original);
     EXPECT_EQ(filesIn(folder), QStringList{u"Taken over.tarnwick2"_s});
 }
