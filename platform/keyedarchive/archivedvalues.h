@@ -1,0 +1,23 @@
+#pragma once
+
+#include <any>
+#include <utility>
+#include <vector>
+
+namespace tarnwick::platform {
+
+// What the value classes of a keyed archive decode into, inside a `std::any`: a string is a
+// QString, a number a qint64, double or bool, a date a QDateTime (UTC), a URL a QUrl, data a
+// QByteArray and a decimal number a Decimal. Nothing at all is an empty `std::any`.
+
+/// An array of archived objects.
+using ArchivedArray = std::vector<std::any>;
+/// A dictionary of archived objects, in the archive's order; keys may be numbers.
+using ArchivedDictionary = std::vector<std::pair<std::any, std::any>>;
+
+/// An image: accepted where an archive holds one, never decoded.
+struct ArchivedImage {
+    friend bool operator==(const ArchivedImage &, const ArchivedImage &) = default;
+};
+
+} // namespace tarnwick::platform
