@@ -161,6 +161,16 @@ std::optional<std::int64_t> Scanner::scanInt64()
                             std::numeric_limits<std::int64_t>::max());
 }
 
+std::optional<Decimal> Scanner::scanDecimal()
+{
+    const qsizetype start = skippedLocation();
+    const auto number = Decimal::fromPrefix(QStringView(m_text).sliced(start));
+    if (!number)
+        return std::nullopt;
+    m_location = start + number->length;
+    return number->value;
+}
+
 std::optional<std::int64_t> Scanner::scanSignedDigits(std::int64_t minimum, std::int64_t maximum)
 {
     qsizetype position = skippedLocation();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decimal.h"
 #include "tarnwick_platform_export.h"
 
 #include <QString>
@@ -69,6 +70,9 @@ public:
     /// every digit is still read.
     std::optional<int> scanInteger();
     std::optional<std::int64_t> scanInt64();
+    /// Optional sign, digits with an optional "." and fraction, optional exponent, as the C
+    /// locale writes them; none past the 38 digits a `Decimal` holds.
+    std::optional<Decimal> scanDecimal();
 
 private:
     qsizetype skippedLocation() const;

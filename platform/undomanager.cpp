@@ -15,7 +15,8 @@ UndoManager::~UndoManager() = default;
 
 void UndoManager::registerUndo(const void *target, Action action)
 {
-    if (!isUndoRegistrationEnabled())
+    Q_ASSERT_X(action, "UndoManager::registerUndo", "empty action");
+    if (!isUndoRegistrationEnabled() || !action)
         return;
     const bool standalone = m_groupingLevel == 0 && !m_groupsByEvent;
     if (m_groupingLevel == 0 && m_groupsByEvent)
@@ -32,6 +33,7 @@ void UndoManager::registerUndo(const void *target, Action action)
 
 void UndoManager::beginUndoGrouping()
 {
+    Q_EMIT checkpoint();
     if (m_groupingLevel == 0 && m_groupsByEvent)
         openImplicitGroup();
     ++m_groupingLevel;
@@ -43,6 +45,7 @@ void UndoManager::endUndoGrouping()
     Q_ASSERT_X(hasExplicitGroup(), "UndoManager::endUndoGrouping", "no group open");
     if (!hasExplicitGroup())
         return;
+    Q_EMIT checkpoint();
     --m_groupingLevel;
     if (m_groupingLevel == 0) {
         commitOpenStep();
@@ -187,6 +190,7 @@ void UndoManager::closeImplicitGroup()
     m_implicitCloseQueued = false;
     if (!m_implicitGroupOpen)
         return;
+    Q_EMIT checkpoint();
     if (m_groupingLevel > 1) {
         // An explicit group spans turns (a sheet waiting for the user): the step stays open
         // until that group ends.
@@ -209,6 +213,9 @@ void UndoManager::commitOpenStep()
 bool UndoManager::revert(Stack from)
 {
     if (m_undoing || m_redoing || hasExplicitGroup())
+        return false;
+    Q_EMIT checkpoint();
+    if (hasExplicitGroup())
         return false;
     if (m_implicitGroupOpen) {
         // Undo reverts what this turn did so far: the open step is closed first.
@@ -233,6 +240,8 @@ bool UndoManager::revert(Stack from)
     m_openStep = {{}, step.name};
     for (auto entry = step.entries.rbegin(); entry != step.entries.rend(); ++entry)
         entry->action();
+    // Changes the actions made but a recorder still holds belong to the opposite step.
+    Q_EMIT checkpoint();
     Q_ASSERT_X(m_groupingLevel == 1, "UndoManager::revert", "unbalanced group in an action");
     m_groupingLevel = 0;
     flag = false;

@@ -63,6 +63,9 @@ public:
     void removeAllActions(const void *target);
 
 Q_SIGNALS:
+    /// Emitted before a group opens or closes and before undo or redo starts: a recorder that
+    /// batches changes registers what it holds here, so that it joins the step it belongs to.
+    void checkpoint();
     void canUndoChanged(bool canUndo);
     void canRedoChanged(bool canRedo);
     void undoActionNameChanged(const QString &name);

@@ -85,6 +85,30 @@ TEST(Scanner, ReadsSixtyFourBitIntegers)
     EXPECT_EQ(scanner.scanInt64(), 12);
 }
 
+TEST(Scanner, ReadsDecimals)
+{
+    using tarnwick::platform::Decimal;
+    const struct {
+        const char16_t *text;
+        std::optional<Decimal> value;
+        qsizetype location;
+    } cases[] = {
+        {u" 12.50abc", Decimal::fromParts(125, -1), 6},
+        {u"\n-0.01", Decimal::fromParts(-1, -2), 6},
+        {u"1234567.50>", Decimal::fromParts(123456750, -2), 10},
+        {u"abc", std::nullopt, 0},
+        {u" .", std::nullopt, 0},
+        {u"123456789012345678901234567890123456789", std::nullopt, 0},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        Scanner scanner(text);
+        EXPECT_EQ(scanner.scanDecimal(), c.value);
+        EXPECT_EQ(scanner.location(), c.location);
+    }
+}
+
 TEST(Scanner, IsAtEndWhenOnlySkippedCharactersAreLeft)
 {
     Scanner scanner(u"7 \r\n\t"_s);

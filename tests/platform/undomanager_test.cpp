@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using tarnwick::platform::UndoManager;
@@ -355,6 +356,43 @@ TEST(UndoManager, SignalsStateForTheEditMenu)
     EXPECT_TRUE(canRedo.at(0).at(0).toBool());
     ASSERT_EQ(redoName.count(), 1);
     EXPECT_EQ(redoName.at(0).at(0).toString(), u"Typing"_s);
+}
+
+TEST(UndoManager, CheckpointLetsABatchingRecorderJoinTheStep)
+{
+    // Holds inverses back until the manager asks, as a store that batches its change records.
+    struct Recorder {
+        UndoManager *undoManager;
+        std::vector<std::function<void()>> pending;
+        void flush()
+        {
+            for (auto &inverse : std::exchange(pending, {}))
+                undoManager->registerUndo(this, std::move(inverse));
+        }
+    };
+    UndoManager manager;
+    Recorder recorder{&manager, {}};
+    QObject::connect(&manager, &UndoManager::checkpoint, &manager,
+                     [&recorder] { recorder.flush(); });
+    int value = 0;
+    std::function<void(int)> set = [&](int newValue) {
+        recorder.pending.push_back([&set, old = value] { set(old); });
+        value = newValue;
+    };
+
+    Field field{&manager};
+    field.set(1);
+    set(1);
+    endTurn();
+    set(2);
+    ASSERT_TRUE(manager.undo());
+    EXPECT_EQ(value, 1);
+    manager.undo();
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(field.value, 0);
+    manager.redo();
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(field.value, 1);
 }
 
 TEST(UndoManager, ManagersNeverShareSteps)

@@ -1,0 +1,285 @@
+#include <ui/amountfield.h>
+#include <ui/coloredpopupbuttoncell.h>
+#include <ui/errordatepicker.h>
+#include <ui/errorpopupbutton.h>
+#include <ui/errortextfield.h>
+#include <ui/errortokenfield.h>
+#include <ui/errorview.h>
+#include <ui/textcontentviewcontroller.h>
+#include <ui/viewerrordisplayer.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QPainterPath>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+const Hint error{Hint::State::error, u"The amount is too large."_s};
+const Hint warning{Hint::State::warning, u"The address is incomplete."_s};
+
+/// A shown window holding one control.
+struct Window {
+    QWidget window;
+    QVBoxLayout layout{&window};
+
+    template<class Control>
+    Control *add(Control *control)
+    {
+        layout.addWidget(control);
+        window.resize(300, 120);
+        window.show();
+        return control;
+    }
+    bool activate()
+    {
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
+
+void enter(QWidget *control)
+{
+    const QPointF local(2, 2);
+    QEnterEvent event(local, local, control->mapToGlobal(local));
+    QApplication::sendEvent(control, &event);
+}
+
+void leave(QWidget *control)
+{
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(control, &event);
+}
+
+QString popoverText(const ViewErrorDisplayer &displayer)
+{
+    const auto *content = displayer.popover()->findChild<TextContentViewController *>();
+    return content ? content->stringValue() : QString();
+}
+
+struct ControlCase {
+    const char *name;
+    std::function<QWidget *()> make;
+};
+
+const ControlCase controlCases[] = {
+    {"ErrorTextField", [] { return new ErrorTextField; }},
+    {"AmountField", [] { return new AmountField; }},
+    {"ErrorTokenField", [] { return new ErrorTokenField; }},
+    {"ErrorView", [] { return new ErrorView; }},
+    {"ErrorPopUpButton", [] { return new ErrorPopUpButton; }},
+    {"ErrorDatePicker", [] { return new ErrorDatePicker; }},
+};
+
+TEST(ErrorDisplay, AWarningReplacingAnErrorAndThenClearedLeavesTheUntintedColour)
+{
+    for (const ControlCase &c : controlCases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        QWidget *control = window.add(c.make());
+        auto *displayable = dynamic_cast<ErrorDisplayable *>(control);
+        auto *settable = dynamic_cast<BackgroundColorSettable *>(control);
+        ASSERT_TRUE(displayable && settable);
+        const std::optional<QColor> untinted = settable->fieldBackgroundColor();
+
+        displayable->setHint(error);
+        EXPECT_EQ(settable->fieldBackgroundColor(), Hint::color(Hint::State::error));
+        displayable->setHint(warning);
+        EXPECT_EQ(settable->fieldBackgroundColor(), Hint::color(Hint::State::warning));
+        EXPECT_EQ(displayable->errorDisplayer().prevColor(), untinted);
+        EXPECT_EQ(displayable->hint(), warning);
+        displayable->setHint(std::nullopt);
+        EXPECT_EQ(settable->fieldBackgroundColor(), untinted);
+        EXPECT_FALSE(displayable->hint());
+        EXPECT_FALSE(displayable->errorDisplayer().prevColor());
+    }
+}
+
+TEST(ErrorDisplay, ClearingAPlainControlChangesNothing)
+{
+    Window window;
+    auto *field = window.add(new ErrorTextField);
+    ASSERT_TRUE(window.activate());
+    const auto untinted = field->fieldBackgroundColor();
+    field->setHint(std::nullopt);
+    enter(field);
+    EXPECT_EQ(field->fieldBackgroundColor(), untinted);
+    EXPECT_FALSE(field->errorDisplayer().popover());
+}
+
+TEST(ErrorDisplay, ThePopoverShowsTheHintWhileTheMouseIsOverTheControl)
+{
+    Window window;
+    auto *field = window.add(new ErrorTextField);
+    ASSERT_TRUE(window.activate());
+    ViewErrorDisplayer &displayer = field->errorDisplayer();
+
+    enter(field);
+    EXPECT_FALSE(displayer.popover()) << "no hint, no popover";
+    leave(field);
+
+    field->setHint(error);
+    enter(field);
+    ASSERT_TRUE(displayer.isPopoverShown());
+    QWidget *first = displayer.popover();
+    EXPECT_EQ(popoverText(displayer), error.text);
+    EXPECT_GE(first->geometry().top(), field->mapToGlobal(QPoint(0, field->height())).y());
+
+    enter(field);
+    EXPECT_EQ(displayer.popover(), first) << "a second enter opens no second popover";
+    EXPECT_EQ(field->findChildren<TextContentViewController *>().size(), 1);
+
+    field->setHint(warning);
+    EXPECT_TRUE(displayer.isPopoverShown());
+    EXPECT_EQ(popoverText(displayer), error.text) << "the open popover keeps its text";
+    leave(field);
+    EXPECT_FALSE(displayer.isPopoverShown());
+    enter(field);
+    EXPECT_EQ(popoverText(displayer), warning.text);
+    EXPECT_EQ(field->findChildren<TextContentViewController *>().size(), 1);
+
+    const auto tint = field->fieldBackgroundColor();
+    field->setHint(std::nullopt);
+    EXPECT_FALSE(displayer.isPopoverShown());
+    EXPECT_NE(field->fieldBackgroundColor(), tint);
+}
+
+TEST(ErrorDisplay, AnInactiveWindowShowsTheTintButNoPopover)
+{
+    Window window;
+    auto *field = window.add(new ErrorTextField);
+    Window other;
+    other.add(new QWidget);
+    ASSERT_TRUE(other.activate());
+    ASSERT_FALSE(window.window.isActiveWindow());
+
+    field->setHint(error);
+    enter(field);
+    EXPECT_FALSE(field->errorDisplayer().popover());
+    EXPECT_EQ(field->fieldBackgroundColor(), Hint::color(Hint::State::error));
+
+    ErrorTextField hidden;
+    hidden.setHint(error);
+    EXPECT_EQ(hidden.fieldBackgroundColor(), Hint::color(Hint::State::error));
+    EXPECT_FALSE(
+        hidden.errorDisplayer().makePopover(std::make_unique<TextContentViewController>()));
+}
+
+TEST(ErrorDisplay, TheTintReachesTheScreen)
+{
+    Window window;
+    auto *field = window.add(new ErrorTextField);
+    auto *view = window.add(new ErrorView);
+    view->setMinimumHeight(20);
+    window.window.resize(300, 120);
+    field->setHint(error);
+    view->setHint(warning);
+    const QImage fieldImage = field->grab().toImage();
+    EXPECT_EQ(fieldImage.pixelColor(fieldImage.width() - 6, fieldImage.height() / 2),
+              Hint::color(Hint::State::error));
+    const QImage viewImage = view->grab().toImage();
+    EXPECT_EQ(viewImage.pixelColor(viewImage.width() / 2, viewImage.height() / 2),
+              Hint::color(Hint::State::warning));
+
+    view->setHint(std::nullopt);
+    EXPECT_FALSE(view->backgroundColor());
+}
+
+TEST(AmountField, AClickSelectsTheWholeAmount)
+{
+    Window window;
+    auto *field = window.add(new AmountField);
+    field->setText(u"1234.50"_s);
+    field->setCursorPosition(0);
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, field->height() / 2));
+    EXPECT_EQ(field->selectedText(), u"1234.50"_s);
+}
+
+TEST(ErrorDatePicker, PaintsTheTintInALightPaletteAndTakesItAsBackgroundInADarkOne)
+{
+    Window window;
+    QPalette light = window.window.palette();
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::Base, Qt::white);
+    auto *picker = new ErrorDatePicker;
+    picker->setPalette(light);
+    ErrorDatePicker fresh;
+    fresh.setPalette(light);
+    window.add(picker);
+    const QColor initial = picker->palette().color(QPalette::Base);
+    ASSERT_TRUE(picker->isLightAppearance());
+
+    picker->setHint(error);
+    EXPECT_EQ(picker->palette().color(QPalette::Base), initial);
+    QColor expectedOverlay = Hint::color(Hint::State::error);
+    expectedOverlay.setAlphaF(0.4f);
+    EXPECT_EQ(picker->overlayColor(), expectedOverlay);
+    const QImage image = picker->grab().toImage();
+    const QColor pixel = image.pixelColor(image.width() / 2, 4);
+    const QColor tint = Hint::color(Hint::State::error);
+    EXPECT_NEAR(pixel.red(), 255, 2);
+    EXPECT_NEAR(pixel.green(), qRound(0.4 * tint.green() + 0.6 * 255), 3);
+
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    picker->setPalette(dark);
+    EXPECT_FALSE(picker->isLightAppearance());
+    EXPECT_EQ(picker->palette().color(QPalette::Base), tint);
+    EXPECT_FALSE(picker->overlayColor());
+
+    picker->setHint(std::nullopt);
+    EXPECT_EQ(picker->palette().color(QPalette::Base), initial);
+    picker->setPalette(light);
+    EXPECT_EQ(picker->palette().color(QPalette::Base), initial);
+    EXPECT_FALSE(picker->overlayColor());
+}
+
+TEST(ColoredPopupButtonCell, TintsTheBezelWithRoundedLeftCorners)
+{
+    const QPainterPath path = ColoredPopupButtonCell::bezelPath(QRectF(10, 20, 124, 28));
+    // 4 in from the left, 3 from the top, 20 from the right, 5 from the bottom: (14, 23) to (114,
+    // 43).
+    const struct {
+        QPainterPath::ElementType type;
+        qreal x;
+        qreal y;
+    } expected[] = {
+        {QPainterPath::MoveToElement, 114, 23},     {QPainterPath::LineToElement, 20, 23},
+        {QPainterPath::CurveToElement, 14, 23},     {QPainterPath::CurveToDataElement, 14, 23},
+        {QPainterPath::CurveToDataElement, 14, 29}, {QPainterPath::LineToElement, 14, 37},
+        {QPainterPath::CurveToElement, 14, 43},     {QPainterPath::CurveToDataElement, 14, 43},
+        {QPainterPath::CurveToDataElement, 20, 43}, {QPainterPath::LineToElement, 114, 43},
+        {QPainterPath::LineToElement, 114, 23},
+    };
+    ASSERT_EQ(path.elementCount(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < path.elementCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QPainterPath::Element element = path.elementAt(i);
+        EXPECT_EQ(element.type, expected[i].type);
+        EXPECT_DOUBLE_EQ(element.x, expected[i].x);
+        EXPECT_DOUBLE_EQ(element.y, expected[i].y);
+    }
+
+    Window window;
+    auto *button = window.add(new ErrorPopUpButton);
+    button->addItem(u"Bank"_s);
+    button->resize(160, 30);
+    button->setHint(error);
+    EXPECT_EQ(button->cell().backgroundColor(), Hint::color(Hint::State::error));
+    const QImage image = button->grab().toImage();
+    EXPECT_EQ(image.pixelColor(8, image.height() / 2), Hint::color(Hint::State::error));
+    EXPECT_NE(image.pixelColor(image.width() - 10, image.height() / 2),
+              Hint::color(Hint::State::error));
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,57 @@
+#include "alertdescription.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tarnwick {
+
+namespace {
+
+QMessageBox::Icon iconFor(AlertDescription::Style style)
+{
+    switch (style) {
+    case AlertDescription::Style::warning:
+        return QMessageBox::Warning;
+    case AlertDescription::Style::informational:
+        return QMessageBox::Information;
+    case AlertDescription::Style::critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::Warning;
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> AlertDescription::makeAlert(QWidget *parent) const
+{
+    auto alert = std::make_unique<QMessageBox>(parent);
+    alert->setText(messageText);
+    alert->setInformativeText(informativeText);
+    alert->setIcon(iconFor(style));
+    if (buttons.isEmpty()) {
+        alert->setStandardButtons(QMessageBox::Ok);
+        alert->setDefaultButton(QMessageBox::Ok);
+        return alert;
+    }
+    // One role for every button keeps them in the order given, whatever the platform's layout.
+    for (const QString &title : buttons) {
+        QPushButton *button = alert->addButton(title, QMessageBox::AcceptRole);
+        if (alert->buttons().size() == 1)
+            alert->setDefaultButton(button);
+    }
+    return alert;
+}
+
+int AlertDescription::answer(const QMessageBox &alert)
+{
+    const QAbstractButton *clicked = alert.clickedButton();
+    return clicked ? static_cast<int>(alert.buttons().indexOf(clicked)) : -1;
+}
+
+int AlertDescription::runModal(QMessageBox &alert)
+{
+    alert.exec();
+    return answer(alert);
+}
+
+} // namespace tarnwick
