@@ -43,6 +43,8 @@ public:
                                const std::optional<tarnwick::platform::Decimal> &value);
     void addRuleForBoolField(BKField field, std::uint32_t operation, bool value);
     void addRuleForIntField(BKField field, std::uint32_t operation, std::int32_t value);
+    /// Appends an item as it is, shared with whoever else holds it.
+    void addRuleItem(std::shared_ptr<BKRuleItem> item) { m_ruleItems.push_back(std::move(item)); }
     void removeAllRules() { m_ruleItems.clear(); }
 
     bool evaluateWithObject(const BKRecord &record) const override;

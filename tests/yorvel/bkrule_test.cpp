@@ -1,7 +1,11 @@
 #include "qstringprinter.h"
 
+#include <yorvel/archivedrules.h>
 #include <yorvel/bkrecord.h>
 #include <yorvel/bkrule.h>
+
+#include <platform/keyedarchive/keyeddecoder.h>
+#include <platform/keyedarchive/keyedencoder.h>
 
 #include <QtMessageHandler>
 
@@ -10,6 +14,10 @@
 using namespace yorvel;
 using namespace Qt::StringLiterals;
 using tarnwick::platform::Decimal;
+using tarnwick::platform::KeyedArchive;
+using tarnwick::platform::KeyedClassTable;
+using tarnwick::platform::KeyedDecoder;
+using tarnwick::platform::KeyedEncoder;
 
 namespace {
 
@@ -180,4 +188,84 @@ TEST(BKField, NamesComeFromAFixedList)
     EXPECT_EQ(fieldName(BKField::key), u"key"_s);
     EXPECT_EQ(fieldFromName(u"deleteAllFiles"), BKField::undefined);
     EXPECT_EQ(fieldFromName(u"Active"), BKField::undefined);
+}
+
+namespace {
+
+/// An item as a file might hold it: any field name, any class name.
+struct ForeignItem {
+    QString className;
+    QString field;
+};
+
+KeyedClassTable ruleClasses()
+{
+    KeyedClassTable classes;
+    classes.addFoundationValues();
+    addRuleClasses(classes);
+    classes.addWriter<ForeignItem>([](const ForeignItem &item, KeyedEncoder &encoder) {
+        encoder.setClassName(item.className, {u"BKRuleItem"_s});
+        encoder.encodeObject(u"FieldAccessor", item.field);
+        encoder.encodeInt32(u"Operation", 4);
+        encoder.encodeBool(u"Value", true);
+    });
+    return classes;
+}
+
+std::shared_ptr<BKRule> decodedRule(const QByteArray &data)
+{
+    std::shared_ptr<BKRule> rule;
+    const auto result = KeyedArchive::decode(data, ruleClasses(), [&](KeyedDecoder &top) {
+        rule = top.decodeObjectOf<std::shared_ptr<BKRule>>(u"rule").value_or(nullptr);
+    });
+    EXPECT_TRUE(result.has_value());
+    return rule;
+}
+
+} // namespace
+
+TEST(BKRule, ReadsBackWhatItWroteAndTestsTheSame)
+{
+    BKRule rule(u"Miete offen"_s, 0);
+    rule.addRuleForStringField(BKField::key, 2, u"mie"_s);
+    rule.addRuleForNumberField(BKField::key, 5, *Decimal::fromString(u"12.50"));
+    rule.addRuleForBoolField(BKField::active, 4, true);
+    rule.addRuleForIntField(BKField::key, 5, -3);
+    const QByteArray data = KeyedArchive::encode(ruleClasses(), [&](KeyedEncoder &top) {
+        top.encodeObject(u"rule", std::make_shared<BKRule>(rule));
+    });
+    const auto decoded = decodedRule(data);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->title(), u"Miete offen"_s);
+    ASSERT_EQ(decoded->ruleItems().size(), 4u);
+    const auto *number = dynamic_cast<const BKNumberRuleItem *>(decoded->ruleItems()[1].get());
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->value(), *Decimal::fromString(u"12.5"));
+    EXPECT_EQ(number->operation(), 5u);
+    for (const BKFieldValue &value : {BKFieldValue(u"Miete"_s), BKFieldValue(u"Strom"_s)}) {
+        FieldRecord record = recordWith(value);
+        EXPECT_EQ(decoded->ruleItems()[0]->evaluateWithObject(record),
+                  rule.ruleItems()[0]->evaluateWithObject(record));
+    }
+}
+
+TEST(BKRule, AFieldNameFromAFileNeverNamesWhatToCall)
+{
+    const QByteArray data = KeyedArchive::encode(ruleClasses(), [](KeyedEncoder &top) {
+        top.encodeObject(u"rule", std::make_shared<BKRule>());
+        top.encodeObject(u"item", ForeignItem{u"BKBoolRuleItem"_s, u"dealloc"_s});
+        top.encodeObject(u"foreign", ForeignItem{u"NSInvocation"_s, u"active"_s});
+    });
+    const auto result = KeyedArchive::decode(data, ruleClasses(), [](KeyedDecoder &top) {
+        const auto item = top.decodeObjectOf<std::shared_ptr<BKRuleItem>>(u"item");
+        ASSERT_TRUE(item && *item);
+        EXPECT_EQ((*item)->fieldAccessor(), BKField::undefined);
+        const QStringList warnings =
+            warningsOf([&] { EXPECT_FALSE((*item)->evaluateWithObject(FieldRecord())); });
+        EXPECT_EQ(warnings, QStringList{u"fieldAccessor not defined."_s});
+        top.decodeObject(u"foreign");
+    });
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().code, KeyedArchive::Code::unknownClass);
+    EXPECT_EQ(result.error().className, u"NSInvocation"_s);
 }

@@ -311,3 +311,24 @@ TEST(ArchivedClasses, IdentifiersAndTextsReadBackWhatWeWrote)
     });
     EXPECT_TRUE(result.has_value());
 }
+
+TEST(BKTable, EveryTruncatedOrFlippedMemberFailsOrReadsWithoutHarm)
+{
+    const QByteArray data = packageFixture(u"table.data"_s);
+    const auto classes = packageMemberClasses(u"debitAccounts.data"_s);
+    for (qsizetype size = 0; size < data.size(); ++size) {
+        BKTable table;
+        EXPECT_FALSE(table.unarchiveData(data.first(size), classes).has_value()) << size;
+    }
+    for (qsizetype index = 0; index < data.size(); ++index) {
+        for (int bit = 0; bit < 8; ++bit) {
+            QByteArray damaged = data;
+            damaged[index] = static_cast<char>(damaged[index] ^ (1 << bit));
+            BKTable table;
+            if (table.unarchiveData(damaged, classes)) {
+                for (const auto &record : table.selectAll())
+                    ASSERT_TRUE(record);
+            }
+        }
+    }
+}
