@@ -61,14 +61,16 @@ Expected<void, QZDocument::Error> QZDocument::read(const QString &path)
         const QFileInfo info(folder.filePath(entry));
         if (info.isDir())
             return Unexpected(Error{Code::memberIsAFolder, entry, {}});
-        // Larger than any archive the reader takes: refuse before reading it into memory.
-        if (info.size() > KeyedArchive::maxBytes)
+        // Only plain files: a pipe or a device under a member's name would block the read or
+        // never end.
+        QFile file(info.filePath());
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+            return Unexpected(Error{Code::unreadableMember, entry, {}});
+        // Never more than the reader takes, whatever the file grows to while it is read.
+        const QByteArray data = file.read(KeyedArchive::maxBytes + 1);
+        if (data.size() > KeyedArchive::maxBytes)
             return Unexpected(Error{Code::undecodableMember, entry,
                                     KeyedArchive::Error{KeyedArchive::Code::tooLarge, {}}});
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return Unexpected(Error{Code::unreadableMember, entry, {}});
-        const QByteArray data = file.readAll();
         BKTable &table = *tables[index];
         const auto decoded = table.unarchiveData(data, packageMemberClasses(entry));
         if (!decoded)

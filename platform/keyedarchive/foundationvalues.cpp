@@ -144,7 +144,7 @@ std::any decodeDictionary(KeyedDecoder &decoder)
     }
     ArchivedDictionary dictionary;
     dictionary.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
+    for (qsizetype i = 0; i < keys.size(); ++i)
         dictionary.emplace_back(keys[i], objects[i]);
     return dictionary;
 }

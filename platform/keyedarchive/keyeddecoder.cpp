@@ -248,7 +248,7 @@ ArchivedArray KeyedDecoder::decodeObjectList(QStringView key)
     }
     const std::uint32_t size = plist_array_get_size(node);
     ArchivedArray objects;
-    objects.reserve(size);
+    objects.reserve(qsizetype(size));
     for (std::uint32_t i = 0; i < size && !failed(); ++i)
         objects.push_back(m_unarchiver.object(plist_array_get_item(node, i)));
     return objects;

@@ -107,6 +107,8 @@ TEST(QZDocument, AMemberThatCannotBeReadFailsTheReadAndIsNamed)
         {u"absent.tarnwick", Code::notADirectory, u"", KeyedArchive::Code::notAPropertyList, u""},
         {u"foldermember.tarnwick", Code::memberIsAFolder, u"recipients.data",
          KeyedArchive::Code::notAPropertyList, u""},
+        {u"pipemember.tarnwick", Code::unreadableMember, u"payments.data",
+         KeyedArchive::Code::notAPropertyList, u""},
         {u"truncated.tarnwick", Code::undecodableMember, u"recipients.data",
          KeyedArchive::Code::notAPropertyList, u""},
         {u"unknownclass.tarnwick", Code::undecodableMember, u"payments.data",

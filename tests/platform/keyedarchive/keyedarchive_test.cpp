@@ -92,12 +92,12 @@ TEST(KeyedArchive, ReadsTheValueClassesWrittenByAnotherWriter)
             EXPECT_EQ(top.decodeInt32(u"inlineInt32"), std::numeric_limits<std::int32_t>::max());
 
             const auto array = objectOf<ArchivedArray>(top, u"array");
-            ASSERT_EQ(array.size(), 2u);
+            ASSERT_EQ(array.size(), 2);
             EXPECT_EQ(std::any_cast<QString>(array[0]), u"a"_s);
             EXPECT_EQ(std::any_cast<std::int64_t>(array[1]), 1);
 
             const auto dictionary = objectOf<ArchivedDictionary>(top, u"dictionary");
-            ASSERT_EQ(dictionary.size(), 2u);
+            ASSERT_EQ(dictionary.size(), 2);
             EXPECT_EQ(std::any_cast<std::int64_t>(dictionary[1].first), 2);
             EXPECT_EQ(std::any_cast<QString>(dictionary[1].second), u"two"_s);
 
@@ -150,6 +150,20 @@ TEST(KeyedArchive, DecodesEachObjectOnceAndSharesIt)
             ASSERT_TRUE(parent && parent->child);
             EXPECT_EQ(parent->child->name, u"child"_s);
             EXPECT_EQ(parent->count, 3);
+        });
+    EXPECT_TRUE(result.has_value());
+}
+
+TEST(KeyedArchive, AListReferredToManyTimesIsHeldOnce)
+{
+    const auto result = KeyedArchive::decode(
+        fixture(u"sharedlist.archive"_s), testClasses(), [](KeyedDecoder &top) {
+            const auto outer = objectOf<ArchivedArray>(top, u"object");
+            ASSERT_EQ(outer.size(), 4);
+            const auto first = std::any_cast<ArchivedArray>(outer[0]);
+            ASSERT_EQ(first.size(), 3);
+            for (const std::any &other : outer)
+                EXPECT_EQ(std::any_cast<ArchivedArray>(other).constData(), first.constData());
         });
     EXPECT_TRUE(result.has_value());
 }
@@ -287,16 +301,16 @@ TEST(KeyedArchive, ReadsBackWhatItWrote)
         EXPECT_EQ(objectOf<QDateTime>(top, u"date"), moment);
         EXPECT_EQ(objectOf<QUrl>(top, u"url"), QUrl(u"file:///tmp/a%20b"_s));
         const auto array = objectOf<ArchivedArray>(top, u"array");
-        ASSERT_EQ(array.size(), 3u);
+        ASSERT_EQ(array.size(), 3);
         EXPECT_EQ(std::any_cast<std::int64_t>(array[1]), -1);
         EXPECT_TRUE(std::any_cast<bool>(array[2]));
         const auto dictionary = objectOf<ArchivedDictionary>(top, u"dictionary");
-        ASSERT_EQ(dictionary.size(), 1u);
+        ASSERT_EQ(dictionary.size(), 1);
         EXPECT_EQ(std::any_cast<std::int64_t>(dictionary[0].first), 9);
         const ArchivedArray decoded = top.decodeObjectList(u"decimals");
-        ASSERT_EQ(decoded.size(), std::size_t(decimals.size()));
+        ASSERT_EQ(decoded.size(), decimals.size());
         for (qsizetype i = 0; i < decimals.size(); ++i)
-            EXPECT_EQ(std::any_cast<Decimal>(decoded[std::size_t(i)]), decimals[i]) << i;
+            EXPECT_EQ(std::any_cast<Decimal>(decoded[i]), decimals[i]) << i;
         EXPECT_EQ(top.decodeInt64(u"min"), std::numeric_limits<std::int64_t>::min());
         EXPECT_TRUE(top.decodeBool(u"flag"));
     });
