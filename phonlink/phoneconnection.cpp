@@ -1,0 +1,109 @@
+#include "phoneconnection.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <utility>
+
+namespace phonlink {
+
+namespace {
+
+// A phone that leaves the network without closing would hold the one connection slot for
+// hours with the system's defaults; with these probes it is let go after about a minute and a
+// half of silence.
+constexpr int keepAliveIdleSeconds = 60;
+constexpr int keepAliveIntervalSeconds = 10;
+constexpr int keepAliveProbes = 3;
+
+void enableKeepAlive(QTcpSocket *socket)
+{
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const auto descriptor = static_cast<int>(socket->socketDescriptor());
+    if (descriptor < 0) {
+        return;
+    }
+    setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &keepAliveIdleSeconds,
+               sizeof keepAliveIdleSeconds);
+    setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &keepAliveIntervalSeconds,
+               sizeof keepAliveIntervalSeconds);
+    setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &keepAliveProbes, sizeof keepAliveProbes);
+}
+
+} // namespace
+
+PhoneConnection::PhoneConnection(QTcpSocket *socket, QObject *parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_peerAddress(socket->peerAddress())
+{
+    m_socket->setParent(this);
+    enableKeepAlive(m_socket);
+    connect(m_socket, &QTcpSocket::readyRead, this, &PhoneConnection::deliverBuffered);
+    connect(m_socket, &QTcpSocket::disconnected, this, &PhoneConnection::disconnected);
+}
+
+PhoneConnection::~PhoneConnection()
+{
+    close();
+}
+
+bool PhoneConnection::isOpen() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void PhoneConnection::readExactly(qint64 count, Tag tag)
+{
+    Q_ASSERT(count > 0);
+    m_queuedRead = Read{count, tag};
+    // Bytes that came while no read was queued got no readyRead of their own.
+    if (!m_delivering) {
+        deliverBuffered();
+    }
+}
+
+void PhoneConnection::write(const QByteArray &bytes)
+{
+    if (isOpen()) {
+        m_socket->write(bytes);
+    }
+}
+
+void PhoneConnection::close()
+{
+    m_queuedRead.reset();
+    if (!m_socket) {
+        return;
+    }
+    QTcpSocket *socket = std::exchange(m_socket, nullptr);
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void PhoneConnection::deliverBuffered()
+{
+    // A loop, not recursion: the receiver usually queues the next read from within `dataRead`,
+    // and a phone may have sent many messages at once.
+    if (m_delivering) {
+        return;
+    }
+    m_delivering = true;
+    const QPointer<PhoneConnection> guard(this);
+    while (m_socket && m_queuedRead && m_socket->bytesAvailable() >= m_queuedRead->count) {
+        const Read read = *std::exchange(m_queuedRead, std::nullopt);
+        const QByteArray data = m_socket->read(read.count);
+        Q_EMIT dataRead(data, read.tag);
+        if (!guard) {
+            return;
+        }
+    }
+    m_delivering = false;
+}
+
+} // namespace phonlink

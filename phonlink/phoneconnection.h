@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+
+#include <optional>
+
+class QTcpSocket;
+
+namespace phonlink {
+
+/// One phone's TCP connection, read in exact-length pieces: at most one read is queued at a
+/// time, and bytes that arrive while none is queued stay buffered until the next one.
+class PhoneConnection final : public QObject {
+    Q_OBJECT
+public:
+    /// What a read is for; the manager reads a length field, then the body it announces.
+    enum class Tag { Length = 10, Body = 20 };
+
+    /// Takes the connected socket over and keeps it alive with TCP keep-alive probes.
+    explicit PhoneConnection(QTcpSocket *socket, QObject *parent = nullptr);
+    ~PhoneConnection() override;
+
+    QTcpSocket *socket() const { return m_socket; }
+    /// The phone's address, kept from the start so that it is known after the connection ends.
+    QHostAddress peerAddress() const { return m_peerAddress; }
+    bool isOpen() const;
+
+    /// Queues a read of exactly `count` bytes (at least one), delivered by `dataRead` once they
+    /// are there, which may be before this returns.
+    void readExactly(qint64 count, Tag tag);
+    void write(const QByteArray &bytes);
+    /// Cuts the connection at once; nothing buffered or arriving later is delivered.
+    void close();
+
+Q_SIGNALS:
+    void dataRead(const QByteArray &data, phonlink::PhoneConnection::Tag tag);
+    void disconnected();
+
+private:
+    struct Read {
+        qint64 count;
+        Tag tag;
+    };
+
+    void deliverBuffered();
+
+    QTcpSocket *m_socket;
+    QHostAddress m_peerAddress;
+    std::optional<Read> m_queuedRead;
+    bool m_delivering = false;
+};
+
+} // namespace phonlink

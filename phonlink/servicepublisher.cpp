@@ -1,0 +1,7 @@
+#include "servicepublisher.h"
+
+namespace phonlink {
+
+ServicePublisher::~ServicePublisher() = default;
+
+} // namespace phonlink

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "fetchrequest.h"
+#include "objectcontext.h"
+
+#include "tarnwick_platform_export.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+namespace tarnwick::platform {
+
+/// A live fetch: the objects of a request, kept matching and in order as the context changes,
+/// with one report per event-loop turn. An object that starts or stops matching counts as
+/// inserted or deleted, also when the change came through the other end of a relationship.
+class TARNWICK_PLATFORM_EXPORT FetchedResultsController final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Changes {
+        QList<ManagedObject *> inserted;
+        QList<ManagedObject *> deleted;
+        QList<ManagedObject *> updated;
+        /// Objects still fetched whose position changed.
+        QList<ManagedObject *> moved;
+        /// For updated objects: the changed keys and their values before this turn.
+        QHash<ManagedObject *, QVariantMap> previousValues;
+
+        bool isEmpty() const
+        {
+            return inserted.isEmpty() && deleted.isEmpty() && updated.isEmpty() && moved.isEmpty();
+        }
+    };
+
+    FetchedResultsController(ObjectContext *context, FetchRequest request,
+                             QObject *parent = nullptr);
+    ~FetchedResultsController() override;
+
+    /// Fetches anew; on failure the result is empty and the error returned.
+    Expected<void, StoreError> performFetch();
+    const QList<ManagedObject *> &fetchedObjects() const { return m_objects; }
+    const FetchRequest &fetchRequest() const { return m_request; }
+
+Q_SIGNALS:
+    void didChangeContent(const tarnwick::platform::FetchedResultsController::Changes &changes);
+
+private:
+    void contextChanged(const ObjectsChange &change);
+    qsizetype insertionIndex(const ManagedObject *object) const;
+    bool belongs(const ManagedObject *object) const;
+
+    QPointer<ObjectContext> m_context;
+    FetchRequest m_request;
+    std::unique_ptr<ObjectSorter> m_sorter;
+    QList<ManagedObject *> m_objects;
+    QSet<ManagedObject *> m_members;
+    QSet<const EntityDescription *> m_entities;
+};
+
+} // namespace tarnwick::platform

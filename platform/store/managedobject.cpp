@@ -1,0 +1,385 @@
+#include "managedobject.h"
+
+#include "objectcontext.h"
+#include "storevalue.h"
+
+#include <QDebug>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::platform {
+
+namespace sv = storevalue;
+
+namespace {
+
+QVariant listValue(const QList<ManagedObject *> &objects)
+{
+    return QVariant::fromValue(objects);
+}
+
+QVariant keyOf(const QVariant &base, const QString &key)
+{
+    if (sv::isObject(base)) {
+        const ManagedObject *object = base.value<ManagedObject *>();
+        return object ? object->value(key) : QVariant();
+    }
+    if (sv::isList(base)) {
+        const QVariantList list = sv::toList(base);
+        if (key == u"@count")
+            return QVariant(qlonglong(list.size()));
+        QVariantList mapped;
+        for (const QVariant &element : list) {
+            const QVariant value = keyOf(element, key);
+            if (sv::isList(value))
+                mapped += sv::toList(value);
+            else if (value.isValid())
+                mapped.append(value);
+        }
+        return mapped;
+    }
+    return {};
+}
+
+} // namespace
+
+ManagedObject::ManagedObject() = default;
+
+ManagedObject::~ManagedObject() = default;
+
+void ManagedObject::awakeFromInsert()
+{}
+
+ObjectId ManagedObject::objectId() const
+{
+    return {m_context ? m_context->store().serial() : 0, m_entity->entityId(), m_primaryKey};
+}
+
+bool ManagedObject::isUpdated() const
+{
+    return !m_inserted && !m_deleted && !m_dirty.isEmpty();
+}
+
+QVariant ManagedObject::value(const QString &keyPath) const
+{
+    const qsizetype dot = keyPath.indexOf(u'.');
+    if (dot < 0) {
+        if (const PropertyDescription *property = m_entity->property(keyPath))
+            return value(*property);
+        if (const ComputedKey *computed = m_entity->computedKey(keyPath))
+            return (*computed)(*this);
+        return {};
+    }
+    QVariant current = value(keyPath.left(dot));
+    for (const QString &key : QStringView(keyPath).mid(dot + 1).toString().split(u'.')) {
+        if (!current.isValid())
+            return {};
+        current = keyOf(current, key);
+    }
+    return current;
+}
+
+QVariant ManagedObject::value(const PropertyDescription &property) const
+{
+    switch (property.kind) {
+    case PropertyDescription::Kind::Attribute:
+        return m_slots[std::size_t(property.index)].value;
+    case PropertyDescription::Kind::ToOne:
+        if (ManagedObject *target = toOne(property))
+            return QVariant::fromValue(target);
+        return {};
+    case PropertyDescription::Kind::ToMany:
+        return listValue(toMany(property));
+    }
+    return {};
+}
+
+bool ManagedObject::isSet(const QString &key) const
+{
+    return value(key).isValid();
+}
+
+bool ManagedObject::setValue(const QString &key, const QVariant &value)
+{
+    const PropertyDescription *property = m_entity->property(key);
+    if (!property) {
+        qWarning() << "No key" << key << "in entity" << m_entity->name();
+        return false;
+    }
+    switch (property->kind) {
+    case PropertyDescription::Kind::Attribute: {
+        const auto coerced = sv::coerce(value, property->type);
+        if (!coerced) {
+            qWarning() << "Value of the wrong kind for" << m_entity->name() << key << value;
+            return false;
+        }
+        const QVariant &current = m_slots[std::size_t(property->index)].value;
+        if (current.metaType() == coerced->metaType() && sv::valuesEqual(current, *coerced) &&
+            current == *coerced)
+            return true;
+        primitiveSetAttribute(*property, *coerced);
+        return true;
+    }
+    case PropertyDescription::Kind::ToOne:
+        if (value.isValid() && !sv::isObject(value))
+            return false;
+        return setObject(key, value.isValid() ? value.value<ManagedObject *>() : nullptr);
+    case PropertyDescription::Kind::ToMany: {
+        if (value.isValid() && !sv::isList(value))
+            return false;
+        QList<ManagedObject *> targets;
+        for (const QVariant &element : sv::toList(value)) {
+            if (!sv::isObject(element))
+                return false;
+            targets.append(element.value<ManagedObject *>());
+        }
+        return setObjects(key, targets);
+    }
+    }
+    return false;
+}
+
+const PropertyDescription *ManagedObject::relationship(const QString &key,
+                                                       PropertyDescription::Kind kind) const
+{
+    const PropertyDescription *property = m_entity->property(key);
+    if (!property || property->kind != kind) {
+        qWarning() << "No relationship" << key << "of that kind in" << m_entity->name();
+        return nullptr;
+    }
+    return property;
+}
+
+ManagedObject *ManagedObject::object(const QString &key) const
+{
+    const PropertyDescription *property = relationship(key, PropertyDescription::Kind::ToOne);
+    return property ? toOne(*property) : nullptr;
+}
+
+QList<ManagedObject *> ManagedObject::objects(const QString &key) const
+{
+    const PropertyDescription *property = relationship(key, PropertyDescription::Kind::ToMany);
+    return property ? toMany(*property) : QList<ManagedObject *>();
+}
+
+bool ManagedObject::acceptsTarget(const PropertyDescription &property,
+                                  const ManagedObject *target) const
+{
+    if (!target)
+        return true;
+    if (target->m_context != m_context || !target->m_entity->isKindOf(property.destination)) {
+        qWarning() << "Object of another context or entity for" << property.name;
+        return false;
+    }
+    return true;
+}
+
+bool ManagedObject::setObject(const QString &key, ManagedObject *target)
+{
+    const PropertyDescription *property = relationship(key, PropertyDescription::Kind::ToOne);
+    if (!property || !acceptsTarget(*property, target))
+        return false;
+    setToOne(*property, target);
+    return true;
+}
+
+bool ManagedObject::setObjects(const QString &key, const QList<ManagedObject *> &targets)
+{
+    const PropertyDescription *property = relationship(key, PropertyDescription::Kind::ToMany);
+    if (!property)
+        return false;
+    QList<ManagedObject *> unique;
+    for (ManagedObject *target : targets) {
+        if (!target || !acceptsTarget(*property, target))
+            return false;
+        if (!unique.contains(target))
+            unique.append(target);
+    }
+    setToMany(*property, unique);
+    return true;
+}
+
+bool ManagedObject::addObject(const QString &key, ManagedObject *target)
+{
+    const PropertyDescription *property = relationship(key, PropertyDescription::Kind::ToMany);
+    if (!property || !target || !acceptsTarget(*property, target))
+        return false;
+    QList<ManagedObject *> targets = toMany(*property);
+    if (targets.contains(target))
+        return true;
+    targets.append(target);
+    setToMany(*property, targets);
+    return true;
+}
+
+bool ManagedObject::insertObject(const QString &key, ManagedObject *target, qsizetype index)
+{
+    const PropertyDescription *property = relationship(key, PropertyDescription::Kind::ToMany);
+    if (!property || !target || !acceptsTarget(*property, target))
+        return false;
+    QList<ManagedObject *> targets = toMany(*property);
+    targets.removeOne(target);
+    targets.insert(std::clamp<qsizetype>(index, 0, targets.size()), target);
+    setToMany(*property, targets);
+    return true;
+}
+
+bool ManagedObject::removeObject(const QString &key, ManagedObject *target)
+{
+    const PropertyDescription *property = relationship(key, PropertyDescription::Kind::ToMany);
+    if (!property)
+        return false;
+    QList<ManagedObject *> targets = toMany(*property);
+    if (!targets.removeOne(target))
+        return true;
+    setToMany(*property, targets);
+    return true;
+}
+
+QVariantMap ManagedObject::changedValues() const
+{
+    QVariantMap changes;
+    for (int index : m_dirty) {
+        const PropertyDescription *property = m_entity->properties().at(index);
+        changes.insert(property->name, value(*property));
+    }
+    return changes;
+}
+
+void ManagedObject::ensureLoaded(const PropertyDescription &property) const
+{
+    Slot &slot = m_slots[std::size_t(property.index)];
+    if (slot.loaded || !m_context)
+        return;
+    slot.loaded = true;
+    if (property.isToOne()) {
+        ManagedObject *target = m_context->resolve(*property.destination, slot.key);
+        slot.target = target && !target->m_deleted ? target : nullptr;
+    } else {
+        slot.targets = m_context->loadToMany(*this, property);
+    }
+}
+
+ManagedObject *ManagedObject::toOne(const PropertyDescription &property) const
+{
+    ensureLoaded(property);
+    return m_slots[std::size_t(property.index)].target;
+}
+
+const QList<ManagedObject *> &ManagedObject::toMany(const PropertyDescription &property) const
+{
+    ensureLoaded(property);
+    return m_slots[std::size_t(property.index)].targets;
+}
+
+void ManagedObject::setToOne(const PropertyDescription &property, ManagedObject *target)
+{
+    ManagedObject *old = toOne(property);
+    if (old == target)
+        return;
+    if (const PropertyDescription *inverse = property.inverse) {
+        if (old) {
+            if (inverse->isToMany())
+                old->primitiveRemove(*inverse, this);
+            else
+                old->primitiveSetToOne(*inverse, nullptr);
+        }
+        if (target) {
+            if (inverse->isToMany()) {
+                target->primitiveAdd(*inverse, this);
+            } else {
+                ManagedObject *other = target->toOne(*inverse);
+                if (other && other != this)
+                    other->primitiveSetToOne(property, nullptr);
+                target->primitiveSetToOne(*inverse, this);
+            }
+        }
+    }
+    primitiveSetToOne(property, target);
+}
+
+void ManagedObject::setToMany(const PropertyDescription &property, QList<ManagedObject *> targets)
+{
+    const QList<ManagedObject *> current = toMany(property);
+    if (current == targets)
+        return;
+    if (const PropertyDescription *inverse = property.inverse) {
+        for (ManagedObject *removed : current) {
+            if (targets.contains(removed))
+                continue;
+            if (inverse->isToOne())
+                removed->primitiveSetToOne(*inverse, nullptr);
+            else
+                removed->primitiveRemove(*inverse, this);
+        }
+        for (ManagedObject *added : targets) {
+            if (current.contains(added))
+                continue;
+            if (inverse->isToOne()) {
+                ManagedObject *previousOwner = added->toOne(*inverse);
+                if (previousOwner && previousOwner != this)
+                    previousOwner->primitiveRemove(property, added);
+                added->primitiveSetToOne(*inverse, this);
+            } else {
+                added->primitiveAdd(*inverse, this);
+            }
+        }
+    }
+    primitiveSetToMany(property, std::move(targets));
+}
+
+QVariant ManagedObject::slotValue(const PropertyDescription &property) const
+{
+    return value(property);
+}
+
+void ManagedObject::primitiveSetAttribute(const PropertyDescription &property,
+                                          const QVariant &value)
+{
+    if (m_context)
+        m_context->willChange(*this, property);
+    m_slots[std::size_t(property.index)].value = value;
+}
+
+void ManagedObject::primitiveSetToOne(const PropertyDescription &property, ManagedObject *target)
+{
+    ensureLoaded(property);
+    Slot &slot = m_slots[std::size_t(property.index)];
+    if (slot.target == target)
+        return;
+    if (m_context)
+        m_context->willChange(*this, property);
+    slot.target = target;
+    slot.key = target ? target->m_primaryKey : 0;
+}
+
+void ManagedObject::primitiveSetToMany(const PropertyDescription &property,
+                                       QList<ManagedObject *> targets)
+{
+    ensureLoaded(property);
+    Slot &slot = m_slots[std::size_t(property.index)];
+    if (slot.targets == targets)
+        return;
+    if (m_context)
+        m_context->willChange(*this, property);
+    slot.targets = std::move(targets);
+}
+
+void ManagedObject::primitiveAdd(const PropertyDescription &property, ManagedObject *target)
+{
+    QList<ManagedObject *> targets = toMany(property);
+    if (targets.contains(target))
+        return;
+    targets.append(target);
+    primitiveSetToMany(property, std::move(targets));
+}
+
+void ManagedObject::primitiveRemove(const PropertyDescription &property, ManagedObject *target)
+{
+    QList<ManagedObject *> targets = toMany(property);
+    if (!targets.removeOne(target))
+        return;
+    primitiveSetToMany(property, std::move(targets));
+}
+
+} // namespace tarnwick::platform

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "storemodel.h"
+
+#include "tarnwick_platform_export.h"
+
+#include <QHashFunctions>
+#include <QList>
+#include <QMetaType>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <vector>
+
+namespace tarnwick::platform {
+
+class ObjectContext;
+
+/// Names one stored row across contexts of the same store; valid from insertion on.
+struct ObjectId {
+    quint64 store = 0;
+    int entityId = 0;
+    qint64 primaryKey = 0;
+
+    bool isNull() const { return primaryKey == 0; }
+    friend bool operator==(const ObjectId &, const ObjectId &) = default;
+    friend size_t qHash(const ObjectId &id, size_t seed = 0)
+    {
+        return qHashMulti(seed, id.store, id.entityId, id.primaryKey);
+    }
+};
+
+/// One object of a context: the only one for its row there. Values are read and written by
+/// key; relationships keep their inverse ends in step at once. Subclass it to give an entity
+/// typed accessors (see `ModelBuilder::EntityBuilder::factory`).
+class TARNWICK_PLATFORM_EXPORT ManagedObject {
+public:
+    ManagedObject();
+    virtual ~ManagedObject();
+    ManagedObject(const ManagedObject &) = delete;
+    ManagedObject &operator=(const ManagedObject &) = delete;
+
+    const EntityDescription &entity() const { return *m_entity; }
+    ObjectContext *context() const { return m_context; }
+    ObjectId objectId() const;
+
+    /// Inserted and not saved yet.
+    bool isInserted() const { return m_inserted; }
+    /// Changed since the last save (and not inserted or deleted).
+    bool isUpdated() const;
+    bool isDeleted() const { return m_deleted; }
+    bool hasChanges() const { return m_inserted || m_deleted || !m_dirty.isEmpty(); }
+
+    /// A key or a dotted key path: attributes, to-ones (an object), to-manys (a list of
+    /// objects), computed keys and "@count" after a to-many. Unknown keys and paths through a
+    /// missing object give an invalid QVariant.
+    QVariant value(const QString &keyPath) const;
+    QVariant value(const PropertyDescription &property) const;
+    /// Sets an attribute (converted to its type) or a relationship (an object, a list of
+    /// objects or nothing). Returns false for an unknown key or a value of the wrong kind.
+    bool setValue(const QString &key, const QVariant &value);
+    bool isSet(const QString &key) const;
+
+    ManagedObject *object(const QString &key) const;
+    QList<ManagedObject *> objects(const QString &key) const;
+    bool setObject(const QString &key, ManagedObject *target);
+    bool setObjects(const QString &key, const QList<ManagedObject *> &targets);
+    bool addObject(const QString &key, ManagedObject *target);
+    /// Ordered to-manys: puts the object at `index`, moving it when it is there already.
+    bool insertObject(const QString &key, ManagedObject *target, qsizetype index);
+    bool removeObject(const QString &key, ManagedObject *target);
+
+    /// The keys changed since the last save, with their current values.
+    QVariantMap changedValues() const;
+
+protected:
+    /// Called once after insertion into a context, defaults already set.
+    virtual void awakeFromInsert();
+
+private:
+    friend class ObjectContext;
+
+    struct Slot {
+        QVariant value;
+        ManagedObject *target = nullptr;
+        qint64 key = 0;
+        bool loaded = true;
+        QList<ManagedObject *> targets;
+    };
+
+    const PropertyDescription *relationship(const QString &key,
+                                            PropertyDescription::Kind kind) const;
+    void ensureLoaded(const PropertyDescription &property) const;
+    ManagedObject *toOne(const PropertyDescription &property) const;
+    const QList<ManagedObject *> &toMany(const PropertyDescription &property) const;
+    bool acceptsTarget(const PropertyDescription &property, const ManagedObject *target) const;
+
+    void setToOne(const PropertyDescription &property, ManagedObject *target);
+    void setToMany(const PropertyDescription &property, QList<ManagedObject *> targets);
+    // Primitive changes: recorded for saving, notifications and undo; no inverse upkeep.
+    void primitiveSetAttribute(const PropertyDescription &property, const QVariant &value);
+    void primitiveSetToOne(const PropertyDescription &property, ManagedObject *target);
+    void primitiveSetToMany(const PropertyDescription &property, QList<ManagedObject *> targets);
+    void primitiveAdd(const PropertyDescription &property, ManagedObject *target);
+    void primitiveRemove(const PropertyDescription &property, ManagedObject *target);
+    QVariant slotValue(const PropertyDescription &property) const;
+
+    const EntityDescription *m_entity = nullptr;
+    ObjectContext *m_context = nullptr;
+    qint64 m_primaryKey = 0;
+    bool m_inserted = false;
+    bool m_deleted = false;
+    mutable std::vector<Slot> m_slots;
+    QSet<int> m_dirty;
+};
+
+} // namespace tarnwick::platform
+
+Q_DECLARE_METATYPE(tarnwick::platform::ManagedObject *)

@@ -1,0 +1,438 @@
+#include "objectcontext.h"
+
+#include "sqliteconnection.h"
+#include "storevalue.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::platform {
+
+namespace sv = storevalue;
+
+Expected<std::unique_ptr<ObjectContext>, StoreError>
+ObjectContext::create(std::shared_ptr<PersistentStore> store, QObject *parent)
+{
+    auto connection = store->connect();
+    if (!connection)
+        return Unexpected(connection.error());
+    return std::unique_ptr<ObjectContext>(
+        new ObjectContext(std::move(store), std::move(*connection), parent));
+}
+
+ObjectContext::ObjectContext(std::shared_ptr<PersistentStore> store,
+                             std::shared_ptr<sqlite::Connection> connection, QObject *parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_connection(std::move(connection))
+{
+    qRegisterMetaType<ObjectsChange>();
+    qRegisterMetaType<SavedChanges>();
+    m_store->addContext(this);
+}
+
+ObjectContext::~ObjectContext()
+{
+    m_store->removeContext(this);
+}
+
+bool ObjectContext::isOnContextThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+StoreError ObjectContext::wrongThread() const
+{
+    return {StoreError::Code::WrongThread, 0,
+            u"The context belongs to another thread; use performAndWait()"_s};
+}
+
+quint64 ObjectContext::registryKey(const EntityDescription &entity, qint64 primaryKey)
+{
+    return (quint64(entity.root()->entityId()) << 48) | quint64(primaryKey);
+}
+
+ManagedObject *ObjectContext::registered(const EntityDescription &entity, qint64 primaryKey) const
+{
+    return m_registry.value(registryKey(entity, primaryKey));
+}
+
+ManagedObject *ObjectContext::adopt(std::unique_ptr<ManagedObject> object)
+{
+    ManagedObject *raw = object.get();
+    raw->m_context = this;
+    m_registry.insert(registryKey(*raw->m_entity, raw->m_primaryKey), raw);
+    m_objects.push_back(std::move(object));
+    return raw;
+}
+
+ManagedObject *ObjectContext::insertObject(const QString &entityName)
+{
+    const EntityDescription *entity = model().entity(entityName);
+    if (!entity || entity->isAbstract()) {
+        qWarning() << "Cannot insert an object of entity" << entityName;
+        return nullptr;
+    }
+    std::unique_ptr<ManagedObject> object = entity->makeObject();
+    object->m_entity = entity;
+    object->m_primaryKey = m_store->nextPrimaryKey(*entity);
+    object->m_inserted = true;
+    object->m_slots.resize(std::size_t(entity->properties().size()));
+    for (const PropertyDescription *property : entity->properties()) {
+        if (property->isAttribute())
+            object->m_slots[std::size_t(property->index)].value =
+                sv::coerce(property->defaultValue, property->type).value_or(QVariant());
+    }
+    ManagedObject *raw = adopt(std::move(object));
+    noteInserted(*raw);
+    raw->awakeFromInsert();
+    return raw;
+}
+
+void ObjectContext::noteInserted(ManagedObject &object)
+{
+    m_inserted.append(&object);
+    if (!m_pending.inserted.contains(&object))
+        m_pending.inserted.append(&object);
+    m_pending.deleted.removeOne(&object);
+    registerUndoOfExistence(object, false);
+    scheduleNotification();
+}
+
+void ObjectContext::noteDeleted(ManagedObject &object)
+{
+    if (!m_deleted.contains(&object))
+        m_deleted.append(&object);
+    if (m_pending.inserted.removeOne(&object)) {
+        // Inserted and deleted in the same turn: nobody has seen it.
+    } else if (!m_pending.deleted.contains(&object)) {
+        m_pending.deleted.append(&object);
+    }
+    m_pending.updated.removeOne(&object);
+    scheduleNotification();
+}
+
+void ObjectContext::markDeleted(ManagedObject &object, bool deleted)
+{
+    if (object.m_deleted == deleted)
+        return;
+    object.m_deleted = deleted;
+    if (deleted) {
+        noteDeleted(object);
+    } else {
+        m_deleted.removeOne(&object);
+        if (!m_pending.deleted.removeOne(&object)) {
+            if (!m_pending.inserted.contains(&object))
+                m_pending.inserted.append(&object);
+        }
+        scheduleNotification();
+    }
+}
+
+void ObjectContext::deleteObject(ManagedObject *object)
+{
+    if (!object || object->m_context != this || object->m_deleted)
+        return;
+    QList<ManagedObject *> cascade;
+    for (const PropertyDescription *property : object->m_entity->properties()) {
+        if (!property->isRelationship())
+            continue;
+        if (property->deleteRule == DeleteRule::Cascade) {
+            if (property->isToOne()) {
+                if (ManagedObject *target = object->toOne(*property))
+                    cascade.append(target);
+            } else {
+                cascade += object->toMany(*property);
+            }
+        }
+        if (property->isToOne())
+            object->setToOne(*property, nullptr);
+        else
+            object->setToMany(*property, {});
+    }
+    nullifyReferencesTo(*object);
+    markDeleted(*object, true);
+    registerUndoOfExistence(*object, true);
+    for (ManagedObject *target : std::as_const(cascade))
+        deleteObject(target);
+}
+
+void ObjectContext::nullifyReferencesTo(ManagedObject &object)
+{
+    QList<const PropertyDescription *> oneWay;
+    for (const EntityDescription *entity : model().entities()) {
+        for (const PropertyDescription *property : entity->properties()) {
+            if (property->owner == entity && property->isRelationship() && !property->inverse &&
+                object.m_entity->isKindOf(property->destination))
+                oneWay.append(property);
+        }
+    }
+    if (oneWay.isEmpty())
+        return;
+    for (ManagedObject *owner : std::as_const(m_registry)) {
+        if (owner->m_deleted)
+            continue;
+        for (const PropertyDescription *property : std::as_const(oneWay)) {
+            if (!owner->m_entity->isKindOf(property->owner))
+                continue;
+            const ManagedObject::Slot &slot = owner->m_slots[std::size_t(property->index)];
+            if (property->isToOne()) {
+                const bool points =
+                    slot.loaded ? slot.target == &object
+                                : slot.key == object.m_primaryKey &&
+                                      object.m_entity->root() == property->destination->root();
+                if (points)
+                    owner->primitiveSetToOne(*property, nullptr);
+            } else if (slot.loaded && slot.targets.contains(&object)) {
+                owner->primitiveRemove(*property, &object);
+            }
+        }
+    }
+}
+
+void ObjectContext::willChange(ManagedObject &object, const PropertyDescription &property)
+{
+    const QVariant previous = object.slotValue(property);
+    registerUndo(object, property, previous);
+    QVariantMap &previousValues = m_pending.previousValues[&object];
+    if (!previousValues.contains(property.name))
+        previousValues.insert(property.name, previous);
+    object.m_dirty.insert(property.index);
+    if (!object.m_inserted && !object.m_deleted)
+        m_updated.insert(&object);
+    if (!object.m_deleted && !m_pending.inserted.contains(&object) &&
+        !m_pending.updated.contains(&object))
+        m_pending.updated.append(&object);
+    scheduleNotification();
+}
+
+void ObjectContext::registerUndo(ManagedObject &object, const PropertyDescription &property,
+                                 const QVariant &previous)
+{
+    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
+        return;
+    // Undo sets the one end back without inverse upkeep: the other end has its own record.
+    m_undoManager->registerUndo(&object, [context = QPointer<ObjectContext>(this), target = &object,
+                                          property = &property, previous] {
+        if (context)
+            context->revertChange(*target, *property, previous);
+    });
+}
+
+void ObjectContext::registerUndoOfExistence(ManagedObject &object, bool deleted)
+{
+    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
+        return;
+    m_undoManager->registerUndo(
+        &object, [context = QPointer<ObjectContext>(this), target = &object, deleted] {
+            if (context)
+                context->setDeletedByUndo(*target, !deleted);
+        });
+}
+
+void ObjectContext::revertChange(ManagedObject &object, const PropertyDescription &property,
+                                 const QVariant &value)
+{
+    switch (property.kind) {
+    case PropertyDescription::Kind::Attribute:
+        object.primitiveSetAttribute(property, value);
+        break;
+    case PropertyDescription::Kind::ToOne:
+        object.primitiveSetToOne(property,
+                                 value.isValid() ? value.value<ManagedObject *>() : nullptr);
+        break;
+    case PropertyDescription::Kind::ToMany:
+        object.primitiveSetToMany(property, value.value<QList<ManagedObject *>>());
+        break;
+    }
+}
+
+void ObjectContext::setDeletedByUndo(ManagedObject &object, bool deleted)
+{
+    if (!deleted && !m_registry.contains(registryKey(*object.m_entity, object.m_primaryKey))) {
+        // Its deletion was saved: the same object comes back as a new row with the same key.
+        object.m_inserted = true;
+        m_registry.insert(registryKey(*object.m_entity, object.m_primaryKey), &object);
+        m_inserted.append(&object);
+    }
+    markDeleted(object, deleted);
+    registerUndoOfExistence(object, deleted);
+}
+
+void ObjectContext::setUndoManager(UndoManager *undoManager)
+{
+    m_undoManager = undoManager;
+}
+
+void ObjectContext::scheduleNotification()
+{
+    if (m_notificationScheduled)
+        return;
+    m_notificationScheduled = true;
+    QMetaObject::invokeMethod(this, &ObjectContext::processPendingChanges, Qt::QueuedConnection);
+}
+
+void ObjectContext::processPendingChanges()
+{
+    m_notificationScheduled = false;
+    if (m_pending.isEmpty()) {
+        m_pending.previousValues.clear();
+        return;
+    }
+    ObjectsChange change = std::move(m_pending);
+    m_pending = {};
+    for (auto it = change.previousValues.begin(); it != change.previousValues.end();) {
+        if (!change.updated.contains(it.key()))
+            it = change.previousValues.erase(it);
+        else
+            ++it;
+    }
+    Q_EMIT objectsDidChange(change);
+}
+
+bool ObjectContext::hasChanges() const
+{
+    return !insertedObjects().isEmpty() || !deletedObjects().isEmpty() ||
+           !updatedObjects().isEmpty();
+}
+
+QList<ManagedObject *> ObjectContext::insertedObjects() const
+{
+    QList<ManagedObject *> objects;
+    for (ManagedObject *object : m_inserted) {
+        if (!object->m_deleted)
+            objects.append(object);
+    }
+    return objects;
+}
+
+QList<ManagedObject *> ObjectContext::updatedObjects() const
+{
+    QList<ManagedObject *> objects;
+    for (ManagedObject *object : m_updated) {
+        if (object->isUpdated())
+            objects.append(object);
+    }
+    return objects;
+}
+
+QList<ManagedObject *> ObjectContext::deletedObjects() const
+{
+    QList<ManagedObject *> objects;
+    for (ManagedObject *object : m_deleted) {
+        if (!object->m_inserted)
+            objects.append(object);
+    }
+    return objects;
+}
+
+int ObjectContext::addWillSaveHook(WillSaveHook hook)
+{
+    const int handle = m_nextHook++;
+    m_hooks.insert(handle, std::move(hook));
+    return handle;
+}
+
+void ObjectContext::removeWillSaveHook(int handle)
+{
+    m_hooks.remove(handle);
+}
+
+void ObjectContext::performAndWait(const std::function<void()> &work)
+{
+    if (isOnContextThread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [&work] { work(); }, Qt::BlockingQueuedConnection);
+}
+
+void ObjectContext::performBackgroundTask(std::shared_ptr<PersistentStore> store,
+                                          std::function<void(ObjectContext &context)> work)
+{
+    QThreadPool::globalInstance()->start([store = std::move(store), work = std::move(work)] {
+        auto context = create(store);
+        if (!context) {
+            qWarning() << "No background context:" << context.error().detail;
+            return;
+        }
+        work(**context);
+    });
+}
+
+void ObjectContext::perform(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(
+        this, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+}
+
+void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
+{
+    if (!changes.deleted.isEmpty()) {
+        QSet<ManagedObject *> gone;
+        for (const ObjectId &id : changes.deleted) {
+            const EntityDescription *entity = model().entityWithId(id.entityId);
+            ManagedObject *object = entity ? registered(*entity, id.primaryKey) : nullptr;
+            if (object && !object->m_deleted)
+                gone.insert(object);
+        }
+        for (ManagedObject *object : m_registry) {
+            if (gone.contains(object))
+                continue;
+            for (const PropertyDescription *property : object->m_entity->properties()) {
+                ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
+                if (property->isToOne() && slot.loaded && gone.contains(slot.target)) {
+                    slot.target = nullptr;
+                    slot.key = 0;
+                } else if (property->isToMany() && slot.loaded) {
+                    slot.targets.removeIf([&gone](ManagedObject *t) { return gone.contains(t); });
+                }
+            }
+        }
+        for (ManagedObject *object : std::as_const(gone)) {
+            object->m_deleted = true;
+            m_registry.remove(registryKey(*object->m_entity, object->m_primaryKey));
+            m_updated.remove(object);
+            m_pending.updated.removeOne(object);
+            if (!m_pending.deleted.contains(object))
+                m_pending.deleted.append(object);
+        }
+    }
+    for (const ObjectId &id : changes.updated) {
+        const EntityDescription *entity = model().entityWithId(id.entityId);
+        ManagedObject *object = entity ? registered(*entity, id.primaryKey) : nullptr;
+        if (object && !object->hasChanges())
+            refreshObject(object);
+    }
+    for (const ObjectId &id : changes.inserted) {
+        const EntityDescription *entity = model().entityWithId(id.entityId);
+        if (!entity || registered(*entity, id.primaryKey))
+            continue;
+        if (ManagedObject *object = resolve(*entity, id.primaryKey)) {
+            if (!m_pending.inserted.contains(object))
+                m_pending.inserted.append(object);
+        }
+    }
+    // To-many lists of unchanged objects may have gained or lost members: read them again
+    // when next asked.
+    for (ManagedObject *object : std::as_const(m_registry)) {
+        if (object->hasChanges())
+            continue;
+        for (const PropertyDescription *property : object->m_entity->properties()) {
+            ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
+            if (property->isToMany() && slot.loaded) {
+                slot.loaded = false;
+                slot.targets.clear();
+            }
+        }
+    }
+    scheduleNotification();
+}
+
+} // namespace tarnwick::platform

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "fetchrequest.h"
+#include "managedobject.h"
+#include "persistentstore.h"
+#include "storeerror.h"
+
+#include "../expected.h"
+#include "../undomanager.h"
+#include "tarnwick_platform_export.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace tarnwick::platform {
+
+namespace sqlite {
+class Connection;
+class Statement;
+} // namespace sqlite
+
+/// The changes of one event-loop turn (or up to `processPendingChanges()`), with the value
+/// each changed key had before its first change in that turn.
+struct TARNWICK_PLATFORM_EXPORT ObjectsChange {
+    QList<ManagedObject *> inserted;
+    QList<ManagedObject *> updated;
+    QList<ManagedObject *> deleted;
+    QHash<ManagedObject *, QVariantMap> previousValues;
+
+    bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
+};
+
+/// What one save wrote, by object id, for the other contexts of the store.
+struct TARNWICK_PLATFORM_EXPORT SavedChanges {
+    QList<ObjectId> inserted;
+    QList<ObjectId> updated;
+    QList<ObjectId> deleted;
+};
+
+/// A scratch pad of objects over a store: one connection, one thread (the one it lives in),
+/// one object per row. Changes stay here until `save()` writes them in one transaction.
+class TARNWICK_PLATFORM_EXPORT ObjectContext final : public QObject {
+    Q_OBJECT
+
+public:
+    using WillSaveHook = std::function<void(ObjectContext &context)>;
+
+    /// A context on the calling thread.
+    static Expected<std::unique_ptr<ObjectContext>, StoreError>
+    create(std::shared_ptr<PersistentStore> store, QObject *parent = nullptr);
+    ~ObjectContext() override;
+
+    PersistentStore &store() const { return *m_store; }
+    std::shared_ptr<PersistentStore> sharedStore() const { return m_store; }
+    const ManagedObjectModel &model() const { return m_store->model(); }
+
+    /// A new object with the entity's defaults; null for an unknown or abstract entity.
+    ManagedObject *insertObject(const QString &entityName);
+    template<typename T>
+    T *insert(const QString &entityName)
+    {
+        return dynamic_cast<T *>(insertObject(entityName));
+    }
+    /// Marks the object deleted, nullifying every reference to it (one-way ones too) and
+    /// deleting along cascading relationships.
+    void deleteObject(ManagedObject *object);
+
+    /// Stored rows merged with this context's unsaved changes: inserted objects that match are
+    /// in, changed ones are judged by their current values, deleted ones are out.
+    Expected<QList<ManagedObject *>, StoreError> fetch(const FetchRequest &request);
+    Expected<qsizetype, StoreError> count(const FetchRequest &request);
+    /// The values of one key of the fetched objects, in fetch order.
+    Expected<QVariantList, StoreError> fetchValues(const FetchRequest &request,
+                                                   const QString &keyPath);
+    /// The object of this context for an id from any context of the same store; an error when
+    /// the row does not exist (any more).
+    Expected<ManagedObject *, StoreError> existingObject(const ObjectId &id);
+
+    /// Runs the will-save hooks, then writes every change in one transaction. On failure
+    /// nothing is written, the changes stay, and the error carries SQLite's code.
+    Expected<void, StoreError> save();
+    bool hasChanges() const;
+    QList<ManagedObject *> insertedObjects() const;
+    QList<ManagedObject *> updatedObjects() const;
+    QList<ManagedObject *> deletedObjects() const;
+    /// Sends the pending objects-did-change notification now instead of at the end of the turn.
+    void processPendingChanges();
+    /// Reloads an unchanged object's values from the store.
+    void refreshObject(ManagedObject *object);
+
+    int addWillSaveHook(WillSaveHook hook);
+    void removeWillSaveHook(int handle);
+
+    /// Runs `work` with a new context on a worker thread; the context ends with the work.
+    static void performBackgroundTask(std::shared_ptr<PersistentStore> store,
+                                      std::function<void(ObjectContext &context)> work);
+
+    /// Runs `work` on the context's thread: at once when called there, else blocking.
+    void performAndWait(const std::function<void()> &work);
+    /// Queues `work` to the context's thread.
+    void perform(std::function<void()> work);
+    bool isOnContextThread() const;
+
+    /// Records every change for undo, with its object as the target (nothing while the
+    /// manager's registration is disabled). Background contexts have no undo manager.
+    void setUndoManager(UndoManager *undoManager);
+    UndoManager *undoManager() const { return m_undoManager; }
+
+Q_SIGNALS:
+    void objectsDidChange(const tarnwick::platform::ObjectsChange &change);
+    void didSave(const tarnwick::platform::SavedChanges &changes);
+
+private:
+    friend class ManagedObject;
+    friend class FetchedResultsController;
+    struct TableLayout {
+        QString table;
+        /// "t.Z_PK, t.Z_ENT, t.<column>…"
+        QString select;
+        QHash<const PropertyDescription *, int> columnOf;
+    };
+
+    ObjectContext(std::shared_ptr<PersistentStore> store,
+                  std::shared_ptr<sqlite::Connection> connection, QObject *parent);
+
+    static quint64 registryKey(const EntityDescription &entity, qint64 primaryKey);
+    ManagedObject *registered(const EntityDescription &entity, qint64 primaryKey) const;
+    ManagedObject *adopt(std::unique_ptr<ManagedObject> object);
+    ManagedObject *resolve(const EntityDescription &destination, qint64 primaryKey);
+    QList<ManagedObject *> loadToMany(const ManagedObject &owner,
+                                      const PropertyDescription &property);
+    void willChange(ManagedObject &object, const PropertyDescription &property);
+    void markDeleted(ManagedObject &object, bool deleted);
+    void scheduleNotification();
+    void noteInserted(ManagedObject &object);
+    void noteDeleted(ManagedObject &object);
+    void registerUndo(ManagedObject &object, const PropertyDescription &property,
+                      const QVariant &previous);
+    void registerUndoOfExistence(ManagedObject &object, bool deleted);
+    void revertChange(ManagedObject &object, const PropertyDescription &property,
+                      const QVariant &value);
+    void setDeletedByUndo(ManagedObject &object, bool deleted);
+    void mergeSavedChanges(const SavedChanges &changes);
+    void nullifyReferencesTo(ManagedObject &object);
+    StoreError wrongThread() const;
+    const TableLayout &tableLayout(const EntityDescription &entity);
+    ManagedObject *materialize(const sqlite::Statement &row, const TableLayout &layout);
+    bool hasPendingChanges(const EntityDescription &root) const;
+    Expected<void, StoreError> writeChanges(const QList<ManagedObject *> &inserted,
+                                            const QList<ManagedObject *> &updated,
+                                            const QList<ManagedObject *> &deleted);
+
+    std::shared_ptr<PersistentStore> m_store;
+    std::shared_ptr<sqlite::Connection> m_connection;
+    std::vector<std::unique_ptr<ManagedObject>> m_objects;
+    std::unordered_map<int, std::unique_ptr<TableLayout>> m_tables;
+    QHash<quint64, ManagedObject *> m_registry;
+    QList<ManagedObject *> m_inserted;
+    QSet<ManagedObject *> m_updated;
+    QList<ManagedObject *> m_deleted;
+    ObjectsChange m_pending;
+    bool m_notificationScheduled = false;
+    QHash<int, WillSaveHook> m_hooks;
+    int m_nextHook = 1;
+    QPointer<UndoManager> m_undoManager;
+};
+
+} // namespace tarnwick::platform
+
+Q_DECLARE_METATYPE(tarnwick::platform::ObjectsChange)
+Q_DECLARE_METATYPE(tarnwick::platform::SavedChanges)

@@ -1,0 +1,592 @@
+#include "objectcontext.h"
+
+#include "predicatesql.h"
+#include "sqliteconnection.h"
+#include "storevalue.h"
+
+#include <QThread>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::platform {
+
+// Reading rows into objects and writing changes back: the SQLite side of ObjectContext.
+
+namespace {
+
+StoreError sqliteError(StoreError::Code code, sqlite::Connection &connection)
+{
+    return {code, connection.lastCode(), connection.lastMessage()};
+}
+
+QString entityFilter(const QList<const EntityDescription *> &entities)
+{
+    QStringList ids;
+    for (const EntityDescription *entity : entities)
+        ids.append(QString::number(entity->entityId()));
+    return u"t.Z_ENT IN ("_s + ids.join(u", "_s) + u')';
+}
+
+qint64 referenceKey(const ManagedObject &object, const PropertyDescription &property)
+{
+    const QVariant target = object.value(property);
+    if (!target.isValid())
+        return 0;
+    const ManagedObject *pointee = target.value<ManagedObject *>();
+    return pointee && !pointee->isDeleted() ? pointee->objectId().primaryKey : 0;
+}
+
+} // namespace
+
+const ObjectContext::TableLayout &ObjectContext::tableLayout(const EntityDescription &entity)
+{
+    const EntityDescription *root = entity.root();
+    auto found = m_tables.find(root->entityId());
+    if (found != m_tables.end())
+        return *found->second;
+    auto layout = std::make_unique<TableLayout>();
+    layout->table = sqlite::quoted(root->name());
+    QStringList columns = {u"t.Z_PK"_s, u"t.Z_ENT"_s};
+    for (const EntityDescription *member : root->family()) {
+        for (const PropertyDescription *property : member->properties()) {
+            if (property->storage != PropertyDescription::Storage::Column ||
+                layout->columnOf.contains(property))
+                continue;
+            layout->columnOf.insert(property, int(columns.size()));
+            columns.append(u"t."_s + sqlite::quoted(property->column));
+        }
+    }
+    layout->select = columns.join(u", "_s);
+    return *m_tables.emplace(root->entityId(), std::move(layout)).first->second;
+}
+
+ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const TableLayout &layout)
+{
+    const qint64 primaryKey = row.columnInt(0);
+    const EntityDescription *entity = model().entityWithId(int(row.columnInt(1)));
+    if (!entity)
+        return nullptr;
+    if (ManagedObject *existing = registered(*entity, primaryKey))
+        return existing;
+    std::unique_ptr<ManagedObject> object = entity->makeObject();
+    object->m_entity = entity;
+    object->m_primaryKey = primaryKey;
+    object->m_slots.resize(std::size_t(entity->properties().size()));
+    for (const PropertyDescription *property : entity->properties()) {
+        ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
+        if (property->isToMany()) {
+            slot.loaded = false;
+            continue;
+        }
+        const int column = layout.columnOf.value(property);
+        if (property->isAttribute()) {
+            slot.value = row.columnValue(column, property->type);
+        } else {
+            slot.key = row.isNull(column) ? 0 : row.columnInt(column);
+            slot.loaded = slot.key == 0;
+        }
+    }
+    return adopt(std::move(object));
+}
+
+bool ObjectContext::hasPendingChanges(const EntityDescription &root) const
+{
+    const auto touches = [&root](const ManagedObject *object) {
+        return object->m_entity->root() == &root;
+    };
+    return std::any_of(m_inserted.begin(), m_inserted.end(), touches) ||
+           std::any_of(m_updated.begin(), m_updated.end(), touches) ||
+           std::any_of(m_deleted.begin(), m_deleted.end(), touches);
+}
+
+ManagedObject *ObjectContext::resolve(const EntityDescription &destination, qint64 primaryKey)
+{
+    if (primaryKey == 0)
+        return nullptr;
+    if (ManagedObject *object = registered(destination, primaryKey))
+        return object;
+    std::lock_guard lock(m_connection->mutex());
+    const TableLayout &layout = tableLayout(destination);
+    sqlite::Statement *statement = m_connection->prepare(
+        u"SELECT %1 FROM %2 t WHERE t.Z_PK = ?"_s.arg(layout.select, layout.table));
+    if (!statement)
+        return nullptr;
+    statement->bindInt(1, primaryKey);
+    ManagedObject *object = nullptr;
+    if (statement->step() == SQLITE_ROW)
+        object = materialize(*statement, layout);
+    statement->reset();
+    return object;
+}
+
+QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject &owner,
+                                                 const PropertyDescription &property)
+{
+    if (owner.m_inserted)
+        return {};
+    std::lock_guard lock(m_connection->mutex());
+    const TableLayout &layout = tableLayout(*property.destination);
+    QString sql;
+    if (property.storage == PropertyDescription::Storage::ChildForeignKey) {
+        const PropertyDescription &inverse = *property.inverse;
+        sql = u"SELECT %1 FROM %2 t WHERE t.%3 = ? ORDER BY "_s.arg(layout.select, layout.table,
+                                                                    sqlite::quoted(inverse.column));
+        if (!inverse.orderColumn.isEmpty())
+            sql += u"t."_s + sqlite::quoted(inverse.orderColumn) + u", "_s;
+        sql += u"t.Z_PK"_s;
+    } else {
+        const QString ownerColumn = property.joinReversed ? u"Z_DST"_s : u"Z_SRC"_s;
+        const QString targetColumn = property.joinReversed ? u"Z_SRC"_s : u"Z_DST"_s;
+        sql = u"SELECT %1 FROM %2 j JOIN %3 t ON t.Z_PK = j.%4 WHERE j.%5 = ? "
+              u"ORDER BY j.Z_POS, j.rowid"_s.arg(layout.select, sqlite::quoted(property.joinTable),
+                                                 layout.table, targetColumn, ownerColumn);
+    }
+    sqlite::Statement *statement = m_connection->prepare(sql);
+    if (!statement)
+        return {};
+    statement->bindInt(1, owner.m_primaryKey);
+    QList<ManagedObject *> targets;
+    while (statement->step() == SQLITE_ROW) {
+        ManagedObject *target = materialize(*statement, layout);
+        if (!target || target->m_deleted)
+            continue;
+        if (property.storage == PropertyDescription::Storage::ChildForeignKey) {
+            // A child moved elsewhere in memory no longer belongs here.
+            const ManagedObject::Slot &back = target->m_slots[std::size_t(property.inverse->index)];
+            if (back.loaded && back.target != &owner)
+                continue;
+        }
+        targets.append(target);
+    }
+    statement->reset();
+    return targets;
+}
+
+Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchRequest &request)
+{
+    if (!isOnContextThread())
+        return Unexpected(wrongThread());
+    const EntityDescription *entity = model().entity(request.entityName);
+    if (!entity)
+        return Unexpected(StoreError{StoreError::Code::UnknownEntity, 0, request.entityName});
+    if (const auto unknown = predicatesql::unknownKey(*entity, request.predicate))
+        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, *unknown});
+    for (const SortDescriptor &sort : request.sortDescriptors) {
+        if (!predicatesql::isKnownKeyPath(*entity, sort.keyPath.split(u'.')))
+            return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, sort.keyPath});
+    }
+    const QList<const EntityDescription *> entities =
+        request.includesSubentities ? entity->family() : QList<const EntityDescription *>{entity};
+    const auto selection = predicatesql::translate(*entity, request.predicate, this);
+    const bool pending = hasPendingChanges(*entity->root());
+
+    QList<ManagedObject *> results;
+    {
+        std::lock_guard lock(m_connection->mutex());
+        const TableLayout &layout = tableLayout(*entity);
+        QString sql = u"SELECT %1 FROM %2 t "_s.arg(layout.select, layout.table);
+        if (selection)
+            sql += selection->joins;
+        sql += u" WHERE "_s + entityFilter(entities);
+        if (selection)
+            sql += u" AND "_s + selection->where;
+        if (selection && !pending && request.sortDescriptors.isEmpty() && request.limit > 0)
+            sql += u" LIMIT "_s + QString::number(request.limit);
+        sqlite::Statement *statement = m_connection->prepare(sql);
+        if (!statement)
+            return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
+        if (selection) {
+            for (qsizetype i = 0; i < selection->bindings.size(); ++i)
+                statement->bindVariant(int(i + 1), selection->bindings.at(i));
+        }
+        int code;
+        while ((code = statement->step()) == SQLITE_ROW) {
+            ManagedObject *object = materialize(*statement, layout);
+            if (!object || object->hasChanges())
+                continue;
+            if (!selection && !request.predicate.evaluate(object))
+                continue;
+            results.append(object);
+        }
+        statement->reset();
+        if (code != SQLITE_DONE)
+            return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
+    }
+    if (pending) {
+        const auto consider = [&](ManagedObject *object) {
+            if (!object->m_deleted && entities.contains(object->m_entity) &&
+                request.predicate.evaluate(object))
+                results.append(object);
+        };
+        for (ManagedObject *object : std::as_const(m_inserted))
+            consider(object);
+        for (ManagedObject *object : std::as_const(m_updated)) {
+            if (object->isUpdated())
+                consider(object);
+        }
+    }
+    ObjectSorter(request.sortDescriptors).sort(results);
+    if (request.limit > 0 && results.size() > request.limit)
+        results.resize(request.limit);
+    return results;
+}
+
+Expected<qsizetype, StoreError> ObjectContext::count(const FetchRequest &request)
+{
+    if (!isOnContextThread())
+        return Unexpected(wrongThread());
+    const EntityDescription *entity = model().entity(request.entityName);
+    if (!entity)
+        return Unexpected(StoreError{StoreError::Code::UnknownEntity, 0, request.entityName});
+    if (const auto unknown = predicatesql::unknownKey(*entity, request.predicate))
+        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, *unknown});
+    const auto selection = predicatesql::translate(*entity, request.predicate, this);
+    if (!selection || hasPendingChanges(*entity->root())) {
+        auto objects = fetch(request);
+        if (!objects)
+            return Unexpected(objects.error());
+        return objects->size();
+    }
+    std::lock_guard lock(m_connection->mutex());
+    const TableLayout &layout = tableLayout(*entity);
+    const QList<const EntityDescription *> entities =
+        request.includesSubentities ? entity->family() : QList<const EntityDescription *>{entity};
+    sqlite::Statement *statement =
+        m_connection->prepare(u"SELECT COUNT(*) FROM %1 t %2 WHERE %3 AND %4"_s.arg(
+            layout.table, selection->joins, entityFilter(entities), selection->where));
+    if (!statement)
+        return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
+    for (qsizetype i = 0; i < selection->bindings.size(); ++i)
+        statement->bindVariant(int(i + 1), selection->bindings.at(i));
+    if (statement->step() != SQLITE_ROW) {
+        statement->reset();
+        return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
+    }
+    qsizetype count = qsizetype(statement->columnInt(0));
+    statement->reset();
+    if (request.limit > 0)
+        count = std::min(count, request.limit);
+    return count;
+}
+
+Expected<QVariantList, StoreError> ObjectContext::fetchValues(const FetchRequest &request,
+                                                              const QString &keyPath)
+{
+    auto objects = fetch(request);
+    if (!objects)
+        return Unexpected(objects.error());
+    const EntityDescription *entity = model().entity(request.entityName);
+    if (!predicatesql::isKnownKeyPath(*entity, keyPath.split(u'.')))
+        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, keyPath});
+    QVariantList values;
+    values.reserve(objects->size());
+    for (const ManagedObject *object : std::as_const(*objects))
+        values.append(object->value(keyPath));
+    return values;
+}
+
+Expected<ManagedObject *, StoreError> ObjectContext::existingObject(const ObjectId &id)
+{
+    if (!isOnContextThread())
+        return Unexpected(wrongThread());
+    const EntityDescription *entity = model().entityWithId(id.entityId);
+    if (id.store != m_store->serial() || !entity)
+        return Unexpected(StoreError{StoreError::Code::UnknownEntity, 0, u"Foreign object id"_s});
+    ManagedObject *object = resolve(*entity, id.primaryKey);
+    if (!object || object->m_deleted)
+        return Unexpected(
+            StoreError{StoreError::Code::FetchFailed, SQLITE_NOTFOUND, u"No such object"_s});
+    return object;
+}
+
+void ObjectContext::refreshObject(ManagedObject *object)
+{
+    if (!object || object->m_context != this || object->hasChanges())
+        return;
+    std::lock_guard lock(m_connection->mutex());
+    const TableLayout &layout = tableLayout(*object->m_entity);
+    sqlite::Statement *statement = m_connection->prepare(
+        u"SELECT %1 FROM %2 t WHERE t.Z_PK = ?"_s.arg(layout.select, layout.table));
+    if (!statement)
+        return;
+    statement->bindInt(1, object->m_primaryKey);
+    if (statement->step() != SQLITE_ROW) {
+        statement->reset();
+        return;
+    }
+    QVariantMap previous;
+    for (const PropertyDescription *property : object->m_entity->properties()) {
+        ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
+        if (property->isToMany()) {
+            slot.loaded = false;
+            slot.targets.clear();
+            continue;
+        }
+        const int column = layout.columnOf.value(property);
+        if (property->isAttribute()) {
+            const QVariant value = statement->columnValue(column, property->type);
+            if (!(value == slot.value)) {
+                previous.insert(property->name, slot.value);
+                slot.value = value;
+            }
+        } else {
+            const qint64 key = statement->isNull(column) ? 0 : statement->columnInt(column);
+            const qint64 current =
+                slot.loaded ? (slot.target ? slot.target->m_primaryKey : 0) : slot.key;
+            if (key != current) {
+                previous.insert(property->name, slot.loaded && slot.target
+                                                    ? QVariant::fromValue(slot.target)
+                                                    : QVariant());
+                slot.key = key;
+                slot.target = nullptr;
+                slot.loaded = key == 0;
+            }
+        }
+    }
+    statement->reset();
+    if (!previous.isEmpty()) {
+        QVariantMap &pending = m_pending.previousValues[object];
+        for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+            if (!pending.contains(it.key()))
+                pending.insert(it.key(), it.value());
+        }
+    }
+    if (!m_pending.updated.contains(object))
+        m_pending.updated.append(object);
+    scheduleNotification();
+}
+
+Expected<void, StoreError> ObjectContext::save()
+{
+    if (!isOnContextThread())
+        return Unexpected(wrongThread());
+    processPendingChanges();
+    if (hasChanges()) {
+        const QList<WillSaveHook> own = m_hooks.values();
+        for (const WillSaveHook &hook : own)
+            hook(*this);
+        for (const PersistentStore::WillSaveHook &hook : m_store->willSaveHooks())
+            hook(*this);
+    }
+    processPendingChanges();
+    const QList<ManagedObject *> inserted = insertedObjects();
+    const QList<ManagedObject *> updated = updatedObjects();
+    const QList<ManagedObject *> deleted = deletedObjects();
+    if (inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty())
+        return {};
+    if (auto written = writeChanges(inserted, updated, deleted); !written)
+        return written;
+
+    SavedChanges changes;
+    for (ManagedObject *object : inserted) {
+        object->m_inserted = false;
+        object->m_dirty.clear();
+        changes.inserted.append(object->objectId());
+    }
+    for (ManagedObject *object : updated) {
+        object->m_dirty.clear();
+        changes.updated.append(object->objectId());
+    }
+    for (ManagedObject *object : std::as_const(m_deleted)) {
+        if (!object->m_inserted)
+            changes.deleted.append(object->objectId());
+        object->m_inserted = false;
+        object->m_dirty.clear();
+        m_registry.remove(registryKey(*object->m_entity, object->m_primaryKey));
+    }
+    for (ManagedObject *object : std::as_const(m_updated))
+        object->m_dirty.clear();
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+
+    Q_EMIT didSave(changes);
+    m_store->forEachOtherContext(this, [&changes](ObjectContext *other) {
+        if (other->thread() == QThread::currentThread()) {
+            other->mergeSavedChanges(changes);
+        } else {
+            QMetaObject::invokeMethod(
+                other, [other, changes] { other->mergeSavedChanges(changes); },
+                Qt::QueuedConnection);
+        }
+    });
+    return {};
+}
+
+Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject *> &inserted,
+                                                       const QList<ManagedObject *> &updated,
+                                                       const QList<ManagedObject *> &deleted)
+{
+    sqlite::Connection &connection = *m_connection;
+    std::lock_guard lock(connection.mutex());
+    if (connection.execute(u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
+        return Unexpected(sqliteError(StoreError::Code::SaveFailed, connection));
+    const auto failed = [&connection](int code) {
+        StoreError error{StoreError::Code::SaveFailed, code & 0xff, connection.lastMessage()};
+        connection.execute(u"ROLLBACK"_s);
+        return Unexpected(error);
+    };
+    const auto run = [&connection](const QString &sql, const QVariantList &values) {
+        sqlite::Statement *statement = connection.prepare(sql);
+        if (!statement)
+            return connection.lastCode() ? connection.lastCode() : SQLITE_ERROR;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            statement->bindVariant(int(i + 1), values.at(i));
+        const int code = statement->step();
+        statement->reset();
+        return code == SQLITE_DONE ? SQLITE_OK : code;
+    };
+
+    for (ManagedObject *object : deleted) {
+        const EntityDescription *root = object->m_entity->root();
+        const qint64 key = object->m_primaryKey;
+        if (int code =
+                run(u"DELETE FROM %1 WHERE Z_PK = ?"_s.arg(sqlite::quoted(root->name())), {key});
+            code != SQLITE_OK)
+            return failed(code);
+        // Every reference to the row goes: foreign keys and join rows, one-way ones too.
+        for (const EntityDescription *entity : model().entities()) {
+            for (const PropertyDescription *property : entity->properties()) {
+                if (property->owner != entity || !property->isRelationship() ||
+                    property->destination->root() != root)
+                    continue;
+                int code = SQLITE_OK;
+                if (property->isToOne()) {
+                    code = run(
+                        u"UPDATE %1 SET %2 = NULL WHERE %2 = ?"_s.arg(
+                            sqlite::quoted(entity->tableName()), sqlite::quoted(property->column)),
+                        {key});
+                } else if (property->storage == PropertyDescription::Storage::JoinTable) {
+                    code = run(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(
+                                   sqlite::quoted(property->joinTable),
+                                   property->joinReversed ? u"Z_SRC"_s : u"Z_DST"_s),
+                               {key});
+                }
+                if (code != SQLITE_OK)
+                    return failed(code);
+            }
+            for (const PropertyDescription *property : entity->properties()) {
+                if (property->owner != entity ||
+                    property->storage != PropertyDescription::Storage::JoinTable ||
+                    entity->root() != root)
+                    continue;
+                const int code = run(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(
+                                         sqlite::quoted(property->joinTable),
+                                         property->joinReversed ? u"Z_DST"_s : u"Z_SRC"_s),
+                                     {key});
+                if (code != SQLITE_OK)
+                    return failed(code);
+            }
+        }
+    }
+
+    const auto columnValues = [](ManagedObject *object, QStringList &names) {
+        QVariantList values;
+        for (const PropertyDescription *property : object->m_entity->properties()) {
+            if (property->storage != PropertyDescription::Storage::Column)
+                continue;
+            names.append(sqlite::quoted(property->column));
+            if (property->isAttribute()) {
+                const QVariant &value = object->m_slots[std::size_t(property->index)].value;
+                if (property->type == AttributeType::Variant && value.isValid())
+                    values.append(storevalue::encodeVariant(value));
+                else if (property->type == AttributeType::Boolean && value.isValid())
+                    values.append(QVariant(qint64(value.toBool() ? 1 : 0)));
+                else
+                    values.append(value);
+            } else {
+                const qint64 key = referenceKey(*object, *property);
+                values.append(key ? QVariant(key) : QVariant());
+            }
+        }
+        return values;
+    };
+
+    for (ManagedObject *object : inserted) {
+        QStringList names = {u"Z_PK"_s, u"Z_ENT"_s};
+        QVariantList values = {QVariant(object->m_primaryKey),
+                               QVariant(qint64(object->m_entity->entityId()))};
+        values += columnValues(object, names);
+        QStringList marks;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            marks.append(u"?"_s);
+        if (int code = run(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                               sqlite::quoted(object->m_entity->tableName()), names.join(u", "_s),
+                               marks.join(u", "_s)),
+                           values);
+            code != SQLITE_OK)
+            return failed(code);
+    }
+    for (ManagedObject *object : updated) {
+        QStringList names;
+        QVariantList values = columnValues(object, names);
+        if (names.isEmpty())
+            continue;
+        QStringList assignments;
+        for (const QString &name : std::as_const(names))
+            assignments.append(name + u" = ?"_s);
+        values.append(object->m_primaryKey);
+        if (int code =
+                run(u"UPDATE %1 SET %2 WHERE Z_PK = ?"_s.arg(
+                        sqlite::quoted(object->m_entity->tableName()), assignments.join(u", "_s)),
+                    values);
+            code != SQLITE_OK)
+            return failed(code);
+    }
+
+    // To-many lists: a join table is rewritten from its first side (delete and insert inside
+    // this transaction, so a failure leaves the old rows); ordered lists renumber positions.
+    for (const QList<ManagedObject *> *list : {&inserted, &updated}) {
+        for (ManagedObject *object : *list) {
+            for (int index : std::as_const(object->m_dirty)) {
+                const PropertyDescription *property = object->m_entity->properties().at(index);
+                if (!property->isToMany())
+                    continue;
+                const QList<ManagedObject *> &targets = object->toMany(*property);
+                if (property->storage == PropertyDescription::Storage::JoinTable) {
+                    if (property->joinReversed)
+                        continue;
+                    const QString table = sqlite::quoted(property->joinTable);
+                    if (int code = run(u"DELETE FROM %1 WHERE Z_SRC = ?"_s.arg(table),
+                                       {object->m_primaryKey});
+                        code != SQLITE_OK)
+                        return failed(code);
+                    qint64 position = 0;
+                    for (ManagedObject *target : targets) {
+                        if (target->m_deleted)
+                            continue;
+                        if (int code =
+                                run(u"INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES (?, ?, ?)"_s.arg(
+                                        table),
+                                    {object->m_primaryKey, target->m_primaryKey, position++});
+                            code != SQLITE_OK)
+                            return failed(code);
+                    }
+                } else if (property->ordered) {
+                    qint64 position = 0;
+                    for (ManagedObject *target : targets) {
+                        if (int code = run(u"UPDATE %1 SET %2 = ? WHERE Z_PK = ?"_s.arg(
+                                               sqlite::quoted(target->m_entity->tableName()),
+                                               sqlite::quoted(property->inverse->orderColumn)),
+                                           {position++, target->m_primaryKey});
+                            code != SQLITE_OK)
+                            return failed(code);
+                    }
+                }
+            }
+        }
+    }
+
+    if (const int injected = m_store->takeFailNextCommit()) {
+        connection.execute(u"ROLLBACK"_s);
+        return Unexpected(
+            StoreError{StoreError::Code::SaveFailed, injected, u"Commit failed (test hook)"_s});
+    }
+    if (const int code = connection.execute(u"COMMIT"_s); code != SQLITE_OK)
+        return failed(code);
+    return {};
+}
+
+} // namespace tarnwick::platform

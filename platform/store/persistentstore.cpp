@@ -1,0 +1,418 @@
+#include "persistentstore.h"
+
+#include "sqliteconnection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::platform {
+
+namespace {
+
+std::atomic<quint64> s_nextSerial{1};
+
+QString fileUri(const QString &path, const QString &query = {})
+{
+    QString uri =
+        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    if (!query.isEmpty())
+        uri += u'?' + query;
+    return uri;
+}
+
+QString columnType(const PropertyDescription &property)
+{
+    if (!property.isAttribute())
+        return u"INTEGER"_s;
+    switch (property.type) {
+    case AttributeType::String:
+    case AttributeType::Decimal:
+    case AttributeType::Variant:
+        return u"TEXT"_s;
+    case AttributeType::Date:
+    case AttributeType::Int16:
+    case AttributeType::Int32:
+    case AttributeType::Int64:
+    case AttributeType::Boolean:
+        return u"INTEGER"_s;
+    case AttributeType::Double:
+        return u"REAL"_s;
+    case AttributeType::Binary:
+        return u"BLOB"_s;
+    }
+    return u"TEXT"_s;
+}
+
+StoreError sqliteError(StoreError::Code code, sqlite::Connection &connection)
+{
+    return {code, connection.lastCode(), connection.lastMessage()};
+}
+
+Expected<PersistentStore::Metadata, StoreError> metadataFrom(sqlite::Connection &connection)
+{
+    sqlite::Statement *statement = connection.prepare(u"SELECT key, value FROM Z_METADATA"_s);
+    if (!statement)
+        return Unexpected(sqliteError(StoreError::Code::OpenFailed, connection));
+    PersistentStore::Metadata metadata;
+    int code;
+    while ((code = statement->step()) == SQLITE_ROW) {
+        const QString key = statement->columnText(0);
+        const QString value = statement->columnText(1);
+        if (key == u"modelName")
+            metadata.modelName = value;
+        else if (key == u"versionIdentifier")
+            metadata.versionIdentifier = value;
+        else if (key == u"versionHash")
+            metadata.versionHash = value;
+    }
+    statement->reset();
+    if (code != SQLITE_DONE)
+        return Unexpected(sqliteError(StoreError::Code::OpenFailed, connection));
+    return metadata;
+}
+
+bool hasTable(sqlite::Connection &connection, const QString &name)
+{
+    sqlite::Statement *statement =
+        connection.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
+    if (!statement)
+        return false;
+    statement->bindText(1, name);
+    const bool found = statement->step() == SQLITE_ROW;
+    statement->reset();
+    return found;
+}
+
+bool anyTable(sqlite::Connection &connection)
+{
+    sqlite::Statement *statement =
+        connection.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' LIMIT 1"_s);
+    if (!statement)
+        return false;
+    const bool found = statement->step() == SQLITE_ROW;
+    statement->reset();
+    return found;
+}
+
+} // namespace
+
+PersistentStore::~PersistentStore() = default;
+
+Expected<std::shared_ptr<PersistentStore>, StoreError>
+PersistentStore::open(const QString &path, std::shared_ptr<const ManagedObjectModel> model,
+                      Kind kind)
+{
+    if (kind == Kind::InMemory)
+        return openInMemory(std::move(model));
+    std::shared_ptr<PersistentStore> store(new PersistentStore);
+    store->m_model = std::move(model);
+    store->m_path = QFileInfo(path).absoluteFilePath();
+    store->m_uri = fileUri(path);
+    store->m_kind = kind;
+    store->m_serial = s_nextSerial++;
+    auto connection =
+        sqlite::Connection::open(store->m_uri, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!connection)
+        return Unexpected(connection.error());
+    store->m_primary = std::move(*connection);
+    if (auto prepared = store->prepareSchema(*store->m_primary); !prepared)
+        return Unexpected(prepared.error());
+    return store;
+}
+
+Expected<std::shared_ptr<PersistentStore>, StoreError>
+PersistentStore::openInMemory(std::shared_ptr<const ManagedObjectModel> model)
+{
+    std::shared_ptr<PersistentStore> store(new PersistentStore);
+    store->m_model = std::move(model);
+    store->m_kind = Kind::InMemory;
+    store->m_serial = s_nextSerial++;
+    auto connection =
+        sqlite::Connection::open(u":memory:"_s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!connection)
+        return Unexpected(connection.error());
+    store->m_primary = std::move(*connection);
+    if (auto prepared = store->prepareSchema(*store->m_primary); !prepared)
+        return Unexpected(prepared.error());
+    return store;
+}
+
+Expected<void, StoreError> PersistentStore::prepareSchema(sqlite::Connection &connection)
+{
+    std::lock_guard lock(connection.mutex());
+    // Check what the file holds before any pragma: a file of another model stays as it was.
+    if (hasTable(connection, u"Z_METADATA"_s)) {
+        auto metadata = metadataFrom(connection);
+        if (!metadata)
+            return Unexpected(metadata.error());
+        if (metadata->versionHash != m_model->versionHash() ||
+            metadata->modelName != m_model->name())
+            return Unexpected(StoreError{StoreError::Code::IncompatibleModel, 0,
+                                         metadata->modelName + u' ' + metadata->versionIdentifier});
+    } else if (anyTable(connection)) {
+        return Unexpected(
+            StoreError{StoreError::Code::IncompatibleModel, 0, u"Not a store of this program"_s});
+    } else if (connection.lastCode() != SQLITE_OK && connection.lastCode() != SQLITE_DONE &&
+               connection.lastCode() != SQLITE_ROW) {
+        return Unexpected(sqliteError(StoreError::Code::OpenFailed, connection));
+    }
+
+    if (m_kind == Kind::Document) {
+        connection.execute(u"PRAGMA journal_mode=DELETE"_s);
+        connection.execute(u"PRAGMA synchronous=FULL"_s);
+    } else if (m_kind == Kind::Shared) {
+        connection.execute(u"PRAGMA journal_mode=WAL"_s);
+        connection.execute(u"PRAGMA synchronous=NORMAL"_s);
+    }
+    if (hasTable(connection, u"Z_METADATA"_s))
+        return {};
+
+    QStringList statements;
+    statements << u"CREATE TABLE Z_METADATA (key TEXT PRIMARY KEY, value TEXT)"_s;
+    for (const EntityDescription *root : m_model->rootEntities()) {
+        QStringList columns = {u"Z_PK INTEGER PRIMARY KEY"_s, u"Z_ENT INTEGER NOT NULL"_s};
+        QStringList indexed;
+        QSet<const PropertyDescription *> seen;
+        for (const EntityDescription *entity : root->family()) {
+            for (const PropertyDescription *property : entity->properties()) {
+                if (property->storage != PropertyDescription::Storage::Column ||
+                    seen.contains(property))
+                    continue;
+                seen.insert(property);
+                columns << sqlite::quoted(property->column) + u' ' + columnType(*property);
+                if (!property->orderColumn.isEmpty())
+                    columns << sqlite::quoted(property->orderColumn) + u" INTEGER"_s;
+                if (property->indexed)
+                    indexed << property->column;
+            }
+        }
+        const QString table = sqlite::quoted(root->name());
+        statements << u"CREATE TABLE %1 (%2)"_s.arg(table, columns.join(u", "_s));
+        statements << u"CREATE INDEX %1 ON %2 (Z_ENT)"_s.arg(
+            sqlite::quoted(u"Z_"_s + root->name() + u"_Z_ENT"_s), table);
+        for (const QString &column : std::as_const(indexed))
+            statements << u"CREATE INDEX %1 ON %2 (%3)"_s.arg(
+                sqlite::quoted(u"Z_"_s + root->name() + u'_' + column), table,
+                sqlite::quoted(column));
+    }
+    QSet<QString> joinTables;
+    for (const EntityDescription *entity : m_model->entities()) {
+        for (const PropertyDescription *property : entity->properties()) {
+            if (property->owner != entity ||
+                property->storage != PropertyDescription::Storage::JoinTable ||
+                joinTables.contains(property->joinTable))
+                continue;
+            joinTables.insert(property->joinTable);
+            const QString table = sqlite::quoted(property->joinTable);
+            statements << u"CREATE TABLE %1 (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, "
+                          u"Z_POS INTEGER)"_s.arg(table);
+            statements << u"CREATE INDEX %1 ON %2 (Z_SRC)"_s.arg(
+                sqlite::quoted(property->joinTable + u"_SRC"_s), table);
+            statements << u"CREATE INDEX %1 ON %2 (Z_DST)"_s.arg(
+                sqlite::quoted(property->joinTable + u"_DST"_s), table);
+        }
+    }
+
+    if (connection.execute(u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
+        return Unexpected(sqliteError(StoreError::Code::OpenFailed, connection));
+    for (const QString &statement : std::as_const(statements)) {
+        if (connection.execute(statement) != SQLITE_OK) {
+            const StoreError error = sqliteError(StoreError::Code::OpenFailed, connection);
+            connection.execute(u"ROLLBACK"_s);
+            return Unexpected(error);
+        }
+    }
+    const QList<std::pair<QString, QString>> entries = {
+        {u"modelName"_s, m_model->name()},
+        {u"versionIdentifier"_s, m_model->versionIdentifier()},
+        {u"versionHash"_s, m_model->versionHash()}};
+    for (const auto &[key, value] : entries) {
+        sqlite::Statement *insert =
+            connection.prepare(u"INSERT INTO Z_METADATA (key, value) VALUES (?, ?)"_s);
+        if (!insert) {
+            connection.execute(u"ROLLBACK"_s);
+            return Unexpected(sqliteError(StoreError::Code::OpenFailed, connection));
+        }
+        insert->bindText(1, key);
+        insert->bindText(2, value);
+        const int code = insert->step();
+        insert->reset();
+        if (code != SQLITE_DONE) {
+            connection.execute(u"ROLLBACK"_s);
+            return Unexpected(StoreError{StoreError::Code::OpenFailed, code & 0xff, {}});
+        }
+    }
+    if (connection.execute(u"COMMIT"_s) != SQLITE_OK) {
+        const StoreError error = sqliteError(StoreError::Code::OpenFailed, connection);
+        connection.execute(u"ROLLBACK"_s);
+        return Unexpected(error);
+    }
+    return {};
+}
+
+Expected<PersistentStore::Metadata, StoreError> PersistentStore::readMetadata(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, SQLITE_CANTOPEN, path});
+    // immutable=1: no locks, no journal recovery, nothing written next to the file.
+    auto connection =
+        sqlite::Connection::open(fileUri(path, u"mode=ro&immutable=1"_s), SQLITE_OPEN_READONLY);
+    if (!connection)
+        return Unexpected(connection.error());
+    if (!hasTable(**connection, u"Z_METADATA"_s))
+        return Unexpected(StoreError{StoreError::Code::IncompatibleModel, (*connection)->lastCode(),
+                                     u"No store metadata"_s});
+    return metadataFrom(**connection);
+}
+
+QStringList PersistentStore::files(const QString &path)
+{
+    return {path, path + u"-wal"_s, path + u"-shm"_s, path + u"-journal"_s};
+}
+
+Expected<void, StoreError> PersistentStore::removeFiles(const QString &path)
+{
+    for (const QString &file : files(path)) {
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, file});
+    }
+    return {};
+}
+
+Expected<void, StoreError> PersistentStore::copyFiles(const QString &from, const QString &to)
+{
+    if (!QFileInfo::exists(from))
+        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, from});
+    if (auto removed = removeFiles(to); !removed)
+        return removed;
+    const QStringList sources = files(from);
+    const QStringList targets = files(to);
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        if (QFileInfo::exists(sources.at(i)) && !QFile::copy(sources.at(i), targets.at(i))) {
+            (void)removeFiles(to);
+            return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, targets.at(i)});
+        }
+    }
+    return {};
+}
+
+Expected<void, StoreError> PersistentStore::backup(const QString &path)
+{
+    const QString temporary = path + u".backup-part"_s;
+    if (auto removed = removeFiles(temporary); !removed)
+        return removed;
+    auto target =
+        sqlite::Connection::open(fileUri(temporary), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!target)
+        return Unexpected(target.error());
+    std::shared_ptr<sqlite::Connection> source = m_primary;
+    int code;
+    {
+        std::lock_guard lock(source->mutex());
+        sqlite3_backup *backup =
+            sqlite3_backup_init((*target)->handle(), "main", source->handle(), "main");
+        if (!backup)
+            return Unexpected(sqliteError(StoreError::Code::FileOperationFailed, **target));
+        sqlite3_backup_step(backup, -1);
+        code = sqlite3_backup_finish(backup);
+    }
+    if (code == SQLITE_OK)
+        code = (*target)->execute(u"PRAGMA journal_mode=DELETE"_s);
+    target->reset();
+    if (code != SQLITE_OK) {
+        (void)removeFiles(temporary);
+        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, code & 0xff, path});
+    }
+    if (auto removed = removeFiles(path); !removed)
+        return removed;
+    if (!QFile::rename(temporary, path))
+        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, path});
+    return {};
+}
+
+int PersistentStore::addWillSaveHook(WillSaveHook hook)
+{
+    std::lock_guard lock(m_mutex);
+    const int handle = m_nextHook++;
+    m_hooks.insert(handle, std::move(hook));
+    return handle;
+}
+
+void PersistentStore::removeWillSaveHook(int handle)
+{
+    std::lock_guard lock(m_mutex);
+    m_hooks.remove(handle);
+}
+
+void PersistentStore::failNextCommit(int sqliteCode)
+{
+    m_failNextCommit = sqliteCode;
+}
+
+int PersistentStore::takeFailNextCommit()
+{
+    return m_failNextCommit.exchange(0);
+}
+
+QList<PersistentStore::WillSaveHook> PersistentStore::willSaveHooks() const
+{
+    std::lock_guard lock(m_mutex);
+    QList<WillSaveHook> hooks;
+    QList<int> handles = m_hooks.keys();
+    std::sort(handles.begin(), handles.end());
+    for (int handle : handles)
+        hooks.append(m_hooks.value(handle));
+    return hooks;
+}
+
+Expected<std::shared_ptr<sqlite::Connection>, StoreError> PersistentStore::connect()
+{
+    if (m_kind == Kind::InMemory)
+        return m_primary;
+    auto connection = sqlite::Connection::open(m_uri, SQLITE_OPEN_READWRITE);
+    if (!connection)
+        return Unexpected(connection.error());
+    if (m_kind == Kind::Document)
+        (*connection)->execute(u"PRAGMA synchronous=FULL"_s);
+    else
+        (*connection)->execute(u"PRAGMA synchronous=NORMAL"_s);
+    return std::shared_ptr<sqlite::Connection>(std::move(*connection));
+}
+
+qint64 PersistentStore::nextPrimaryKey(const EntityDescription &entity)
+{
+    const EntityDescription *root = entity.root();
+    std::lock_guard lock(m_mutex);
+    auto found = m_nextKeys.find(root->entityId());
+    if (found == m_nextKeys.end()) {
+        qint64 maximum = 0;
+        std::lock_guard connectionLock(m_primary->mutex());
+        if (sqlite::Statement *statement =
+                m_primary->prepare(u"SELECT MAX(Z_PK) FROM "_s + sqlite::quoted(root->name()))) {
+            if (statement->step() == SQLITE_ROW)
+                maximum = statement->columnInt(0);
+            statement->reset();
+        }
+        found = m_nextKeys.insert(root->entityId(), maximum + 1);
+    }
+    return found.value()++;
+}
+
+void PersistentStore::addContext(ObjectContext *context)
+{
+    std::lock_guard lock(m_mutex);
+    m_contexts.append(context);
+}
+
+void PersistentStore::removeContext(ObjectContext *context)
+{
+    std::lock_guard lock(m_mutex);
+    m_contexts.removeAll(context);
+}
+
+} // namespace tarnwick::platform

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "storeerror.h"
+#include "storemodel.h"
+
+#include "../expected.h"
+#include "tarnwick_platform_export.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace tarnwick::platform {
+
+class ObjectContext;
+namespace sqlite {
+class Connection;
+}
+
+/// One SQLite file (or one in-memory database) holding the objects of one model. Contexts work
+/// on it, each through its own connection; it is shared by them and by whoever opened it.
+class TARNWICK_PLATFORM_EXPORT PersistentStore {
+public:
+    /// Documents keep one file when closed (rollback journal, full sync); shared stores such as
+    /// master data use write-ahead logging so that background writers do not block readers.
+    enum class Kind { Document, Shared, InMemory };
+
+    /// What a store file says about its model, read without writing to it.
+    struct Metadata {
+        QString modelName;
+        QString versionIdentifier;
+        QString versionHash;
+
+        friend bool operator==(const Metadata &, const Metadata &) = default;
+    };
+
+    using WillSaveHook = std::function<void(ObjectContext &context)>;
+
+    ~PersistentStore();
+    PersistentStore(const PersistentStore &) = delete;
+    PersistentStore &operator=(const PersistentStore &) = delete;
+
+    /// Creates the file when missing. A file of another model version fails with
+    /// `IncompatibleModel` and stays untouched.
+    static Expected<std::shared_ptr<PersistentStore>, StoreError>
+    open(const QString &path, std::shared_ptr<const ManagedObjectModel> model,
+         Kind kind = Kind::Document);
+    static Expected<std::shared_ptr<PersistentStore>, StoreError>
+    openInMemory(std::shared_ptr<const ManagedObjectModel> model);
+
+    static Expected<Metadata, StoreError> readMetadata(const QString &path);
+    /// The store file and its journal companions ("-wal", "-shm", "-journal").
+    static QStringList files(const QString &path);
+    static Expected<void, StoreError> removeFiles(const QString &path);
+    /// Copies the file with its companions; an existing target (and its companions) is replaced.
+    static Expected<void, StoreError> copyFiles(const QString &from, const QString &to);
+
+    const ManagedObjectModel &model() const { return *m_model; }
+    std::shared_ptr<const ManagedObjectModel> sharedModel() const { return m_model; }
+    QString path() const { return m_path; }
+    Kind kind() const { return m_kind; }
+    /// Tells object ids of this store from those of others.
+    quint64 serial() const { return m_serial; }
+
+    /// Writes the whole database to `path` as a single file (rollback journal).
+    Expected<void, StoreError> backup(const QString &path);
+
+    /// Hooks run inside every save of every context of this store, before writing.
+    int addWillSaveHook(WillSaveHook hook);
+    void removeWillSaveHook(int handle);
+    /// For tests: the next commit of any context fails with `sqliteCode` and writes nothing.
+    void failNextCommit(int sqliteCode);
+
+private:
+    friend class ObjectContext;
+
+    PersistentStore() = default;
+    Expected<void, StoreError> prepareSchema(sqlite::Connection &connection);
+    Expected<std::shared_ptr<sqlite::Connection>, StoreError> connect();
+    qint64 nextPrimaryKey(const EntityDescription &entity);
+    int takeFailNextCommit();
+    QList<WillSaveHook> willSaveHooks() const;
+    void addContext(ObjectContext *context);
+    void removeContext(ObjectContext *context);
+    template<typename F>
+    void forEachOtherContext(const ObjectContext *context, F &&function);
+
+    std::shared_ptr<const ManagedObjectModel> m_model;
+    QString m_path;
+    QString m_uri;
+    Kind m_kind = Kind::Document;
+    quint64 m_serial = 0;
+    /// The in-memory database lives as long as this connection; it is also the one all
+    /// contexts share there.
+    std::shared_ptr<sqlite::Connection> m_primary;
+
+    mutable std::mutex m_mutex;
+    QHash<int, qint64> m_nextKeys;
+    QHash<int, WillSaveHook> m_hooks;
+    int m_nextHook = 1;
+    std::atomic<int> m_failNextCommit{0};
+    QList<ObjectContext *> m_contexts;
+};
+
+template<typename F>
+void PersistentStore::forEachOtherContext(const ObjectContext *context, F &&function)
+{
+    std::lock_guard lock(m_mutex);
+    for (ObjectContext *other : std::as_const(m_contexts)) {
+        if (other != context)
+            function(other);
+    }
+}
+
+} // namespace tarnwick::platform

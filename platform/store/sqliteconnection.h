@@ -1,0 +1,83 @@
+#pragma once
+
+#include "storeerror.h"
+#include "storemodel.h"
+
+#include "../expected.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarnwick::platform::sqlite {
+
+// The thin layer over the sqlite3 C API that the store uses. SQL text is made only from model
+// names; every value travels as a bound parameter.
+
+class Statement {
+public:
+    explicit Statement(sqlite3_stmt *statement);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void reset();
+    void bindNull(int index);
+    void bindInt(int index, qint64 value);
+    void bindText(int index, const QString &text);
+    /// Binds a predicate constant: texts, numbers, dates (ms UTC), decimals (canonical text).
+    void bindVariant(int index, const QVariant &value);
+    /// Binds an attribute value the way its type stores it.
+    void bindValue(int index, const QVariant &value, AttributeType type);
+    /// SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+
+    bool isNull(int column) const;
+    qint64 columnInt(int column) const;
+    QString columnText(int column) const;
+    QVariant columnValue(int column, AttributeType type) const;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+class Connection {
+public:
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    /// `uri` is a file name or an SQLite URI; the store's functions are registered.
+    static Expected<std::unique_ptr<Connection>, StoreError> open(const QString &uri, int flags);
+
+    /// Runs statements without parameters (pragmas, schema); the SQLite code or SQLITE_OK.
+    int execute(const QString &sql);
+    /// A statement kept for reuse, reset and unbound; null on failure (see `lastError()`).
+    Statement *prepare(const QString &sql);
+    /// The extended error code's primary part and message of the last failure.
+    int lastCode() const;
+    QString lastMessage() const;
+    sqlite3 *handle() const { return m_database; }
+
+    /// Held around every use: an in-memory store shares one connection between contexts.
+    std::recursive_mutex &mutex() { return m_mutex; }
+
+private:
+    explicit Connection(sqlite3 *database);
+
+    sqlite3 *m_database;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
+    std::recursive_mutex m_mutex;
+};
+
+/// Quotes a model name for SQL; names are checked identifiers, the quotes keep keywords safe.
+QString quoted(const QString &name);
+
+} // namespace tarnwick::platform::sqlite

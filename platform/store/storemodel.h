@@ -1,0 +1,207 @@
+#pragma once
+
+#include "storeerror.h"
+
+#include "../expected.h"
+#include "tarnwick_platform_export.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tarnwick::platform {
+
+class EntityDescription;
+class ManagedObject;
+class ManagedObjectModel;
+
+/// How an attribute is kept. Integers and Booleans may stay unset (an invalid QVariant);
+/// `Variant` holds a number, a truth value or a text and keeps which one it was.
+enum class AttributeType {
+    String,
+    Date,
+    Decimal,
+    Int16,
+    Int32,
+    Int64,
+    Boolean,
+    Double,
+    Binary,
+    Variant
+};
+
+/// What deleting an object does to the objects at the other end of one relationship.
+enum class DeleteRule { Nullify, Cascade };
+
+enum class Ordering { Unordered, Ordered };
+enum class Indexing { None, Indexed };
+
+/// One attribute or relationship of an entity, as the model declares it.
+struct TARNWICK_PLATFORM_EXPORT PropertyDescription {
+    enum class Kind { Attribute, ToOne, ToMany };
+    /// Where the value lives in SQLite: a column of the owner's table, a foreign key in the
+    /// destination's table (to-many whose inverse is to-one), or a join table.
+    enum class Storage { Column, ChildForeignKey, JoinTable };
+
+    QString name;
+    Kind kind = Kind::Attribute;
+    AttributeType type = AttributeType::String;
+    QVariant defaultValue;
+    bool indexed = false;
+
+    const EntityDescription *owner = nullptr;
+    const EntityDescription *destination = nullptr;
+    const PropertyDescription *inverse = nullptr;
+    bool ordered = false;
+    DeleteRule deleteRule = DeleteRule::Nullify;
+
+    /// Position of the value in every object of the owner and of its sub-entities.
+    int index = 0;
+
+    Storage storage = Storage::Column;
+    /// The owner's column (attributes and to-ones).
+    QString column;
+    /// For a to-one whose inverse is ordered: the column holding the position in that list.
+    QString orderColumn;
+    QString joinTable;
+    /// The join table lists this side as its second column.
+    bool joinReversed = false;
+
+    bool isAttribute() const { return kind == Kind::Attribute; }
+    bool isToOne() const { return kind == Kind::ToOne; }
+    bool isToMany() const { return kind == Kind::ToMany; }
+    bool isRelationship() const { return kind != Kind::Attribute; }
+};
+
+/// A value worked out from an object's stored values, readable by key like a stored one.
+using ComputedKey = std::function<QVariant(const ManagedObject &object)>;
+/// Makes the object class of an entity; entities without one get plain `ManagedObject`s.
+using ObjectFactory = std::function<std::unique_ptr<ManagedObject>()>;
+
+/// One entity of a model: its own properties follow the inherited ones.
+class TARNWICK_PLATFORM_EXPORT EntityDescription {
+public:
+    QString name() const { return m_name; }
+    const ManagedObjectModel &model() const { return *m_model; }
+    const EntityDescription *parent() const { return m_parent; }
+    /// The entity at the top of the inheritance chain; its table holds the whole hierarchy.
+    const EntityDescription *root() const;
+    bool isAbstract() const { return m_abstract; }
+    /// The number stored in each row to say which entity the row belongs to.
+    int entityId() const { return m_entityId; }
+    QString tableName() const { return root()->m_name; }
+
+    const QList<const PropertyDescription *> &properties() const { return m_properties; }
+    const PropertyDescription *property(const QString &name) const;
+    const ComputedKey *computedKey(const QString &name) const;
+
+    /// This entity and every entity below it.
+    const QList<const EntityDescription *> &family() const { return m_family; }
+    bool isKindOf(const EntityDescription *other) const;
+
+    std::unique_ptr<ManagedObject> makeObject() const;
+
+private:
+    friend class ModelBuilder;
+
+    const ManagedObjectModel *m_model = nullptr;
+    QString m_name;
+    const EntityDescription *m_parent = nullptr;
+    bool m_abstract = false;
+    int m_entityId = 0;
+    std::vector<std::unique_ptr<PropertyDescription>> m_declared;
+    QList<const PropertyDescription *> m_properties;
+    QHash<QString, const PropertyDescription *> m_byName;
+    QHash<QString, ComputedKey> m_computed;
+    QList<const EntityDescription *> m_family;
+    ObjectFactory m_factory;
+};
+
+/// A model: a name, a version identifier and the entities. Its hash changes with any change to
+/// entity, attribute or relationship names and kinds, and decides whether a store file fits.
+class TARNWICK_PLATFORM_EXPORT ManagedObjectModel {
+public:
+    QString name() const { return m_name; }
+    QString versionIdentifier() const { return m_version; }
+    QString versionHash() const { return m_hash; }
+
+    const EntityDescription *entity(const QString &name) const;
+    const QList<const EntityDescription *> &entities() const { return m_entityList; }
+    /// The entities at the top of their hierarchy, one table each.
+    QList<const EntityDescription *> rootEntities() const;
+    const EntityDescription *entityWithId(int entityId) const;
+
+private:
+    friend class ModelBuilder;
+
+    QString m_name;
+    QString m_version;
+    QString m_hash;
+    std::vector<std::unique_ptr<EntityDescription>> m_entities;
+    QList<const EntityDescription *> m_entityList;
+    QHash<QString, const EntityDescription *> m_byName;
+};
+
+/// Declares a model step by step and checks it as a whole in `build()`.
+class TARNWICK_PLATFORM_EXPORT ModelBuilder {
+public:
+    class EntityBuilder;
+
+    ModelBuilder(QString name, QString versionIdentifier);
+    ~ModelBuilder();
+    ModelBuilder(const ModelBuilder &) = delete;
+    ModelBuilder &operator=(const ModelBuilder &) = delete;
+
+    EntityBuilder &entity(const QString &name, const QString &parent = {});
+
+    /// Fails with `StoreError::Code::ValidationFailed` on unknown entities or inverses,
+    /// inverses that do not point back, repeated names or names that are no identifiers.
+    Expected<std::shared_ptr<const ManagedObjectModel>, StoreError> build() const;
+
+private:
+    QString m_name;
+    QString m_version;
+    std::vector<std::unique_ptr<EntityBuilder>> m_entities;
+};
+
+class TARNWICK_PLATFORM_EXPORT ModelBuilder::EntityBuilder {
+public:
+    EntityBuilder &abstract();
+    EntityBuilder &attribute(const QString &name, AttributeType type, QVariant defaultValue = {},
+                             Indexing indexing = Indexing::None);
+    EntityBuilder &toOne(const QString &name, const QString &destination,
+                         const QString &inverse = {}, DeleteRule rule = DeleteRule::Nullify);
+    EntityBuilder &toMany(const QString &name, const QString &destination,
+                          const QString &inverse = {}, DeleteRule rule = DeleteRule::Nullify,
+                          Ordering ordering = Ordering::Unordered);
+    EntityBuilder &computed(const QString &name, ComputedKey key);
+    EntityBuilder &factory(ObjectFactory factory);
+
+private:
+    friend class ModelBuilder;
+    struct Declared {
+        PropertyDescription::Kind kind;
+        QString name;
+        AttributeType type;
+        QVariant defaultValue;
+        bool indexed;
+        QString destination;
+        QString inverse;
+        DeleteRule rule;
+        bool ordered;
+    };
+
+    QString m_name;
+    QString m_parent;
+    bool m_abstract = false;
+    QList<Declared> m_properties;
+    QHash<QString, ComputedKey> m_computed;
+    ObjectFactory m_factory;
+};
+
+} // namespace tarnwick::platform

@@ -1,0 +1,400 @@
+#include "storevalue.h"
+
+#include "managedobject.h"
+
+#include "../decimal.h"
+
+#include <QDateTime>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::platform::storevalue {
+
+namespace {
+
+bool isAscii(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+QString fullCaseFold(const QString &text)
+{
+    QString folded(text.size() + 8, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = u_strFoldCase(reinterpret_cast<UChar *>(folded.data()), int32_t(folded.size()),
+                                   reinterpret_cast<const UChar *>(text.constData()),
+                                   int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        folded.resize(length);
+        status = U_ZERO_ERROR;
+        length = u_strFoldCase(reinterpret_cast<UChar *>(folded.data()), int32_t(folded.size()),
+                               reinterpret_cast<const UChar *>(text.constData()),
+                               int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
+    }
+    if (U_FAILURE(status))
+        return text.toCaseFolded();
+    folded.resize(length);
+    return folded;
+}
+
+QString stripMarks(const QString &decomposed)
+{
+    QString result;
+    result.reserve(decomposed.size());
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        const QChar c = decomposed.at(i);
+        char32_t codePoint = c.unicode();
+        qsizetype width = 1;
+        if (c.isHighSurrogate() && i + 1 < decomposed.size() &&
+            decomposed.at(i + 1).isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(c, decomposed.at(i + 1));
+            width = 2;
+        }
+        if (QChar::category(codePoint) != QChar::Mark_NonSpacing)
+            result.append(decomposed.mid(i, width));
+        i += width - 1;
+    }
+    return result;
+}
+
+std::optional<Decimal> toDecimal(const QVariant &value)
+{
+    if (isDecimal(value))
+        return value.value<Decimal>();
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return Decimal(value.toBool() ? 1 : 0);
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return std::nullopt;
+        const auto parsed =
+            Decimal::fromString(QString::number(number, 'g', QLocale::FloatingPointShortest));
+        if (!parsed)
+            return std::nullopt;
+        return *parsed;
+    }
+    case QMetaType::QString: {
+        const auto parsed = Decimal::fromString(value.toString());
+        if (!parsed)
+            return std::nullopt;
+        return *parsed;
+    }
+    default:
+        if (isNumber(value))
+            return Decimal(std::int64_t(value.toLongLong()));
+        return std::nullopt;
+    }
+}
+
+bool isFloating(const QVariant &value)
+{
+    const int id = value.metaType().id();
+    return id == QMetaType::Double || id == QMetaType::Float;
+}
+
+template<typename T>
+int order(const T &left, const T &right)
+{
+    return left < right ? -1 : (right < left ? 1 : 0);
+}
+
+} // namespace
+
+QString foldText(const QString &text, int options)
+{
+    if (options == 0)
+        return text;
+    if (isAscii(text))
+        return (options & CaseInsensitive) ? text.toLower() : text;
+    QString result = text.normalized(QString::NormalizationForm_D);
+    if (options & DiacriticInsensitive)
+        result = stripMarks(result);
+    if (options & CaseInsensitive)
+        result = fullCaseFold(result);
+    return result;
+}
+
+int compareCodePoints(QStringView left, QStringView right)
+{
+    const qsizetype length = std::min(left.size(), right.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t a = left[i].unicode();
+        const char16_t b = right[i].unicode();
+        if (a == b)
+            continue;
+        // Surrogates (D800–DFFF) stand for code points above FFFF: lift them over E000–FFFF.
+        const auto lift = [](char16_t unit) {
+            return unit >= 0xD800 && unit <= 0xDFFF ? unit + 0x2000
+                                                    : (unit >= 0xE000 ? unit - 0x800 : unit);
+        };
+        return lift(a) < lift(b) ? -1 : 1;
+    }
+    return order(left.size(), right.size());
+}
+
+bool textOperation(TextOperation operation, int options, const QString &left, const QString &right)
+{
+    const QString a = foldText(left, options);
+    const QString b = foldText(right, options);
+    switch (operation) {
+    case TextOperation::Equal:
+        return a == b;
+    case TextOperation::NotEqual:
+        return a != b;
+    case TextOperation::Less:
+        return compareCodePoints(a, b) < 0;
+    case TextOperation::LessOrEqual:
+        return compareCodePoints(a, b) <= 0;
+    case TextOperation::Greater:
+        return compareCodePoints(a, b) > 0;
+    case TextOperation::GreaterOrEqual:
+        return compareCodePoints(a, b) >= 0;
+    case TextOperation::Contains:
+        return !b.isEmpty() && a.contains(b);
+    case TextOperation::BeginsWith:
+        return !b.isEmpty() && a.startsWith(b);
+    case TextOperation::EndsWith:
+        return !b.isEmpty() && a.endsWith(b);
+    }
+    return false;
+}
+
+QRegularExpression compilePattern(const QString &pattern, int options)
+{
+    QRegularExpression::PatternOptions flags = QRegularExpression::UseUnicodePropertiesOption;
+    if (options & CaseInsensitive)
+        flags |= QRegularExpression::CaseInsensitiveOption;
+    QRegularExpression expression(u"\\A(?:"_s + pattern + u")\\z"_s, flags);
+    expression.optimize();
+    return expression;
+}
+
+bool matchesPattern(const QRegularExpression &pattern, int options, const QString &text)
+{
+    if (!pattern.isValid())
+        return false;
+    const QString subject =
+        (options & DiacriticInsensitive) ? foldText(text, DiacriticInsensitive) : text;
+    return pattern.match(subject).hasMatch();
+}
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return isDecimal(value);
+    }
+}
+
+bool isDecimal(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<Decimal>();
+}
+
+bool isObject(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<ManagedObject *>();
+}
+
+bool isList(const QVariant &value)
+{
+    const int id = value.metaType().id();
+    return id == QMetaType::QVariantList || id == QMetaType::QStringList ||
+           value.metaType() == QMetaType::fromType<QList<ManagedObject *>>();
+}
+
+QVariantList toList(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QList<ManagedObject *>>()) {
+        QVariantList list;
+        for (ManagedObject *object : value.value<QList<ManagedObject *>>())
+            list.append(QVariant::fromValue(object));
+        return list;
+    }
+    return value.toList();
+}
+
+std::optional<int> compareValues(const QVariant &left, const QVariant &right)
+{
+    if (!left.isValid() || !right.isValid())
+        return std::nullopt;
+    if (isNumber(left) && isNumber(right)) {
+        if (isDecimal(left) || isDecimal(right)) {
+            const auto a = toDecimal(left);
+            const auto b = toDecimal(right);
+            if (!a || !b)
+                return std::nullopt;
+            return order(*a, *b);
+        }
+        if (isFloating(left) || isFloating(right))
+            return order(left.toDouble(), right.toDouble());
+        return order(left.toLongLong(), right.toLongLong());
+    }
+    const int leftId = left.metaType().id();
+    const int rightId = right.metaType().id();
+    if (leftId == QMetaType::QString && rightId == QMetaType::QString)
+        return compareCodePoints(left.toString(), right.toString());
+    if (leftId == QMetaType::QDateTime && rightId == QMetaType::QDateTime)
+        return order(left.toDateTime().toMSecsSinceEpoch(), right.toDateTime().toMSecsSinceEpoch());
+    if (leftId == QMetaType::QByteArray && rightId == QMetaType::QByteArray)
+        return order(left.toByteArray(), right.toByteArray());
+    return std::nullopt;
+}
+
+bool valuesEqual(const QVariant &left, const QVariant &right)
+{
+    if (!left.isValid() || !right.isValid())
+        return !left.isValid() && !right.isValid();
+    if (isObject(left) || isObject(right)) {
+        return isObject(left) && isObject(right) &&
+               left.value<ManagedObject *>() == right.value<ManagedObject *>();
+    }
+    if (isList(left) || isList(right)) {
+        if (!isList(left) || !isList(right))
+            return false;
+        const QVariantList a = toList(left);
+        const QVariantList b = toList(right);
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (!valuesEqual(a.at(i), b.at(i)))
+                return false;
+        }
+        return true;
+    }
+    const auto ordered = compareValues(left, right);
+    return ordered && *ordered == 0;
+}
+
+std::optional<QVariant> coerce(const QVariant &value, AttributeType type)
+{
+    if (!value.isValid())
+        return QVariant();
+    const int id = value.metaType().id();
+    switch (type) {
+    case AttributeType::String:
+        if (id == QMetaType::QString)
+            return value;
+        return std::nullopt;
+    case AttributeType::Date:
+        if (id == QMetaType::QDateTime)
+            return QVariant(value.toDateTime().toUTC());
+        return std::nullopt;
+    case AttributeType::Decimal:
+        if (const auto decimal = toDecimal(value))
+            return QVariant::fromValue(*decimal);
+        return std::nullopt;
+    case AttributeType::Int16:
+    case AttributeType::Int32:
+    case AttributeType::Int64: {
+        qint64 number = 0;
+        if (isDecimal(value)) {
+            const Decimal decimal = value.value<Decimal>();
+            if (decimal.scale() > 0)
+                return std::nullopt;
+            bool ok = false;
+            number = decimal.toString().toLongLong(&ok);
+            if (!ok)
+                return std::nullopt;
+        } else if (isFloating(value)) {
+            const double d = value.toDouble();
+            if (!std::isfinite(d) || std::trunc(d) != d || std::abs(d) > 9.0e18)
+                return std::nullopt;
+            number = qint64(d);
+        } else if (isNumber(value)) {
+            number = value.toLongLong();
+        } else {
+            return std::nullopt;
+        }
+        const qint64 limit = type == AttributeType::Int16   ? 32767
+                             : type == AttributeType::Int32 ? 2147483647LL
+                                                            : std::numeric_limits<qint64>::max();
+        if (number > limit || number < -limit - 1)
+            return std::nullopt;
+        return QVariant(number);
+    }
+    case AttributeType::Boolean:
+        if (isNumber(value))
+            return QVariant(isDecimal(value) ? !value.value<Decimal>().isZero() : value.toBool());
+        return std::nullopt;
+    case AttributeType::Double:
+        if (isDecimal(value))
+            return QVariant(value.value<Decimal>().toDouble());
+        if (isNumber(value))
+            return QVariant(value.toDouble());
+        return std::nullopt;
+    case AttributeType::Binary:
+        if (id == QMetaType::QByteArray)
+            return value;
+        return std::nullopt;
+    case AttributeType::Variant:
+        if (id == QMetaType::Bool || id == QMetaType::QString || isDecimal(value))
+            return value;
+        if (isFloating(value))
+            return QVariant(value.toDouble());
+        if (isNumber(value))
+            return QVariant(value.toLongLong());
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString encodeVariant(const QVariant &value)
+{
+    if (isDecimal(value))
+        return u"n:"_s + value.value<Decimal>().toString();
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? u"b:1"_s : u"b:0"_s;
+    case QMetaType::Double:
+        return u"d:"_s + QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QString:
+        return u"s:"_s + value.toString();
+    default:
+        return u"i:"_s + QString::number(value.toLongLong());
+    }
+}
+
+QVariant decodeVariant(const QString &text)
+{
+    const QString body = text.mid(2);
+    if (text.startsWith(u"b:"_s))
+        return QVariant(body == u"1"_s);
+    if (text.startsWith(u"d:"_s))
+        return QVariant(body.toDouble());
+    if (text.startsWith(u"i:"_s))
+        return QVariant(body.toLongLong());
+    if (text.startsWith(u"n:"_s)) {
+        if (const auto decimal = Decimal::fromString(body))
+            return QVariant::fromValue(*decimal);
+        return {};
+    }
+    if (text.startsWith(u"s:"_s))
+        return QVariant(body);
+    return {};
+}
+
+} // namespace tarnwick::platform::storevalue

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "storemodel.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace tarnwick::platform::storevalue {
+
+// Value rules shared by the predicate evaluator, the SQL functions and sorting, so that SQL and
+// memory select and order alike.
+
+enum TextOption { CaseInsensitive = 1, DiacriticInsensitive = 2 };
+enum class TextOperation {
+    Equal,
+    NotEqual,
+    Less,
+    LessOrEqual,
+    Greater,
+    GreaterOrEqual,
+    Contains,
+    BeginsWith,
+    EndsWith
+};
+
+/// Case folding is Unicode's full folding; diacritics go by decomposing and dropping the
+/// non-spacing marks, so "É" folds to "e".
+QString foldText(const QString &text, int options);
+/// Code-point order (UTF-16 order differs above the surrogates).
+int compareCodePoints(QStringView left, QStringView right);
+/// `left <operation> right` after folding both with `options`.
+bool textOperation(TextOperation operation, int options, const QString &left, const QString &right);
+/// A whole-string match; an invalid pattern matches nothing.
+QRegularExpression compilePattern(const QString &pattern, int options);
+bool matchesPattern(const QRegularExpression &pattern, int options, const QString &text);
+
+bool isNumber(const QVariant &value);
+bool isDecimal(const QVariant &value);
+bool isObject(const QVariant &value);
+bool isList(const QVariant &value);
+QVariantList toList(const QVariant &value);
+
+/// Orders two values of comparable kinds: numbers of any kind by value (decimals exactly),
+/// texts by code point, dates to the millisecond. No value when they cannot be compared.
+std::optional<int> compareValues(const QVariant &left, const QVariant &right);
+/// Equality as predicates see it: nil equals only nil, objects by identity, numbers by value.
+bool valuesEqual(const QVariant &left, const QVariant &right);
+
+/// The value as the attribute keeps it, or no value when it cannot be one.
+std::optional<QVariant> coerce(const QVariant &value, AttributeType type);
+
+/// The tagged text a `Variant` attribute is stored as, and back.
+QString encodeVariant(const QVariant &value);
+QVariant decodeVariant(const QString &text);
+
+} // namespace tarnwick::platform::storevalue

@@ -1,0 +1,145 @@
+#include "phonlinktestsupport.h"
+
+#include <phonlink/pairingcontroller.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace phonlink::test {
+namespace {
+
+TEST(PairingController, AcceptsFourCharactersThatBeginWithANumber)
+{
+    const struct {
+        QString number;
+        bool ok;
+    } cases[] = {
+        {u"0042"_s, true},   {u"1234"_s, true},  {u"12ab"_s, true},  {u" 123"_s, true},
+        {u"-123"_s, true},   {u"+123"_s, true},  {u"\n123"_s, true}, {u"123"_s, false},
+        {u"12345"_s, false}, {u"abcd"_s, false}, {u"a123"_s, false}, {u""_s, false},
+        {u"    "_s, false},
+    };
+    PairingController controller;
+    QSignalSpy okChanges(&controller, &PairingController::pairingNumberOkChanged);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number.toStdString());
+        EXPECT_EQ(PairingController::hasPairingNumberForm(c.number), c.ok);
+        controller.setPairingNumber(c.number);
+        EXPECT_EQ(controller.pairingNumberOk(), c.ok);
+    }
+    EXPECT_FALSE(okChanges.isEmpty());
+}
+
+TEST(PairingController, PanelTellsWhetherTheTypedNumberHasTheForm)
+{
+    PairingController controller;
+    controller.showWindow(u"192.168.1.20"_s);
+    QDialog *panel = controller.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    const auto *hint = panel->findChild<QLabel *>(u"pairingNumberHint"_s);
+    const auto *message = panel->findChild<QLabel *>(u"messageLabel"_s);
+    EXPECT_TRUE(message->text().contains(u"192.168.1.20"_s));
+
+    typePairingNumber(panel, u"12"_s);
+    EXPECT_EQ(controller.pairingNumber(), u"12"_s);
+    EXPECT_TRUE(hint->isVisible());
+    typePairingNumber(panel, u"12ab"_s);
+    EXPECT_TRUE(controller.pairingNumberOk());
+    EXPECT_FALSE(hint->isVisible());
+
+    controller.setPairingNumber(u"0042"_s);
+    EXPECT_EQ(panel->findChild<QLineEdit *>(u"pairingNumberField"_s)->text(), u"0042"_s);
+}
+
+using PairingTest = PhoneLinkTest;
+
+TEST_F(PairingTest, RequestShowsThePanelAndHoldsLaterMessagesUntilOK)
+{
+    const auto phone = connectPhone();
+    phone->sendRaw(frame("bvd_pairrequest") + frame("bvd_bccr"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    EXPECT_TRUE(waitForUnreadBytes(12));
+    EXPECT_EQ(phone->bytesAvailable(), 0);
+
+    typePairingNumber(panel(), u"1234"_s);
+    click(panel(), "okButton");
+    EXPECT_FALSE(panel()->isVisible());
+    EXPECT_EQ(phone->readFrame(), "0063bvd_pairrequestanswer|" + identifier.toUtf8() + "|1234");
+    EXPECT_EQ(phone->readFrame(), "0051bvd_bccconnect|" + identifier.toUtf8());
+}
+
+TEST_F(PairingTest, CancelAndClosingThePanelRefuse)
+{
+    const auto phone = connectPhone();
+    const std::function<void()> refusals[] = {
+        [this] { click(panel(), "cancelButton"); },
+        [this] { panel()->close(); },
+        [this] { QTest::keyClick(panel(), Qt::Key_Escape); },
+    };
+    for (const auto &refuse : refusals) {
+        phone->sendRaw(frame("bvd_pairrequest") + frame("bvd_bccr"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+        refuse();
+        EXPECT_FALSE(panel()->isVisible());
+        EXPECT_EQ(phone->readFrame(), "0057bvd_pairrequestabort|" + identifier.toUtf8());
+        EXPECT_EQ(phone->readFrame(), programFrame("bvd_bccconnect", identifier));
+    }
+    // A refused phone has not paired: its code line needs the user's approval.
+    phone->send("bvd_codeline|1|x");
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleDialog(u"ApprovalDialog"_s) != nullptr; }));
+}
+
+TEST_F(PairingTest, OKSendsTheNumberAsTypedAndKeepsItForTheNextRequest)
+{
+    m_secrets.append(u"7q9"_s);
+    const auto phone = connectPhone();
+    phone->send("bvd_pairrequest");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    typePairingNumber(panel(), u"7q9"_s);
+    EXPECT_FALSE(m_manager->pairingController()->pairingNumberOk());
+    click(panel(), "okButton");
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestanswer", identifier + u"|7q9"_s));
+
+    phone->send("bvd_pairrequest");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    EXPECT_EQ(panel()->findChild<QLineEdit *>(u"pairingNumberField"_s)->text(), u"7q9"_s);
+    QTest::keyClick(panel()->findChild<QLineEdit *>(u"pairingNumberField"_s), Qt::Key_Return);
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestanswer", identifier + u"|7q9"_s));
+}
+
+TEST_F(PairingTest, AnswerGoesOnlyToThePhoneThatAsked)
+{
+    const auto asking = connectPhone();
+    asking->send("bvd_pairrequest");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    const auto other = connectPhone(QHostAddress(u"127.0.0.2"_s));
+    EXPECT_TRUE(asking->waitForDisconnected());
+
+    typePairingNumber(panel(), u"1234"_s);
+    click(panel(), "okButton");
+    other->send("bvd_bccr");
+    EXPECT_EQ(other->readFrame(), programFrame("bvd_bccconnect", identifier));
+
+    // Neither phone was paired by that answer.
+    other->send("bvd_codeline|1|x");
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleDialog(u"ApprovalDialog"_s) != nullptr; }));
+    EXPECT_TRUE(m_delegate.codelines.isEmpty());
+}
+
+TEST_F(PairingTest, TestPairingShowsThePanelWithoutAnsweringAnyPhone)
+{
+    const auto phone = connectPhone();
+    m_manager->testPairing();
+    ASSERT_TRUE(panel()->isVisible());
+    click(panel(), "okButton");
+    phone->send("bvd_bccr");
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_bccconnect", identifier));
+}
+
+} // namespace
+} // namespace phonlink::test

@@ -1,0 +1,216 @@
+#include "phonlinktestsupport.h"
+
+#include <phonlink/pairingcontroller.h>
+#include <phonlink/phoneconnection.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace phonlink::test {
+
+namespace {
+
+constexpr int patience = 5000;
+
+QMutex logMutex;
+QStringList logLines;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    const QMutexLocker locker(&logMutex);
+    logLines.append(message);
+}
+
+} // namespace
+
+QByteArray frame(const QByteArray &body)
+{
+    return QByteArray::number(body.size()).rightJustified(4, '0') + body;
+}
+
+QByteArray programFrame(const char *name, const QString &payload)
+{
+    return frame(QByteArray(name) + '|' + payload.toUtf8());
+}
+
+Phone::Phone(quint16 port, const QHostAddress &localAddress)
+{
+    if (localAddress != QHostAddress(QHostAddress::LocalHost)) {
+        m_socket.bind(localAddress, 0);
+    }
+    m_socket.connectToHost(QHostAddress::LocalHost, port);
+}
+
+bool Phone::waitForConnected()
+{
+    return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; },
+                           patience);
+}
+
+bool Phone::waitForDisconnected()
+{
+    return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; },
+                           patience);
+}
+
+void Phone::send(const QByteArray &body)
+{
+    sendRaw(frame(body));
+}
+
+void Phone::sendRaw(const QByteArray &bytes)
+{
+    m_socket.write(bytes);
+    m_socket.flush();
+}
+
+QByteArray Phone::readFrame()
+{
+    if (!QTest::qWaitFor([this] { return m_socket.bytesAvailable() >= 4; }, patience)) {
+        return {};
+    }
+    const qint64 length = m_socket.peek(4).toInt();
+    if (!QTest::qWaitFor([this, length] { return m_socket.bytesAvailable() >= 4 + length; },
+                         patience)) {
+        return {};
+    }
+    return m_socket.read(4 + length);
+}
+
+void FakePublisher::publish(quint16 port)
+{
+    registeredPorts.append(port);
+    if (answer == Answer::Published) {
+        Q_EMIT published();
+    }
+}
+
+void FakePublisher::stop()
+{
+    ++stops;
+}
+
+void RecordingDelegate::codelineReceived(const QString &codeline)
+{
+    codelines.append(codeline);
+    onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+}
+
+LogCapture::LogCapture()
+{
+    clear();
+    previousHandler = qInstallMessageHandler(&captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList LogCapture::lines() const
+{
+    const QMutexLocker locker(&logMutex);
+    return logLines;
+}
+
+void LogCapture::clear()
+{
+    const QMutexLocker locker(&logMutex);
+    logLines.clear();
+}
+
+QDialog *visibleDialog(const QString &objectName)
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        auto *dialog = qobject_cast<QDialog *>(widget);
+        if (dialog && dialog->isVisible() && dialog->objectName() == objectName) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+void click(QWidget *dialog, const char *buttonName)
+{
+    auto *button = dialog->findChild<QPushButton *>(QString::fromLatin1(buttonName));
+    ASSERT_NE(button, nullptr) << buttonName;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void typePairingNumber(QWidget *panel, const QString &number)
+{
+    auto *field = panel->findChild<QLineEdit *>(u"pairingNumberField"_s);
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, number);
+}
+
+void PhoneLinkTest::SetUp()
+{
+    auto publisher = std::make_unique<FakePublisher>();
+    m_publisher = publisher.get();
+    m_manager = std::make_unique<ConnectionManager>(identifier, QHostAddress::LocalHost, 0,
+                                                    std::move(publisher));
+    m_manager->setDelegate(&m_delegate);
+    ASSERT_TRUE(m_manager->startServer().has_value());
+    m_secrets = {identifier};
+}
+
+void PhoneLinkTest::TearDown()
+{
+    m_manager.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QStringList lines = m_log.lines();
+    for (const QString &line : lines) {
+        for (const QString &secret : std::as_const(m_secrets)) {
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+        }
+    }
+}
+
+std::unique_ptr<Phone> PhoneLinkTest::connectPhone(const QHostAddress &localAddress)
+{
+    auto phone = std::make_unique<Phone>(m_manager->serverPort(), localAddress);
+    EXPECT_TRUE(phone->waitForConnected());
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_bcc", identifier));
+    return phone;
+}
+
+std::unique_ptr<Phone> PhoneLinkTest::pairedPhone(const QHostAddress &localAddress)
+{
+    auto phone = connectPhone(localAddress);
+    phone->send("bvd_pairrequest");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }, patience));
+    typePairingNumber(panel(), u"1234"_s);
+    click(panel(), "okButton");
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestanswer", identifier + u"|1234"_s));
+    return phone;
+}
+
+QDialog *PhoneLinkTest::panel() const
+{
+    return m_manager->pairingController()->window();
+}
+
+bool PhoneLinkTest::waitForUnreadBytes(qint64 count) const
+{
+    return QTest::qWaitFor(
+        [this, count] {
+            const PhoneConnection *connection = m_manager->tcpClient();
+            return connection && connection->socket() &&
+                   connection->socket()->bytesAvailable() == count;
+        },
+        patience);
+}
+
+} // namespace phonlink::test

@@ -1,0 +1,110 @@
+#include "storetestmodel.h"
+
+#include <platform/store/fetchedresultscontroller.h>
+#include <platform/store/objectcontext.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::platform {
+namespace {
+
+using Changes = FetchedResultsController::Changes;
+
+class LiveFetch : public ::testing::Test {
+protected:
+    QList<Changes> watch(FetchedResultsController &controller)
+    {
+        QObject::connect(&controller, &FetchedResultsController::didChangeContent, &controller,
+                         [this](const Changes &changes) { reports.append(changes); });
+        return {};
+    }
+
+    test::StoreFixture fixture;
+    QList<Changes> reports;
+};
+
+TEST_F(LiveFetch, ReportsInsertsDeletesUpdatesAndMovesOncePerTurn)
+{
+    ObjectContext &context = *fixture.context;
+    QList<ManagedObject *> tags;
+    for (const char16_t *name : {u"b", u"d", u"f"}) {
+        tags.append(context.insertObject(u"Tag"_s));
+        tags.last()->setValue(u"stringValue"_s, QString::fromUtf16(name));
+    }
+    ASSERT_TRUE(context.save());
+    FetchedResultsController controller(&context,
+                                        {u"Tag"_s,
+                                         Predicate::format(u"stringValue != %@"_s, u"z"_s),
+                                         {{u"stringValue"_s, true, {}}},
+                                         0,
+                                         true});
+    ASSERT_TRUE(controller.performFetch());
+    watch(controller);
+    EXPECT_EQ(controller.fetchedObjects(), tags);
+
+    ManagedObject *fresh = context.insertObject(u"Tag"_s);
+    fresh->setValue(u"stringValue"_s, u"c"_s);
+    tags[0]->setValue(u"stringValue"_s, u"e"_s);
+    tags[1]->setValue(u"stringValue"_s, u"z"_s);
+    tags[2]->setValue(u"stringValue"_s, u"g"_s);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].inserted, QList<ManagedObject *>{fresh});
+    EXPECT_EQ(reports[0].deleted, QList<ManagedObject *>{tags[1]});
+    EXPECT_TRUE(reports[0].updated.contains(tags[0]));
+    EXPECT_TRUE(reports[0].moved.contains(tags[0]));
+    EXPECT_FALSE(reports[0].moved.contains(tags[2]));
+    EXPECT_EQ(reports[0].previousValues.value(tags[0]).value(u"stringValue"_s).toString(), u"b"_s);
+    EXPECT_EQ(controller.fetchedObjects(), (QList<ManagedObject *>{fresh, tags[0], tags[2]}));
+
+    context.deleteObject(fresh);
+    context.processPendingChanges();
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[1].deleted, QList<ManagedObject *>{fresh});
+}
+
+TEST_F(LiveFetch, ATagLeavesWithItsLastPayment)
+{
+    ObjectContext &context = *fixture.context;
+    ManagedObject *tag = context.insertObject(u"Tag"_s);
+    ManagedObject *payment = context.insertObject(u"Payment"_s);
+    payment->addObject(u"tags"_s, tag);
+    ASSERT_TRUE(context.save());
+    FetchedResultsController controller(
+        &context, {u"Tag"_s, Predicate::format(u"payments.@count > 0"_s), {}, 0, true});
+    ASSERT_TRUE(controller.performFetch());
+    EXPECT_EQ(controller.fetchedObjects(), QList<ManagedObject *>{tag});
+    watch(controller);
+
+    context.deleteObject(payment);
+    context.processPendingChanges();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].deleted, QList<ManagedObject *>{tag});
+    EXPECT_TRUE(controller.fetchedObjects().isEmpty());
+}
+
+TEST_F(LiveFetch, SeesWhatABackgroundContextSaved)
+{
+    FetchedResultsController controller(fixture.context.get(), {u"Tag"_s, {}, {}, 0, true});
+    ASSERT_TRUE(controller.performFetch());
+    watch(controller);
+    QSignalSpy changed(&controller, &FetchedResultsController::didChangeContent);
+    bool saved = false;
+    ObjectContext::performBackgroundTask(fixture.store, [&saved](ObjectContext &background) {
+        background.insertObject(u"Tag"_s)->setValue(u"stringValue"_s, u"from afar"_s);
+        saved = background.save().has_value();
+    });
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(controller.fetchedObjects().size(), 1);
+    EXPECT_EQ(controller.fetchedObjects().first()->value(u"stringValue"_s).toString(),
+              u"from afar"_s);
+}
+
+} // namespace
+} // namespace tarnwick::platform

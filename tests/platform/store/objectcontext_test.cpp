@@ -1,0 +1,514 @@
+#include "storetestmodel.h"
+
+#include <platform/decimal.h>
+#include <platform/store/objectcontext.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::platform {
+namespace {
+
+using test::StoreFixture;
+
+Decimal decimal(const char *text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+QVariant dec(const char *text)
+{
+    return QVariant::fromValue(decimal(text));
+}
+
+// Reads one value straight from the file, as SQLite holds it.
+QString rawQuery(const QString &path, const QString &sql)
+{
+    sqlite3 *database = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(database, sql.toUtf8().constData(), -1, &statement, nullptr);
+    QString result;
+    if (statement && sqlite3_step(statement) == SQLITE_ROW)
+        result =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    return result;
+}
+
+QList<ManagedObject *> fetchAll(ObjectContext &context, const QString &entity,
+                                const Predicate &predicate = {}, QList<SortDescriptor> sort = {})
+{
+    FetchRequest request{entity, predicate, std::move(sort), 0, true};
+    auto result = context.fetch(request);
+    EXPECT_TRUE(result.has_value()) << (result ? QString() : result.error().detail).toStdString();
+    return result ? *result : QList<ManagedObject *>();
+}
+
+TEST(StoreModel, HashIsStableAndFollowsTheShape)
+{
+    const auto first = test::testModel();
+    const auto second = test::testModel();
+    EXPECT_EQ(first->versionHash(), second->versionHash());
+    EXPECT_EQ(first->versionHash().size(), 64);
+
+    ModelBuilder changed(u"Test"_s, u"1"_s);
+    changed.entity(u"Tag"_s).attribute(u"stringValue"_s, AttributeType::Int32);
+    ModelBuilder original(u"Test"_s, u"1"_s);
+    original.entity(u"Tag"_s).attribute(u"stringValue"_s, AttributeType::String);
+    EXPECT_NE((*changed.build())->versionHash(), (*original.build())->versionHash());
+
+    const EntityDescription *payment = first->entity(u"Payment"_s);
+    ASSERT_TRUE(payment);
+    EXPECT_EQ(payment->root()->name(), u"BasePayment"_s);
+    EXPECT_TRUE(payment->property(u"amount"_s));
+    EXPECT_TRUE(first->entity(u"BasePayment"_s)->isAbstract());
+    EXPECT_EQ(first->entity(u"BasePayment"_s)->family().size(), 3);
+}
+
+TEST(StoreModel, RejectsBrokenDeclarations)
+{
+    const auto build = [](auto declare) {
+        ModelBuilder builder(u"M"_s, u"1"_s);
+        declare(builder);
+        return builder.build();
+    };
+    EXPECT_FALSE(build([](ModelBuilder &b) { b.entity(u"A"_s).toOne(u"b"_s, u"Missing"_s); }));
+    EXPECT_FALSE(build([](ModelBuilder &b) {
+        b.entity(u"A"_s).toOne(u"b"_s, u"B"_s, u"a"_s);
+        b.entity(u"B"_s).attribute(u"x"_s, AttributeType::String);
+    }));
+    EXPECT_FALSE(build([](ModelBuilder &b) { b.entity(u"A\"; DROP"_s); }));
+    EXPECT_FALSE(build([](ModelBuilder &b) {
+        b.entity(u"A"_s).attribute(u"x"_s, AttributeType::String);
+        b.entity(u"B"_s, u"A"_s).attribute(u"x"_s, AttributeType::Int32);
+    }));
+    EXPECT_FALSE(build([](ModelBuilder &b) { b.entity(u"A"_s, u"Nobody"_s); }));
+}
+
+TEST(ObjectContext, SavesEveryAttributeKindAndReadsItBack)
+{
+    StoreFixture fixture;
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1735689600123LL, Qt::UTC);
+    ManagedObject *payment = fixture.context->insertObject(u"Payment"_s);
+    ASSERT_TRUE(payment);
+    EXPECT_TRUE(payment->setValue(u"title"_s, u"Miete Jänner"_s));
+    EXPECT_TRUE(payment->setValue(u"amount"_s, dec("1234.50")));
+    EXPECT_TRUE(payment->setValue(u"executionDate"_s, when));
+    EXPECT_TRUE(payment->setValue(u"rawType"_s, 21));
+    EXPECT_TRUE(payment->setValue(u"count64"_s, qint64(1) << 40));
+    EXPECT_TRUE(payment->setValue(u"ratio"_s, 0.25));
+    EXPECT_TRUE(payment->setValue(u"data"_s, QByteArray("\0\1\2", 3)));
+    EXPECT_FALSE(payment->setValue(u"rawType"_s, 70000));
+    EXPECT_FALSE(payment->setValue(u"title"_s, 12));
+    EXPECT_FALSE(payment->setValue(u"nothing"_s, 12));
+    ManagedObject *setting = fixture.context->insertObject(u"Setting"_s);
+    setting->setValue(u"value"_s, true);
+    ManagedObject *number = fixture.context->insertObject(u"Setting"_s);
+    number->setValue(u"value"_s, 1);
+    EXPECT_EQ(fixture.context->insertObject(u"BasePayment"_s), nullptr);
+    ASSERT_TRUE(fixture.context->save());
+    const ObjectId id = payment->objectId();
+    fixture.context.reset();
+
+    // Decimals are canonical text, dates whole milliseconds.
+    EXPECT_EQ(
+        rawQuery(fixture.path(), u"SELECT typeof(amount) || ':' || amount FROM BasePayment"_s),
+        u"text:1234.5"_s);
+    EXPECT_EQ(rawQuery(fixture.path(),
+                       u"SELECT typeof(executionDate) || ':' || executionDate FROM BasePayment"_s),
+              u"integer:1735689600123"_s);
+
+    auto context = fixture.newContext();
+    auto found = context->existingObject(id);
+    ASSERT_TRUE(found);
+    ManagedObject *read = *found;
+    EXPECT_EQ(read->value(u"title"_s).toString(), u"Miete Jänner"_s);
+    EXPECT_EQ(read->value(u"amount"_s).value<Decimal>(), decimal("1234.5"));
+    EXPECT_EQ(read->value(u"executionDate"_s).toDateTime(), when);
+    EXPECT_EQ(read->value(u"rawType"_s).toLongLong(), 21);
+    EXPECT_EQ(read->value(u"count64"_s).toLongLong(), qint64(1) << 40);
+    EXPECT_EQ(read->value(u"ratio"_s).toDouble(), 0.25);
+    EXPECT_EQ(read->value(u"data"_s).toByteArray(), QByteArray("\0\1\2", 3));
+    EXPECT_TRUE(read->value(u"isActive"_s).toBool());
+    // An integer never set stays detectably unset.
+    EXPECT_FALSE(read->isSet(u"bcNo"_s));
+    EXPECT_TRUE(read->isSet(u"branchID"_s));
+    EXPECT_EQ(read->value(u"displayTitle"_s).toString(), u"<Miete Jänner>"_s);
+
+    const auto settings = fetchAll(*context, u"Setting"_s, {}, {{u"value"_s, true, {}}});
+    ASSERT_EQ(settings.size(), 2);
+    QList<int> kinds;
+    for (ManagedObject *object : settings)
+        kinds.append(object->value(u"value"_s).metaType().id());
+    EXPECT_TRUE(kinds.contains(QMetaType::Bool));
+    EXPECT_TRUE(kinds.contains(QMetaType::LongLong));
+}
+
+TEST(ObjectContext, DocumentsKeepOneFileAndSharedStoresLogAhead)
+{
+    {
+        StoreFixture fixture;
+        fixture.context->insertObject(u"Tag"_s)->setValue(u"stringValue"_s, u"a"_s);
+        ASSERT_TRUE(fixture.context->save());
+        EXPECT_EQ(rawQuery(fixture.path(), u"PRAGMA journal_mode"_s), u"delete"_s);
+        const QString path = fixture.path();
+        fixture.context.reset();
+        fixture.store.reset();
+        for (const QString &companion : PersistentStore::files(path).mid(1))
+            EXPECT_FALSE(QFile::exists(companion)) << companion.toStdString();
+    }
+    StoreFixture shared(PersistentStore::Kind::Shared);
+    EXPECT_EQ(rawQuery(shared.path(), u"PRAGMA journal_mode"_s), u"wal"_s);
+}
+
+TEST(ObjectContext, OpeningAnotherModelVersionFailsAndLeavesTheFile)
+{
+    StoreFixture fixture;
+    fixture.context->insertObject(u"Tag"_s);
+    ASSERT_TRUE(fixture.context->save());
+    fixture.context.reset();
+    fixture.store.reset();
+    QFile file(fixture.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    ModelBuilder other(u"Test"_s, u"2"_s);
+    other.entity(u"Tag"_s).attribute(u"text"_s, AttributeType::String);
+    auto opened = PersistentStore::open(fixture.path(), *other.build());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().code, StoreError::Code::IncompatibleModel);
+
+    auto metadata = PersistentStore::readMetadata(fixture.path());
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->modelName, u"Test"_s);
+    EXPECT_EQ(metadata->versionIdentifier, u"1"_s);
+    EXPECT_EQ(metadata->versionHash, test::testModel()->versionHash());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    for (const QString &companion : PersistentStore::files(fixture.path()).mid(1))
+        EXPECT_FALSE(QFile::exists(companion));
+}
+
+TEST(ObjectContext, KeepsOneObjectPerRow)
+{
+    StoreFixture fixture;
+    ManagedObject *tag = fixture.context->insertObject(u"Tag"_s);
+    tag->setValue(u"stringValue"_s, u"rent"_s);
+    ASSERT_TRUE(fixture.context->save());
+    const auto first = fetchAll(*fixture.context, u"Tag"_s);
+    const auto second = fetchAll(*fixture.context, u"Tag"_s);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first.first(), tag);
+    EXPECT_EQ(second.first(), tag);
+
+    auto other = fixture.newContext();
+    auto there = other->existingObject(tag->objectId());
+    ASSERT_TRUE(there);
+    EXPECT_NE(*there, tag);
+    EXPECT_EQ((*there)->objectId(), tag->objectId());
+    EXPECT_EQ((*there)->value(u"stringValue"_s).toString(), u"rent"_s);
+}
+
+TEST(ObjectContext, KeepsInversesInStepIncludingOrderedLists)
+{
+    StoreFixture fixture;
+    ObjectContext &context = *fixture.context;
+    ManagedObject *first = context.insertObject(u"Group"_s);
+    ManagedObject *second = context.insertObject(u"Group"_s);
+    QList<ManagedObject *> payments;
+    for (int i = 0; i < 3; ++i) {
+        payments.append(context.insertObject(u"Payment"_s));
+        payments.last()->setValue(u"title"_s, QString::number(i));
+        first->addObject(u"payments"_s, payments.last());
+    }
+    EXPECT_EQ(payments[1]->object(u"paymentGroup"_s), first);
+
+    // Moving a payment takes it out of its old group.
+    payments[1]->setObject(u"paymentGroup"_s, second);
+    EXPECT_EQ(first->objects(u"payments"_s), (QList<ManagedObject *>{payments[0], payments[2]}));
+    EXPECT_EQ(second->objects(u"payments"_s), QList<ManagedObject *>{payments[1]});
+    first->insertObject(u"payments"_s, payments[1], 0);
+    EXPECT_EQ(first->objects(u"payments"_s),
+              (QList<ManagedObject *>{payments[1], payments[0], payments[2]}));
+    EXPECT_TRUE(second->objects(u"payments"_s).isEmpty());
+    EXPECT_EQ(payments[1]->object(u"paymentGroup"_s), first);
+
+    // Many-to-many, with a template among the payments of a tag.
+    ManagedObject *tag = context.insertObject(u"Tag"_s);
+    ManagedObject *templ = context.insertObject(u"Template"_s);
+    payments[0]->addObject(u"tags"_s, tag);
+    tag->addObject(u"payments"_s, templ);
+    EXPECT_EQ(tag->objects(u"payments"_s), (QList<ManagedObject *>{payments[0], templ}));
+    EXPECT_EQ(templ->objects(u"tags"_s), QList<ManagedObject *>{tag});
+    EXPECT_FALSE(payments[0]->setObject(u"paymentGroup"_s, tag));
+    ASSERT_TRUE(context.save());
+
+    auto reader = fixture.newContext();
+    ManagedObject *group = *reader->existingObject(first->objectId());
+    QStringList titles;
+    for (ManagedObject *payment : group->objects(u"payments"_s))
+        titles.append(payment->value(u"title"_s).toString());
+    EXPECT_EQ(titles, (QStringList{u"1"_s, u"0"_s, u"2"_s}));
+    ManagedObject *storedTag = *reader->existingObject(tag->objectId());
+    EXPECT_EQ(storedTag->objects(u"payments"_s).size(), 2);
+    EXPECT_EQ(storedTag->value(u"payments.@count"_s).toLongLong(), 2);
+}
+
+TEST(ObjectContext, DeleteNullifiesEveryReferenceAndCascades)
+{
+    StoreFixture fixture;
+    ObjectContext &context = *fixture.context;
+    ManagedObject *address = context.insertObject(u"Address"_s);
+    ManagedObject *a = context.insertObject(u"Payment"_s);
+    ManagedObject *b = context.insertObject(u"Payment"_s);
+    ManagedObject *folder = context.insertObject(u"Folder"_s);
+    ManagedObject *group = context.insertObject(u"Group"_s);
+    ManagedObject *info = context.insertObject(u"Info"_s);
+    a->setObject(u"creditorAddress"_s, address);
+    b->setObject(u"creditorAddress"_s, address);
+    a->setObject(u"info"_s, info);
+    a->setObject(u"paymentGroup"_s, group);
+    folder->addObject(u"addresses"_s, address);
+    ASSERT_TRUE(context.save());
+
+    // A reference held only in the file (not loaded here) must go too.
+    auto other = fixture.newContext();
+    ManagedObject *storedAddress = *other->existingObject(address->objectId());
+    other->deleteObject(storedAddress);
+    ManagedObject *storedA = *other->existingObject(a->objectId());
+    ManagedObject *storedInfo = *other->existingObject(info->objectId());
+    other->deleteObject(storedA);
+    EXPECT_TRUE(storedA->isDeleted());
+    EXPECT_TRUE(storedInfo->isDeleted());
+    EXPECT_FALSE(other->existingObject(info->objectId()));
+    ASSERT_TRUE(other->save());
+
+    auto reader = fixture.newContext();
+    EXPECT_EQ((*reader->existingObject(b->objectId()))->object(u"creditorAddress"_s), nullptr);
+    EXPECT_TRUE((*reader->existingObject(folder->objectId()))->objects(u"addresses"_s).isEmpty());
+    EXPECT_TRUE((*reader->existingObject(group->objectId()))->objects(u"payments"_s).isEmpty());
+    EXPECT_FALSE(reader->existingObject(info->objectId()));
+    EXPECT_FALSE(reader->existingObject(address->objectId()));
+
+    // In memory as well.
+    ManagedObject *c = context.insertObject(u"Payment"_s);
+    ManagedObject *shared = context.insertObject(u"Address"_s);
+    c->setObject(u"creditorAddress"_s, shared);
+    context.deleteObject(shared);
+    EXPECT_EQ(c->object(u"creditorAddress"_s), nullptr);
+}
+
+TEST(ObjectContext, AFailedSaveWritesNothingKeepsTheChangesAndGivesTheCode)
+{
+    StoreFixture fixture;
+    ObjectContext &context = *fixture.context;
+    ManagedObject *tag = context.insertObject(u"Tag"_s);
+    tag->setValue(u"stringValue"_s, u"first"_s);
+    fixture.store->failNextCommit(SQLITE_CORRUPT);
+    auto saved = context.save();
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().code, StoreError::Code::SaveFailed);
+    EXPECT_EQ(saved.error().sqliteCode, 11);
+    EXPECT_TRUE(context.hasChanges());
+    EXPECT_TRUE(tag->isInserted());
+    EXPECT_EQ(rawQuery(fixture.path(), u"SELECT COUNT(*) FROM Tag"_s), u"0"_s);
+
+    ASSERT_TRUE(context.save());
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(rawQuery(fixture.path(), u"SELECT COUNT(*) FROM Tag"_s), u"1"_s);
+}
+
+TEST(ObjectContext, AFailedSetUpdateKeepsTheStoredSet)
+{
+    StoreFixture fixture;
+    ObjectContext &context = *fixture.context;
+    ManagedObject *payment = context.insertObject(u"Payment"_s);
+    ManagedObject *red = context.insertObject(u"Tag"_s);
+    ManagedObject *blue = context.insertObject(u"Tag"_s);
+    payment->setObjects(u"tags"_s, {red, blue});
+    ASSERT_TRUE(context.save());
+
+    ManagedObject *green = context.insertObject(u"Tag"_s);
+    payment->setObjects(u"tags"_s, {green});
+    fixture.store->failNextCommit(SQLITE_IOERR);
+    auto saved = context.save();
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().sqliteCode, SQLITE_IOERR);
+
+    auto reader = fixture.newContext();
+    EXPECT_EQ((*reader->existingObject(payment->objectId()))->objects(u"tags"_s).size(), 2);
+    ASSERT_TRUE(context.save());
+    auto after = fixture.newContext();
+    EXPECT_EQ((*after->existingObject(payment->objectId()))->objects(u"tags"_s),
+              QList<ManagedObject *>{*after->existingObject(green->objectId())});
+}
+
+TEST(ObjectContext, WillSaveHooksChangesGoIntoTheSameSave)
+{
+    StoreFixture fixture;
+    ObjectContext &context = *fixture.context;
+    int storeCalls = 0;
+    context.addWillSaveHook([](ObjectContext &saving) {
+        for (ManagedObject *object : saving.insertedObjects()) {
+            if (object->entity().name() == u"Tag")
+                object->setValue(u"stringValue"_s, u"stamped"_s);
+        }
+    });
+    const int handle =
+        fixture.store->addWillSaveHook([&storeCalls](ObjectContext &) { ++storeCalls; });
+    ManagedObject *tag = context.insertObject(u"Tag"_s);
+    ASSERT_TRUE(context.save());
+    EXPECT_EQ(storeCalls, 1);
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(rawQuery(fixture.path(), u"SELECT stringValue FROM Tag"_s), u"stamped"_s);
+    EXPECT_EQ(tag->value(u"stringValue"_s).toString(), u"stamped"_s);
+
+    auto other = fixture.newContext();
+    other->insertObject(u"Tag"_s);
+    ASSERT_TRUE(other->save());
+    EXPECT_EQ(storeCalls, 2);
+    fixture.store->removeWillSaveHook(handle);
+    ASSERT_TRUE(other->save());
+    EXPECT_EQ(storeCalls, 2);
+}
+
+TEST(ObjectContext, ReportsChangesOncePerTurnWithPreviousValues)
+{
+    StoreFixture fixture;
+    ObjectContext &context = *fixture.context;
+    ManagedObject *payment = context.insertObject(u"Payment"_s);
+    payment->setValue(u"title"_s, u"old"_s);
+    ASSERT_TRUE(context.save());
+
+    QList<ObjectsChange> changes;
+    QObject::connect(&context, &ObjectContext::objectsDidChange, &context,
+                     [&changes](const ObjectsChange &change) { changes.append(change); });
+    payment->setValue(u"title"_s, u"new"_s);
+    payment->setValue(u"title"_s, u"newer"_s);
+    ManagedObject *tag = context.insertObject(u"Tag"_s);
+    EXPECT_TRUE(changes.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0].inserted, QList<ManagedObject *>{tag});
+    EXPECT_EQ(changes[0].updated, QList<ManagedObject *>{payment});
+    EXPECT_EQ(changes[0].previousValues.value(payment).value(u"title"_s).toString(), u"old"_s);
+
+    context.deleteObject(tag);
+    context.processPendingChanges();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes[1].deleted, QList<ManagedObject *>{tag});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.size(), 2);
+}
+
+TEST(ObjectContext, FetchRefusesAnotherThread)
+{
+    StoreFixture fixture;
+    fixture.context->insertObject(u"Tag"_s);
+    ASSERT_TRUE(fixture.context->save());
+    std::optional<StoreError> error;
+    qsizetype countThere = -1;
+    QThread *worker = QThread::create([&] {
+        auto fetched = fixture.context->fetch({u"Tag"_s, {}, {}, 0, true});
+        if (!fetched)
+            error = fetched.error();
+        fixture.context->performAndWait([&] {
+            countThere = fixture.context->count({u"Tag"_s, {}, {}, 0, true}).value_or(-2);
+        });
+    });
+    QSignalSpy finished(worker, &QThread::finished);
+    worker->start();
+    ASSERT_TRUE(finished.wait(5000));
+    delete worker;
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, StoreError::Code::WrongThread);
+    EXPECT_EQ(countThere, 1);
+}
+
+TEST(PersistentStore, MovesCompanionFilesWithTheStore)
+{
+    QTemporaryDir folder;
+    const QString from = folder.filePath(u"a.sqlite"_s);
+    const QString to = folder.filePath(u"b.sqlite"_s);
+    for (const QString &file : PersistentStore::files(from)) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file.toUtf8());
+    }
+    QFile stale(to + u"-wal"_s);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    ASSERT_TRUE(PersistentStore::copyFiles(from, to));
+    for (const QString &file : PersistentStore::files(to)) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_EQ(f.readAll(), from.toUtf8() + file.mid(to.size()).toUtf8());
+    }
+    ASSERT_TRUE(PersistentStore::removeFiles(from));
+    for (const QString &file : PersistentStore::files(from))
+        EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(PersistentStore, InMemoryStoreServesContextsAndBacksUpToOneFile)
+{
+    StoreFixture fixture(PersistentStore::Kind::InMemory);
+    ManagedObject *tag = fixture.context->insertObject(u"Tag"_s);
+    tag->setValue(u"stringValue"_s, u"scratch"_s);
+    ASSERT_TRUE(fixture.context->save());
+    auto second = fixture.newContext();
+    EXPECT_EQ(fetchAll(*second, u"Tag"_s).size(), 1);
+
+    const QString target = fixture.folder.filePath(u"Imported.sqlite"_s);
+    ASSERT_TRUE(fixture.store->backup(target));
+    EXPECT_EQ(rawQuery(target, u"PRAGMA journal_mode"_s), u"delete"_s);
+    auto opened = PersistentStore::open(target, test::testModel());
+    ASSERT_TRUE(opened);
+    auto context = *ObjectContext::create(*opened);
+    const auto tags = fetchAll(*context, u"Tag"_s);
+    ASSERT_EQ(tags.size(), 1);
+    EXPECT_EQ(tags.first()->value(u"stringValue"_s).toString(), u"scratch"_s);
+}
+
+TEST(ObjectContext, ASaveReachesTheOtherContexts)
+{
+    StoreFixture fixture;
+    ManagedObject *kept = fixture.context->insertObject(u"Tag"_s);
+    kept->setValue(u"stringValue"_s, u"before"_s);
+    ManagedObject *dropped = fixture.context->insertObject(u"Tag"_s);
+    ASSERT_TRUE(fixture.context->save());
+
+    auto other = fixture.newContext();
+    ManagedObject *keptThere = *other->existingObject(kept->objectId());
+    ManagedObject *droppedThere = *other->existingObject(dropped->objectId());
+    kept->setValue(u"stringValue"_s, u"after"_s);
+    fixture.context->deleteObject(dropped);
+    fixture.context->insertObject(u"Tag"_s);
+    QList<ObjectsChange> changes;
+    QObject::connect(other.get(), &ObjectContext::objectsDidChange, other.get(),
+                     [&changes](const ObjectsChange &change) { changes.append(change); });
+    ASSERT_TRUE(fixture.context->save());
+    other->processPendingChanges();
+
+    EXPECT_EQ(keptThere->value(u"stringValue"_s).toString(), u"after"_s);
+    EXPECT_TRUE(droppedThere->isDeleted());
+    EXPECT_EQ(fetchAll(*other, u"Tag"_s).size(), 2);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_TRUE(changes[0].updated.contains(keptThere));
+    EXPECT_TRUE(changes[0].deleted.contains(droppedThere));
+    EXPECT_EQ(changes[0].inserted.size(), 1);
+    EXPECT_EQ(changes[0].previousValues.value(keptThere).value(u"stringValue"_s).toString(),
+              u"before"_s);
+}
+
+} // namespace
+} // namespace tarnwick::platform
