@@ -147,7 +147,7 @@ bool BKRecord::compareActive(const BKRecord &record, const QVariant &number)
 
 QString BKRecord::description() const
 {
-    return u"<%1: %2>\n   \tkey:%3\n   \tactive:%4\n   \tcreationDate:%5\n   \tcreationUser:%6\n"
+    return u"<%1: 0x%2>\n   \tkey:%3\n   \tactive:%4\n   \tcreationDate:%5\n   \tcreationUser:%6\n"
            u"   \tmodificationDate:%7\n   \tmodificationUser:%8\n"_s.arg(
                className(), QString::number(reinterpret_cast<quintptr>(this), 16),
                m_key ? QString::number(*m_key) : u"(null)"_s, QString::number(m_active ? 1 : 0),

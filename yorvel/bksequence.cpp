@@ -65,7 +65,7 @@ void BKSequence::encode(KeyedEncoder &encoder) const
 
 QString BKSequence::description() const
 {
-    return u"<BKSequence: %1>\n   \tminValue:%2\n   \tmaxValue:%3\n   \tcurrentValue:%4\n   \twrap:%5\n"_s
+    return u"<BKSequence: 0x%1>\n   \tminValue:%2\n   \tmaxValue:%3\n   \tcurrentValue:%4\n   \twrap:%5\n"_s
         .arg(QString::number(reinterpret_cast<quintptr>(this), 16))
         .arg(m_minValue)
         .arg(m_maxValue)

@@ -163,7 +163,7 @@ void BKStringList::encode(KeyedEncoder &encoder) const
 
 QString BKStringList::description() const
 {
-    return u"<BKStringList: %1>\n   \tmaxLines:%2\n   \tmaxWidth:%3\n   \tstring:%4\n"_s
+    return u"<BKStringList: 0x%1>\n   \tmaxLines:%2\n   \tmaxWidth:%3\n   \tstring:%4\n"_s
         .arg(QString::number(reinterpret_cast<quintptr>(this), 16))
         .arg(m_maxLines)
         .arg(m_maxWidth)

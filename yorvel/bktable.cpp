@@ -234,7 +234,7 @@ QString BKTable::description() const
     QStringList records;
     for (auto it = m_records.cbegin(); it != m_records.cend(); ++it)
         records.append(u"%1 = %2"_s.arg(it.key()).arg(it.value()->description()));
-    return u"<BKTable: %1>\n   \tname:%2\n   \trecords:{%3}\n   \tsequence:%4\n"_s.arg(
+    return u"<BKTable: 0x%1>\n   \tname:%2\n   \trecords:{%3}\n   \tsequence:%4\n"_s.arg(
         QString::number(reinterpret_cast<quintptr>(this), 16), m_name.value_or(u"(null)"_s),
         records.join(u"; "), m_sequence ? m_sequence->description() : u"(null)"_s);
 }
