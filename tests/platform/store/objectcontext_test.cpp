@@ -199,6 +199,21 @@ TEST(ObjectContext, OpeningAnotherModelVersionFailsAndLeavesTheFile)
         EXPECT_FALSE(QFile::exists(companion));
 }
 
+TEST(PersistentStore, ReportsAFileThatIsNoDatabase)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"garbage.sqlite"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    auto opened = PersistentStore::open(path, test::testModel());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().code, StoreError::Code::OpenFailed);
+    EXPECT_EQ(opened.error().sqliteCode, SQLITE_NOTADB);
+    EXPECT_FALSE(PersistentStore::readMetadata(path));
+}
+
 TEST(ObjectContext, KeepsOneObjectPerRow)
 {
     StoreFixture fixture;
@@ -479,6 +494,19 @@ TEST(PersistentStore, InMemoryStoreServesContextsAndBacksUpToOneFile)
     EXPECT_EQ(tags.first()->value(u"stringValue"_s).toString(), u"scratch"_s);
 }
 
+TEST(PersistentStore, InMemoryStoreTakesSavesFromAWorkerThread)
+{
+    StoreFixture fixture(PersistentStore::Kind::InMemory);
+    QSignalSpy changed(fixture.context.get(), &ObjectContext::objectsDidChange);
+    ObjectContext::performBackgroundTask(fixture.store, [](ObjectContext &background) {
+        for (int i = 0; i < 50; ++i)
+            background.insertObject(u"Tag"_s)->setValue(u"stringValue"_s, QString::number(i));
+        (void)background.save();
+    });
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(*fixture.context->count({u"Tag"_s, {}, {}, 0, true}), 50);
+}
+
 TEST(ObjectContext, ASaveReachesTheOtherContexts)
 {
     StoreFixture fixture;
@@ -508,6 +536,56 @@ TEST(ObjectContext, ASaveReachesTheOtherContexts)
     EXPECT_EQ(changes[0].inserted.size(), 1);
     EXPECT_EQ(changes[0].previousValues.value(keptThere).value(u"stringValue"_s).toString(),
               u"before"_s);
+}
+
+} // namespace
+} // namespace tarnwick::platform
+
+namespace tarnwick::platform {
+namespace {
+
+/// A role an entity class may adopt, asked at run time.
+class Searchable {
+public:
+    virtual ~Searchable() = default;
+    virtual QString searchText() const = 0;
+};
+
+class Note final : public ManagedObject, public Searchable {
+public:
+    QString text() const { return value(u"text"_s).toString(); }
+    QString searchText() const override { return text().toLower(); }
+    int awakenings = 0;
+
+protected:
+    void awakeFromInsert() override
+    {
+        ++awakenings;
+        setValue(u"text"_s, u"New Note"_s);
+    }
+};
+
+TEST(ObjectContext, MakesTheEntityClassesOfTheModel)
+{
+    ModelBuilder builder(u"Notes"_s, u"1"_s);
+    builder.entity(u"Note"_s).attribute(u"text"_s, AttributeType::String).factory([] {
+        return std::make_unique<Note>();
+    });
+    auto store = *PersistentStore::openInMemory(*builder.build());
+    auto context = *ObjectContext::create(store);
+    Note *note = context->insert<Note>(u"Note"_s);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->awakenings, 1);
+    EXPECT_EQ(note->text(), u"New Note"_s);
+    ASSERT_TRUE(context->save());
+
+    auto other = *ObjectContext::create(store);
+    auto fetched = other->fetch({u"Note"_s, {}, {}, 0, true});
+    ASSERT_TRUE(fetched && fetched->size() == 1);
+    auto *searchable = dynamic_cast<Searchable *>(fetched->first());
+    ASSERT_TRUE(searchable);
+    EXPECT_EQ(searchable->searchText(), u"new note"_s);
+    EXPECT_EQ(static_cast<Note *>(fetched->first())->awakenings, 0);
 }
 
 } // namespace
