@@ -59,15 +59,47 @@ QVariant keyValue(const QVariant &base, const QString &key)
     return {};
 }
 
-QVariant evaluateExpression(const PredicateExpression &expression, const QVariant &self)
+/// What the predicate is evaluated on: a value, and the object it holds, if any.
+struct Subject {
+    const QVariant &value;
+    const ManagedObject *object;
+};
+
+QVariant evaluateExpression(const PredicateExpression &expression, const Subject &self)
 {
     if (expression.kind == PredicateExpression::Kind::Constant)
         return expression.constant;
-    QVariant current = expression.constantBase ? expression.constant : self;
-    for (const QString &key : expression.path) {
+    const QStringList &path = expression.path;
+    const QVariant &base = expression.constantBase ? expression.constant : self.value;
+    if (path.isEmpty())
+        return base;
+    const ManagedObject *object =
+        expression.constantBase ? (sv::isObject(base) ? base.value<ManagedObject *>() : nullptr)
+                                : self.object;
+    qsizetype i = 0;
+    QVariant current;
+    if (object) {
+        // Through to-ones object by object: the common case, without wrapping each step.
+        for (; i < path.size(); ++i) {
+            QVariant next = object->value(path.at(i));
+            if (i == path.size() - 1)
+                return next;
+            if (!sv::isObject(next)) {
+                current = std::move(next);
+                ++i;
+                break;
+            }
+            object = next.value<ManagedObject *>();
+            if (!object)
+                return {};
+        }
+    } else {
+        current = base;
+    }
+    for (; i < path.size(); ++i) {
         if (!current.isValid())
             return {};
-        current = keyValue(current, key);
+        current = keyValue(current, path.at(i));
     }
     return current;
 }
@@ -189,7 +221,7 @@ bool compareDirect(const Predicate::Node &node, const QVariant &left, const QVar
     return false;
 }
 
-bool evaluateNode(const Predicate::Node &node, const QVariant &self)
+bool evaluateNode(const Predicate::Node &node, const Subject &self)
 {
     switch (node.type) {
     case Predicate::Type::True:
@@ -367,12 +399,14 @@ Predicate Predicate::comparison(const PredicateExpression &left, Operator op,
 
 bool Predicate::evaluate(const ManagedObject *object) const
 {
-    return evaluateNode(*m_node, QVariant::fromValue(const_cast<ManagedObject *>(object)));
+    const QVariant self = QVariant::fromValue(const_cast<ManagedObject *>(object));
+    return evaluateNode(*m_node, Subject{self, object});
 }
 
 bool Predicate::evaluateWith(const QVariant &self) const
 {
-    return evaluateNode(*m_node, self);
+    return evaluateNode(
+        *m_node, Subject{self, sv::isObject(self) ? self.value<ManagedObject *>() : nullptr});
 }
 
 Predicate::Type Predicate::type() const
