@@ -93,12 +93,12 @@ private:
                 m_tokens.append({Token::Kind::Text, text});
                 i = j + 1;
             } else if (c == u'%' && i + 1 < n) {
-                const QChar spec = m_format.at(i + 1);
-                if (spec != u'@' && spec != u'K' && spec != u'd') {
-                    m_error = fail(u"Unknown substitution %"_s + spec).error();
+                const QChar specifier = m_format.at(i + 1);
+                if (specifier != u'@' && specifier != u'K' && specifier != u'd') {
+                    m_error = fail(u"Unknown substitution %"_s + specifier).error();
                     return false;
                 }
-                m_tokens.append({Token::Kind::Argument, QString(spec)});
+                m_tokens.append({Token::Kind::Argument, QString(specifier)});
                 i += 2;
             } else {
                 static const QStringList symbols = {
@@ -227,7 +227,6 @@ private:
             return Unexpected(left.error());
         const Token operatorToken = take();
         Predicate::Operator op;
-        bool negate = false;
         if (operatorToken.kind == Token::Kind::Symbol) {
             const QString &s = operatorToken.text;
             if (s == u"=" || s == u"==")
@@ -276,8 +275,7 @@ private:
         auto right = parseExpression();
         if (!right)
             return Unexpected(right.error());
-        Predicate result = Predicate::comparison(*left, op, *right, options, modifier);
-        return negate ? Predicate::notPredicate(result) : result;
+        return Predicate::comparison(*left, op, *right, options, modifier);
     }
 
     Expected<PredicateExpression, StoreError> parseExpression()
