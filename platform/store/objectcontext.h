@@ -104,7 +104,8 @@ public:
     static void performBackgroundTask(std::shared_ptr<PersistentStore> store,
                                       std::function<void(ObjectContext &context)> work);
 
-    /// Runs `work` on the context's thread: at once when called there, else blocking.
+    /// Runs `work` on the context's thread: at once when called there, else blocking (that
+    /// thread must then run an event loop).
     void performAndWait(const std::function<void()> &work);
     /// Queues `work` to the context's thread.
     void perform(std::function<void()> work);

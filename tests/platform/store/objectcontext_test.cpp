@@ -469,6 +469,8 @@ TEST(PersistentStore, MovesCompanionFilesWithTheStore)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
         EXPECT_EQ(f.readAll(), from.toUtf8() + file.mid(to.size()).toUtf8());
     }
+    EXPECT_FALSE(PersistentStore::copyFiles(from, from));
+    EXPECT_TRUE(QFile::exists(from));
     ASSERT_TRUE(PersistentStore::removeFiles(from));
     for (const QString &file : PersistentStore::files(from))
         EXPECT_FALSE(QFile::exists(file));
