@@ -1,0 +1,71 @@
+#include "entityinfo.h"
+
+#include <model/entityvalues.h>
+#include <platform/clock.h>
+#include <platform/store/objectcontext.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+platform::FetchRequest EntityInfo::fetchRequest()
+{
+    platform::FetchRequest request;
+    request.entityName = entityName.toString();
+    return request;
+}
+
+std::optional<QDateTime> EntityInfo::creationDate() const
+{
+    return values::date(*this, u"creationDate"_s);
+}
+
+void EntityInfo::setCreationDate(const std::optional<QDateTime> &value)
+{
+    values::setDate(*this, u"creationDate"_s, value);
+}
+
+std::optional<QString> EntityInfo::creationUser() const
+{
+    return values::text(*this, u"creationUser"_s);
+}
+
+void EntityInfo::setCreationUser(const std::optional<QString> &value)
+{
+    values::setText(*this, u"creationUser"_s, value);
+}
+
+std::optional<QDateTime> EntityInfo::modificationDate() const
+{
+    return values::date(*this, u"modificationDate"_s);
+}
+
+void EntityInfo::setModificationDate(const std::optional<QDateTime> &value)
+{
+    values::setDate(*this, u"modificationDate"_s, value);
+}
+
+std::optional<QString> EntityInfo::modificationUser() const
+{
+    return values::text(*this, u"modificationUser"_s);
+}
+
+void EntityInfo::setModificationUser(const std::optional<QString> &value)
+{
+    values::setText(*this, u"modificationUser"_s, value);
+}
+
+EntityInfo *EntityInfo::create(platform::ObjectContext &context)
+{
+    auto *info = context.insert<EntityInfo>(entityName.toString());
+    Q_ASSERT(info);
+    const QDateTime now = platform::Clock::now();
+    const QString user = platform::Clock::loginName();
+    info->setCreationDate(now);
+    info->setCreationUser(user);
+    info->setModificationUser(user);
+    info->setModificationDate(now);
+    return info;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,57 @@
+#include "groupkey.h"
+
+#include "dateformatters.h"
+
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+QString groupKey(const GroupKeyFields &fields)
+{
+    const QStringList parts = {
+        fields.currency.value_or(QString()).toLower(),
+        fields.executionDate ? isoDateFormatter().string(*fields.executionDate) : QString(),
+        fields.isSalary ? u"true"_s : u"false"_s,
+        fields.isForeignSEPA ? u"foreignSEPA"_s : u"another"_s,
+        fields.debitAccountNumber.value_or(QString()),
+        fields.isHighPriority ? u"HIGH"_s : u"NORMAL"_s,
+        fields.isISRMark ? u"1"_s : u"0"_s,
+    };
+    return parts.join(u'_');
+}
+
+const DateFormatter &identifierDateFormatter()
+{
+    // One formatter per time zone, made on first use and never changed, so that a zone switch
+    // (tests, a user moving) still stamps local time.
+    static std::mutex mutex;
+    static std::map<QByteArray, std::unique_ptr<DateFormatter>> formatters;
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<DateFormatter> &formatter = formatters[currentTimeZoneId()];
+    if (!formatter) {
+        auto made = DateFormatter::withPattern(u"yyMMddHHmmssSS"_s,
+                                               QByteArrayLiteral("en_US_POSIX@calendar=gregorian"));
+        Q_ASSERT(made.has_value());
+        formatter = std::make_unique<DateFormatter>(std::move(*made));
+    }
+    return *formatter;
+}
+
+QString groupIdentifier(int groupIndex, const QDateTime &now)
+{
+    return u"BLVL-"_s + QString::number(groupIndex) + u'-' + identifierDateFormatter().string(now);
+}
+
+QString paymentIdentifier(int groupIndex, const QDateTime &now, int paymentNumber)
+{
+    return u"CLVL-"_s + QString::number(groupIndex) + u'-' + identifierDateFormatter().string(now) +
+           u'-' + QString::number(paymentNumber);
+}
+
+} // namespace tarnwick

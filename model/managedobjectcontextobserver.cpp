@@ -1,0 +1,70 @@
+#include "managedobjectcontextobserver.h"
+
+#include "entityroles.h"
+
+#include <accounts/entityinfo.h>
+#include <platform/clock.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+
+namespace tarnwick {
+
+ManagedObjectContextObserver::ManagedObjectContextObserver(ObserverType type)
+    : m_type(std::move(type))
+{
+    auto hook = [this](platform::ObjectContext &context) { willSaveContext(context); };
+    if (auto *const *context = std::get_if<platform::ObjectContext *>(&m_type)) {
+        m_context = *context;
+        if (m_context)
+            m_hook = m_context->addWillSaveHook(hook);
+    } else if (const auto &store = std::get<std::shared_ptr<platform::PersistentStore>>(m_type)) {
+        m_hook = store->addWillSaveHook(hook);
+    }
+}
+
+ManagedObjectContextObserver::~ManagedObjectContextObserver()
+{
+    if (std::holds_alternative<platform::ObjectContext *>(m_type)) {
+        if (m_context)
+            m_context->removeWillSaveHook(m_hook);
+    } else if (const auto &store = std::get<std::shared_ptr<platform::PersistentStore>>(m_type)) {
+        store->removeWillSaveHook(m_hook);
+    }
+}
+
+void ManagedObjectContextObserver::willSaveContext(platform::ObjectContext &context) const
+{
+    if (std::holds_alternative<platform::ObjectContext *>(m_type)) {
+        if (&context != m_context.data())
+            return;
+    } else {
+        const auto &store = std::get<std::shared_ptr<platform::PersistentStore>>(m_type);
+        if (!store || &context.store() != store.get())
+            return;
+    }
+    stampBeforeSave(context);
+}
+
+void ManagedObjectContextObserver::stampBeforeSave(platform::ObjectContext &context)
+{
+    // One moment and one user for the whole save.
+    const QDateTime now = platform::Clock::now();
+    const QString user = platform::Clock::loginName();
+    for (platform::ManagedObject *object : context.updatedObjects()) {
+        if (const auto *informed = dynamic_cast<HasInformation *>(object)) {
+            if (EntityInfo *info = informed->info()) {
+                info->setModificationDate(now);
+                info->setModificationUser(user);
+            }
+        }
+        if (auto *searchable = dynamic_cast<Searchable *>(object))
+            searchable->generateSearchString();
+    }
+    // Inserted objects got their creation data when they were made.
+    for (platform::ManagedObject *object : context.insertedObjects()) {
+        if (auto *searchable = dynamic_cast<Searchable *>(object))
+            searchable->generateSearchString();
+    }
+}
+
+} // namespace tarnwick

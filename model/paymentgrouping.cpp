@@ -1,0 +1,178 @@
+#include "paymentgrouping.h"
+
+#include "address.h"
+#include "basepayment.h"
+#include "debitaccount.h"
+#include "groupkey.h"
+#include "paymentsgroup.h"
+
+#include "amounttexts.h"
+
+#include <platform/clock.h>
+#include <platform/store/objectcontext.h>
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+// The account's advice as the group's: single and both collective kinds one up, anything else
+// (no advice, unset, out of range) no advice.
+qint32 groupAdviceOfAccount(qint32 accountAdvice)
+{
+    switch (accountAdvice) {
+    case 1:
+        return rawValue(GroupDebitAdvice::sia);
+    case 2:
+        return rawValue(GroupDebitAdvice::cnd);
+    case 3:
+        return rawValue(GroupDebitAdvice::cwd);
+    default:
+        return rawValue(GroupDebitAdvice::noa);
+    }
+}
+
+bool isExpress(const Payment &payment, bool express, QDate today)
+{
+    if (!express)
+        return false;
+    const std::optional<QDateTime> date = payment.executionDate();
+    if (!date || date->toLocalTime().date() != today)
+        return false;
+    const DebitAccount *account = payment.debitAccount();
+    return account && account->rawFormat() == rawValue(DebitAccountFormat::iso);
+}
+
+} // namespace
+
+std::optional<PaymentsGroup::DebitAdvice> PaymentsGroup::debitAdvice() const
+{
+    return fromRawValue<GroupDebitAdvice>(rawDebitAdvice());
+}
+
+const DateFormatter &PaymentsGroup::idDateFormatter()
+{
+    return identifierDateFormatter();
+}
+
+QString PaymentsGroup::groupKey() const
+{
+    const QList<platform::ManagedObject *> members = objects(u"payments"_s);
+    const auto *first =
+        members.isEmpty() ? nullptr : dynamic_cast<const Payment *>(members.first());
+    GroupKeyFields fields;
+    fields.currency = currency();
+    fields.executionDate = executionDate();
+    fields.isSalary = isSalary();
+    fields.isForeignSEPA = isSEPA();
+    if (first) {
+        if (const DebitAccount *account = first->debitAccount())
+            fields.debitAccountNumber = account->number();
+    }
+    fields.isHighPriority = rawInstructionPriority() == 2;
+    fields.isISRMark =
+        fields.isHighPriority && first && first->rawType() == rawValue(PaymentKind::isr);
+    return tarnwick::groupKey(fields);
+}
+
+PaymentsGroup *PaymentsGroup::create(Payment &payment, int index, platform::ObjectContext &context)
+{
+    auto *group = context.insert<PaymentsGroup>(entityName.toString());
+    Q_ASSERT(group);
+    group->setId(groupIdentifier(index, platform::Clock::now()));
+    group->setIsSalary(payment.isSalaryPayment());
+    group->setIsSEPA(payment.rawType() == rawValue(PaymentKind::foreignSEPA));
+    group->setExecutionDate(payment.executionDate());
+    group->setCurrency(payment.currency());
+    group->setBatchBooking(group->isSalary());
+    if (const DebitAccount *account = payment.debitAccount())
+        group->setRawDebitAdvice(groupAdviceOfAccount(account->rawDebitAdvice()));
+    // Salary payments never get single advice or advice with details.
+    if (group->isSalary()) {
+        const qint32 advice = group->rawDebitAdvice();
+        group->setRawDebitAdvice(advice >= 2 && advice <= 4 ? rawValue(GroupDebitAdvice::cnd)
+                                                            : rawValue(GroupDebitAdvice::noa));
+    }
+    if (!group->batchBooking()) {
+        const GroupDebitAdvice advice = group->debitAdvice().value_or(GroupDebitAdvice::noa);
+        if (advice == GroupDebitAdvice::cnd || advice == GroupDebitAdvice::cwd)
+            group->setBatchBooking(true);
+    }
+    return group;
+}
+
+QString PaymentsGroup::displayTotalAmount() const
+{
+    return currencyCodeAmountText(totalAmount().value_or(platform::Decimal(0)),
+                                  currency().value_or(QString()));
+}
+
+void resetSalaryFlagOfISRPayments(const QList<Payment *> &payments)
+{
+    for (Payment *payment : payments) {
+        if (payment->rawType() == rawValue(PaymentKind::isr) && payment->isSalaryPayment())
+            payment->setIsSalaryPayment(false);
+    }
+}
+
+bool paymentIsOrderedBefore(const Payment &a, const Payment &b)
+{
+    const std::optional<platform::Decimal> amountA = a.amount();
+    const std::optional<platform::Decimal> amountB = b.amount();
+    if (amountA && amountB && *amountA != *amountB)
+        return *amountA < *amountB;
+    const Address *addressB = b.creditorAddress();
+    const std::optional<QString> nameB = addressB ? addressB->name() : std::nullopt;
+    if (!nameB)
+        return false;
+    const Address *addressA = a.creditorAddress();
+    const std::optional<QString> nameA = addressA ? addressA->name() : std::nullopt;
+    if (!nameA)
+        return false;
+    return QString::compare(*nameA, *nameB, Qt::CaseSensitive) < 0;
+}
+
+QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
+                                     platform::ObjectContext &context, bool express)
+{
+    resetSalaryFlagOfISRPayments(payments);
+
+    QHash<QString, PaymentsGroup *> groupOfKey;
+    QHash<PaymentsGroup *, int> indexOfGroup;
+    QHash<int, int> nextPaymentNumber;
+    QList<PaymentsGroup *> made;
+    int nextGroupIndex = 1;
+    const QDate today = platform::Clock::now().date();
+
+    for (Payment *payment : payments) {
+        const bool paymentIsExpress = isExpress(*payment, express, today);
+        const QString key = payment->groupKey(paymentIsExpress);
+        PaymentsGroup *group = groupOfKey.value(key);
+        if (!group) {
+            group = PaymentsGroup::create(*payment, nextGroupIndex, context);
+            if (paymentIsExpress)
+                group->setRawInstructionPriority(2);
+            indexOfGroup.insert(group, nextGroupIndex);
+            groupOfKey.insert(key, group);
+            made.append(group);
+            ++nextGroupIndex;
+        }
+        const int groupIndex = indexOfGroup.value(group, 1);
+        const int number = nextPaymentNumber.value(groupIndex, 1);
+        payment->setId(paymentIdentifier(groupIndex, platform::Clock::now(), number));
+        nextPaymentNumber.insert(groupIndex, number + 1);
+
+        if (const std::optional<platform::Decimal> total = group->totalAmount())
+            group->setTotalAmount(*total + payment->amount().value_or(platform::Decimal(0)));
+
+        const qsizetype index =
+            insertionIndex(group->objects(u"payments"_s), *payment, paymentIsOrderedBefore);
+        group->insertObject(u"payments"_s, payment, index);
+    }
+    return made;
+}
+
+} // namespace tarnwick

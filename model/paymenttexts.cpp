@@ -1,0 +1,121 @@
+#include "basepayment.h"
+
+#include "address.h"
+#include "addresstexts.h"
+#include "amounttexts.h"
+#include "dateformatters.h"
+#include "entityvalues.h"
+
+#include <entry/accountingtexttransformer.h>
+#include <platform/clock.h>
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+// The texts windows, print templates and the search read from a payment. They follow the
+// current locale and are worked out anew on every read.
+
+namespace {
+
+QDateTime accountingDate(const Payment &payment)
+{
+    return payment.executionDate().value_or(platform::Clock::now());
+}
+
+} // namespace
+
+QString Payment::displayAccountingText() const
+{
+    const std::optional<QString> text = accountingText();
+    if (!text)
+        return {};
+    return AccountingTextTransformer::expandWildcards(*text, accountingDate(*this));
+}
+
+QString Payment::relativeAccountingText() const
+{
+    return AccountingTextTransformer::expandWildcards(accountingText().value_or(QString()),
+                                                      accountingDate(*this));
+}
+
+QString Payment::displayAmount() const
+{
+    return currencyCodeAmountText(amount().value_or(platform::Decimal(0)),
+                                  currency().value_or(QString()));
+}
+
+QString Payment::amountText() const
+{
+    return accountingAmountText(amount().value_or(platform::Decimal(0)),
+                                currency().value_or(QString()));
+}
+
+QString Payment::displayCreditor() const
+{
+    const Address *address = creditorAddress();
+    QString text = (address ? address->name().value_or(QString()) : QString()) + u", "_s +
+                   (address ? address->codeAndCity() : QString());
+    const qint32 viewType = rawViewType();
+    if (viewType == rawValue(PaymentViewType::international) ||
+        viewType == rawValue(PaymentViewType::internationalCash)) {
+        // The space stands even when no country name follows.
+        text += u' ';
+        if (address) {
+            if (const auto code = address->countryCode())
+                text += countryDisplayName(code->toLower()).value_or(QString());
+        }
+    }
+    return text;
+}
+
+QString Payment::invoiceInfo() const
+{
+    const std::optional<QString> number = invoiceID();
+    const std::optional<QDateTime> date = invoiceDate();
+    if (date && values::hasText(number))
+        return *number + u" / "_s + mediumDateFormatter().string(*date);
+    if (values::hasText(number))
+        return *number;
+    if (date)
+        return mediumDateFormatter().string(*date);
+    return {};
+}
+
+QString Payment::invoiceNo() const
+{
+    const std::optional<QString> number = invoiceID();
+    return values::hasText(number) ? *number : QString();
+}
+
+void Payment::generateSearchString()
+{
+    const std::optional<QDateTime> date = executionDate();
+    const QString dateText =
+        date ? mediumDateFormatter().string(*date) + u' ' + shortDateFormatter().string(*date)
+             : u" "_s;
+    if (searchDateString() != dateText)
+        setSearchDateString(dateText);
+
+    QStringList parts = {relativeAccountingText()};
+    for (const std::optional<QString> &part : {invoiceID(), creditorAccountID(), creditorAgentID(),
+                                               creditorAgentAccountID(), currency()}) {
+        if (part)
+            parts.append(*part);
+    }
+    // An absent amount still leaves its (empty) place; one that cannot be written leaves none.
+    if (const std::optional<platform::Decimal> value = amount()) {
+        const QString text = accountingAmountText(*value, currency().value_or(QString()));
+        if (!text.isEmpty())
+            parts.append(text);
+    } else {
+        parts.append(QString());
+    }
+    const QString text = parts.join(u' ');
+    if (searchString() != text)
+        setSearchString(text);
+}
+
+} // namespace tarnwick
