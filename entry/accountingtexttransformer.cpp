@@ -3,7 +3,9 @@
 #include <model/dateformatters.h>
 
 #include <QDate>
+#include <QHash>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -14,43 +16,73 @@ namespace tarnwick {
 
 namespace {
 
-// The nine texts of one date, kept for the date asked for last: lists show many payments of
-// the same date one after the other.
+// The nine texts of one date. Lists show payments of a handful of dates over and over, so the
+// texts of the dates asked for lately are kept, per locale.
 struct DatesCache {
-    QDateTime date;
-    QByteArray locale;
     QString month, nextMonth, prevMonth;
     QString quarter, nextQuarter, prevQuarter;
     QString year, nextYear, prevYear;
 };
 
-QString formatted(const QString &pattern, QDate date)
+struct Formatters {
+    std::optional<DateFormatter> monthYear;
+    std::optional<DateFormatter> quarter;
+    std::optional<DateFormatter> year;
+};
+
+QString formatted(const std::optional<DateFormatter> &formatter, QDate date)
 {
-    const auto formatter = DateFormatter::withPattern(pattern);
     return formatter ? formatter->string(date) : QString();
 }
 
-QString quarterText(QDate date)
+std::optional<DateFormatter> patternFormatter(const QString &pattern)
 {
-    return formatted(u"QQQ"_s, date) + u'/' + formatted(u"yyyy"_s, date);
+    auto made = DateFormatter::withPattern(pattern);
+    if (!made)
+        return std::nullopt;
+    return std::move(*made);
 }
 
-DatesCache makeCache(const QDateTime &moment)
+DatesCache makeCache(const Formatters &formatters, QDate date)
 {
-    const QDate date = moment.date();
+    const auto quarterText = [&formatters](QDate day) {
+        return formatted(formatters.quarter, day) + u'/' + formatted(formatters.year, day);
+    };
     DatesCache cache;
-    cache.date = moment;
-    cache.locale = currentLocaleId();
-    cache.month = formatted(u"MM/yyyy"_s, date);
-    cache.prevMonth = formatted(u"MM/yyyy"_s, date.addMonths(-1));
-    cache.nextMonth = formatted(u"MM/yyyy"_s, date.addMonths(1));
+    cache.month = formatted(formatters.monthYear, date);
+    cache.prevMonth = formatted(formatters.monthYear, date.addMonths(-1));
+    cache.nextMonth = formatted(formatters.monthYear, date.addMonths(1));
     cache.quarter = quarterText(date);
     cache.prevQuarter = quarterText(date.addMonths(-3));
     cache.nextQuarter = quarterText(date.addMonths(3));
-    cache.year = formatted(u"yyyy"_s, date);
-    cache.nextYear = formatted(u"yyyy"_s, date.addYears(1));
-    cache.prevYear = formatted(u"yyyy"_s, date.addYears(-1));
+    cache.year = formatted(formatters.year, date);
+    cache.nextYear = formatted(formatters.year, date.addYears(1));
+    cache.prevYear = formatted(formatters.year, date.addYears(-1));
     return cache;
+}
+
+DatesCache datesCache(const QDateTime &moment)
+{
+    static std::mutex s_mutex;
+    static QHash<QByteArray, std::shared_ptr<Formatters>> s_formatters;
+    static QHash<QByteArray, QHash<QDate, DatesCache>> s_caches;
+    const QByteArray locale = currentLocaleId() + '|' + currentTimeZoneId();
+    const QDate date = moment.toLocalTime().date();
+    const std::lock_guard lock(s_mutex);
+    QHash<QDate, DatesCache> &caches = s_caches[locale];
+    if (const auto found = caches.constFind(date); found != caches.cend())
+        return *found;
+    std::shared_ptr<Formatters> &formatters = s_formatters[locale];
+    if (!formatters) {
+        formatters = std::make_shared<Formatters>();
+        formatters->monthYear = patternFormatter(u"MM/yyyy"_s);
+        formatters->quarter = patternFormatter(u"QQQ"_s);
+        formatters->year = patternFormatter(u"yyyy"_s);
+    }
+    // A bound on memory for programs that run through many dates.
+    if (caches.size() > 4096)
+        caches.clear();
+    return *caches.insert(date, makeCache(*formatters, date));
 }
 
 } // namespace
@@ -60,15 +92,7 @@ QString AccountingTextTransformer::expandWildcards(const QString &text, const QD
     if (!text.contains(u"${"))
         return text;
 
-    static std::mutex s_mutex;
-    static std::optional<DatesCache> s_cache;
-    DatesCache cache;
-    {
-        const std::lock_guard lock(s_mutex);
-        if (!s_cache || s_cache->date != date || s_cache->locale != currentLocaleId())
-            s_cache = makeCache(date);
-        cache = *s_cache;
-    }
+    const DatesCache cache = datesCache(date);
 
     const std::pair<QStringView, const QString *> replacements[] = {
         {u"${MONTH}", &cache.month},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entityroles.h"
+#include "objectspecifier.h"
 
 #include <platform/decimal.h>
 #include <platform/store/fetchrequest.h>
@@ -21,8 +22,9 @@ class Predicate;
 namespace tarnwick {
 
 /// A postal address; payments and accounts refer to it without a way back.
-class Address : public platform::ManagedObject, public Searchable {
+class Address : public platform::ManagedObject, public Searchable, public Scriptable {
 public:
+    static constexpr QStringView scriptingClass = u"address";
     static constexpr QStringView entityName = u"Address";
     /// A fetch request for this entity, without predicate or sort.
     static platform::FetchRequest fetchRequest();

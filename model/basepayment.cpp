@@ -442,12 +442,12 @@ void PaymentTemplate::setOcrReferenceNumber(const std::optional<QString> &value)
 
 DebitAccount *PaymentTemplate::debitAccount() const
 {
-    return dynamic_cast<DebitAccount *>(object(u"debitAccount"_s));
+    return dynamic_cast<DebitAccount *>(object(u"templateDebitAccount"_s));
 }
 
 void PaymentTemplate::setDebitAccount(DebitAccount *value)
 {
-    setObject(u"debitAccount"_s, value);
+    setObject(u"templateDebitAccount"_s, value);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entityroles.h"
+#include "objectspecifier.h"
 #include "storedcodes.h"
 
 #include <platform/decimal.h>
@@ -106,8 +107,13 @@ public:
 };
 
 /// A payment the user means to execute.
-class Payment : public BasePayment, public HasInformation, public Searchable, public Activatable {
+class Payment : public BasePayment,
+                public HasInformation,
+                public Searchable,
+                public Activatable,
+                public Scriptable {
 public:
+    static constexpr QStringView scriptingClass = u"payment";
     static constexpr QStringView entityName = u"Payment";
     /// A fetch request for this entity, without predicate or sort.
     static platform::FetchRequest fetchRequest();
@@ -174,6 +180,14 @@ public:
     /// The payments of one group of the payments sidebar.
     static platform::Predicate predicate(SidebarGroup group);
     SidebarGroup listGroup() const;
+
+    /// The payment's account, set up to be named as its property "scriptingDebitAccount";
+    /// none without context, account or when the fetch fails.
+    DebitAccount *scriptingDebitAccount();
+    /// The creditor's address, named as the property "scriptingCreditor".
+    Address *scriptingCreditor();
+    /// The creditor's bank, named as the property "scriptingBank".
+    Address *scriptingBank();
 };
 
 /// A saved template from which payments are filled.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entityroles.h"
+#include "objectspecifier.h"
 
 #include <accounts/debitaccountcodes.h>
 
@@ -25,8 +26,12 @@ class PaymentInstruction;
 class PaymentTemplate;
 
 /// An account payments are debited from, with the settings of its payment-order files.
-class DebitAccount : public platform::ManagedObject, public HasInformation, public Activatable {
+class DebitAccount : public platform::ManagedObject,
+                     public HasInformation,
+                     public Activatable,
+                     public Scriptable {
 public:
+    static constexpr QStringView scriptingClass = u"debit account";
     static constexpr QStringView entityName = u"DebitAccount";
     /// A fetch request for this entity, without predicate or sort.
     static platform::FetchRequest fetchRequest();

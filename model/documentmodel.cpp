@@ -10,6 +10,8 @@
 
 #include <accounts/entityinfo.h>
 
+#include <QtGlobal>
+
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +49,10 @@ void addComputedKeys(ModelBuilder &builder)
         .computed(u"displayCreditor"_s, computedText<Payment>(&Payment::displayCreditor))
         .computed(u"invoiceInfo"_s, computedText<Payment>(&Payment::invoiceInfo))
         .computed(u"invoiceNo"_s, computedText<Payment>(&Payment::invoiceNo));
+    builder.entity(u"PaymentTemplate"_s, u"BasePayment"_s)
+        .computed(u"debitAccount"_s, [](const ManagedObject &object) {
+            return object.value(u"templateDebitAccount"_s);
+        });
     builder.entity(u"PaymentsGroup"_s)
         .computed(u"displayTotalAmount"_s,
                   computedText<PaymentsGroup>(&PaymentsGroup::displayTotalAmount));
@@ -104,7 +110,10 @@ std::shared_ptr<const platform::ManagedObjectModel> buildDocumentModel()
     builder.entity(u"PaymentTemplate"_s, u"BasePayment"_s)
         .attribute(u"isValid"_s, AttributeType::Boolean, false)
         .attribute(u"ocrReferenceNumber"_s, AttributeType::String)
-        .toOne(u"debitAccount"_s, u"DebitAccount"_s, u"paymentTemplates"_s, DeleteRule::Nullify)
+        // Sibling entities share one table, so the store refuses a second "debitAccount" in
+        // the hierarchy; the template keeps its account under its own name.
+        .toOne(u"templateDebitAccount"_s, u"DebitAccount"_s, u"paymentTemplates"_s,
+               DeleteRule::Nullify)
         .factory([] { return std::make_unique<PaymentTemplate>(); });
     builder.entity(u"DebitAccount"_s)
         .attribute(u"name"_s, AttributeType::String)
@@ -125,7 +134,8 @@ std::shared_ptr<const platform::ManagedObjectModel> buildDocumentModel()
         .toOne(u"info"_s, u"EntityInfo"_s, {}, DeleteRule::Cascade)
         .toOne(u"oldVersionData"_s, u"OldVersionDebitData"_s, {}, DeleteRule::Cascade)
         .toMany(u"payments"_s, u"Payment"_s, u"debitAccount"_s, DeleteRule::Nullify)
-        .toMany(u"paymentTemplates"_s, u"PaymentTemplate"_s, u"debitAccount"_s, DeleteRule::Nullify)
+        .toMany(u"paymentTemplates"_s, u"PaymentTemplate"_s, u"templateDebitAccount"_s,
+                DeleteRule::Nullify)
         .toMany(u"paymentInstructions"_s, u"PaymentInstruction"_s, u"debitAccount"_s,
                 DeleteRule::Nullify)
         .factory([] { return std::make_unique<DebitAccount>(); });
@@ -224,6 +234,9 @@ std::shared_ptr<const platform::ManagedObjectModel> buildDocumentModel()
 
     addComputedKeys(builder);
     auto model = builder.build();
+    if (!model)
+        qCritical("The %s model is inconsistent: %s", "document",
+                  qUtf8Printable(model.error().detail));
     Q_ASSERT_X(model.has_value(), "documentModel", "the document model is consistent");
     return model ? *model : nullptr;
 }

@@ -1,5 +1,7 @@
 #include "masterdatamodel.h"
 
+#include <QtGlobal>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -80,6 +82,9 @@ std::shared_ptr<const platform::ManagedObjectModel> buildMasterDataModel()
         .attribute(u"lastUpdate"_s, AttributeType::Date)
         .attribute(u"lastUpdateServerDate"_s, AttributeType::Date);
     auto model = builder.build();
+    if (!model)
+        qCritical("The %s model is inconsistent: %s", "master-data",
+                  qUtf8Printable(model.error().detail));
     Q_ASSERT_X(model.has_value(), "masterDataModel", "the master-data model is consistent");
     return model ? *model : nullptr;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "objectspecifier.h"
+
 #include <platform/decimal.h>
 #include <platform/store/fetchrequest.h>
 #include <platform/store/managedobject.h>
@@ -18,8 +20,9 @@ class Payment;
 class PaymentsGroup;
 
 /// A payment order: the payments of one debit account that go to the bank in one file.
-class PaymentInstruction : public platform::ManagedObject {
+class PaymentInstruction : public platform::ManagedObject, public Scriptable {
 public:
+    static constexpr QStringView scriptingClass = u"payment order";
     static constexpr QStringView entityName = u"PaymentInstruction";
     /// A fetch request for this entity, without predicate or sort.
     static platform::FetchRequest fetchRequest();

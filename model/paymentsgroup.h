@@ -1,5 +1,6 @@
 #pragma once
 
+#include "objectspecifier.h"
 #include "storedcodes.h"
 
 #include <platform/decimal.h>
@@ -25,8 +26,9 @@ class Payment;
 class PaymentInstruction;
 
 /// One group of a payment order, whose payments the bank executes together.
-class PaymentsGroup : public platform::ManagedObject {
+class PaymentsGroup : public platform::ManagedObject, public Scriptable {
 public:
+    static constexpr QStringView scriptingClass = u"payment group";
     static constexpr QStringView entityName = u"PaymentsGroup";
     /// A fetch request for this entity, without predicate or sort.
     static platform::FetchRequest fetchRequest();
@@ -66,6 +68,9 @@ public:
     QString displayTotalAmount() const;
     /// The stamp of group and payment identifiers.
     static const DateFormatter &idDateFormatter();
+    /// The group's payments by amount, each set up to be named as element i of the group's
+    /// "scriptingPayments"; empty without context or when the fetch fails.
+    QList<Payment *> scriptingPayments();
 };
 
 } // namespace tarnwick

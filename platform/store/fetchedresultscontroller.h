@@ -16,6 +16,7 @@ namespace tarnwick::platform {
 /// A live fetch: the objects of a request, kept matching and in order as the context changes,
 /// with one report per event-loop turn. An object that starts or stops matching counts as
 /// inserted or deleted, also when the change came through the other end of a relationship.
+/// The objects belong to the context: the controller must not outlive it.
 class TARNWICK_PLATFORM_EXPORT FetchedResultsController final : public QObject {
     Q_OBJECT
 

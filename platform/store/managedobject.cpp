@@ -367,19 +367,21 @@ void ManagedObject::primitiveSetToMany(const PropertyDescription &property,
 
 void ManagedObject::primitiveAdd(const PropertyDescription &property, ManagedObject *target)
 {
-    QList<ManagedObject *> targets = toMany(property);
-    if (targets.contains(target))
+    // In place: a big list of a fresh object is not copied for every member added.
+    if (toMany(property).contains(target))
         return;
-    targets.append(target);
-    primitiveSetToMany(property, std::move(targets));
+    if (m_context)
+        m_context->willChange(*this, property);
+    m_slots[std::size_t(property.index)].targets.append(target);
 }
 
 void ManagedObject::primitiveRemove(const PropertyDescription &property, ManagedObject *target)
 {
-    QList<ManagedObject *> targets = toMany(property);
-    if (!targets.removeOne(target))
+    if (!toMany(property).contains(target))
         return;
-    primitiveSetToMany(property, std::move(targets));
+    if (m_context)
+        m_context->willChange(*this, property);
+    m_slots[std::size_t(property.index)].targets.removeOne(target);
 }
 
 } // namespace tarnwick::platform

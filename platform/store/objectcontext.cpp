@@ -73,6 +73,7 @@ ManagedObject *ObjectContext::adopt(std::unique_ptr<ManagedObject> object)
 
 ManagedObject *ObjectContext::insertObject(const QString &entityName)
 {
+    Q_ASSERT(isOnContextThread());
     const EntityDescription *entity = model().entity(entityName);
     if (!entity || entity->isAbstract()) {
         qWarning() << "Cannot insert an object of entity" << entityName;
@@ -106,8 +107,7 @@ void ObjectContext::noteInserted(ManagedObject &object)
 
 void ObjectContext::noteDeleted(ManagedObject &object)
 {
-    if (!m_deleted.contains(&object))
-        m_deleted.append(&object);
+    m_deleted.append(&object);
     if (m_pending.inserted.removeOne(&object)) {
         // Inserted and deleted in the same turn: nobody has seen it.
     } else if (!m_pending.deleted.contains(&object)) {
@@ -136,6 +136,7 @@ void ObjectContext::markDeleted(ManagedObject &object, bool deleted)
 
 void ObjectContext::deleteObject(ManagedObject *object)
 {
+    Q_ASSERT(isOnContextThread());
     if (!object || object->m_context != this || object->m_deleted)
         return;
     QList<ManagedObject *> cascade;
@@ -174,7 +175,9 @@ void ObjectContext::nullifyReferencesTo(ManagedObject &object)
     }
     if (oneWay.isEmpty())
         return;
-    for (ManagedObject *owner : std::as_const(m_registry)) {
+    // A copy: nullifying may load objects into the registry.
+    const QList<ManagedObject *> owners = m_registry.values();
+    for (ManagedObject *owner : owners) {
         if (owner->m_deleted)
             continue;
         for (const PropertyDescription *property : std::as_const(oneWay)) {
@@ -197,11 +200,18 @@ void ObjectContext::nullifyReferencesTo(ManagedObject &object)
 
 void ObjectContext::willChange(ManagedObject &object, const PropertyDescription &property)
 {
-    const QVariant previous = object.slotValue(property);
-    registerUndo(object, property, previous);
-    QVariantMap &previousValues = m_pending.previousValues[&object];
-    if (!previousValues.contains(property.name))
-        previousValues.insert(property.name, previous);
+    // The previous value is taken only when someone will read it: holding it makes the next
+    // change of a to-many list copy the list.
+    const bool undoable = m_undoManager && m_undoManager->isUndoRegistrationEnabled();
+    const auto noted = m_pending.previousValues.constFind(&object);
+    const bool reported = !object.m_inserted && (noted == m_pending.previousValues.constEnd() ||
+                                                 !noted->contains(property.name));
+    if (undoable || reported) {
+        const QVariant previous = object.slotValue(property);
+        registerUndo(object, property, previous);
+        if (reported)
+            m_pending.previousValues[&object].insert(property.name, previous);
+    }
     object.m_dirty.insert(property.index);
     if (!object.m_inserted && !object.m_deleted)
         m_updated.insert(&object);
@@ -284,10 +294,12 @@ void ObjectContext::processPendingChanges()
         m_pending.previousValues.clear();
         return;
     }
-    ObjectsChange change = std::move(m_pending);
+    PendingChanges pending = std::move(m_pending);
     m_pending = {};
+    ObjectsChange change{pending.inserted.list(), pending.updated.list(), pending.deleted.list(),
+                         std::move(pending.previousValues)};
     for (auto it = change.previousValues.begin(); it != change.previousValues.end();) {
-        if (!change.updated.contains(it.key()))
+        if (!pending.updated.contains(it.key()))
             it = change.previousValues.erase(it);
         else
             ++it;
@@ -324,7 +336,7 @@ QList<ManagedObject *> ObjectContext::updatedObjects() const
 QList<ManagedObject *> ObjectContext::deletedObjects() const
 {
     QList<ManagedObject *> objects;
-    for (ManagedObject *object : m_deleted) {
+    for (ManagedObject *object : m_deleted.list()) {
         if (!object->m_inserted)
             objects.append(object);
     }

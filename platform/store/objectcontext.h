@@ -166,8 +166,48 @@ private:
     QHash<quint64, ManagedObject *> m_registry;
     QList<ManagedObject *> m_inserted;
     QSet<ManagedObject *> m_updated;
-    QList<ManagedObject *> m_deleted;
-    ObjectsChange m_pending;
+    /// Objects in the order they were first noted, each once.
+    class ObjectList {
+    public:
+        bool contains(ManagedObject *object) const { return m_set.contains(object); }
+        void append(ManagedObject *object)
+        {
+            if (!m_set.contains(object)) {
+                m_set.insert(object);
+                m_list.append(object);
+            }
+        }
+        bool removeOne(ManagedObject *object)
+        {
+            if (!m_set.remove(object))
+                return false;
+            m_list.removeOne(object);
+            return true;
+        }
+        bool isEmpty() const { return m_list.isEmpty(); }
+        const QList<ManagedObject *> &list() const { return m_list; }
+        void clear()
+        {
+            m_list.clear();
+            m_set.clear();
+        }
+
+    private:
+        QList<ManagedObject *> m_list;
+        QSet<ManagedObject *> m_set;
+    };
+    struct PendingChanges {
+        ObjectList inserted;
+        ObjectList updated;
+        ObjectList deleted;
+        QHash<ManagedObject *, QVariantMap> previousValues;
+        bool isEmpty() const
+        {
+            return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty();
+        }
+    };
+    PendingChanges m_pending;
+    ObjectList m_deleted;
     bool m_notificationScheduled = false;
     QHash<int, WillSaveHook> m_hooks;
     int m_nextHook = 1;

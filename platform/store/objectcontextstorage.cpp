@@ -98,7 +98,7 @@ bool ObjectContext::hasPendingChanges(const EntityDescription &root) const
     };
     return std::any_of(m_inserted.begin(), m_inserted.end(), touches) ||
            std::any_of(m_updated.begin(), m_updated.end(), touches) ||
-           std::any_of(m_deleted.begin(), m_deleted.end(), touches);
+           std::any_of(m_deleted.list().begin(), m_deleted.list().end(), touches);
 }
 
 ManagedObject *ObjectContext::resolve(const EntityDescription &destination, qint64 primaryKey)
@@ -389,7 +389,7 @@ Expected<void, StoreError> ObjectContext::save()
         object->m_dirty.clear();
         changes.updated.append(object->objectId());
     }
-    for (ManagedObject *object : std::as_const(m_deleted)) {
+    for (ManagedObject *object : m_deleted.list()) {
         if (!object->m_inserted)
             changes.deleted.append(object->objectId());
         object->m_inserted = false;
@@ -482,12 +482,39 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         }
     }
 
-    const auto columnValues = [](ManagedObject *object, QStringList &names) {
-        QVariantList values;
-        for (const PropertyDescription *property : object->m_entity->properties()) {
+    // The statements of an entity are made once per save.
+    struct EntitySql {
+        QList<const PropertyDescription *> columns;
+        QString insert;
+        QString update;
+    };
+    QHash<const EntityDescription *, EntitySql> statements;
+    const auto sqlFor = [&statements](const EntityDescription *entity) -> const EntitySql & {
+        auto found = statements.find(entity);
+        if (found != statements.end())
+            return *found;
+        EntitySql sql;
+        QStringList names = {u"Z_PK"_s, u"Z_ENT"_s};
+        QStringList marks = {u"?"_s, u"?"_s};
+        QStringList assignments;
+        for (const PropertyDescription *property : entity->properties()) {
             if (property->storage != PropertyDescription::Storage::Column)
                 continue;
+            sql.columns.append(property);
             names.append(sqlite::quoted(property->column));
+            marks.append(u"?"_s);
+            assignments.append(names.last() + u" = ?"_s);
+        }
+        const QString table = sqlite::quoted(entity->tableName());
+        sql.insert = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, names.join(u", "_s),
+                                                              marks.join(u", "_s));
+        if (!assignments.isEmpty())
+            sql.update = u"UPDATE %1 SET %2 WHERE Z_PK = ?"_s.arg(table, assignments.join(u", "_s));
+        return *statements.insert(entity, sql);
+    };
+    const auto appendColumns = [](ManagedObject *object, const EntitySql &sql,
+                                  QVariantList &values) {
+        for (const PropertyDescription *property : sql.columns) {
             if (property->isAttribute()) {
                 const QVariant &value = object->m_slots[std::size_t(property->index)].value;
                 if (property->type == AttributeType::Variant && value.isValid())
@@ -501,38 +528,24 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                 values.append(key ? QVariant(key) : QVariant());
             }
         }
-        return values;
     };
 
     for (ManagedObject *object : inserted) {
-        QStringList names = {u"Z_PK"_s, u"Z_ENT"_s};
+        const EntitySql &sql = sqlFor(object->m_entity);
         QVariantList values = {QVariant(object->m_primaryKey),
                                QVariant(qint64(object->m_entity->entityId()))};
-        values += columnValues(object, names);
-        QStringList marks;
-        for (qsizetype i = 0; i < names.size(); ++i)
-            marks.append(u"?"_s);
-        if (int code = run(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-                               sqlite::quoted(object->m_entity->tableName()), names.join(u", "_s),
-                               marks.join(u", "_s)),
-                           values);
-            code != SQLITE_OK)
+        appendColumns(object, sql, values);
+        if (int code = run(sql.insert, values); code != SQLITE_OK)
             return failed(code);
     }
     for (ManagedObject *object : updated) {
-        QStringList names;
-        QVariantList values = columnValues(object, names);
-        if (names.isEmpty())
+        const EntitySql &sql = sqlFor(object->m_entity);
+        if (sql.update.isEmpty())
             continue;
-        QStringList assignments;
-        for (const QString &name : std::as_const(names))
-            assignments.append(name + u" = ?"_s);
+        QVariantList values;
+        appendColumns(object, sql, values);
         values.append(object->m_primaryKey);
-        if (int code =
-                run(u"UPDATE %1 SET %2 WHERE Z_PK = ?"_s.arg(
-                        sqlite::quoted(object->m_entity->tableName()), assignments.join(u", "_s)),
-                    values);
-            code != SQLITE_OK)
+        if (int code = run(sql.update, values); code != SQLITE_OK)
             return failed(code);
     }
 
@@ -549,10 +562,14 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                     if (property->joinReversed)
                         continue;
                     const QString table = sqlite::quoted(property->joinTable);
-                    if (int code = run(u"DELETE FROM %1 WHERE Z_SRC = ?"_s.arg(table),
-                                       {object->m_primaryKey});
-                        code != SQLITE_OK)
-                        return failed(code);
+                    // An inserted row has no join rows yet (a deletion that undo brings back
+                    // removed its rows when it was saved).
+                    if (!object->m_inserted) {
+                        if (int code = run(u"DELETE FROM %1 WHERE Z_SRC = ?"_s.arg(table),
+                                           {object->m_primaryKey});
+                            code != SQLITE_OK)
+                            return failed(code);
+                    }
                     qint64 position = 0;
                     for (ManagedObject *target : targets) {
                         if (target->m_deleted)

@@ -504,10 +504,41 @@ bool membership(const QVariantList &list, const QVariant &value, int options)
     return false;
 }
 
+// A text operation against the node's constant, folded once when the predicate was made.
+std::optional<bool> againstFoldedConstant(const Predicate::Node &node, const QVariant &left)
+{
+    if (node.foldedRight.isNull() || node.modifier != Predicate::Modifier::Direct)
+        return std::nullopt;
+    using Op = Predicate::Operator;
+    std::optional<sv::TextOperation> operation;
+    switch (node.op) {
+    case Op::Equal:
+        operation = sv::TextOperation::Equal;
+        break;
+    case Op::Contains:
+        operation = sv::TextOperation::Contains;
+        break;
+    case Op::BeginsWith:
+        operation = sv::TextOperation::BeginsWith;
+        break;
+    case Op::EndsWith:
+        operation = sv::TextOperation::EndsWith;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!isText(left))
+        return std::nullopt;
+    return sv::textOperationOnFoldedRight(*operation, node.options, left.toString(),
+                                          node.foldedRight);
+}
+
 bool compareDirect(const Predicate::Node &node, const QVariant &left, const QVariant &right)
 {
     using Op = Predicate::Operator;
     const int options = node.options;
+    if (const auto folded = againstFoldedConstant(node, left))
+        return *folded;
     switch (node.op) {
     case Op::Equal:
         return equalWithOptions(left, right, options);
@@ -593,7 +624,13 @@ bool evaluateNode(const Predicate::Node &node, const QVariant &self)
         break;
     }
     const QVariant left = evaluateExpression(node.left, self);
-    const QVariant right = evaluateExpression(node.right, self);
+    // Constants are read in place: copying a QVariant per object and node adds up.
+    QVariant evaluatedRight;
+    if (node.right.kind != PredicateExpression::Kind::Constant)
+        evaluatedRight = evaluateExpression(node.right, self);
+    const QVariant &right = node.right.kind == PredicateExpression::Kind::Constant
+                                ? node.right.constant
+                                : evaluatedRight;
     if (node.modifier == Predicate::Modifier::Direct)
         return compareDirect(node, left, right);
     if (!sv::isList(left))
@@ -732,6 +769,9 @@ Predicate Predicate::comparison(const PredicateExpression &left, Operator op,
     node->right = right;
     if (op == Operator::Matches && right.kind == PredicateExpression::Kind::Constant)
         node->pattern = sv::compilePattern(right.constant.toString(), options);
+    if (options != 0 && right.kind == PredicateExpression::Kind::Constant &&
+        right.constant.metaType().id() == QMetaType::QString)
+        node->foldedRight = sv::foldText(right.constant.toString(), options);
     return Predicate(std::move(node));
 }
 

@@ -126,6 +126,8 @@ struct Predicate::Node {
     PredicateExpression right;
     /// MATCHES against a constant pattern, compiled once.
     QRegularExpression pattern;
+    /// A constant text on the right, folded once for `[c]`/`[d]`.
+    QString foldedRight;
     QList<Predicate> children;
 };
 

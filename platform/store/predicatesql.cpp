@@ -56,6 +56,8 @@ private:
         return u"?"_s;
     }
 
+    // Every condition yields 0 or 1, never NULL: "x = ? AND x IS NOT NULL" is 0 for a missing
+    // x (NULL AND 0 is 0), so NOT around it holds as in memory, and the term stays indexable.
     QString node(const Predicate::Node &node)
     {
         switch (node.type) {
@@ -301,7 +303,7 @@ private:
                 return equal ? u"0"_s : u"1"_s;
             const qint64 primaryKey = value.value<ManagedObject *>()->objectId().primaryKey;
             if (equal)
-                return u"COALESCE(%1 = %2, 0)"_s.arg(key.sql, bind(primaryKey));
+                return u"(%1 = %2 AND %1 IS NOT NULL)"_s.arg(key.sql, bind(primaryKey));
             return u"(%1 IS NOT %2)"_s.arg(key.sql, bind(primaryKey));
         }
         if (op == Op::In) {
@@ -319,7 +321,7 @@ private:
             if (withNil && !self)
                 parts.append(key.sql + u" IS NULL"_s);
             if (!keys.isEmpty())
-                parts.append(u"COALESCE(%1 IN (%2), 0)"_s.arg(key.sql, keys.join(u", "_s)));
+                parts.append(u"(%1 IN (%2) AND %1 IS NOT NULL)"_s.arg(key.sql, keys.join(u", "_s)));
             return parts.isEmpty() ? u"0"_s : u'(' + parts.join(u" OR "_s) + u')';
         }
         return u"0"_s;
@@ -399,7 +401,7 @@ private:
             if (!bound)
                 return equal ? u"0"_s : u"1"_s;
             if (equal)
-                return u"COALESCE(%1 = %2, 0)"_s.arg(sql, bind(*bound));
+                return u"(%1 = %2 AND %1 IS NOT NULL)"_s.arg(sql, bind(*bound));
             return u"(%1 IS NOT %2)"_s.arg(sql, bind(*bound));
         }
         if (op == Op::In)
@@ -412,7 +414,7 @@ private:
             return u"0"_s;
         if (type == AttributeType::Decimal)
             return u"COALESCE(tw_deccmp(%1, %2) %3 0, 0)"_s.arg(sql, bind(*bound), sqlOperator(op));
-        return u"COALESCE(%1 %2 %3, 0)"_s.arg(sql, sqlOperator(op), bind(*bound));
+        return u"(%1 %2 %3 AND %1 IS NOT NULL)"_s.arg(sql, sqlOperator(op), bind(*bound));
     }
 
     QString column(const Operand &key, Op op, const QVariant &value, const Predicate::Node &node)
@@ -441,12 +443,12 @@ private:
                 return equal ? u"0"_s : u"1"_s;
             if (options == 0) {
                 if (equal)
-                    return u"COALESCE(%1 = %2, 0)"_s.arg(key.sql, bind(value));
+                    return u"(%1 = %2 AND %1 IS NOT NULL)"_s.arg(key.sql, bind(value));
                 return u"(%1 IS NOT %2)"_s.arg(key.sql, bind(value));
             }
             const QString test = u"tw_text(%1, %2, %3, %4)"_s.arg(int(sv::TextOperation::Equal))
-                                     .arg(options)
-                                     .arg(key.sql, bind(value));
+                                     .arg(options | sv::RightFolded)
+                                     .arg(key.sql, bind(sv::foldText(value.toString(), options)));
             return equal ? test : u"(NOT "_s + test + u')';
         }
         case Op::Less:
@@ -474,8 +476,8 @@ private:
                                                     ? sv::TextOperation::BeginsWith
                                                     : sv::TextOperation::EndsWith;
             return u"tw_text(%1, %2, %3, %4)"_s.arg(int(operation))
-                .arg(options)
-                .arg(key.sql, bind(value));
+                .arg(options | sv::RightFolded)
+                .arg(key.sql, bind(sv::foldText(value.toString(), options)));
         }
         case Op::Matches:
             if (!text)
@@ -519,7 +521,8 @@ private:
         if (!placeholders.isEmpty()) {
             const QString subject =
                 folded ? u"tw_fold(%1, %2)"_s.arg(key.sql).arg(options) : key.sql;
-            parts.append(u"COALESCE(%1 IN (%2), 0)"_s.arg(subject, placeholders.join(u", "_s)));
+            parts.append(
+                u"(%1 IN (%2) AND %1 IS NOT NULL)"_s.arg(subject, placeholders.join(u", "_s)));
         }
         return parts.isEmpty() ? u"0"_s : u'(' + parts.join(u" OR "_s) + u')';
     }

@@ -184,6 +184,11 @@ void Statement::bindValue(int index, const QVariant &value, AttributeType type)
     }
 }
 
+bool Statement::isBusy() const
+{
+    return sqlite3_stmt_busy(m_statement) != 0;
+}
+
 int Statement::step()
 {
     return sqlite3_step(m_statement);
@@ -290,6 +295,16 @@ Statement *Connection::prepare(const QString &sql)
                            SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
         return nullptr;
+    }
+    // Texts with varying numbers of parameters (IN lists) would grow the cache without end;
+    // statements being stepped by a caller further up stay.
+    if (m_statements.size() >= 256) {
+        for (auto it = m_statements.begin(); it != m_statements.end();) {
+            if (it->second->isBusy())
+                ++it;
+            else
+                it = m_statements.erase(it);
+        }
     }
     auto owned = std::make_unique<Statement>(statement);
     Statement *raw = owned.get();

@@ -38,6 +38,7 @@ public:
     void bindValue(int index, const QVariant &value, AttributeType type);
     /// SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
+    bool isBusy() const;
 
     bool isNull(int column) const;
     qint64 columnInt(int column) const;

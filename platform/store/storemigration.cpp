@@ -33,6 +33,12 @@ EntityMapping &EntityMapping::drop(const QString &destinationKey)
     return *this;
 }
 
+const EntityMapping::Rule *EntityMapping::rule(const QString &destinationKey) const
+{
+    const auto found = m_rules.constFind(destinationKey);
+    return found == m_rules.constEnd() ? nullptr : &found.value();
+}
+
 EntityMapping &EntityMapping::policy(Policy policy)
 {
     m_policy = std::move(policy);
@@ -67,17 +73,183 @@ bool StoreMigrator::needsMigration(const QString &path) const
                         metadata->modelName != m_current->name());
 }
 
-namespace {
-
-StoreError migrationError(const QString &detail, int code = 0)
+const MappingModel *StoreMigrator::mappingFor(const PersistentStore::Metadata &metadata) const
 {
-    return {StoreError::Code::MigrationFailed, code, detail};
+    for (const MappingModel &candidate : m_mappings) {
+        if (candidate.source()->versionHash() == metadata.versionHash &&
+            candidate.source()->name() == metadata.modelName &&
+            candidate.destination()->versionHash() == m_current->versionHash())
+            return &candidate;
+    }
+    return nullptr;
 }
 
-void report(const StoreMigrator::Progress &progress, double fraction)
+namespace {
+
+/// One migration between two open contexts: objects, then relationships, then policies.
+class Migration {
+public:
+    Migration(const MappingModel &mapping, ObjectContext &source, ObjectContext &destination,
+              const StoreMigrator::Progress &progress)
+        : m_mapping(mapping)
+        , m_source(source)
+        , m_destination(destination)
+        , m_progress(progress)
+    {}
+
+    Expected<void, StoreError> run()
+    {
+        if (auto made = makeObjects(); !made)
+            return made;
+        for (const Pair &pair : m_pairs) {
+            connect(pair);
+            step();
+        }
+        for (const Pair &pair : m_pairs) {
+            if (const auto &policy = pair.mapping->objectPolicy()) {
+                if (auto applied = policy(*pair.source, *pair.destination); !applied)
+                    return applied;
+            }
+            step();
+        }
+        return m_destination.save();
+    }
+
+private:
+    struct Pair {
+        const EntityMapping *mapping;
+        ManagedObject *source;
+        ManagedObject *destination;
+    };
+
+    void step()
+    {
+        ++m_done;
+        if (m_progress)
+            m_progress(std::min(1.0, m_done / m_steps));
+    }
+
+    Expected<void, StoreError> makeObjects()
+    {
+        std::vector<QList<ManagedObject *>> objects;
+        qsizetype total = 0;
+        for (const EntityMapping &entity : m_mapping.entities()) {
+            auto fetched = m_source.fetch({entity.sourceEntity(), {}, {}, 0, false});
+            if (!fetched)
+                return Unexpected(fetched.error());
+            const EntityDescription *target =
+                m_mapping.destination()->entity(entity.destinationEntity());
+            if (!target || target->isAbstract())
+                return Unexpected(
+                    StoreError{StoreError::Code::UnknownEntity, 0, entity.destinationEntity()});
+            total += fetched->size();
+            objects.push_back(*fetched);
+        }
+        m_steps = std::max(1.0, double(total) * 3.0);
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const EntityMapping &entity = m_mapping.entities()[i];
+            for (ManagedObject *original : objects[i]) {
+                ManagedObject *made = m_destination.insertObject(entity.destinationEntity());
+                copyAttributes(entity, *original, *made);
+                m_migrated.insert(original, made);
+                m_pairs.push_back({&entity, original, made});
+                step();
+            }
+        }
+        return {};
+    }
+
+    static void copyAttributes(const EntityMapping &entity, const ManagedObject &from,
+                               ManagedObject &to)
+    {
+        for (const PropertyDescription *property : to.entity().properties()) {
+            if (!property->isAttribute())
+                continue;
+            const EntityMapping::Rule *rule = entity.rule(property->name);
+            QVariant value;
+            if (!rule) {
+                const PropertyDescription *old = from.entity().property(property->name);
+                if (!old || !old->isAttribute())
+                    continue;
+                value = from.value(*old);
+            } else if (rule->kind == EntityMapping::Rule::Kind::Drop) {
+                continue;
+            } else if (rule->kind == EntityMapping::Rule::Kind::Set) {
+                value = rule->value;
+            } else {
+                value = from.value(rule->sourceKey);
+            }
+            // A value the new type cannot hold leaves the default.
+            if (storevalue::coerce(value, property->type))
+                to.setValue(property->name, value);
+        }
+    }
+
+    ManagedObject *counterpart(ManagedObject *original, const PropertyDescription &property) const
+    {
+        ManagedObject *mapped = m_migrated.value(original);
+        return mapped && mapped->entity().isKindOf(property.destination) ? mapped : nullptr;
+    }
+
+    void connect(const Pair &pair)
+    {
+        for (const PropertyDescription *property : pair.destination->entity().properties()) {
+            if (!property->isRelationship())
+                continue;
+            const EntityMapping::Rule *rule = pair.mapping->rule(property->name);
+            if (rule && rule->kind != EntityMapping::Rule::Kind::Rename)
+                continue;
+            const QString sourceKey = rule ? rule->sourceKey : property->name;
+            const PropertyDescription *old = pair.source->entity().property(sourceKey);
+            if (!old || !old->isRelationship())
+                continue;
+            const QList<ManagedObject *> originals =
+                old->isToMany() ? pair.source->objects(sourceKey)
+                                : QList<ManagedObject *>{pair.source->object(sourceKey)};
+            QList<ManagedObject *> targets;
+            for (ManagedObject *original : originals) {
+                if (ManagedObject *mapped = counterpart(original, *property))
+                    targets.append(mapped);
+            }
+            if (property->isToOne())
+                pair.destination->setObject(property->name, targets.value(0, nullptr));
+            else
+                pair.destination->setObjects(property->name, targets);
+        }
+    }
+
+    const MappingModel &m_mapping;
+    ObjectContext &m_source;
+    ObjectContext &m_destination;
+    const StoreMigrator::Progress &m_progress;
+    std::vector<Pair> m_pairs;
+    QHash<const ManagedObject *, ManagedObject *> m_migrated;
+    double m_steps = 1;
+    double m_done = 0;
+};
+
+StoreError migrationError(const QString &detail)
 {
-    if (progress)
-        progress(std::clamp(fraction, 0.0, 1.0));
+    return {StoreError::Code::MigrationFailed, 0, detail};
+}
+
+Expected<void, StoreError> migrateFiles(const MappingModel &mapping, const QString &sourceCopy,
+                                        const QString &target,
+                                        const StoreMigrator::Progress &progress)
+{
+    auto sourceStore = PersistentStore::open(sourceCopy, mapping.source());
+    if (!sourceStore)
+        return Unexpected(sourceStore.error());
+    auto targetStore = PersistentStore::open(target, mapping.destination());
+    if (!targetStore)
+        return Unexpected(targetStore.error());
+    auto source = ObjectContext::create(*sourceStore);
+    if (!source)
+        return Unexpected(source.error());
+    auto destination = ObjectContext::create(*targetStore);
+    if (!destination)
+        return Unexpected(destination.error());
+    return Migration(mapping, **source, **destination, progress).run();
 }
 
 } // namespace
@@ -89,19 +261,14 @@ Expected<void, StoreError> StoreMigrator::migrate(const QString &sourcePath,
     const auto metadata = PersistentStore::readMetadata(sourcePath);
     if (!metadata)
         return Unexpected(metadata.error());
-    const MappingModel *mapping = nullptr;
-    for (const MappingModel &candidate : m_mappings) {
-        if (candidate.m_source->versionHash() == metadata->versionHash &&
-            candidate.m_source->name() == metadata->modelName &&
-            candidate.m_destination->versionHash() == m_current->versionHash())
-            mapping = &candidate;
-    }
+    const MappingModel *mapping = mappingFor(*metadata);
     if (!mapping)
         return Unexpected(StoreError{StoreError::Code::MissingMappingModel, 0,
                                      metadata->modelName + u' ' + metadata->versionIdentifier});
-    report(progress, 0.0);
+    if (progress)
+        progress(0.0);
 
-    // Work on a copy: SQLite may write to a file it opens, the source must not change.
+    // Work on a copy: SQLite may write to a file it opens, and the source must not change.
     const QString sourceCopy = destinationPath + u".migration-source"_s;
     const QString target = destinationPath + u".migration-target"_s;
     const auto cleanUp = [&] {
@@ -111,135 +278,9 @@ Expected<void, StoreError> StoreMigrator::migrate(const QString &sourcePath,
     cleanUp();
     if (auto copied = PersistentStore::copyFiles(sourcePath, sourceCopy); !copied)
         return copied;
-
-    Expected<void, StoreError> result;
-    {
-        auto sourceStore = PersistentStore::open(sourceCopy, mapping->m_source);
-        auto targetStore = PersistentStore::open(target, mapping->m_destination);
-        if (!sourceStore || !targetStore) {
-            cleanUp();
-            return Unexpected(!sourceStore ? sourceStore.error() : targetStore.error());
-        }
-        auto from = ObjectContext::create(*sourceStore);
-        auto to = ObjectContext::create(*targetStore);
-        if (!from || !to) {
-            cleanUp();
-            return Unexpected(!from ? from.error() : to.error());
-        }
-        ObjectContext &source = **from;
-        ObjectContext &destination = **to;
-
-        // Objects first, so that relationships can find their ends.
-        struct Pair {
-            const EntityMapping *mapping;
-            ManagedObject *source;
-            ManagedObject *destination;
-        };
-        std::vector<Pair> pairs;
-        QHash<const ManagedObject *, ManagedObject *> migrated;
-        qsizetype total = 0;
-        std::vector<QList<ManagedObject *>> objectsPerMapping;
-        for (const EntityMapping &entityMapping : mapping->m_entities) {
-            auto objects = source.fetch({entityMapping.m_source, {}, {}, 0, false});
-            if (!objects) {
-                cleanUp();
-                return Unexpected(objects.error());
-            }
-            if (!mapping->m_destination->entity(entityMapping.m_destination)) {
-                cleanUp();
-                return Unexpected(
-                    StoreError{StoreError::Code::UnknownEntity, 0, entityMapping.m_destination});
-            }
-            total += objects->size();
-            objectsPerMapping.push_back(*objects);
-        }
-        const double steps = std::max<double>(1.0, double(total) * 3.0);
-        double done = 0;
-        for (std::size_t i = 0; i < mapping->m_entities.size(); ++i) {
-            const EntityMapping &entityMapping = mapping->m_entities[i];
-            for (ManagedObject *original : objectsPerMapping[i]) {
-                ManagedObject *made = destination.insertObject(entityMapping.m_destination);
-                if (!made) {
-                    cleanUp();
-                    return Unexpected(migrationError(entityMapping.m_destination));
-                }
-                for (const PropertyDescription *property : made->entity().properties()) {
-                    if (!property->isAttribute())
-                        continue;
-                    const auto rule = entityMapping.m_rules.constFind(property->name);
-                    QVariant value;
-                    if (rule == entityMapping.m_rules.constEnd()) {
-                        const PropertyDescription *old =
-                            original->entity().property(property->name);
-                        if (!old || !old->isAttribute())
-                            continue;
-                        value = original->value(*old);
-                    } else if (rule->kind == EntityMapping::Rule::Kind::Drop) {
-                        continue;
-                    } else if (rule->kind == EntityMapping::Rule::Kind::Set) {
-                        value = rule->value;
-                    } else {
-                        value = original->value(rule->sourceKey);
-                    }
-                    if (storevalue::coerce(value, property->type))
-                        made->setValue(property->name, value);
-                }
-                migrated.insert(original, made);
-                pairs.push_back({&entityMapping, original, made});
-                report(progress, ++done / steps);
-            }
-        }
-        for (const Pair &pair : pairs) {
-            for (const PropertyDescription *property : pair.destination->entity().properties()) {
-                if (!property->isRelationship())
-                    continue;
-                const auto rule = pair.mapping->m_rules.constFind(property->name);
-                QString sourceKey = property->name;
-                if (rule != pair.mapping->m_rules.constEnd()) {
-                    if (rule->kind != EntityMapping::Rule::Kind::Rename)
-                        continue;
-                    sourceKey = rule->sourceKey;
-                }
-                const PropertyDescription *old = pair.source->entity().property(sourceKey);
-                if (!old || !old->isRelationship())
-                    continue;
-                if (property->isToOne()) {
-                    ManagedObject *referenced =
-                        old->isToOne() ? pair.source->object(sourceKey) : nullptr;
-                    ManagedObject *mapped = migrated.value(referenced);
-                    if (mapped && mapped->entity().isKindOf(property->destination))
-                        pair.destination->setObject(property->name, mapped);
-                } else {
-                    QList<ManagedObject *> targets;
-                    const QList<ManagedObject *> oldTargets =
-                        old->isToMany() ? pair.source->objects(sourceKey)
-                                        : QList<ManagedObject *>{pair.source->object(sourceKey)};
-                    for (ManagedObject *referenced : oldTargets) {
-                        ManagedObject *mapped = migrated.value(referenced);
-                        if (mapped && mapped->entity().isKindOf(property->destination))
-                            targets.append(mapped);
-                    }
-                    pair.destination->setObjects(property->name, targets);
-                }
-            }
-            report(progress, ++done / steps);
-        }
-        for (const Pair &pair : pairs) {
-            if (pair.mapping->m_policy) {
-                if (auto applied = pair.mapping->m_policy(*pair.source, *pair.destination);
-                    !applied) {
-                    result = applied;
-                    break;
-                }
-            }
-            report(progress, ++done / steps);
-        }
-        if (result)
-            result = destination.save();
-    }
-    if (!result) {
+    if (auto migrated = migrateFiles(*mapping, sourceCopy, target, progress); !migrated) {
         cleanUp();
-        return result;
+        return migrated;
     }
     (void)PersistentStore::removeFiles(sourceCopy);
     if (auto removed = PersistentStore::removeFiles(destinationPath); !removed) {
@@ -250,7 +291,8 @@ Expected<void, StoreError> StoreMigrator::migrate(const QString &sourcePath,
         cleanUp();
         return Unexpected(migrationError(destinationPath));
     }
-    report(progress, 1.0);
+    if (progress)
+        progress(1.0);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "managedobject.h"
+#include "persistentstore.h"
 #include "storeerror.h"
 #include "storemodel.h"
 
@@ -32,11 +33,6 @@ public:
     EntityMapping &drop(const QString &destinationKey);
     EntityMapping &policy(Policy policy);
 
-    QString sourceEntity() const { return m_source; }
-    QString destinationEntity() const { return m_destination; }
-
-private:
-    friend class StoreMigrator;
     struct Rule {
         enum class Kind { Rename, Set, Drop };
         Kind kind;
@@ -44,6 +40,13 @@ private:
         QVariant value;
     };
 
+    QString sourceEntity() const { return m_source; }
+    QString destinationEntity() const { return m_destination; }
+    /// The rule for a destination key, or null when the key carries over by name.
+    const Rule *rule(const QString &destinationKey) const;
+    const Policy &objectPolicy() const { return m_policy; }
+
+private:
     QString m_source;
     QString m_destination;
     QHash<QString, Rule> m_rules;
@@ -58,12 +61,11 @@ public:
 
     EntityMapping &map(const QString &sourceEntity, const QString &destinationEntity);
 
-    const ManagedObjectModel &source() const { return *m_source; }
-    const ManagedObjectModel &destination() const { return *m_destination; }
+    const std::shared_ptr<const ManagedObjectModel> &source() const { return m_source; }
+    const std::shared_ptr<const ManagedObjectModel> &destination() const { return m_destination; }
+    const std::vector<EntityMapping> &entities() const { return m_entities; }
 
 private:
-    friend class StoreMigrator;
-
     std::shared_ptr<const ManagedObjectModel> m_source;
     std::shared_ptr<const ManagedObjectModel> m_destination;
     std::vector<EntityMapping> m_entities;
@@ -86,6 +88,8 @@ public:
                                        const Progress &progress = {}) const;
 
 private:
+    const MappingModel *mappingFor(const PersistentStore::Metadata &metadata) const;
+
     std::shared_ptr<const ManagedObjectModel> m_current;
     std::vector<MappingModel> m_mappings;
 };

@@ -19,7 +19,8 @@ const EntityDescription *EntityDescription::root() const
 
 const PropertyDescription *EntityDescription::property(const QString &name) const
 {
-    return m_byName.value(name);
+    const auto found = m_byName.find(name);
+    return found == m_byName.end() ? nullptr : found->second;
 }
 
 const ComputedKey *EntityDescription::computedKey(const QString &name) const
@@ -291,7 +292,7 @@ Expected<std::shared_ptr<const ManagedObjectModel>, StoreError> ModelBuilder::bu
     QHash<const EntityDescription *, QHash<QString, const PropertyDescription *>> columnsPerRoot;
     for (const auto &entity : model->m_entities) {
         for (const PropertyDescription *property : entity->m_properties) {
-            entity->m_byName.insert(property->name, property);
+            entity->m_byName.emplace(property->name, property);
             auto &columns = columnsPerRoot[entity->root()];
             const PropertyDescription *seen = columns.value(property->name);
             if (seen && seen != property)

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnwick::platform {
@@ -116,7 +117,18 @@ private:
     int m_entityId = 0;
     std::vector<std::unique_ptr<PropertyDescription>> m_declared;
     QList<const PropertyDescription *> m_properties;
-    QHash<QString, const PropertyDescription *> m_byName;
+    /// Looked up for every key of every predicate and sort: a plain FNV hash is much cheaper
+    /// than QHash's seeded one here.
+    struct KeyHash {
+        std::size_t operator()(const QString &key) const noexcept
+        {
+            std::size_t hash = 1469598103934665603ULL;
+            for (QChar c : key)
+                hash = (hash ^ c.unicode()) * 1099511628211ULL;
+            return hash;
+        }
+    };
+    std::unordered_map<QString, const PropertyDescription *, KeyHash> m_byName;
     QHash<QString, ComputedKey> m_computed;
     QList<const EntityDescription *> m_family;
     ObjectFactory m_factory;

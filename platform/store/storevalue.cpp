@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <array>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -109,19 +110,70 @@ int order(const T &left, const T &right)
     return left < right ? -1 : (right < left ? 1 : 0);
 }
 
-} // namespace
-
-QString foldText(const QString &text, int options)
+QString foldSlowly(const QString &text, int options)
 {
-    if (options == 0)
-        return text;
-    if (isAscii(text))
-        return (options & CaseInsensitive) ? text.toLower() : text;
     QString result = text.normalized(QString::NormalizationForm_D);
     if (options & DiacriticInsensitive)
         result = stripMarks(result);
     if (options & CaseInsensitive)
         result = fullCaseFold(result);
+    return result;
+}
+
+// The folded forms of U+0080–U+024F for each option set: the Latin letters of nearly every
+// text here, so that most texts fold character by character without normalizing.
+constexpr char16_t tableEnd = 0x250;
+
+struct FoldTable {
+    struct Form {
+        std::array<char16_t, 4> units{};
+        int size = 0;
+    };
+    std::array<std::array<Form, tableEnd>, 3> forms;
+
+    FoldTable()
+    {
+        for (int options = 1; options <= 3; ++options) {
+            for (char16_t c = 0; c < tableEnd; ++c) {
+                const QString folded = foldSlowly(QString(QChar(c)), options);
+                Form &form = forms[std::size_t(options - 1)][c];
+                form.size = int(std::min<qsizetype>(folded.size(), 4));
+                for (int i = 0; i < form.size; ++i)
+                    form.units[std::size_t(i)] = folded.at(i).unicode();
+            }
+        }
+    }
+};
+
+const FoldTable &foldTable()
+{
+    static const FoldTable table;
+    return table;
+}
+
+} // namespace
+
+QString foldText(const QString &text, int options)
+{
+    options &= CaseInsensitive | DiacriticInsensitive;
+    if (options == 0)
+        return text;
+    if (isAscii(text))
+        return (options & CaseInsensitive) ? text.toLower() : text;
+    for (QChar c : text) {
+        if (c.unicode() >= tableEnd)
+            return foldSlowly(text, options);
+    }
+    const auto &forms = foldTable().forms[std::size_t(options - 1)];
+    QString result(text.size() * 4, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    qsizetype length = 0;
+    for (QChar c : text) {
+        const FoldTable::Form &form = forms[c.unicode()];
+        for (int i = 0; i < form.size; ++i)
+            out[length++] = form.units[std::size_t(i)];
+    }
+    result.truncate(length);
     return result;
 }
 
@@ -145,8 +197,50 @@ int compareCodePoints(QStringView left, QStringView right)
 
 bool textOperation(TextOperation operation, int options, const QString &left, const QString &right)
 {
-    const QString a = foldText(left, options);
-    const QString b = foldText(right, options);
+    if (options & RightFolded)
+        return textOperationOnFoldedRight(operation, options, left, right);
+    return foldedTextOperation(operation, foldText(left, options), foldText(right, options));
+}
+
+bool textOperationOnFoldedRight(TextOperation operation, int options, const QString &left,
+                                const QString &foldedRight)
+{
+    const bool equality = operation == TextOperation::Equal || operation == TextOperation::NotEqual;
+    const bool search = operation == TextOperation::Contains ||
+                        operation == TextOperation::BeginsWith ||
+                        operation == TextOperation::EndsWith;
+    if ((equality || search) && isAscii(left)) {
+        // Folding ASCII only lowers it; a folded needle with other characters cannot match.
+        bool holds = false;
+        if (isAscii(foldedRight)) {
+            const Qt::CaseSensitivity sensitivity =
+                (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            const QStringView text(left);
+            switch (operation) {
+            case TextOperation::Equal:
+            case TextOperation::NotEqual:
+                holds = text.compare(foldedRight, sensitivity) == 0;
+                break;
+            case TextOperation::Contains:
+                holds = !foldedRight.isEmpty() && text.contains(foldedRight, sensitivity);
+                break;
+            case TextOperation::BeginsWith:
+                holds = !foldedRight.isEmpty() && text.startsWith(foldedRight, sensitivity);
+                break;
+            case TextOperation::EndsWith:
+                holds = !foldedRight.isEmpty() && text.endsWith(foldedRight, sensitivity);
+                break;
+            default:
+                break;
+            }
+        }
+        return operation == TextOperation::NotEqual ? !holds : holds;
+    }
+    return foldedTextOperation(operation, foldText(left, options), foldedRight);
+}
+
+bool foldedTextOperation(TextOperation operation, const QString &a, const QString &b)
+{
     switch (operation) {
     case TextOperation::Equal:
         return a == b;

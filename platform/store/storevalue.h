@@ -13,7 +13,12 @@ namespace tarnwick::platform::storevalue {
 // Value rules shared by the predicate evaluator, the SQL functions and sorting, so that SQL and
 // memory select and order alike.
 
-enum TextOption { CaseInsensitive = 1, DiacriticInsensitive = 2 };
+enum TextOption {
+    CaseInsensitive = 1,
+    DiacriticInsensitive = 2,
+    /// For the SQL function: the right side comes folded already.
+    RightFolded = 4,
+};
 enum class TextOperation {
     Equal,
     NotEqual,
@@ -29,6 +34,12 @@ enum class TextOperation {
 /// Case folding is Unicode's full folding; diacritics go by decomposing and dropping the
 /// non-spacing marks, so "É" folds to "e".
 QString foldText(const QString &text, int options);
+/// `left <operation> right` where only the right side is folded already (a constant folded
+/// once); ASCII texts are compared without folding into a copy.
+bool textOperationOnFoldedRight(TextOperation operation, int options, const QString &left,
+                                const QString &foldedRight);
+/// `left <operation> right` on texts folded already.
+bool foldedTextOperation(TextOperation operation, const QString &left, const QString &right);
 /// Code-point order (UTF-16 order differs above the surrogates).
 int compareCodePoints(QStringView left, QStringView right);
 /// `left <operation> right` after folding both with `options`.

@@ -512,3 +512,53 @@ TEST(ObjectContext, ASaveReachesTheOtherContexts)
 
 } // namespace
 } // namespace tarnwick::platform
+
+namespace tarnwick::platform {
+namespace {
+
+/// A role an entity class may adopt, asked at run time.
+class Searchable {
+public:
+    virtual ~Searchable() = default;
+    virtual QString searchText() const = 0;
+};
+
+class Note final : public ManagedObject, public Searchable {
+public:
+    QString text() const { return value(u"text"_s).toString(); }
+    QString searchText() const override { return text().toLower(); }
+    int awakenings = 0;
+
+protected:
+    void awakeFromInsert() override
+    {
+        ++awakenings;
+        setValue(u"text"_s, u"New Note"_s);
+    }
+};
+
+TEST(ObjectContext, MakesTheEntityClassesOfTheModel)
+{
+    ModelBuilder builder(u"Notes"_s, u"1"_s);
+    builder.entity(u"Note"_s).attribute(u"text"_s, AttributeType::String).factory([] {
+        return std::make_unique<Note>();
+    });
+    auto store = *PersistentStore::openInMemory(*builder.build());
+    auto context = *ObjectContext::create(store);
+    Note *note = context->insert<Note>(u"Note"_s);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->awakenings, 1);
+    EXPECT_EQ(note->text(), u"New Note"_s);
+    ASSERT_TRUE(context->save());
+
+    auto other = *ObjectContext::create(store);
+    auto fetched = other->fetch({u"Note"_s, {}, {}, 0, true});
+    ASSERT_TRUE(fetched && fetched->size() == 1);
+    auto *searchable = dynamic_cast<Searchable *>(fetched->first());
+    ASSERT_TRUE(searchable);
+    EXPECT_EQ(searchable->searchText(), u"new note"_s);
+    EXPECT_EQ(static_cast<Note *>(fetched->first())->awakenings, 0);
+}
+
+} // namespace
+} // namespace tarnwick::platform

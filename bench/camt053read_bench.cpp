@@ -1,0 +1,186 @@
+#include <statements/camt053reader.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using tarnwick::Camt053Entity;
+using tarnwick::Camt053Reader;
+
+constexpr qint64 targetSize = 100 * 1024 * 1024;
+
+QByteArray entry(int index)
+{
+    const QByteArray number = QByteArray::number(index);
+    return "      <Ntry>\n"
+           "        <NtryRef>" +
+           number +
+           "</NtryRef>\n"
+           "        <Amt Ccy=\"CHF\">" +
+           QByteArray::number(100 + index % 9000) +
+           ".35</Amt>\n"
+           "        <CdtDbtInd>CRDT</CdtDbtInd>\n"
+           "        <Sts>BOOK</Sts>\n"
+           "        <BookgDt>\n          <Dt>2024-03-05</Dt>\n        </BookgDt>\n"
+           "        <ValDt>\n          <DtTm>2024-03-05T10:15:00.000+01:00</DtTm>\n"
+           "        </ValDt>\n"
+           "        <AcctSvcrRef>TW-" +
+           number +
+           "</AcctSvcrRef>\n"
+           "        <BkTxCd>\n          <Domn>\n            <Cd>PMNT</Cd>\n"
+           "            <Fmly>\n              <Cd>RCDT</Cd>\n"
+           "              <SubFmlyCd>VCOM</SubFmlyCd>\n            </Fmly>\n"
+           "          </Domn>\n        </BkTxCd>\n"
+           "        <NtryDtls>\n          <TxDtls>\n"
+           "            <Refs>\n              <EndToEndId>E2E-" +
+           number +
+           "</EndToEndId>\n"
+           "            </Refs>\n"
+           "            <Amt Ccy=\"CHF\">" +
+           QByteArray::number(100 + index % 9000) +
+           ".35</Amt>\n"
+           "            <CdtDbtInd>CRDT</CdtDbtInd>\n"
+           "            <AmtDtls>\n              <InstdAmt>\n"
+           "                <Amt Ccy=\"EUR\">110.00</Amt>\n"
+           "                <CcyXchg>\n                  <SrcCcy>EUR</SrcCcy>\n"
+           "                  <TrgtCcy>CHF</TrgtCcy>\n"
+           "                  <XchgRate>0.9512</XchgRate>\n                </CcyXchg>\n"
+           "              </InstdAmt>\n            </AmtDtls>\n"
+           "            <RltdPties>\n              <Dbtr>\n"
+           "                <Nm>Debtor number " +
+           number +
+           "</Nm>\n"
+           "                <PstlAdr>\n                  <StrtNm>Bahnhofstrasse</StrtNm>\n"
+           "                  <BldgNb>12</BldgNb>\n                  <PstCd>8001</PstCd>\n"
+           "                  <TwnNm>Zürich</TwnNm>\n                  <Ctry>CH</Ctry>\n"
+           "                </PstlAdr>\n              </Dbtr>\n"
+           "              <DbtrAcct>\n                <Id>\n"
+           "                  <IBAN>CH5604835012345678009</IBAN>\n"
+           "                </Id>\n              </DbtrAcct>\n"
+           "              <Cdtr>\n                <Nm>Muster AG</Nm>\n              </Cdtr>\n"
+           "            </RltdPties>\n"
+           "            <RltdAgts>\n              <DbtrAgt>\n                <FinInstnId>\n"
+           "                  <BICFI>CRESCHZZ80A</BICFI>\n"
+           "                </FinInstnId>\n              </DbtrAgt>\n            </RltdAgts>\n"
+           "            <RmtInf>\n              <Ustrd>Invoice " +
+           number +
+           " of March</Ustrd>\n"
+           "              <Strd>\n                <CdtrRefInf>\n                  <Tp>\n"
+           "                    <CdOrPrtry>\n                      <Prtry>QRR</Prtry>\n"
+           "                    </CdOrPrtry>\n                  </Tp>\n"
+           "                  <Ref>210000000003139471430009017</Ref>\n"
+           "                </CdtrRefInf>\n              </Strd>\n            </RmtInf>\n"
+           "          </TxDtls>\n        </NtryDtls>\n"
+           "      </Ntry>\n";
+}
+
+/// A statement of about 100 MB, written once for all runs.
+const QString &statementFile()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("statement.xml"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return QString();
+        out.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.04\">\n"
+                  "  <BkToCstmrStmt>\n    <GrpHdr>\n      <MsgId>BENCH</MsgId>\n"
+                  "    </GrpHdr>\n    <Stmt>\n"
+                  "      <Acct>\n        <Id>\n          <IBAN>CH9300762011623852957</IBAN>\n"
+                  "        </Id>\n        <Ccy>CHF</Ccy>\n      </Acct>\n"
+                  "      <Bal>\n        <Amt Ccy=\"CHF\">2397.20</Amt>\n"
+                  "        <CdtDbtInd>CRDT</CdtDbtInd>\n      </Bal>\n");
+        for (int index = 0; out.size() < targetSize; ++index)
+            out.write(entry(index));
+        out.write("    </Stmt>\n  </BkToCstmrStmt>\n</Document>\n");
+        return file;
+    }();
+    return path;
+}
+
+/// A line of /proc/self/status in kibibytes, or -1.
+long statusKiB(const char *key)
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long value = -1;
+    const size_t length = std::strlen(key);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, key, length) == 0) {
+            value = std::strtol(line + length, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(status);
+    return value;
+}
+
+/// Lowers the peak resident size to the current one, so that the next peak is the read's own.
+void resetPeak()
+{
+    if (FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
+template<typename Read>
+void runRead(benchmark::State &state, Read read)
+{
+    const QString &path = statementFile();
+    if (path.isEmpty()) {
+        state.SkipWithError("the statement could not be written");
+        return;
+    }
+    const qint64 size = QFileInfo(path).size();
+    long growthKiB = 0;
+    qint64 entries = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const long before = statusKiB("VmRSS:");
+        QFile file(path);
+        entries = read(file);
+        growthKiB = std::max(growthKiB, statusKiB("VmHWM:") - before);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+    state.counters["file_MB"] = double(size) / (1024 * 1024);
+    state.counters["entries"] = double(entries);
+    state.counters["peak_growth_MB"] = double(growthKiB) / 1024;
+}
+
+void BM_Camt053Read(benchmark::State &state)
+{
+    runRead(state, [](QFile &file) {
+        qint64 entries = 0;
+        const auto result =
+            Camt053Reader::read(file, [&entries](qsizetype, const Camt053Entity &) { ++entries; });
+        benchmark::DoNotOptimize(result);
+        return entries;
+    });
+}
+BENCHMARK(BM_Camt053Read)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Camt053ReadCollecting(benchmark::State &state)
+{
+    runRead(state, [](QFile &file) {
+        const auto result = Camt053Reader::read(file);
+        qint64 entries = 0;
+        for (const auto &statement : result.statement.statements)
+            entries += statement.entities.size();
+        return entries;
+    });
+}
+BENCHMARK(BM_Camt053ReadCollecting)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "camt053common.h"
+#include "xmlarraydeserializer.h"
+#include "xmlpartdeserializer.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace tarnwick {
+
+struct Camt053DomainFamily {
+    QString code;
+    QString subcode;
+
+    friend bool operator==(const Camt053DomainFamily &, const Camt053DomainFamily &) = default;
+};
+
+class Camt053DomainFamilyDeserializer final : public XMLBasePartDeserializer<Camt053DomainFamily> {
+public:
+    Camt053DomainFamilyDeserializer();
+
+    QStringView elementKey() const override { return u"Fmly"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053DomainFamily makeElement() const override
+    {
+        return {m_code.element(), m_subCode.element()};
+    }
+
+private:
+    XMLStringDeserializer m_code;
+    XMLStringDeserializer m_subCode;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_code, &m_subCode};
+};
+
+struct Camt053Domain {
+    QString code;
+    Camt053DomainFamily family;
+
+    friend bool operator==(const Camt053Domain &, const Camt053Domain &) = default;
+};
+
+class Camt053DomainDeserializer final : public XMLBasePartDeserializer<Camt053Domain> {
+public:
+    Camt053DomainDeserializer();
+
+    QStringView elementKey() const override { return u"Domn"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Domain makeElement() const override
+    {
+        return {m_code.element(), m_family.makeElement()};
+    }
+
+private:
+    XMLStringDeserializer m_code;
+    Camt053DomainFamilyDeserializer m_family;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_code, &m_family};
+};
+
+/// The bank transaction code in its structured form; the proprietary form is not read.
+struct Camt053BankTransactionCode {
+    Camt053Domain domain;
+
+    friend bool operator==(const Camt053BankTransactionCode &,
+                           const Camt053BankTransactionCode &) = default;
+};
+
+class Camt053BankTransactionCodeDeserializer final
+    : public XMLBasePartDeserializer<Camt053BankTransactionCode> {
+public:
+    Camt053BankTransactionCodeDeserializer() = default;
+
+    QStringView elementKey() const override { return u"BkTxCd"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053BankTransactionCode makeElement() const override { return {m_domain.makeElement()}; }
+
+private:
+    Camt053DomainDeserializer m_domain;
+    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_domain};
+};
+
+struct Camt053ChargesRecord {
+    Camt053Amount amount;
+    std::optional<CreditDebitType> creditDebitType;
+    QString chargeIncludedIndicator;
+    QString bearer;
+    QString tax;
+
+    friend bool operator==(const Camt053ChargesRecord &, const Camt053ChargesRecord &) = default;
+};
+
+class Camt053ChargesRecordDeserializer final
+    : public XMLBasePartDeserializer<Camt053ChargesRecord> {
+public:
+    Camt053ChargesRecordDeserializer();
+
+    QStringView elementKey() const override { return u"Rcrd"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053ChargesRecord makeElement() const override;
+
+private:
+    Camt053AmountDeserializer m_amount;
+    Camt053CreditDebitType m_creditDebitIndicator;
+    XMLStringDeserializer m_chargeIncludedIndicator;
+    XMLStringDeserializer m_bearer;
+    XMLStringDeserializer m_tax;
+    std::array<XMLPartDeserializerMethods *, 5> m_children{
+        &m_amount, &m_creditDebitIndicator, &m_chargeIncludedIndicator, &m_bearer, &m_tax};
+};
+
+struct Camt053Charges {
+    QString totalChargesAndTaxAmount;
+    QList<Camt053ChargesRecord> records;
+
+    friend bool operator==(const Camt053Charges &, const Camt053Charges &) = default;
+};
+
+class Camt053ChargesDeserializer final : public XMLBasePartDeserializer<Camt053Charges> {
+public:
+    Camt053ChargesDeserializer();
+
+    QStringView elementKey() const override { return u"Chrgs"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Charges makeElement() const override
+    {
+        return {m_totalChargesAndTaxAmount.element(), m_records.makeElement()};
+    }
+
+private:
+    XMLStringDeserializer m_totalChargesAndTaxAmount;
+    XMLArrayDeserializer<Camt053ChargesRecordDeserializer> m_records;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_totalChargesAndTaxAmount, &m_records};
+};
+
+struct Camt053ExchangeRate {
+    QString sourceCurrency;
+    QString targetCurrency;
+    QString rate;
+
+    friend bool operator==(const Camt053ExchangeRate &, const Camt053ExchangeRate &) = default;
+};
+
+class Camt053ExchangeRateDeserializer final : public XMLBasePartDeserializer<Camt053ExchangeRate> {
+public:
+    Camt053ExchangeRateDeserializer();
+
+    QStringView elementKey() const override { return u"CcyXchg"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053ExchangeRate makeElement() const override
+    {
+        return {m_sourceCurrency.element(), m_targetCurrency.element(), m_rate.element()};
+    }
+
+private:
+    XMLStringDeserializer m_sourceCurrency;
+    XMLStringDeserializer m_targetCurrency;
+    XMLStringDeserializer m_rate;
+    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_sourceCurrency, &m_targetCurrency,
+                                                           &m_rate};
+};
+
+struct Camt053ExchangeAmount {
+    Camt053Amount amount;
+    Camt053ExchangeRate exchangeRate;
+
+    friend bool operator==(const Camt053ExchangeAmount &, const Camt053ExchangeAmount &) = default;
+};
+
+/// Reads an instructed, transaction or counter-value amount with its exchange rate.
+class Camt053ExchangeAmountDeserializer final
+    : public XMLBasePartDeserializer<Camt053ExchangeAmount> {
+public:
+    explicit Camt053ExchangeAmountDeserializer(QString key);
+
+    QStringView elementKey() const override { return m_key; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053ExchangeAmount makeElement() const override
+    {
+        return {m_amount.makeElement(), m_exchangeRate.makeElement()};
+    }
+
+private:
+    QString m_key;
+    Camt053AmountDeserializer m_amount;
+    Camt053ExchangeRateDeserializer m_exchangeRate;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_amount, &m_exchangeRate};
+};
+
+struct Camt053AmountDetails {
+    Camt053ExchangeAmount instructedAmouont;
+    Camt053ExchangeAmount transactionAmount;
+    Camt053ExchangeAmount counterValueAmount;
+
+    friend bool operator==(const Camt053AmountDetails &, const Camt053AmountDetails &) = default;
+};
+
+class Camt053AmountDetailsDeserializer final
+    : public XMLBasePartDeserializer<Camt053AmountDetails> {
+public:
+    Camt053AmountDetailsDeserializer();
+
+    QStringView elementKey() const override { return u"AmtDtls"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053AmountDetails makeElement() const override
+    {
+        return {m_instructedAmount.makeElement(), m_transactionAmount.makeElement(),
+                m_counterValueAmount.makeElement()};
+    }
+
+private:
+    Camt053ExchangeAmountDeserializer m_instructedAmount;
+    Camt053ExchangeAmountDeserializer m_transactionAmount;
+    Camt053ExchangeAmountDeserializer m_counterValueAmount;
+    std::array<XMLPartDeserializerMethods *, 3> m_children{
+        &m_instructedAmount, &m_transactionAmount, &m_counterValueAmount};
+};
+
+} // namespace tarnwick

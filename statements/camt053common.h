@@ -1,0 +1,147 @@
+#pragma once
+
+#include "xmlpartdeserializer.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace tarnwick {
+
+/// An amount exactly as the statement writes it, with the currency of its "Ccy" attribute.
+struct Camt053Amount {
+    QString numberString;
+    QString currency;
+
+    friend bool operator==(const Camt053Amount &, const Camt053Amount &) = default;
+};
+
+/// The credit or debit mark of a balance, a charge, a batch or a transaction.
+enum class CreditDebitType { credit, debit };
+
+/// "CRDT" and "DBIT", exactly; any other text is no mark.
+std::optional<CreditDebitType> creditDebitTypeFromRawValue(QStringView rawValue);
+QString rawValue(CreditDebitType type);
+size_t qHash(CreditDebitType type, size_t seed = 0);
+
+/// Reads "Amt": its text and its "Ccy" attribute. It passes nothing on.
+class Camt053AmountDeserializer final : public XMLBasePartDeserializer<Camt053Amount> {
+public:
+    Camt053AmountDeserializer() = default;
+
+    const std::optional<QString> &currency() const { return m_currency; }
+    void setCurrency(std::optional<QString> currency) { m_currency = std::move(currency); }
+    const std::optional<QString> &numberString() const { return m_numberString; }
+    void setNumberString(std::optional<QString> numberString)
+    {
+        m_numberString = std::move(numberString);
+    }
+
+    QStringView elementKey() const override { return u"Amt"; }
+    Camt053Amount makeElement() const override;
+    bool didStartElement(QStringView name, const XMLAttributes &attributes) override;
+    bool didEndElement(QStringView name, QStringView text) override;
+
+private:
+    std::optional<QString> m_currency;
+    std::optional<QString> m_numberString;
+};
+
+/// Reads "CdtDbtInd" through a text reader of its own; its own depth stays 0.
+class Camt053CreditDebitType final
+    : public XMLBasePartDeserializer<std::optional<CreditDebitType>> {
+public:
+    Camt053CreditDebitType();
+
+    const XMLStringDeserializer &string() const { return m_string; }
+
+    QStringView elementKey() const override { return u"CdtDbtInd"; }
+    std::optional<CreditDebitType> makeElement() const override;
+    bool didStartElement(QStringView name, const XMLAttributes &attributes) override;
+    bool didEndElement(QStringView name, QStringView text) override;
+
+private:
+    XMLStringDeserializer m_string;
+};
+
+/// Reads a date element ("BookgDt", "ValDt") holding "Dt" or "DtTm" into a point in time.
+///
+/// "Dt" gives that day at 00:00 UTC. "DtTm" keeps its offset ("Z" is UTC, none is local time),
+/// takes fractions of any length (to the millisecond) and reads "24:00:00" as the next day's
+/// start. A "DtTm" that reads wins over "Dt"; a text that does not read is no date.
+class Camt053DateDeserializer final : public XMLBasePartDeserializer<std::optional<QDateTime>> {
+public:
+    explicit Camt053DateDeserializer(QString key);
+
+    /// An ISO 20022 ISODate as the start of that day in UTC.
+    static std::optional<QDateTime> dateFromISODate(QStringView text);
+    /// An ISO 20022 ISODateTime.
+    static std::optional<QDateTime> dateFromISODateTime(QStringView text);
+
+    QStringView elementKey() const override { return m_key; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    std::optional<QDateTime> makeElement() const override;
+
+private:
+    QString m_key;
+    XMLStringDeserializer m_date;
+    XMLStringDeserializer m_dateTime;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_date, &m_dateTime};
+};
+
+/// A code, or the bank's own text in place of one.
+struct Camt053CodeOrProprietary {
+    QString code;
+    QString proprietary;
+
+    friend bool operator==(const Camt053CodeOrProprietary &,
+                           const Camt053CodeOrProprietary &) = default;
+};
+
+class Camt053CodeOrProprietaryDeserializer final
+    : public XMLBasePartDeserializer<Camt053CodeOrProprietary> {
+public:
+    Camt053CodeOrProprietaryDeserializer();
+
+    QStringView elementKey() const override { return u"CdOrPrtry"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053CodeOrProprietary makeElement() const override;
+
+private:
+    XMLStringDeserializer m_code;
+    XMLStringDeserializer m_proprietary;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_code, &m_proprietary};
+};
+
+/// The type of a referred document or of a creditor reference.
+struct Camt053Type {
+    Camt053CodeOrProprietary code;
+
+    friend bool operator==(const Camt053Type &, const Camt053Type &) = default;
+};
+
+class Camt053TypeDeserializer final : public XMLBasePartDeserializer<Camt053Type> {
+public:
+    Camt053TypeDeserializer() = default;
+
+    QStringView elementKey() const override { return u"Tp"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Type makeElement() const override { return {m_code.makeElement()}; }
+
+private:
+    Camt053CodeOrProprietaryDeserializer m_code;
+    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_code};
+};
+
+} // namespace tarnwick

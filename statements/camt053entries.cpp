@@ -1,0 +1,43 @@
+#include "camt053entries.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+Camt053BatchDetailsDeserializer::Camt053BatchDetailsDeserializer()
+    : m_messageID(u"MsgId"_s)
+    , m_paymentID(u"PmtInfId"_s)
+    , m_numberOfTransactions(u"NbOfTxs"_s)
+    , m_totalAmount(u"TtlAmt"_s)
+{}
+
+Camt053BatchDetails Camt053BatchDetailsDeserializer::makeElement() const
+{
+    return {m_messageID.element(), m_paymentID.element(), m_numberOfTransactions.element(),
+            m_totalAmount.element(), m_creditDebitIndicator.makeElement()};
+}
+
+Camt053AddInfoIndicatorDeserializer::Camt053AddInfoIndicatorDeserializer()
+    : m_messageNameID(u"MsgNmId"_s)
+    , m_messageID(u"MsgId"_s)
+{}
+
+Camt053EntityDeserializer::Camt053EntityDeserializer()
+    : m_reference(u"NtryRef"_s)
+    , m_bookingDate(u"BookgDt"_s)
+    , m_valueDate(u"ValDt"_s)
+    , m_accountServiceReference(u"AcctSvcrRef"_s)
+{}
+
+Camt053Entity Camt053EntityDeserializer::makeElement() const
+{
+    return {m_reference.element(),
+            m_amount.makeElement(),
+            m_bookingDate.makeElement(),
+            m_valueDate.makeElement(),
+            m_accountServiceReference.element(),
+            m_addInfoIndicator.makeElement(),
+            m_details.makeElement()};
+}
+
+} // namespace tarnwick

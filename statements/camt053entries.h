@@ -1,0 +1,143 @@
+#pragma once
+
+#include "camt053common.h"
+#include "camt053transactiondetails.h"
+#include "xmlarraydeserializer.h"
+#include "xmlpartdeserializer.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace tarnwick {
+
+struct Camt053BatchDetails {
+    QString messageID;
+    QString paymentID;
+    QString numberOfTransactions;
+    QString totalAmount;
+    std::optional<CreditDebitType> creditDebitIndicator;
+
+    friend bool operator==(const Camt053BatchDetails &, const Camt053BatchDetails &) = default;
+};
+
+class Camt053BatchDetailsDeserializer final : public XMLBasePartDeserializer<Camt053BatchDetails> {
+public:
+    Camt053BatchDetailsDeserializer();
+
+    QStringView elementKey() const override { return u"Btch"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053BatchDetails makeElement() const override;
+
+private:
+    XMLStringDeserializer m_messageID;
+    XMLStringDeserializer m_paymentID;
+    XMLStringDeserializer m_numberOfTransactions;
+    XMLStringDeserializer m_totalAmount;
+    Camt053CreditDebitType m_creditDebitIndicator;
+    std::array<XMLPartDeserializerMethods *, 5> m_children{&m_messageID, &m_paymentID,
+                                                           &m_numberOfTransactions, &m_totalAmount,
+                                                           &m_creditDebitIndicator};
+};
+
+/// The details of an entry: its batch and its first transaction.
+struct Camt053EntryDetails {
+    Camt053BatchDetails batch;
+    Camt053TransactionDetails transactionDetails;
+
+    friend bool operator==(const Camt053EntryDetails &, const Camt053EntryDetails &) = default;
+};
+
+class Camt053EntryDetailsDeserializer final : public XMLBasePartDeserializer<Camt053EntryDetails> {
+public:
+    Camt053EntryDetailsDeserializer() = default;
+
+    QStringView elementKey() const override { return u"NtryDtls"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053EntryDetails makeElement() const override
+    {
+        return {m_batch.makeElement(), m_transactionDetails.makeElement()};
+    }
+
+private:
+    Camt053BatchDetailsDeserializer m_batch;
+    Camt053TransactionDetailsDeserializer m_transactionDetails;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_batch, &m_transactionDetails};
+};
+
+struct Camt053AddInfoIndicator {
+    QString messageNameID;
+    QString messageID;
+
+    friend bool operator==(const Camt053AddInfoIndicator &,
+                           const Camt053AddInfoIndicator &) = default;
+};
+
+class Camt053AddInfoIndicatorDeserializer final
+    : public XMLBasePartDeserializer<Camt053AddInfoIndicator> {
+public:
+    Camt053AddInfoIndicatorDeserializer();
+
+    QStringView elementKey() const override { return u"AddtlInfInd"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053AddInfoIndicator makeElement() const override
+    {
+        return {m_messageNameID.element(), m_messageID.element()};
+    }
+
+private:
+    XMLStringDeserializer m_messageNameID;
+    XMLStringDeserializer m_messageID;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_messageNameID, &m_messageID};
+};
+
+/// One entry ("Ntry") of a statement.
+struct Camt053Entity {
+    QString reference;
+    Camt053Amount amount;
+    std::optional<QDateTime> bookingDate;
+    std::optional<QDateTime> valueDate;
+    QString accountServiceReference;
+    Camt053AddInfoIndicator addInfoIndicator;
+    QList<Camt053EntryDetails> details;
+
+    friend bool operator==(const Camt053Entity &, const Camt053Entity &) = default;
+};
+
+class Camt053EntityDeserializer final : public XMLBasePartDeserializer<Camt053Entity> {
+public:
+    Camt053EntityDeserializer();
+
+    QStringView elementKey() const override { return u"Ntry"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Entity makeElement() const override;
+
+private:
+    XMLStringDeserializer m_reference;
+    Camt053AmountDeserializer m_amount;
+    Camt053DateDeserializer m_bookingDate;
+    Camt053DateDeserializer m_valueDate;
+    XMLStringDeserializer m_accountServiceReference;
+    Camt053AddInfoIndicatorDeserializer m_addInfoIndicator;
+    XMLArrayDeserializer<Camt053EntryDetailsDeserializer> m_details;
+    std::array<XMLPartDeserializerMethods *, 7> m_children{
+        &m_reference,        &m_amount, &m_bookingDate, &m_valueDate, &m_accountServiceReference,
+        &m_addInfoIndicator, &m_details};
+};
+
+} // namespace tarnwick

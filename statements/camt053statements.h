@@ -1,0 +1,182 @@
+#pragma once
+
+#include "camt053common.h"
+#include "camt053entries.h"
+#include "camt053parties.h"
+#include "xmlarraydeserializer.h"
+#include "xmlpartdeserializer.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace tarnwick {
+
+/// A balance of a statement; its `type` is the credit or debit mark.
+struct Camt053Balance {
+    Camt053Amount amount;
+    std::optional<CreditDebitType> type;
+
+    friend bool operator==(const Camt053Balance &, const Camt053Balance &) = default;
+};
+
+class Camt053BalanceDeserializer final : public XMLBasePartDeserializer<Camt053Balance> {
+public:
+    Camt053BalanceDeserializer() = default;
+
+    QStringView elementKey() const override { return u"Bal"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Balance makeElement() const override
+    {
+        return {m_amount.makeElement(), m_type.makeElement()};
+    }
+
+private:
+    Camt053AmountDeserializer m_amount;
+    Camt053CreditDebitType m_type;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_amount, &m_type};
+};
+
+struct Camt053Owner {
+    QString name;
+    Camt053PostalAddress address;
+
+    friend bool operator==(const Camt053Owner &, const Camt053Owner &) = default;
+};
+
+class Camt053OwnerDeserializer final : public XMLBasePartDeserializer<Camt053Owner> {
+public:
+    Camt053OwnerDeserializer();
+
+    QStringView elementKey() const override { return u"Ownr"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Owner makeElement() const override
+    {
+        return {m_name.element(), m_postalAddress.makeElement()};
+    }
+
+private:
+    XMLStringDeserializer m_name;
+    Camt053PostalAddressDeserializer m_postalAddress;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_name, &m_postalAddress};
+};
+
+struct Camt053Account {
+    Camt053Identification id;
+    QString currency;
+    Camt053Owner owner;
+
+    friend bool operator==(const Camt053Account &, const Camt053Account &) = default;
+};
+
+class Camt053AccountDeserializer final : public XMLBasePartDeserializer<Camt053Account> {
+public:
+    Camt053AccountDeserializer();
+
+    QStringView elementKey() const override { return u"Acct"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Account makeElement() const override
+    {
+        return {m_id.makeElement(), m_curreny.element(), m_owner.makeElement()};
+    }
+
+private:
+    Camt053IdentificationDeserializer m_id;
+    XMLStringDeserializer m_curreny;
+    Camt053OwnerDeserializer m_owner;
+    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_id, &m_curreny, &m_owner};
+};
+
+/// One statement ("Stmt"): its account, balances and entries.
+struct Camt053Statement {
+    Camt053Account account;
+    QList<Camt053Balance> balances;
+    QList<Camt053Entity> entities;
+
+    friend bool operator==(const Camt053Statement &, const Camt053Statement &) = default;
+};
+
+class Camt053StatementDeserializer final : public XMLBasePartDeserializer<Camt053Statement> {
+public:
+    Camt053StatementDeserializer() = default;
+
+    /// Hands each entry to `handler` at its end tag in place of keeping it.
+    void setEntityHandler(std::function<void(Camt053Entity entity)> handler)
+    {
+        m_entities.setElementHandler(std::move(handler));
+    }
+
+    QStringView elementKey() const override { return u"Stmt"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Statement makeElement() const override
+    {
+        return {m_account.makeElement(), m_balances.makeElement(), m_entities.makeElement()};
+    }
+
+private:
+    Camt053AccountDeserializer m_account;
+    XMLArrayDeserializer<Camt053BalanceDeserializer> m_balances;
+    XMLArrayDeserializer<Camt053EntityDeserializer> m_entities;
+    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_account, &m_balances, &m_entities};
+};
+
+/// Follows the group header's nesting; nothing of it is kept.
+class Camt053GroupHeader final : public XMLBasePartDeserializer<std::monostate> {
+public:
+    Camt053GroupHeader() = default;
+
+    QStringView elementKey() const override { return u"GrpHdr"; }
+};
+
+/// A bank-to-customer statement message: its statements in document order.
+struct Camt053BankToCustomerStatement {
+    QList<Camt053Statement> statements;
+
+    friend bool operator==(const Camt053BankToCustomerStatement &,
+                           const Camt053BankToCustomerStatement &) = default;
+};
+
+/// The top reader of a statement message ("BkToCstmrStmt").
+class Camt053BankToCustomerStatementDeserializer final
+    : public XMLBasePartDeserializer<Camt053BankToCustomerStatement> {
+public:
+    using EntityHandler = std::function<void(qsizetype statementIndex, Camt053Entity entity)>;
+
+    Camt053BankToCustomerStatementDeserializer() = default;
+
+    /// Hands every entry to `handler` with the index of its statement, in place of keeping it.
+    void setEntityHandler(EntityHandler handler);
+
+    QStringView elementKey() const override { return u"BkToCstmrStmt"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053BankToCustomerStatement makeElement() const override
+    {
+        return {m_statements.makeElement()};
+    }
+
+private:
+    Camt053GroupHeader m_group;
+    XMLArrayDeserializer<Camt053StatementDeserializer> m_statements;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_group, &m_statements};
+};
+
+} // namespace tarnwick

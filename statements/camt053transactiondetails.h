@@ -1,0 +1,211 @@
+#pragma once
+
+#include "camt053amountdetails.h"
+#include "camt053common.h"
+#include "camt053parties.h"
+#include "camt053remittance.h"
+#include "xmlarraydeserializer.h"
+#include "xmlpartdeserializer.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace tarnwick {
+
+/// One additional-information line of a return ("AddtlInf"); the list reader makes one per line.
+class Camt053AddInfo final : public XMLStringDeserializer {
+public:
+    Camt053AddInfo();
+};
+
+/// The purpose of a transaction, with its code and proprietary text directly below "Purp".
+struct Camt053Purpose {
+    QString code;
+    QString proprietary;
+
+    friend bool operator==(const Camt053Purpose &, const Camt053Purpose &) = default;
+};
+
+class Camt053PurposeDeserializer final : public XMLBasePartDeserializer<Camt053Purpose> {
+public:
+    Camt053PurposeDeserializer();
+
+    QStringView elementKey() const override { return u"Purp"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Purpose makeElement() const override
+    {
+        return {m_code.element(), m_proprietary.element()};
+    }
+
+private:
+    XMLStringDeserializer m_code;
+    XMLStringDeserializer m_proprietary;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_code, &m_proprietary};
+};
+
+struct Camt053RelatedDates {
+    QString acceptanceDateTime;
+    QString interbankDate;
+
+    friend bool operator==(const Camt053RelatedDates &, const Camt053RelatedDates &) = default;
+};
+
+class Camt053RelatedDatesDeserializer final : public XMLBasePartDeserializer<Camt053RelatedDates> {
+public:
+    Camt053RelatedDatesDeserializer();
+
+    QStringView elementKey() const override { return u"RltdDts"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053RelatedDates makeElement() const override
+    {
+        return {m_acceptanceDateTime.element(), m_interbankDate.element()};
+    }
+
+private:
+    XMLStringDeserializer m_acceptanceDateTime;
+    XMLStringDeserializer m_interbankDate;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_acceptanceDateTime, &m_interbankDate};
+};
+
+/// The reason of a return, read through its "CdOrPrtry".
+struct Camt053Reason {
+    Camt053CodeOrProprietary code;
+
+    friend bool operator==(const Camt053Reason &, const Camt053Reason &) = default;
+};
+
+class Camt053ReasonDeserializer final : public XMLBasePartDeserializer<Camt053Reason> {
+public:
+    Camt053ReasonDeserializer() = default;
+
+    QStringView elementKey() const override { return u"Rsn"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Reason makeElement() const override { return {m_code.makeElement()}; }
+
+private:
+    Camt053CodeOrProprietaryDeserializer m_code;
+    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_code};
+};
+
+/// The originator of a return: only its postal address is kept.
+struct Camt053Originator {
+    Camt053PostalAddress address;
+
+    friend bool operator==(const Camt053Originator &, const Camt053Originator &) = default;
+};
+
+class Camt053OriginatorDeserializer final : public XMLBasePartDeserializer<Camt053Originator> {
+public:
+    Camt053OriginatorDeserializer();
+
+    QStringView elementKey() const override { return u"Orgtr"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Originator makeElement() const override { return {m_address.makeElement()}; }
+
+private:
+    Camt053PostalAddressDeserializer m_address;
+    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_address};
+};
+
+struct Camt053ReturnInfo {
+    QString originalBankTransactionCode;
+    Camt053Reason reason;
+    Camt053Originator originator;
+    QList<QString> addInfo;
+
+    friend bool operator==(const Camt053ReturnInfo &, const Camt053ReturnInfo &) = default;
+};
+
+class Camt053ReturnInfoDeserializer final : public XMLBasePartDeserializer<Camt053ReturnInfo> {
+public:
+    Camt053ReturnInfoDeserializer();
+
+    QStringView elementKey() const override { return u"RtrInf"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053ReturnInfo makeElement() const override
+    {
+        return {m_originalBankTransactionCode.element(), m_reason.makeElement(),
+                m_originator.makeElement(), m_addInfo.makeElement()};
+    }
+
+private:
+    XMLStringDeserializer m_originalBankTransactionCode;
+    Camt053ReasonDeserializer m_reason;
+    Camt053OriginatorDeserializer m_originator;
+    XMLArrayDeserializer<Camt053AddInfo> m_addInfo;
+    std::array<XMLPartDeserializerMethods *, 4> m_children{&m_originalBankTransactionCode,
+                                                           &m_reason, &m_originator, &m_addInfo};
+};
+
+/// One transaction of a booked entry.
+struct Camt053TransactionDetails {
+    Camt053Amount amount;
+    std::optional<CreditDebitType> creditDebitType;
+    Camt053AmountDetails amountDetails;
+    Camt053BankTransactionCode bankTransactionCode;
+    Camt053Charges charges;
+    Camt053RelatedParties relatedParties;
+    Camt053RelatedAgents relatedAgents;
+    Camt053Purpose purpose;
+    Camt053RemittanceInformation remittanceInfo;
+    Camt053RelatedDates relatedDates;
+    QString relatedPrice;
+    Camt053ReturnInfo returnInfo;
+    QString addInfo;
+
+    friend bool operator==(const Camt053TransactionDetails &,
+                           const Camt053TransactionDetails &) = default;
+};
+
+class Camt053TransactionDetailsDeserializer final
+    : public XMLBasePartDeserializer<Camt053TransactionDetails> {
+public:
+    Camt053TransactionDetailsDeserializer();
+
+    QStringView elementKey() const override { return u"TxDtls"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053TransactionDetails makeElement() const override;
+
+private:
+    Camt053AmountDeserializer m_amount;
+    Camt053CreditDebitType m_creditDebitIndicator;
+    Camt053AmountDetailsDeserializer m_amountDetails;
+    Camt053BankTransactionCodeDeserializer m_bankTransactionCode;
+    Camt053ChargesDeserializer m_charges;
+    Camt053RelatedPartiesDeserializer m_relatedParties;
+    Camt053RelatedAgentsDeserializer m_relatedAgents;
+    Camt053PurposeDeserializer m_purpose;
+    Camt053RemittanceInformationDeserializer m_remittanceInfo;
+    Camt053RelatedDatesDeserializer m_relatedDates;
+    XMLStringDeserializer m_relatedPrice;
+    Camt053ReturnInfoDeserializer m_returnInfo;
+    XMLStringDeserializer m_addInfo;
+    std::array<XMLPartDeserializerMethods *, 13> m_children{
+        &m_amount,         &m_creditDebitIndicator, &m_amountDetails, &m_bankTransactionCode,
+        &m_charges,        &m_relatedParties,       &m_relatedAgents, &m_purpose,
+        &m_remittanceInfo, &m_relatedDates,         &m_relatedPrice,  &m_returnInfo,
+        &m_addInfo};
+};
+
+} // namespace tarnwick

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "xmlpartdeserializer.h"
+#include "xmlstreamparser.h"
+
+#include <QStringView>
+
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+/// The event sink of a read: collects character data and hands every event to its part readers.
+///
+/// The readers stay the caller's; it reads them after the parse.
+template<typename T = XMLPartDeserializerMethods>
+class XMLDeserializer final : public XMLParserDelegate {
+public:
+    explicit XMLDeserializer(std::vector<T *> items)
+        : m_items(std::move(items))
+    {}
+
+    const std::vector<T *> &items() const { return m_items; }
+    QStringView collectedCharacters() const { return m_foundCharacters; }
+
+    void didStartElement(QStringView name, const XMLAttributes &attributes) override
+    {
+        // Start tags leave the collected text alone: text before a child's start belongs to it.
+        for (T *item : m_items)
+            item->didStartElement(name, attributes);
+    }
+
+    void foundCharacters(QStringView characters) override
+    {
+        m_foundCharacters.append(characters.utf16(), size_t(characters.size()));
+    }
+
+    void foundWhitespace(QStringView characters) override
+    {
+        // White space ahead of any text would be trimmed away at the end anyway; most of a
+        // statement's character data is the indentation between its tags.
+        if (!m_foundCharacters.empty())
+            foundCharacters(characters);
+    }
+
+    void didEndElement(QStringView name) override
+    {
+        const QStringView text = trimmed(m_foundCharacters);
+        for (T *item : m_items)
+            item->didEndElement(name, text);
+        // Cleared only once every item has seen the end; the buffer keeps its capacity.
+        m_foundCharacters.clear();
+    }
+
+private:
+    /// White space and line breaks removed at both ends, interior white space kept.
+    static QStringView trimmed(QStringView text)
+    {
+        qsizetype begin = 0;
+        qsizetype end = text.size();
+        while (begin < end && text[begin].isSpace())
+            ++begin;
+        while (end > begin && text[end - 1].isSpace())
+            --end;
+        return text.sliced(begin, end - begin);
+    }
+
+    std::vector<T *> m_items;
+    std::u16string m_foundCharacters;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,241 @@
+#pragma once
+
+#include <QXmlStreamAttributes>
+#include <QtGlobal>
+#include <QString>
+#include <QStringView>
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+
+namespace tarnwick {
+
+/// The attributes of one element start: values by attribute name exactly as written.
+class XMLAttributes {
+public:
+    XMLAttributes() = default;
+    explicit XMLAttributes(QXmlStreamAttributes attributes)
+        : m_attributes(std::move(attributes))
+    {}
+
+    bool isEmpty() const { return m_attributes.isEmpty(); }
+    /// The value of the attribute of that name (prefix included), or none.
+    std::optional<QString> value(QStringView name) const
+    {
+        for (const QXmlStreamAttribute &attribute : m_attributes) {
+            if (attribute.qualifiedName() == name)
+                return attribute.value().toString();
+        }
+        return std::nullopt;
+    }
+
+private:
+    // Kept as the stream reader gives them: most elements have none, and a map would cost an
+    // allocation for every element that has some.
+    QXmlStreamAttributes m_attributes;
+};
+
+namespace detail {
+
+/// Exact name comparison, kept inline: every event is compared with many readers' names.
+Q_ALWAYS_INLINE bool sameXMLName(QStringView name, QStringView key)
+{
+    if (name.size() != key.size())
+        return false;
+    const char16_t *left = name.utf16();
+    const char16_t *right = key.utf16();
+    for (qsizetype index = 0; index < name.size(); ++index) {
+        if (left[index] != right[index])
+            return false;
+    }
+    return true;
+}
+
+} // namespace detail
+
+/// The two events that every part reader takes from the event sink.
+class XMLPartDeserializerMethods {
+public:
+    virtual ~XMLPartDeserializerMethods() = default;
+
+    /// True when the start was one of the reader's own element.
+    virtual bool didStartElement(QStringView name, const XMLAttributes &attributes) = 0;
+    /// True when this end finished the reader; `text` is the collected, trimmed text.
+    virtual bool didEndElement(QStringView name, QStringView text) = 0;
+
+    /// Whether an event of this name can change the reader or its children.
+    ///
+    /// A reader with an element name that is not open acts only on events of its own name, so
+    /// its parent may pass the others over; that keeps every event from visiting every reader
+    /// below an open one. Readers without a filter (list readers) take every event.
+    Q_ALWAYS_INLINE bool mayTake(QStringView name) const
+    {
+        return !m_filterDepth || *m_filterDepth >= 1 || detail::sameXMLName(name, m_filterKey);
+    }
+    /// Sets up `mayTake`; a parent calls it once for each child before its first event.
+    virtual void prepareEventFilter() {}
+
+protected:
+    XMLPartDeserializerMethods() = default;
+    XMLPartDeserializerMethods(const XMLPartDeserializerMethods &) = delete;
+    XMLPartDeserializerMethods &operator=(const XMLPartDeserializerMethods &) = delete;
+
+    QStringView m_filterKey;
+    const std::int64_t *m_filterDepth = nullptr;
+};
+
+/// A part reader that yields a value of type `E` once its element has been read.
+template<typename E>
+class XMLPartDeserializer : public XMLPartDeserializerMethods {
+public:
+    using Element = E;
+
+    virtual Element makeElement() const = 0;
+};
+
+/// A part reader that a list reader can make afresh for every occurrence of a repeated element.
+template<typename T>
+concept XMLInitializablePartDeserializer =
+    std::derived_from<T, XMLPartDeserializer<typename T::Element>> && std::default_initializable<T>;
+
+namespace detail {
+
+/// Depth bookkeeping shared by every part reader.
+class XMLDepth {
+public:
+    /// Marks a reader whose element has been read; no count from here reaches 1 again.
+    static constexpr std::int64_t finishedMark = std::numeric_limits<std::int64_t>::min() + 1;
+
+    /// Unmatched ends keep lowering a count; it stops at the smallest value rather than wrap.
+    static void decrement(std::int64_t &depth)
+    {
+        if (depth > std::numeric_limits<std::int64_t>::min())
+            --depth;
+    }
+    static void increment(std::int64_t &depth)
+    {
+        if (depth < std::numeric_limits<std::int64_t>::max())
+            ++depth;
+    }
+};
+
+} // namespace detail
+
+/// Base of every part reader: reads the first occurrence of its element and offers what lies
+/// inside it to its children.
+template<typename E>
+class XMLBasePartDeserializer : public XMLPartDeserializer<E> {
+public:
+    static constexpr std::int64_t finishedMark = detail::XMLDepth::finishedMark;
+
+    /// The child readers in a fixed order; they receive the same event in this order.
+    virtual std::span<XMLPartDeserializerMethods *const> childDeserializers() const { return {}; }
+
+    std::int64_t depthCounter() const { return m_depthCounter; }
+    void setDepthCounter(std::int64_t depthCounter) { m_depthCounter = depthCounter; }
+
+    /// The element name the reader reads.
+    virtual QStringView elementKey() const = 0;
+
+    E makeElement() const override { return E{}; }
+
+    bool didStartElement(QStringView name, const XMLAttributes &attributes) override
+    {
+        bind();
+        if (detail::sameXMLName(name, this->m_filterKey)) {
+            detail::XMLDepth::increment(m_depthCounter);
+            return true;
+        }
+        if (m_depthCounter == 1) {
+            for (XMLPartDeserializerMethods *child : m_boundChildren) {
+                if (child->mayTake(name))
+                    child->didStartElement(name, attributes);
+            }
+        }
+        return false;
+    }
+
+    bool didEndElement(QStringView name, QStringView text) override
+    {
+        bind();
+        if (detail::sameXMLName(name, this->m_filterKey)) {
+            detail::XMLDepth::decrement(m_depthCounter);
+            if (m_depthCounter == 0) {
+                m_depthCounter = finishedMark;
+                return true;
+            }
+        }
+        if (m_depthCounter >= 1) {
+            for (XMLPartDeserializerMethods *child : m_boundChildren) {
+                if (child->mayTake(name))
+                    child->didEndElement(name, text);
+            }
+        }
+        return false;
+    }
+
+    /// The end rule of readers without children; true when this end finished the reader.
+    bool didEndLeafElement(QStringView name, QStringView text)
+    {
+        Q_UNUSED(text);
+        bind();
+        if (!detail::sameXMLName(name, this->m_filterKey))
+            return false;
+        if (m_depthCounter == 1) {
+            m_depthCounter = finishedMark;
+            return true;
+        }
+        detail::XMLDepth::decrement(m_depthCounter);
+        return false;
+    }
+
+    void prepareEventFilter() override
+    {
+        this->m_filterKey = elementKey();
+        this->m_filterDepth = &m_depthCounter;
+    }
+
+protected:
+    XMLBasePartDeserializer() = default;
+
+    std::int64_t m_depthCounter = 0;
+
+private:
+    // The name and the children are fixed once a reader is made, so they are looked up once
+    // rather than through two virtual calls for every event; the name is the filter's.
+    void bind()
+    {
+        if (m_bound)
+            return;
+        XMLBasePartDeserializer::prepareEventFilter();
+        m_boundChildren = childDeserializers();
+        for (XMLPartDeserializerMethods *child : m_boundChildren)
+            child->prepareEventFilter();
+        m_bound = true;
+    }
+
+    std::span<XMLPartDeserializerMethods *const> m_boundChildren;
+    bool m_bound = false;
+};
+
+/// Reads the text of one element.
+class XMLStringDeserializer : public XMLBasePartDeserializer<QString> {
+public:
+    explicit XMLStringDeserializer(QString key);
+
+    const QString &element() const { return m_element; }
+    void setElement(QString element) { m_element = std::move(element); }
+
+    QStringView elementKey() const override { return m_key; }
+    QString makeElement() const override { return m_element; }
+    bool didEndElement(QStringView name, QStringView text) override;
+
+protected:
+    QString m_element;
+    QString m_key;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,348 @@
+#include "documentfixture.h"
+
+#include <accounts/entityinfo.h>
+#include <entry/tagobjects.h>
+#include <model/organisingentities.h>
+#include <model/paymentsgroup.h>
+#include <model/tablelayout.h>
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+const QString ibanA = u"CH9300762011623852957"_s;
+
+Address *address(platform::ObjectContext &context, const QString &name, const QString &city)
+{
+    Address *made = Address::insertNew(context);
+    made->setName(name);
+    made->setStreet(u"Bahnhofstrasse"_s);
+    made->setBuildingNo(u"1"_s);
+    made->setPostalCode(u"8001"_s);
+    made->setCity(city);
+    made->setCountryCode(u"CH"_s);
+    return made;
+}
+
+Tag *tag(platform::ObjectContext &context, const QString &text)
+{
+    Tag *made = Tag::insertNew(context);
+    made->setStringValue(text);
+    return made;
+}
+
+Payment *sentPayment(DocumentFixture &document, DebitAccount *account)
+{
+    Payment *source =
+        document.payment(account, "250.40", u"CHF"_s, DocumentFixture::day(2025, 3, 14));
+    source->setCreditorAddress(address(*document.context, u"Muster AG"_s, u"Zürich"_s));
+    source->setCreditorAgentAddress(address(*document.context, u"Bank"_s, u"Bern"_s));
+    source->setUltimateDebtorAddress(address(*document.context, u"Debtor"_s, u"Basel"_s));
+    source->setMessage(u"Rechnung 17"_s);
+    source->setTitle(u"Miete"_s);
+    source->setRawType(3);
+    source->setRawViewType(2);
+    source->setFormCode(836);
+    source->setRawLegacyType(14);
+    source->setTaxAccountID(u"T-1"_s);
+    source->setEndToEndID(u"E2E-1"_s);
+    source->setId(u"CLVL-1-x-1"_s);
+    source->setInArchive(true);
+    source->setIsActive(false);
+    source->setPaymentGroup(document.context->insert<PaymentsGroup>(u"PaymentsGroup"_s));
+    source->addObject(u"tags"_s, tag(*document.context, u"Büro"_s));
+    source->addObject(u"tags"_s, tag(*document.context, u"Miete"_s));
+    return source;
+}
+
+} // namespace
+
+TEST(PaymentOperations, InsertionGivesCreationData)
+{
+    DocumentFixture document;
+    Payment *payment = Payment::insertNew(*document.context);
+    PaymentTemplate *paymentTemplate = PaymentTemplate::insertNew(*document.context);
+    for (const HasInformation *informed :
+         {static_cast<HasInformation *>(payment), static_cast<HasInformation *>(paymentTemplate)}) {
+        const EntityInfo *info = informed->info();
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->creationDate(), DocumentFixture::pinnedNow());
+        EXPECT_EQ(info->modificationDate(), DocumentFixture::pinnedNow());
+        EXPECT_EQ(info->creationUser(), u"anna"_s);
+        EXPECT_EQ(info->modificationUser(), u"anna"_s);
+    }
+}
+
+TEST(PaymentOperations, CopyInTheSameDocumentGetsAddressesOfItsOwn)
+{
+    DocumentFixture document;
+    DebitAccount *account = document.account(u"Main"_s, ibanA);
+    Payment *source = sentPayment(document, account);
+    int checked = 0;
+    Payment *copy = source->copy(true, nullptr, [&checked](Payment &payment) {
+        ++checked;
+        return payment.amount() == decimal("250.40");
+    });
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(copy->isDone());
+    EXPECT_EQ(copy->context(), document.context.get());
+    EXPECT_EQ(copy->executionDate(), DocumentFixture::day(2025, 3, 14));
+    EXPECT_EQ(copy->debitAccount(), account);
+    EXPECT_TRUE(copy->isActive());
+    EXPECT_FALSE(copy->inArchive());
+    EXPECT_EQ(copy->paymentGroup(), nullptr);
+    EXPECT_FALSE(copy->id().has_value());
+    EXPECT_FALSE(copy->endToEndID().has_value());
+    EXPECT_EQ(copy->formCode(), 836);
+    EXPECT_EQ(copy->rawLegacyType(), 14);
+    EXPECT_EQ(copy->taxAccountID(), u"T-1"_s);
+    EXPECT_EQ(copy->message(), u"Rechnung 17"_s);
+    EXPECT_EQ(copy->amount(), decimal("250.40"));
+    EXPECT_NE(copy->info(), source->info());
+
+    // Editing the copy's creditor leaves the sent original alone.
+    ASSERT_TRUE(copy->creditorAddress());
+    EXPECT_NE(copy->creditorAddress(), source->creditorAddress());
+    EXPECT_EQ(copy->creditorAddress()->fullAddress(), source->creditorAddress()->fullAddress());
+    EXPECT_NE(copy->ultimateDebtorAddress(), source->ultimateDebtorAddress());
+    EXPECT_EQ(copy->ultimateCreditorAddress(), nullptr);
+    copy->creditorAddress()->setName(u"Other GmbH"_s);
+    EXPECT_EQ(source->creditorAddress()->name(), u"Muster AG"_s);
+
+    // Tags are shared: each lists both payments.
+    const QList<Tag *> copyTags = copy->tags();
+    const QList<Tag *> sourceTags = source->tags();
+    EXPECT_EQ(QSet<Tag *>(copyTags.cbegin(), copyTags.cend()),
+              QSet<Tag *>(sourceTags.cbegin(), sourceTags.cend()));
+    for (const Tag *shared : source->tags())
+        EXPECT_EQ(shared->payments().size(), 2);
+}
+
+TEST(PaymentOperations, CopyWithoutItsDateGetsTheDefaultDate)
+{
+    DocumentFixture document;
+    Payment *source = document.payment(nullptr, "1", u"CHF"_s, DocumentFixture::day(2025, 6, 1));
+    Payment *copy = source->copy(false);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->executionDate(), DocumentFixture::day(2025, 1, 31));
+    EXPECT_FALSE(copy->isDone());
+    Payment *undated = document.payment(nullptr, "1", u"CHF"_s, std::nullopt)->copy(true);
+    EXPECT_FALSE(undated->executionDate().has_value());
+}
+
+TEST(PaymentOperations, CopyIntoAnotherDocumentFindsAccountAndTagsByText)
+{
+    DocumentFixture source;
+    DebitAccount *account = source.account(u"Main"_s, ibanA);
+    Payment *payment = sentPayment(source, account);
+    DocumentFixture target;
+    DebitAccount *targetAccount = target.account(u"Same number"_s, ibanA);
+    Tag *existing = tag(*target.context, u"Miete"_s);
+
+    Payment *copy = payment->copy(true, target.context.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->context(), target.context.get());
+    EXPECT_EQ(copy->debitAccount(), targetAccount);
+    ASSERT_TRUE(copy->creditorAddress());
+    EXPECT_EQ(copy->creditorAddress()->context(), target.context.get());
+    EXPECT_EQ(copy->creditorAddress()->fullAddress(),
+              u"Muster AG, Bahnhofstrasse, 1, 8001, Zürich"_s);
+    EXPECT_EQ(copy->creditorAddress()->countryCode(), u"CH"_s);
+    EXPECT_FALSE(copy->creditorAddress()->searchString().has_value());
+    const QList<Tag *> tags = copy->tags();
+    ASSERT_EQ(tags.size(), 2);
+    EXPECT_TRUE(tags.contains(existing));
+    const auto created =
+        std::find_if(tags.cbegin(), tags.cend(), [&](const Tag *t) { return t != existing; });
+    EXPECT_EQ((*created)->stringValue(), u"Büro"_s);
+    EXPECT_EQ((*created)->context(), target.context.get());
+
+    DocumentFixture empty;
+    Payment *orphan = payment->copy(true, empty.context.get());
+    EXPECT_EQ(orphan->debitAccount(), nullptr);
+    ASSERT_TRUE(empty.context->save());
+}
+
+TEST(PaymentOperations, TagObjectsReuseExactTextsAndCreateTheRest)
+{
+    DocumentFixture document;
+    Tag *rent = tag(*document.context, u"Miete"_s);
+    tag(*document.context, u"miete"_s);
+    ASSERT_TRUE(document.context->save());
+    const QList<Tag *> tags = tagObjects({u"Miete"_s, u"Neu"_s, u"Neu"_s}, *document.context);
+    ASSERT_EQ(tags.size(), 2);
+    EXPECT_EQ(tags.at(0), rent);
+    EXPECT_EQ(tags.at(1)->stringValue(), u"Neu"_s);
+    EXPECT_TRUE(tags.at(1)->isInserted());
+}
+
+TEST(PaymentTexts, IdentifiersTitlesAndAddressTests)
+{
+    DocumentFixture document;
+    Payment *payment = document.payment(nullptr, "1", u"CHF"_s, std::nullopt);
+    payment->setCreditorAccountID(u"CH93 0076 2011\t6238"_s);
+    EXPECT_EQ(payment->clearCreditorAccountID(), u"CH9300762011\t6238"_s);
+    EXPECT_FALSE(payment->clearCreditorAgentID().has_value());
+
+    payment->setRawType(1);
+    payment->setCreditorAgentAccountID(u""_s);
+    EXPECT_EQ(payment->displayCreditorID(), payment->creditorAccountID());
+    payment->setCreditorAgentAccountID(u"01-162-8"_s);
+    EXPECT_EQ(payment->displayCreditorID(), u"01-162-8"_s);
+
+    EXPECT_EQ(payment->displayTitle(), u"CH93 0076 2011\t6238"_s);
+    EXPECT_FALSE(payment->isCreditorAddressNotNil());
+    Address *creditor = Address::insertNew(*document.context);
+    payment->setCreditorAddress(creditor);
+    EXPECT_FALSE(payment->isCreditorAddressNotNil());
+    creditor->setCity(u"Bern"_s);
+    EXPECT_TRUE(payment->isCreditorAddressNotNil());
+    creditor->setName(u"Muster AG"_s);
+    EXPECT_EQ(payment->displayTitle(), u"Muster AG"_s);
+    payment->setTitle(u"Miete"_s);
+    EXPECT_EQ(payment->displayTitle(), u"Miete"_s);
+    payment->setCreditorAccountID(std::nullopt);
+    payment->setTitle(u""_s);
+    creditor->setName(u""_s);
+    EXPECT_EQ(payment->displayTitle(), QString());
+}
+
+TEST(PaymentTexts, CreditorAndInvoiceTexts)
+{
+    DocumentFixture document;
+    Payment *payment = document.payment(nullptr, "1", u"CHF"_s, std::nullopt);
+    EXPECT_EQ(payment->displayCreditor(), u", "_s);
+    payment->setRawViewType(3);
+    EXPECT_EQ(payment->displayCreditor(), u",  "_s);
+    Address *creditor = Address::insertNew(*document.context);
+    creditor->setName(u"Muster GmbH"_s);
+    creditor->setPostalCode(u"10115"_s);
+    creditor->setCity(u"Berlin"_s);
+    payment->setCreditorAddress(creditor);
+    EXPECT_EQ(payment->displayCreditor(), u"Muster GmbH, 10115 Berlin "_s);
+    creditor->setCountryCode(u"DE"_s);
+    EXPECT_EQ(payment->displayCreditor(), u"Muster GmbH, 10115 Berlin Deutschland"_s);
+    QLocale::setDefault(QLocale(u"en_US"_s));
+    EXPECT_EQ(payment->displayCreditor(), u"Muster GmbH, 10115 Berlin Germany"_s);
+    payment->setRawViewType(2);
+    EXPECT_EQ(payment->displayCreditor(), u"Muster GmbH, 10115 Berlin"_s);
+
+    EXPECT_EQ(payment->invoiceInfo(), QString());
+    payment->setInvoiceDate(DocumentFixture::day(2025, 3, 7));
+    EXPECT_EQ(payment->invoiceInfo(), u"Mar 7, 2025"_s);
+    payment->setInvoiceID(u"R-17"_s);
+    EXPECT_EQ(payment->invoiceInfo(), u"R-17 / Mar 7, 2025"_s);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+    EXPECT_EQ(payment->invoiceInfo(), u"R-17 / 07.03.2025"_s);
+    payment->setInvoiceDate(std::nullopt);
+    EXPECT_EQ(payment->invoiceInfo(), u"R-17"_s);
+    EXPECT_EQ(payment->invoiceNo(), u"R-17"_s);
+    payment->setInvoiceID(u""_s);
+    EXPECT_EQ(payment->invoiceNo(), QString());
+}
+
+TEST(PaymentTexts, AmountAndAccountingTexts)
+{
+    DocumentFixture document;
+    Payment *payment =
+        document.payment(nullptr, "1234567.5", u"CHF"_s, DocumentFixture::day(2024, 1, 15));
+    EXPECT_EQ(payment->displayAmount(), u"CHF\u00A01’234’567.50"_s);
+    EXPECT_EQ(payment->amountText(), u"1234567.50"_s);
+    payment->setAmount(decimal("-12.3"));
+    EXPECT_EQ(payment->amountText(), u"-12.30"_s);
+    QLocale::setDefault(QLocale(u"en_US"_s));
+    payment->setAmount(decimal("1234567.5"));
+    EXPECT_EQ(payment->displayAmount(), u"CHF\u00A01,234,567.50"_s);
+    EXPECT_EQ(payment->amountText(), u"1234567.50"_s);
+    payment->setAmount(std::nullopt);
+    payment->setCurrency(u"EUR"_s);
+    EXPECT_EQ(payment->displayAmount(), u"EUR\u00A00.00"_s);
+
+    EXPECT_EQ(payment->displayAccountingText(), QString());
+    EXPECT_EQ(payment->relativeAccountingText(), QString());
+    payment->setAccountingText(u"Miete ${MONTH} ${QUARTER}"_s);
+    EXPECT_EQ(payment->displayAccountingText(), u"Miete 01/2024 Q1/2024"_s);
+    EXPECT_EQ(payment->relativeAccountingText(), payment->displayAccountingText());
+    payment->setExecutionDate(std::nullopt);
+    EXPECT_EQ(payment->displayAccountingText(), u"Miete 01/2025 Q1/2025"_s);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+}
+
+TEST(AddressTexts, OfAnAddressEntity)
+{
+    DocumentFixture document;
+    Address *address = Address::insertNew(*document.context);
+    address->setName(u"Muster AG"_s);
+    address->setCity(u"Zürich"_s);
+    EXPECT_EQ(address->codeAndCity(), u"Zürich"_s);
+    EXPECT_EQ(address->fullAddress(), u"Muster AG, Zürich"_s);
+    EXPECT_FALSE(address->displayCountry().has_value());
+    address->setPostalCode(u"8001"_s);
+    EXPECT_EQ(address->codeAndCity(), u"8001 Zürich"_s);
+    address->setCountryCode(u"CH"_s);
+    EXPECT_EQ(address->displayCountry(), u"Schweiz"_s);
+    EXPECT_EQ(address->value(u"fullAddress"_s).toString(), u"Muster AG, 8001, Zürich"_s);
+}
+
+TEST(SearchTexts, OfAddressesAndPayments)
+{
+    DocumentFixture document;
+    Address *address = Address::insertNew(*document.context);
+    address->setName(u"Muster AG"_s);
+    address->setCity(u"Zürich"_s);
+    address->generateSearchString();
+    EXPECT_EQ(address->searchString(), u"Muster AG Zürich "_s);
+    address->setCountryCode(u"ch"_s);
+    address->generateSearchString();
+    EXPECT_EQ(address->searchString(), u"Muster AG Zürich Schweiz"_s);
+
+    Payment *payment = document.payment(nullptr, nullptr, u"CHF"_s, std::nullopt);
+    payment->setCreditorAccountID(u"CH93"_s);
+    payment->generateSearchString();
+    EXPECT_EQ(payment->searchDateString(), u" "_s);
+    EXPECT_EQ(payment->searchString(), u" CH93 CHF "_s);
+
+    payment->setExecutionDate(DocumentFixture::day(2025, 3, 7));
+    payment->setAmount(decimal("1234.5"));
+    payment->setInvoiceID(u"R-17"_s);
+    payment->setAccountingText(u"Miete ${MONTH}"_s);
+    payment->generateSearchString();
+    EXPECT_EQ(payment->searchDateString(), u"07.03.2025 07.03.25"_s);
+    EXPECT_EQ(payment->searchString(), u"Miete 03/2025 R-17 CH93 CHF 1234.50"_s);
+    QLocale::setDefault(QLocale(u"en_US"_s));
+    payment->generateSearchString();
+    EXPECT_EQ(payment->searchDateString(), u"Mar 7, 2025 3/7/25"_s);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+}
+
+TEST(TableLayoutPaymentGroup, AccountLayoutFallsBackToTheGroupsLayout)
+{
+    DocumentFixture document;
+    DebitAccount *account = document.account(u"Main"_s, ibanA);
+    DebitAccount *other = document.account(u"Other"_s, ibanA);
+    auto *layout = document.context->insert<TableLayout>(u"TableLayout"_s);
+    EXPECT_EQ(TableLayoutPaymentGroup::fetch(1, nullptr, *document.context), nullptr);
+
+    TableLayoutPaymentGroup *general = TableLayoutPaymentGroup::insertNew(*document.context);
+    general->setRawGroup(rawGroup(SidebarGroup::payments));
+    general->setLayout(layout);
+    TableLayoutPaymentGroup *forAccount = TableLayoutPaymentGroup::insertNew(*document.context);
+    forAccount->setRawGroup(1);
+    forAccount->setAccount(account);
+    forAccount->setLayout(layout);
+    TableLayoutPaymentGroup *withoutLayout = TableLayoutPaymentGroup::insertNew(*document.context);
+    withoutLayout->setRawGroup(2);
+    ASSERT_TRUE(document.context->save());
+
+    EXPECT_EQ(TableLayoutPaymentGroup::fetch(1, account, *document.context), forAccount);
+    EXPECT_EQ(TableLayoutPaymentGroup::fetch(1, other, *document.context), general);
+    EXPECT_EQ(TableLayoutPaymentGroup::fetch(1, nullptr, *document.context), general);
+    EXPECT_EQ(TableLayoutPaymentGroup::fetch(2, nullptr, *document.context), nullptr);
+}

@@ -1,0 +1,154 @@
+#include "feed.h"
+
+#include <statements/camt053common.h>
+#include <statements/camt053statements.h>
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using test::readWith;
+
+TEST(Camt053AmountDeserializer, TakesTheFirstAmtWithItsOwnCurrency)
+{
+    const struct {
+        const char *name;
+        const char *xml;
+        Camt053Amount amount;
+    } cases[] = {
+        {"own amount", "<Bal><Amt Ccy=\"CHF\">191.99</Amt></Bal>", {u"191.99"_s, u"CHF"_s}},
+        {"kept as written", "<Bal><Amt Ccy=\"JPY\"> 2700 </Amt></Bal>", {u"2700"_s, u"JPY"_s}},
+        {"no attribute", "<Bal><Amt>2397.2</Amt></Bal>", {u"2397.2"_s, QString()}},
+        {"no Amt", "<Bal><Nb>1</Nb></Bal>", {}},
+        {"deeper Amt first wins",
+         "<Bal><Tp><Amt Ccy=\"EUR\">1.00</Amt></Tp><Amt Ccy=\"CHF\">2.00</Amt></Bal>",
+         {u"1.00"_s, u"EUR"_s}},
+        {"later currencies do not change it",
+         "<Bal><Amt Ccy=\"CHF\">3.50</Amt><x><Amt Ccy=\"USD\">9</Amt></x></Bal>",
+         {u"3.50"_s, u"CHF"_s}},
+        {"nested Amt keeps the outer currency",
+         "<Bal><Amt Ccy=\"CHF\">a<Amt Ccy=\"EUR\">b</Amt>c</Amt></Bal>",
+         {u"c"_s, u"CHF"_s}},
+        {"prefixed attribute is another attribute",
+         "<Bal xmlns:p=\"urn:x\"><Amt p:Ccy=\"CHF\">1</Amt></Bal>",
+         {u"1"_s, QString()}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camt053BalanceDeserializer balance;
+        EXPECT_EQ(readWith(balance, c.xml).amount, c.amount);
+    }
+}
+
+TEST(Camt053AmountDeserializer, LeavesBothFieldsNoneWithoutAnAmt)
+{
+    Camt053AmountDeserializer amount;
+    readWith(amount, "<Bal/>");
+    EXPECT_FALSE(amount.currency().has_value());
+    EXPECT_FALSE(amount.numberString().has_value());
+    readWith(amount, "<Amt>5</Amt>");
+    EXPECT_FALSE(amount.currency().has_value());
+    EXPECT_EQ(amount.numberString(), u"5"_s);
+}
+
+TEST(Camt053CreditDebitType, AcceptsOnlyTheExactMarks)
+{
+    const struct {
+        const char *text;
+        std::optional<CreditDebitType> type;
+    } cases[] = {
+        {"CRDT", CreditDebitType::credit},
+        {"DBIT", CreditDebitType::debit},
+        {" DBIT\n", CreditDebitType::debit},
+        {"crdt", std::nullopt},
+        {"Dbit", std::nullopt},
+        {"CREDIT", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Camt053CreditDebitType reader;
+        const QByteArray xml = "<Bal><CdtDbtInd>" + QByteArray(c.text) + "</CdtDbtInd></Bal>";
+        EXPECT_EQ(readWith(reader, xml.constData()), c.type);
+        EXPECT_EQ(reader.depthCounter(), 0);
+    }
+    EXPECT_EQ(rawValue(CreditDebitType::credit), u"CRDT"_s);
+    EXPECT_EQ(rawValue(CreditDebitType::debit), u"DBIT"_s);
+    EXPECT_EQ(qHash(CreditDebitType::credit), qHash(u"CRDT"_s));
+}
+
+TEST(Camt053DateDeserializer, ReadsDayAndDateTime)
+{
+    const QDateTime local(QDate(2011, 11, 30), QTime(14, 9), Qt::LocalTime);
+    const struct {
+        const char *name;
+        const char *inner;
+        std::optional<QDateTime> date;
+    } cases[] = {
+        {"Dt is that day at midnight UTC", "<Dt>2011-11-30</Dt>",
+         QDateTime(QDate(2011, 11, 30), QTime(0, 0), QTimeZone::utc())},
+        {"Dt followed by a TAB", "<Dt>2011-07-25\t</Dt>",
+         QDateTime(QDate(2011, 7, 25), QTime(0, 0), QTimeZone::utc())},
+        {"Dt with a time zone", "<Dt>2011-07-25+02:00</Dt>",
+         QDateTime(QDate(2011, 7, 25), QTime(0, 0), QTimeZone::utc())},
+        {"DtTm in UTC", "<DtTm>2011-11-30T14:09:00.00Z</DtTm>",
+         QDateTime(QDate(2011, 11, 30), QTime(14, 9), QTimeZone::utc())},
+        {"DtTm keeps its offset", "<DtTm>2011-11-30T14:09:00+01:00</DtTm>",
+         QDateTime(QDate(2011, 11, 30), QTime(14, 9), QTimeZone(3600))},
+        {"DtTm without offset is local time", "<DtTm>2011-11-30T14:09:00</DtTm>", local},
+        {"long fractions", "<DtTm>2011-11-30T14:09:00.123456789Z</DtTm>",
+         QDateTime(QDate(2011, 11, 30), QTime(14, 9, 0, 123), QTimeZone::utc())},
+        {"24:00:00 is the next day", "<DtTm>2011-11-30T24:00:00Z</DtTm>",
+         QDateTime(QDate(2011, 12, 1), QTime(0, 0), QTimeZone::utc())},
+        {"DtTm wins over Dt", "<Dt>2011-01-01</Dt><DtTm>2011-11-30T14:09:00</DtTm>", local},
+        {"unreadable DtTm falls back to Dt", "<DtTm>soon</DtTm><Dt>2011-01-01</Dt>",
+         QDateTime(QDate(2011, 1, 1), QTime(0, 0), QTimeZone::utc())},
+        {"unreadable Dt", "<Dt>30.11.2011</Dt>", std::nullopt},
+        {"impossible day", "<Dt>2011-02-30</Dt>", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camt053DateDeserializer reader(u"BookgDt"_s);
+        const QByteArray xml = "<Ntry><BookgDt>" + QByteArray(c.inner) + "</BookgDt></Ntry>";
+        const auto date = readWith(reader, xml.constData());
+        ASSERT_EQ(date.has_value(), c.date.has_value());
+        if (date) {
+            EXPECT_EQ(*date, *c.date);
+            EXPECT_EQ(date->offsetFromUtc(), c.date->offsetFromUtc());
+        }
+    }
+}
+
+TEST(Camt053DateDeserializer, ReadsOnlyItsOwnElement)
+{
+    Camt053DateDeserializer booking(u"BookgDt"_s);
+    Camt053DateDeserializer value(u"ValDt"_s);
+    ASSERT_TRUE(test::feed("<Ntry><ValDt><Dt>2015-01-02</Dt></ValDt>"
+                           "<BookgDt><Dt>2014-12-31</Dt></BookgDt></Ntry>",
+                           booking, value)
+                    .has_value());
+    EXPECT_EQ(booking.makeElement()->date(), QDate(2014, 12, 31));
+    EXPECT_EQ(value.makeElement()->date(), QDate(2015, 1, 2));
+}
+
+TEST(Camt053TypeDeserializer, ReadsCodeOrProprietary)
+{
+    Camt053TypeDeserializer code;
+    EXPECT_EQ(readWith(code, "<Tp><CdOrPrtry><Cd>SCOR</Cd></CdOrPrtry></Tp>").code,
+              (Camt053CodeOrProprietary{u"SCOR"_s, QString()}));
+    Camt053TypeDeserializer proprietary;
+    EXPECT_EQ(readWith(proprietary, "<Tp><CdOrPrtry><Prtry>QRR</Prtry></CdOrPrtry></Tp>").code,
+              (Camt053CodeOrProprietary{QString(), u"QRR"_s}));
+    Camt053TypeDeserializer direct;
+    EXPECT_EQ(readWith(direct, "<Tp><Cd>SCOR</Cd></Tp>").code, Camt053CodeOrProprietary());
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,333 @@
+#include "feed.h"
+
+#include <statements/camt053amountdetails.h>
+#include <statements/camt053entries.h>
+#include <statements/camt053parties.h>
+#include <statements/camt053remittance.h>
+#include <statements/camt053statements.h>
+#include <statements/camt053transactiondetails.h>
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using test::readWith;
+
+TEST(Camt053PartyDeserializer, TakesTheFirstElementOfEachNameBelowIt)
+{
+    const struct {
+        const char *name;
+        const char *xml;
+        const char *partyName;
+        const char *id;
+        const char *contactDetails;
+    } cases[] = {
+        {"own name before contact name",
+         "<Dbtr><Nm>Own</Nm><CtctDtls><Nm>Contact</Nm></CtctDtls></Dbtr>", "Own", "", ""},
+        {"contact name without own name", "<Dbtr><CtctDtls><Nm>Contact</Nm></CtctDtls></Dbtr>",
+         "Contact", "", ""},
+        {"name one level deeper", "<Dbtr><Pty><Nm>Deep</Nm></Pty></Dbtr>", "Deep", "", ""},
+        {"identification with children",
+         "<Dbtr><Id><OrgId><Othr><Id>455454654</Id></Othr></OrgId></Id></Dbtr>", "", "", ""},
+        {"identification as text", "<Dbtr><Id>CHE-123</Id></Dbtr>", "", "CHE-123", ""},
+        {"contact details as text", "<Dbtr><CtctDtls>+41 44 000</CtctDtls></Dbtr>", "", "",
+         "+41 44 000"},
+        {"another element's name", "<Cdtr><Nm>Creditor</Nm></Cdtr>", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camt053PartyDeserializer party(u"Dbtr"_s);
+        const Camt053Party value = readWith(party, c.xml);
+        EXPECT_EQ(value.name, QString::fromUtf8(c.partyName));
+        EXPECT_EQ(value.id, QString::fromUtf8(c.id));
+        EXPECT_EQ(value.contactDetails, QString::fromUtf8(c.contactDetails));
+    }
+}
+
+TEST(Camt053PostalAddressDeserializer, ReadsEveryFieldAndLinesInOrder)
+{
+    Camt053PostalAddressDeserializer address(u"PstlAdr"_s);
+    const Camt053PostalAddress value = readWith(
+        address, "<Dbtr><PstlAdr><AdrTp>ADDR</AdrTp><Dept>Finance</Dept><SubDept>AP</SubDept>"
+                 "<StrtNm>Bahnhofstrasse</StrtNm><BldgNb>1</BldgNb><PstCd>8001</PstCd>"
+                 "<TwnNm>Zürich</TwnNm><CtrySubDvsn>ZH</CtrySubDvsn><Ctry>CH</Ctry>"
+                 "<AdrLine>one</AdrLine><AdrLine>two</AdrLine><AdrLine>three</AdrLine>"
+                 "</PstlAdr><PstlAdr><Ctry>DE</Ctry></PstlAdr></Dbtr>");
+    const Camt053PostalAddress expected{u"ADDR"_s,   u"Finance"_s,
+                                        u"AP"_s,     u"Bahnhofstrasse"_s,
+                                        u"1"_s,      u"8001"_s,
+                                        u"Zürich"_s, u"ZH"_s,
+                                        u"CH"_s,     {u"one"_s, u"two"_s, u"three"_s}};
+    EXPECT_EQ(value, expected);
+
+    Camt053PostalAddressDeserializer noLines(u"PstlAdr"_s);
+    EXPECT_TRUE(readWith(noLines, "<PstlAdr><Ctry>NL</Ctry></PstlAdr>").addressLines.isEmpty());
+}
+
+TEST(Camt053IdentificationDeserializer, ReadsIBANOrTheIdInsideOthr)
+{
+    const struct {
+        const char *name;
+        const char *xml;
+        Camt053Account account;
+    } cases[] = {
+        {"IBAN",
+         "<Acct><Id><IBAN>CH8809000000505005006</IBAN></Id><Ccy>CHF</Ccy></Acct>",
+         {{u"CH8809000000505005006"_s, QString()}, u"CHF"_s, {}}},
+        {"other identification; the inner Id does not end the account Id",
+         "<Acct><Id><Othr><Id>NL26VAYB8060476890</Id><SchmeNm><Cd>BBAN</Cd></SchmeNm>"
+         "<Issr>Bank</Issr></Othr></Id><Ccy>EUR</Ccy></Acct>",
+         {{QString(), u"NL26VAYB8060476890"_s}, u"EUR"_s, {}}},
+        {"Othr holding its text directly",
+         "<Acct><Id><Othr>12-345-6</Othr></Id></Acct>",
+         {{QString(), u"12-345-6"_s}, QString(), {}}},
+        {"first Ccy inside Acct; owner name inside Ownr only",
+         "<Acct><Nm>Account name</Nm><Ownr><Nm>Owner</Nm></Ownr><Svcr><Ccy>USD</Ccy></Svcr>"
+         "<Ccy>CHF</Ccy></Acct>",
+         {{}, u"USD"_s, {u"Owner"_s, {}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camt053AccountDeserializer account;
+        EXPECT_EQ(readWith(account, c.xml), c.account);
+    }
+}
+
+TEST(Camt053RelatedPartiesDeserializer, ReadsPartiesAccountsAndProprietaryParty)
+{
+    Camt053RelatedPartiesDeserializer parties;
+    const Camt053RelatedParties value = readWith(
+        parties,
+        "<RltdPties>"
+        "<InitgPty><Nm>Initiator</Nm><PstlAdr><TwnNm>Bern</TwnNm></PstlAdr></InitgPty>"
+        "<Dbtr><Nm>First debtor</Nm><PstlAdr><TwnNm>Basel</TwnNm></PstlAdr>"
+        "<PstlAdr><TwnNm>Genf</TwnNm></PstlAdr></Dbtr>"
+        "<DbtrAcct><Id><IBAN>CH5604835012345678009</IBAN></Id><Nm>Debtor account</Nm></DbtrAcct>"
+        "<Dbtr><Nm>Second debtor</Nm></Dbtr>"
+        "<UltmtDbtr><Nm>Ultimate debtor</Nm></UltmtDbtr>"
+        "<Cdtr><Pty><Nm>Creditor</Nm><CtryOfRes>CH</CtryOfRes></Pty></Cdtr>"
+        "<CdtrAcct><Id><IBAN>CH9300762011623852957</IBAN></Id><Nm>Creditor account</Nm>"
+        "</CdtrAcct>"
+        "<UltmtCdtr><Nm>Ultimate creditor</Nm></UltmtCdtr>"
+        "<Prtry><Tp>OWNR</Tp><Pty><Nm>Proprietary party</Nm></Pty></Prtry>"
+        "</RltdPties>");
+    EXPECT_EQ(value.initiatingParty.address.town, u"Bern"_s);
+    EXPECT_EQ(value.debtor.name, u"First debtor"_s);
+    EXPECT_EQ(value.debtor.address.town, u"Basel"_s);
+    EXPECT_EQ(value.debtorAccount.id.iban, u"CH5604835012345678009"_s);
+    EXPECT_EQ(value.ultimateDebtor.name, u"Ultimate debtor"_s);
+    EXPECT_EQ(value.creditor.name, u"Creditor"_s);
+    EXPECT_EQ(value.creditor.countryOfResidence, u"CH"_s);
+    EXPECT_EQ(value.creditorAccount.id.iban, u"CH9300762011623852957"_s);
+    EXPECT_EQ(value.creditorAccount.name, u"Creditor account"_s);
+    EXPECT_EQ(value.ultimateCreditor.name, u"Ultimate creditor"_s);
+    EXPECT_EQ(value.proprietary.type, u"OWNR"_s);
+    EXPECT_EQ(value.proprietary.party.name, u"Proprietary party"_s);
+}
+
+TEST(Camt053RelatedAgentsDeserializer, ReadsBICInBothEditionsAndClearingInsideItsElement)
+{
+    Camt053RelatedAgentsDeserializer agents;
+    const Camt053RelatedAgents value =
+        readWith(agents, "<RltdAgts>"
+                         "<DbtrAgt><FinInstnId><BICFI>UBSWCHZH80A</BICFI><BIC>OTHERBIC</BIC>"
+                         "<Nm>Beside</Nm><Othr><Id>x</Id></Othr>"
+                         "<ClrSysMmbId><MmbId>230</MmbId><Nm>Inside</Nm>"
+                         "<PstlAdr><Ctry>CH</Ctry></PstlAdr><Othr>O</Othr></ClrSysMmbId>"
+                         "</FinInstnId></DbtrAgt>"
+                         "<CdtrAgt><FinInstnId><BIC>ABNANL2A</BIC></FinInstnId></CdtrAgt>"
+                         "<IntrmyAgt2><FinInstnId><BICFI>SECOND</BICFI></FinInstnId></IntrmyAgt2>"
+                         "</RltdAgts>");
+    const Camt053FinancialInstitutionID &debtorAgent = value.debtorAgent.institutionID;
+    EXPECT_EQ(debtorAgent.bicfi, u"UBSWCHZH80A"_s);
+    EXPECT_EQ(debtorAgent.clearingSystemID.name, u"Inside"_s);
+    EXPECT_EQ(debtorAgent.clearingSystemID.address.country, u"CH"_s);
+    EXPECT_EQ(debtorAgent.clearingSystemID.other, u"O"_s);
+    EXPECT_EQ(value.creditorAgent.institutionID.bicfi, u"ABNANL2A"_s);
+    EXPECT_EQ(value.intermediaryAgent, Camt053PartyAgent());
+
+    Camt053FinancialInstitutionIDDeserializer beside;
+    const auto besideValue =
+        readWith(beside, "<FinInstnId><Nm>Bank</Nm><PstlAdr><Ctry>SE</Ctry></PstlAdr><Othr>1</Othr>"
+                         "<ClrSysMmbId><MmbId>230</MmbId></ClrSysMmbId></FinInstnId>");
+    EXPECT_EQ(besideValue.clearingSystemID, Camt053ClearingSystemID());
+}
+
+TEST(Camt053RemittanceInformationDeserializer, CollectsLinesAndTheFirstStructuredBlock)
+{
+    Camt053RemittanceInformationDeserializer remittance;
+    const Camt053RemittanceInformation value = readWith(
+        remittance,
+        "<RmtInf><Ustrd>one</Ustrd><Ustrd>two</Ustrd>"
+        "<Strd><RfrdDocInf><Tp><CdOrPrtry><Cd>CINV</Cd></CdOrPrtry><Issr>Not read</Issr></Tp>"
+        "<Nb>2024-17</Nb><RltdDt>2024-03-01</RltdDt></RfrdDocInf>"
+        "<RfrdDocAmt><DuePyblAmt Ccy=\"CHF\">10</DuePyblAmt></RfrdDocAmt>"
+        "<CdtrRefInf><Tp><CdOrPrtry><Cd>SCOR</Cd></CdOrPrtry><Issr>ISO</Issr></Tp>"
+        "<Ref>RF18539007547034</Ref></CdtrRefInf>"
+        "<Invcr><Nm>Invoicer</Nm><PstlAdr><Ctry>CH</Ctry></PstlAdr></Invcr>"
+        "<Invcee><Nm>Invoicee</Nm><CtryOfRes>LI</CtryOfRes></Invcee>"
+        "<AddtlRmtInf>first</AddtlRmtInf><AddtlRmtInf>second</AddtlRmtInf>"
+        "<Ustrd>three</Ustrd></Strd>"
+        "<Strd><CdtrRefInf><Ref>later</Ref></CdtrRefInf></Strd>"
+        "<Ustrd>four</Ustrd></RmtInf>");
+    EXPECT_EQ(value.unstructured, (QList<QString>{u"one"_s, u"two"_s, u"three"_s, u"four"_s}));
+    const Camt053Structured &structured = value.structured;
+    EXPECT_EQ(structured.docInfo.type.code.code, u"CINV"_s);
+    EXPECT_EQ(structured.docInfo.number, u"2024-17"_s);
+    EXPECT_EQ(structured.docInfo.date, u"2024-03-01"_s);
+    EXPECT_EQ(structured.amount, QString());
+    EXPECT_EQ(structured.creditor.type.code.code, u"SCOR"_s);
+    EXPECT_EQ(structured.creditor.issuer, u"ISO"_s);
+    EXPECT_EQ(structured.creditor.reference, u"RF18539007547034"_s);
+    EXPECT_EQ(structured.invoicer.name, u"Invoicer"_s);
+    EXPECT_EQ(structured.invoicer.address.country, u"CH"_s);
+    EXPECT_EQ(structured.invoicee.countryOfResidence, u"LI"_s);
+    EXPECT_EQ(structured.addInfo, u"first"_s);
+
+    Camt053RemittanceInformationDeserializer plain;
+    const auto plainValue = readWith(plain, "<RmtInf><Strd><RfrdDocAmt>12.5</RfrdDocAmt></Strd>"
+                                            "</RmtInf>");
+    EXPECT_EQ(plainValue.structured.amount, u"12.5"_s);
+    EXPECT_TRUE(plainValue.unstructured.isEmpty());
+}
+
+TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
+{
+    Camt053TransactionDetailsDeserializer transaction;
+    const Camt053TransactionDetails value = readWith(
+        transaction,
+        "<TxDtls><AmtDtls>"
+        "<InstdAmt><Amt Ccy=\"EUR\">100.00</Amt><CcyXchg><SrcCcy>EUR</SrcCcy>"
+        "<TrgtCcy>CHF</TrgtCcy><XchgRate>0.9512</XchgRate></CcyXchg></InstdAmt>"
+        "<TxAmt><Amt Ccy=\"CHF\">95.12</Amt></TxAmt>"
+        "<CntrValAmt><Amt Ccy=\"CHF\">95.12</Amt></CntrValAmt></AmtDtls>"
+        "<BkTxCd><Domn><Fmly><Cd>RCDT</Cd><SubFmlyCd>VCOM</SubFmlyCd></Fmly></Domn></BkTxCd>"
+        "<Chrgs><TtlChrgsAndTaxAmt Ccy=\"CHF\">3.00</TtlChrgsAndTaxAmt>"
+        "<Rcrd><Amt Ccy=\"CHF\">1.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><ChrgInclInd>true"
+        "</ChrgInclInd><Br>DEBT</Br><Tax><Rate>7.7</Rate></Tax></Rcrd>"
+        "<Rcrd><Amt Ccy=\"CHF\">1.50</Amt></Rcrd><Rcrd><Amt Ccy=\"CHF\">0.50</Amt></Rcrd>"
+        "</Chrgs>"
+        "<CdtDbtInd>CRDT</CdtDbtInd>"
+        "<Purp><Prtry>SALA</Prtry></Purp>"
+        "<RltdDts><AccptncDtTm>2024-03-01T10:00:00</AccptncDtTm>"
+        "<IntrBkSttlmDt>2024-03-02</IntrBkSttlmDt><TxDtTm>not read</TxDtTm></RltdDts>"
+        "<RltdPric><DealPric>1</DealPric></RltdPric>"
+        "<AddtlTxInf>Additional text</AddtlTxInf></TxDtls>");
+    // Without their own elements ahead, amount and mark are the first ones anywhere below.
+    EXPECT_EQ(value.amount, (Camt053Amount{u"100.00"_s, u"EUR"_s}));
+    EXPECT_EQ(value.creditDebitType, CreditDebitType::debit);
+    const Camt053ExchangeAmount &instructed = value.amountDetails.instructedAmouont;
+    EXPECT_EQ(instructed.amount, (Camt053Amount{u"100.00"_s, u"EUR"_s}));
+    EXPECT_EQ(instructed.exchangeRate, (Camt053ExchangeRate{u"EUR"_s, u"CHF"_s, u"0.9512"_s}));
+    EXPECT_EQ(value.amountDetails.transactionAmount.amount.numberString, u"95.12"_s);
+    EXPECT_EQ(value.amountDetails.transactionAmount.exchangeRate, Camt053ExchangeRate());
+    EXPECT_EQ(value.amountDetails.counterValueAmount.amount.currency, u"CHF"_s);
+    EXPECT_EQ(value.bankTransactionCode.domain.code, u"RCDT"_s);
+    EXPECT_EQ(value.bankTransactionCode.domain.family, (Camt053DomainFamily{u"RCDT"_s, u"VCOM"_s}));
+    EXPECT_EQ(value.charges.totalChargesAndTaxAmount, u"3.00"_s);
+    ASSERT_EQ(value.charges.records.size(), 3);
+    EXPECT_EQ(value.charges.records[0],
+              (Camt053ChargesRecord{
+                  {u"1.00"_s, u"CHF"_s}, CreditDebitType::debit, u"true"_s, u"DEBT"_s, QString()}));
+    EXPECT_EQ(value.charges.records[1].amount.numberString, u"1.50"_s);
+    EXPECT_EQ(value.charges.records[2].amount.numberString, u"0.50"_s);
+    EXPECT_EQ(value.purpose, (Camt053Purpose{QString(), u"SALA"_s}));
+    EXPECT_EQ(value.relatedDates, (Camt053RelatedDates{u"2024-03-01T10:00:00"_s, u"2024-03-02"_s}));
+    EXPECT_EQ(value.relatedPrice, QString());
+    EXPECT_EQ(value.addInfo, u"Additional text"_s);
+}
+
+TEST(Camt053TransactionDetailsDeserializer, ReadsReturnInformation)
+{
+    const struct {
+        const char *name;
+        const char *reason;
+        Camt053CodeOrProprietary code;
+    } cases[] = {
+        {"reason through CdOrPrtry",
+         "<Rsn><CdOrPrtry><Cd>AC04</Cd></CdOrPrtry></Rsn>",
+         {u"AC04"_s, QString()}},
+        {"reason code directly below Rsn", "<Rsn><Cd>MS03</Cd></Rsn>", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camt053TransactionDetailsDeserializer transaction;
+        const QByteArray xml =
+            "<TxDtls><RtrInf><OrgnlBkTxCd><Domn><Cd>PMNT</Cd></Domn>"
+            "</OrgnlBkTxCd>" +
+            QByteArray(c.reason) +
+            "<Orgtr><Nm>Bank</Nm><PstlAdr><Ctry>NL</Ctry></PstlAdr></Orgtr>"
+            "<AddtlInf>a</AddtlInf><AddtlInf>b</AddtlInf><AddtlInf>c</AddtlInf></RtrInf>"
+            "<RtrInf><AddtlInf>second</AddtlInf></RtrInf></TxDtls>";
+        const Camt053ReturnInfo info = readWith(transaction, xml.constData()).returnInfo;
+        EXPECT_EQ(info.originalBankTransactionCode, QString());
+        EXPECT_EQ(info.reason.code, c.code);
+        EXPECT_EQ(info.originator.address.country, u"NL"_s);
+        EXPECT_EQ(info.addInfo, (QList<QString>{u"a"_s, u"b"_s, u"c"_s}));
+    }
+
+    Camt053TransactionDetailsDeserializer empty;
+    EXPECT_EQ(readWith(empty, "<TxDtls/>"), Camt053TransactionDetails());
+}
+
+TEST(Camt053EntityDeserializer, ReadsDetailsBatchAndTheFirstTransactionOnly)
+{
+    Camt053EntityDeserializer entry;
+    const Camt053Entity value = readWith(
+        entry, "<Ntry><NtryRef>R1</NtryRef><Amt Ccy=\"CHF\">12.00</Amt>"
+               "<CdtDbtInd>DBIT</CdtDbtInd><BookgDt><Dt>2024-03-01</Dt></BookgDt>"
+               "<ValDt><DtTm>2024-03-02T08:00:00Z</DtTm></ValDt>"
+               "<AddtlInfInd><MsgNmId>camt.054</MsgNmId><MsgId>M-54</MsgId></AddtlInfInd>"
+               "<NtryDtls><Btch><MsgId>B-1</MsgId><PmtInfId>P-1</PmtInfId><NbOfTxs>3</NbOfTxs>"
+               "<TtlAmt Ccy=\"CHF\">12.00</TtlAmt><CdtDbtInd>DBIT</CdtDbtInd></Btch>"
+               "<TxDtls><Refs><AcctSvcrRef>INNER</AcctSvcrRef></Refs>"
+               "<Amt Ccy=\"EUR\">5.00</Amt></TxDtls>"
+               "<TxDtls><Amt Ccy=\"EUR\">4.00</Amt></TxDtls>"
+               "<TxDtls><Amt Ccy=\"EUR\">3.00</Amt></TxDtls></NtryDtls>"
+               "<NtryDtls><TxDtls><Amt Ccy=\"USD\">7.00</Amt></TxDtls></NtryDtls></Ntry>");
+    EXPECT_EQ(value.reference, u"R1"_s);
+    EXPECT_EQ(value.amount, (Camt053Amount{u"12.00"_s, u"CHF"_s}));
+    EXPECT_EQ(value.bookingDate, QDateTime(QDate(2024, 3, 1), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_EQ(value.valueDate, QDateTime(QDate(2024, 3, 2), QTime(8, 0), QTimeZone::utc()));
+    EXPECT_EQ(value.accountServiceReference, u"INNER"_s);
+    EXPECT_EQ(value.addInfoIndicator, (Camt053AddInfoIndicator{u"camt.054"_s, u"M-54"_s}));
+    ASSERT_EQ(value.details.size(), 2);
+    EXPECT_EQ(value.details[0].batch, (Camt053BatchDetails{u"B-1"_s, u"P-1"_s, u"3"_s, u"12.00"_s,
+                                                           CreditDebitType::debit}));
+    EXPECT_EQ(value.details[0].transactionDetails.amount.numberString, u"5.00"_s);
+    EXPECT_EQ(value.details[1].transactionDetails.amount.currency, u"USD"_s);
+
+    Camt053EntityDeserializer bare;
+    EXPECT_TRUE(readWith(bare, "<Ntry><Amt Ccy=\"CHF\">1</Amt></Ntry>").details.isEmpty());
+}
+
+TEST(Camt053BankToCustomerStatementDeserializer, ReadsStatementsInDocumentOrder)
+{
+    Camt053BankToCustomerStatementDeserializer top;
+    const Camt053BankToCustomerStatement value = readWith(
+        top, "<Document><BkToCstmrStmt><GrpHdr><MsgId>G</MsgId></GrpHdr>"
+             "<Stmt><Acct><Id><IBAN>CH1</IBAN></Id></Acct>"
+             "<Bal><Amt Ccy=\"CHF\">1</Amt><CdtDbtInd>CRDT</CdtDbtInd></Bal>"
+             "<Ntry><Amt Ccy=\"CHF\">2</Amt></Ntry></Stmt>"
+             "<Stmt><Acct><Id><IBAN>CH2</IBAN></Id></Acct></Stmt>"
+             "</BkToCstmrStmt>"
+             "<BkToCstmrStmt><Stmt><Acct><Id><IBAN>CH3</IBAN></Id></Acct></Stmt></BkToCstmrStmt>"
+             "</Document>");
+    ASSERT_EQ(value.statements.size(), 2);
+    EXPECT_EQ(value.statements[0].account.id.iban, u"CH1"_s);
+    const QList<Camt053Balance> balances{{{u"1"_s, u"CHF"_s}, CreditDebitType::credit}};
+    EXPECT_EQ(value.statements[0].balances, balances);
+    ASSERT_EQ(value.statements[0].entities.size(), 1);
+    EXPECT_EQ(value.statements[0].entities[0].amount.numberString, u"2"_s);
+    EXPECT_EQ(value.statements[1].account.id.iban, u"CH2"_s);
+    EXPECT_TRUE(value.statements[1].balances.isEmpty());
+    EXPECT_TRUE(value.statements[1].entities.isEmpty());
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,501 @@
+#include <statements/camt053reader.h>
+
+#include <support/testenvironment.h>
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using Code = Camt053Reader::Error::Code;
+
+QString fixture(const QString &name)
+{
+    return test::fixturesFolder() + u"/statements/"_s + name;
+}
+
+QString sample(const QString &name)
+{
+    const QString folder = test::testDataFolder();
+    return folder.isEmpty() ? QString() : folder + u"/camt053/"_s + name;
+}
+
+#define SKIP_WITHOUT_SAMPLES()                                                                     \
+    if (test::testDataFolder().isEmpty())                                                          \
+    GTEST_SKIP() << "the shared sample statements are absent"
+
+Camt053Reader::Result readFile(const QString &path)
+{
+    QFile file(path);
+    return Camt053Reader::read(file);
+}
+
+Camt053Reader::Result readBytes(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    return Camt053Reader::read(buffer);
+}
+
+QDateTime utcDay(int year, int month, int day)
+{
+    return QDateTime(QDate(year, month, day), QTime(0, 0), QTimeZone::utc());
+}
+
+/// The exit code of xmllint checking `file` against a schema, or -1 when xmllint is missing.
+int schemaCheck(const QString &schema, const QString &file)
+{
+    const QString xmllint = QStandardPaths::findExecutable(u"xmllint"_s);
+    if (xmllint.isEmpty())
+        return -1;
+    QProcess process;
+    process.start(xmllint, {u"--noout"_s, u"--schema"_s, schema, file});
+    process.waitForFinished(60000);
+    return process.exitCode();
+}
+
+TEST(Camt053Reader, ReadsAWholeStatementFile)
+{
+    const auto result = readFile(fixture(u"whole-statement.xml"_s));
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    const QList<Camt053Statement> &statements = result.statement.statements;
+    ASSERT_EQ(statements.size(), 2);
+
+    const Camt053Statement &first = statements[0];
+    EXPECT_EQ(first.account.id.iban, u"CH9300762011623852957"_s);
+    EXPECT_EQ(first.account.currency, u"CHF"_s);
+    EXPECT_EQ(first.account.owner.name, u"Muster AG"_s);
+    EXPECT_EQ(first.account.owner.address.town, u"Zürich"_s);
+    const QList<Camt053Balance> balances{{{u"2397.2"_s, u"CHF"_s}, CreditDebitType::credit},
+                                         {{u"2700"_s, u"CHF"_s}, CreditDebitType::credit}};
+    EXPECT_EQ(first.balances, balances);
+    ASSERT_EQ(first.entities.size(), 2);
+
+    const Camt053Entity &credit = first.entities[0];
+    EXPECT_EQ(credit.reference, u"1"_s);
+    EXPECT_EQ(credit.amount, (Camt053Amount{u"500.00"_s, u"CHF"_s}));
+    EXPECT_EQ(credit.bookingDate, utcDay(2024, 3, 5));
+    EXPECT_EQ(credit.accountServiceReference, u"TW-REF-0001"_s);
+    ASSERT_EQ(credit.details.size(), 1);
+    EXPECT_EQ(credit.details[0].batch.numberOfTransactions, u"1"_s);
+    const Camt053TransactionDetails &incoming = credit.details[0].transactionDetails;
+    EXPECT_EQ(incoming.relatedParties.debtor.name, u"Peter Käufer"_s);
+    EXPECT_EQ(incoming.relatedParties.debtor.address.addressLines,
+              (QList<QString>{u"Rue du Lac 3"_s, u"1003 Lausanne"_s}));
+    EXPECT_EQ(incoming.relatedParties.debtorAccount.id.iban, u"CH5604835012345678009"_s);
+    EXPECT_EQ(incoming.relatedAgents.debtorAgent.institutionID.bicfi, u"CRESCHZZ80A"_s);
+    EXPECT_EQ(incoming.remittanceInfo.structured.creditor.type.code.proprietary, u"QRR"_s);
+    EXPECT_EQ(incoming.remittanceInfo.structured.creditor.reference,
+              u"210000000003139471430009017"_s);
+    EXPECT_EQ(incoming.relatedDates.acceptanceDateTime, u"2024-03-05T09:15:00"_s);
+
+    const Camt053Entity &debit = first.entities[1];
+    EXPECT_EQ(debit.bookingDate, QDateTime(QDate(2024, 3, 6), QTime(0, 0), QTimeZone(3600)));
+    EXPECT_EQ(debit.valueDate, utcDay(2024, 3, 6));
+    const Camt053TransactionDetails &returned = debit.details[0].transactionDetails;
+    EXPECT_EQ(returned.amountDetails.instructedAmouont.amount,
+              (Camt053Amount{u"200.00"_s, u"EUR"_s}));
+    EXPECT_EQ(returned.amountDetails.instructedAmouont.exchangeRate.rate, u"0.951"_s);
+    EXPECT_EQ(returned.charges.records.size(), 2);
+    EXPECT_EQ(returned.relatedParties.creditorAccount.name, u"Lieferant Konto"_s);
+    EXPECT_EQ(returned.relatedAgents.creditorAgent.institutionID.bicfi, u"COBADEFFXXX"_s);
+    EXPECT_EQ(returned.purpose.code, u"SUPP"_s);
+    EXPECT_EQ(returned.remittanceInfo.unstructured,
+              (QList<QString>{u"Rechnung 2024-017"_s, u"Retoure"_s}));
+    EXPECT_EQ(returned.returnInfo.reason.code, Camt053CodeOrProprietary());
+    EXPECT_EQ(returned.returnInfo.addInfo, QList<QString>{u"Account closed"_s});
+    EXPECT_EQ(returned.addInfo, u"Returned by the creditor bank"_s);
+
+    EXPECT_EQ(statements[1].account.id.other, u"12-345678-9"_s);
+    EXPECT_EQ(statements[1].account.currency, u"EUR"_s);
+    EXPECT_EQ(statements[1].entities.size(), 1);
+}
+
+TEST(Camt053Reader, WholeStatementFixtureMeetsTheSchema)
+{
+    SKIP_WITHOUT_SAMPLES();
+    const int exitCode = schemaCheck(test::testDataFolder() + u"/xsd/camt.053.001.04.xsd"_s,
+                                     fixture(u"whole-statement.xml"_s));
+    if (exitCode < 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST(Camt053Reader, IsLenientWithABankFile)
+{
+    const auto result = readFile(fixture(u"lenient-statement.xml"_s));
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    ASSERT_EQ(result.statement.statements.size(), 1);
+    const Camt053Statement &statement = result.statement.statements[0];
+    EXPECT_EQ(statement.account.id.iban, u"CH8809000000505005006"_s);
+    ASSERT_EQ(statement.entities.size(), 1);
+    const Camt053Entity &entry = statement.entities[0];
+    EXPECT_EQ(entry.bookingDate, utcDay(2011, 7, 25));
+    EXPECT_FALSE(entry.valueDate.has_value());
+    EXPECT_EQ(entry.amount.numberString, u"3.50"_s);
+    EXPECT_EQ(entry.details[0].transactionDetails.relatedAgents.debtorAgent.institutionID.bicfi,
+              u"POFICHBEXXX"_s);
+}
+
+TEST(Camt053Reader, SaysWhatItCouldNotRead)
+{
+    const struct {
+        const char *name;
+        QByteArray xml;
+        Code code;
+        qint64 line;
+        qsizetype statements;
+    } cases[] = {
+        {"empty document", "", Code::malformedXML, 1, 0},
+        {"not XML", "statement", Code::malformedXML, 1, 0},
+        {"unclosed message keeps closed statements",
+         "<Document><BkToCstmrStmt>\n<Stmt><Acct><Id><IBAN>CH1</IBAN></Id></Acct></Stmt>\n"
+         "<Stmt><Acct><Id><IBAN>CH2</IBAN></Id></Acct>",
+         Code::malformedXML, 3, 1},
+        {"mismatched tag", "<Document>\n<BkToCstmrStmt>\n<Stmt></Acct>", Code::malformedXML, 3, 0},
+        {"another document", "<Document><CstmrCdtTrfInitn/></Document>", Code::noStatementMessage,
+         0, 0},
+        {"prefixed names",
+         "<c:Document xmlns:c='urn:x'><c:BkToCstmrStmt><c:Stmt/>"
+         "</c:BkToCstmrStmt></c:Document>",
+         Code::noStatementMessage, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readBytes(c.xml);
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_EQ(result.error->code, c.code);
+        EXPECT_EQ(result.error->line, c.line);
+        EXPECT_FALSE(result.error->message.isEmpty());
+        EXPECT_EQ(result.statement.statements.size(), c.statements);
+    }
+    const auto other = readBytes("<c:Document xmlns:c='urn:x'/>");
+    EXPECT_TRUE(other.error->message.contains(u"\"c:Document\""_s))
+        << other.error->message.toStdString();
+}
+
+TEST(Camt053Reader, ReportsAnUnreadableDevice)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto missing = readFile(folder.filePath(u"missing.xml"_s));
+    ASSERT_TRUE(missing.error.has_value());
+    EXPECT_EQ(missing.error->code, Code::unreadable);
+    EXPECT_FALSE(missing.error->message.isEmpty());
+
+    QFile writeOnly(folder.filePath(u"out.xml"_s));
+    ASSERT_TRUE(writeOnly.open(QIODevice::WriteOnly));
+    const auto result = Camt053Reader::read(writeOnly);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->code, Code::unreadable);
+}
+
+TEST(Camt053Reader, StopsAtAnEntityBombAndLoadsNoExternalEntity)
+{
+    const QByteArray bomb =
+        "<!DOCTYPE Document [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+        "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
+        "<Document><BkToCstmrStmt><Stmt><Ntry><NtryRef>&f;</NtryRef></Ntry></Stmt>"
+        "</BkToCstmrStmt></Document>";
+    const auto bombed = readBytes(bomb);
+    ASSERT_TRUE(bombed.error.has_value());
+    EXPECT_EQ(bombed.error->code, Code::malformedXML);
+    EXPECT_TRUE(bombed.statement.statements.isEmpty());
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile secret(folder.filePath(u"secret.txt"_s));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("SECRET");
+    secret.close();
+    const QByteArray external =
+        "<!DOCTYPE Document [<!ENTITY x SYSTEM \"file://" + QFile::encodeName(secret.fileName()) +
+        "\">]><Document><BkToCstmrStmt><Stmt><Ntry><NtryRef>a&x;b</NtryRef></Ntry></Stmt>"
+        "</BkToCstmrStmt></Document>";
+    const auto result = readBytes(external);
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    EXPECT_EQ(result.statement.statements[0].entities[0].reference, u"ab"_s);
+}
+
+/// Hands out its bytes through the ordinary read path and counts them.
+class CountingDevice final : public QIODevice {
+public:
+    explicit CountingDevice(QByteArray data)
+        : m_data(std::move(data))
+    {}
+
+    qint64 handedOut() const { return m_handedOut; }
+    qint64 size() const override { return m_data.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, m_data.size() - m_handedOut);
+        std::memcpy(data, m_data.constData() + m_handedOut, static_cast<size_t>(count));
+        m_handedOut += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_handedOut = 0;
+};
+
+QByteArray generatedStatements(int statementCount, int entryCount)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><GrpHdr/>";
+    for (int statement = 0; statement < statementCount; ++statement) {
+        xml += "<Stmt><Acct><Id><IBAN>CH" + QByteArray::number(statement) +
+               "</IBAN></Id></Acct>"
+               "<Bal><Amt Ccy=\"CHF\">1.00</Amt><CdtDbtInd>CRDT</CdtDbtInd></Bal>";
+        for (int entry = 0; entry < entryCount; ++entry) {
+            xml += "<Ntry><NtryRef>" + QByteArray::number(entry) +
+                   "</NtryRef><Amt Ccy=\"CHF\">12.50</Amt><BookgDt><Dt>2024-03-05</Dt></BookgDt>"
+                   "<NtryDtls><TxDtls><RltdPties><Cdtr><Nm>Creditor</Nm></Cdtr></RltdPties>"
+                   "<RmtInf><Ustrd>Invoice " +
+                   QByteArray::number(entry) + "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>";
+        }
+        xml += "</Stmt>";
+    }
+    return xml + "</BkToCstmrStmt></Document>";
+}
+
+TEST(Camt053Reader, HandsEachEntryOverAsItClosesWithoutKeepingIt)
+{
+    QBuffer buffer;
+    buffer.setData(generatedStatements(3, 4));
+    QList<std::pair<qsizetype, QString>> handed;
+    const auto result = Camt053Reader::read(
+        buffer, [&handed](qsizetype statementIndex, const Camt053Entity &entity) {
+            handed.append({statementIndex, entity.reference});
+        });
+    ASSERT_FALSE(result.error.has_value());
+    ASSERT_EQ(handed.size(), 12);
+    for (int index = 0; index < handed.size(); ++index) {
+        EXPECT_EQ(handed[index].first, index / 4);
+        EXPECT_EQ(handed[index].second, QString::number(index % 4));
+    }
+    ASSERT_EQ(result.statement.statements.size(), 3);
+    for (const Camt053Statement &statement : result.statement.statements) {
+        EXPECT_TRUE(statement.entities.isEmpty());
+        EXPECT_EQ(statement.balances.size(), 1);
+    }
+    EXPECT_EQ(result.statement.statements[2].account.id.iban, u"CH2"_s);
+}
+
+TEST(Camt053Reader, ReadsStraightFromTheDevice)
+{
+    CountingDevice device(generatedStatements(1, 5000));
+    const qint64 total = device.size();
+    ASSERT_GT(total, 1'000'000);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    qint64 atFirstEntry = -1;
+    int entries = 0;
+    const auto result = Camt053Reader::read(device, [&](qsizetype, const Camt053Entity &) {
+        if (atFirstEntry < 0)
+            atFirstEntry = device.handedOut();
+        ++entries;
+    });
+    ASSERT_FALSE(result.error.has_value());
+    EXPECT_EQ(entries, 5000);
+    EXPECT_GT(atFirstEntry, 0);
+    EXPECT_LT(atFirstEntry, 64 * 1024);
+    EXPECT_EQ(device.handedOut(), total);
+}
+
+TEST(Camt053Reader, ReadsTheSwissSample)
+{
+    SKIP_WITHOUT_SAMPLES();
+    const auto result = readFile(sample(u"camt_switzerland_01.xml"_s));
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    ASSERT_EQ(result.statement.statements.size(), 1);
+    const Camt053Statement &statement = result.statement.statements[0];
+    EXPECT_EQ(statement.account.id.iban, u"CH8809000000505005006"_s);
+    const QList<Camt053Balance> balances{{{u"191.99"_s, u"CHF"_s}, CreditDebitType::credit},
+                                         {{u"190.99"_s, u"CHF"_s}, CreditDebitType::credit}};
+    EXPECT_EQ(statement.balances, balances);
+    ASSERT_EQ(statement.entities.size(), 2);
+    EXPECT_EQ(statement.entities[0].amount, (Camt053Amount{u"3.50"_s, u"CHF"_s}));
+    EXPECT_EQ(statement.entities[1].amount, (Camt053Amount{u"4.50"_s, u"CHF"_s}));
+    for (const Camt053Entity &entry : statement.entities)
+        EXPECT_EQ(entry.bookingDate, utcDay(2011, 11, 30));
+    EXPECT_EQ(statement.entities[0]
+                  .details[0]
+                  .transactionDetails.remittanceInfo.structured.creditor.reference,
+              QString());
+    EXPECT_EQ(statement.entities[1]
+                  .details[0]
+                  .transactionDetails.remittanceInfo.structured.creditor.reference,
+              u"123457"_s);
+}
+
+/// An amount of a JSON sample: minor units, negative for a debit.
+QString minorUnits(const Camt053Amount &amount, std::optional<CreditDebitType> type)
+{
+    const int digits = amount.currency == u"JPY"_s ? 0 : 2;
+    QString whole = amount.numberString.section(u'.', 0, 0);
+    QString fraction = amount.numberString.section(u'.', 1);
+    fraction = fraction.leftJustified(digits, u'0').left(digits);
+    QString units = (whole + fraction);
+    while (units.size() > 1 && units.startsWith(u'0'))
+        units.remove(0, 1);
+    const bool negative = type == CreditDebitType::debit && units != u"0"_s;
+    return negative ? u"-"_s + units : units;
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+void expectSameAsJson(const Camt053BankToCustomerStatement &statement, const QString &jsonPath)
+{
+    QFile file(jsonPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject message = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray entries = message[u"getEntries"_s].toArray();
+    ASSERT_EQ(statement.statements.size(), 1);
+    const Camt053Statement &ours = statement.statements[0];
+    ASSERT_EQ(ours.entities.size(), entries.size());
+
+    const QJsonObject record = entries[0][u"getRecord"_s].toObject();
+    const QJsonObject account = record[u"getAccount"_s].toObject();
+    if (account.contains(u"getIban"_s))
+        EXPECT_EQ(ours.account.id.iban, account[u"getIban"_s][u"getIban"_s].toString());
+    else
+        EXPECT_EQ(ours.account.id.other, account[u"getIdentification"_s].toString());
+
+    const QJsonArray balances = record[u"getBalances"_s].toArray();
+    ASSERT_EQ(ours.balances.size(), balances.size());
+    for (int index = 0; index < balances.size(); ++index) {
+        SCOPED_TRACE(index);
+        const QJsonObject amount = balances[index][u"getAmount"_s].toObject();
+        EXPECT_EQ(minorUnits(ours.balances[index].amount, ours.balances[index].type),
+                  amount[u"getAmount"_s].toString());
+        EXPECT_EQ(ours.balances[index].amount.currency,
+                  amount[u"getCurrency"_s][u"getCode"_s].toString());
+    }
+
+    for (int index = 0; index < entries.size(); ++index) {
+        SCOPED_TRACE(index);
+        const QJsonObject entry = entries[index].toObject();
+        const Camt053Entity &ourEntry = ours.entities[index];
+        const QJsonObject amount = entry[u"getAmount"_s].toObject();
+        EXPECT_EQ(minorUnits(ourEntry.amount, std::nullopt),
+                  amount[u"getAmount"_s].toString().remove(u'-'));
+        EXPECT_EQ(ourEntry.amount.currency, amount[u"getCurrency"_s][u"getCode"_s].toString());
+        EXPECT_EQ(
+            ourEntry.bookingDate,
+            QDateTime::fromString(entry[u"getBookingDate"_s][u"0"_s].toString(), Qt::ISODate));
+        EXPECT_EQ(ourEntry.valueDate,
+                  QDateTime::fromString(entry[u"getValueDate"_s][u"0"_s].toString(), Qt::ISODate));
+        EXPECT_EQ(ourEntry.accountServiceReference,
+                  jsonText(entry[u"getAccountServicerReference"_s]));
+        EXPECT_EQ(ourEntry.reference, jsonText(entry[u"getReference"_s]));
+
+        const QJsonObject detail = entry[u"getTransactionDetail"_s].toObject();
+        ASSERT_FALSE(ourEntry.details.isEmpty());
+        const Camt053TransactionDetails &transaction = ourEntry.details[0].transactionDetails;
+        if (detail[u"getAmount"_s].isObject()) {
+            const QJsonObject detailAmount = detail[u"getAmount"_s].toObject();
+            EXPECT_EQ(minorUnits(transaction.amount, transaction.creditDebitType),
+                      detailAmount[u"getAmount"_s].toString());
+            EXPECT_EQ(transaction.amount.currency,
+                      detailAmount[u"getCurrency"_s][u"getCode"_s].toString());
+        }
+        const QJsonObject reference =
+            detail[u"getRemittanceInformation"_s][u"getCreditorReferenceInformation"_s].toObject();
+        EXPECT_EQ(transaction.remittanceInfo.structured.creditor.reference,
+                  reference[u"getRef"_s].toString());
+        EXPECT_EQ(transaction.remittanceInfo.structured.creditor.type.code.code,
+                  jsonText(reference[u"getCode"_s]));
+
+        for (const QJsonValue &related : detail[u"getRelatedParties"_s].toArray()) {
+            const QJsonObject party = related[u"getRelatedPartyType"_s].toObject();
+            const bool creditor = party[u"__CLASS__"_s].toString().endsWith(u"Creditor"_s);
+            SCOPED_TRACE(creditor ? "creditor" : "debtor");
+            const Camt053RelatedParties &parties = transaction.relatedParties;
+            const Camt053Party &ourParty = creditor ? parties.creditor : parties.debtor;
+            const Camt053Identification &ourAccount =
+                creditor ? parties.creditorAccount.id : parties.debtorAccount.id;
+            EXPECT_EQ(ourParty.name, jsonText(party[u"getName"_s]));
+            const QJsonObject address = party[u"getAddress"_s].toObject();
+            EXPECT_EQ(ourParty.address.country, jsonText(address[u"getCountry"_s]));
+            EXPECT_EQ(ourParty.address.street, jsonText(address[u"getStreetName"_s]));
+            EXPECT_EQ(ourParty.address.town, jsonText(address[u"getTownName"_s]));
+            EXPECT_EQ(ourParty.address.postalCode, jsonText(address[u"getPostCode"_s]));
+            QList<QString> lines;
+            for (const QJsonValue &line : address[u"getAddressLines"_s].toArray())
+                lines.append(line.toString());
+            EXPECT_EQ(ourParty.address.addressLines, lines);
+            EXPECT_EQ(ourAccount.iban,
+                      related[u"getAccount"_s][u"getIban"_s][u"getIban"_s].toString());
+        }
+    }
+}
+
+TEST(Camt053Reader, MatchesTheValuesOfAnotherReader)
+{
+    SKIP_WITHOUT_SAMPLES();
+    for (const QString &name : {u"camt053.v2.minimal"_s, u"camt053.v4"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto result = readFile(sample(name + u".xml"_s));
+        ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+        expectSameAsJson(result.statement, sample(name + u".json"_s));
+    }
+}
+
+TEST(Camt053Reader, ReadsAFileThatTheSwissSchemaRefuses)
+{
+    SKIP_WITHOUT_SAMPLES();
+    const int exitCode = schemaCheck(test::testDataFolder() + u"/xsd/camt.053.001.04.ch.xsd"_s,
+                                     sample(u"camt053.v4.xml"_s));
+    if (exitCode < 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    EXPECT_NE(exitCode, 0);
+    const auto result = readFile(sample(u"camt053.v4.xml"_s));
+    ASSERT_FALSE(result.error.has_value());
+    ASSERT_EQ(result.statement.statements.size(), 1);
+    const Camt053Statement &statement = result.statement.statements[0];
+    EXPECT_EQ(statement.account.id.other, u"NL26VAYB8060476890"_s);
+    EXPECT_EQ(statement.account.owner.name, u"FINPETROL"_s);
+    EXPECT_EQ(statement.balances.size(), 4);
+    EXPECT_EQ(statement.entities.size(), 1);
+}
+
+TEST(Camt053Reader, ReadsBrokenSamples)
+{
+    SKIP_WITHOUT_SAMPLES();
+    const auto empty = readFile(sample(u"camt053.v2.wrong.xml"_s));
+    EXPECT_FALSE(empty.error.has_value());
+    EXPECT_TRUE(empty.statement.statements.isEmpty());
+
+    const auto malformed = readFile(sample(u"camt_error.xml"_s));
+    ASSERT_TRUE(malformed.error.has_value());
+    EXPECT_EQ(malformed.error->code, Code::malformedXML);
+    EXPECT_EQ(malformed.error->line, 131);
+    EXPECT_TRUE(malformed.error->message.contains(u"131"_s));
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,210 @@
+#include "feed.h"
+
+#include <statements/camt053common.h>
+#include <statements/camt053remittance.h>
+#include <statements/xmlarraydeserializer.h>
+#include <statements/xmldeserializer.h>
+#include <statements/xmlpartdeserializer.h>
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using test::feed;
+using test::readWith;
+
+TEST(XMLStringDeserializer, CollectsTextByTheSinkRules)
+{
+    const struct {
+        const char *name;
+        const char *xml;
+        const char *text;
+    } cases[] = {
+        {"plain", "<r><Cd>ABC</Cd></r>", "ABC"},
+        {"empty element", "<r><Cd/></r>", ""},
+        {"only white space", "<r><Cd> \n\t \r\n</Cd></r>", ""},
+        {"trimmed at both ends only", "<r><Cd>\n  a  b\tc \n</Cd></r>", "a  b\tc"},
+        {"CDATA not collected", "<r><Cd>a<![CDATA[secret]]>c</Cd></r>", "ac"},
+        {"entities resolved", "<r><Cd>A&amp;B &#x41;</Cd></r>", "A&B A"},
+        {"comment dropped", "<r><Cd>a<!-- note -->b</Cd></r>", "ab"},
+        {"text before the start belongs to it", "<r>lead <Cd>X</Cd></r>", "lead X"},
+        {"first occurrence wins", "<r><Cd>1</Cd><Cd>2</Cd></r>", "1"},
+        {"found at any depth", "<r><a><b><Cd>deep</Cd></b></a></r>", "deep"},
+        {"nested same name: outer end finishes", "<r><Cd>x<Cd>in</Cd>out</Cd></r>", "out"},
+        {"prefixed name is another name", "<r xmlns:p='urn:x'><p:Cd>X</p:Cd></r>", ""},
+        {"undeclared prefix still reads", "<r><p:Cd>X</p:Cd><Cd>Y</Cd></r>", "Y"},
+        {"case matters", "<r><CD>X</CD><cd>Y</cd></r>", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        XMLStringDeserializer reader(u"Cd"_s);
+        EXPECT_EQ(readWith(reader, c.xml), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(XMLStringDeserializer, ParentTextIsWhatFollowsTheLastChildEnd)
+{
+    Camt053CodeOrProprietaryDeserializer codes;
+    XMLStringDeserializer parent(u"CdOrPrtry"_s);
+    ASSERT_TRUE(feed("<CdOrPrtry>lead<Cd>X</Cd>tail</CdOrPrtry>", codes, parent).has_value());
+    EXPECT_EQ(codes.makeElement().code, u"leadX"_s);
+    EXPECT_EQ(parent.element(), u"tail"_s);
+}
+
+TEST(XMLBasePartDeserializer, MovesFromNotBegunThroughOpenToFinished)
+{
+    Camt053CodeOrProprietaryDeserializer reader;
+    XMLDeserializer<> sink({&reader});
+    EXPECT_EQ(reader.depthCounter(), 0);
+    sink.didStartElement(u"CdOrPrtry", {});
+    EXPECT_EQ(reader.depthCounter(), 1);
+    sink.didStartElement(u"CdOrPrtry", {});
+    EXPECT_EQ(reader.depthCounter(), 2);
+    sink.didEndElement(u"CdOrPrtry");
+    EXPECT_EQ(reader.depthCounter(), 1);
+    sink.didEndElement(u"CdOrPrtry");
+    EXPECT_EQ(reader.depthCounter(), Camt053CodeOrProprietaryDeserializer::finishedMark);
+    EXPECT_EQ(reader.depthCounter(), std::numeric_limits<std::int64_t>::min() + 1);
+
+    // Finished for good: a later occurrence neither opens it nor changes its value.
+    sink.didStartElement(u"CdOrPrtry", {});
+    sink.didStartElement(u"Cd", {});
+    sink.foundCharacters(u"late");
+    sink.didEndElement(u"Cd");
+    sink.didEndElement(u"CdOrPrtry");
+    EXPECT_EQ(reader.makeElement().code, QString());
+}
+
+TEST(XMLBasePartDeserializer, PassesStartsOnlyAtDepthOneAndEndsAtAnyDepth)
+{
+    // Inside the nested "CdOrPrtry" the child sees no start of "Cd" but does see its end, which
+    // counts it below 0; from then on it never opens, not even for the "Cd" at depth 1.
+    Camt053CodeOrProprietaryDeserializer reader;
+    const auto value = readWith(reader, "<CdOrPrtry><CdOrPrtry><Cd>in</Cd></CdOrPrtry>"
+                                        "<Cd>out</Cd><Prtry>P</Prtry></CdOrPrtry>");
+    EXPECT_EQ(value.code, QString());
+    EXPECT_EQ(value.proprietary, u"P"_s);
+}
+
+TEST(XMLBasePartDeserializer, AnUnmatchedEndDisablesAReader)
+{
+    XMLStringDeserializer reader(u"Cd"_s);
+    XMLDeserializer<> sink({&reader});
+    sink.didEndElement(u"Cd");
+    EXPECT_EQ(reader.depthCounter(), -1);
+    sink.didStartElement(u"Cd", {});
+    sink.foundCharacters(u"X");
+    sink.didEndElement(u"Cd");
+    EXPECT_EQ(reader.depthCounter(), -1);
+    EXPECT_EQ(reader.element(), QString());
+}
+
+TEST(XMLBasePartDeserializer, DepthCountStopsAtItsLimit)
+{
+    const auto smallest = std::numeric_limits<std::int64_t>::min();
+    XMLStringDeserializer leaf(u"Cd"_s);
+    Camt053CodeOrProprietaryDeserializer parent;
+    Camt053AmountDeserializer amount;
+    leaf.setDepthCounter(smallest);
+    parent.setDepthCounter(smallest);
+    amount.setDepthCounter(smallest);
+    XMLDeserializer<> sink({&leaf, &parent, &amount});
+    sink.didEndElement(u"Cd");
+    sink.didEndElement(u"CdOrPrtry");
+    sink.didEndElement(u"Amt");
+    EXPECT_EQ(leaf.depthCounter(), smallest);
+    EXPECT_EQ(parent.depthCounter(), smallest);
+    EXPECT_EQ(amount.depthCounter(), smallest);
+
+    // From the finished mark two unmatched ends reach the limit and stay there.
+    XMLStringDeserializer finished(u"Cd"_s);
+    finished.setDepthCounter(XMLStringDeserializer::finishedMark);
+    XMLDeserializer<> second({&finished});
+    second.didEndElement(u"Cd");
+    second.didEndElement(u"Cd");
+    EXPECT_EQ(finished.depthCounter(), smallest);
+}
+
+TEST(XMLArrayDeserializer, GivesEveryOccurrenceAFreshReaderInDocumentOrder)
+{
+    XMLArrayDeserializer<Camt053Unstructured> lines;
+    const auto value =
+        readWith(lines, "<RmtInf><Ustrd>one</Ustrd><x/><Ustrd> two </Ustrd><Ustrd/></RmtInf>");
+    EXPECT_EQ(value, (QList<QString>{u"one"_s, u"two"_s, QString()}));
+    EXPECT_EQ(lines.tempDeserializer(), nullptr);
+}
+
+TEST(XMLArrayDeserializer, FreesEachReaderOnceItsValueIsMade)
+{
+    XMLArrayDeserializer<Camt053Unstructured> lines;
+    XMLDeserializer<> sink({&lines});
+    sink.didStartElement(u"Ustrd", {});
+    const Camt053Unstructured *open = lines.tempDeserializer();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->depthCounter(), 1);
+    sink.foundCharacters(u"a");
+    sink.didEndElement(u"Ustrd");
+    EXPECT_EQ(lines.tempDeserializer(), nullptr);
+    EXPECT_EQ(lines.elements(), QList<QString>{u"a"_s});
+}
+
+TEST(XMLArrayDeserializer, HandsValuesToItsHandlerWithoutKeepingThem)
+{
+    XMLArrayDeserializer<Camt053Unstructured> lines;
+    QList<QString> handed;
+    lines.setElementHandler([&handed](QString line) { handed.append(line); });
+    readWith(lines, "<RmtInf><Ustrd>a</Ustrd><Ustrd>b</Ustrd></RmtInf>");
+    EXPECT_EQ(handed, (QList<QString>{u"a"_s, u"b"_s}));
+    EXPECT_TRUE(lines.elements().isEmpty());
+}
+
+TEST(XMLDeserializer, MalformedDocumentKeepsWhatClosedBeforeTheFault)
+{
+    Camt053RemittanceInformationDeserializer remittance;
+    const auto parsed =
+        feed("<RmtInf><Ustrd>closed</Ustrd><Ustrd>open</Ustrd><Ustrd>never", remittance);
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error().line, 1);
+    EXPECT_FALSE(parsed.error().message.isEmpty());
+    EXPECT_EQ(remittance.makeElement().unstructured, (QList<QString>{u"closed"_s, u"open"_s}));
+}
+
+TEST(XMLDeserializer, ClearsTextOnlyAfterEveryItemSawTheEnd)
+{
+    XMLStringDeserializer first(u"Cd"_s);
+    XMLStringDeserializer second(u"Cd"_s);
+    ASSERT_TRUE(feed("<r><Cd>both</Cd></r>", first, second).has_value());
+    EXPECT_EQ(first.element(), u"both"_s);
+    EXPECT_EQ(second.element(), u"both"_s);
+}
+
+TEST(XMLStreamParser, RefusesAnEntityBombAndLoadsNoExternalEntity)
+{
+    XMLStringDeserializer bombed(u"Cd"_s);
+    const auto bomb = feed("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+                           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                           "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                           "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+                           "<r><Cd>&e;</Cd></r>",
+                           bombed);
+    ASSERT_FALSE(bomb.has_value());
+    EXPECT_EQ(bombed.element(), QString());
+
+    XMLStringDeserializer external(u"Cd"_s);
+    const auto parsed = feed("<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
+                             "<r><Cd>a&x;b</Cd></r>",
+                             external);
+    EXPECT_TRUE(parsed.has_value());
+    EXPECT_EQ(external.element(), u"ab"_s);
+}
+
+} // namespace
+} // namespace tarnwick
