@@ -24,8 +24,8 @@ public:
     Result valueForKeyPath(QStringView keyPath, const TemplateLocals &locals) const;
     std::optional<Result> valueForTemplateKeyPath(QStringView keyPath,
                                                   const TemplateLocals &locals) const override;
-    /// As `valueForTemplateKeyPath` when the target is the wrapped object (or nothing to ask
-    /// apart from it); otherwise the target's value for the key path.
+    /// As `valueForTemplateKeyPath` when the target is the wrapped object; otherwise the
+    /// target's value for the key path.
     std::optional<Result> templateValueForKeyPath(QStringView keyPath, const TemplateValue &target,
                                                   const TemplateLocals &locals) const;
     Result templateValueForKeyPath(QStringView keyPath,

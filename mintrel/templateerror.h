@@ -24,6 +24,8 @@ struct MINTREL_EXPORT TemplateError {
         UnclosedBlock,
         /// "{{#else}}" or a closing tag without the block it belongs to.
         StrayTag,
+        /// More blocks inside each other, or a longer expression, than any page needs.
+        TooDeeplyNested,
         /// A key that the object, or the list, does not answer.
         UnknownKey,
         /// "| " without a pipe name.

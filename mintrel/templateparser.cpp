@@ -14,6 +14,11 @@ using Code = TemplateError::Code;
 
 namespace {
 
+// Rendering and freeing walk blocks and expressions recursively; these bounds keep a hostile
+// template from exhausting the stack, far above anything a real page needs.
+constexpr std::size_t maxOpenBlocks = 100;
+constexpr int maxExpressionParts = 1000;
+
 struct Failure {
     Code code;
     QString message;
@@ -84,8 +89,17 @@ private:
         return Unexpected(Failure{Code::InvalidExpression, std::move(message)});
     }
 
+    bool isTooLong() { return ++m_parts > maxExpressionParts; }
+
+    static Unexpected<Failure> tooLong()
+    {
+        return Unexpected(Failure{Code::TooDeeplyNested, u"expression too long"_s});
+    }
+
     Expected<Expression, Failure> readExpression()
     {
+        if (isTooLong())
+            return tooLong();
         auto operand = readPrimary();
         if (!operand)
             return operand;
@@ -94,6 +108,8 @@ private:
         while (!atEnd() && current() == u'|') {
             ++m_position;
             skipSpace();
+            if (isTooLong())
+                return tooLong();
             // An empty name is kept: the data source reports it with the tag's place.
             Expression pipe{Expression::Kind::Pipe, readIdentifier(), 0, {}};
             pipe.operands.push_back(std::move(expression));
@@ -196,6 +212,7 @@ private:
 
     QStringView m_text;
     qsizetype m_position = 0;
+    int m_parts = 0;
 };
 
 struct OpenBlock {
@@ -371,6 +388,8 @@ private:
         if (!expression)
             return error(expression.error().code, line, expression.error().message);
         node.expression = std::move(expression).value();
+        if (m_open.size() >= maxOpenBlocks)
+            return error(Code::TooDeeplyNested, line, u"blocks nested too deeply"_s);
         m_open.push_back(OpenBlock{std::move(node), false});
         return std::nullopt;
     }

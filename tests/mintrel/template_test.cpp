@@ -172,6 +172,28 @@ TEST(Template, RefusesMalformedTemplatesWithCodeFileAndLine)
     }
 }
 
+TEST(Template, RefusesNestingThatCouldExhaustTheStack)
+{
+    QByteArray blocks;
+    for (int i = 0; i < 100; ++i)
+        blocks += "{{#if a}}";
+    for (int i = 0; i < 100; ++i)
+        blocks += "{{/if}}";
+    EXPECT_TRUE(Template::parse(blocks, u"page.html"_s).has_value());
+    const auto deeper = Template::parse("{{#for x in a}}\n" + blocks + "{{/for}}", u"page.html"_s);
+    ASSERT_FALSE(deeper.has_value());
+    EXPECT_EQ(deeper.error().code, Code::TooDeeplyNested);
+    EXPECT_EQ(deeper.error().line, 2);
+
+    const auto calls =
+        Template::parse("{{ " + QByteArray(100000, 'f').replace("f", "f(") + " }}", u"page.html"_s);
+    ASSERT_FALSE(calls.has_value());
+    EXPECT_EQ(calls.error().code, Code::TooDeeplyNested);
+    const auto pipes = Template::parse("{{ a" + QByteArray(100000, '|') + " }}", u"page.html"_s);
+    ASSERT_FALSE(pipes.has_value());
+    EXPECT_EQ(pipes.error().code, Code::TooDeeplyNested);
+}
+
 TEST(Template, RenderingErrorsGiveNoPageButTheirPlace)
 {
     const struct {
