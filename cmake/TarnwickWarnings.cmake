@@ -11,11 +11,3 @@ function(tarnwick_set_warnings target)
         QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 endfunction()
 
-# Ninja's autogen step does not notice headers that join a target after its first build, so the
-# new classes miss their meta-object code until a clean build. Re-running it whenever the target's
-# file list changes (which rewrites AutogenInfo.json) keeps incremental builds linking.
-function(tarnwick_follow_autogen_sources target)
-    get_target_property(binary_dir ${target} BINARY_DIR)
-    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
-        ${binary_dir}/CMakeFiles/${target}_autogen.dir/AutogenInfo.json)
-endfunction()

@@ -190,6 +190,21 @@ TEST(DocumentModel, OneWayTargetsAreShareableAndDeletesNullifyOrCascade)
 
     document.context->deleteObject(folder);
     EXPECT_TRUE(condition->isDeleted());
+
+    DebitAccount *converted = document.account(u"Old"_s, u"CH56"_s);
+    OldVersionDebitData *oldData = OldVersionDebitData::create(*document.context);
+    converted->setOldVersionData(oldData);
+    auto *layout = document.context->insert<TableLayout>(u"TableLayout"_s);
+    auto *column = document.context->insert<TableLayoutColumn>(u"TableLayoutColumn"_s);
+    layout->addObject(u"columns"_s, column);
+    Tag *tag = Tag::insertNew(*document.context);
+    tag->setLayout(layout);
+    document.context->deleteObject(converted);
+    document.context->deleteObject(layout);
+    EXPECT_TRUE(oldData->isDeleted());
+    EXPECT_TRUE(column->isDeleted());
+    EXPECT_FALSE(tag->isDeleted());
+    EXPECT_EQ(tag->layout(), nullptr);
     EXPECT_TRUE(document.context->save());
 }
 

@@ -199,6 +199,21 @@ TEST(ObjectContext, OpeningAnotherModelVersionFailsAndLeavesTheFile)
         EXPECT_FALSE(QFile::exists(companion));
 }
 
+TEST(PersistentStore, ReportsAFileThatIsNoDatabase)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"garbage.sqlite"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    auto opened = PersistentStore::open(path, test::testModel());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().code, StoreError::Code::OpenFailed);
+    EXPECT_EQ(opened.error().sqliteCode, SQLITE_NOTADB);
+    EXPECT_FALSE(PersistentStore::readMetadata(path));
+}
+
 TEST(ObjectContext, KeepsOneObjectPerRow)
 {
     StoreFixture fixture;
@@ -477,6 +492,19 @@ TEST(PersistentStore, InMemoryStoreServesContextsAndBacksUpToOneFile)
     const auto tags = fetchAll(*context, u"Tag"_s);
     ASSERT_EQ(tags.size(), 1);
     EXPECT_EQ(tags.first()->value(u"stringValue"_s).toString(), u"scratch"_s);
+}
+
+TEST(PersistentStore, InMemoryStoreTakesSavesFromAWorkerThread)
+{
+    StoreFixture fixture(PersistentStore::Kind::InMemory);
+    QSignalSpy changed(fixture.context.get(), &ObjectContext::objectsDidChange);
+    ObjectContext::performBackgroundTask(fixture.store, [](ObjectContext &background) {
+        for (int i = 0; i < 50; ++i)
+            background.insertObject(u"Tag"_s)->setValue(u"stringValue"_s, QString::number(i));
+        (void)background.save();
+    });
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(*fixture.context->count({u"Tag"_s, {}, {}, 0, true}), 50);
 }
 
 TEST(ObjectContext, ASaveReachesTheOtherContexts)

@@ -117,6 +117,32 @@ TEST(Predicate, ArgumentsStayValuesAndCompoundsFollowTheirRules)
         Predicate::format(u"%@ contains SELF"_s, QStringList{u"a"_s, u"b"_s}).evaluateWith(u"b"_s));
 }
 
+TEST(Predicate, FoldingAgreesWhicheverSideIsConstant)
+{
+    const QStringList texts = {u"Hans Meier"_s, u"STRASSE"_s,     u"Straße"_s, u"Élise"_s,
+                               u"elise"_s,      u"\u212Aelvin"_s, u"kelvin"_s, u""_s};
+    const QStringList needles = {u"ss"_s,  u"SS"_s,         u"ß"_s, u"e"_s, u"É"_s,
+                                 u"kel"_s, u"hans meier"_s, u"x"_s, u""_s};
+    for (const QString &options : {u""_s, u"[c]"_s, u"[d]"_s, u"[cd]"_s}) {
+        for (const QString &text : texts) {
+            for (const QString &needle : needles) {
+                SCOPED_TRACE((options + u' ' + text + u' ' + needle).toStdString());
+                // Constant on the right is folded once; on the left it is folded per call.
+                EXPECT_EQ(Predicate::format(u"SELF contains"_s + options + u" %@"_s, needle)
+                              .evaluateWith(text),
+                          Predicate::format(u"%@ in"_s + options + u" SELF"_s, needle)
+                              .evaluateWith(text));
+                EXPECT_EQ(
+                    Predicate::format(u"SELF =="_s + options + u" %@"_s, needle).evaluateWith(text),
+                    Predicate::format(u"%@ =="_s + options + u" SELF"_s, needle)
+                        .evaluateWith(text));
+            }
+        }
+    }
+    EXPECT_TRUE(Predicate::format(u"SELF contains[c] %@"_s, u"ss"_s).evaluateWith(u"Straße"_s));
+    EXPECT_TRUE(Predicate::format(u"SELF ==[c] %@"_s, u"kelvin"_s).evaluateWith(u"\u212Aelvin"_s));
+}
+
 TEST(Predicate, EqualityIsStructural)
 {
     const auto parse = [](const QString &format, const QVariantList &arguments = {}) {

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <platform/decimal.h>
+#include <platform/expected.h>
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+class CountryFromPostalCodeProvider;
+class PaymentViewModel;
+
+/// One address block of a QR bill: seven lines in payload order. A structured address ("S")
+/// holds street and building number in `addr1` and `addr2`; a combined one the street line and
+/// the town line.
+struct QRAddress {
+    QString type;
+    QString name;
+    QString addr1;
+    QString addr2;
+    QString postalCode;
+    QString town;
+    QString country;
+
+    friend bool operator==(const QRAddress &, const QRAddress &) = default;
+};
+
+/// The payload of a Swiss QR bill, every line as read.
+class QRBill {
+public:
+    struct Error {
+        enum class Code { invalidLength, invalidType, invalidVersion, invalidEPD };
+
+        Code code = Code::invalidLength;
+        /// invalidLength: the reading position, the number of lines there were.
+        int position = 0;
+        /// The other cases: the line as read.
+        QString line;
+
+        friend bool operator==(const Error &, const Error &) = default;
+    };
+
+    /// The three tags of the structured billing information that are read.
+    struct BillingInformation {
+        QString invoiceNumber;
+        QString customerReference;
+        std::optional<QDate> invoiceDate;
+
+        friend bool operator==(const BillingInformation &, const BillingInformation &) = default;
+    };
+
+    /// The first 31 lines are required, lines past the 33rd are ignored.
+    static platform::Expected<QRBill, Error> fromLines(const QStringList &lines);
+
+    /// Tags 10 (invoice number), 11 (invoice date "yyMMdd") and 20 (customer reference) of a
+    /// billing text; a tag missing, or whose value ends the text, gives "".
+    static BillingInformation readBillingInformation(const QString &billInfo);
+
+    /// Fills \a model as a QR payment; true when the account, the currency, the creditor or the
+    /// ultimate debtor differ from what the model held. \a postalCodes gives the country of a
+    /// combined address's postal code.
+    bool apply(PaymentViewModel &model,
+               const std::shared_ptr<const CountryFromPostalCodeProvider> &postalCodes) const;
+    /// `apply` with the postal codes of the master data.
+    bool apply(PaymentViewModel &model) const;
+
+    /// The billing information, when `addInfoBillInfo` begins with "//S1".
+    std::optional<BillingInformation> billingInformation() const;
+    /// The amount without blanks, read with a point for the decimals; nothing when it is empty
+    /// or no number.
+    std::optional<platform::Decimal> amountValue() const;
+
+    QString type;
+    QString version;
+    QString coding;
+    QString iban;
+    QRAddress creditorAddress;
+    QRAddress ultimateCreditor;
+    QString amount;
+    QString currency;
+    QRAddress ultimateDebtor;
+    QString referenceType;
+    QString referenceNumber;
+    QString addInfoUnstructed;
+    QString addInfoTrailer;
+    QString addInfoBillInfo;
+    QString alternativeParamters;
+
+    friend bool operator==(const QRBill &, const QRBill &) = default;
+};
+
+} // namespace tarnwick

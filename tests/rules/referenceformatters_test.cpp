@@ -1,0 +1,76 @@
+#include <rules/amountformatter.h>
+#include <rules/qrreferencenumberformatter.h>
+#include <rules/referencenumberformatter.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+TEST(ReferenceNumberFormatter, PadsGroupsAndLimitsTyping)
+{
+    const ReferenceNumberFormatter formatter;
+    EXPECT_EQ(formatter.stringForObjectValue(u"5"_s), u"00 00000 00000 00000 00000 00005"_s);
+    EXPECT_EQ(formatter.stringForObjectValue(u"21 00000 00003 13947 14300 09017"_s),
+              u"21 00000 00003 13947 14300 09017"_s);
+    EXPECT_EQ(formatter.stringForObjectValue(u""_s), QString());
+    EXPECT_EQ(formatter.stringForObjectValue(QVariant(5)), std::nullopt);
+    EXPECT_EQ(formatter.objectValue(u"5"_s), QVariant(u"00 00000 00000 00000 00000 00005"_s));
+
+    const QString full27 = u"21 00000 00003 13947 14300 09017"_s;
+    EXPECT_TRUE(formatter.isPartialStringValid(full27).isValid);
+    EXPECT_FALSE(formatter.isPartialStringValid(full27 + u"1"_s).isValid);
+    EXPECT_TRUE(formatter.isPartialStringValid(u""_s).isValid);
+    EXPECT_FALSE(formatter.isPartialStringValid(u"12a"_s).isValid);
+}
+
+TEST(QRReferenceNumberFormatter, QRAndCreditorReferences)
+{
+    const QRReferenceNumberFormatter formatter;
+    const QList<std::pair<QString, QString>> display = {
+        {u"2100000000031394714 3000 9017"_s, u"21 00000 00003 13947 14300 09017"_s},
+        {u"5"_s, u"00 00000 00000 00000 00000 00005"_s},
+        {u"539007547034"_s, u"00 00000 00000 00053 90075 47034"_s},
+        {u"18539007547034"_s, u"00 00000 00000 01853 90075 47034"_s},
+        {u"RF18539007547034"_s, u"RF18 0000 0000 0539 0075 4703 4"_s},
+        {u"18abc"_s, u"RF18 0000 0000 0000 0000 00ab c"_s},
+        {u"rf18 5390 0754 7034"_s, u"rf18 0000 0000 0539 0075 4703 4"_s},
+        {u"a12"_s, u"a12"_s},
+    };
+    for (const auto &[text, expected] : display)
+        EXPECT_EQ(formatter.stringForObjectValue(text), expected) << text.toStdString();
+    EXPECT_EQ(formatter.objectValue(u"RF18 5390 0754 7034"_s),
+              QVariant(u"RF18000000000539007547034"_s));
+
+    EXPECT_EQ(formatter.isPartialStringValid(u"rf18 53"_s),
+              (TextFormatter::PartialCheck{false, u"RF18 53"_s}));
+    EXPECT_TRUE(formatter.isPartialStringValid(u"RF18 53"_s).isValid);
+    EXPECT_FALSE(formatter.isPartialStringValid(u"RF18-53"_s).isValid);
+    EXPECT_FALSE(formatter.isPartialStringValid(u"210000000003139471430009017 1"_s).isValid);
+}
+
+TEST(AmountFormatter, RefusesLettersAndUnreadableTexts)
+{
+    for (const QByteArray &locale : {QByteArray("de_CH"), QByteArray("en_US")}) {
+        const AmountFormatter formatter(locale);
+        const QString point = formatter.decimalSeparator();
+        const QString group = formatter.groupingSeparator();
+        EXPECT_TRUE(formatter.isPartialStringValid(u""_s).isValid);
+        EXPECT_TRUE(formatter.isPartialStringValid(u"1234"_s + point + u"5"_s).isValid);
+        EXPECT_TRUE(formatter.isPartialStringValid(u"1"_s + group + u"234"_s).isValid);
+        EXPECT_FALSE(formatter.isPartialStringValid(u"12a"_s).isValid) << locale.constData();
+        EXPECT_FALSE(formatter.isPartialStringValid(u"1"_s + point + u"2"_s + point).isValid)
+            << locale.constData();
+        EXPECT_FALSE(formatter.isPartialStringValid(group).isValid) << locale.constData();
+        EXPECT_EQ(formatter.objectValue(u"1"_s + group + u"234"_s + point + u"50"_s),
+                  QVariant::fromValue(platform::Decimal::fromParts(123450, -2)));
+    }
+    EXPECT_EQ(AmountFormatter("de_CH").stringForObjectValue(
+                  QVariant::fromValue(platform::Decimal::fromParts(123450, -2))),
+              u"1’234.5"_s);
+}
+
+} // namespace
+} // namespace tarnwick

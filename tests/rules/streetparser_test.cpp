@@ -1,0 +1,60 @@
+#include <rules/streetparser.h>
+#include <rules/swisscitylineparser.h>
+
+#include <QHash>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+TEST(StreetParser, SplitsStreetAndBuildingNumber)
+{
+    const QList<std::tuple<QString, QString, std::optional<QString>>> cases = {
+        {u"Postfach 123"_s, u"Postfach 123"_s, std::nullopt},
+        {u"CASE POSTALE 45 "_s, u"CASE POSTALE 45"_s, std::nullopt},
+        {u" Postfach 5"_s, u"Postfach"_s, u"5"_s}, // the box word must open the line
+        {u"Boîte postale 7"_s, u"Boîte postale 7"_s, std::nullopt},
+        {u"P.O. Box 12"_s, u"P.O. Box 12"_s, std::nullopt},
+        {u"pfad 3"_s, u"pfad"_s, u"3"_s},
+        {u"Hauptstrasse"_s, u"Hauptstrasse"_s, std::nullopt},
+        {u"Route de Genève 12 bis"_s, u"Route de Genève 12 bis"_s, std::nullopt},
+        {u"3 Rue 4"_s, u"Rue 4"_s, u"3"_s},
+        {u"12 rue du Lac"_s, u"rue du Lac"_s, u"12"_s},
+        {u"Bahnhofstrasse 12a"_s, u"Bahnhofstrasse"_s, u"12a"_s},
+        {u"Bahnhofstrasse  12a  "_s, u"Bahnhofstrasse"_s, u"12a"_s},
+        {u"Seestrasse ٤"_s, u"Seestrasse"_s, u"٤"_s}, // digits of any script, as ICU reads \d
+    };
+    for (const auto &[line, street, number] : cases) {
+        const StreetParser parser(line);
+        EXPECT_EQ(parser.street(), street) << line.toStdString();
+        EXPECT_EQ(parser.buildingNo(), number) << line.toStdString();
+    }
+}
+
+class PostalCodes final : public CountryFromPostalCodeProvider {
+public:
+    std::optional<QString> countryCode(const QString &postalCode) const override
+    {
+        static const QHash<QString, QString> countries = {{u"9490"_s, u"li"_s}};
+        const auto found = countries.constFind(postalCode);
+        return found == countries.cend() ? std::nullopt : std::optional<QString>(*found);
+    }
+};
+
+TEST(SwissCityLineParser, SplitsPostalCodeAndTown)
+{
+    const SwissCityLineParser parser(std::make_shared<PostalCodes>());
+    using Result = SwissCityLineParser::Result;
+    EXPECT_EQ(parser.parse(u"  8000   Zürich \n"_s), (Result{u"8000"_s, u"Zürich"_s, u"CH"_s}));
+    EXPECT_EQ(parser.parse(u"9490 Vaduz"_s), (Result{u"9490"_s, u"Vaduz"_s, u"LI"_s}));
+    EXPECT_EQ(parser.parse(u"CH-8000 Zürich"_s), std::nullopt);
+    EXPECT_EQ(parser.parse(u"80000 Zürich"_s), std::nullopt);
+    EXPECT_EQ(parser.parse(u"D-10115 Berlin"_s), std::nullopt);
+    EXPECT_EQ(SwissCityLineParser(nullptr).parse(u"9490 Vaduz"_s)->countryCode, u"CH"_s);
+}
+
+} // namespace
+} // namespace tarnwick
