@@ -372,13 +372,10 @@ private:
             node.kind = Node::Kind::For;
             reader.skipSpace();
             node.variable = reader.readIdentifier();
-            const QStringView rest = reader.rest();
-            if (node.variable.isEmpty() || rest.isEmpty() || !rest[0].isSpace() ||
-                !rest.trimmed().startsWith(u"in") || rest.trimmed().size() < 3 ||
-                !rest.trimmed()[2].isSpace()) {
+            reader.skipSpace();
+            if (node.variable.isEmpty() || reader.readIdentifier() != u"in")
                 return error(Code::InvalidExpression, line, u"{{#for name in list}} expected"_s);
-            }
-            content = rest.trimmed().mid(3);
+            content = reader.rest();
         } else if (word == u"if") {
             content = reader.rest();
         } else {

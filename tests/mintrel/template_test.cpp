@@ -159,6 +159,8 @@ TEST(Template, RefusesMalformedTemplatesWithCodeFileAndLine)
         {"{{ @count }}", Code::InvalidExpression, 1},
         {"{{ 99999999999999999999 }}", Code::InvalidExpression, 1},
         {"{{#for x of a}}{{/for}}", Code::InvalidExpression, 1},
+        {"{{#for x ina}}{{/for}}", Code::InvalidExpression, 1},
+        {"{{#for in a}}{{/for}}", Code::InvalidExpression, 1},
         {"{{#if}}{{/if}}", Code::InvalidExpression, 1},
         {"{{#if a\n\n}}\n{{ b c }}", Code::InvalidExpression, 4},
     };
