@@ -288,6 +288,9 @@ Expected<void, StoreError> PersistentStore::copyFiles(const QString &from, const
 {
     if (!QFileInfo::exists(from))
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, from});
+    // Replacing the target first would delete a source that is the target.
+    if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
+        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, to});
     if (auto removed = removeFiles(to); !removed)
         return removed;
     const QStringList sources = files(from);
@@ -303,6 +306,8 @@ Expected<void, StoreError> PersistentStore::copyFiles(const QString &from, const
 
 Expected<void, StoreError> PersistentStore::backup(const QString &path)
 {
+    if (!m_path.isEmpty() && QFileInfo(path).absoluteFilePath() == m_path)
+        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, path});
     const QString temporary = path + u".backup-part"_s;
     if (auto removed = removeFiles(temporary); !removed)
         return removed;

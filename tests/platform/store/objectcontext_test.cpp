@@ -5,11 +5,14 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -469,6 +472,8 @@ TEST(PersistentStore, MovesCompanionFilesWithTheStore)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
         EXPECT_EQ(f.readAll(), from.toUtf8() + file.mid(to.size()).toUtf8());
     }
+    EXPECT_FALSE(PersistentStore::copyFiles(from, from));
+    EXPECT_TRUE(QFile::exists(from));
     ASSERT_TRUE(PersistentStore::removeFiles(from));
     for (const QString &file : PersistentStore::files(from))
         EXPECT_FALSE(QFile::exists(file));
@@ -505,6 +510,24 @@ TEST(PersistentStore, InMemoryStoreTakesSavesFromAWorkerThread)
     });
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(*fixture.context->count({u"Tag"_s, {}, {}, 0, true}), 50);
+}
+
+TEST(PersistentStore, ABackgroundTaskWithoutAContextReportsWhy)
+{
+    StoreFixture fixture;
+    ASSERT_TRUE(QFile::remove(fixture.path()));
+    std::atomic<bool> worked = false;
+    std::atomic<int> code = 0;
+    QSemaphore answered;
+    ObjectContext::performBackgroundTask(
+        fixture.store, [&worked](ObjectContext &) { worked = true; },
+        [&code, &answered](const StoreError &error) {
+            code = error.sqliteCode;
+            answered.release();
+        });
+    ASSERT_TRUE(answered.tryAcquire(1, 5000));
+    EXPECT_FALSE(worked);
+    EXPECT_EQ(code, SQLITE_CANTOPEN);
 }
 
 TEST(ObjectContext, ASaveReachesTheOtherContexts)
