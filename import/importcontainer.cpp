@@ -27,10 +27,12 @@ platform::Expected<void, platform::StoreError> ImportContainer::loadPersistentSt
 }
 
 void ImportContainer::performBackgroundTask(
-    std::function<void(platform::ObjectContext &context)> work) const
+    std::function<void(platform::ObjectContext &context)> work,
+    std::function<void(const platform::StoreError &error)> failed) const
 {
     if (!m_stores.isEmpty())
-        platform::ObjectContext::performBackgroundTask(m_stores.first(), std::move(work));
+        platform::ObjectContext::performBackgroundTask(m_stores.first(), std::move(work),
+                                                       std::move(failed));
 }
 
 } // namespace tarnwick

@@ -36,8 +36,11 @@ public:
         return m_stores;
     }
 
-    /// Runs `work` on a worker thread with a new context of the first store.
-    void performBackgroundTask(std::function<void(platform::ObjectContext &context)> work) const;
+    /// Runs `work` on a worker thread with a new context of the first store; `failed` runs there
+    /// instead when no context can be made.
+    void
+    performBackgroundTask(std::function<void(platform::ObjectContext &context)> work,
+                          std::function<void(const platform::StoreError &error)> failed = {}) const;
 
 private:
     std::shared_ptr<const platform::ManagedObjectModel> m_model;

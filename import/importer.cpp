@@ -197,13 +197,21 @@ void Importer::performWithProgress(const QString &progressText, Replacing replac
         const std::shared_ptr<Importer> self = weak.lock();
         if (!self || !self->m_container)
             return;
-        self->m_container->performBackgroundTask([weak, step](platform::ObjectContext &context) {
-            std::shared_ptr<Importer> running = weak.lock();
-            if (!running)
-                return;
-            step(context);
-            releaseOnMainThread(std::move(running));
-        });
+        self->m_container->performBackgroundTask(
+            [weak, step](platform::ObjectContext &context) {
+                std::shared_ptr<Importer> running = weak.lock();
+                if (!running)
+                    return;
+                step(context);
+                releaseOnMainThread(std::move(running));
+            },
+            // Without a context the step cannot run: the user is told, not left waiting.
+            [weak](const StoreError &error) {
+                if (std::shared_ptr<Importer> running = weak.lock()) {
+                    running->showError(ImportError::fromStoreError(error));
+                    releaseOnMainThread(std::move(running));
+                }
+            });
     });
 }
 
