@@ -125,6 +125,8 @@ TEST(Importer, WritesTheConvertedStoreOverTheChosenFileAndOpensIt)
     QTemporaryDir folder;
     const QString path = folder.filePath(u"Taken over.tarnwick2"_s);
     writeFile(path, "the file the user chose to replace");
+    // A journal left by the replaced document must not be rolled into the new one.
+    writeFile(path + u"-journal"_s, QByteArray(512, 'j'));
     Wizard wizard;
     auto importer = wizard.makeImporter(path);
     importer->firstStep = convertInTwoSteps;
