@@ -281,3 +281,40 @@ TEST_F(MigrationManagerTest, DropsStaleJournalFilesBesideTheStore)
     auto context = platform::ObjectContext::create(*store);
     EXPECT_EQ(*(*context)->count({u"Payment"_s, {}, {}, 0, true}), 1);
 }
+
+TEST_F(MigrationManagerTest, RunsThePaymentPoliciesOnTheWay)
+{
+    writeStore(path(), documentModelVersion1(), [](platform::ObjectContext &context) {
+        ManagedObject *slip = context.insertObject(u"Payment"_s);
+        slip->setValue(u"title"_s, u"slip"_s);
+        slip->setValue(u"rawType"_s, 1);
+        slip->setValue(u"creditorAccountID"_s, u"01-162-8"_s);
+        slip->setObject(u"creditorAddress"_s, insertAddress(context, u"Holder"_s, {}, {}));
+        slip->setObject(u"ultimateCreditorAddress"_s,
+                        insertAddress(context, u"Beneficiary"_s, {}, {}));
+        ManagedObject *foreign = context.insertObject(u"PaymentTemplate"_s);
+        foreign->setValue(u"title"_s, u"foreign"_s);
+        foreign->setValue(u"rawType"_s, 4);
+        foreign->setValue(u"isCreditorAgentBIC"_s, true);
+        foreign->setValue(u"creditorAgentID"_s, u"DEUTDEFF"_s);
+        foreign->setObject(u"creditorAgentAddress"_s, insertAddress(context, u"Bank"_s, {}, {}));
+    });
+    ASSERT_TRUE(MigrationManager(path()).migrate().has_value());
+
+    auto store = PersistentStore::open(path(), documentModel());
+    ASSERT_TRUE(store.has_value());
+    auto context = platform::ObjectContext::create(*store);
+    const auto payments = (*context)->fetch({u"BasePayment"_s, {}, {{u"title"_s}}, 0, true});
+    ASSERT_EQ(payments->size(), 2);
+    const ManagedObject *foreign = payments->at(0);
+    const ManagedObject *slip = payments->at(1);
+    EXPECT_EQ(foreign->value(u"rawType"_s).toInt(), 6);
+    EXPECT_EQ(foreign->value(u"rawViewType"_s).toInt(), 3);
+    EXPECT_EQ(foreign->object(u"creditorAgentAddress"_s), nullptr);
+    EXPECT_EQ(slip->value(u"creditorAddress.name"_s).toString(), u"Beneficiary"_s);
+    EXPECT_EQ(slip->value(u"creditorAgentAddress.name"_s).toString(), u"Holder"_s);
+    EXPECT_EQ(slip->value(u"creditorAgentAccountID"_s).toString(), u"01-162-8"_s);
+    EXPECT_FALSE(slip->value(u"creditorAccountID"_s).isValid());
+    EXPECT_EQ(slip->object(u"ultimateCreditorAddress"_s), nullptr);
+    EXPECT_EQ(slip->value(u"searchDateString"_s).toString(), u" "_s);
+}
