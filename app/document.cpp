@@ -83,6 +83,35 @@ bool isCorruptDatabase(const platform::Error &error)
     }
 }
 
+// Only a mapping straight to the current model is used: longer ways are walked by the
+// migration before the document opens. No mapping is ever inferred.
+platform::Result<void> migrateToCurrentModel(const QString &path)
+{
+    MigrationManager::Registry registry = MigrationManager::Registry::shipped();
+    std::erase_if(registry.mappings, [&](const platform::MappingModel &mapping) {
+        return mapping.destination()->versionHash() != registry.current->versionHash();
+    });
+    // A store of a model the program does not know is not migrated: opening it reports the
+    // store's own error.
+    const auto metadata = platform::PersistentStore::readMetadata(path);
+    const bool known =
+        metadata &&
+        std::any_of(registry.models.cbegin(), registry.models.cend(), [&](const auto &model) {
+            return model->name() == metadata->modelName &&
+                   model->versionHash() == metadata->versionHash;
+        });
+    MigrationManager migration(path, std::move(registry));
+    if (!known || !migration.needsMigration())
+        return {};
+    auto migrated = migration.migrate();
+    if (migrated)
+        return {};
+    const auto *own = std::get_if<MigrationManager::Error>(&migrated.error());
+    if (own && *own == MigrationManager::Error::missingMappingModel)
+        return Unexpected(Document::incompatibleStoreError());
+    return Unexpected(MigrationManager::toError(migrated.error()));
+}
+
 } // namespace
 
 Document::Document(DocumentServices services, QObject *parent)
@@ -113,32 +142,9 @@ Document::StoreOptions Document::storeOptions(std::optional<StoreOptions> given)
 platform::Result<void> Document::configurePersistentStore(const QString &path,
                                                           std::optional<StoreOptions> options)
 {
-    const StoreOptions chosen = storeOptions(options);
-    if (chosen.migratePersistentStoresAutomatically) {
-        // Only a mapping straight to the current model: longer ways are walked by the
-        // migration before the document opens. No mapping is ever inferred.
-        MigrationManager::Registry registry = MigrationManager::Registry::shipped();
-        std::erase_if(registry.mappings, [&](const platform::MappingModel &mapping) {
-            return mapping.destination()->versionHash() != registry.current->versionHash();
-        });
-        // A store of a model the program does not know is not migrated: opening it reports
-        // the store's own error.
-        const auto metadata = platform::PersistentStore::readMetadata(path);
-        const bool known =
-            metadata &&
-            std::any_of(registry.models.cbegin(), registry.models.cend(), [&](const auto &model) {
-                return model->name() == metadata->modelName &&
-                       model->versionHash() == metadata->versionHash;
-            });
-        MigrationManager migration(path, std::move(registry));
-        if (known && migration.needsMigration()) {
-            if (auto migrated = migration.migrate(); !migrated) {
-                const auto *own = std::get_if<MigrationManager::Error>(&migrated.error());
-                if (own && *own == MigrationManager::Error::missingMappingModel)
-                    return Unexpected(incompatibleStoreError());
-                return Unexpected(MigrationManager::toError(migrated.error()));
-            }
-        }
+    if (storeOptions(options).migratePersistentStoresAutomatically) {
+        if (auto migrated = migrateToCurrentModel(path); !migrated)
+            return migrated;
     }
     auto store = platform::PersistentStore::open(path, managedObjectModel(),
                                                  platform::PersistentStore::Kind::Document);
