@@ -287,6 +287,19 @@ Expected<void, StoreError> PersistentStore::removeFiles(const QString &path)
     return {};
 }
 
+Expected<void, StoreError> PersistentStore::replaceFile(const QString &from, const QString &to)
+{
+    // rename() replaces the target in one step: until it succeeds, the old file stays whole.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()))
+        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, to});
+    // Journals left by the replaced file would be taken for the new one's.
+    for (const QString &companion : files(to).mid(1)) {
+        if (QFileInfo::exists(companion) && !QFile::remove(companion))
+            return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, companion});
+    }
+    return {};
+}
+
 Expected<void, StoreError> PersistentStore::copyFiles(const QString &from, const QString &to)
 {
     if (!QFileInfo::exists(from))
@@ -336,16 +349,9 @@ Expected<void, StoreError> PersistentStore::backup(const QString &path)
         (void)removeFiles(temporary);
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, code & 0xff, path});
     }
-    // rename() replaces the target in one step: until it succeeds, the old file stays whole.
-    if (std::rename(QFile::encodeName(temporary).constData(),
-                    QFile::encodeName(path).constData())) {
+    if (auto replaced = replaceFile(temporary, path); !replaced) {
         (void)removeFiles(temporary);
-        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, path});
-    }
-    // Journals left by the replaced file would be taken for the new one's.
-    for (const QString &companion : files(path).mid(1)) {
-        if (QFileInfo::exists(companion) && !QFile::remove(companion))
-            return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, companion});
+        return replaced;
     }
     return {};
 }
