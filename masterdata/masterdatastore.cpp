@@ -1,0 +1,205 @@
+#include "masterdatastore.h"
+
+#include "externaldataentity.h"
+
+#include <model/masterdatamodel.h>
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+const QString lastUpdateKey = u"lastUpdate"_s;
+const QString lastUpdateServerDateKey = u"lastUpdateServerDate"_s;
+
+platform::Expected<std::shared_ptr<platform::PersistentStore>, platform::StoreError>
+openFile(const QString &path)
+{
+    return platform::PersistentStore::open(path, masterDataModel(),
+                                           platform::PersistentStore::Kind::Shared);
+}
+
+} // namespace
+
+QString MasterDataStore::fileName()
+{
+    return u"BankMasterData.sqlite"_s;
+}
+
+QString MasterDataStore::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString MasterDataStore::storeErrorDomain()
+{
+    return u"StoreError"_s;
+}
+
+platform::Error MasterDataStore::toError(const platform::StoreError &error)
+{
+    return {storeErrorDomain(),
+            static_cast<int>(error.code),
+            {{u"sqliteCode"_s, error.sqliteCode}, {u"detail"_s, error.detail}}};
+}
+
+MasterDataStore::MasterDataStore(std::shared_ptr<platform::PersistentStore> store,
+                                 std::unique_ptr<platform::ObjectContext> viewContext)
+    : m_store(std::move(store))
+    , m_viewContext(std::move(viewContext))
+{}
+
+MasterDataStore::~MasterDataStore() = default;
+
+platform::Result<std::shared_ptr<MasterDataStore>> MasterDataStore::open(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return platform::Unexpected(toError(
+            {platform::StoreError::Code::OpenFailed, 0, u"Cannot make the folder "_s + folder}));
+    const QString path = QDir(folder).filePath(fileName());
+    auto store = openFile(path);
+    if (!store) {
+        // The journal companions go too: left behind, SQLite would replay an old write-ahead
+        // log into the new file.
+        (void)platform::PersistentStore::removeFiles(path);
+        store = openFile(path);
+    }
+    if (!store)
+        return platform::Unexpected(toError(store.error()));
+    auto viewContext = platform::ObjectContext::create(*store);
+    if (!viewContext)
+        return platform::Unexpected(toError(viewContext.error()));
+    return std::shared_ptr<MasterDataStore>(
+        new MasterDataStore(std::move(*store), std::move(*viewContext)));
+}
+
+void MasterDataStore::performBackgroundTask(
+    std::function<void(platform::Result<platform::ObjectContext *> context)> work) const
+{
+    QThreadPool::globalInstance()->start([store = m_store, work = std::move(work)] {
+        auto context = platform::ObjectContext::create(store);
+        if (!context) {
+            work(platform::Unexpected(toError(context.error())));
+            return;
+        }
+        work(context->get());
+    });
+}
+
+void datesRecord(ExternalData kind, platform::ObjectContext &context,
+                 const std::function<void(platform::ManagedObject &dates)> &work)
+{
+    const int code = datesType(kind);
+    platform::FetchRequest request;
+    request.entityName = u"Dates"_s;
+    request.predicate = platform::Predicate::format(u"rawType = %@"_s, code);
+    request.limit = 1;
+    const auto found = context.fetch(request);
+    platform::ManagedObject *record = found && !found->isEmpty() ? found->first() : nullptr;
+    if (!record)
+        record = context.insertObject(u"Dates"_s);
+    if (record->value(u"rawType"_s).toInt() != code)
+        record->setValue(u"rawType"_s, code);
+    work(*record);
+    // A failed save leaves the change in the context, where the next save takes it along.
+    if (context.hasChanges())
+        (void)context.save();
+}
+
+std::optional<QDateTime> MasterDataStore::readDate(ExternalData kind, const QString &key)
+{
+    std::optional<QDateTime> date;
+    m_viewContext->performAndWait([&] {
+        datesRecord(kind, *m_viewContext, [&](platform::ManagedObject &dates) {
+            const QVariant value = dates.value(key);
+            if (value.isValid() && !value.isNull())
+                date = value.toDateTime();
+        });
+    });
+    return date;
+}
+
+void MasterDataStore::writeDate(ExternalData kind, const QString &key,
+                                const std::optional<QDateTime> &date)
+{
+    m_viewContext->performAndWait([&] {
+        datesRecord(kind, *m_viewContext, [&](platform::ManagedObject &dates) {
+            dates.setValue(key, date ? QVariant(*date) : QVariant());
+        });
+    });
+}
+
+std::optional<QDateTime> MasterDataStore::lastUpdate(ExternalData kind)
+{
+    return readDate(kind, lastUpdateKey);
+}
+
+void MasterDataStore::setLastUpdate(ExternalData kind, const std::optional<QDateTime> &date)
+{
+    writeDate(kind, lastUpdateKey, date);
+}
+
+std::optional<QDateTime> MasterDataStore::lastUpdateServerDate(ExternalData kind)
+{
+    return readDate(kind, lastUpdateServerDateKey);
+}
+
+void MasterDataStore::setLastUpdateServerDate(ExternalData kind,
+                                              const std::optional<QDateTime> &date)
+{
+    writeDate(kind, lastUpdateServerDateKey, date);
+}
+
+void MasterDataStore::replaceRows(ExternalData kind, RowWriting write,
+                                  std::function<bool()> isCanceled, Replaced replaced)
+{
+    performBackgroundTask(
+        [kind, write = std::move(write), isCanceled = std::move(isCanceled),
+         replaced = std::move(replaced)](platform::Result<platform::ObjectContext *> opened) {
+            if (!opened) {
+                replaced(platform::Unexpected(opened.error()));
+                return;
+            }
+            platform::ObjectContext &context = **opened;
+            const auto cancelled =
+                platform::Unexpected(tarnwick::toError(ExternalDataEntityError::cancelled));
+            platform::FetchRequest request;
+            request.entityName = entityName(kind);
+            const auto old = context.fetch(request);
+            if (!old) {
+                replaced(platform::Unexpected(toError(old.error())));
+                return;
+            }
+            // Deleted here and saved below with the new rows: one transaction, so an error or a
+            // cancel before the save leaves the old rows in place.
+            for (platform::ManagedObject *object : *old)
+                context.deleteObject(object);
+            if (isCanceled()) {
+                replaced(cancelled);
+                return;
+            }
+            MasterDataTransaction transaction(context);
+            auto written = write(transaction);
+            if (!written) {
+                replaced(platform::Unexpected(written.error()));
+                return;
+            }
+            if (isCanceled()) {
+                replaced(cancelled);
+                return;
+            }
+            const auto saved = context.save();
+            if (!saved) {
+                replaced(platform::Unexpected(toError(saved.error())));
+                return;
+            }
+            replaced({});
+        });
+}
+
+} // namespace tarnwick

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "externaldatastore.h"
+
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tarnwick {
+
+/// The rows of a set are written into this context while they replace the old ones.
+class MasterDataTransaction final : public ExternalDataTransaction {
+public:
+    explicit MasterDataTransaction(platform::ObjectContext &context)
+        : m_context(context)
+    {}
+    platform::ObjectContext &context() const { return m_context; }
+
+private:
+    platform::ObjectContext &m_context;
+};
+
+/// The per-user master-data store "BankMasterData": a view context on the thread that opened it
+/// (the main thread), where the sets' dates live, and a background context for each task.
+class MasterDataStore final : public ExternalDataStore {
+public:
+    static QString fileName();
+    /// The user's data folder of this program.
+    static QString defaultFolder();
+    static QString storeErrorDomain();
+    static platform::Error toError(const platform::StoreError &error);
+
+    /// Opens or makes the store in `folder`. A file that does not open, or holds another model
+    /// version, is never migrated: it goes with its journal companions and is made anew. Call
+    /// on the main thread.
+    static platform::Result<std::shared_ptr<MasterDataStore>> open(const QString &folder);
+
+    platform::ObjectContext &viewContext() const { return *m_viewContext; }
+    std::shared_ptr<platform::PersistentStore> persistentStore() const { return m_store; }
+    /// Runs `work` with a new context on a worker thread; a context that cannot be made is
+    /// handed on as the error.
+    void performBackgroundTask(
+        std::function<void(platform::Result<platform::ObjectContext *> context)> work) const;
+
+    /// Blocking on the view context's thread, at once when already there.
+    std::optional<QDateTime> lastUpdate(ExternalData kind) override;
+    void setLastUpdate(ExternalData kind, const std::optional<QDateTime> &date) override;
+    std::optional<QDateTime> lastUpdateServerDate(ExternalData kind) override;
+    void setLastUpdateServerDate(ExternalData kind, const std::optional<QDateTime> &date) override;
+
+    /// Deletes the old rows, inserts the new ones and saves in one transaction of a background
+    /// context; nothing is saved on an error or a cancel.
+    void replaceRows(ExternalData kind, RowWriting write, std::function<bool()> isCanceled,
+                     Replaced replaced) override;
+
+    ~MasterDataStore() override;
+
+private:
+    MasterDataStore(std::shared_ptr<platform::PersistentStore> store,
+                    std::unique_ptr<platform::ObjectContext> viewContext);
+
+    std::optional<QDateTime> readDate(ExternalData kind, const QString &key);
+    void writeDate(ExternalData kind, const QString &key, const std::optional<QDateTime> &date);
+
+    std::shared_ptr<platform::PersistentStore> m_store;
+    std::unique_ptr<platform::ObjectContext> m_viewContext;
+};
+
+/// Runs `work` on the bookkeeping record of `kind` in `context`, which is made the first time
+/// and saved when `work` changed it. Call on the context's thread.
+void datesRecord(ExternalData kind, platform::ObjectContext &context,
+                 const std::function<void(platform::ManagedObject &dates)> &work);
+
+} // namespace tarnwick

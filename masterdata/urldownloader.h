@@ -1,0 +1,42 @@
+#pragma once
+
+#include "downloader.h"
+
+#include <QThread>
+
+namespace tarnwick {
+
+namespace detail {
+class URLDownloaderWorker;
+}
+
+/// Fetches files from the master-data server. One network access manager serves all downloads
+/// on a thread of its own; progress reports and completions run there, one at a time.
+class URLDownloader final : public Downloader {
+public:
+    /// Our own checks of an answer that the network layer took as good.
+    enum class Error { unexpectedStatus, emptyBody, cannotStore };
+
+    URLDownloader();
+    /// Cancels what still runs (each completion still runs once) and stops the thread.
+    ~URLDownloader() override;
+    URLDownloader(const URLDownloader &) = delete;
+    URLDownloader &operator=(const URLDownloader &) = delete;
+
+    bool isRemote() const override { return true; }
+    /// Returns at once. Only an answer with a 2xx status and a body counts as the file.
+    void download(const QUrl &address, Progress progress, Completion completion) override;
+    /// Cancels every running download; each reports a cancellation error to its completion.
+    void cancelAll() override;
+
+    /// The domain of the network layer's errors; their info holds "httpStatus" when there was one.
+    static QString networkErrorDomain();
+    static QString errorDomain();
+    static bool isCancellation(const platform::Error &error);
+
+private:
+    QThread m_thread;
+    detail::URLDownloaderWorker *m_worker = nullptr;
+};
+
+} // namespace tarnwick
