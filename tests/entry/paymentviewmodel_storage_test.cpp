@@ -521,6 +521,12 @@ TEST(PaymentViewModelSaving, TagsAreResolvedByExactText)
     EXPECT_EQ(tags.size(), 3);
     EXPECT_EQ(tagTexts(*payment), QSet<QString>({u"A"_s, u"B"_s}));
     EXPECT_TRUE(payment->tags().contains(a));
+
+    // Letter case makes another tag.
+    model.setTags({u"a"_s});
+    model.save();
+    EXPECT_EQ(all<Tag>(*fixture.context).size(), 4);
+    EXPECT_EQ(tagTexts(*payment), QSet<QString>({u"a"_s}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(tagNotifications.senders.isEmpty());
 }
