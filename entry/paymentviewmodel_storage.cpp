@@ -335,11 +335,11 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
         return;
     case PaymentViewType::international:
         entity.setCreditorAddress(
-            write(firstAddress(), entity.creditorAddress(), stored(creditorCountryCode())));
+            write(firstAddress(), entity.creditorAddress(), creditorCountryCode()));
         entity.setIsCreditorAgentBIC(isCreditorAgentIDIsBIC());
         if (!isCreditorAgentIDIsBIC()) {
             entity.setCreditorAgentAddress(
-                write(secondAddress(), entity.creditorAgentAddress(), stored(countryCode())));
+                write(secondAddress(), entity.creditorAgentAddress(), countryCode()));
         }
         entity.setRawServiceLevelCode(isUrgent() ? 4 : 0);
         entity.setRawChargeBearer(fee());
