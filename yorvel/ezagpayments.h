@@ -47,7 +47,7 @@ private:
 };
 
 /// The charges code of the EZAG kinds: 2 is stored as 1.
-std::uint32_t ezagTaxCode(std::uint32_t taxCode);
+YORVEL_EXPORT std::uint32_t ezagTaxCode(std::uint32_t taxCode);
 
 /// Red payment slip.
 class YORVEL_EXPORT EZAG22Payment : public EZAGPayment,

@@ -344,3 +344,67 @@ TEST(FormerRecordMembers, EachMemberAllowsOnlyItsOwnRecordClasses)
     EXPECT_EQ(read.error().member, u"debitAccounts.data"_s);
     EXPECT_EQ(read.error().archiveError.className, u"EZAG22Payment"_s);
 }
+
+TEST_F(FormerRecords, EachTopTrayGetsOneTrayPerActiveAccount)
+{
+    const struct {
+        std::shared_ptr<BKTreeNode> root;
+        BKTable *table;
+        QStringList titles;
+    } trees[] = {
+        {document.paymentsTrayTree(),
+         &document.paymentsTable(),
+         {u"Acquired"_s, u"Ready"_s, u"InArchive"_s, u"Deleted"_s}},
+        {document.payInstructionsTrayTree(),
+         &document.payInstructionsTable(),
+         {u"Ready"_s, u"InArchive"_s}},
+    };
+    for (const auto &tree : trees) {
+        ASSERT_TRUE(tree.root);
+        ASSERT_EQ(tree.root->childCount(), tree.titles.size());
+        for (int i = 0; i < tree.root->childCount(); ++i) {
+            const auto *top = dynamic_cast<TrayNode *>(tree.root->childAtIndex(i).get());
+            ASSERT_TRUE(top);
+            SCOPED_TRACE(top->title().toStdString());
+            EXPECT_EQ(top->title(), tree.titles[i]);
+            EXPECT_TRUE(top->expandable());
+            ASSERT_EQ(top->childCount(), 2);
+            // Sorted by title; the inactive account has none.
+            const std::int64_t keys[] = {2, 1};
+            for (int a = 0; a < 2; ++a) {
+                const auto *child = dynamic_cast<TrayNode *>(top->childAtIndex(a).get());
+                ASSERT_TRUE(child);
+                EXPECT_EQ(child->title(), account(keys[a])->title());
+                EXPECT_FALSE(child->expandable());
+                EXPECT_EQ(child->selectionRule()->ruleItems().size(),
+                          top->selectionRule()->ruleItems().size() + 1);
+                for (const auto &record : tree.table->selectAll()) {
+                    const bool expected = top->selectionRule()->evaluateWithObject(*record) &&
+                                          record->valueForField(BKField::debitAccountKey) ==
+                                              BKFieldValue(Decimal(keys[a]));
+                    EXPECT_EQ(child->selectionRule()->evaluateWithObject(*record), expected)
+                        << *record->key();
+                }
+            }
+        }
+    }
+    // What each top tray of payments accepts.
+    const auto accepted = [&](int tray) {
+        std::set<std::int64_t> keys;
+        const auto *top =
+            static_cast<TrayNode *>(document.paymentsTrayTree()->childAtIndex(tray).get());
+        for (const auto &record : document.paymentsTable().selectAll()) {
+            if (top->selectionRule()->evaluateWithObject(*record))
+                keys.insert(*record->key());
+        }
+        return keys;
+    };
+    EXPECT_EQ(accepted(1), (std::set<std::int64_t>{1, 7, 10}));
+    EXPECT_EQ(accepted(2), (std::set<std::int64_t>{13}));
+    EXPECT_EQ(accepted(3), (std::set<std::int64_t>{16}));
+    EXPECT_EQ(accepted(0).size(), 11u);
+
+    // Reading again rebuilds the account trays from scratch.
+    ASSERT_TRUE(document.read(package(u"records.tarnwick"_s)));
+    EXPECT_EQ(document.paymentsTrayTree()->childAtIndex(0)->childCount(), 2);
+}
