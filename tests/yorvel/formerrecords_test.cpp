@@ -7,6 +7,10 @@
 #include <yorvel/qzdocument.h>
 #include <yorvel/recipientkinds.h>
 
+#include <yorvel/archivedclasses.h>
+
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -407,4 +411,29 @@ TEST_F(FormerRecords, EachTopTrayGetsOneTrayPerActiveAccount)
     // Reading again rebuilds the account trays from scratch.
     ASSERT_TRUE(document.read(package(u"records.tarnwick"_s)));
     EXPECT_EQ(document.paymentsTrayTree()->childAtIndex(0)->childCount(), 2);
+}
+
+TEST_F(FormerRecords, EveryRecordSurvivesOurOwnArchive)
+{
+    // Addresses of objects differ between the two readings; everything else must not.
+    const QRegularExpression pointers(u"0x[0-9a-f]+"_s);
+    const auto shown = [&](const BKRecord &record) {
+        return record.description().replace(pointers, u"0x"_s);
+    };
+    const QStringList members = QZDocument::memberNames();
+    BKTable *tables[] = {&document.debitAccountsTable(), &document.recipientsTable(),
+                         &document.paymentsTable(), &document.payInstructionsTable()};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(members[i].toStdString());
+        const auto classes = packageMemberClasses(members[i]);
+        BKTable again;
+        ASSERT_TRUE(again.unarchiveData(tables[i]->archivedData(classes), classes));
+        ASSERT_EQ(again.countAll(), tables[i]->countAll());
+        for (const auto &record : tables[i]->selectAll()) {
+            const auto read = again.selectForKey(*record->key());
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->className(), record->className());
+            EXPECT_EQ(shown(*read), shown(*record));
+        }
+    }
 }
