@@ -366,16 +366,20 @@ void ObjectContext::performAndWait(const std::function<void()> &work)
 }
 
 void ObjectContext::performBackgroundTask(std::shared_ptr<PersistentStore> store,
-                                          std::function<void(ObjectContext &context)> work)
+                                          std::function<void(ObjectContext &context)> work,
+                                          std::function<void(const StoreError &error)> failed)
 {
-    QThreadPool::globalInstance()->start([store = std::move(store), work = std::move(work)] {
-        auto context = create(store);
-        if (!context) {
-            qWarning() << "No background context:" << context.error().detail;
-            return;
-        }
-        work(**context);
-    });
+    QThreadPool::globalInstance()->start(
+        [store = std::move(store), work = std::move(work), failed = std::move(failed)] {
+            auto context = create(store);
+            if (!context) {
+                qWarning() << "No background context:" << context.error().detail;
+                if (failed)
+                    failed(context.error());
+                return;
+            }
+            work(**context);
+        });
 }
 
 void ObjectContext::perform(std::function<void()> work)

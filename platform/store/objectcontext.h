@@ -100,11 +100,15 @@ public:
     int addWillSaveHook(WillSaveHook hook);
     void removeWillSaveHook(int handle);
 
-    /// Runs `work` with a new context on a worker thread; the context ends with the work.
+    /// Runs `work` with a new context on a worker thread; the context ends with the work. When no
+    /// context can be made, `failed` gets the reason instead, on that thread, so that a caller
+    /// waiting for the work is never left hanging.
     static void performBackgroundTask(std::shared_ptr<PersistentStore> store,
-                                      std::function<void(ObjectContext &context)> work);
+                                      std::function<void(ObjectContext &context)> work,
+                                      std::function<void(const StoreError &error)> failed = {});
 
-    /// Runs `work` on the context's thread: at once when called there, else blocking.
+    /// Runs `work` on the context's thread: at once when called there, else blocking (that
+    /// thread must then run an event loop).
     void performAndWait(const std::function<void()> &work);
     /// Queues `work` to the context's thread.
     void perform(std::function<void()> work);

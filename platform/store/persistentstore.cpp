@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <QUuid>
 
 #include <sqlite3.h>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -288,6 +291,9 @@ Expected<void, StoreError> PersistentStore::copyFiles(const QString &from, const
 {
     if (!QFileInfo::exists(from))
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, from});
+    // Replacing the target first would delete a source that is the target.
+    if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
+        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, to});
     if (auto removed = removeFiles(to); !removed)
         return removed;
     const QStringList sources = files(from);
@@ -303,9 +309,11 @@ Expected<void, StoreError> PersistentStore::copyFiles(const QString &from, const
 
 Expected<void, StoreError> PersistentStore::backup(const QString &path)
 {
-    const QString temporary = path + u".backup-part"_s;
-    if (auto removed = removeFiles(temporary); !removed)
-        return removed;
+    if (!m_path.isEmpty() && QFileInfo(path).absoluteFilePath() == m_path)
+        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, path});
+    // A name of its own, so that two backups to one place never share their half-written file.
+    const QString temporary =
+        path + u".backup-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     auto target =
         sqlite::Connection::open(fileUri(temporary), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!target)
@@ -328,10 +336,17 @@ Expected<void, StoreError> PersistentStore::backup(const QString &path)
         (void)removeFiles(temporary);
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, code & 0xff, path});
     }
-    if (auto removed = removeFiles(path); !removed)
-        return removed;
-    if (!QFile::rename(temporary, path))
+    // rename() replaces the target in one step: until it succeeds, the old file stays whole.
+    if (std::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(path).constData())) {
+        (void)removeFiles(temporary);
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, path});
+    }
+    // Journals left by the replaced file would be taken for the new one's.
+    for (const QString &companion : files(path).mid(1)) {
+        if (QFileInfo::exists(companion) && !QFile::remove(companion))
+            return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, companion});
+    }
     return {};
 }
 

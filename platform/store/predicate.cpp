@@ -1,5 +1,6 @@
 #include "predicate.h"
 
+#include "predicateparser.h"
 #include "storevalue.h"
 
 #include <QDebug>
@@ -35,417 +36,6 @@ PredicateExpression PredicateExpression::self()
 
 namespace {
 
-// ---- Reading format strings ----
-
-struct Token {
-    enum class Kind { End, Word, Number, Text, Symbol, Argument };
-    Kind kind = Kind::End;
-    QString text;
-};
-
-class Parser {
-public:
-    Parser(const QString &format, const QVariantList &arguments)
-        : m_format(format)
-        , m_arguments(arguments)
-    {}
-
-    Expected<Predicate, StoreError> run()
-    {
-        if (!tokenize())
-            return Unexpected(m_error);
-        auto predicate = parseOr();
-        if (!predicate)
-            return predicate;
-        if (peek().kind != Token::Kind::End)
-            return fail(u"Unexpected \"%1\""_s.arg(peek().text));
-        if (m_nextArgument != m_arguments.size())
-            return fail(
-                u"%1 arguments given, %2 used"_s.arg(m_arguments.size()).arg(m_nextArgument));
-        return predicate;
-    }
-
-private:
-    Unexpected<StoreError> fail(const QString &detail)
-    {
-        return Unexpected(StoreError{StoreError::Code::InvalidPredicate, 0,
-                                     detail + u" in \""_s + m_format + u'"'});
-    }
-
-    bool tokenize()
-    {
-        qsizetype i = 0;
-        const qsizetype n = m_format.size();
-        while (i < n) {
-            const QChar c = m_format.at(i);
-            if (c.isSpace()) {
-                ++i;
-                continue;
-            }
-            if (c.isLetter() || c == u'_' || c == u'@') {
-                qsizetype j = i + 1;
-                while (j < n && (m_format.at(j).isLetterOrNumber() || m_format.at(j) == u'_'))
-                    ++j;
-                m_tokens.append({Token::Kind::Word, m_format.mid(i, j - i)});
-                i = j;
-            } else if (c.isDigit() || (c == u'-' && i + 1 < n && m_format.at(i + 1).isDigit() &&
-                                       lastAllowsSign())) {
-                qsizetype j = i + 1;
-                while (j < n && (m_format.at(j).isDigit() || m_format.at(j) == u'.'))
-                    ++j;
-                m_tokens.append({Token::Kind::Number, m_format.mid(i, j - i)});
-                i = j;
-            } else if (c == u'"' || c == u'\'') {
-                QString text;
-                qsizetype j = i + 1;
-                bool closed = false;
-                while (j < n) {
-                    const QChar d = m_format.at(j);
-                    if (d == u'\\' && j + 1 < n) {
-                        text.append(m_format.at(j + 1));
-                        j += 2;
-                        continue;
-                    }
-                    if (d == c) {
-                        closed = true;
-                        break;
-                    }
-                    text.append(d);
-                    ++j;
-                }
-                if (!closed) {
-                    m_error = fail(u"Unterminated text"_s).error();
-                    return false;
-                }
-                m_tokens.append({Token::Kind::Text, text});
-                i = j + 1;
-            } else if (c == u'%' && i + 1 < n) {
-                const QChar spec = m_format.at(i + 1);
-                if (spec != u'@' && spec != u'K' && spec != u'd') {
-                    m_error = fail(u"Unknown substitution %"_s + spec).error();
-                    return false;
-                }
-                m_tokens.append({Token::Kind::Argument, QString(spec)});
-                i += 2;
-            } else {
-                static const QStringList symbols = {
-                    u"=="_s, u"!="_s, u"<>"_s, u"<="_s, u"=<"_s, u">="_s, u"=>"_s,
-                    u"&&"_s, u"||"_s, u"="_s,  u"<"_s,  u">"_s,  u"!"_s,  u"("_s,
-                    u")"_s,  u"["_s,  u"]"_s,  u"."_s,  u"{"_s,  u"}"_s,  u","_s};
-                bool matched = false;
-                for (const QString &symbol : symbols) {
-                    if (QStringView(m_format).mid(i).startsWith(symbol)) {
-                        m_tokens.append({Token::Kind::Symbol, symbol});
-                        i += symbol.size();
-                        matched = true;
-                        break;
-                    }
-                }
-                if (!matched) {
-                    m_error = fail(u"Unexpected character "_s + c).error();
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-
-    bool lastAllowsSign() const
-    {
-        return m_tokens.isEmpty() || m_tokens.last().kind == Token::Kind::Symbol;
-    }
-
-    const Token &peek(qsizetype ahead = 0) const
-    {
-        static const Token end;
-        return m_position + ahead < m_tokens.size() ? m_tokens.at(m_position + ahead) : end;
-    }
-    Token take() { return m_position < m_tokens.size() ? m_tokens.at(m_position++) : Token(); }
-
-    bool isWord(const Token &token, const char16_t *word) const
-    {
-        return token.kind == Token::Kind::Word &&
-               token.text.compare(QStringView(word), Qt::CaseInsensitive) == 0;
-    }
-    bool isSymbol(const Token &token, const char16_t *symbol) const
-    {
-        return token.kind == Token::Kind::Symbol && token.text == QStringView(symbol);
-    }
-
-    Expected<Predicate, StoreError> parseOr()
-    {
-        QList<Predicate> parts;
-        auto first = parseAnd();
-        if (!first)
-            return first;
-        parts.append(*first);
-        while (isWord(peek(), u"OR") || isSymbol(peek(), u"||")) {
-            take();
-            auto next = parseAnd();
-            if (!next)
-                return next;
-            parts.append(*next);
-        }
-        return parts.size() == 1 ? parts.first() : Predicate::orPredicate(parts);
-    }
-
-    Expected<Predicate, StoreError> parseAnd()
-    {
-        QList<Predicate> parts;
-        auto first = parseNot();
-        if (!first)
-            return first;
-        parts.append(*first);
-        while (isWord(peek(), u"AND") || isSymbol(peek(), u"&&")) {
-            take();
-            auto next = parseNot();
-            if (!next)
-                return next;
-            parts.append(*next);
-        }
-        return parts.size() == 1 ? parts.first() : Predicate::andPredicate(parts);
-    }
-
-    Expected<Predicate, StoreError> parseNot()
-    {
-        if (isWord(peek(), u"NOT") || isSymbol(peek(), u"!")) {
-            take();
-            auto inner = parseNot();
-            if (!inner)
-                return inner;
-            return Predicate::notPredicate(*inner);
-        }
-        if (isSymbol(peek(), u"(")) {
-            take();
-            auto inner = parseOr();
-            if (!inner)
-                return inner;
-            if (!isSymbol(peek(), u")"))
-                return fail(u"Missing \")\""_s);
-            take();
-            return inner;
-        }
-        if (isWord(peek(), u"TRUEPREDICATE")) {
-            take();
-            return Predicate::truePredicate();
-        }
-        if (isWord(peek(), u"FALSEPREDICATE")) {
-            take();
-            return Predicate::falsePredicate();
-        }
-        return parseComparison();
-    }
-
-    Expected<Predicate, StoreError> parseComparison()
-    {
-        Predicate::Modifier modifier = Predicate::Modifier::Direct;
-        if (isWord(peek(), u"ANY") || isWord(peek(), u"SOME")) {
-            modifier = Predicate::Modifier::Any;
-            take();
-        } else if (isWord(peek(), u"ALL")) {
-            modifier = Predicate::Modifier::All;
-            take();
-        } else if (isWord(peek(), u"NONE")) {
-            modifier = Predicate::Modifier::None;
-            take();
-        }
-        auto left = parseExpression();
-        if (!left)
-            return Unexpected(left.error());
-        const Token operatorToken = take();
-        Predicate::Operator op;
-        bool negate = false;
-        if (operatorToken.kind == Token::Kind::Symbol) {
-            const QString &s = operatorToken.text;
-            if (s == u"=" || s == u"==")
-                op = Predicate::Operator::Equal;
-            else if (s == u"!=" || s == u"<>")
-                op = Predicate::Operator::NotEqual;
-            else if (s == u"<")
-                op = Predicate::Operator::Less;
-            else if (s == u"<=" || s == u"=<")
-                op = Predicate::Operator::LessOrEqual;
-            else if (s == u">")
-                op = Predicate::Operator::Greater;
-            else if (s == u">=" || s == u"=>")
-                op = Predicate::Operator::GreaterOrEqual;
-            else
-                return fail(u"Expected an operator, found \"%1\""_s.arg(s));
-        } else if (isWord(operatorToken, u"CONTAINS")) {
-            op = Predicate::Operator::Contains;
-        } else if (isWord(operatorToken, u"BEGINSWITH")) {
-            op = Predicate::Operator::BeginsWith;
-        } else if (isWord(operatorToken, u"ENDSWITH")) {
-            op = Predicate::Operator::EndsWith;
-        } else if (isWord(operatorToken, u"MATCHES")) {
-            op = Predicate::Operator::Matches;
-        } else if (isWord(operatorToken, u"IN")) {
-            op = Predicate::Operator::In;
-        } else {
-            return fail(u"Expected an operator, found \"%1\""_s.arg(operatorToken.text));
-        }
-        int options = 0;
-        if (isSymbol(peek(), u"[")) {
-            take();
-            const Token letters = take();
-            if (letters.kind != Token::Kind::Word || !isSymbol(peek(), u"]"))
-                return fail(u"Bad options"_s);
-            take();
-            for (QChar letter : letters.text) {
-                if (letter == u'c' || letter == u'C')
-                    options |= Predicate::CaseInsensitive;
-                else if (letter == u'd' || letter == u'D')
-                    options |= Predicate::DiacriticInsensitive;
-                else if (letter != u'n' && letter != u'N')
-                    return fail(u"Unknown option "_s + letter);
-            }
-        }
-        auto right = parseExpression();
-        if (!right)
-            return Unexpected(right.error());
-        Predicate result = Predicate::comparison(*left, op, *right, options, modifier);
-        return negate ? Predicate::notPredicate(result) : result;
-    }
-
-    Expected<PredicateExpression, StoreError> parseExpression()
-    {
-        auto base = parseTerm();
-        if (!base)
-            return base;
-        PredicateExpression expression = *base;
-        while (isSymbol(peek(), u".")) {
-            take();
-            const Token key = take();
-            if (key.kind != Token::Kind::Word && key.kind != Token::Kind::Argument)
-                return Unexpected(fail(u"Expected a key after \".\""_s).error());
-            QStringList keys;
-            if (key.kind == Token::Kind::Argument) {
-                auto path = argumentKeyPath(key);
-                if (!path)
-                    return Unexpected(path.error());
-                keys = *path;
-            } else {
-                keys = {key.text};
-            }
-            if (expression.kind == PredicateExpression::Kind::Constant) {
-                expression.kind = PredicateExpression::Kind::KeyPath;
-                expression.constantBase = true;
-            }
-            expression.path += keys;
-        }
-        return expression;
-    }
-
-    Expected<QStringList, StoreError> argumentKeyPath(const Token &token)
-    {
-        if (token.text != u"K")
-            return Unexpected(fail(u"Expected %K"_s).error());
-        if (m_nextArgument >= m_arguments.size())
-            return Unexpected(fail(u"Too few arguments"_s).error());
-        const QVariant argument = m_arguments.at(m_nextArgument++);
-        if (argument.metaType().id() != QMetaType::QString || argument.toString().isEmpty())
-            return Unexpected(fail(u"%K needs a key path"_s).error());
-        const QStringList keys = argument.toString().split(u'.');
-        for (const QString &key : keys) {
-            if (key.isEmpty())
-                return Unexpected(fail(u"Empty key in %K"_s).error());
-        }
-        return keys;
-    }
-
-    Expected<PredicateExpression, StoreError> parseTerm()
-    {
-        const Token token = take();
-        switch (token.kind) {
-        case Token::Kind::End:
-            return Unexpected(fail(u"Unexpected end"_s).error());
-        case Token::Kind::Text:
-            return PredicateExpression::value(token.text);
-        case Token::Kind::Number: {
-            bool ok = false;
-            if (token.text.contains(u'.')) {
-                const double number = token.text.toDouble(&ok);
-                if (ok)
-                    return PredicateExpression::value(number);
-            } else {
-                const qlonglong number = token.text.toLongLong(&ok);
-                if (ok)
-                    return PredicateExpression::value(number);
-            }
-            return Unexpected(fail(u"Bad number "_s + token.text).error());
-        }
-        case Token::Kind::Argument: {
-            if (token.text == u"K") {
-                auto keys = argumentKeyPath(token);
-                if (!keys)
-                    return Unexpected(keys.error());
-                PredicateExpression expression = PredicateExpression::self();
-                expression.path = *keys;
-                return expression;
-            }
-            if (m_nextArgument >= m_arguments.size())
-                return Unexpected(fail(u"Too few arguments"_s).error());
-            const QVariant argument = m_arguments.at(m_nextArgument++);
-            if (token.text == u"d") {
-                if (!sv::isNumber(argument) || sv::isDecimal(argument))
-                    return Unexpected(fail(u"%d needs an integer"_s).error());
-                return PredicateExpression::value(QVariant(argument.toLongLong()));
-            }
-            return PredicateExpression::value(argument);
-        }
-        case Token::Kind::Symbol:
-            if (token.text == u"{")
-                return parseList();
-            return Unexpected(fail(u"Unexpected \"%1\""_s.arg(token.text)).error());
-        case Token::Kind::Word:
-            break;
-        }
-        const QString upper = token.text.toUpper();
-        if (upper == u"SELF")
-            return PredicateExpression::self();
-        if (upper == u"NIL" || upper == u"NULL")
-            return PredicateExpression::value(QVariant());
-        if (upper == u"TRUE" || upper == u"YES")
-            return PredicateExpression::value(true);
-        if (upper == u"FALSE" || upper == u"NO")
-            return PredicateExpression::value(false);
-        static const QStringList reserved = {
-            u"AND"_s,      u"OR"_s,      u"NOT"_s, u"IN"_s,  u"CONTAINS"_s, u"BEGINSWITH"_s,
-            u"ENDSWITH"_s, u"MATCHES"_s, u"ANY"_s, u"ALL"_s, u"NONE"_s,     u"SOME"_s};
-        if (reserved.contains(upper))
-            return Unexpected(fail(u"Unexpected \"%1\""_s.arg(token.text)).error());
-        return PredicateExpression::keyPath(token.text);
-    }
-
-    Expected<PredicateExpression, StoreError> parseList()
-    {
-        QVariantList values;
-        while (!isSymbol(peek(), u"}")) {
-            auto element = parseTerm();
-            if (!element)
-                return element;
-            if (element->kind != PredicateExpression::Kind::Constant)
-                return Unexpected(fail(u"Lists hold constants only"_s).error());
-            values.append(element->constant);
-            if (isSymbol(peek(), u","))
-                take();
-            else if (!isSymbol(peek(), u"}"))
-                return Unexpected(fail(u"Expected \",\" or \"}\""_s).error());
-        }
-        take();
-        return PredicateExpression::value(values);
-    }
-
-    QString m_format;
-    QVariantList m_arguments;
-    QList<Token> m_tokens;
-    qsizetype m_position = 0;
-    qsizetype m_nextArgument = 0;
-    StoreError m_error;
-};
-
-// ---- Evaluating in memory ----
-
 QVariant keyValue(const QVariant &base, const QString &key)
 {
     if (sv::isObject(base)) {
@@ -469,15 +59,47 @@ QVariant keyValue(const QVariant &base, const QString &key)
     return {};
 }
 
-QVariant evaluateExpression(const PredicateExpression &expression, const QVariant &self)
+/// What the predicate is evaluated on: a value, and the object it holds, if any.
+struct Subject {
+    const QVariant &value;
+    const ManagedObject *object;
+};
+
+QVariant evaluateExpression(const PredicateExpression &expression, const Subject &self)
 {
     if (expression.kind == PredicateExpression::Kind::Constant)
         return expression.constant;
-    QVariant current = expression.constantBase ? expression.constant : self;
-    for (const QString &key : expression.path) {
+    const QStringList &path = expression.path;
+    const QVariant &base = expression.constantBase ? expression.constant : self.value;
+    if (path.isEmpty())
+        return base;
+    const ManagedObject *object =
+        expression.constantBase ? (sv::isObject(base) ? base.value<ManagedObject *>() : nullptr)
+                                : self.object;
+    qsizetype i = 0;
+    QVariant current;
+    if (object) {
+        // Through to-ones object by object: the common case, without wrapping each step.
+        for (; i < path.size(); ++i) {
+            QVariant next = object->value(path.at(i));
+            if (i == path.size() - 1)
+                return next;
+            if (!sv::isObject(next)) {
+                current = std::move(next);
+                ++i;
+                break;
+            }
+            object = next.value<ManagedObject *>();
+            if (!object)
+                return {};
+        }
+    } else {
+        current = base;
+    }
+    for (; i < path.size(); ++i) {
         if (!current.isValid())
             return {};
-        current = keyValue(current, key);
+        current = keyValue(current, path.at(i));
     }
     return current;
 }
@@ -599,7 +221,7 @@ bool compareDirect(const Predicate::Node &node, const QVariant &left, const QVar
     return false;
 }
 
-bool evaluateNode(const Predicate::Node &node, const QVariant &self)
+bool evaluateNode(const Predicate::Node &node, const Subject &self)
 {
     switch (node.type) {
     case Predicate::Type::True:
@@ -710,7 +332,7 @@ Predicate::Predicate(std::shared_ptr<const Node> node)
 Expected<Predicate, StoreError> Predicate::parse(const QString &format,
                                                  const QVariantList &arguments)
 {
-    return Parser(format, arguments).run();
+    return predicateparser::parse(format, arguments);
 }
 
 Predicate Predicate::parseOrFalse(const QString &format, const QVariantList &arguments)
@@ -777,12 +399,14 @@ Predicate Predicate::comparison(const PredicateExpression &left, Operator op,
 
 bool Predicate::evaluate(const ManagedObject *object) const
 {
-    return evaluateNode(*m_node, QVariant::fromValue(const_cast<ManagedObject *>(object)));
+    const QVariant self = QVariant::fromValue(const_cast<ManagedObject *>(object));
+    return evaluateNode(*m_node, Subject{self, object});
 }
 
 bool Predicate::evaluateWith(const QVariant &self) const
 {
-    return evaluateNode(*m_node, self);
+    return evaluateNode(
+        *m_node, Subject{self, sv::isObject(self) ? self.value<ManagedObject *>() : nullptr});
 }
 
 Predicate::Type Predicate::type() const

@@ -64,7 +64,9 @@ public:
     /// Reads a format string: comparisons, CONTAINS, BEGINSWITH, ENDSWITH, MATCHES, IN with
     /// `[c]`, `[d]`, `[cd]`; AND/&&, OR/||, NOT/!; key paths, SELF, nil, true/YES, false/NO,
     /// numbers, quoted texts; `%@` takes the next argument as a value, `%K` as a key path and
-    /// `%d` as an integer. Arguments are never read as format text.
+    /// `%d` as an integer. Arguments are never read as format text. Objects are passed as
+    /// `QVariant::fromValue<ManagedObject *>(…)` (`format()` converts subclass pointers itself);
+    /// lists as QVariantList, QStringList or QList<ManagedObject *>.
     static Expected<Predicate, StoreError> parse(const QString &format,
                                                  const QVariantList &arguments = {});
     /// `parse()` for format strings written in code; a mistake gives the false predicate.

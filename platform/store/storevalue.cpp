@@ -335,6 +335,26 @@ std::optional<int> compareValues(const QVariant &left, const QVariant &right)
 {
     if (!left.isValid() || !right.isValid())
         return std::nullopt;
+    // The usual case first: both of one plain kind.
+    if (left.metaType() == right.metaType()) {
+        switch (left.metaType().id()) {
+        case QMetaType::Bool:
+            return order(left.toBool(), right.toBool());
+        case QMetaType::LongLong:
+            return order(*static_cast<const qlonglong *>(left.constData()),
+                         *static_cast<const qlonglong *>(right.constData()));
+        case QMetaType::Int:
+            return order(left.toInt(), right.toInt());
+        case QMetaType::QString:
+            return compareCodePoints(*static_cast<const QString *>(left.constData()),
+                                     *static_cast<const QString *>(right.constData()));
+        default:
+            if (isDecimal(left))
+                return order(*static_cast<const Decimal *>(left.constData()),
+                             *static_cast<const Decimal *>(right.constData()));
+            break;
+        }
+    }
     if (isNumber(left) && isNumber(right)) {
         if (isDecimal(left) || isDecimal(right)) {
             const auto a = toDecimal(left);

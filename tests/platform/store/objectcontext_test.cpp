@@ -4,12 +4,17 @@
 #include <platform/store/objectcontext.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -469,6 +474,8 @@ TEST(PersistentStore, MovesCompanionFilesWithTheStore)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
         EXPECT_EQ(f.readAll(), from.toUtf8() + file.mid(to.size()).toUtf8());
     }
+    EXPECT_FALSE(PersistentStore::copyFiles(from, from));
+    EXPECT_TRUE(QFile::exists(from));
     ASSERT_TRUE(PersistentStore::removeFiles(from));
     for (const QString &file : PersistentStore::files(from))
         EXPECT_FALSE(QFile::exists(file));
@@ -484,8 +491,15 @@ TEST(PersistentStore, InMemoryStoreServesContextsAndBacksUpToOneFile)
     EXPECT_EQ(fetchAll(*second, u"Tag"_s).size(), 1);
 
     const QString target = fixture.folder.filePath(u"Imported.sqlite"_s);
+    for (const QString &file : {target, target + u"-wal"_s}) {
+        QFile stale(file);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("stale");
+    }
     ASSERT_TRUE(fixture.store->backup(target));
     EXPECT_EQ(rawQuery(target, u"PRAGMA journal_mode"_s), u"delete"_s);
+    EXPECT_FALSE(QFile::exists(target + u"-wal"_s));
+    EXPECT_TRUE(QDir(fixture.folder.path()).entryList({u"*.backup-*"_s}).isEmpty());
     auto opened = PersistentStore::open(target, test::testModel());
     ASSERT_TRUE(opened);
     auto context = *ObjectContext::create(*opened);
@@ -505,6 +519,34 @@ TEST(PersistentStore, InMemoryStoreTakesSavesFromAWorkerThread)
     });
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(*fixture.context->count({u"Tag"_s, {}, {}, 0, true}), 50);
+}
+
+TEST(PersistentStore, AFailedBackupLeavesTheTargetAsItWas)
+{
+    StoreFixture fixture(PersistentStore::Kind::InMemory);
+    const QString target = fixture.folder.filePath(u"Kept"_s);
+    ASSERT_TRUE(QDir().mkpath(target + u"/inside"_s));
+    EXPECT_FALSE(fixture.store->backup(target));
+    EXPECT_TRUE(QFileInfo::exists(target + u"/inside"_s));
+    EXPECT_TRUE(QDir(fixture.folder.path()).entryList({u"*.backup-*"_s}).isEmpty());
+}
+
+TEST(PersistentStore, ABackgroundTaskWithoutAContextReportsWhy)
+{
+    StoreFixture fixture;
+    ASSERT_TRUE(QFile::remove(fixture.path()));
+    std::atomic<bool> worked = false;
+    std::atomic<int> code = 0;
+    QSemaphore answered;
+    ObjectContext::performBackgroundTask(
+        fixture.store, [&worked](ObjectContext &) { worked = true; },
+        [&code, &answered](const StoreError &error) {
+            code = error.sqliteCode;
+            answered.release();
+        });
+    ASSERT_TRUE(answered.tryAcquire(1, 5000));
+    EXPECT_FALSE(worked);
+    EXPECT_EQ(code, SQLITE_CANTOPEN);
 }
 
 TEST(ObjectContext, ASaveReachesTheOtherContexts)

@@ -1,0 +1,7 @@
+#include "templatedatasource.h"
+
+namespace mintrel {
+
+TemplateDataSource::~TemplateDataSource() = default;
+
+} // namespace mintrel

@@ -1,0 +1,282 @@
+#include "objectcontext.h"
+
+#include "sqliteconnection.h"
+#include "storevalue.h"
+
+#include <QThread>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::platform {
+
+// Writing a context's changes: one transaction per save.
+
+namespace {
+
+StoreError sqliteError(StoreError::Code code, sqlite::Connection &connection)
+{
+    return {code, connection.lastCode(), connection.lastMessage()};
+}
+
+qint64 referenceKey(const ManagedObject &object, const PropertyDescription &property)
+{
+    const QVariant target = object.value(property);
+    if (!target.isValid())
+        return 0;
+    const ManagedObject *pointee = target.value<ManagedObject *>();
+    return pointee && !pointee->isDeleted() ? pointee->objectId().primaryKey : 0;
+}
+
+} // namespace
+
+Expected<void, StoreError> ObjectContext::save()
+{
+    if (!isOnContextThread())
+        return Unexpected(wrongThread());
+    processPendingChanges();
+    if (hasChanges()) {
+        const QList<WillSaveHook> own = m_hooks.values();
+        for (const WillSaveHook &hook : own)
+            hook(*this);
+        for (const PersistentStore::WillSaveHook &hook : m_store->willSaveHooks())
+            hook(*this);
+    }
+    processPendingChanges();
+    const QList<ManagedObject *> inserted = insertedObjects();
+    const QList<ManagedObject *> updated = updatedObjects();
+    const QList<ManagedObject *> deleted = deletedObjects();
+    if (inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty())
+        return {};
+    if (auto written = writeChanges(inserted, updated, deleted); !written)
+        return written;
+
+    SavedChanges changes;
+    for (ManagedObject *object : inserted) {
+        object->m_inserted = false;
+        object->m_dirty.clear();
+        changes.inserted.append(object->objectId());
+    }
+    for (ManagedObject *object : updated) {
+        object->m_dirty.clear();
+        changes.updated.append(object->objectId());
+    }
+    for (ManagedObject *object : m_deleted.list()) {
+        if (!object->m_inserted)
+            changes.deleted.append(object->objectId());
+        object->m_inserted = false;
+        object->m_dirty.clear();
+        m_registry.remove(registryKey(*object->m_entity, object->m_primaryKey));
+    }
+    for (ManagedObject *object : std::as_const(m_updated))
+        object->m_dirty.clear();
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+
+    Q_EMIT didSave(changes);
+    m_store->forEachOtherContext(this, [&changes](ObjectContext *other) {
+        if (other->thread() == QThread::currentThread()) {
+            other->mergeSavedChanges(changes);
+        } else {
+            QMetaObject::invokeMethod(
+                other, [other, changes] { other->mergeSavedChanges(changes); },
+                Qt::QueuedConnection);
+        }
+    });
+    return {};
+}
+
+Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject *> &inserted,
+                                                       const QList<ManagedObject *> &updated,
+                                                       const QList<ManagedObject *> &deleted)
+{
+    sqlite::Connection &connection = *m_connection;
+    std::lock_guard lock(connection.mutex());
+    if (connection.execute(u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
+        return Unexpected(sqliteError(StoreError::Code::SaveFailed, connection));
+    const auto failed = [&connection](int code) {
+        StoreError error{StoreError::Code::SaveFailed, code & 0xff, connection.lastMessage()};
+        connection.execute(u"ROLLBACK"_s);
+        return Unexpected(error);
+    };
+    const auto run = [&connection](const QString &sql, const QVariantList &values) {
+        sqlite::Statement *statement = connection.prepare(sql);
+        if (!statement)
+            return connection.lastCode() ? connection.lastCode() : SQLITE_ERROR;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            statement->bindVariant(int(i + 1), values.at(i));
+        const int code = statement->step();
+        statement->reset();
+        return code == SQLITE_DONE ? SQLITE_OK : code;
+    };
+
+    for (ManagedObject *object : deleted) {
+        const EntityDescription *root = object->m_entity->root();
+        const qint64 key = object->m_primaryKey;
+        if (int code =
+                run(u"DELETE FROM %1 WHERE Z_PK = ?"_s.arg(sqlite::quoted(root->name())), {key});
+            code != SQLITE_OK)
+            return failed(code);
+        // Every reference to the row goes: foreign keys and join rows, one-way ones too.
+        for (const EntityDescription *entity : model().entities()) {
+            for (const PropertyDescription *property : entity->properties()) {
+                if (property->owner != entity || !property->isRelationship() ||
+                    property->destination->root() != root)
+                    continue;
+                int code = SQLITE_OK;
+                if (property->isToOne()) {
+                    code = run(
+                        u"UPDATE %1 SET %2 = NULL WHERE %2 = ?"_s.arg(
+                            sqlite::quoted(entity->tableName()), sqlite::quoted(property->column)),
+                        {key});
+                } else if (property->storage == PropertyDescription::Storage::JoinTable) {
+                    code = run(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(
+                                   sqlite::quoted(property->joinTable),
+                                   property->joinReversed ? u"Z_SRC"_s : u"Z_DST"_s),
+                               {key});
+                }
+                if (code != SQLITE_OK)
+                    return failed(code);
+            }
+            for (const PropertyDescription *property : entity->properties()) {
+                if (property->owner != entity ||
+                    property->storage != PropertyDescription::Storage::JoinTable ||
+                    entity->root() != root)
+                    continue;
+                const int code = run(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(
+                                         sqlite::quoted(property->joinTable),
+                                         property->joinReversed ? u"Z_DST"_s : u"Z_SRC"_s),
+                                     {key});
+                if (code != SQLITE_OK)
+                    return failed(code);
+            }
+        }
+    }
+
+    // The statements of an entity are made once per save.
+    struct EntitySql {
+        QList<const PropertyDescription *> columns;
+        QString insert;
+        QString update;
+    };
+    QHash<const EntityDescription *, EntitySql> statements;
+    const auto sqlFor = [&statements](const EntityDescription *entity) -> const EntitySql & {
+        auto found = statements.find(entity);
+        if (found != statements.end())
+            return *found;
+        EntitySql sql;
+        QStringList names = {u"Z_PK"_s, u"Z_ENT"_s};
+        QStringList marks = {u"?"_s, u"?"_s};
+        QStringList assignments;
+        for (const PropertyDescription *property : entity->properties()) {
+            if (property->storage != PropertyDescription::Storage::Column)
+                continue;
+            sql.columns.append(property);
+            names.append(sqlite::quoted(property->column));
+            marks.append(u"?"_s);
+            assignments.append(names.last() + u" = ?"_s);
+        }
+        const QString table = sqlite::quoted(entity->tableName());
+        sql.insert = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, names.join(u", "_s),
+                                                              marks.join(u", "_s));
+        if (!assignments.isEmpty())
+            sql.update = u"UPDATE %1 SET %2 WHERE Z_PK = ?"_s.arg(table, assignments.join(u", "_s));
+        return *statements.insert(entity, sql);
+    };
+    const auto appendColumns = [](ManagedObject *object, const EntitySql &sql,
+                                  QVariantList &values) {
+        for (const PropertyDescription *property : sql.columns) {
+            if (property->isAttribute()) {
+                const QVariant &value = object->m_slots[std::size_t(property->index)].value;
+                if (property->type == AttributeType::Variant && value.isValid())
+                    values.append(storevalue::encodeVariant(value));
+                else if (property->type == AttributeType::Boolean && value.isValid())
+                    values.append(QVariant(qint64(value.toBool() ? 1 : 0)));
+                else
+                    values.append(value);
+            } else {
+                const qint64 key = referenceKey(*object, *property);
+                values.append(key ? QVariant(key) : QVariant());
+            }
+        }
+    };
+
+    for (ManagedObject *object : inserted) {
+        const EntitySql &sql = sqlFor(object->m_entity);
+        QVariantList values = {QVariant(object->m_primaryKey),
+                               QVariant(qint64(object->m_entity->entityId()))};
+        appendColumns(object, sql, values);
+        if (int code = run(sql.insert, values); code != SQLITE_OK)
+            return failed(code);
+    }
+    for (ManagedObject *object : updated) {
+        const EntitySql &sql = sqlFor(object->m_entity);
+        if (sql.update.isEmpty())
+            continue;
+        QVariantList values;
+        appendColumns(object, sql, values);
+        values.append(object->m_primaryKey);
+        if (int code = run(sql.update, values); code != SQLITE_OK)
+            return failed(code);
+    }
+
+    // To-many lists: a join table is rewritten from its first side (delete and insert inside
+    // this transaction, so a failure leaves the old rows); ordered lists renumber positions.
+    for (const QList<ManagedObject *> *list : {&inserted, &updated}) {
+        for (ManagedObject *object : *list) {
+            for (int index : std::as_const(object->m_dirty)) {
+                const PropertyDescription *property = object->m_entity->properties().at(index);
+                if (!property->isToMany())
+                    continue;
+                const QList<ManagedObject *> &targets = object->toMany(*property);
+                if (property->storage == PropertyDescription::Storage::JoinTable) {
+                    if (property->joinReversed)
+                        continue;
+                    const QString table = sqlite::quoted(property->joinTable);
+                    // An inserted row has no join rows yet (a deletion that undo brings back
+                    // removed its rows when it was saved).
+                    if (!object->m_inserted) {
+                        if (int code = run(u"DELETE FROM %1 WHERE Z_SRC = ?"_s.arg(table),
+                                           {object->m_primaryKey});
+                            code != SQLITE_OK)
+                            return failed(code);
+                    }
+                    qint64 position = 0;
+                    for (ManagedObject *target : targets) {
+                        if (target->m_deleted)
+                            continue;
+                        if (int code =
+                                run(u"INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES (?, ?, ?)"_s.arg(
+                                        table),
+                                    {object->m_primaryKey, target->m_primaryKey, position++});
+                            code != SQLITE_OK)
+                            return failed(code);
+                    }
+                } else if (property->ordered) {
+                    qint64 position = 0;
+                    for (ManagedObject *target : targets) {
+                        if (int code = run(u"UPDATE %1 SET %2 = ? WHERE Z_PK = ?"_s.arg(
+                                               sqlite::quoted(target->m_entity->tableName()),
+                                               sqlite::quoted(property->inverse->orderColumn)),
+                                           {position++, target->m_primaryKey});
+                            code != SQLITE_OK)
+                            return failed(code);
+                    }
+                }
+            }
+        }
+    }
+
+    if (const int injected = m_store->takeFailNextCommit()) {
+        connection.execute(u"ROLLBACK"_s);
+        return Unexpected(
+            StoreError{StoreError::Code::SaveFailed, injected, u"Commit failed (test hook)"_s});
+    }
+    if (const int code = connection.execute(u"COMMIT"_s); code != SQLITE_OK)
+        return failed(code);
+    return {};
+}
+
+} // namespace tarnwick::platform
