@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <any>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,7 +40,10 @@ inline std::optional<std::int64_t> decodeNumber(tarnwick::platform::KeyedDecoder
         return std::nullopt;
     if (const auto *integer = std::any_cast<std::int64_t>(&object))
         return *integer;
-    if (const auto *real = std::any_cast<double>(&object))
+    // A real outside the range of keys (or not a number at all) is refused rather than
+    // converted, which would be undefined.
+    if (const auto *real = std::any_cast<double>(&object);
+        real && std::isfinite(*real) && *real >= -9.2e18 && *real <= 9.2e18)
         return static_cast<std::int64_t>(*real);
     decoder.fail(tarnwick::platform::KeyedArchive::Code::badValue);
     return std::nullopt;

@@ -233,6 +233,7 @@ TEST_F(FormerRecords, PaymentsDeriveTheirValues)
     const auto ezag22 = payment<EZAG22Payment>(1);
     EXPECT_EQ(ezag22->status(), 1u);
     EXPECT_EQ(payment<Payment>(2)->status(), 0u);
+    EXPECT_EQ(payment<Payment>(2)->transactionSequence(), 2);
     EXPECT_EQ(ezag22->amountText(), u"123.46"_s);
     EXPECT_EQ(ezag22->messageString(), u"A\nB"_s);
     EXPECT_EQ(payment<Payment>(2)->messageString(), u""_s);
@@ -347,6 +348,14 @@ TEST(FormerRecordMembers, EachMemberAllowsOnlyItsOwnRecordClasses)
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().member, u"debitAccounts.data"_s);
     EXPECT_EQ(read.error().archiveError.className, u"EZAG22Payment"_s);
+}
+
+TEST(FormerRecordMembers, ANumberPastAnyKeyIsRefused)
+{
+    QZDocument document;
+    const auto read = document.read(package(u"hugenumber.tarnwick"_s));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().archiveError.code, tarnwick::platform::KeyedArchive::Code::badValue);
 }
 
 TEST_F(FormerRecords, EachTopTrayGetsOneTrayPerActiveAccount)
