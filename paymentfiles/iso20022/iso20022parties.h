@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -11,16 +12,23 @@ namespace tarnwick {
 
 class Address;
 
-/// The longest texts a party's element takes, in characters. The name is always cut to 70.
+// The same value the debit accounts name for their address limits, defined alike until both
+// read it from one header.
+/// The longest texts an address may have where it is written out, in characters; whoever holds
+/// none cuts nothing.
 struct AddressLimitations {
-    int name = 70;
-    int address = 35;
-    int buildingNumber = 16;
-    int postalCode = 10;
-    int city = 35;
+    qsizetype name = 0;
+    qsizetype address = 0;
+    qsizetype buildingNumber = 0;
+    qsizetype postalCode = 0;
+    qsizetype city = 0;
 
     friend bool operator==(const AddressLimitations &, const AddressLimitations &) = default;
 };
+
+/// The limits of the initiating party; creditors, ultimate creditors and creditor agents take
+/// a town of 30 characters. A party's name is cut to 70 whatever the limits say.
+inline constexpr AddressLimitations partyAddressLimitations{70, 35, 16, 10, 35};
 
 /// How an organisation or a person is identified apart from its name.
 struct IdentificationInformation {
@@ -49,7 +57,7 @@ struct PaymentUser {
     std::optional<IdentificationInformation> identification;
     /// Street, building, postal code and town each in an element of its own, or two lines.
     bool structuredAddress = true;
-    AddressLimitations addressLimitations;
+    AddressLimitations addressLimitations = partyAddressLimitations;
 };
 
 /// Writes a party as the element `key`: "Nm", "PstlAdr" and "Id", those it has.

@@ -136,7 +136,6 @@ ISO20022Serialization::Header::serialize(PaymentInstruction &order) const
 
     PaymentUser initiator;
     initiator.name = initiatingPartyName(order);
-    initiator.addressLimitations.city = 35;
     auto party = User().serialize({u"InitgPty"_s, initiator});
     if (!party)
         return platform::Unexpected(party.error());
