@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -148,6 +149,18 @@ TEST(ISO20022Serialization, WritesTheRepresentativeOrderAsReviewed)
     expectValidPain001(*data);
 }
 
+// The schema check is what catches empty identifiers and names; make sure it does.
+TEST(ISO20022Serialization, SchemaCheckRefusesAnEmptyIdentifier)
+{
+    if (const QString reason = pain001SchemaCheckUnavailable(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    static QByteArray spoiled;
+    spoiled = readFixture(u"pain001-order.xml"_s);
+    spoiled.replace("<PmtInfId>00000000000000000000000000000002</PmtInfId>",
+                    "<PmtInfId></PmtInfId>");
+    EXPECT_NONFATAL_FAILURE(expectValidPain001(spoiled), "minLength");
+}
+
 TEST(ISO20022Serialization, RepeatsStoredIdentifiersInASecondFile)
 {
     PaymentOrderFixture f;
@@ -171,6 +184,7 @@ TEST(ISO20022Serialization, RepeatsStoredIdentifiersInASecondFile)
     Payment *payment = order->payments().first();
     EXPECT_EQ(payment->id(), u"00000000000000000000000000000003"_s);
     EXPECT_EQ(payment->endToEndID(), u"ETE00000000000000000000000000000004"_s);
+    expectValidPain001(*second);
 }
 
 TEST(ISO20022Serialization, GeneratesMessageIdentifierFromARandomUUID)
@@ -186,6 +200,7 @@ TEST(ISO20022Serialization, GeneratesMessageIdentifierFromARandomUUID)
     EXPECT_TRUE(QRegularExpression(u"^MSG[0-9A-F]{32}$"_s).match(written).hasMatch())
         << str(written);
     EXPECT_EQ(order->id(), written);
+    expectValidPain001(document->documentData());
 }
 
 TEST(ISO20022Serialization, CutsLongIdentifiersOnlyInTheFile)
@@ -245,6 +260,7 @@ TEST(ISO20022Serialization, WritesTheRootNamespacesAsPlainAttributesInOrder)
         "  pain.001.001.03.ch.02.xsd\">\n"
         "    <CstmrCdtTrfInitn>\n"))
         << data->left(400).toStdString();
+    expectValidPain001(*data);
 }
 
 TEST(ISO20022Serialization, SchemaNamespaceIsTheSchemasTarget)
@@ -270,6 +286,7 @@ TEST(ISO20022Serialization, WritesCreationInUTCAndExecutionAsLocalDay)
     ASSERT_TRUE(document.has_value());
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/CreDtTm"), u"2025-02-28T23:15:09Z"_s);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/ReqdExctnDt"), u"2025-03-01"_s);
+    expectValidPain001(document->documentData());
 }
 
 TEST(ISO20022Serialization, OrderWithoutGroupsHasOnlyTheHeader)

@@ -13,16 +13,33 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick::test {
 
+namespace {
+
+QString schemaPath()
+{
+    const QString folder = testDataFolder();
+    return folder.isEmpty() ? QString() : folder + u"/xsd/pain.001.001.03.ch.02.xsd"_s;
+}
+
+} // namespace
+
+QString pain001SchemaCheckUnavailable()
+{
+    if (QStandardPaths::findExecutable(u"xmllint"_s).isEmpty())
+        return u"xmllint is not installed (Debian package libxml2-utils)"_s;
+    const QString schema = schemaPath();
+    if (schema.isEmpty() || !QFileInfo::exists(schema))
+        return u"the schema pain.001.001.03.ch.02.xsd of the public test data is absent; set "
+               u"TARNWICK_TESTDATA_DIR"_s;
+    return {};
+}
+
 void expectValidPain001(const QByteArray &data)
 {
+    if (const QString reason = pain001SchemaCheckUnavailable(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
     const QString xmllint = QStandardPaths::findExecutable(u"xmllint"_s);
-    if (xmllint.isEmpty())
-        GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
-    const QString folder = testDataFolder();
-    const QString schema = folder + u"/xsd/pain.001.001.03.ch.02.xsd"_s;
-    if (folder.isEmpty() || !QFileInfo::exists(schema))
-        GTEST_SKIP() << "the schema pain.001.001.03.ch.02.xsd of the public test data is absent;"
-                        " set TARNWICK_TESTDATA_DIR";
+    const QString schema = schemaPath();
 
     QTemporaryFile file;
     ASSERT_TRUE(file.open());

@@ -10,4 +10,7 @@ namespace tarnwick::test {
 /// test, with the reason, when xmllint or the schema is not there; call it last.
 void expectValidPain001(const QByteArray &data);
 
+/// Why the schema check cannot run here; empty when it can.
+QString pain001SchemaCheckUnavailable();
+
 } // namespace tarnwick::test
