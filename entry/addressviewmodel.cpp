@@ -1,6 +1,14 @@
 #include "addressviewmodel.h"
 
+#include <model/address.h>
+#include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
+#include <rules/masterdatacontext.h>
+#include <rules/masterdatalookups.h>
+
+#include <unicode/uloc.h>
+
+using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
@@ -14,13 +22,13 @@ void AddressViewModel::setUndoManager(platform::UndoManager *undoManager)
     m_undoManager = undoManager;
 }
 
-void AddressViewModel::set(QString AddressViewModel::*field,
-                           void (AddressViewModel::*setter)(const QString &),
-                           void (AddressViewModel::*changed)(), const QString &value)
+void AddressViewModel::set(Observable<QString> AddressViewModel::*field,
+                           void (AddressViewModel::*setter)(const QString &), const QString &value)
 {
-    const QString previous = this->*field;
-    this->*field = value;
-    // Undo calls the same setter, so undoing records the redo.
+    const QString previous = (this->*field).value();
+    (this->*field).setValue(value);
+    // Undo calls the same setter, so undoing records the redo. Nothing is compared: an equal
+    // value is a step of its own too.
     if (m_undoManager) {
         m_undoManager->registerUndo(this,
                                     [self = QPointer<AddressViewModel>(this), setter, previous] {
@@ -28,50 +36,120 @@ void AddressViewModel::set(QString AddressViewModel::*field,
                                             (self.data()->*setter)(previous);
                                     });
     }
-    Q_EMIT(this->*changed)();
 }
 
 void AddressViewModel::setName(const QString &name)
 {
-    set(&AddressViewModel::m_name, &AddressViewModel::setName, &AddressViewModel::nameChanged,
-        name);
+    set(&AddressViewModel::m_name, &AddressViewModel::setName, name);
 }
 
 void AddressViewModel::setStreet(const QString &street)
 {
-    set(&AddressViewModel::m_street, &AddressViewModel::setStreet, &AddressViewModel::streetChanged,
-        street);
+    set(&AddressViewModel::m_street, &AddressViewModel::setStreet, street);
 }
 
 void AddressViewModel::setBuildingNo(const QString &buildingNo)
 {
-    set(&AddressViewModel::m_buildingNo, &AddressViewModel::setBuildingNo,
-        &AddressViewModel::buildingNoChanged, buildingNo);
+    set(&AddressViewModel::m_buildingNo, &AddressViewModel::setBuildingNo, buildingNo);
 }
 
 void AddressViewModel::setPostalCode(const QString &postalCode)
 {
-    set(&AddressViewModel::m_postalCode, &AddressViewModel::setPostalCode,
-        &AddressViewModel::postalCodeChanged, postalCode);
+    set(&AddressViewModel::m_postalCode, &AddressViewModel::setPostalCode, postalCode);
 }
 
 void AddressViewModel::setCity(const QString &city)
 {
-    set(&AddressViewModel::m_city, &AddressViewModel::setCity, &AddressViewModel::cityChanged,
-        city);
+    set(&AddressViewModel::m_city, &AddressViewModel::setCity, city);
 }
 
 bool AddressViewModel::hasContent() const
 {
-    return !m_city.isEmpty() || !m_name.isEmpty() || !m_postalCode.isEmpty() ||
-           !m_street.isEmpty() || !m_buildingNo.isEmpty();
+    return !city().isEmpty() || !name().isEmpty() || !postalCode().isEmpty() ||
+           !street().isEmpty() || !buildingNo().isEmpty();
 }
 
 bool AddressViewModel::isEqual(const AddressViewModel &other) const
 {
-    return m_name == other.m_name && m_street == other.m_street &&
-           m_buildingNo == other.m_buildingNo && m_postalCode == other.m_postalCode &&
-           m_city == other.m_city;
+    return name() == other.name() && street() == other.street() &&
+           buildingNo() == other.buildingNo() && postalCode() == other.postalCode() &&
+           city() == other.city();
+}
+
+bool AddressViewModel::isEqual(const QObject *other) const
+{
+    const auto *address = qobject_cast<const AddressViewModel *>(other);
+    return address && isEqual(*address);
+}
+
+void AddressViewModel::load(const Address *address)
+{
+    const auto text = [address](std::optional<QString> (Address::*read)() const) {
+        return address ? (address->*read)().value_or(QString()) : QString();
+    };
+    setName(text(&Address::name));
+    setStreet(text(&Address::street));
+    setBuildingNo(text(&Address::buildingNo));
+    setPostalCode(text(&Address::postalCode));
+    setCity(text(&Address::city));
+}
+
+Address *AddressViewModel::address(Address *updating, platform::ObjectContext &context,
+                                   const std::optional<QString> &countryCode) const
+{
+    // An emptied form neither empties nor deletes the stored address.
+    if (!hasContent())
+        return updating;
+    Address *target = updating ? updating : Address::insertNew(context);
+    target->setName(name());
+    target->setCity(city());
+    target->setCountryCode(countryCode ? countryCode : guessedCountryCode(postalCode()));
+    target->setPostalCode(postalCode());
+    target->setStreet(street());
+    target->setBuildingNo(buildingNo());
+    return target;
+}
+
+namespace {
+
+bool isFourDigits(const QString &code)
+{
+    if (code.size() != 4)
+        return false;
+    for (const QChar character : code) {
+        if (!u"1234567890"_s.contains(character))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> knownCountryCode(const QString &piece)
+{
+    for (const char *const *code = uloc_getISOCountries(); *code; ++code) {
+        const QString country = QString::fromLatin1(*code);
+        if (country.compare(piece, Qt::CaseInsensitive) == 0)
+            return piece.toUpper();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString>
+AddressViewModel::guessedCountryCode(const std::optional<QString> &postalCode)
+{
+    if (!postalCode)
+        return std::nullopt;
+    if (isFourDigits(*postalCode)) {
+        platform::ObjectContext *masterData = masterDataViewContext();
+        const std::optional<QString> found =
+            masterData ? countryCode(*postalCode, *masterData) : std::nullopt;
+        return found.value_or(u"CH"_s);
+    }
+    const QString piece = postalCode->section(u'-', 0, 0).trimmed();
+    if (piece.size() != 2)
+        return std::nullopt;
+    return knownCountryCode(piece);
 }
 
 } // namespace tarnwick

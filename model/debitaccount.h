@@ -6,6 +6,7 @@
 #include <accounts/debitaccountcodes.h>
 
 #include <platform/decimal.h>
+#include <platform/expected.h>
 #include <platform/store/fetchrequest.h>
 #include <platform/store/managedobject.h>
 
@@ -13,8 +14,13 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QUrl>
 
 #include <optional>
+
+namespace tarnwick::platform {
+class ObjectContext;
+} // namespace tarnwick::platform
 
 namespace tarnwick {
 
@@ -79,6 +85,41 @@ public:
 
     std::optional<Format> format() const;
     std::optional<DebitAdvice> debitAdvice() const;
+
+    /// Why there is no name for the next payment-order file.
+    enum class ExportFileError {
+        /// The account has no storage folder.
+        emptyFolder,
+        /// The account has no file-name template.
+        emptyTemplate,
+        /// The expanded template names a place outside the storage folder.
+        leavesFolder,
+        /// The file could not be created (only when creating it).
+        cannotCreate,
+    };
+
+    /// A new account with an empty address, a creation stamp and the user's Desktop (or "") as
+    /// its storage folder; everything else is the caller's.
+    static DebitAccount *create(platform::ObjectContext &context);
+
+    /// The bank's clearing number cut out of `number`; none without number or for a short one.
+    std::optional<QString> iid() const;
+    /// `number` grouped for display; "" without number.
+    QString displayNumber() const;
+    /// Where the next payment-order file of this account goes: the storage folder with the
+    /// expanded template as name, the format's extension when the template gives none, and a
+    /// counter ("-1", "-2", …) while a file of that name exists. The name is not reserved: a
+    /// writer creates the file exclusively and asks again when another took it first.
+    platform::Expected<QUrl, ExportFileError> nextExportFileURL() const;
+
+    /// The address as scripts see it, placed as this account's property "scriptingAddress";
+    /// none without address.
+    Address *scriptingAddress();
+
+    /// Whether the account's bank is the postal bank (clearing number 9000); false without a
+    /// clearing number, for an unknown bank and when the master data cannot be read. Runs on
+    /// the thread of \a masterData.
+    bool isPostFinanceAccount(platform::ObjectContext &masterData) const;
 };
 
 } // namespace tarnwick

@@ -2,29 +2,16 @@
 
 #include "iso20022serialization.h"
 
+#include <accounts/addresslimitations.h>
+
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
 
 #include <optional>
 
 namespace tarnwick {
 
 class Address;
-
-// The same value the debit accounts name for their address limits, defined alike until both
-// read it from one header.
-/// The longest texts an address may have where it is written out, in characters; whoever holds
-/// none cuts nothing.
-struct AddressLimitations {
-    qsizetype name = 0;
-    qsizetype address = 0;
-    qsizetype buildingNumber = 0;
-    qsizetype postalCode = 0;
-    qsizetype city = 0;
-
-    friend bool operator==(const AddressLimitations &, const AddressLimitations &) = default;
-};
 
 /// The limits of the initiating party; creditors, ultimate creditors and creditor agents take
 /// a town of 30 characters. A party's name is cut to 70 whatever the limits say.

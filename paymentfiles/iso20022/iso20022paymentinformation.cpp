@@ -127,7 +127,7 @@ ISO20022Serialization::PaymentInformation::serialize(PaymentsGroup &group,
         .append(u"Prtry"_s, debitAdviceCode(group.rawDebitAdvice()));
     element.append(std::move(debtorAccount));
 
-    const std::optional<QString> iid = institutionIdentification(*number);
+    const std::optional<QString> iid = account.iid();
     if (!iid)
         return platform::Unexpected(Error::debitAccountIncorrect);
     XMLElement &memberIdentification = element.append(XMLElement(u"DbtrAgt"_s))

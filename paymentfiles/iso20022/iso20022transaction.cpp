@@ -4,6 +4,7 @@
 #include "iso20022paymentinformation.h"
 #include "paymenttext.h"
 
+#include <accounts/iid.h>
 #include <model/address.h>
 #include <model/addresstexts.h>
 #include <model/basepayment.h>
@@ -157,8 +158,8 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
         textOrEmpty(payment.clearCreditorAgentID()).isEmpty()) {
         const QString account = textOrEmpty(payment.creditorAccountID());
         if (m_swissIBANs.isValid(account)) {
-            if (const auto iid = institutionIdentification(account))
-                payment.setCreditorAgentID(*iid);
+            if (const auto bank = iid(account))
+                payment.setCreditorAgentID(*bank);
         }
     }
 

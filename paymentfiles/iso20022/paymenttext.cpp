@@ -82,13 +82,4 @@ QString controlSumText(const platform::Decimal &sum)
     return sum.rounded(3).toString();
 }
 
-std::optional<QString> institutionIdentification(const QString &iban)
-{
-    QString compact = iban;
-    compact.remove(u' ');
-    if (compact.size() < 10)
-        return std::nullopt;
-    return compact.mid(4, 5);
-}
-
 } // namespace tarnwick

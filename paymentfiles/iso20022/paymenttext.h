@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace tarnwick {
 
 /// Whether the banks' payment files take this Unicode scalar as it is: ASCII letters and digits,
@@ -28,9 +26,5 @@ QString paymentAmountText(const platform::Decimal &amount);
 /// A control sum: "." without grouping and only the fraction digits needed, at most three
 /// (1234.5, 100).
 QString controlSumText(const platform::Decimal &sum);
-
-/// The bank's institution identification in a Swiss or Liechtenstein IBAN: the five characters
-/// after country code and check digits, blanks removed; none for fewer than 10 characters.
-std::optional<QString> institutionIdentification(const QString &iban);
 
 } // namespace tarnwick

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <QUuid>
 
 #include <sqlite3.h>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -284,6 +287,19 @@ Expected<void, StoreError> PersistentStore::removeFiles(const QString &path)
     return {};
 }
 
+Expected<void, StoreError> PersistentStore::replaceFile(const QString &from, const QString &to)
+{
+    // rename() replaces the target in one step: until it succeeds, the old file stays whole.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()))
+        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, to});
+    // Journals left by the replaced file would be taken for the new one's.
+    for (const QString &companion : files(to).mid(1)) {
+        if (QFileInfo::exists(companion) && !QFile::remove(companion))
+            return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, companion});
+    }
+    return {};
+}
+
 Expected<void, StoreError> PersistentStore::copyFiles(const QString &from, const QString &to)
 {
     if (!QFileInfo::exists(from))
@@ -308,9 +324,9 @@ Expected<void, StoreError> PersistentStore::backup(const QString &path)
 {
     if (!m_path.isEmpty() && QFileInfo(path).absoluteFilePath() == m_path)
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, path});
-    const QString temporary = path + u".backup-part"_s;
-    if (auto removed = removeFiles(temporary); !removed)
-        return removed;
+    // A name of its own, so that two backups to one place never share their half-written file.
+    const QString temporary =
+        path + u".backup-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     auto target =
         sqlite::Connection::open(fileUri(temporary), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!target)
@@ -333,10 +349,10 @@ Expected<void, StoreError> PersistentStore::backup(const QString &path)
         (void)removeFiles(temporary);
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, code & 0xff, path});
     }
-    if (auto removed = removeFiles(path); !removed)
-        return removed;
-    if (!QFile::rename(temporary, path))
-        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, path});
+    if (auto replaced = replaceFile(temporary, path); !replaced) {
+        (void)removeFiles(temporary);
+        return replaced;
+    }
     return {};
 }
 

@@ -60,6 +60,9 @@ public:
     static Expected<void, StoreError> removeFiles(const QString &path);
     /// Copies the file with its companions; an existing target (and its companions) is replaced.
     static Expected<void, StoreError> copyFiles(const QString &from, const QString &to);
+    /// Puts the closed, single-file store `from` in the place of `to` in one rename, so that `to`
+    /// stays whole until the new file is there; the replaced file's journals are removed.
+    static Expected<void, StoreError> replaceFile(const QString &from, const QString &to);
 
     const ManagedObjectModel &model() const { return *m_model; }
     std::shared_ptr<const ManagedObjectModel> sharedModel() const { return m_model; }

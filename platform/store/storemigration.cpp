@@ -283,11 +283,7 @@ Expected<void, StoreError> StoreMigrator::migrate(const QString &sourcePath,
         return migrated;
     }
     (void)PersistentStore::removeFiles(sourceCopy);
-    if (auto removed = PersistentStore::removeFiles(destinationPath); !removed) {
-        cleanUp();
-        return removed;
-    }
-    if (!QFile::rename(target, destinationPath)) {
+    if (!PersistentStore::replaceFile(target, destinationPath)) {
         cleanUp();
         return Unexpected(migrationError(destinationPath));
     }

@@ -59,8 +59,6 @@ TEST(PaymentText, CutsByUserPerceivedCharacter)
     EXPECT_EQ(firstCharacters(u"abc"_s, 5), u"abc"_s);
     EXPECT_EQ(firstCharacters(u"e\u0301e\u0301e\u0301"_s, 2), u"e\u0301e\u0301"_s);
     EXPECT_EQ(withoutLeadingZeros(u"00235"_s), u"235"_s);
-    EXPECT_EQ(institutionIdentification(u"CH89 0023 5000 0123 4567 8"_s), u"00235"_s);
-    EXPECT_EQ(institutionIdentification(u"CH89 0023 5"_s), std::nullopt);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include <platform/store/objectcontext.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
@@ -489,8 +491,15 @@ TEST(PersistentStore, InMemoryStoreServesContextsAndBacksUpToOneFile)
     EXPECT_EQ(fetchAll(*second, u"Tag"_s).size(), 1);
 
     const QString target = fixture.folder.filePath(u"Imported.sqlite"_s);
+    for (const QString &file : {target, target + u"-wal"_s}) {
+        QFile stale(file);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("stale");
+    }
     ASSERT_TRUE(fixture.store->backup(target));
     EXPECT_EQ(rawQuery(target, u"PRAGMA journal_mode"_s), u"delete"_s);
+    EXPECT_FALSE(QFile::exists(target + u"-wal"_s));
+    EXPECT_TRUE(QDir(fixture.folder.path()).entryList({u"*.backup-*"_s}).isEmpty());
     auto opened = PersistentStore::open(target, test::testModel());
     ASSERT_TRUE(opened);
     auto context = *ObjectContext::create(*opened);
@@ -510,6 +519,16 @@ TEST(PersistentStore, InMemoryStoreTakesSavesFromAWorkerThread)
     });
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(*fixture.context->count({u"Tag"_s, {}, {}, 0, true}), 50);
+}
+
+TEST(PersistentStore, AFailedBackupLeavesTheTargetAsItWas)
+{
+    StoreFixture fixture(PersistentStore::Kind::InMemory);
+    const QString target = fixture.folder.filePath(u"Kept"_s);
+    ASSERT_TRUE(QDir().mkpath(target + u"/inside"_s));
+    EXPECT_FALSE(fixture.store->backup(target));
+    EXPECT_TRUE(QFileInfo::exists(target + u"/inside"_s));
+    EXPECT_TRUE(QDir(fixture.folder.path()).entryList({u"*.backup-*"_s}).isEmpty());
 }
 
 TEST(PersistentStore, ABackgroundTaskWithoutAContextReportsWhy)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,23 @@ TEST_F(StoreMigration, AFailingPolicyWritesNothing)
     EXPECT_FALSE(QFile::exists(target()));
     EXPECT_EQ(bytes(source()), m_original);
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{u"old.sqlite"_s});
+}
+
+TEST_F(StoreMigration, MigratesInPlaceAndKeepsWhatStandsWhereItCannotWrite)
+{
+    const QString older = m_folder.filePath(u"older.sqlite"_s);
+    ASSERT_TRUE(QFile::copy(source(), older));
+    StoreMigrator migrator(versionTwo());
+    migrator.addMapping(mapping({}));
+    ASSERT_TRUE(migrator.migrate(source(), source()));
+    EXPECT_FALSE(migrator.needsMigration(source()));
+
+    // The new file cannot take this place: what stands there stays.
+    const QString blocked = m_folder.filePath(u"blocked"_s);
+    ASSERT_TRUE(QDir().mkpath(blocked + u"/inside"_s));
+    EXPECT_FALSE(migrator.migrate(older, blocked));
+    EXPECT_TRUE(QFileInfo::exists(blocked + u"/inside"_s));
+    EXPECT_EQ(bytes(older), m_original);
 }
 
 TEST_F(StoreMigration, NeedsAMappingFromExactlyThatVersion)

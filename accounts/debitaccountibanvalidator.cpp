@@ -1,0 +1,73 @@
+#include "debitaccountibanvalidator.h"
+
+#include "iid.h"
+#include "masterdatatasks.h"
+
+#include <platform/store/objectcontext.h>
+#include <rules/externaldataibanformatsprovider.h>
+#include <rules/masterdatalookups.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+using Error = DebitAccountIBANValidator::Error;
+
+constexpr qint32 postFinanceClearingNumber = 9000;
+
+} // namespace
+
+DebitAccountIBANValidator::DebitAccountIBANValidator()
+    : m_formatter({u"CH"_s, u"LI"_s}, ExternalDataIBANFormatsProvider::shared())
+{}
+
+void DebitAccountIBANValidator::validate(const QString &text, CheckFormat checkFormat,
+                                         Completion completion) const
+{
+    if (checkFormat == CheckFormat::Yes) {
+        const auto value = m_formatter.objectValueOrError(text);
+        if (!value) {
+            completion(platform::Unexpected(Error{Error::Code::formatterError, value.error()}));
+            return;
+        }
+    }
+    const std::optional<QString> clearingID = iid(text);
+    const std::optional<qint32> bankNumber =
+        clearingID ? clearingNumber(*clearingID) : std::nullopt;
+    if (!bankNumber) {
+        completion(platform::Unexpected(Error{Error::Code::notSwiss, {}}));
+        return;
+    }
+    performMasterDataBackgroundTask([number = *bankNumber, completion = std::move(completion)](
+                                        platform::ObjectContext *context) {
+        // Whatever goes wrong here, the completion runs: callers block until it does.
+        if (!context) {
+            completion(platform::Unexpected(Error{Error::Code::invalid, {}}));
+            return;
+        }
+        const auto bank = findBank(number, *context);
+        if (!bank || !*bank) {
+            completion(platform::Unexpected(Error{Error::Code::invalid, {}}));
+            return;
+        }
+        completion(**bank);
+    });
+}
+
+platform::Expected<std::optional<DebitAccountIBANValidator::Bank>, platform::StoreError>
+findBank(qint32 clearingNumber, platform::ObjectContext &context)
+{
+    const auto record = fetchBankRecord(clearingNumber, context);
+    if (!record)
+        return platform::Unexpected(record.error());
+    if (!*record)
+        return std::optional<DebitAccountIBANValidator::Bank>();
+    const platform::ManagedObject &found = **record;
+    return std::optional<DebitAccountIBANValidator::Bank>(DebitAccountIBANValidator::Bank{
+        found.value(u"bank"_s).toString(),
+        found.value(u"bcNo"_s).toInt() == postFinanceClearingNumber});
+}
+
+} // namespace tarnwick

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <platform/expected.h>
+#include <platform/store/storeerror.h>
+#include <rules/ibanformatter.h>
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tarnwick {
+
+namespace platform {
+class ObjectContext;
+}
+
+/// Checks the IBAN of a debit account: Swiss or Liechtenstein by the master data's formats, with
+/// a clearing number of a bank the bank master data knows.
+class DebitAccountIBANValidator {
+public:
+    struct Error {
+        enum class Code {
+            /// The formatter refused the text; `description` says why.
+            formatterError,
+            /// No usable clearing number in the text.
+            notSwiss,
+            /// No bank with that clearing number (or the bank master data cannot be read).
+            invalid,
+        };
+
+        Code code = Code::invalid;
+        /// formatterError: the formatter's own description.
+        QString description;
+
+        friend bool operator==(const Error &, const Error &) = default;
+    };
+
+    /// The bank found for the clearing number.
+    struct Bank {
+        QString name;
+        bool isPostFinance = false;
+
+        friend bool operator==(const Bank &, const Bank &) = default;
+    };
+
+    using Result = platform::Expected<Bank, Error>;
+    using Completion = std::function<void(const Result &result)>;
+    enum class CheckFormat { No, Yes };
+
+    /// The formatter takes IBANs of "CH" and "LI" only, with the formats of the master-data view
+    /// context.
+    DebitAccountIBANValidator();
+    virtual ~DebitAccountIBANValidator() = default;
+    DebitAccountIBANValidator(const DebitAccountIBANValidator &) = delete;
+    DebitAccountIBANValidator &operator=(const DebitAccountIBANValidator &) = delete;
+
+    const IBANFormatter &formatter() const { return m_formatter; }
+
+    /// Checks \a text and hands the result to \a completion, exactly once: inside this call when
+    /// the text fails before the bank look-up, else later on the worker that looked the bank up
+    /// (never on the calling thread, so a caller may block until it comes). Call it on the
+    /// thread of the master-data view context.
+    virtual void validate(const QString &text, CheckFormat checkFormat,
+                          Completion completion) const;
+
+private:
+    IBANFormatter m_formatter;
+};
+
+/// The bank with \a clearingNumber (its main record, branch 0); none when the master data has
+/// none. Runs on the thread of \a context.
+platform::Expected<std::optional<DebitAccountIBANValidator::Bank>, platform::StoreError>
+findBank(qint32 clearingNumber, platform::ObjectContext &context);
+
+} // namespace tarnwick

@@ -1,0 +1,297 @@
+#include "document.h"
+
+#include <model/debitaccount.h>
+#include <model/documentmodel.h>
+#include <model/managedobjectcontextobserver.h>
+#include <model/migrationmanager.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+#include <ui/localizedstrings.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSaveFile>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+using platform::Unexpected;
+
+namespace {
+
+constexpr int corruptDatabaseCode = 11;
+
+AlertDescription informational(const QString &title, const QString &text,
+                               const QStringList &buttonKeys)
+{
+    QStringList buttons;
+    for (const QString &key : buttonKeys)
+        buttons.append(LocalizedStrings::lookup(key));
+    return {LocalizedStrings::lookup(title), LocalizedStrings::lookup(text),
+            AlertDescription::Style::informational, buttons};
+}
+
+// Finder's "extension hidden" attribute has no counterpart here; the step stays in its place.
+void hideExtension(const QString &)
+{}
+
+void startRepair(const DocumentServices &services, const QString &path)
+{
+    const QFileInfo file(path);
+    const QString script = services.repairScriptPath;
+    if (!QFileInfo::exists(script))
+        qWarning("The repair script %s is missing", qUtf8Printable(script));
+    else if (!services.launch(u"/bin/bash"_s, {script, file.absolutePath(), file.fileName(),
+                                               Document::corruptName(file.fileName())}))
+        qWarning("The repair script %s did not start", qUtf8Printable(script));
+    services.runAlert(informational(u"errors.sqlite.title"_s, u"errors.sqlite.description"_s,
+                                    {u"general.button.ok"_s}));
+    hideExtension(path);
+}
+
+void offerReport(const DocumentServices &services, const QString &path)
+{
+    const int answer = services.runAlert(
+        informational(u"errors.report_written.title"_s, u"errors.report_written.description"_s,
+                      {u"general.button.show_file"_s, u"general.button.ok"_s}));
+    if (answer == 0)
+        services.revealFile(path);
+}
+
+// Runs after the failing write has returned, even when the document is gone by then.
+void queue(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+bool isCorruptDatabase(const platform::Error &error)
+{
+    const QVariant code = error.info.value(MigrationManager::sqliteCodeKey());
+    switch (code.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return code.toLongLong() == corruptDatabaseCode;
+    default:
+        return false;
+    }
+}
+
+// Only a mapping straight to the current model is used: longer ways are walked by the
+// migration before the document opens. No mapping is ever inferred.
+platform::Result<void> migrateToCurrentModel(const QString &path)
+{
+    MigrationManager::Registry registry = MigrationManager::Registry::shipped();
+    std::erase_if(registry.mappings, [&](const platform::MappingModel &mapping) {
+        return mapping.destination()->versionHash() != registry.current->versionHash();
+    });
+    // A store of a model the program does not know is not migrated: opening it reports the
+    // store's own error.
+    const auto metadata = platform::PersistentStore::readMetadata(path);
+    const bool known =
+        metadata &&
+        std::any_of(registry.models.cbegin(), registry.models.cend(), [&](const auto &model) {
+            return model->name() == metadata->modelName &&
+                   model->versionHash() == metadata->versionHash;
+        });
+    MigrationManager migration(path, std::move(registry));
+    if (!known || !migration.needsMigration())
+        return {};
+    auto migrated = migration.migrate();
+    if (migrated)
+        return {};
+    const auto *own = std::get_if<MigrationManager::Error>(&migrated.error());
+    if (own && *own == MigrationManager::Error::missingMappingModel)
+        return Unexpected(Document::incompatibleStoreError());
+    return Unexpected(MigrationManager::toError(migrated.error()));
+}
+
+} // namespace
+
+Document::Document(DocumentServices services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::make_shared<const DocumentServices>(std::move(services)))
+{}
+
+Document::~Document()
+{
+    // The observer hooks into the context, so it goes first.
+    m_contextObserver.reset();
+    m_context.reset();
+}
+
+std::shared_ptr<const platform::ManagedObjectModel> Document::managedObjectModel()
+{
+    return documentModel();
+}
+
+Document::StoreOptions Document::storeOptions(std::optional<StoreOptions> given)
+{
+    StoreOptions options = given.value_or(StoreOptions{});
+    options.migratePersistentStoresAutomatically = true;
+    options.inferMappingModelAutomatically = false;
+    return options;
+}
+
+platform::Result<void> Document::configurePersistentStore(const QString &path,
+                                                          std::optional<StoreOptions> options)
+{
+    if (storeOptions(options).migratePersistentStoresAutomatically) {
+        if (auto migrated = migrateToCurrentModel(path); !migrated)
+            return migrated;
+    }
+    auto store = platform::PersistentStore::open(path, managedObjectModel(),
+                                                 platform::PersistentStore::Kind::Document);
+    if (!store)
+        return Unexpected(MigrationManager::toError(store.error()));
+    auto context = platform::ObjectContext::create(*store);
+    if (!context)
+        return Unexpected(MigrationManager::toError(context.error()));
+    m_contextObserver.reset();
+    m_store = std::move(*store);
+    m_context = std::move(*context);
+    m_contextObserver = std::make_unique<ManagedObjectContextObserver>(m_context.get());
+    m_closed = false;
+    return {};
+}
+
+QString Document::filePath() const
+{
+    return m_store ? m_store->path() : QString();
+}
+
+platform::Result<void> Document::write(const QString &path)
+{
+    if (!m_context)
+        return Unexpected(toError(Error::contextNotExist));
+    platform::Expected<void, platform::StoreError> written = m_context->save();
+    if (written && QFileInfo(path).absoluteFilePath() != m_store->path())
+        written = m_store->backup(path);
+    if (!written) {
+        const platform::Error error = MigrationManager::toError(written.error());
+        handleWriteFailure(path, error);
+        return Unexpected(error);
+    }
+    hideExtension(path);
+    return {};
+}
+
+void Document::handleWriteFailure(const QString &path, const platform::Error &error)
+{
+    if (isCorruptDatabase(error)) {
+        // The store's connections go before the script moves the file.
+        close();
+        queue([services = m_services, path] { startRepair(*services, path); });
+        return;
+    }
+    const int answer = m_services->runAlert(
+        informational(u"errors.unexpected"_s, u"errors.error_write_db"_s,
+                      {u"general.button.write_report_and_close"_s, u"general.button.close"_s}));
+    if (answer == 0) {
+        if (const std::optional<QString> folder = m_services->documentsFolder()) {
+            const QString report = QDir(*folder).filePath(reportFileName());
+            // Only a report that is there is announced and offered to be shown.
+            const QByteArray content = describe(error).toUtf8();
+            QSaveFile file(report);
+            if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
+                file.commit())
+                queue([services = m_services, report] { offerReport(*services, report); });
+            else
+                qWarning("The error report %s could not be written", qUtf8Printable(report));
+        }
+    }
+    close();
+}
+
+void Document::repairStore(const QString &path) const
+{
+    startRepair(*m_services, path);
+}
+
+void Document::showReportWritten(const QString &path) const
+{
+    offerReport(*m_services, path);
+}
+
+void Document::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_contextObserver.reset();
+    m_context.reset();
+    m_store.reset();
+    Q_EMIT closed();
+}
+
+platform::Expected<QList<DebitAccount *>, Document::FetchFailure>
+Document::fetchDebitAccounts(const platform::Predicate &predicate) const
+{
+    if (!m_context)
+        return Unexpected(FetchFailure(Error::contextNotExist));
+    platform::FetchRequest request = DebitAccount::fetchRequest();
+    request.predicate = predicate;
+    request.sortDescriptors = {{u"name"_s, true}};
+    const auto fetched = m_context->fetch(request);
+    if (!fetched)
+        return Unexpected(FetchFailure(fetched.error()));
+    QList<DebitAccount *> accounts;
+    for (platform::ManagedObject *object : *fetched) {
+        if (auto *account = dynamic_cast<DebitAccount *>(object))
+            accounts.append(account);
+    }
+    return accounts;
+}
+
+QString Document::errorDomain()
+{
+    return u"tarnwick2"_s;
+}
+
+QString Document::recoverySuggestionKey()
+{
+    return u"recoverySuggestion"_s;
+}
+
+platform::Error Document::incompatibleStoreError()
+{
+    return {errorDomain(),
+            -1,
+            {{recoverySuggestionKey(), LocalizedStrings::lookup(u"errors.incompatible_db"_s)}}};
+}
+
+platform::Error Document::toError(Error error)
+{
+    return {u"Document.Error"_s, static_cast<int>(error), {}};
+}
+
+QString Document::corruptName(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    const QString extension = file.suffix();
+    return file.completeBaseName() + u"-corrupt"_s +
+           (extension.isEmpty() ? QString() : u'.' + extension);
+}
+
+QString Document::reportFileName()
+{
+    return u"Tarnwick Error.txt"_s;
+}
+
+QString Document::describe(const platform::Error &error)
+{
+    QStringList entries;
+    for (auto it = error.info.constBegin(); it != error.info.constEnd(); ++it)
+        entries.append(it.key() + u" = "_s + it.value().toString());
+    return u"Error Domain=%1 Code=%2 UserInfo={%3}\n"_s.arg(error.domain)
+        .arg(error.code)
+        .arg(entries.join(u"; "_s));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,51 @@
+#include "importenvironment.h"
+
+#include <ui/navigationviewcontroller.h>
+
+#include <QMessageBox>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace tarnwick {
+
+namespace {
+
+class MessageBoxPresenter final : public AlertPresenter {
+public:
+    void runModal(const AlertDescription &alert, QWidget *window) override
+    {
+        std::unique_ptr<QMessageBox> box = alert.makeAlert(window);
+        AlertDescription::runModal(*box);
+    }
+};
+
+void closeWindowOf(NavigationViewController *navigation)
+{
+    if (navigation)
+        navigation->window()->close();
+}
+
+QMutex s_mutex;
+
+ImportEnvironment &installed()
+{
+    static ImportEnvironment environment{nullptr, std::make_shared<MessageBoxPresenter>(),
+                                         closeWindowOf};
+    return environment;
+}
+
+} // namespace
+
+ImportEnvironment ImportEnvironment::shared()
+{
+    QMutexLocker locker(&s_mutex);
+    return installed();
+}
+
+void ImportEnvironment::setShared(ImportEnvironment environment)
+{
+    QMutexLocker locker(&s_mutex);
+    installed() = std::move(environment);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "importerror.h"
+
+#include <ui/alertdescription.h>
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+class NavigationViewController;
+
+/// The document controller as the import sees it: it opens the new document.
+class DocumentOpener {
+public:
+    enum class Display { No, Yes };
+    /// Called once opening has finished, with the failure when there was one.
+    using Completion = std::function<void(const std::optional<ImportError> &error)>;
+
+    virtual ~DocumentOpener() = default;
+    virtual void openDocument(const QString &path, Display display, Completion completion) = 0;
+};
+
+/// Runs modal alerts for the import.
+class AlertPresenter {
+public:
+    virtual ~AlertPresenter() = default;
+    /// Returns once the user has dismissed the alert.
+    virtual void runModal(const AlertDescription &alert, QWidget *window) = 0;
+};
+
+/// The services an importer leans on outside the import. The program installs its own once at
+/// start; tests give an importer recording ones.
+struct ImportEnvironment {
+    std::shared_ptr<DocumentOpener> opener;
+    std::shared_ptr<AlertPresenter> alerts;
+    /// Closes the wizard's window; `navigation` may be gone already.
+    std::function<void(NavigationViewController *navigation)> closeWizard;
+
+    /// What new importers start with: alerts as message boxes, the wizard closed by closing the
+    /// frame's window, and no opener until the program installs one.
+    static ImportEnvironment shared();
+    static void setShared(ImportEnvironment environment);
+};
+
+} // namespace tarnwick

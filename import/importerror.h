@@ -1,0 +1,25 @@
+#pragma once
+
+#include <ui/alertdescription.h>
+
+#include <QString>
+
+namespace tarnwick::platform {
+struct StoreError;
+}
+
+namespace tarnwick {
+
+/// A failure of an import as its alert shows it: what went wrong and, when known, more detail.
+struct ImportError {
+    QString description;
+    QString recoverySuggestion;
+
+    friend bool operator==(const ImportError &, const ImportError &) = default;
+
+    static ImportError fromStoreError(const platform::StoreError &error);
+    /// The alert made from the error: a warning with the description as its title.
+    AlertDescription alert() const;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,66 @@
+#include "newpaymentdefaults.h"
+
+#include <model/debitaccount.h>
+#include <platform/store/objectcontext.h>
+#include <platform/userdefaults.h>
+
+namespace tarnwick {
+
+namespace keys = newPaymentDefaultKeys;
+
+std::optional<qint32> usePaymentType()
+{
+    return platform::UserDefaults::standard().value<qint32>(keys::usePaymentType);
+}
+
+PaymentViewType defaultPaymentType()
+{
+    const qint32 stored = usePaymentType().value_or(
+        platform::UserDefaults::standard().value<qint32>(keys::lastPaymentType).value_or(0));
+    // Compared unsigned, so a negative value is out of range too.
+    if (quint32(stored) > quint32(PaymentViewType::qr))
+        return PaymentViewType::orange;
+    return PaymentViewType(stored);
+}
+
+DebitAccount *defaultDebitAccount(platform::ObjectContext &context)
+{
+    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    const std::optional<QString> saved = defaults.value<QString>(keys::lastDebitAccount);
+    const auto fetched = context.fetch(DebitAccount::fetchRequest());
+    if (!fetched)
+        return nullptr;
+    QList<DebitAccount *> accounts;
+    for (platform::ManagedObject *object : *fetched) {
+        if (auto *account = dynamic_cast<DebitAccount *>(object))
+            accounts.append(account);
+    }
+    if (!defaults.value<bool>(keys::useDefaultDebitAccount).value_or(false)) {
+        for (DebitAccount *account : std::as_const(accounts)) {
+            if (account->number() == saved)
+                return account;
+        }
+    }
+    for (DebitAccount *account : std::as_const(accounts)) {
+        if (account->isDefault())
+            return account;
+    }
+    return accounts.isEmpty() ? nullptr : accounts.first();
+}
+
+void saveLastPaymentType(PaymentViewType type)
+{
+    platform::UserDefaults::standard().setValue(keys::lastPaymentType, qint32(type));
+}
+
+void saveLastDebitAccount(const DebitAccount *account)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    const std::optional<QString> number = account ? account->number() : std::nullopt;
+    if (number)
+        defaults.setValue(keys::lastDebitAccount, *number);
+    else
+        defaults.remove(keys::lastDebitAccount);
+}
+
+} // namespace tarnwick

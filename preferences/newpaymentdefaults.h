@@ -1,0 +1,46 @@
+#pragma once
+
+#include <model/storedcodes.h>
+
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick::platform {
+class ObjectContext;
+}
+
+namespace tarnwick {
+
+class DebitAccount;
+
+/// Where the defaults keep what a new payment starts with and what the last saved one used.
+namespace newPaymentDefaultKeys {
+inline const QString usePaymentType = QStringLiteral("usePaymentType");
+inline const QString useDefaultDebitAccount = QStringLiteral("useDefaultDebitAccount");
+inline const QString accountingNumber = QStringLiteral("preferenceAccountingNumber");
+inline const QString lastExecutionDate = QStringLiteral("payment_details_date");
+inline const QString lastPaymentType = QStringLiteral("payment_details_saved_pay_type");
+inline const QString lastDebitAccount = QStringLiteral("payment_details_saved_acc");
+} // namespace newPaymentDefaultKeys
+
+/// The fixed payment type of the preferences, stored as a 32-bit integer; none otherwise.
+std::optional<qint32> usePaymentType();
+
+/// The payment type of a new payment: the fixed one of the preferences, else the last saved one;
+/// a stored value that names no type gives `orange`.
+PaymentViewType defaultPaymentType();
+
+/// The debit account of a new payment in a document: the last used one unless the preferences
+/// ask for the default account, else the default account, else the first; none without accounts
+/// or when they cannot be read.
+DebitAccount *defaultDebitAccount(platform::ObjectContext &context);
+
+/// Remembers the type of the payment saved last.
+void saveLastPaymentType(PaymentViewType type);
+
+/// Remembers the number of the account of the payment saved last; forgets it for none or an
+/// account without number.
+void saveLastDebitAccount(const DebitAccount *account);
+
+} // namespace tarnwick

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <import/importenvironment.h>
+#include <import/importer.h>
+#include <import/importrouter.h>
+#include <import/loadoldbaseviewcontroller.h>
+#include <ui/navigationviewcontroller.h>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnwick::test {
+
+/// Collects the warnings the program logs while it lives.
+class WarningLog {
+public:
+    WarningLog();
+    ~WarningLog();
+    QStringList messages() const;
+};
+
+/// What the import asked of the world outside, in order: "alert <title>", "open <path>",
+/// "close". Answers the opener with `openingError`.
+class Recorder final : public QObject {
+    Q_OBJECT
+public:
+    ImportEnvironment environment();
+    /// Runs the event loop until `done` holds or nothing more is recorded for a while.
+    bool waitFor(const std::function<bool()> &done);
+
+    QStringList events;
+    QList<AlertDescription> alerts;
+    std::optional<ImportError> openingError;
+
+Q_SIGNALS:
+    void recorded();
+
+private:
+    friend class RecordingOpener;
+    friend class RecordingAlerts;
+    void record(const QString &event);
+};
+
+/// A wizard screen with nothing of its own, standing in for the screens other parts show.
+class StandInScreen final : public LoadOldBaseViewController {
+    Q_OBJECT
+public:
+    explicit StandInScreen(const QString &name);
+};
+
+/// A router with a title prefix of its own, and optionally the Windows edition's opening text.
+class TestRouter final : public ImportRouter {
+public:
+    TestRouter(NavigationViewController *navigation, const QString &prefix,
+               const QString &openingText = {});
+    QString windowPrefix() const override { return m_prefix; }
+
+protected:
+    QString openingStatusText() const override;
+
+private:
+    QString m_prefix;
+    QString m_openingText;
+};
+
+/// An importer whose steps the test writes.
+class TestImporter final : public Importer {
+public:
+    using Importer::Importer;
+    using Importer::setContainer;
+
+    std::function<void(TestImporter &)> firstStep;
+    std::shared_ptr<int> conversions = std::make_shared<int>(0);
+
+protected:
+    void openSource() override;
+    void convertRemainingData(LoadOldAccountsListViewController *screen) override;
+};
+
+/// A wizard window: the frame with a stand-in file screen as its root, a router, and the
+/// recorder its importers report to.
+struct Wizard {
+    Wizard();
+    ~Wizard();
+    /// Lets every running transition end.
+    void settle();
+    std::shared_ptr<TestImporter> makeImporter(const QString &newPath = {});
+    QString statusText() const;
+
+    std::unique_ptr<NavigationViewController> navigation;
+    std::unique_ptr<TestRouter> router;
+    Recorder recorder;
+};
+
+} // namespace tarnwick::test

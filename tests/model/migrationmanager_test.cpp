@@ -1,0 +1,320 @@
+#include "migrationstores.h"
+
+#include <model/dateformatters.h>
+#include <model/documentmodel.h>
+#include <model/migrationmanager.h>
+#include <model/olddocumentmodels.h>
+#include <platform/decimal.h>
+#include <platform/standardfolders.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+using platform::ManagedObject;
+using platform::ManagedObjectModel;
+using platform::PersistentStore;
+
+namespace {
+
+std::shared_ptr<const ManagedObjectModel> itemModel(int version)
+{
+    platform::ModelBuilder builder(u"Items"_s, QString::number(version));
+    auto &item = builder.entity(u"Item"_s).attribute(u"name"_s, platform::AttributeType::String);
+    for (int added = 2; added <= version; ++added)
+        item.attribute(u"field%1"_s.arg(added), platform::AttributeType::String);
+    return *builder.build();
+}
+
+// Progress of several passes: each pass starts at 0 and ends at 1.
+struct ProgressLog {
+    QList<float> values;
+
+    int passes() const { return int(values.count(0.0F)); }
+    bool eachPassRises() const
+    {
+        for (qsizetype i = 1; i < values.size(); ++i) {
+            if (values.at(i) != 0.0F && values.at(i) < values.at(i - 1))
+                return false;
+        }
+        return !values.isEmpty() && values.first() == 0.0F && values.last() == 1.0F &&
+               values.count(1.0F) >= passes();
+    }
+};
+
+QSet<QString> privateTemporaryFiles()
+{
+    const auto folder = platform::StandardFolders::temporary();
+    if (!folder)
+        return {};
+    const QStringList entries = QDir(*folder).entryList(QDir::Files | QDir::Hidden);
+    return QSet<QString>(entries.begin(), entries.end());
+}
+
+class MigrationManagerTest : public ::testing::Test {
+protected:
+    QString path(const QString &name = u"Konto.sqlite"_s) const { return m_folder.filePath(name); }
+
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+TEST(DocumentModelVersions, KeepTheirHashes)
+{
+    // A changed hash would leave every file of that version without a way forward.
+    EXPECT_EQ(documentModelVersion1()->versionHash().toStdString(),
+              "3aeda776bb3344fc0c649b6502157ff9242015e1ca0bf15274aa7694bb39f44b");
+    EXPECT_EQ(documentModelVersion3()->versionHash().toStdString(),
+              "e4675cebb2fbfd997c7afb243123e3e6f45781af9e6575e00b19ae53eb3beae7");
+    EXPECT_NE(documentModelVersion3()->versionHash(), documentModel()->versionHash());
+
+    const platform::EntityDescription *v1 = documentModelVersion1()->entity(u"Payment"_s);
+    const platform::EntityDescription *v3 = documentModelVersion3()->entity(u"Payment"_s);
+    EXPECT_TRUE(v1->property(u"ultimateCreditorAddress"_s));
+    EXPECT_FALSE(v1->property(u"creditorAgentAccountID"_s));
+    EXPECT_FALSE(v1->property(u"searchDateString"_s));
+    EXPECT_TRUE(v3->property(u"creditorAgentAccountID"_s));
+    EXPECT_FALSE(v3->property(u"searchDateString"_s));
+}
+
+TEST_F(MigrationManagerTest, BringsVersionsOneAndThreeToTheCurrentModelInPlace)
+{
+    const struct {
+        const char *name;
+        std::shared_ptr<const ManagedObjectModel> model;
+        int passes;
+    } cases[] = {{"version 1", documentModelVersion1(), 2},
+                 {"version 3", documentModelVersion3(), 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name) + u".sqlite"_s);
+        writeSmallDocument(file, c.model);
+        MigrationManager manager(file);
+        ASSERT_TRUE(manager.needsMigration());
+        ProgressLog progress;
+        manager.setProgressHandler([&](float value) { progress.values.append(value); });
+
+        // The document controller runs the migration on a worker thread.
+        const auto migrated = QtConcurrent::run([&] { return manager.migrate(); }).result();
+        ASSERT_TRUE(migrated.has_value());
+        EXPECT_EQ(progress.passes(), c.passes);
+        EXPECT_TRUE(progress.eachPassRises());
+        EXPECT_FALSE(MigrationManager(file).needsMigration());
+        EXPECT_EQ(PersistentStore::readMetadata(file)->versionIdentifier, u"4"_s);
+
+        auto store = PersistentStore::open(file, documentModel());
+        ASSERT_TRUE(store.has_value());
+        auto context = platform::ObjectContext::create(*store);
+        auto payments = (*context)->fetch({u"Payment"_s, {}, {}, 0, true});
+        ASSERT_EQ(payments->size(), 1);
+        const ManagedObject *payment = payments->first();
+        EXPECT_EQ(payment->value(u"amount"_s).value<platform::Decimal>(),
+                  *platform::Decimal::fromString(u"12.50"));
+        EXPECT_EQ(payment->value(u"debitAccount.name"_s).toString(), u"Main"_s);
+        EXPECT_EQ(payment->value(u"creditorAddress.city"_s).toString(), u"Bern"_s);
+        ASSERT_EQ(payment->objects(u"tags"_s).size(), 1);
+        EXPECT_EQ(payment->objects(u"tags"_s).first()->value(u"stringValue"_s).toString(),
+                  u"rent"_s);
+        const QDateTime date = smallDocumentDate();
+        EXPECT_EQ(payment->value(u"searchDateString"_s).toString(),
+                  mediumDateFormatter().string(date) + u' ' + shortDateFormatter().string(date));
+    }
+}
+
+TEST_F(MigrationManagerTest, NeedsNoMigrationForCurrentOrUnreadableFiles)
+{
+    writeSmallDocument(path(u"current.sqlite"_s), documentModel());
+    QFile text(path(u"notes.sqlite"_s));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a database at all, just some text that is long enough to be no header");
+    text.close();
+
+    for (const QString &name : {u"current.sqlite"_s, u"notes.sqlite"_s, u"missing.sqlite"_s}) {
+        SCOPED_TRACE(qPrintable(name));
+        EXPECT_FALSE(MigrationManager(path(name)).needsMigration());
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(u"missing.sqlite"_s)));
+}
+
+TEST_F(MigrationManagerTest, LeavesAStoreOfAnUnshippedVersionAsItWas)
+{
+    platform::ModelBuilder builder(u"Document"_s, u"2"_s);
+    builder.entity(u"Payment"_s).attribute(u"title"_s, platform::AttributeType::String);
+    writeStore(path(), *builder.build(), [](platform::ObjectContext &context) {
+        context.insertObject(u"Payment"_s)->setValue(u"title"_s, u"rent"_s);
+    });
+    const QByteArray before = fileBytes(path());
+
+    MigrationManager manager(path());
+    ASSERT_TRUE(manager.needsMigration());
+    const auto migrated = manager.migrate();
+    ASSERT_FALSE(migrated.has_value());
+    EXPECT_EQ(std::get<MigrationManager::Error>(migrated.error()),
+              MigrationManager::Error::missingMappingModel);
+    EXPECT_EQ(MigrationManager::toError(migrated.error()).code, 0);
+    EXPECT_EQ(fileBytes(path()), before);
+}
+
+TEST_F(MigrationManagerTest, PutsBackTheFileOfBeforeTheFirstPassWhenALaterPassFails)
+{
+    MigrationManager::Registry registry;
+    registry.current = itemModel(4);
+    for (int version = 1; version <= 4; ++version)
+        registry.models.append(version == 4 ? registry.current : itemModel(version));
+    for (int version = 1; version < 4; ++version) {
+        platform::MappingModel mapping(registry.models.at(version - 1),
+                                       registry.models.at(version));
+        auto &items = mapping.map(u"Item"_s, u"Item"_s);
+        if (version == 2)
+            items.policy([](const ManagedObject &, ManagedObject &) {
+                return platform::Expected<void, platform::StoreError>(
+                    platform::Unexpected(platform::StoreError{
+                        platform::StoreError::Code::MigrationFailed, 0, u"refused"_s}));
+            });
+        registry.mappings.push_back(std::move(mapping));
+    }
+    writeStore(path(), registry.models.first(), [](platform::ObjectContext &context) {
+        context.insertObject(u"Item"_s)->setValue(u"name"_s, u"first"_s);
+    });
+    const QByteArray before = fileBytes(path());
+
+    MigrationManager manager(path(), registry);
+    ProgressLog progress;
+    manager.setProgressHandler([&](float value) { progress.values.append(value); });
+    const auto migrated = manager.migrate();
+    ASSERT_FALSE(migrated.has_value());
+    EXPECT_EQ(std::get<platform::StoreError>(migrated.error()).detail, u"refused"_s);
+    EXPECT_EQ(progress.passes(), 2);
+    EXPECT_EQ(fileBytes(path()), before);
+}
+
+TEST_F(MigrationManagerTest, ReportsABackupErrorWhenTheMigratedFileCannotTakeThePlace)
+{
+    writeSmallDocument(path(), documentModelVersion3());
+    const QByteArray before = fileBytes(path());
+    const QString store = QFileInfo(path()).absoluteFilePath();
+
+    MigrationManager manager(path());
+    bool refused = false;
+    manager.setFileOperations(
+        [](const QString &from, const QString &to) { return QFile::copy(from, to); },
+        [&](const QString &from, const QString &to) {
+            if (!refused && QFileInfo(to).absoluteFilePath() == store &&
+                !QFileInfo(from).fileName().startsWith(u"replaced-"_s)) {
+                refused = true;
+                return false;
+            }
+            return QFile::rename(from, to);
+        });
+    const auto migrated = manager.migrate();
+    ASSERT_FALSE(migrated.has_value());
+    EXPECT_EQ(std::get<MigrationManager::Error>(migrated.error()),
+              MigrationManager::Error::backupError);
+    EXPECT_EQ(MigrationManager::toError(migrated.error()).code, 1);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(fileBytes(path()), before);
+}
+
+TEST_F(MigrationManagerTest, RunsNoStepWithoutABackup)
+{
+    writeSmallDocument(path(), documentModelVersion3());
+    const QByteArray before = fileBytes(path());
+
+    MigrationManager manager(path());
+    manager.setFileOperations(
+        [](const QString &, const QString &) { return false; },
+        [](const QString &from, const QString &to) { return QFile::rename(from, to); });
+    bool stepped = false;
+    manager.setProgressHandler([&](float) { stepped = true; });
+    const auto migrated = manager.migrate();
+    ASSERT_FALSE(migrated.has_value());
+    EXPECT_EQ(std::get<MigrationManager::Error>(migrated.error()),
+              MigrationManager::Error::backupError);
+    EXPECT_FALSE(stepped);
+    EXPECT_EQ(fileBytes(path()), before);
+}
+
+TEST_F(MigrationManagerTest, KeepsOnlyTheLatestPrivateBackupOfADocument)
+{
+    const QSet<QString> earlier = privateTemporaryFiles();
+    writeSmallDocument(path(), documentModelVersion3());
+    ASSERT_TRUE(MigrationManager(path()).migrate().has_value());
+    ASSERT_TRUE(PersistentStore::removeFiles(path()).has_value());
+    writeSmallDocument(path(), documentModelVersion1());
+    const QByteArray second = fileBytes(path());
+    ASSERT_TRUE(MigrationManager(path()).migrate().has_value());
+
+    const QSet<QString> added = privateTemporaryFiles() - earlier;
+    ASSERT_EQ(added.size(), 1) << qPrintable(QStringList(added.begin(), added.end()).join(u' '));
+    const QString backup = QDir(*platform::StandardFolders::temporary()).filePath(*added.begin());
+    EXPECT_EQ(fileBytes(backup), second);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_FALSE(QFile::permissions(backup) & others);
+}
+
+TEST_F(MigrationManagerTest, DropsStaleJournalFilesBesideTheStore)
+{
+    writeSmallDocument(path(), documentModelVersion3());
+    for (const QString &suffix : {u"-wal"_s, u"-shm"_s}) {
+        QFile stale(path() + suffix);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(512, 'x'));
+    }
+    ASSERT_TRUE(MigrationManager(path()).migrate().has_value());
+    EXPECT_FALSE(QFileInfo::exists(path() + u"-wal"_s));
+    EXPECT_FALSE(QFileInfo::exists(path() + u"-shm"_s));
+    auto store = PersistentStore::open(path(), documentModel());
+    ASSERT_TRUE(store.has_value());
+    auto context = platform::ObjectContext::create(*store);
+    EXPECT_EQ(*(*context)->count({u"Payment"_s, {}, {}, 0, true}), 1);
+}
+
+TEST_F(MigrationManagerTest, RunsThePaymentPoliciesOnTheWay)
+{
+    writeStore(path(), documentModelVersion1(), [](platform::ObjectContext &context) {
+        ManagedObject *slip = context.insertObject(u"Payment"_s);
+        slip->setValue(u"title"_s, u"slip"_s);
+        slip->setValue(u"rawType"_s, 1);
+        slip->setValue(u"creditorAccountID"_s, u"01-162-8"_s);
+        slip->setObject(u"creditorAddress"_s, insertAddress(context, u"Holder"_s, {}, {}));
+        slip->setObject(u"ultimateCreditorAddress"_s,
+                        insertAddress(context, u"Beneficiary"_s, {}, {}));
+        ManagedObject *foreign = context.insertObject(u"PaymentTemplate"_s);
+        foreign->setValue(u"title"_s, u"foreign"_s);
+        foreign->setValue(u"rawType"_s, 4);
+        foreign->setValue(u"isCreditorAgentBIC"_s, true);
+        foreign->setValue(u"creditorAgentID"_s, u"DEUTDEFF"_s);
+        foreign->setObject(u"creditorAgentAddress"_s, insertAddress(context, u"Bank"_s, {}, {}));
+    });
+    ASSERT_TRUE(MigrationManager(path()).migrate().has_value());
+
+    auto store = PersistentStore::open(path(), documentModel());
+    ASSERT_TRUE(store.has_value());
+    auto context = platform::ObjectContext::create(*store);
+    const auto payments = (*context)->fetch({u"BasePayment"_s, {}, {{u"title"_s}}, 0, true});
+    ASSERT_EQ(payments->size(), 2);
+    const ManagedObject *foreign = payments->at(0);
+    const ManagedObject *slip = payments->at(1);
+    EXPECT_EQ(foreign->value(u"rawType"_s).toInt(), 6);
+    EXPECT_EQ(foreign->value(u"rawViewType"_s).toInt(), 3);
+    EXPECT_EQ(foreign->object(u"creditorAgentAddress"_s), nullptr);
+    EXPECT_EQ(slip->value(u"creditorAddress.name"_s).toString(), u"Beneficiary"_s);
+    EXPECT_EQ(slip->value(u"creditorAgentAddress.name"_s).toString(), u"Holder"_s);
+    EXPECT_EQ(slip->value(u"creditorAgentAccountID"_s).toString(), u"01-162-8"_s);
+    EXPECT_FALSE(slip->value(u"creditorAccountID"_s).isValid());
+    EXPECT_EQ(slip->object(u"ultimateCreditorAddress"_s), nullptr);
+    EXPECT_EQ(slip->value(u"searchDateString"_s).toString(), u" "_s);
+}
