@@ -96,6 +96,92 @@ QString identifierOrNew(const std::optional<QString> &stored,
     return made;
 }
 
+// "CdtrAgt", or none when the payment's kind and agent call for none.
+platform::Expected<std::optional<XMLElement>, Error> creditorAgent(const Payment &payment,
+                                                                   Kind kind)
+{
+    const std::optional<QString> agentID = payment.clearCreditorAgentID();
+    if (isOneOf(kind, {Kind::isr, Kind::foreignSEPA, Kind::domesticPostal, Kind::bankCheque}) ||
+        (textOrEmpty(agentID).isEmpty() && !isOneOf(kind, {Kind::is1, Kind::foreign})))
+        return std::optional<XMLElement>();
+
+    XMLElement agent(u"FinInstnId"_s);
+    const bool isBIC = payment.isCreditorAgentBIC();
+    if (isBIC) {
+        if (!agentID)
+            return platform::Unexpected(Error::emptyBIC);
+        agent.append(u"BIC"_s, sanitizedPaymentText(withoutLeadingZeros(*agentID)));
+    } else if (isOneOf(kind, {Kind::is1, Kind::is2, Kind::iban, Kind::foreignCurrency})) {
+        XMLElement &member = agent.append(XMLElement(u"ClrSysMmbId"_s));
+        member.append(XMLElement(u"ClrSysId"_s)).append(u"Cd"_s, u"CHBCC"_s);
+        member.append(u"MmbId"_s,
+                      sanitizedPaymentText(kind == Kind::is1
+                                               ? u"9000"_s
+                                               : withoutLeadingZeros(textOrEmpty(agentID))));
+    }
+    if ((kind == Kind::foreign && !isBIC) || kind == Kind::foreignCurrency) {
+        const Address *address = payment.creditorAgentAddress();
+        if (!address)
+            return platform::Unexpected(Error::incorrectAddress);
+        // "Nm" is optional here; a name the sanitiser empties is left out, not written empty.
+        const QString name =
+            firstCharacters(sanitizedPaymentText(textOrEmpty(address->name())), 70);
+        if (!name.isEmpty())
+            agent.append(u"Nm"_s, name);
+        auto postal =
+            ISO20022Serialization::PostalAddress().serialize(*address, true, creditorLimitations);
+        if (!postal)
+            return platform::Unexpected(postal.error());
+        agent.append(std::move(*postal));
+    }
+    XMLElement element(u"CdtrAgt"_s);
+    element.append(std::move(agent));
+    return std::optional(std::move(element));
+}
+
+// "RmtInf" with the structured reference, or with the message as free text; none without both.
+std::optional<XMLElement> remittanceInformation(const Payment &payment, Kind kind)
+{
+    const QString message = sanitizedPaymentText(textOrEmpty(payment.message()));
+    const QString reference = textOrEmpty(payment.referenceNumber());
+    XMLElement element(u"RmtInf"_s);
+    if (reference.isEmpty()) {
+        if (message.isEmpty())
+            return std::nullopt;
+        element.append(u"Ustrd"_s, firstCharacters(message, 140));
+        return element;
+    }
+
+    QString text = sanitizedPaymentText(reference);
+    text.remove(u' ');
+    const bool isCreditorReference = text.left(2).toLower() == u"rf";
+    XMLElement referenceInformation(u"CdtrRefInf"_s);
+    if (kind == Kind::iban) {
+        XMLElement &type =
+            referenceInformation.append(XMLElement(u"Tp"_s)).append(XMLElement(u"CdOrPrtry"_s));
+        if (isCreditorReference)
+            type.append(u"Cd"_s, u"SCOR"_s);
+        else
+            type.append(u"Prtry"_s, u"QRR"_s);
+    }
+    QString written;
+    if (isCreditorReference) {
+        written =
+            QRReferenceNumberFormatter().stringForObjectValue(QVariant(text)).value_or(QString());
+        written.remove(u' ');
+    } else {
+        written = leftPadding(text, 27, u"0"_s, 0);
+    }
+    referenceInformation.append(u"Ref"_s, written);
+
+    XMLElement &structured = element.append(XMLElement(u"Strd"_s));
+    structured.append(std::move(referenceInformation));
+    // Cut like "Ustrd": the schema takes at most 140 characters here too.
+    if (kind == Kind::iban && !message.isEmpty())
+        structured.append(u"AddtlRmtInf"_s, firstCharacters(message, 140));
+    return element;
+}
+
 } // namespace
 
 ISO20022Serialization::TransactionInformation::TransactionInformation(
@@ -164,39 +250,11 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
     }
 
     // 6. Creditor agent.
-    const std::optional<QString> agentID = payment.clearCreditorAgentID();
-    if (!isOneOf(kind, {Kind::isr, Kind::foreignSEPA, Kind::domesticPostal, Kind::bankCheque}) &&
-        (!textOrEmpty(agentID).isEmpty() || isOneOf(kind, {Kind::is1, Kind::foreign}))) {
-        XMLElement agent(u"FinInstnId"_s);
-        const bool isBIC = payment.isCreditorAgentBIC();
-        if (isBIC) {
-            if (!agentID)
-                return platform::Unexpected(Error::emptyBIC);
-            agent.append(u"BIC"_s, sanitizedPaymentText(withoutLeadingZeros(*agentID)));
-        } else if (isOneOf(kind, {Kind::is1, Kind::is2, Kind::iban, Kind::foreignCurrency})) {
-            XMLElement &member = agent.append(XMLElement(u"ClrSysMmbId"_s));
-            member.append(XMLElement(u"ClrSysId"_s)).append(u"Cd"_s, u"CHBCC"_s);
-            member.append(u"MmbId"_s,
-                          sanitizedPaymentText(kind == Kind::is1
-                                                   ? u"9000"_s
-                                                   : withoutLeadingZeros(textOrEmpty(agentID))));
-        }
-        if ((kind == Kind::foreign && !isBIC) || kind == Kind::foreignCurrency) {
-            const Address *address = payment.creditorAgentAddress();
-            if (!address)
-                return platform::Unexpected(Error::incorrectAddress);
-            // "Nm" is optional here; a name the sanitiser empties is left out, not written empty.
-            const QString name =
-                firstCharacters(sanitizedPaymentText(textOrEmpty(address->name())), 70);
-            if (!name.isEmpty())
-                agent.append(u"Nm"_s, name);
-            auto postal = PostalAddress().serialize(*address, true, creditorLimitations);
-            if (!postal)
-                return platform::Unexpected(postal.error());
-            agent.append(std::move(*postal));
-        }
-        element.append(XMLElement(u"CdtrAgt"_s)).append(std::move(agent));
-    }
+    auto agent = creditorAgent(payment, kind);
+    if (!agent)
+        return platform::Unexpected(agent.error());
+    if (*agent)
+        element.append(std::move(**agent));
 
     // 7. Creditor: only with a name that survives sanitising, which the schema requires.
     if (const Address *creditor = payment.displayCreditorAddress();
@@ -245,38 +303,8 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
     }
 
     // 10. Remittance information.
-    const QString message = sanitizedPaymentText(textOrEmpty(payment.message()));
-    if (const QString reference = textOrEmpty(payment.referenceNumber()); !reference.isEmpty()) {
-        QString text = sanitizedPaymentText(reference);
-        text.remove(u' ');
-        const bool isCreditorReference = text.left(2).toLower() == u"rf";
-        XMLElement &structured =
-            element.append(XMLElement(u"RmtInf"_s)).append(XMLElement(u"Strd"_s));
-        XMLElement &referenceInformation = structured.append(XMLElement(u"CdtrRefInf"_s));
-        if (kind == Kind::iban) {
-            XMLElement &type =
-                referenceInformation.append(XMLElement(u"Tp"_s)).append(XMLElement(u"CdOrPrtry"_s));
-            if (isCreditorReference)
-                type.append(u"Cd"_s, u"SCOR"_s);
-            else
-                type.append(u"Prtry"_s, u"QRR"_s);
-        }
-        QString written;
-        if (isCreditorReference) {
-            written = QRReferenceNumberFormatter()
-                          .stringForObjectValue(QVariant(text))
-                          .value_or(QString());
-            written.remove(u' ');
-        } else {
-            written = leftPadding(text, 27, u"0"_s, 0);
-        }
-        referenceInformation.append(u"Ref"_s, written);
-        // Cut like "Ustrd": the schema takes at most 140 characters here too.
-        if (kind == Kind::iban && !message.isEmpty())
-            structured.append(u"AddtlRmtInf"_s, firstCharacters(message, 140));
-    } else if (!message.isEmpty()) {
-        element.append(XMLElement(u"RmtInf"_s)).append(u"Ustrd"_s, firstCharacters(message, 140));
-    }
+    if (auto remittance = remittanceInformation(payment, kind))
+        element.append(std::move(*remittance));
     return element;
 }
 
