@@ -3,6 +3,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <ui/localizedstrings.h>
 
 #include <unicode/uloc.h>
 
@@ -47,6 +48,33 @@ QString codePointText(const char *text)
 }
 
 } // namespace
+
+std::optional<QString> smartFolderElementTitle(const DebitAccount *account)
+{
+    return account ? account->name() : std::nullopt;
+}
+
+bool smartFolderElementIsEnabled(const DebitAccount *account)
+{
+    return account && account->isActive();
+}
+
+std::optional<QString> smartFolderElementTitle(const Tag *tag)
+{
+    return tag ? tag->stringValue() : std::nullopt;
+}
+
+std::optional<QString> smartFolderElementTitle(const QString &currencyCode)
+{
+    return currencyCode;
+}
+
+std::optional<QString> smartFolderElementTitle(SmartFolderStatusValue status)
+{
+    return LocalizedStrings::lookup(status == SmartFolderStatusValue::newPayments
+                                        ? u"smart_folders.create.condition_type.status.new"_s
+                                        : u"smart_folders.create.condition_type.status.archived"_s);
+}
 
 template<typename Element>
 SmartFolderConditionObject *

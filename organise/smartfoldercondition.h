@@ -33,6 +33,14 @@ public:
     SmartFolderConditionObject *makeObject(platform::ObjectContext &context) const override;
 };
 
+/// What a popup shows for an element and whether it can be chosen: an account by its name
+/// (active ones only), a tag by its text, a currency code as it is, a status by its title.
+std::optional<QString> smartFolderElementTitle(const DebitAccount *account);
+bool smartFolderElementIsEnabled(const DebitAccount *account);
+std::optional<QString> smartFolderElementTitle(const Tag *tag);
+std::optional<QString> smartFolderElementTitle(const QString &currencyCode);
+std::optional<QString> smartFolderElementTitle(SmartFolderStatusValue status);
+
 using SmartFolderAccountValue = SmartFolderPopupOnlyValue<DebitAccount *>;
 using SmartFolderTagValue = SmartFolderPopupOnlyValue<Tag *>;
 using SmartFolderCurrencyValue = SmartFolderPopupOnlyValue<QString>;

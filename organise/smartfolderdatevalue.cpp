@@ -202,6 +202,9 @@ std::pair<QDateTime, QDateTime> SmartFolderDateValue::interval(Unit unit,
                                                                int offset,
                                                                const SmartFolderCalendar &calendar)
 {
+    // Without a date to place, the interval stays empty at the reference.
+    if (!reference.isValid())
+        return {reference, reference};
     const QDateTime local = reference.toTimeZone(calendar.timeZone);
     QDateTime shifted = local;
     switch (unit) {

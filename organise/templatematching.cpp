@@ -298,4 +298,15 @@ std::optional<TemplateSearchReport> templateReportAfterEditing(const CodeLinePar
         choice.paymentTemplate ? static_cast<int>(choice.filling.toInt()) : -1, OBJCCode(code)};
 }
 
+std::optional<TemplateSearchReport>
+templateReportAfterEditing(const QString &text, platform::ObjectContext *context, bool listIsEmpty)
+{
+    if (!context)
+        return std::nullopt;
+    const std::optional<CodeLineParser::Code> code = CodeLineParser::parse(text);
+    if (!code)
+        return std::nullopt;
+    return templateReportAfterEditing(*code, context, listIsEmpty);
+}
+
 } // namespace tarnwick

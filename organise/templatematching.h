@@ -76,4 +76,9 @@ std::optional<TemplateSearchReport> templateReportAfterEditing(const CodeLinePar
                                                                platform::ObjectContext *context,
                                                                bool listIsEmpty);
 
+/// `templateReportAfterEditing` for the text of the search field: none when the text is no
+/// code the code-line parser recognises.
+std::optional<TemplateSearchReport>
+templateReportAfterEditing(const QString &text, platform::ObjectContext *context, bool listIsEmpty);
+
 } // namespace tarnwick

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -191,6 +193,25 @@ TEST(DefaultPredicateBuilder, BuildsTheCompoundOfATypedQuery)
             EXPECT_TRUE(*built == *row.expected) << row.text.toStdString();
         }
     }
+}
+
+TEST(DefaultPredicateBuilder, BuildsOnSeveralThreadsAtOnce)
+{
+    const DefaultPredicateBuilder builder(DefaultOption::caseInsensitive, leaf);
+    const QString text = u"invoice \"credit note\" NOT (paid OR open) a|b"_s;
+    const Predicate expected = *builder.predicate(text);
+    std::atomic<int> different = 0;
+    auto work = [&] {
+        for (int i = 0; i < 200; ++i) {
+            if (!(*builder.predicate(text) == expected))
+                ++different;
+        }
+    };
+    std::thread first(work);
+    std::thread second(work);
+    first.join();
+    second.join();
+    EXPECT_EQ(different.load(), 0);
 }
 
 TEST(DefaultFilterBlockBuilder, AgreesWithThePredicateAndStopsEarly)

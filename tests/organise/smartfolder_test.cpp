@@ -1,6 +1,7 @@
 #include "organisefixture.h"
 
 #include <model/address.h>
+#include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <organise/smartfoldercondition.h>
 #include <platform/clock.h>
@@ -214,6 +215,61 @@ TEST(SmartFolderCondition, PredicatesPickTheRightPayments)
     SmartFolderCondition mismatched(Kind::amount);
     mismatched.value = std::make_shared<SmartFolderStringValue>();
     EXPECT_FALSE(mismatched.predicate());
+}
+
+TEST(SmartFolderCondition, PopupValuesSelectByAccountTagAndStatus)
+{
+    test::OrganiseFixture fixture;
+    auto *account = fixture.context().insert<DebitAccount>(u"DebitAccount"_s);
+    account->setName(u"Lohnkonto"_s);
+    Tag *tag = Tag::insertNew(fixture.context());
+    tag->setStringValue(u"Miete"_s);
+
+    Payment *open = fixture.payment();
+    open->setDebitAccount(account);
+    open->addObject(u"tags"_s, tag);
+    Payment *archived = fixture.payment();
+    archived->setInArchive(true);
+    Payment *trashed = fixture.payment();
+    trashed->setIsActive(false);
+    const QList<Payment *> payments = {open, archived, trashed};
+
+    auto selected = [&](Kind kind, SmartFolderConditionObject *object) {
+        object->setType(rawValue(kind));
+        const auto predicate = readBack(kind, object).predicate();
+        QList<Payment *> found;
+        EXPECT_TRUE(predicate);
+        for (Payment *payment : payments) {
+            if (predicate && predicate->evaluate(payment))
+                found.append(payment);
+        }
+        return found;
+    };
+
+    auto *byAccount = SmartFolderConditionObject::insertNew(fixture.context());
+    byAccount->setDebitAccount(account);
+    EXPECT_EQ(selected(Kind::debtorAccount, byAccount), QList<Payment *>{open});
+    auto *byTag = SmartFolderConditionObject::insertNew(fixture.context());
+    byTag->setTag(tag);
+    EXPECT_EQ(selected(Kind::tag, byTag), QList<Payment *>{open});
+    EXPECT_EQ(selected(Kind::status, stored(fixture, Kind::status, 0)), QList<Payment *>{open});
+    EXPECT_EQ(selected(Kind::status, stored(fixture, Kind::status, 1)), QList<Payment *>{archived});
+
+    // What each value writes reads back the same.
+    SmartFolderTagValue tagValue;
+    tagValue.selected = tag;
+    EXPECT_EQ(tagValue.makeObject(fixture.context())->tag(), tag);
+    SmartFolderStatusPopupValue statusValue;
+    statusValue.selected = SmartFolderStatusValue::archive;
+    EXPECT_EQ(statusValue.makeObject(fixture.context())->valueType(), 1);
+
+    EXPECT_EQ(smartFolderElementTitle(account), u"Lohnkonto"_s);
+    EXPECT_EQ(smartFolderElementTitle(tag), u"Miete"_s);
+    const auto newTitle = smartFolderElementTitle(SmartFolderStatusValue::newPayments);
+    const auto archiveTitle = smartFolderElementTitle(SmartFolderStatusValue::archive);
+    ASSERT_TRUE(newTitle && archiveTitle);
+    EXPECT_FALSE(newTitle->isEmpty());
+    EXPECT_NE(*newTitle, *archiveTitle);
 }
 
 TEST(SmartFolderCountryValue, CountriesAreSortedByCodePoint)

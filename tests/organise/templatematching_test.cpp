@@ -221,6 +221,14 @@ TEST(TemplateMatching, ReportWhenEditingEnds)
     EXPECT_EQ(whileEmpty->fillingType, -1);
     EXPECT_FALSE(templateReportAfterEditing(qr, &context, false));
     EXPECT_FALSE(templateReportAfterEditing(orange, nullptr, true));
+
+    // From the field's text: what the parser does not recognise reports nothing.
+    EXPECT_FALSE(templateReportAfterEditing(u"Müller"_s, &context, true));
+    const auto typedRed = templateReportAfterEditing(u"010001628>"_s, &context, true);
+    ASSERT_TRUE(typedRed);
+    EXPECT_EQ(typedRed->fillingType, -1);
+    ASSERT_TRUE(typedRed->code.red);
+    EXPECT_EQ(typedRed->code.red->number, u"01-000162-8"_s);
 }
 
 } // namespace
