@@ -141,13 +141,15 @@ QString SmartFolderDateValue::isoText(const QDateTime &date)
 
 std::optional<QDateTime> SmartFolderDateValue::dateFromIsoText(const QString &text)
 {
-    if (text.size() != 20)
+    // Date and time are read apart and joined in UTC: read as one local time, a moment in the
+    // hour the clocks skip would move.
+    if (text.size() != 20 || text.at(10) != u'T' || text.at(19) != u'Z')
         return std::nullopt;
-    QDateTime date = QDateTime::fromString(text, u"yyyy-MM-ddTHH:mm:ss'Z'"_s);
-    if (!date.isValid())
+    const QDate date = QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
+    const QTime time = QTime::fromString(text.mid(11, 8), u"HH:mm:ss"_s);
+    if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    date.setTimeZone(QTimeZone::utc());
-    return date;
+    return QDateTime(date, time, QTimeZone::utc());
 }
 
 SmartFolderConditionObject *SmartFolderDateValue::makeObject(platform::ObjectContext &context) const

@@ -121,6 +121,12 @@ TEST(SmartFolderCondition, DateValuesReadBackByTheirRules)
         fixture, Kind::executionDate, 3, u"2024-03-31T08:15:00Z"_s, u"2024-03-31T08:15:00.750Z"_s));
     EXPECT_EQ(exact.date1, QDateTime(QDate(2024, 3, 31), QTime(8, 15), QTimeZone::utc()));
     EXPECT_EQ(exact.date2, now);
+    // The hour that local clocks skip that night is an ordinary hour in UTC.
+    EXPECT_EQ(SmartFolderDateValue::dateFromIsoText(u"2024-03-31T02:30:00Z"_s),
+              QDateTime(QDate(2024, 3, 31), QTime(2, 30), QTimeZone::utc()));
+    for (const QString &text : {u"2024-03-31 08:15:00Z"_s, u"2024-03-31T08:15:00+01:00"_s,
+                                u"2024-02-30T08:15:00Z"_s, u"2024-03-31T08:15:00"_s})
+        EXPECT_EQ(SmartFolderDateValue::dateFromIsoText(text), std::nullopt) << text.toStdString();
 
     SmartFolderDateValue written;
     written.type = SmartFolderDateValue::Kind::isDate;
