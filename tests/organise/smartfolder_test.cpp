@@ -170,13 +170,22 @@ TEST(SmartFolderCondition, PredicatesPickTheRightPayments)
         payment->setAccountingText(row.name);
         payments.append(payment);
     }
+    ASSERT_TRUE(fixture.context().save());
+    // In memory and in a fetch from the saved store alike.
     auto selected = [&](const std::optional<Predicate> &predicate) {
         QStringList names;
         EXPECT_TRUE(predicate);
+        if (!predicate)
+            return names;
         for (qsizetype i = 0; i < payments.size(); ++i) {
-            if (predicate && predicate->evaluate(payments.at(i)))
+            if (predicate->evaluate(payments.at(i)))
                 names.append(rows.at(i).name);
         }
+        platform::FetchRequest request = Payment::fetchRequest();
+        request.predicate = *predicate;
+        const auto fetched = fixture.context().fetch(request);
+        EXPECT_TRUE(fetched);
+        EXPECT_EQ(fetched ? fetched->size() : -1, names.size());
         return names;
     };
 

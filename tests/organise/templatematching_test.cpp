@@ -63,6 +63,13 @@ TEST(TemplateSearch, FindsTemplatesByNameAndAccount)
     EXPECT_EQ(titles(searchTemplates(u"(a+)*$"_s, context)), QStringList{});
     EXPECT_EQ(titles(searchTemplates(u""_s, context)), QStringList{});
     EXPECT_EQ(titles(searchTemplates(u"mü"_s, nullptr)), QStringList{});
+
+    // Saved templates are found the same way.
+    ASSERT_TRUE(fixture.context().save());
+    EXPECT_EQ(titles(searchTemplates(u"mü"_s, context)), QStringList{u"Strom"_s});
+    EXPECT_EQ(titles(searchTemplates(u"010001628"_s, context)), postal);
+    EXPECT_EQ(titles(searchTemplates(u"12 34 56"_s, context)), QStringList{u"spaced"_s});
+    EXPECT_EQ(titles(searchTemplates(u"("_s, context)), QStringList{u"(Miete)"_s});
 }
 
 TEST(TemplateMatching, ChoosesByTheFormOfThePayment)
@@ -161,6 +168,7 @@ TEST(TemplateMatching, OrangeCodeLines)
     EXPECT_EQ(byReference.paymentTemplate, second);
     EXPECT_EQ(byReference.filling.toInt(), 7);
 
+    ASSERT_TRUE(context.save());
     const TemplateChoice byBank =
         templateForOrangeCodeLine(orangeLine(u"01-162-8"_s, u"55555500000"_s), context);
     EXPECT_TRUE(byBank.paymentTemplate == first || byBank.paymentTemplate == second);
