@@ -10,6 +10,7 @@
 #include <rules/postaccountnumberformatter.h>
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +66,16 @@ QString withoutAngleBrackets(QString text)
     return text;
 }
 
+// User-perceived characters: "ü" typed as u and a combining mark is one.
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1 && finder.position() > 0)
+        ++count;
+    return count;
+}
+
 QString cutReference(const QString &reference)
 {
     return reference.size() >= 7 ? reference.left(6) : reference;
@@ -83,7 +94,7 @@ QList<Predicate> templateSearchPredicates(const QString &text)
         Predicate::format(u"rawType != 8 and ultimateCreditorAddress.name matches[c] %@"_s,
                           pattern),
     };
-    if (text.size() < 4)
+    if (characterCount(text) < 4)
         return predicates;
 
     const QString accountFormat =

@@ -26,6 +26,7 @@ TEST(TemplateSearch, ShortTextsSearchNamesOnlyLongerOnesAccountsToo)
 {
     EXPECT_EQ(templateSearchPredicates(u"abc"_s).size(), 3);
     EXPECT_EQ(templateSearchPredicates(u"abcd"_s).size(), 5);
+    EXPECT_EQ(templateSearchPredicates(u"mu\u0308l"_s).size(), 3);
     // A postal account adds its account pattern for the own and for the bank's account.
     EXPECT_EQ(templateSearchPredicates(u"01-162-8"_s).size(), 7);
 }
