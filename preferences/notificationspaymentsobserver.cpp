@@ -9,6 +9,7 @@
 #include <model/debitaccount.h>
 #include <platform/clock.h>
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <cstdio>
@@ -92,6 +93,13 @@ NotificationsPaymentsObserver::~NotificationsPaymentsObserver()
         m_paymentsController->disconnect(this);
     if (m_accountsController)
         m_accountsController->disconnect(this);
+}
+
+QString NotificationsPaymentsObserver::remindersListName(const QString &documentFile)
+{
+    const QString name =
+        documentFile.isEmpty() ? u"Unknown"_s : QFileInfo(documentFile).completeBaseName();
+    return u"Tarnwick 2 - "_s + name;
 }
 
 QDateTime NotificationsPaymentsObserver::notificationDate(const QDateTime &executionDate,

@@ -34,6 +34,10 @@ public:
                                   QObject *parent = nullptr);
     ~NotificationsPaymentsObserver() override;
 
+    /// The title of the reminders list of the document in \a documentFile: "Tarnwick 2 - " and
+    /// the file's name without extension, "Unknown" for a document without file.
+    static QString remindersListName(const QString &documentFile);
+
     /// The notification date of a payment executing on \a executionDate with its account and form.
     static QDateTime notificationDate(const QDateTime &executionDate, const Payment &payment);
 

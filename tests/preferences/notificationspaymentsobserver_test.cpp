@@ -96,6 +96,14 @@ protected:
     DebitAccount *noBank = nullptr;
 };
 
+TEST(NotificationsPaymentsObserver, namesTheRemindersListAfterTheDocument)
+{
+    EXPECT_EQ(NotificationsPaymentsObserver::remindersListName(u"/home/u/Rent 2024.tarnwick"_s),
+              u"Tarnwick 2 - Rent 2024"_s);
+    EXPECT_EQ(NotificationsPaymentsObserver::remindersListName(QString()),
+              u"Tarnwick 2 - Unknown"_s);
+}
+
 TEST_F(ObserverTest, openingSchedulesNothingTheFirstChangeCoversAllOpenPayments)
 {
     payment(u"1"_s, at(6, 3, 9), bank);
@@ -233,6 +241,24 @@ TEST_F(ObserverTest, oneReminderPerDayFirstByIdBothDatesAhead)
     EXPECT_EQ(list[0].alarm, at(6, 8, 12));
     // Tomorrow's payment is announced too late: no notification either.
     EXPECT_EQ(count(u"2024-05-26"_s), std::nullopt);
+}
+
+TEST_F(ObserverTest, threePaymentsOnTwoDaysGiveTwoReminders)
+{
+    platform::UserDefaults::standard().setValue(notificationKeys::time, 30600.0);
+    const auto observer = observe();
+    payment(u"1"_s, at(6, 4, 9), bank);
+    payment(u"2"_s, at(6, 4, 17), nullptr);
+    payment(u"3"_s, at(6, 10, 9), bank);
+    settle();
+    const QList<platform::Reminder> list = reminders()->reminders;
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].due, at(6, 4, 8, 30));
+    EXPECT_EQ(list[0].alarm, at(6, 3, 8, 30));
+    EXPECT_EQ(list[1].due, at(6, 10, 8, 30));
+    EXPECT_EQ(list[1].alarm, at(6, 7, 8, 30));
+    EXPECT_EQ(reminders()->title, u"Tarnwick 2 - Rent"_s);
+    EXPECT_EQ(count(u"2024-06-03"_s), 2);
 }
 
 TEST_F(ObserverTest, remindersSwitchedOffChangeNothingAndAFailedWriteShowsOneAlert)
