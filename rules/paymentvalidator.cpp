@@ -164,15 +164,21 @@ void checkOrange(Result &result, const PaymentViewModel &model)
 }
 
 void checkRed(Result &result, const PaymentViewModel &model,
-              const DebitAccountIBANValidator &ibanValidator)
+              const DebitAccountIBANValidator *ibanValidator)
 {
     const bool hasBeneficiary = hasContent(model.secondAddress());
     const QString number = model.secondNumber();
     result.failWhen(hasBeneficiary && number.isEmpty(), Error::secondNumberEmpty);
     if (hasBeneficiary || !number.isEmpty())
         checkSecondAddress(result, model);
-    if (!number.isEmpty() && !isAcceptedIBAN(number, ibanValidator))
-        result.fail(Error::secondNumberInvalid);
+    if (!number.isEmpty()) {
+        // Made only when needed: it builds a formatter over the master data.
+        std::optional<DebitAccountIBANValidator> own;
+        if (!ibanValidator)
+            ibanValidator = &own.emplace();
+        if (!isAcceptedIBAN(number, *ibanValidator))
+            result.fail(Error::secondNumberInvalid);
+    }
     checkFirstAddress(result, model);
 }
 
@@ -215,12 +221,17 @@ Errors PaymentValidator::storedChecks()
 
 Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks)
 {
-    const DebitAccountIBANValidator ibanValidator;
-    return validate(model, checks, ibanValidator);
+    return validate(model, checks, nullptr);
 }
 
 Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks,
                                   const DebitAccountIBANValidator &ibanValidator)
+{
+    return validate(model, checks, &ibanValidator);
+}
+
+Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks,
+                                  const DebitAccountIBANValidator *ibanValidator)
 {
     Result result(checks);
     // Templates carry no date, amount, currency or account of their own to judge.

@@ -66,6 +66,10 @@ public:
     /// Whether \a payment, as stored in its context, passes `storedChecks()`: the `isDone` of a
     /// copied or imported payment.
     static bool isDone(Payment &payment);
+
+private:
+    static Errors validate(const PaymentViewModel &model, const Errors &checks,
+                           const DebitAccountIBANValidator *ibanValidator);
 };
 
 } // namespace tarnwick
