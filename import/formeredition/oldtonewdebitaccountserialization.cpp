@@ -58,8 +58,10 @@ OldToNewDebitAccountSerialization::convert(const yorvel::DebitAccount &old) cons
     DebitAccount *account = DebitAccount::create(m_context);
     account->setName(old.title());
     account->setEbankingBrowser(old.webBrowser());
-    account->setEbankingURL(old.loginURL() ? std::optional<QString>(old.loginURL()->toString())
-                                           : std::nullopt);
+    const std::optional<QUrl> loginURL = old.loginURL();
+    account->setEbankingURL(loginURL && !loginURL->isEmpty()
+                                ? std::optional<QString>(loginURL->toString())
+                                : std::nullopt);
     account->setAccountingDebitID(old.accountingNo());
 
     OldVersionDebitData *oldData = OldVersionDebitData::create(m_context);

@@ -56,7 +56,10 @@ void QZ1Router::start()
 
 std::optional<QString> QZ1Router::validateOldFile(const QUrl &url)
 {
-    if (QFileInfo::exists(url.toLocalFile()))
+    // Any kind of item counts, a link whose target is gone too: the reader then says what is
+    // wrong with it.
+    const QFileInfo item(url.toLocalFile());
+    if (item.exists() || item.isSymLink())
         return std::nullopt;
     return LocalizedStrings::loadOldConvertErrorOldFile();
 }

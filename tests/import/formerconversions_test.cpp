@@ -195,6 +195,7 @@ TEST_F(FormerConversions, DebitAccountsKeepTheirOldIdentity)
     EXPECT_EQ(bare->number(), std::nullopt);
     EXPECT_EQ(bare->oldVersionData()->accountID(), u"01-162-8"_s);
     EXPECT_EQ(bare->storageLocation(), std::nullopt);
+    EXPECT_EQ(bare->ebankingURL(), std::nullopt);
     EXPECT_EQ(bare->fileTemplate(), QString());
     EXPECT_FALSE(bare->isDone());
     for (DebitAccountValidator::Error error :

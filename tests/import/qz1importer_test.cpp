@@ -14,6 +14,7 @@
 #include <ui/localizedstrings.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -136,6 +137,9 @@ TEST_F(FormerImport, RouterOffersFormerDocumentsAndChecksThePath)
               LocalizedStrings::loadOldConvertErrorOldFile());
     EXPECT_EQ(router->validateOldFile(QUrl::fromLocalFile(package(u"import.tarnwick"_s))),
               std::nullopt);
+    const QString link = folder.filePath(u"link.tarnwick"_s);
+    ASSERT_TRUE(QFile::link(folder.filePath(u"gone"_s), link));
+    EXPECT_EQ(router->validateOldFile(QUrl::fromLocalFile(link)), std::nullopt);
 }
 
 TEST_F(FormerImport, PackageBecomesADocumentOfWhatTheReviewKept)
