@@ -3,6 +3,7 @@
 
 #include <import/formeredition/qz1importer.h>
 #include <import/formeredition/qz1router.h>
+#include <accounts/entityinfo.h>
 #include <import/loadoldscenes.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
@@ -183,6 +184,11 @@ TEST_F(FormerImport, PackageBecomesADocumentOfWhatTheReviewKept)
                         (payment->isActive() ? u""_s : u" inactive"_s) +
                         (payment->paymentGroup() ? u" ordered"_s : u""_s));
         EXPECT_EQ(payment->debitAccount(), account);
+        // The store's observer stamps changed objects only: the copied dates stay.
+        ASSERT_TRUE(payment->info());
+        EXPECT_EQ(payment->info()->modificationDate(),
+                  QDateTime::fromSecsSinceEpoch(1700000060, QTimeZone::utc()));
+        EXPECT_EQ(payment->info()->modificationUser(), u"anna"_s);
     }
     payments.sort();
     EXPECT_EQ(payments, (QStringList{u"K-1"_s, u"K-2 inactive"_s, u"K-3 ordered"_s}));
