@@ -789,5 +789,36 @@ TEST(WindowsImporter, ReleasedMidwayLeavesNothingBehind)
     EXPECT_EQ(temporary.entries(), QStringList());
 }
 
+TEST(WindowsImporter, FailedCategoryReadStillWritesTheDocumentThenSaysSo)
+{
+    QStringList statements = singleClient();
+    statements.append(u"DROP TABLE Category"_s);
+    WindowsImport run(statements);
+    run.wizard.router->setImporter(run.importer);
+    ASSERT_TRUE(
+        run.wizard.recorder.waitFor([&] { return run.wizard.recorder.events.size() >= 3; }));
+    EXPECT_EQ(run.wizard.recorder.events,
+              QStringList({u"open "_s + run.newPath + u" shown"_s, u"close"_s,
+                           u"alert no such table: Category"_s}));
+    auto store = platform::PersistentStore::open(run.newPath, documentModel());
+    ASSERT_TRUE(store);
+    auto context = std::move(*ObjectContext::create(*store));
+    EXPECT_EQ(all<Payment>(*context).size(), 4);
+    EXPECT_TRUE(all<Tag>(*context).isEmpty());
+}
+
+TEST(WindowsRouter, NamesItsWindowsAndChecksTheChosenFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"data.qzwin"_s);
+    writeFile(path, "x");
+    NavigationViewController navigation;
+    const WindowsRouter router(&navigation);
+    EXPECT_EQ(router.windowPrefix(), LocalizedStrings::loadOldWindowTitleWin());
+    EXPECT_FALSE(WindowsRouter::validateOldFile(QUrl::fromLocalFile(path)).has_value());
+    EXPECT_EQ(WindowsRouter::validateOldFile(QUrl::fromLocalFile(folder.filePath(u"none"_s))),
+              LocalizedStrings::loadOldConvertErrorWinFileNotExist());
+}
+
 } // namespace
 } // namespace tarnwick::test
