@@ -238,13 +238,8 @@ WindowsPayments::read(const QStringList &accounts, const QHash<QString, Tag *> &
     for (qsizetype index = 0; index < identifiers.size(); ++index)
         (*query)->bindText(int(index) + 2, likePattern(identifiers[index]));
 
-    const PaymentValidator::Errors checks = [] {
-        // Past and weekend dates are what an archive of old payments holds.
-        PaymentValidator::Errors all = PaymentValidator::allChecks();
-        all.erase(PaymentValidator::Error::dateInPast);
-        all.erase(PaymentValidator::Error::weekendDate);
-        return all;
-    }();
+    // Past and weekend dates are what an archive of old payments holds.
+    const PaymentValidator::Errors checks = PaymentValidator::storedChecks();
 
     WindowsQuery &row = **query;
     for (;;) {

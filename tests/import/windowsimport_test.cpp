@@ -711,6 +711,14 @@ TEST(WindowsImporter, WritesTheClientsDataIntoTheNewDocument)
     EXPECT_EQ(all<Payment>(*context).size(), 4);
     EXPECT_EQ(all<Tag>(*context).size(), 4);
     EXPECT_TRUE(all<OldVersionDebitData>(*context).isEmpty());
+    // Only checked payments are done: those without amount or date are not.
+    QList<bool> done;
+    for (Payment *payment : all<Payment>(*context)) {
+        EXPECT_EQ(payment->isDone(),
+                  payment->amount().has_value() && payment->executionDate().has_value());
+        done.append(payment->isDone());
+    }
+    EXPECT_EQ(done.count(true), 1);
     // The decrypted data never touched the temporary folder.
     EXPECT_EQ(temporary.entries(), QStringList());
 }
