@@ -294,6 +294,13 @@ TEST(ConvertWinAddress, ConvertsBothStyles)
          {u"Muster AG"_s, {}, {}, u"8001"_s, {}, u"CH"_s},
          false,
          u"Muster AG, 8001"_s},
+        // A number reads in the database's own text form.
+        {"postal code stored as a real number",
+         structured + u"'Muster AG' AS BenName, 8001.0 AS BenPstCd, 'Zürich' AS BenTwnNm"_s,
+         true,
+         {u"Muster AG"_s, {}, {}, u"8001.0"_s, u"Zürich"_s, u"CH"_s},
+         true,
+         u"Muster AG, 8001.0 Zürich"_s},
         {"structured and empty",
          structured + u"NULL AS BenName, '' AS BenTwnNm"_s,
          false,
