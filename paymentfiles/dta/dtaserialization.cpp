@@ -17,6 +17,8 @@
 #include <QList>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -69,10 +71,16 @@ QDateTime DTASerialization::currentTime()
 
 platform::Expected<QString, Error> DTASerialization::serialize(PaymentInstruction &order) const
 {
-    QList<Payment *> payments = order.payments();
-    std::stable_sort(payments.begin(), payments.end(), [](const Payment *a, const Payment *b) {
-        return executionDateKey(a) < executionDateKey(b);
-    });
+    // Each key is read once: a stored date costs a time-zone conversion on every read.
+    std::vector<std::pair<qint64, Payment *>> keyed;
+    for (Payment *payment : order.payments())
+        keyed.emplace_back(executionDateKey(payment), payment);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<Payment *> payments;
+    payments.reserve(qsizetype(keyed.size()));
+    for (const auto &entry : keyed)
+        payments.append(entry.second);
 
     std::optional<QDateTime> exportDate = order.creationDate();
     if (!exportDate) {
