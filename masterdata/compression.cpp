@@ -172,6 +172,48 @@ Compression::unzip(const QString &archivePath, const QString &destination, const
     return {};
 }
 
+platform::Expected<void, Compression::Error> Compression::unzipMember(const QString &archivePath,
+                                                                      const QString &member,
+                                                                      const QString &destination,
+                                                                      const Progress &progress)
+{
+    if (QFileInfo::exists(destination))
+        return platform::Unexpected(Error::destinationExists);
+    // No stricter consistency check here: archives written as a stream give their sizes after
+    // the data, which that check takes for damage. Sizes are capped and checksums checked while
+    // reading all the same.
+    int openError = 0;
+    Archive archive(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &openError));
+    if (!archive)
+        return platform::Unexpected(openError == ZIP_ER_OPEN || openError == ZIP_ER_NOENT
+                                        ? Error::cannotOpen
+                                        : Error::damaged);
+    const zip_int64_t index = zip_name_locate(archive.get(), member.toUtf8().constData(), 0);
+    if (index < 0)
+        return platform::Unexpected(Error::missingMember);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE))
+        return platform::Unexpected(Error::damaged);
+    if (stat.size > static_cast<zip_uint64_t>(maximumUnpackedSize))
+        return platform::Unexpected(Error::tooLarge);
+    const Entry entry{static_cast<zip_uint64_t>(index), member,
+                      static_cast<std::int64_t>(stat.size)};
+    std::int64_t done = 0;
+    if (progress)
+        progress(0);
+    auto extracted = extract(archive.get(), entry, destination, done, entry.size, progress);
+    if (!extracted) {
+        // It did not exist before, so whatever is there now is a part of this member.
+        QFile::remove(destination);
+        return extracted;
+    }
+    if (progress)
+        progress(1);
+    return {};
+}
+
 platform::Expected<void, Compression::Error> Compression::zip(const QString &file,
                                                               const QString &destination)
 {

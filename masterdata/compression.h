@@ -21,6 +21,8 @@ public:
         tooLarge,
         destinationExists,
         cannotWrite,
+        /// The archive has no member of the name asked for.
+        missingMember,
     };
     /// A fraction from 0 to 1.
     using Progress = std::function<void(double fraction)>;
@@ -33,6 +35,12 @@ public:
     /// on failure.
     static platform::Expected<void, Error> unzip(const QString &archive, const QString &destination,
                                                  const Progress &progress = {});
+    /// Unpacks only the member named exactly `member` into the new file `destination`; the
+    /// other members are neither read nor checked. Nothing is left behind on failure.
+    static platform::Expected<void, Error> unzipMember(const QString &archive,
+                                                       const QString &member,
+                                                       const QString &destination,
+                                                       const Progress &progress = {});
     /// Packs one file into a new archive at `destination`.
     static platform::Expected<void, Error> zip(const QString &file, const QString &destination);
 

@@ -108,9 +108,12 @@ QString replaceDateWildcards(const QString &text, const QDateTime &now)
 {
     if (!text.contains(u"${"_s))
         return text;
-    // Each wildcard shows only its own part of its own moved date; QDate's month and year
-    // arithmetic falls back to the last day of a shorter month.
-    const QDate today = now.date();
+    // File names show the day as the user's wall clock has it, in the Gregorian calendar with
+    // ASCII digits whatever calendar or numbering the locale prefers: QDate counts Gregorian
+    // days, and the numbers are formatted without the locale. Each wildcard shows only its own
+    // part of its own moved date; QDate's month and year arithmetic falls back to the last day
+    // of a shorter month.
+    const QDate today = now.toLocalTime().date();
     const struct {
         QString wildcard;
         QString value;

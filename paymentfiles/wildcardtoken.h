@@ -33,10 +33,11 @@ struct WildcardToken {
     static QList<WildcardToken> all();
 };
 
-/// \a text with every date wildcard replaced by its part of today's date (the clock's "now");
-/// a text without wildcards comes back unchanged.
+/// \a text with every date wildcard replaced by its part of today's date (the clock's "now"):
+/// local time, Gregorian calendar, ASCII digits. The replacement is case-sensitive; a text
+/// without wildcards comes back unchanged.
 QString replaceDateWildcards(const QString &text);
-/// The same for a given moment.
+/// The same for a given moment, taken in local time.
 QString replaceDateWildcards(const QString &text, const QDateTime &now);
 
 } // namespace tarnwick

@@ -1,13 +1,19 @@
 #include "archivedclasses.h"
 
 #include "accountid.h"
+#include "address.h"
 #include "bkrecord.h"
 #include "bksequence.h"
 #include "bkstringlist.h"
 #include "clearingid.h"
+#include "debitaccount.h"
+#include "dtapayments.h"
 #include "esraccountid.h"
+#include "ezagpayments.h"
 #include "iban.h"
+#include "payinstruction.h"
 #include "postaccountid.h"
+#include "recipientkinds.h"
 #include "referencenumber.h"
 #include "swissiban.h"
 
@@ -56,6 +62,60 @@ KeyedClassTable::Factory decodable()
     };
 }
 
+/// A record of class T, handed to its table as a record.
+template<typename T>
+KeyedClassTable::Factory record()
+{
+    return [](KeyedDecoder &decoder) -> std::any {
+        std::shared_ptr<BKRecord> object = std::make_shared<T>();
+        object->decode(decoder);
+        return object;
+    };
+}
+
+void addDebitAccountClasses(KeyedClassTable &classes)
+{
+    classes.add(u"DebitAccount"_s, record<DebitAccount>());
+}
+
+void addRecipientClasses(KeyedClassTable &classes)
+{
+    classes.add(u"Recipient"_s, record<Recipient>())
+        .add(u"ESRRecipient"_s, record<ESRRecipient>())
+        .add(u"ESRecipient"_s, record<ESRecipient>())
+        .add(u"EZAG32Recipient"_s, record<EZAG32Recipient>())
+        .add(u"EZAG34Recipient"_s, record<EZAG34Recipient>())
+        .add(u"CashRecipient"_s, record<CashRecipient>())
+        .add(u"ClearingRecipient"_s, record<ClearingRecipient>())
+        .add(u"BankInternationalRecipient"_s, record<BankInternationalRecipient>())
+        .add(u"IPIRecipient"_s, record<IPIRecipient>());
+}
+
+void addPaymentClasses(KeyedClassTable &classes)
+{
+    classes.add(u"EZAG22Payment"_s, record<EZAG22Payment>())
+        .add(u"EZAG24Payment"_s, record<EZAG24Payment>())
+        .add(u"EZAG27Payment"_s, record<EZAG27Payment>())
+        .add(u"EZAG28Payment"_s, record<EZAG28Payment>())
+        .add(u"EZAG32Payment"_s, record<EZAG32Payment>())
+        .add(u"EZAG34Payment"_s, record<EZAG34Payment>())
+        .add(u"EZAG37Payment"_s, record<EZAG37Payment>())
+        .add(u"EZAGIPIPayment"_s, record<EZAGIPIPayment>())
+        .add(u"EZAG97TotalRecord"_s, record<EZAG97TotalRecord>())
+        .add(u"DTA826Payment"_s, record<DTA826Payment>())
+        .add(u"DTA827Payment"_s, record<DTA827Payment>())
+        .add(u"DTA827PzPayment"_s, record<DTA827PzPayment>())
+        .add(u"DTA827BzPayment"_s, record<DTA827BzPayment>())
+        .add(u"DTA830Payment"_s, record<DTA830Payment>())
+        .add(u"DTA836Payment"_s, record<DTA836Payment>())
+        .add(u"DTA890TotalRecord"_s, record<DTA890TotalRecord>());
+}
+
+void addPayInstructionClasses(KeyedClassTable &classes)
+{
+    classes.add(u"PayInstruction"_s, record<PayInstruction>());
+}
+
 } // namespace
 
 void addIdentifierClasses(KeyedClassTable &classes)
@@ -98,14 +158,27 @@ void addIdentifierClasses(KeyedClassTable &classes)
 
 KeyedClassTable packageMemberClasses(const QString &member)
 {
-    // Every member holds the same classes until the record classes of each table join them.
-    Q_UNUSED(member);
+    // Each member allows only the record classes of its own table, besides the values that
+    // records hold.
     KeyedClassTable classes;
     classes.addFoundationValues();
     addIdentifierClasses(classes);
     classes.add(u"BKRecord"_s, decodable<BKRecord>())
         .add(u"BKSequence"_s, decodable<BKSequence>())
-        .add(u"BKStringList"_s, decodable<BKStringList>());
+        .add(u"BKStringList"_s, decodable<BKStringList>())
+        .add(u"Address"_s, [](KeyedDecoder &decoder) -> std::any {
+            Address address;
+            address.decode(decoder);
+            return address;
+        });
+    if (member == u"debitAccounts.data")
+        addDebitAccountClasses(classes);
+    else if (member == u"recipients.data")
+        addRecipientClasses(classes);
+    else if (member == u"payments.data")
+        addPaymentClasses(classes);
+    else if (member == u"payInstructions.data")
+        addPayInstructionClasses(classes);
     classes
         .addWriter<std::shared_ptr<BKRecord>>(
             [](const std::shared_ptr<BKRecord> &record, KeyedEncoder &encoder) {
@@ -121,7 +194,11 @@ KeyedClassTable packageMemberClasses(const QString &member)
             [](const std::shared_ptr<BKStringList> &list, KeyedEncoder &encoder) {
                 encoder.setClassName(u"BKStringList"_s);
                 list->encode(encoder);
-            });
+            })
+        .addWriter<Address>([](const Address &address, KeyedEncoder &encoder) {
+            encoder.setClassName(u"Address"_s);
+            address.encode(encoder);
+        });
     return classes;
 }
 

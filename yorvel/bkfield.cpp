@@ -12,6 +12,11 @@ constexpr struct {
 } fieldNames[] = {
     {BKField::active, u"active"},
     {BKField::key, u"key"},
+    {BKField::title, u"title"},
+    {BKField::status, u"status"},
+    {BKField::inArchive, u"inArchive"},
+    {BKField::debitAccountKey, u"debitAccountKey"},
+    {BKField::payInstructionKey, u"payInstructionKey"},
 };
 
 } // namespace

@@ -19,6 +19,11 @@ enum class BKField {
     undefined,
     active,
     key,
+    title,
+    status,
+    inArchive,
+    debitAccountKey,
+    payInstructionKey,
 };
 
 /// A record's value of a field: nothing, a text, a number, a flag or a 32-bit integer.

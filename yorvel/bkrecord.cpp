@@ -108,6 +108,11 @@ BKFieldValue BKRecord::valueForField(BKField field) const
     case BKField::key:
         return m_key ? BKFieldValue(Decimal(*m_key)) : BKFieldValue();
     case BKField::undefined:
+    case BKField::title:
+    case BKField::status:
+    case BKField::inArchive:
+    case BKField::debitAccountKey:
+    case BKField::payInstructionKey:
         break;
     }
     return {};

@@ -65,7 +65,9 @@ public:
     /// The messages of the last validation without white space and line breaks at either end.
     QString errorDescription() const;
     QString errorText() const { return m_errorText; }
-    void setErrorText(const QString &text) { m_errorText = text; }
+    /// Validation writes here; the text is bookkeeping beside the values, so a const record
+    /// may still record why it is invalid.
+    void setErrorText(const QString &text) const { m_errorText = text; }
 
     /// A condition for `BKTable::selectWhere`: `active` equals the integer value of the number.
     static bool compareActive(const BKRecord &record, const QVariant &number);
@@ -89,7 +91,7 @@ public:
     virtual QString description() const;
 
 private:
-    QString m_errorText;
+    mutable QString m_errorText;
     bool m_active = true;
     std::optional<std::int64_t> m_key;
     std::optional<QDateTime> m_creationDate;

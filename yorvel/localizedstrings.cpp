@@ -38,4 +38,10 @@ QString localizedString(const QString &key)
     return lookup ? lookup(key) : QString();
 }
 
+QString localizedStringOrKey(const QString &key)
+{
+    const QString text = localizedString(key);
+    return text.isEmpty() ? key : text;
+}
+
 } // namespace yorvel

@@ -15,5 +15,8 @@ using LocalizedStringLookup = std::function<QString(const QString &key)>;
 YORVEL_EXPORT void setLocalizedStringLookup(LocalizedStringLookup lookup);
 /// The application's text for the key; "" when no lookup is installed or the key is unknown.
 YORVEL_EXPORT QString localizedString(const QString &key);
+/// The application's text for the key, or the key itself when there is none, as the platform
+/// answers for a missing key.
+YORVEL_EXPORT QString localizedStringOrKey(const QString &key);
 
 } // namespace yorvel

@@ -1,6 +1,8 @@
 #include "qzdocument.h"
 
 #include "archivedclasses.h"
+#include "debitaccount.h"
+#include "localizedstrings.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,10 +112,87 @@ BKTable::RecordList QZDocument::processQuery(const BKQuery &query) const
     return found->selectWithRule(query.rule(), query.orderedBy());
 }
 
+namespace {
+
+std::shared_ptr<TrayNode> tray(const QString &key, const BKRule &rule)
+{
+    auto node = std::make_shared<TrayNode>(localizedStringOrKey(key), rule);
+    node->setExpandable(true);
+    return node;
+}
+
+BKRule activeRule(bool active)
+{
+    BKRule rule;
+    rule.addRuleForBoolField(BKField::active, 4, active);
+    return rule;
+}
+
+std::shared_ptr<BKTreeNode> makePaymentsTrayTree()
+{
+    auto root = std::make_shared<BKTreeNode>();
+    BKRule acquired = activeRule(true);
+    acquired.addRuleForIntField(BKField::status, 5, 1);
+    root->addChild(tray(u"Acquired"_s, acquired));
+    for (const std::int32_t inArchive : {0, 1}) {
+        BKRule rule = activeRule(true);
+        rule.addRuleForIntField(BKField::status, 4, 1);
+        rule.addRuleForIntField(BKField::inArchive, 4, inArchive);
+        root->addChild(tray(inArchive ? u"InArchive"_s : u"Ready"_s, rule));
+    }
+    root->addChild(tray(u"Deleted"_s, activeRule(false)));
+    return root;
+}
+
+std::shared_ptr<BKTreeNode> makePayInstructionsTrayTree()
+{
+    auto root = std::make_shared<BKTreeNode>();
+    for (const std::int32_t inArchive : {0, 1}) {
+        BKRule rule = activeRule(true);
+        rule.addRuleForIntField(BKField::inArchive, 4, inArchive);
+        root->addChild(tray(inArchive ? u"InArchive"_s : u"Ready"_s, rule));
+    }
+    return root;
+}
+
+} // namespace
+
 void QZDocument::buildTrayTrees()
 {
-    // The trays of the former interface are built here once their classes exist; reading a
-    // package already calls this after its members are in.
+    if (!m_paymentsTrayTree)
+        m_paymentsTrayTree = makePaymentsTrayTree();
+    if (!m_payInstructionsTrayTree)
+        m_payInstructionsTrayTree = makePayInstructionsTrayTree();
+    buildTrayTree(*m_paymentsTrayTree);
+    buildTrayTree(*m_payInstructionsTrayTree);
+}
+
+void QZDocument::buildTrayTree(BKTreeNode &root) const
+{
+    const BKTable::RecordList accounts = m_debitAccounts->selectActive();
+    for (const auto &child : root.children()) {
+        auto *node = dynamic_cast<TrayNode *>(child.get());
+        if (!node)
+            continue;
+        node->removeAllChildren();
+        addTraysWithAccounts(accounts, *node);
+        // Trays always have an order, so sorting them cannot fail.
+        (void)node->recursiveSortChildren();
+    }
+}
+
+void QZDocument::addTraysWithAccounts(const BKTable::RecordList &accounts, TrayNode &tray)
+{
+    for (const auto &record : accounts) {
+        const auto *account = dynamic_cast<const DebitAccount *>(record.get());
+        if (!account || !account->key())
+            continue;
+        // A copy shares the parent's items and adds its own.
+        BKRule rule = tray.selectionRule().value_or(BKRule());
+        rule.addRuleForNumberField(BKField::debitAccountKey, 4,
+                                   tarnwick::platform::Decimal(*account->key()));
+        tray.addChild(std::make_shared<TrayNode>(account->title().value_or(QString()), rule));
+    }
 }
 
 QString describe(const QZDocument::Error &error)

@@ -2,6 +2,7 @@
 
 #include "bkquery.h"
 #include "bktable.h"
+#include "traynode.h"
 #include "yorvel_export.h"
 
 #include <platform/expected.h>
@@ -64,6 +65,21 @@ public:
     /// a table name that is not registered.
     BKTable::RecordList processQuery(const BKQuery &query) const;
 
+    /// The payment trays of the former interface: "Acquired", "Ready", "InArchive", "Deleted",
+    /// each with one tray per active debit account.
+    std::shared_ptr<BKTreeNode> paymentsTrayTree() const { return m_paymentsTrayTree; }
+    /// The payment-order trays: "Ready" and "InArchive", each with one tray per account.
+    std::shared_ptr<BKTreeNode> payInstructionsTrayTree() const
+    {
+        return m_payInstructionsTrayTree;
+    }
+    /// Gives every tray directly under the root one tray per active debit account, sorted by
+    /// title, in place of those it had.
+    void buildTrayTree(BKTreeNode &root) const;
+    /// Adds one tray per account under the tray: the account's title, the tray's rule and the
+    /// account's key.
+    static void addTraysWithAccounts(const BKTable::RecordList &accounts, TrayNode &tray);
+
 private:
     /// Builds the trays of the former interface from the active debit accounts.
     void buildTrayTrees();
@@ -73,6 +89,8 @@ private:
     std::unique_ptr<BKTable> m_payments;
     std::unique_ptr<BKTable> m_payInstructions;
     QHash<QString, BKTable *> m_tables;
+    std::shared_ptr<BKTreeNode> m_paymentsTrayTree;
+    std::shared_ptr<BKTreeNode> m_payInstructionsTrayTree;
 };
 
 /// A sentence for the user, naming the member where there is one.

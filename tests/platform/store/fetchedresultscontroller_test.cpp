@@ -4,9 +4,12 @@
 #include <platform/store/objectcontext.h>
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -94,12 +97,17 @@ TEST_F(LiveFetch, SeesWhatABackgroundContextSaved)
     ASSERT_TRUE(controller.performFetch());
     watch(controller);
     QSignalSpy changed(&controller, &FetchedResultsController::didChangeContent);
-    bool saved = false;
-    ObjectContext::performBackgroundTask(fixture.store, [&saved](ObjectContext &background) {
+    // The merge can reach this thread before save() has returned over there, so the outcome
+    // travels on its own.
+    std::atomic<bool> saved = false;
+    QSemaphore finished;
+    ObjectContext::performBackgroundTask(fixture.store, [&](ObjectContext &background) {
         background.insertObject(u"Tag"_s)->setValue(u"stringValue"_s, u"from afar"_s);
         saved = background.save().has_value();
+        finished.release();
     });
     ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(finished.tryAcquire(1, 5000));
     EXPECT_TRUE(saved);
     ASSERT_EQ(controller.fetchedObjects().size(), 1);
     EXPECT_EQ(controller.fetchedObjects().first()->value(u"stringValue"_s).toString(),

@@ -1,0 +1,165 @@
+#include "bankmasterdata.h"
+
+#include "compression.h"
+#include "setfilereading.h"
+
+#include <platform/store/objectcontext.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+/// Columns counted from 1, as the record layout gives them.
+QStringView column(QStringView record, qsizetype first, qsizetype last)
+{
+    return record.mid(first - 1, last - first + 1);
+}
+
+std::optional<std::int32_t> number(QStringView field)
+{
+    return SetFileReading::int32(SetFileReading::withoutSpaces(field));
+}
+
+/// Removes a file when it goes out of scope.
+class FileRemover {
+public:
+    explicit FileRemover(QString path)
+        : m_path(std::move(path))
+    {}
+    ~FileRemover() { QFile::remove(m_path); }
+    FileRemover(const FileRemover &) = delete;
+    FileRemover &operator=(const FileRemover &) = delete;
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+QString BankMasterDataFileSerializer::memberName()
+{
+    return u"bcbankenstamm"_s;
+}
+
+std::optional<BankMasterDataFileSerializer::Model>
+BankMasterDataFileSerializer::readLine(QStringView line)
+{
+    // A carriage return before the line feed lies beyond the record in a full line; in a short
+    // one it would land in a field.
+    if (line.size() <= recordLength && line.endsWith(u'\r'))
+        line.chop(1);
+    QString padded;
+    QStringView record = line;
+    if (record.size() < recordLength) {
+        padded = line.toString().leftJustified(recordLength, u' ');
+        record = padded;
+    }
+    const auto branchID = number(column(record, 8, 11));
+    const auto language = number(column(record, 39, 39));
+    if (!branchID || !language)
+        return std::nullopt;
+    Model model;
+    model.bcNo = number(column(record, 3, 7));
+    model.branchID = *branchID;
+    model.newBCNo = number(column(record, 12, 16));
+    model.headIID = number(column(record, 23, 27));
+    model.language = *language;
+    model.shortName = SetFileReading::trimmedOfBlanks(column(record, 40, 54));
+    model.bank = SetFileReading::trimmedOfBlanks(column(record, 55, 114));
+    model.address = SetFileReading::trimmedOfBlanks(column(record, 115, 149));
+    model.postalAddress = SetFileReading::trimmedOfBlanks(column(record, 150, 184));
+    model.zipCode = SetFileReading::trimmedOfBlanks(column(record, 185, 194));
+    model.place = SetFileReading::trimmedOfBlanks(column(record, 195, 229));
+    model.countryCode = column(record, 271, 272).toString();
+    const QStringView postNumber = column(record, 273, 284);
+    model.postNumber =
+        postNumber.startsWith(u'*') ? QString() : SetFileReading::trimmedOfBlanks(postNumber);
+    model.swift = SetFileReading::trimmedOfBlanks(column(record, 285, 298));
+    return model;
+}
+
+platform::Result<std::vector<BankMasterDataFileSerializer::Model>>
+BankMasterDataFileSerializer::read(const QString &path) const
+{
+    auto reader = SetFileReading::openLines(path, StreamReader::Encoding::Windows1252);
+    if (!reader)
+        return platform::Unexpected(SetFileReading::formatError());
+    std::vector<Model> records;
+    while (auto line = reader->nextLine()) {
+        auto model = readLine(*line);
+        if (!model)
+            return platform::Unexpected(SetFileReading::formatError());
+        records.push_back(std::move(*model));
+    }
+    // A line that does not decode must not pass for the end of the file.
+    if (reader->decodingError())
+        return platform::Unexpected(SetFileReading::formatError());
+    return records;
+}
+
+platform::Result<void> BankMasterDataSerializer::write(const std::vector<Model> &records,
+                                                       ExternalDataTransaction &transaction) const
+{
+    platform::ObjectContext *context = SetFileReading::context(transaction);
+    if (!context)
+        return platform::Unexpected(SetFileReading::noStoreContext());
+    for (const Model &record : records) {
+        platform::ManagedObject *row = context->insertObject(u"BankRecord"_s);
+        if (record.bcNo)
+            row->setValue(u"bcNo"_s, *record.bcNo);
+        if (record.newBCNo)
+            row->setValue(u"newBCNo"_s, *record.newBCNo);
+        if (record.headIID)
+            row->setValue(u"headOfficeIID"_s, *record.headIID);
+        row->setValue(u"branchID"_s, record.branchID);
+        row->setValue(u"rawLanguage"_s, record.language);
+        row->setValue(u"shortName"_s, record.shortName);
+        row->setValue(u"bank"_s, record.bank);
+        row->setValue(u"address"_s, record.address);
+        row->setValue(u"postalAddress"_s, record.postalAddress);
+        row->setValue(u"zipCode"_s, record.zipCode);
+        row->setValue(u"place"_s, record.place);
+        row->setValue(u"countryCode"_s, record.countryCode);
+        row->setValue(u"swift"_s, record.swift);
+        row->setValue(u"postAccountNumber"_s, record.postNumber);
+    }
+    return {};
+}
+
+platform::Result<QString> unpackBankMasterData(const QString &downloaded, const QString &workFolder,
+                                               ExternalDataEntityDefault &provider)
+{
+    provider.setStatus(ExternalDataStatus::unzipping(0));
+    QString archive = downloaded;
+    // The renamed archive is ours now, whatever happens below.
+    std::optional<FileRemover> renamed;
+    if (QFileInfo(downloaded).suffix() != u"zip"_s) {
+        archive = downloaded + u".zip"_s;
+        QFile file(downloaded);
+        if (!file.rename(archive))
+            return platform::Unexpected(
+                platform::Error{u"QFileDevice"_s,
+                                static_cast<int>(file.error()),
+                                {{u"path"_s, downloaded}, {u"description"_s, file.errorString()}}});
+        renamed.emplace(archive);
+    }
+    const QString text = workFolder + u'/' + BankMasterDataFileSerializer::memberName();
+    const auto unpacked = Compression::unzipMember(
+        archive, BankMasterDataFileSerializer::memberName(), text, [&provider](double fraction) {
+            provider.setStatus(ExternalDataStatus::unzipping(fraction));
+        });
+    if (!unpacked) {
+        // Without the member there is no file to read, which is the format error.
+        if (unpacked.error() == Compression::Error::missingMember)
+            return platform::Unexpected(SetFileReading::formatError());
+        return platform::Unexpected(Compression::toError(unpacked.error()));
+    }
+    return text;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,56 @@
+#include "internationalpayments.h"
+
+#include "setfilereading.h"
+
+#include <platform/store/objectcontext.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+platform::Result<std::vector<InternationalPaymentsFileSerializer::Model>>
+InternationalPaymentsFileSerializer::read(const QString &path) const
+{
+    auto reader = SetFileReading::openLines(path, StreamReader::Encoding::UTF8);
+    if (!reader)
+        return platform::Unexpected(SetFileReading::formatError());
+    std::vector<Model> records;
+    while (auto line = reader->nextLine()) {
+        QStringList fields = line->split(u'\t', Qt::SkipEmptyParts);
+        if (fields.size() != 6)
+            return platform::Unexpected(SetFileReading::formatError());
+        for (QString &field : fields)
+            field = field.trimmed().toLower();
+        const auto type = SetFileReading::int32(fields[0]);
+        const auto isOur = SetFileReading::int32(fields[4]);
+        const auto isUrgent = SetFileReading::int32(fields[5]);
+        if (!type || !isOur || !isUrgent)
+            return platform::Unexpected(SetFileReading::formatError());
+        records.push_back({*type, fields[1], fields[2], fields[3], *isOur != 0, *isUrgent != 0});
+    }
+    // A line that does not decode must not pass for the end of the file.
+    if (reader->decodingError())
+        return platform::Unexpected(SetFileReading::formatError());
+    return records;
+}
+
+platform::Result<void>
+InternationalPaymentsCoreDataSerializer::write(const std::vector<Model> &records,
+                                               ExternalDataTransaction &transaction) const
+{
+    platform::ObjectContext *context = SetFileReading::context(transaction);
+    if (!context)
+        return platform::Unexpected(SetFileReading::noStoreContext());
+    for (const Model &record : records) {
+        platform::ManagedObject *row = context->insertObject(u"InternationalPayment"_s);
+        row->setValue(u"rawAccountType"_s, record.type);
+        row->setValue(u"countryCode"_s, record.country);
+        row->setValue(u"product"_s, record.product);
+        row->setValue(u"currencyCode"_s, record.currency);
+        row->setValue(u"isOurCost"_s, record.isOur);
+        row->setValue(u"isUrgent"_s, record.isUrgent);
+    }
+    return {};
+}
+
+} // namespace tarnwick

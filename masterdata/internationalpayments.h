@@ -1,0 +1,40 @@
+#pragma once
+
+#include "externaldatastore.h"
+
+#include <platform/result.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace tarnwick {
+
+/// Reads what international payments may be: UTF-8, tab-separated, no header, exactly six
+/// non-empty fields per line, kept in lower case.
+class InternationalPaymentsFileSerializer {
+public:
+    struct Model {
+        std::int32_t type = 0;
+        QString country;
+        QString product;
+        QString currency;
+        bool isOur = false;
+        bool isUrgent = false;
+
+        friend bool operator==(const Model &, const Model &) = default;
+    };
+
+    platform::Result<std::vector<Model>> read(const QString &path) const;
+};
+
+/// Writes one `InternationalPayment` per record.
+class InternationalPaymentsCoreDataSerializer {
+public:
+    using Model = InternationalPaymentsFileSerializer::Model;
+    platform::Result<void> write(const std::vector<Model> &records,
+                                 ExternalDataTransaction &transaction) const;
+};
+
+} // namespace tarnwick

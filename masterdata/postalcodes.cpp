@@ -1,0 +1,75 @@
+#include "postalcodes.h"
+
+#include "setfilereading.h"
+
+#include <platform/store/objectcontext.h>
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+platform::Result<std::vector<PostalCodesFileSerializer::Model>>
+PostalCodesFileSerializer::read(const QString &path) const
+{
+    auto reader = SetFileReading::openLines(path, StreamReader::Encoding::UTF8);
+    if (!reader)
+        return platform::Unexpected(SetFileReading::formatError());
+    std::vector<Model> records;
+    while (auto line = reader->nextLine()) {
+        const QStringList fields = line->split(u'\t', Qt::SkipEmptyParts);
+        if (fields.size() < 6)
+            return platform::Unexpected(SetFileReading::formatError());
+        const auto language = SetFileReading::int32(SetFileReading::withoutSpaces(fields[5]));
+        if (!language)
+            return platform::Unexpected(SetFileReading::formatError());
+        Model model;
+        model.type = fields[0].trimmed();
+        model.id = fields[1].trimmed();
+        model.code = fields[2].trimmed();
+        model.shortName = fields[3].trimmed();
+        model.longName = fields[4].trimmed();
+        model.language = *language;
+        if (fields.size() > 6)
+            model.countryCode = SetFileReading::withoutSpaces(fields[6]);
+        const auto type = SetFileReading::int32(model.type);
+        const auto code = SetFileReading::int32(model.code);
+        model.isMain = type == 1 && code && *code > 0;
+        records.push_back(std::move(model));
+    }
+    // A line that does not decode must not pass for the end of the file.
+    if (reader->decodingError())
+        return platform::Unexpected(SetFileReading::formatError());
+    return records;
+}
+
+platform::Result<void> PostalCodesSerializer::write(const std::vector<Model> &records,
+                                                    ExternalDataTransaction &transaction) const
+{
+    platform::ObjectContext *context = SetFileReading::context(transaction);
+    if (!context)
+        return platform::Unexpected(SetFileReading::noStoreContext());
+    // The code of each id is its main line's; the last main line of an id wins.
+    QHash<QString, QString> mainCodes;
+    for (const Model &record : records)
+        if (SetFileReading::int32(record.type) == 1)
+            mainCodes.insert(record.id, record.code);
+    for (const Model &record : records) {
+        const auto found = mainCodes.constFind(record.id);
+        if (found == mainCodes.constEnd())
+            continue;
+        platform::ManagedObject *row = context->insertObject(u"PostalCode"_s);
+        row->setValue(u"id"_s, record.id);
+        row->setValue(u"code"_s, *found);
+        row->setValue(u"rawLanguage"_s, record.language);
+        row->setValue(u"townShortName"_s, record.shortName);
+        row->setValue(u"townLongName"_s, record.longName);
+        row->setValue(u"isMain"_s, record.isMain);
+        if (record.countryCode)
+            row->setValue(u"countryCode"_s, *record.countryCode);
+    }
+    return {};
+}
+
+} // namespace tarnwick

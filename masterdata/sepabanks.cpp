@@ -1,0 +1,70 @@
+#include "sepabanks.h"
+
+#include "setfilereading.h"
+
+#include <platform/store/objectcontext.h>
+
+#include <ui/localizedstrings.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+/// Trimmed first, so that a blank inside the quotes stays.
+QString cleaned(const QString &piece)
+{
+    QString value = piece.trimmed();
+    if (value.startsWith(u'"'))
+        value.remove(0, 1);
+    if (value.endsWith(u'"'))
+        value.chop(1);
+    return value;
+}
+
+} // namespace
+
+platform::Result<std::vector<SEPABanksFileSerializer::Model>>
+SEPABanksFileSerializer::read(const QString &path) const
+{
+    const platform::Error lineError = SetFileReading::formatErrorTitled(
+        LocalizedStrings::preferencesUpdatesErrorSepaBanksFailed());
+    auto reader = SetFileReading::openLines(path, StreamReader::Encoding::UTF8);
+    if (!reader)
+        return platform::Unexpected(SetFileReading::formatError());
+    std::vector<Model> records;
+    // The header's content does not matter; only that it decodes.
+    (void)reader->nextLine();
+    while (auto line = reader->nextLine()) {
+        const QStringList pieces = line->split(u"\",\""_s);
+        if (pieces.size() < 6)
+            return platform::Unexpected(lineError);
+        records.push_back({cleaned(pieces[0]), cleaned(pieces[1]), cleaned(pieces[2]),
+                           cleaned(pieces[3]), cleaned(pieces[4])});
+    }
+    // A line that does not decode must not pass for the end of the file.
+    if (reader->decodingError())
+        return platform::Unexpected(SetFileReading::formatError());
+    return records;
+}
+
+platform::Result<void>
+SEPABanksCoreDataSerializer::write(const std::vector<Model> &records,
+                                   ExternalDataTransaction &transaction) const
+{
+    platform::ObjectContext *context = SetFileReading::context(transaction);
+    if (!context)
+        return platform::Unexpected(SetFileReading::noStoreContext());
+    for (const Model &record : records) {
+        platform::ManagedObject *row = context->insertObject(u"SEPABank"_s);
+        row->setValue(u"country"_s, record.country);
+        row->setValue(u"name"_s, record.name);
+        row->setValue(u"address"_s, record.address);
+        row->setValue(u"city"_s, record.city);
+        row->setValue(u"bic"_s, record.bic);
+    }
+    return {};
+}
+
+} // namespace tarnwick

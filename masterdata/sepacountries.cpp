@@ -1,0 +1,53 @@
+#include "sepacountries.h"
+
+#include "setfilereading.h"
+
+#include <platform/store/objectcontext.h>
+
+#include <ui/localizedstrings.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+platform::Result<std::vector<SEPACountriesFileSerializer::Model>>
+SEPACountriesFileSerializer::read(const QString &path) const
+{
+    const platform::Error lineError = SetFileReading::formatErrorTitled(
+        LocalizedStrings::preferencesUpdatesErrorSepaCountriesFailed());
+    auto reader = SetFileReading::openLines(path, StreamReader::Encoding::UTF8);
+    if (!reader)
+        return platform::Unexpected(SetFileReading::formatError());
+    std::vector<Model> records;
+    (void)reader->nextLine();
+    while (auto line = reader->nextLine()) {
+        const QStringList fields = line->split(u'\t');
+        if (fields.size() != 4)
+            return platform::Unexpected(lineError);
+        records.push_back(
+            {fields[0].trimmed(), fields[1].trimmed(), fields[2].trimmed(), fields[3].trimmed()});
+    }
+    // A line that does not decode must not pass for the end of the file.
+    if (reader->decodingError())
+        return platform::Unexpected(SetFileReading::formatError());
+    return records;
+}
+
+platform::Result<void>
+SEPACountriesCoreDataSerializer::write(const std::vector<Model> &records,
+                                       ExternalDataTransaction &transaction) const
+{
+    platform::ObjectContext *context = SetFileReading::context(transaction);
+    if (!context)
+        return platform::Unexpected(SetFileReading::noStoreContext());
+    for (const Model &record : records) {
+        platform::ManagedObject *row = context->insertObject(u"SEPACountry"_s);
+        row->setValue(u"name"_s, record.name);
+        row->setValue(u"bic"_s, record.bic);
+        row->setValue(u"iban"_s, record.iban);
+        row->setValue(u"currencyCode"_s, record.code);
+    }
+    return {};
+}
+
+} // namespace tarnwick

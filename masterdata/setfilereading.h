@@ -1,0 +1,58 @@
+#pragma once
+
+#include "serializationerror.h"
+
+#include <model/streamreader.h>
+#include <platform/result.h>
+
+#include <QJsonArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace tarnwick {
+
+namespace platform {
+class ObjectContext;
+}
+class ExternalDataTransaction;
+
+/// What the readers of the set files share: their errors, the ways they trim and cut fields,
+/// and how they open text and JSON files.
+struct SetFileReading {
+    /// The error of a file that does not have its set's format.
+    static platform::Error formatError();
+    /// An error with `title`, detailed with the format error's text.
+    static platform::Error formatErrorTitled(const QString &title);
+
+    /// A decimal 32-bit number: an optional sign, then digits only, within range.
+    static std::optional<std::int32_t> int32(QStringView text);
+    /// Every space (U+0020) removed.
+    static QString withoutSpaces(QStringView text);
+    /// Blanks (tab and the Unicode space separators, not line breaks) removed at both ends.
+    static QString trimmedOfBlanks(QStringView text);
+
+    /// The store context a writer inserts into; null when the transaction is not the store's.
+    static platform::ObjectContext *context(ExternalDataTransaction &transaction);
+    /// What a writer answers when it got no store context.
+    static platform::Error noStoreContext();
+
+    /// A text set file, read in chunks of 4096 bytes, lines cut at a line feed.
+    static std::optional<StreamReader> openLines(const QString &path,
+                                                 StreamReader::Encoding encoding);
+
+    /// How a JSON file failed to read.
+    enum class JsonFailure { unreadable, notJson, notArrayOfObjects };
+    struct JsonOutcome {
+        std::optional<QJsonArray> array;
+        JsonFailure failure = JsonFailure::notJson;
+        /// The error of the file or of the parser, for `unreadable` and `notJson`.
+        platform::Error error;
+    };
+    /// Reads a whole JSON file whose top level must be an array of objects. A top-level number,
+    /// text, truth value or null is JSON, only not an array: it gives `notArrayOfObjects`.
+    static JsonOutcome readArrayOfObjects(const QString &path);
+};
+
+} // namespace tarnwick

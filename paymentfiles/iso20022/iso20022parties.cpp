@@ -1,0 +1,142 @@
+#include "iso20022parties.h"
+
+#include "paymenttext.h"
+
+#include <model/address.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+using Error = ISO20022SerializationError;
+
+QString joined(const QString &first, const QString &second)
+{
+    if (first.isEmpty())
+        return second;
+    if (second.isEmpty())
+        return first;
+    return first + u' ' + second;
+}
+
+// Two ASCII letters in either case; checked before upper-casing, which turns "ß" into "SS".
+bool isCountryCode(const QString &code)
+{
+    return code.size() == 2 && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
+               return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+           });
+}
+
+// Street, postal code and town are sanitised and then cut; a blank a cut leaves at the end stays.
+QString fitted(const std::optional<QString> &text, int length)
+{
+    return firstCharacters(sanitizedPaymentText(text.value_or(QString())), length);
+}
+
+} // namespace
+
+platform::Expected<XMLElement, Error>
+ISO20022Serialization::User::serialize(const Model &model) const
+{
+    const PaymentUser &party = model.information;
+    // An empty "Nm" breaks the schema, so a name that sanitises to nothing counts as none.
+    const QString name = firstCharacters(sanitizedPaymentText(party.name.value_or(QString())), 70);
+    if (name.isEmpty() && !party.identification)
+        return platform::Unexpected(Error::notExistUserNameAndIdentification);
+
+    XMLElement element(model.key);
+    if (!name.isEmpty())
+        element.append(u"Nm"_s, name);
+    if (party.address) {
+        auto address = PostalAddress().serialize(*party.address, party.structuredAddress,
+                                                 party.addressLimitations);
+        if (!address)
+            return platform::Unexpected(address.error());
+        element.append(std::move(*address));
+    }
+    if (party.identification)
+        element.append(Identification().serialize(*party.identification));
+    return element;
+}
+
+platform::Expected<XMLElement, Error>
+ISO20022Serialization::PostalAddress::serialize(const Address &address, bool structured,
+                                                const AddressLimitations &limitations) const
+{
+    if (!address.street() || !address.postalCode() || !address.city())
+        return platform::Unexpected(Error::incorrectAddress);
+    const QString street = fitted(address.street(), limitations.address);
+    const QString postalCode = fitted(address.postalCode(), limitations.postalCode);
+    const QString city = fitted(address.city(), limitations.city);
+    const QString buildingNumber = fitted(address.buildingNo(), limitations.buildingNumber);
+    // "Ctry" takes two capitals and nothing else; any other code would make the file invalid.
+    const QString country = address.countryCode().value_or(QString());
+    if (!country.isEmpty() && !isCountryCode(country))
+        return platform::Unexpected(Error::incorrectAddress);
+
+    XMLElement element(u"PstlAdr"_s);
+    const auto appendIfAny = [&element](const QString &name, const QString &text) {
+        if (!text.isEmpty())
+            element.append(name, text);
+    };
+    if (structured) {
+        appendIfAny(u"StrtNm"_s, street);
+        appendIfAny(u"BldgNb"_s, buildingNumber);
+        appendIfAny(u"PstCd"_s, postalCode);
+        appendIfAny(u"TwnNm"_s, city);
+        appendIfAny(u"Ctry"_s, country.toUpper());
+    } else {
+        appendIfAny(u"Ctry"_s, country.toUpper());
+        appendIfAny(u"AdrLine"_s, joined(street, buildingNumber));
+        appendIfAny(u"AdrLine"_s, joined(postalCode, city));
+    }
+    return element;
+}
+
+XMLElement ISO20022Serialization::Identification::serialize(
+    const IdentificationInformation &identification) const
+{
+    using Kind = IdentificationInformation::Kind;
+    const bool isCompany =
+        identification.kind == Kind::companyBIC || identification.kind == Kind::companyOther;
+    XMLElement element(u"Id"_s);
+    XMLElement &holder = element.append(XMLElement(isCompany ? u"OrgId"_s : u"PrvtId"_s));
+    const QString first = sanitizedPaymentText(identification.texts.value(0));
+    switch (identification.kind) {
+    case Kind::companyBIC:
+        holder.append(u"BICOrBEI"_s, first);
+        break;
+    case Kind::privateDateOfBirth:
+        holder.append(XMLElement(u"DtAndPlcOfBirth"_s)).append(u"BirthDt"_s, first);
+        break;
+    case Kind::companyOther:
+    case Kind::privateOther:
+        for (const QString &text : identification.texts)
+            holder.append(XMLElement(u"Othr"_s)).append(u"Id"_s, sanitizedPaymentText(text));
+        break;
+    }
+    return element;
+}
+
+XMLElement ISO20022Serialization::AccountIdentification::serialize(
+    const AccountIdentificationInformation &account) const
+{
+    XMLElement element(u"Id"_s);
+    QString text = sanitizedPaymentText(account.account);
+    switch (account.kind) {
+    case AccountIdentificationInformation::Kind::iban:
+        text.remove(u' ');
+        element.append(u"IBAN"_s, text.toUpper());
+        break;
+    case AccountIdentificationInformation::Kind::other:
+        element.append(XMLElement(u"Othr"_s)).append(u"Id"_s, text);
+        break;
+    }
+    return element;
+}
+
+} // namespace tarnwick

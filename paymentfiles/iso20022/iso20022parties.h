@@ -1,0 +1,84 @@
+#pragma once
+
+#include "iso20022serialization.h"
+
+#include <accounts/addresslimitations.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarnwick {
+
+class Address;
+
+/// The limits of the initiating party; creditors, ultimate creditors and creditor agents take
+/// a town of 30 characters. A party's name is cut to 70 whatever the limits say.
+inline constexpr AddressLimitations partyAddressLimitations{70, 35, 16, 10, 35};
+
+/// How an organisation or a person is identified apart from its name.
+struct IdentificationInformation {
+    enum class Kind { companyBIC, companyOther, privateDateOfBirth, privateOther };
+
+    Kind kind = Kind::companyOther;
+    /// One text for a BIC or a date of birth, any number for the other identifications.
+    QStringList texts;
+
+    friend bool operator==(const IdentificationInformation &,
+                           const IdentificationInformation &) = default;
+};
+
+/// An account as an IBAN or as another identification, with its text as stored.
+struct AccountIdentificationInformation {
+    enum class Kind { iban, other };
+
+    Kind kind = Kind::iban;
+    QString account;
+};
+
+/// The data of one party of a payment file: initiating party, creditor or ultimate creditor.
+struct PaymentUser {
+    std::optional<QString> name;
+    const Address *address = nullptr;
+    std::optional<IdentificationInformation> identification;
+    /// Street, building, postal code and town each in an element of its own, or two lines.
+    bool structuredAddress = true;
+    AddressLimitations addressLimitations = partyAddressLimitations;
+};
+
+/// Writes a party as the element `key`: "Nm", "PstlAdr" and "Id", those it has.
+class ISO20022Serialization::User {
+public:
+    struct Model {
+        QString key;
+        PaymentUser information;
+    };
+
+    /// Fails with `notExistUserNameAndIdentification` when the party has no identification and
+    /// no name that keeps a character after sanitising, and with the address's failure.
+    platform::Expected<XMLElement, Error> serialize(const Model &model) const;
+};
+
+/// Writes "PstlAdr" of an address, in the structured or the two-line form.
+class ISO20022Serialization::PostalAddress {
+public:
+    /// Fails with `incorrectAddress` when street, postal code or town is absent, or the country
+    /// code is neither empty nor two letters A to Z in either case.
+    platform::Expected<XMLElement, Error> serialize(const Address &address, bool structured,
+                                                    const AddressLimitations &limitations) const;
+};
+
+/// Writes "Id" of an organisation ("OrgId") or a person ("PrvtId").
+class ISO20022Serialization::Identification {
+public:
+    XMLElement serialize(const IdentificationInformation &identification) const;
+};
+
+/// Writes "Id" of an account, as "IBAN" or as "Othr" > "Id".
+class ISO20022Serialization::AccountIdentification {
+public:
+    XMLElement serialize(const AccountIdentificationInformation &account) const;
+};
+
+} // namespace tarnwick

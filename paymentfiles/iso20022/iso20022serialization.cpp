@@ -1,0 +1,149 @@
+#include "iso20022serialization.h"
+
+#include "iso20022parties.h"
+#include "iso20022paymentinformation.h"
+#include "paymenttext.h"
+
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/paymentinstruction.h>
+#include <model/paymentsgroup.h>
+#include <platform/clock.h>
+
+#include <QCoreApplication>
+#include <QUuid>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+using Error = ISO20022SerializationError;
+
+QString applicationVersion()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? u"2.0"_s : version;
+}
+
+// The initiating party is the account holder; an order whose account names nobody falls back
+// to the order's own name. A name the sanitiser empties counts as none.
+std::optional<QString> initiatingPartyName(const PaymentInstruction &order)
+{
+    if (const DebitAccount *account = order.debitAccount()) {
+        if (const Address *address = account->address()) {
+            const std::optional<QString> name = address->name();
+            if (name && !sanitizedPaymentText(*name).isEmpty())
+                return name;
+        }
+    }
+    return order.name();
+}
+
+} // namespace
+
+ISO20022Serialization::ISO20022Serialization(Environment environment)
+    : m_environment(std::move(environment))
+{}
+
+QString ISO20022Serialization::randomIdentifier()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).toUpper();
+}
+
+QDateTime ISO20022Serialization::currentTime()
+{
+    return platform::Clock::now();
+}
+
+platform::Expected<XMLElement, Error>
+ISO20022Serialization::serialize(PaymentInstruction &order) const
+{
+    const DebitAccount *account = order.debitAccount();
+    if (!account)
+        return platform::Unexpected(Error::debitAccountIncorrect);
+
+    // Namespaces are plain attributes so that they stand on the root, in this order.
+    XMLElement document(u"Document"_s);
+    document.setAttribute(u"xmlns"_s, schemaURL.toString());
+    document.setAttribute(u"xmlns:xsi"_s, u"http://www.w3.org/2001/XMLSchema-instance"_s);
+    document.setAttribute(u"xsi:schemaLocation"_s,
+                          schemaURL.toString() + u"  "_s + schemaFileName.toString());
+
+    auto header = Header(m_environment).serialize(order);
+    if (!header)
+        return platform::Unexpected(header.error());
+
+    // Every block is made before any is attached, so that a failure returns no document.
+    const PaymentInformation information(m_environment);
+    std::vector<XMLElement> blocks;
+    for (PaymentsGroup *group : order.childs()) {
+        auto block = information.serialize(*group, *account);
+        if (!block)
+            return platform::Unexpected(block.error());
+        blocks.push_back(std::move(*block));
+    }
+
+    XMLElement &initiation = document.append(XMLElement(u"CstmrCdtTrfInitn"_s));
+    initiation.append(std::move(*header));
+    for (XMLElement &block : blocks)
+        initiation.append(std::move(block));
+    return document;
+}
+
+platform::Expected<QByteArray, Error> ISO20022Serialization::data(PaymentInstruction &order) const
+{
+    const auto document = serialize(order);
+    if (!document)
+        return platform::Unexpected(document.error());
+    return document->documentData();
+}
+
+ISO20022Serialization::Header::Header(const Environment &environment)
+    : m_environment(environment)
+{}
+
+platform::Expected<XMLElement, Error>
+ISO20022Serialization::Header::serialize(PaymentInstruction &order) const
+{
+    XMLElement header(u"GrpHdr"_s);
+
+    // An empty identifier would be an empty "MsgId", which the schema refuses: it is made anew
+    // like a missing one. A stored identifier stays whole; only the written one is cut.
+    QString identifier = order.id().value_or(QString());
+    if (identifier.isEmpty()) {
+        identifier = u"MSG"_s + m_environment.newIdentifier();
+        order.setId(identifier);
+    }
+    header.append(u"MsgId"_s, firstCharacters(identifier, 35));
+
+    std::optional<QDateTime> created = order.creationDate();
+    if (!created) {
+        created = m_environment.now();
+        order.setCreationDate(created);
+    }
+    header.append(u"CreDtTm"_s, created->toUTC().toString(Qt::ISODate));
+    header.append(u"NbOfTxs"_s, QString::number(order.payments().size()));
+
+    const std::optional<platform::Decimal> sum = order.sum();
+    if (!sum)
+        return platform::Unexpected(Error::emptySum);
+    header.append(u"CtrlSum"_s, controlSumText(*sum));
+
+    PaymentUser initiator;
+    initiator.name = initiatingPartyName(order);
+    auto party = User().serialize({u"InitgPty"_s, initiator});
+    if (!party)
+        return platform::Unexpected(party.error());
+    XMLElement &contact = party->append(XMLElement(u"CtctDtls"_s));
+    contact.append(u"Nm"_s, softwareName.toString());
+    contact.append(u"Othr"_s, applicationVersion());
+    header.append(std::move(*party));
+    return header;
+}
+
+} // namespace tarnwick

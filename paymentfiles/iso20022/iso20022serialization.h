@@ -1,0 +1,99 @@
+#pragma once
+
+#include "xmlelement.h"
+
+#include <platform/expected.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+
+namespace tarnwick {
+
+class IBANFormatsProvider;
+class PaymentInstruction;
+
+/// Why a payment order could not be written as a pain.001 document. The error carries no text;
+/// its integer code (the declaration order) is what an alert can show.
+enum class ISO20022SerializationError {
+    notExistUserNameAndIdentification = 0,
+    emptySum = 1,
+    emptyExecutionDate = 2,
+    debitAccountIncorrect = 3,
+    incorrectCurrency = 4,
+    amountInvalid = 5,
+    emptyBIC = 6,
+    incorrectAddress = 7,
+};
+
+/// Writes a payment order of an ISO 20022 debit account as one pain.001.001.03 document in the
+/// Swiss variant ch.02. Identifiers and the creation date the order, its groups or payments
+/// lack are generated and stored into them, so that a second file repeats them; the caller
+/// saves the order's context.
+class ISO20022Serialization {
+public:
+    using Error = ISO20022SerializationError;
+
+    /// What the element writers take from outside. Tests pin the identifiers and the clock.
+    struct Environment {
+        /// The IBAN formats of the master data, for the creditor-account checks.
+        std::shared_ptr<const IBANFormatsProvider> ibanFormats;
+        /// A new identifier: 32 upper-case hexadecimal digits.
+        std::function<QString()> newIdentifier = randomIdentifier;
+        /// The current moment, for an order without creation date.
+        std::function<QDateTime()> now = currentTime;
+    };
+
+    class Header;
+    class PaymentInformation;
+    class PaymentType;
+    class TransactionInformation;
+    class User;
+    class PostalAddress;
+    class Identification;
+    class AccountIdentification;
+
+    /// The target namespace of the Swiss schema, also its published location.
+    static constexpr QStringView schemaURL =
+        u"http://www.six-interbank-clearing.com/de/pain.001.001.03.ch.02.xsd";
+    static constexpr QStringView schemaFileName = u"pain.001.001.03.ch.02.xsd";
+    /// The software that made the file, as the initiating party's contact details name it.
+    static constexpr QStringView softwareName = u"Tarnwick Mac";
+
+    explicit ISO20022Serialization(Environment environment);
+
+    /// The root element "Document" of the order's file. A failure returns no document; the
+    /// identifiers generated before it stay stored.
+    platform::Expected<XMLElement, Error> serialize(PaymentInstruction &order) const;
+    /// The file's bytes: UTF-8 with declaration, one element per line.
+    platform::Expected<QByteArray, Error> data(PaymentInstruction &order) const;
+
+    /// A random UUID as 32 upper-case hexadecimal digits.
+    static QString randomIdentifier();
+    static QDateTime currentTime();
+
+private:
+    Environment m_environment;
+};
+
+/// The integer code of an error, as alerts show it.
+constexpr int errorCode(ISO20022SerializationError error)
+{
+    return static_cast<int>(error);
+}
+
+/// Writes the group header "GrpHdr" of an order.
+class ISO20022Serialization::Header {
+public:
+    explicit Header(const Environment &environment);
+    platform::Expected<XMLElement, Error> serialize(PaymentInstruction &order) const;
+
+private:
+    const Environment &m_environment;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,311 @@
+#include "iso20022transaction.h"
+
+#include "iso20022parties.h"
+#include "iso20022paymentinformation.h"
+#include "paymenttext.h"
+
+#include <accounts/iid.h>
+#include <model/address.h>
+#include <model/addresstexts.h>
+#include <model/basepayment.h>
+#include <model/storedcodes.h>
+#include <rules/qrreferencenumberformatter.h>
+
+#include <QVariant>
+
+#include <algorithm>
+#include <initializer_list>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+using Error = ISO20022SerializationError;
+using Kind = PaymentKind;
+
+constexpr AddressLimitations creditorLimitations{70, 35, 16, 10, 30};
+
+bool isOneOf(Kind kind, std::initializer_list<Kind> kinds)
+{
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+std::optional<QString> serviceLevelCode(qint32 raw)
+{
+    switch (raw) {
+    case 1:
+        return u"SEPA"_s;
+    case 2:
+        return u"PRPT"_s;
+    case 3:
+        return u"SDVA"_s;
+    case 4:
+        return u"URGP"_s;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> chargeBearerCode(qint32 raw)
+{
+    const std::optional<ChargeBearer> bearer = fromRawValue<ChargeBearer>(raw);
+    if (!bearer)
+        return std::nullopt;
+    switch (*bearer) {
+    case ChargeBearer::debt:
+        return u"DEBT"_s;
+    case ChargeBearer::cred:
+        return u"CRED"_s;
+    case ChargeBearer::shar:
+        return u"SHAR"_s;
+    case ChargeBearer::slev:
+        return u"SLEV"_s;
+    }
+    return std::nullopt;
+}
+
+bool isTrimmedEmpty(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+bool isCurrencyCode(const QString &code)
+{
+    return code.size() == 3 && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
+               return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+           });
+}
+
+QString textOrEmpty(const std::optional<QString> &text)
+{
+    return text.value_or(QString());
+}
+
+// Identifiers are written as stored, cut to what the schema takes.
+QString identifierOrNew(const std::optional<QString> &stored,
+                        const std::function<QString()> &newIdentifier, const QString &prefix,
+                        const std::function<void(const QString &)> &store)
+{
+    const QString cut = firstCharacters(textOrEmpty(stored), 35);
+    if (!cut.isEmpty())
+        return cut;
+    const QString made = prefix + newIdentifier();
+    store(made);
+    return made;
+}
+
+// "CdtrAgt", or none when the payment's kind and agent call for none.
+platform::Expected<std::optional<XMLElement>, Error> creditorAgent(const Payment &payment,
+                                                                   Kind kind)
+{
+    const std::optional<QString> agentID = payment.clearCreditorAgentID();
+    if (isOneOf(kind, {Kind::isr, Kind::foreignSEPA, Kind::domesticPostal, Kind::bankCheque}) ||
+        (textOrEmpty(agentID).isEmpty() && !isOneOf(kind, {Kind::is1, Kind::foreign})))
+        return std::optional<XMLElement>();
+
+    XMLElement agent(u"FinInstnId"_s);
+    const bool isBIC = payment.isCreditorAgentBIC();
+    if (isBIC) {
+        if (!agentID)
+            return platform::Unexpected(Error::emptyBIC);
+        agent.append(u"BIC"_s, sanitizedPaymentText(withoutLeadingZeros(*agentID)));
+    } else if (isOneOf(kind, {Kind::is1, Kind::is2, Kind::iban, Kind::foreignCurrency})) {
+        XMLElement &member = agent.append(XMLElement(u"ClrSysMmbId"_s));
+        member.append(XMLElement(u"ClrSysId"_s)).append(u"Cd"_s, u"CHBCC"_s);
+        member.append(u"MmbId"_s,
+                      sanitizedPaymentText(kind == Kind::is1
+                                               ? u"9000"_s
+                                               : withoutLeadingZeros(textOrEmpty(agentID))));
+    }
+    if ((kind == Kind::foreign && !isBIC) || kind == Kind::foreignCurrency) {
+        const Address *address = payment.creditorAgentAddress();
+        if (!address)
+            return platform::Unexpected(Error::incorrectAddress);
+        // "Nm" is optional here; a name the sanitiser empties is left out, not written empty.
+        const QString name =
+            firstCharacters(sanitizedPaymentText(textOrEmpty(address->name())), 70);
+        if (!name.isEmpty())
+            agent.append(u"Nm"_s, name);
+        auto postal =
+            ISO20022Serialization::PostalAddress().serialize(*address, true, creditorLimitations);
+        if (!postal)
+            return platform::Unexpected(postal.error());
+        agent.append(std::move(*postal));
+    }
+    XMLElement element(u"CdtrAgt"_s);
+    element.append(std::move(agent));
+    return std::optional(std::move(element));
+}
+
+// "RmtInf" with the structured reference, or with the message as free text; none without both.
+std::optional<XMLElement> remittanceInformation(const Payment &payment, Kind kind)
+{
+    const QString message = sanitizedPaymentText(textOrEmpty(payment.message()));
+    const QString reference = textOrEmpty(payment.referenceNumber());
+    XMLElement element(u"RmtInf"_s);
+    if (reference.isEmpty()) {
+        if (message.isEmpty())
+            return std::nullopt;
+        element.append(u"Ustrd"_s, firstCharacters(message, 140));
+        return element;
+    }
+
+    QString text = sanitizedPaymentText(reference);
+    text.remove(u' ');
+    const bool isCreditorReference = text.left(2).toLower() == u"rf";
+    XMLElement referenceInformation(u"CdtrRefInf"_s);
+    if (kind == Kind::iban) {
+        XMLElement &type =
+            referenceInformation.append(XMLElement(u"Tp"_s)).append(XMLElement(u"CdOrPrtry"_s));
+        if (isCreditorReference)
+            type.append(u"Cd"_s, u"SCOR"_s);
+        else
+            type.append(u"Prtry"_s, u"QRR"_s);
+    }
+    QString written;
+    if (isCreditorReference) {
+        written =
+            QRReferenceNumberFormatter().stringForObjectValue(QVariant(text)).value_or(QString());
+        written.remove(u' ');
+    } else {
+        written = leftPadding(text, 27, u"0"_s, 0);
+    }
+    referenceInformation.append(u"Ref"_s, written);
+
+    XMLElement &structured = element.append(XMLElement(u"Strd"_s));
+    structured.append(std::move(referenceInformation));
+    // Cut like "Ustrd": the schema takes at most 140 characters here too.
+    if (kind == Kind::iban && !message.isEmpty())
+        structured.append(u"AddtlRmtInf"_s, firstCharacters(message, 140));
+    return element;
+}
+
+} // namespace
+
+ISO20022Serialization::TransactionInformation::TransactionInformation(
+    const Environment &environment)
+    : m_environment(environment)
+    , m_swissIBANs({u"CH"_s, u"LI"_s}, environment.ibanFormats)
+    , m_anyIBANs({}, environment.ibanFormats)
+{}
+
+platform::Expected<XMLElement, Error>
+ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
+                                                         bool writesPaymentType) const
+{
+    // A number that names no kind is a bank cheque wherever kinds are listed; for the creditor
+    // account that acts as for an IBAN payment, as both go by the IBAN check.
+    const Kind kind = payment.kind().value_or(Kind::bankCheque);
+    XMLElement element(u"CdtTrfTxInf"_s);
+
+    // 1. Identifiers. An empty one would be an empty element the schema refuses, so empty
+    // counts as missing for both.
+    XMLElement &identification = element.append(XMLElement(u"PmtId"_s));
+    identification.append(
+        u"InstrId"_s, identifierOrNew(payment.id(), m_environment.newIdentifier, QString(),
+                                      [&payment](const QString &made) { payment.setId(made); }));
+    identification.append(
+        u"EndToEndId"_s,
+        identifierOrNew(payment.endToEndID(), m_environment.newIdentifier, u"ETE"_s,
+                        [&payment](const QString &made) { payment.setEndToEndID(made); }));
+
+    // 2. The payment's own type, when its block has none.
+    if (writesPaymentType) {
+        PaymentType::PaymentTypeInformation information;
+        information.service = serviceLevelCode(payment.rawServiceLevelCode());
+        information.isSalary = payment.isSalaryPayment();
+        if (kind == Kind::isr)
+            information.code = u"CH01"_s;
+        element.append(PaymentType().serialize(information));
+    }
+
+    // 3. Amount. "Ccy" takes three capitals only; anything else is refused here rather than by
+    // the bank.
+    const std::optional<platform::Decimal> amount = payment.amount();
+    const QString currency = textOrEmpty(payment.currency());
+    if (!amount || currency.isEmpty())
+        return platform::Unexpected(Error::amountInvalid);
+    if (!isCurrencyCode(currency))
+        return platform::Unexpected(Error::incorrectCurrency);
+    XMLElement &instructed =
+        element.append(XMLElement(u"Amt"_s)).append(u"InstdAmt"_s, paymentAmountText(*amount));
+    instructed.setAttribute(u"Ccy"_s, currency.toUpper());
+
+    // 4. Charges.
+    if (const auto bearer = chargeBearerCode(payment.rawChargeBearer());
+        bearer && kind != Kind::foreignSEPA)
+        element.append(u"ChrgBr"_s, *bearer);
+
+    // 5. A red slip to a Swiss IBAN without agent gets the IBAN's bank as its agent, stored
+    // before the agent is written.
+    if (payment.rawViewType() == rawValue(PaymentViewType::red) &&
+        textOrEmpty(payment.clearCreditorAgentID()).isEmpty()) {
+        const QString account = textOrEmpty(payment.creditorAccountID());
+        if (m_swissIBANs.isValid(account)) {
+            if (const auto bank = iid(account))
+                payment.setCreditorAgentID(*bank);
+        }
+    }
+
+    // 6. Creditor agent.
+    auto agent = creditorAgent(payment, kind);
+    if (!agent)
+        return platform::Unexpected(agent.error());
+    if (*agent)
+        element.append(std::move(**agent));
+
+    // 7. Creditor: only with a name that survives sanitising, which the schema requires.
+    if (const Address *creditor = payment.displayCreditorAddress();
+        creditor && !sanitizedPaymentText(textOrEmpty(creditor->name())).isEmpty()) {
+        PaymentUser user;
+        user.name = creditor->name();
+        if (!isTrimmedEmpty(creditor->codeAndCity()))
+            user.address = creditor;
+        user.addressLimitations = creditorLimitations;
+        user.structuredAddress = !isOneOf(kind, {Kind::foreign, Kind::foreignSEPA});
+        auto party = User().serialize({u"Cdtr"_s, user});
+        if (!party)
+            return platform::Unexpected(party.error());
+        element.append(std::move(*party));
+    }
+
+    // 8. Creditor account.
+    QString account = textOrEmpty(payment.clearCreditorAccountID());
+    if (kind == Kind::isr) {
+        if (const QString participant = textOrEmpty(payment.clearCreditorAgentAccountID());
+            !participant.isEmpty())
+            account = participant;
+    }
+    const bool isOther = isOneOf(kind, {Kind::isr, Kind::is1}) || !m_anyIBANs.isValid(account);
+    XMLElement &creditorAccount = element.append(XMLElement(u"CdtrAcct"_s));
+    creditorAccount.append(
+        AccountIdentification().serialize({isOther ? AccountIdentificationInformation::Kind::other
+                                                   : AccountIdentificationInformation::Kind::iban,
+                                           account}));
+
+    // 9. Ultimate creditor. A name the sanitiser empties leaves the element out; a missing
+    // name fails in the party writer.
+    if (const Address *ultimate = payment.ultimateCreditorAddress();
+        ultimate && !isOneOf(kind, {Kind::isr, Kind::is1, Kind::is2})) {
+        const std::optional<QString> name = ultimate->name();
+        if (!name || !sanitizedPaymentText(*name).isEmpty()) {
+            PaymentUser user;
+            user.name = name;
+            user.address = ultimate;
+            user.addressLimitations = creditorLimitations;
+            auto party = User().serialize({u"UltmtCdtr"_s, user});
+            if (!party)
+                return platform::Unexpected(party.error());
+            element.append(std::move(*party));
+        }
+    }
+
+    // 10. Remittance information.
+    if (auto remittance = remittanceInformation(payment, kind))
+        element.append(std::move(*remittance));
+    return element;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,152 @@
+#include "paymentorderfixture.h"
+
+#include <paymentfiles/iso20022/iso20022parties.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::test {
+namespace {
+
+using Error = ISO20022SerializationError;
+
+// The children as "name=text" lines, nested children indented by their path.
+QStringList flattened(const XMLElement &element, const QString &prefix = {})
+{
+    QStringList lines;
+    for (const XMLElement &child : element.children()) {
+        const QString path = prefix + child.name();
+        if (child.children().empty())
+            lines << path + u'=' + child.text();
+        else
+            lines += flattened(child, path + u'/');
+    }
+    return lines;
+}
+
+TEST(ISO20022PostalAddress, WritesStructuredAndLineForms)
+{
+    PaymentOrderFixture f;
+    const AddressLimitations limits{70, 35, 16, 10, 30};
+    const Address *full =
+        f.address(u"X"_s, u"Bahnhofstrasse"_s, u"12a"_s, u"8001"_s, u"Zürich"_s, u"ch"_s);
+    const Address *noBuilding =
+        f.address(u"X"_s, u"Bahnhofstrasse"_s, std::nullopt, u"8001"_s, u"Zürich"_s, u""_s);
+    const Address *emptyStreet =
+        f.address(u"X"_s, u""_s, u"12a"_s, u"8001"_s, u"Zürich"_s, std::nullopt);
+    const Address *long40 = f.address(u"X"_s, u"Strasse der langen Namen und Numme 40"_s, u"1"_s,
+                                      u"8001"_s, u"Zürich"_s, u"CH"_s);
+    const struct {
+        const char *what;
+        const Address *address;
+        bool structured;
+        QStringList lines;
+    } cases[] = {
+        {"structured",
+         full,
+         true,
+         {u"StrtNm=Bahnhofstrasse"_s, u"BldgNb=12a"_s, u"PstCd=8001"_s, u"TwnNm=Zürich"_s,
+          u"Ctry=CH"_s}},
+        {"lines",
+         full,
+         false,
+         {u"Ctry=CH"_s, u"AdrLine=Bahnhofstrasse 12a"_s, u"AdrLine=8001 Zürich"_s}},
+        {"lines without building number",
+         noBuilding,
+         false,
+         {u"AdrLine=Bahnhofstrasse"_s, u"AdrLine=8001 Zürich"_s}},
+        {"empty street", emptyStreet, true, {u"BldgNb=12a"_s, u"PstCd=8001"_s, u"TwnNm=Zürich"_s}},
+        {"empty street in lines", emptyStreet, false, {u"AdrLine=12a"_s, u"AdrLine=8001 Zürich"_s}},
+        // The cut keeps a blank it leaves at the end.
+        {"street cut to 35",
+         long40,
+         true,
+         {u"StrtNm=Strasse der langen Namen und Numme "_s, u"BldgNb=1"_s, u"PstCd=8001"_s,
+          u"TwnNm=Zürich"_s, u"Ctry=CH"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto element =
+            ISO20022Serialization::PostalAddress().serialize(*c.address, c.structured, limits);
+        ASSERT_TRUE(element.has_value());
+        EXPECT_EQ(element->name(), u"PstlAdr"_s);
+        EXPECT_EQ(flattened(*element), c.lines);
+    }
+}
+
+TEST(ISO20022PostalAddress, RefusesMissingPartsAndMalformedCountries)
+{
+    PaymentOrderFixture f;
+    const struct {
+        const char *what;
+        Address *address;
+    } cases[] = {
+        {"no street", f.address(u"X"_s, std::nullopt, u"1"_s, u"8001"_s, u"Zürich"_s, u"CH"_s)},
+        {"no postal code", f.address(u"X"_s, u"Weg"_s, u"1"_s, std::nullopt, u"Zürich"_s, u"CH"_s)},
+        {"no town", f.address(u"X"_s, u"Weg"_s, u"1"_s, u"8001"_s, std::nullopt, u"CH"_s)},
+        {"three letters", f.address(u"X"_s, u"Weg"_s, u"1"_s, u"8001"_s, u"Zürich"_s, u"che"_s)},
+        {"one letter", f.address(u"X"_s, u"Weg"_s, u"1"_s, u"8001"_s, u"Zürich"_s, u"C"_s)},
+        {"digits", f.address(u"X"_s, u"Weg"_s, u"1"_s, u"8001"_s, u"Zürich"_s, u"41"_s)},
+        {"sharp s", f.address(u"X"_s, u"Weg"_s, u"1"_s, u"8001"_s, u"Zürich"_s, u"ß"_s)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto element = ISO20022Serialization::PostalAddress().serialize(*c.address, true,
+                                                                              AddressLimitations());
+        ASSERT_FALSE(element.has_value());
+        EXPECT_EQ(element.error(), Error::incorrectAddress);
+    }
+}
+
+TEST(ISO20022Party, WritesNameAddressAndIdentification)
+{
+    PaymentOrderFixture f;
+    PaymentUser user;
+    user.name = u"  Käthi Ünal – Beratung "_s.repeated(4);
+    user.address = f.address(u"X"_s, u"Weg"_s, u"1"_s, u"8001"_s, u"Zürich"_s, u"CH"_s);
+    user.identification = IdentificationInformation{IdentificationInformation::Kind::companyOther,
+                                                    {u"CHE-123.456.789"_s, u"A|B"_s}};
+
+    const auto element = ISO20022Serialization::User().serialize({u"Cdtr"_s, user});
+    ASSERT_TRUE(element.has_value());
+    EXPECT_EQ(element->name(), u"Cdtr"_s);
+    const QString name = element->textAt(u"Nm");
+    EXPECT_EQ(name.size(), 70);
+    EXPECT_TRUE(name.startsWith(u"Käthi Ünal   Beratung   Käthi"_s));
+    EXPECT_EQ(element->textAt(u"PstlAdr/TwnNm"), u"Zürich"_s);
+    EXPECT_EQ(flattened(*element->child(u"Id")),
+              (QStringList{u"OrgId/Othr/Id=CHE-123.456.789"_s, u"OrgId/Othr/Id=A B"_s}));
+
+    PaymentUser identifiedOnly;
+    identifiedOnly.name = u"€"_s;
+    identifiedOnly.identification =
+        IdentificationInformation{IdentificationInformation::Kind::companyBIC, {u"UBSWCHZH80A"_s}};
+    const auto withoutName =
+        ISO20022Serialization::User().serialize({u"UltmtCdtr"_s, identifiedOnly});
+    ASSERT_TRUE(withoutName.has_value());
+    EXPECT_EQ(flattened(*withoutName), QStringList{u"Id/OrgId/BICOrBEI=UBSWCHZH80A"_s});
+
+    for (const std::optional<QString> &none :
+         {std::optional<QString>(), std::optional(u""_s), std::optional(u"€ ×"_s)}) {
+        PaymentUser nameless;
+        nameless.name = none;
+        const auto failed = ISO20022Serialization::User().serialize({u"InitgPty"_s, nameless});
+        ASSERT_FALSE(failed.has_value());
+        EXPECT_EQ(failed.error(), Error::notExistUserNameAndIdentification);
+    }
+}
+
+TEST(ISO20022AccountIdentification, WritesIBANCompactAndOtherAsTyped)
+{
+    const QString typed = u"ch93 0076 2011 6238 5295 7"_s;
+    const XMLElement iban = ISO20022Serialization::AccountIdentification().serialize(
+        {AccountIdentificationInformation::Kind::iban, typed});
+    EXPECT_EQ(iban.textAt(u"IBAN"), u"CH9300762011623852957"_s);
+    const XMLElement other = ISO20022Serialization::AccountIdentification().serialize(
+        {AccountIdentificationInformation::Kind::other, typed});
+    EXPECT_EQ(other.textAt(u"Othr/Id"), typed);
+}
+
+} // namespace
+} // namespace tarnwick::test

@@ -1,0 +1,549 @@
+#include "paymentorderfixture.h"
+#include "schemacheck.h"
+
+#include <paymentfiles/iso20022/iso20022serialization.h>
+#include <paymentfiles/iso20022/xmlelement.h>
+#include <support/testenvironment.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::test {
+namespace {
+
+using Error = ISO20022SerializationError;
+
+// Helpers print elements and texts readably in failures.
+std::string str(const QString &text)
+{
+    return text.toStdString();
+}
+
+// One order with three groups that between them use every rule of the writer that the golden
+// file's comment file explains line by line.
+PaymentInstruction *representativeOrder(PaymentOrderFixture &f)
+{
+    DebitAccount *account = f.debitAccount();
+    account->setFeeAccountNumber(u"CH93 0076 2011 6238 5295 7"_s);
+    PaymentInstruction *order = f.order(account);
+    order->setSum(platform::Decimal::fromString(u"1234.50").value());
+    order->setCreationDate(QDateTime(QDate(2025, 1, 31), QTime(0, 30, 5)));
+
+    // Express group led by an orange slip.
+    PaymentsGroup *express = f.group(order);
+    express->setRawInstructionPriority(2);
+    express->setRawDebitAdvice(3);
+    express->setBatchBooking(true);
+
+    Payment *isr = f.payment(express, PaymentKind::isr);
+    isr->setRawViewType(rawValue(PaymentViewType::orange));
+    isr->setAmount(platform::Decimal::fromString(u"1234.5").value());
+    isr->setCreditorAccountID(u"01-39139-1"_s);
+    isr->setReferenceNumber(u"12345 67890 12345 6"_s);
+    isr->setCreditorAddress(f.address(u"Elektrizitätswerk Seldwyla"_s, u"Industriestrasse"_s,
+                                      u"12a"_s, u"8400"_s, u"Winterthur"_s, u"ch"_s));
+
+    Payment *is1 = f.payment(express, PaymentKind::is1);
+    is1->setRawViewType(rawValue(PaymentViewType::red));
+    is1->setCreditorAccountID(u"80-2-2"_s);
+    is1->setMessage(QString(u"Rechnung 2025-017 "_s).repeated(12).left(200));
+    is1->setCreditorAddress(f.address(u"Verein Alpenrose"_s, u"Dorfstrasse"_s, QString(), u"3800"_s,
+                                      u"Interlaken"_s, u"CH"_s));
+
+    Payment *is2 = f.payment(express, PaymentKind::is2);
+    is2->setRawViewType(rawValue(PaymentViewType::red));
+    is2->setCreditorAccountID(u"CH30 0076 2000 0987 6543 2"_s);
+    is2->setCreditorAddress(
+        f.address(u"   "_s, u"Hauptgasse"_s, u"3"_s, u"4500"_s, u"Solothurn"_s, u"CH"_s));
+    is2->setMessage(u"Miete Februar"_s);
+
+    // SEPA salary group.
+    PaymentsGroup *salaries = f.group(order);
+    salaries->setIsSEPA(true);
+    salaries->setIsSalary(true);
+    salaries->setRawDebitAdvice(2);
+
+    Payment *sepa = f.payment(salaries, PaymentKind::foreignSEPA);
+    sepa->setRawViewType(rawValue(PaymentViewType::international));
+    sepa->setCurrency(u"eur"_s);
+    sepa->setAmount(platform::Decimal(4200));
+    sepa->setRawChargeBearer(rawValue(ChargeBearer::slev));
+    sepa->setIsSalaryPayment(true);
+    sepa->setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+    sepa->setCreditorAddress(
+        f.address(u"Jürgen Weber"_s, u"Lindenallee"_s, u"7"_s, u"50667"_s, u"Köln"_s, u"DE"_s));
+    sepa->setMessage(u"Lohn Januar"_s);
+
+    // Plain group: each transaction says its own payment type.
+    PaymentsGroup *plain = f.group(order);
+    plain->setRawDebitAdvice(4);
+
+    Payment *qrr = f.payment(plain, PaymentKind::iban);
+    qrr->setRawViewType(rawValue(PaymentViewType::qr));
+    qrr->setCreditorAccountID(u"CH44 3199 9123 0008 8901 2"_s);
+    qrr->setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s);
+    qrr->setMessage(u"Zürich – Bahnhofstr. 1 €"_s);
+
+    Payment *scor = f.payment(plain, PaymentKind::iban);
+    scor->setRawServiceLevelCode(2);
+    scor->setRawChargeBearer(rawValue(ChargeBearer::shar));
+    scor->setCreditorAgentID(u"00762"_s);
+    scor->setReferenceNumber(u"rf18 5390 0754 7034"_s);
+    scor->setUltimateCreditorAddress(f.address(u"Beispiel Holding AG"_s, u"Bundesplatz"_s, u"2"_s,
+                                               u"3003"_s, u"Bern"_s, u"CH"_s));
+
+    Payment *foreign = f.payment(plain, PaymentKind::foreign);
+    foreign->setRawViewType(rawValue(PaymentViewType::international));
+    foreign->setCurrency(u"USD"_s);
+    foreign->setAmount(platform::Decimal::fromString(u"0.5").value());
+    foreign->setRawChargeBearer(rawValue(ChargeBearer::debt));
+    foreign->setCreditorAccountID(u"123 456 789"_s);
+    foreign->setCreditorAgentAddress(f.address(u"First Example Bank"_s, u"Main Street"_s, u"100"_s,
+                                               u"10001"_s, u"New York"_s, u"US"_s));
+    foreign->setCreditorAddress(f.address(u"Example Corp."_s, u"Fifth Avenue"_s, u"350"_s,
+                                          u"10118"_s, u"New York"_s, u"US"_s));
+
+    Payment *currency = f.payment(plain, PaymentKind::foreignCurrency);
+    currency->setRawViewType(rawValue(PaymentViewType::international));
+    currency->setCurrency(u"GBP"_s);
+    currency->setRawServiceLevelCode(4);
+    currency->setIsCreditorAgentBIC(true);
+    currency->setCreditorAgentID(u"NWBKGB2L"_s);
+    currency->setCreditorAgentAddress(f.address(u"National Westminster Bank"_s, u"Bishopsgate"_s,
+                                                u"250"_s, u"EC2M 4AA"_s, u"London"_s, u"GB"_s));
+    currency->setCreditorAccountID(u"GB29 NWBK 6016 1331 9268 19"_s);
+    currency->setCreditorAddress(f.address(u"Example Trading Ltd"_s, u"King Street"_s, u"1"_s,
+                                           u"M2 4WU"_s, u"Manchester"_s, u"GB"_s));
+    return order;
+}
+
+QByteArray readFixture(const QString &name)
+{
+    QFile file(fixturesFolder() + u"/paymentfiles/"_s + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+TEST(ISO20022Serialization, WritesTheRepresentativeOrderAsReviewed)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = representativeOrder(f);
+
+    const auto data = f.writer().data(*order);
+    ASSERT_TRUE(data.has_value()) << errorCode(data.error());
+    const QByteArray golden = readFixture(u"pain001-order.xml"_s);
+    ASSERT_FALSE(golden.isEmpty()) << "golden file missing";
+    if (*data != golden) {
+        QFile actual(QDir::homePath() + u"/pain001-order.actual.xml"_s);
+        if (actual.open(QIODevice::WriteOnly))
+            actual.write(*data);
+        FAIL() << "differs from the golden file; written to " << str(actual.fileName());
+    }
+    expectValidPain001(*data);
+}
+
+// The schema check is what catches empty identifiers and names; make sure it does.
+TEST(ISO20022Serialization, SchemaCheckRefusesAnEmptyIdentifier)
+{
+    if (const QString reason = pain001SchemaCheckUnavailable(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    static QByteArray spoiled;
+    spoiled = readFixture(u"pain001-order.xml"_s);
+    spoiled.replace("<PmtInfId>00000000000000000000000000000002</PmtInfId>",
+                    "<PmtInfId></PmtInfId>");
+    EXPECT_NONFATAL_FAILURE(expectValidPain001(spoiled), "minLength");
+}
+
+TEST(ISO20022Serialization, RepeatsStoredIdentifiersInASecondFile)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = representativeOrder(f);
+    order->setCreationDate(std::nullopt);
+    const ISO20022Serialization writer = f.writer();
+
+    const auto first = writer.data(*order);
+    ASSERT_TRUE(first.has_value());
+    const int made = f.identifiersMade();
+    // One message, three blocks and two per payment.
+    EXPECT_EQ(made, 1 + 3 + 2 * 8);
+    const auto second = writer.data(*order);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*first, *second);
+    EXPECT_EQ(f.identifiersMade(), made);
+
+    EXPECT_EQ(order->id(), u"MSG00000000000000000000000000000001"_s);
+    EXPECT_EQ(order->creationDate(), PaymentOrderFixture::now());
+    EXPECT_EQ(order->childs().first()->id(), u"00000000000000000000000000000002"_s);
+    Payment *payment = order->payments().first();
+    EXPECT_EQ(payment->id(), u"00000000000000000000000000000003"_s);
+    EXPECT_EQ(payment->endToEndID(), u"ETE00000000000000000000000000000004"_s);
+    expectValidPain001(*second);
+}
+
+TEST(ISO20022Serialization, GeneratesMessageIdentifierFromARandomUUID)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.minimalOrder();
+    ISO20022Serialization::Environment environment;
+    environment.ibanFormats = std::make_shared<FakeIBANFormats>();
+
+    const auto document = ISO20022Serialization(environment).serialize(*order);
+    ASSERT_TRUE(document.has_value());
+    const QString written = document->textAt(u"CstmrCdtTrfInitn/GrpHdr/MsgId");
+    EXPECT_TRUE(QRegularExpression(u"^MSG[0-9A-F]{32}$"_s).match(written).hasMatch())
+        << str(written);
+    EXPECT_EQ(order->id(), written);
+    expectValidPain001(document->documentData());
+}
+
+TEST(ISO20022Serialization, CutsLongIdentifiersOnlyInTheFile)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.minimalOrder();
+    const QString forty = u"M"_s.repeated(40);
+    order->setId(forty);
+    order->childs().first()->setId(forty);
+    order->payments().first()->setId(forty);
+    order->payments().first()->setEndToEndID(forty);
+
+    const auto document = f.writer().serialize(*order);
+    ASSERT_TRUE(document.has_value());
+    const QString cut = forty.left(35);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/MsgId"), cut);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/PmtInfId"), cut);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/PmtId/InstrId"), cut);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/PmtId/EndToEndId"), cut);
+    EXPECT_EQ(order->id(), forty);
+    EXPECT_EQ(order->payments().first()->id(), forty);
+    EXPECT_EQ(f.identifiersMade(), 0);
+    expectValidPain001(document->documentData());
+}
+
+// An empty identifier would be an empty element, which the schema refuses.
+TEST(ISO20022Serialization, TreatsEmptyIdentifiersAsMissing)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.minimalOrder();
+    order->setId(QString());
+    order->childs().first()->setId(QString());
+    order->payments().first()->setId(QString());
+    order->payments().first()->setEndToEndID(QString());
+
+    const auto document = f.writer().serialize(*order);
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(order->id(), u"MSG00000000000000000000000000000001"_s);
+    EXPECT_EQ(order->childs().first()->id(), u"00000000000000000000000000000002"_s);
+    EXPECT_EQ(order->payments().first()->id(), u"00000000000000000000000000000003"_s);
+    EXPECT_EQ(order->payments().first()->endToEndID(), u"ETE00000000000000000000000000000004"_s);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/PmtId/InstrId"),
+              u"00000000000000000000000000000003"_s);
+    expectValidPain001(document->documentData());
+}
+
+TEST(ISO20022Serialization, WritesTheRootNamespacesAsPlainAttributesInOrder)
+{
+    PaymentOrderFixture f;
+    const auto data = f.writer().data(*f.minimalOrder());
+    ASSERT_TRUE(data.has_value());
+    EXPECT_TRUE(data->startsWith(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Document xmlns=\"http://www.six-interbank-clearing.com/de/pain.001.001.03.ch.02.xsd\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xsi:schemaLocation=\"http://www.six-interbank-clearing.com/de/pain.001.001.03.ch.02.xsd"
+        "  pain.001.001.03.ch.02.xsd\">\n"
+        "    <CstmrCdtTrfInitn>\n"))
+        << data->left(400).toStdString();
+    expectValidPain001(*data);
+}
+
+TEST(ISO20022Serialization, SchemaNamespaceIsTheSchemasTarget)
+{
+    const QString folder = testDataFolder();
+    QFile schema(folder + u"/xsd/pain.001.001.03.ch.02.xsd"_s);
+    if (folder.isEmpty() || !schema.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "the public schema is absent; set TARNWICK_TESTDATA_DIR";
+    const QByteArray target =
+        "targetNamespace=\"" + ISO20022Serialization::schemaURL.toString().toUtf8() + '"';
+    EXPECT_TRUE(schema.readAll().contains(target));
+}
+
+// "CreDtTm" is the moment in UTC, "ReqdExctnDt" the local day.
+TEST(ISO20022Serialization, WritesCreationInUTCAndExecutionAsLocalDay)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.minimalOrder();
+    order->setCreationDate(QDateTime(QDate(2025, 3, 1), QTime(0, 15, 9)));
+    order->childs().first()->setExecutionDate(PaymentOrderFixture::day(2025, 3, 1));
+
+    const auto document = f.writer().serialize(*order);
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/CreDtTm"), u"2025-02-28T23:15:09Z"_s);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/ReqdExctnDt"), u"2025-03-01"_s);
+    expectValidPain001(document->documentData());
+}
+
+TEST(ISO20022Serialization, OrderWithoutGroupsHasOnlyTheHeader)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.order(f.debitAccount());
+    order->setSum(platform::Decimal::fromString(u"100.00").value());
+
+    const auto document = f.writer().serialize(*order);
+    ASSERT_TRUE(document.has_value());
+    const XMLElement *initiation = document->child(u"CstmrCdtTrfInitn");
+    ASSERT_NE(initiation, nullptr);
+    ASSERT_EQ(initiation->children().size(), 1u);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/NbOfTxs"), u"0"_s);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/CtrlSum"), u"100"_s);
+}
+
+TEST(ISO20022Serialization, GroupWithoutPaymentsHasNoTransactions)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.order(f.debitAccount());
+    f.group(order);
+
+    const auto document = f.writer().serialize(*order);
+    ASSERT_TRUE(document.has_value());
+    const XMLElement *block = document->child(u"CstmrCdtTrfInitn")->child(u"PmtInf");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->child(u"CdtTrfTxInf"), nullptr);
+    EXPECT_EQ(block->children().back().name(), u"DbtrAgt"_s);
+}
+
+TEST(ISO20022Serialization, FailsOnTheFirstProblemOfAMinimalOrder)
+{
+    struct Case {
+        const char *what;
+        std::function<void(PaymentOrderFixture &, PaymentInstruction &)> spoil;
+        Error error;
+    };
+    const Case cases[] = {
+        {"no debit account", [](auto &, auto &o) { o.setDebitAccount(nullptr); },
+         Error::debitAccountIncorrect},
+        {"no sum", [](auto &, auto &o) { o.setSum(std::nullopt); }, Error::emptySum},
+        {"group without date",
+         [](auto &, auto &o) { o.childs().first()->setExecutionDate(std::nullopt); },
+         Error::emptyExecutionDate},
+        {"account without address", [](auto &, auto &o) { o.debitAccount()->setAddress(nullptr); },
+         Error::debitAccountIncorrect},
+        {"account address without name",
+         [](auto &, auto &o) { o.debitAccount()->address()->setName(std::nullopt); },
+         Error::debitAccountIncorrect},
+        {"account without number",
+         [](auto &, auto &o) { o.debitAccount()->setNumber(std::nullopt); },
+         Error::debitAccountIncorrect},
+        {"account without iid", [](auto &, auto &o) { o.debitAccount()->setNumber(u"CH89 002"_s); },
+         Error::debitAccountIncorrect},
+        {"payment without amount",
+         [](auto &, auto &o) { o.payments().first()->setAmount(std::nullopt); },
+         Error::amountInvalid},
+        {"payment without currency",
+         [](auto &, auto &o) { o.payments().first()->setCurrency(std::nullopt); },
+         Error::amountInvalid},
+        {"payment with empty currency",
+         [](auto &, auto &o) { o.payments().first()->setCurrency(QString()); },
+         Error::amountInvalid},
+        {"currency of four letters",
+         [](auto &, auto &o) { o.payments().first()->setCurrency(u"CHFX"_s); },
+         Error::incorrectCurrency},
+        {"currency with a digit",
+         [](auto &, auto &o) { o.payments().first()->setCurrency(u"C1F"_s); },
+         Error::incorrectCurrency},
+        {"currency of accented letters",
+         [](auto &, auto &o) { o.payments().first()->setCurrency(u"ÇHF"_s); },
+         Error::incorrectCurrency},
+        {"BIC flag without agent id",
+         [](auto &, auto &o) {
+             Payment *p = o.payments().first();
+             p->setRawType(rawValue(PaymentKind::foreign));
+             p->setIsCreditorAgentBIC(true);
+         },
+         Error::emptyBIC},
+        {"foreign without BIC or agent address",
+         [](auto &, auto &o) { o.payments().first()->setRawType(rawValue(PaymentKind::foreign)); },
+         Error::incorrectAddress},
+        {"creditor street absent",
+         [](auto &, auto &o) { o.payments().first()->creditorAddress()->setStreet(std::nullopt); },
+         Error::incorrectAddress},
+        {"creditor country of three letters",
+         [](auto &, auto &o) { o.payments().first()->creditorAddress()->setCountryCode(u"CHE"_s); },
+         Error::incorrectAddress},
+        {"ultimate creditor without name",
+         [](auto &f, auto &o) {
+             o.payments().first()->setUltimateCreditorAddress(
+                 f.address(std::nullopt, u"Gasse"_s, u"1"_s, u"3000"_s, u"Bern"_s, u"CH"_s));
+         },
+         Error::notExistUserNameAndIdentification},
+        {"initiating party without any name",
+         [](auto &, auto &o) {
+             o.debitAccount()->address()->setName(u"€"_s);
+             o.setName(std::nullopt);
+         },
+         Error::notExistUserNameAndIdentification},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentOrderFixture f;
+        PaymentInstruction *order = f.minimalOrder();
+        c.spoil(f, *order);
+        const auto document = f.writer().serialize(*order);
+        ASSERT_FALSE(document.has_value());
+        EXPECT_EQ(document.error(), c.error);
+    }
+}
+
+TEST(ISO20022Serialization, FailsBeforeMakingIdentifiersWithoutDebitAccount)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.minimalOrder();
+    order->setDebitAccount(nullptr);
+    ASSERT_FALSE(f.writer().serialize(*order).has_value());
+    EXPECT_EQ(f.identifiersMade(), 0);
+    EXPECT_EQ(order->id(), std::nullopt);
+    EXPECT_EQ(order->creationDate(), std::nullopt);
+}
+
+TEST(ISO20022Serialization, KeepsIdentifiersMadeBeforeAFailure)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.minimalOrder();
+    Payment *second = f.payment(order->childs().first());
+    second->setAmount(std::nullopt);
+
+    const auto data = f.writer().data(*order);
+    ASSERT_FALSE(data.has_value());
+    EXPECT_EQ(data.error(), Error::amountInvalid);
+    EXPECT_EQ(order->id(), u"MSG00000000000000000000000000000001"_s);
+    EXPECT_EQ(order->creationDate(), PaymentOrderFixture::now());
+    EXPECT_EQ(order->childs().first()->id(), u"00000000000000000000000000000002"_s);
+    EXPECT_EQ(order->payments().first()->endToEndID(), u"ETE00000000000000000000000000000004"_s);
+    EXPECT_EQ(second->id(), u"00000000000000000000000000000005"_s);
+}
+
+// Names that the bank's character set empties must not give an empty "Nm".
+TEST(ISO20022Serialization, FallsBackOrLeavesOutNamesThatSanitiseToNothing)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.minimalOrder();
+    order->debitAccount()->address()->setName(u"   "_s);
+    Payment *payment = order->payments().first();
+    payment->creditorAddress()->setName(u"€ ×"_s);
+    payment->setUltimateCreditorAddress(
+        f.address(u"\t"_s, u"Gasse"_s, u"1"_s, u"3000"_s, u"Bern"_s, u"CH"_s));
+    Payment *foreign = f.payment(order->childs().first(), PaymentKind::foreign);
+    foreign->setCreditorAccountID(u"123"_s);
+    foreign->setCreditorAgentAddress(
+        f.address(u"€"_s, u"Main Street"_s, u"1"_s, u"10001"_s, u"New York"_s, u"US"_s));
+
+    // The debtor's name is the account's only name: without it the block cannot be written.
+    EXPECT_EQ(f.writer().serialize(*order).error(), Error::debitAccountIncorrect);
+
+    order->debitAccount()->address()->setName(u"Muster AG"_s);
+    const auto document = f.writer().serialize(*order);
+    ASSERT_TRUE(document.has_value());
+    const XMLElement &block = *document->child(u"CstmrCdtTrfInitn")->child(u"PmtInf");
+    const XMLElement &transaction = block.children().at(block.children().size() - 2);
+    EXPECT_EQ(transaction.child(u"Cdtr"), nullptr);
+    EXPECT_EQ(transaction.child(u"UltmtCdtr"), nullptr);
+    const XMLElement &agent = *block.children().back().child(u"CdtrAgt")->child(u"FinInstnId");
+    EXPECT_EQ(agent.child(u"Nm"), nullptr);
+    EXPECT_NE(agent.child(u"PstlAdr"), nullptr);
+    expectValidPain001(document->documentData());
+}
+
+TEST(ISO20022Serialization, InitiatingPartyFallsBackToTheOrderName)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.minimalOrder();
+    order->debitAccount()->address()->setName(u"€"_s);
+    order->setName(u"Auftrag – Februar"_s);
+    // The debtor still needs a name of its own.
+    const auto failed = f.writer().serialize(*order);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), Error::debitAccountIncorrect);
+
+    PaymentInstruction *empty = f.order(f.debitAccount());
+    empty->debitAccount()->address()->setName(std::nullopt);
+    empty->setName(u"Auftrag – Februar"_s);
+    const auto document = f.writer().serialize(*empty);
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/Nm"), u"Auftrag   Februar"_s);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Nm"), u"Tarnwick Mac"_s);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Othr"), u"2.0"_s);
+}
+
+TEST(ISO20022Serialization, CutsAdditionalRemittanceInformationTo140Characters)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.minimalOrder();
+    Payment *payment = order->payments().first();
+    payment->setCreditorAccountID(u"CH44 3199 9123 0008 8901 2"_s);
+    payment->setReferenceNumber(u"210000000003139471430009017"_s);
+    payment->setMessage(u"ä"_s.repeated(150));
+
+    const auto document = f.writer().serialize(*order);
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/RmtInf/Strd/AddtlRmtInf"),
+              u"ä"_s.repeated(140));
+    expectValidPain001(document->documentData());
+}
+
+TEST(ISO20022Serialization, WritesBlockPaymentTypeOnlyForSEPASalaryOrExpress)
+{
+    struct Case {
+        const char *what;
+        bool sepa;
+        bool salary;
+        qint32 priority;
+        PaymentKind firstKind;
+        QStringList blockType;
+    };
+    const Case cases[] = {
+        {"plain", false, false, 0, PaymentKind::isr, {}},
+        {"express isr", false, false, 2, PaymentKind::isr, {u"HIGH"_s, u"CH01"_s}},
+        {"express iban", false, false, 2, PaymentKind::iban, {u"HIGH"_s}},
+        {"sepa salary", true, true, 0, PaymentKind::iban, {u"SEPA"_s, u"SALA"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentOrderFixture f;
+        PaymentInstruction *order = f.order(f.debitAccount());
+        PaymentsGroup *group = f.group(order);
+        group->setIsSEPA(c.sepa);
+        group->setIsSalary(c.salary);
+        group->setRawInstructionPriority(c.priority);
+        group->setRawDebitAdvice(0);
+        Payment *payment = f.payment(group, c.firstKind);
+        payment->setCreditorAccountID(u"01-39139-1"_s);
+        payment->setReferenceNumber(u"210000000003139471430009017"_s);
+
+        const auto document = f.writer().serialize(*order);
+        ASSERT_TRUE(document.has_value());
+        const XMLElement &block = *document->child(u"CstmrCdtTrfInitn")->child(u"PmtInf");
+        const XMLElement *type = block.child(u"PmtTpInf");
+        const XMLElement *own = block.child(u"CdtTrfTxInf")->child(u"PmtTpInf");
+        EXPECT_EQ(type == nullptr, c.blockType.isEmpty());
+        EXPECT_EQ(own == nullptr, !c.blockType.isEmpty());
+        QStringList texts;
+        if (type) {
+            for (const XMLElement &child : type->children())
+                texts << (child.text().isEmpty() ? child.children().front().text() : child.text());
+        }
+        EXPECT_EQ(texts, c.blockType);
+        EXPECT_EQ(block.textAt(u"DbtrAcct/Tp/Prtry"), u"NOA"_s);
+        EXPECT_EQ(block.child(u"ChrgBr") != nullptr, c.sepa);
+        EXPECT_EQ(block.child(u"ChrgsAcct"), nullptr);
+        expectValidPain001(document->documentData());
+    }
+}
+
+} // namespace
+} // namespace tarnwick::test
