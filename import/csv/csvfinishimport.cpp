@@ -2,6 +2,7 @@
 
 #include <entry/paymentviewmodel.h>
 #include <model/basepayment.h>
+#include <organise/templatematching.h>
 #include <rules/paymentvalidator.h>
 
 #include <QDir>
@@ -12,35 +13,17 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-namespace {
-
-// The copy in the document is judged as the import judged it: a date in the past or on a
-// weekend does not keep it from being done.
-bool isCompleteCopy(Payment &payment)
-{
-    platform::ObjectContext *context = payment.context();
-    if (!context)
-        return false;
-    PaymentValidator::Errors checks = PaymentValidator::allChecks();
-    checks.erase(PaymentValidator::Error::dateInPast);
-    checks.erase(PaymentValidator::Error::weekendDate);
-    const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
-    return PaymentValidator::validate(model, checks).empty();
-}
-
-} // namespace
-
 platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport() const
 {
     if (!documentContext)
         return {};
     for (Payment *payment : payments) {
-        Payment *copy = payment->copy(true, documentContext, &isCompleteCopy);
+        Payment *copy = payment->copy(true, documentContext, &PaymentValidator::isDone);
         if (copy && shouldGenerateTemplates) {
             PaymentViewModel model(PaymentViewModel::Value::forPayment(copy), *documentContext);
             const QList<PaymentTemplate *> fitting =
                 matchingTemplates ? matchingTemplates(model, *documentContext)
-                                  : QList<PaymentTemplate *>();
+                                  : tarnwick::matchingTemplates(model, *documentContext);
             // Two or more fitting templates leave the choice open: none is touched.
             if (fitting.isEmpty())
                 model.saveTemplate(nullptr, false);

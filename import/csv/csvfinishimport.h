@@ -43,7 +43,8 @@ public:
     bool shouldGenerateTemplates = false;
     /// The payments of the import store to copy, in order.
     QList<Payment *> payments;
-    /// Without it no template fits, so each payment writes a new one.
+    /// The templates that fit a payment; by default those of the same form and creditor
+    /// account (or reference, for slips).
     TemplateMatching matchingTemplates;
     /// Called after each payment.
     std::function<void()> progress;

@@ -211,8 +211,11 @@ CSVPaymentDeserializer::CSVPaymentDeserializer(
     , m_masterData(std::move(masterData))
     , m_validation(std::move(validation))
 {
-    if (!m_validation)
-        m_validation = &PaymentValidator::validate;
+    if (!m_validation) {
+        m_validation = [](const PaymentViewModel &model, const PaymentValidator::Errors &checks) {
+            return PaymentValidator::validate(model, checks);
+        };
+    }
 }
 
 CSVPaymentDeserializer::~CSVPaymentDeserializer() = default;
@@ -388,13 +391,11 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     if (payment->rawViewType() == qint32(PaymentViewType::national))
         completeBankAddress(*payment);
 
-    PaymentValidator::Errors checks = PaymentValidator::allChecks();
-    checks.erase(PaymentValidator::Error::dateInPast);
-    checks.erase(PaymentValidator::Error::weekendDate);
     // The editor's model puts a default date in place of a missing one, so the validator would
     // never see that the line's date could not be read.
     const PaymentViewModel model(PaymentViewModel::Value::forPayment(payment), m_context);
-    payment->setIsDone(payment->executionDate().has_value() && m_validation(model, checks).empty());
+    payment->setIsDone(payment->executionDate().has_value() &&
+                       m_validation(model, PaymentValidator::storedChecks()).empty());
     return payment;
 }
 
