@@ -271,14 +271,7 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
         return platform::Unexpected(Error{Case::invalidType});
     const QString code = fields.at(typeColumn);
 
-    platform::FetchRequest request = DebitAccount::fetchRequest();
-    request.predicate =
-        platform::Predicate::format(u"number = %@"_s, withoutBlanks(fields.at(debitAccountColumn)));
-    request.limit = 1;
-    const auto accounts = m_context.fetch(request);
-    DebitAccount *account = accounts && !accounts->isEmpty()
-                                ? dynamic_cast<DebitAccount *>(accounts->first())
-                                : nullptr;
+    DebitAccount *account = debitAccount(withoutBlanks(fields.at(debitAccountColumn)));
     if (!account)
         return platform::Unexpected(Error{Case::invalidDebitAccount});
 
@@ -397,6 +390,25 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     payment->setIsDone(payment->executionDate().has_value() &&
                        m_validation(model, PaymentValidator::storedChecks()).empty());
     return payment;
+}
+
+DebitAccount *CSVPaymentDeserializer::debitAccount(const QString &number)
+{
+    // Every line names an account: one fetch per number keeps long files fast. The accounts
+    // of the import store do not change while a file is read.
+    const auto known = m_accounts.constFind(number);
+    if (known != m_accounts.constEnd())
+        return *known;
+    platform::FetchRequest request = DebitAccount::fetchRequest();
+    request.predicate = platform::Predicate::format(u"number = %@"_s, number);
+    request.limit = 1;
+    const auto accounts = m_context.fetch(request);
+    DebitAccount *account = accounts && !accounts->isEmpty()
+                                ? dynamic_cast<DebitAccount *>(accounts->first())
+                                : nullptr;
+    if (accounts)
+        m_accounts.insert(number, account);
+    return account;
 }
 
 platform::ObjectContext *CSVPaymentDeserializer::masterDataContext()

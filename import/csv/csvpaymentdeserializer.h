@@ -3,6 +3,7 @@
 #include <platform/expected.h>
 #include <rules/paymentvalidator.h>
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,7 @@ class PersistentStore;
 } // namespace platform
 
 class Address;
+class DebitAccount;
 class Payment;
 
 /// Turns the fields of one line of a CSV payment file into a new payment of the import store,
@@ -81,6 +83,7 @@ public:
     static bool isTrue(const QString &field);
 
 private:
+    DebitAccount *debitAccount(const QString &number);
     void completeBankAddress(Payment &payment);
     platform::ObjectContext *masterDataContext();
 
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<platform::ObjectContext> m_masterDataContext;
     bool m_masterDataTried = false;
     Validation m_validation;
+    QHash<QString, DebitAccount *> m_accounts;
 };
 
 /// The ISO 4217 code \a code names a currency (upper case expected).
