@@ -351,6 +351,11 @@ TEST_F(CSVFinishTest, WritesUpdatesOrSkipsTemplates)
     EXPECT_EQ(first->debitAccount(), documentAccount);
     EXPECT_EQ(first->amount(), std::nullopt);
 
+    // The template of the same form and account is found and rewritten.
+    first->setTitle(u"kept"_s);
+    ASSERT_TRUE(step.finishImport().has_value());
+    EXPECT_EQ(templateCount(), 1);
+
     first->setCreditorAccountID(u"changed"_s);
     step.matchingTemplates = [first](const PaymentViewModel &, platform::ObjectContext &) {
         return QList<PaymentTemplate *>{first};

@@ -273,6 +273,15 @@ TEST_F(CSVPaymentDeserializerTest, JudgesCompletenessWithoutDateInPastOrWeekend)
     EXPECT_FALSE((*undated)->isDone());
 }
 
+TEST_F(CSVPaymentDeserializerTest, MarksPaymentsThePaymentValidatorRefuses)
+{
+    EXPECT_TRUE(accepted({{4, u"02.01.2021"_s}})->isDone());
+    EXPECT_FALSE(accepted({{5, u"CH9300762011623852958"_s}})->isDone());
+    EXPECT_FALSE(accepted({{2, u"abc"_s}})->isDone());
+    EXPECT_FALSE(accepted({{4, u"2027-01-15"_s}})->isDone());
+    EXPECT_FALSE(accepted({{15, u""_s}, {16, u""_s}, {17, u""_s}, {18, u""_s}})->isDone());
+}
+
 TEST(CSVDebitAccountsPreparing, CopiesOnlyFinishedAccountsWithANumber)
 {
     CSVFixture fixture;
