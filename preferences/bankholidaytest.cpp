@@ -1,5 +1,7 @@
 #include "bankholidaytest.h"
 
+#include <rules/bankholidays.h>
+
 namespace tarnwick {
 
 namespace {
@@ -14,8 +16,9 @@ BankHolidayTest &currentTest()
 
 bool isBankHolidayFor(QDate day, const QString &iid, PaymentViewType type)
 {
-    const BankHolidayTest &test = currentTest();
-    return test ? test(day, iid, type) : false;
+    if (const BankHolidayTest &test = currentTest())
+        return test(day, iid, type);
+    return isBankHoliday(day.startOfDay(), iid, type).has_value();
 }
 
 void setBankHolidayTest(BankHolidayTest test)

@@ -16,7 +16,7 @@ using BankHolidayTest = std::function<bool(QDate day, const QString &iid, Paymen
 /// Asks the bank-holiday test in force.
 bool isBankHolidayFor(QDate day, const QString &iid, PaymentViewType type);
 
-/// Puts \a test in force; none puts back the default, which knows no holidays.
+/// Puts \a test in force; none puts back the default, the holidays of the master data.
 void setBankHolidayTest(BankHolidayTest test);
 
 } // namespace tarnwick

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::platform {
@@ -195,7 +197,7 @@ ReminderStore::replace(const QString &title, const QString &owner, const QList<R
     const QString temporary = fileName + u".new"_s;
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(content) != content.size() || !file.flush()) {
+        file.write(content) != content.size() || !file.flush() || ::fsync(file.handle()) != 0) {
         file.close();
         if (QFileInfo(temporary).isFile())
             QFile::remove(temporary);

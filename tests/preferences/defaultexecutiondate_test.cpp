@@ -1,10 +1,12 @@
 #include "preferencesfixture.h"
 
 #include <model/debitaccount.h>
+#include <model/masterdatamodel.h>
 #include <platform/userdefaults.h>
 #include <preferences/bankholidaytest.h>
 #include <preferences/defaultexecutiondate.h>
 #include <preferences/newpaymentdefaults.h>
+#include <rules/masterdatacontext.h>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,35 @@ TEST(DefaultExecutionDate, bankHolidaysOfTheDefaultAccountCountOnlyWithADocument
     defaults.setValue(keys::bankingDayPreferences, qint64(1));
     fixture.addHoliday(QDate(2024, 6, 14));
     EXPECT_EQ(defaultExecutionDate(fixture.context.get()), at(2024, 6, 13, 10));
+}
+
+TEST(DefaultExecutionDate, readsTheHolidaysOfTheMasterData)
+{
+    PreferencesFixture fixture;
+    auto master = platform::PersistentStore::openInMemory(masterDataModel());
+    ASSERT_TRUE(master.has_value());
+    auto masterContext = platform::ObjectContext::create(*master);
+    ASSERT_TRUE(masterContext.has_value());
+    for (const auto &[day, iids] :
+         {std::pair(u"2024-06-10"_s, u"762|9000"_s), {u"2024-06-11"_s, u"8390"_s}}) {
+        platform::ManagedObject *holiday = (*masterContext)->insertObject(u"Holiday"_s);
+        holiday->setValue(u"dateString"_s, day);
+        holiday->setValue(u"iids"_s, iids);
+        holiday->setValue(u"isDomestic"_s, true);
+        holiday->setValue(u"isInternational"_s, true);
+    }
+    ASSERT_TRUE((*masterContext)->save().has_value());
+    setMasterDataViewContext(masterContext->get());
+    setBankHolidayTest({});
+
+    fixture.context->insert<DebitAccount>(u"DebitAccount"_s)->setNumber(test::ibanOfBank762);
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setValue(keys::useExecutionDateIndex, qint64(1));
+    defaults.setValue(keys::today, qint64(1));
+    defaults.setValue(keys::bankingDayPreferences, qint64(2));
+    PreferencesFixture::pin(at(2024, 6, 7, 10));
+    EXPECT_EQ(defaultExecutionDate(fixture.context.get()), at(2024, 6, 11, 10));
+    setMasterDataViewContext(nullptr);
 }
 
 TEST(DefaultExecutionDate, aHolidayEveryDayCannotHoldTheProgram)

@@ -1,6 +1,7 @@
 #include <platform/clock.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -89,6 +90,22 @@ TEST_F(NotificationScheduleTest, deliversWhatCameDueWhileClosedOnceAtStart)
     EXPECT_EQ(again.deliverDue(), 1);
     EXPECT_EQ(sink.delivered.size(), 3);
     EXPECT_TRUE(NotificationSchedule(fileName(), &sink).pending().isEmpty());
+}
+
+TEST_F(NotificationScheduleTest, theTimerDeliversWhenTheMinuteComes)
+{
+    NotificationSchedule schedule(fileName(), &sink);
+    schedule.start();
+    schedule.schedule(entry(u"2024-06-04"_s, at(4, 12)));
+    EXPECT_EQ(schedule.nextFire(), at(4, 12));
+    // Scheduled for this minute: due at once.
+    schedule.schedule(entry(u"2024-06-03"_s, at(3, 10, 0, 50)));
+    EXPECT_EQ(schedule.nextFire(), at(3, 10));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sink.delivered.size(), 1);
+    EXPECT_EQ(sink.delivered.first().identifier, u"2024-06-03"_s);
+    EXPECT_EQ(schedule.nextFire(), at(4, 12));
 }
 
 TEST_F(NotificationScheduleTest, keepsAnUnreadableFileAside)
