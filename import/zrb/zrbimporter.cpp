@@ -44,9 +44,9 @@ ZRBImporter::ZRBImporter(Files files, std::shared_ptr<ZRBAccountsReview> review,
 
 void ZRBImporter::openSource()
 {
-    auto folder = ZRBDataFolder::check(files().oldURL);
+    auto folder = ZRBDirectory::make(files().oldURL);
     if (!folder) {
-        showError(fileError(folder.error().toLocalFile()));
+        showError(fileError(folder.error().url.toLocalFile()));
         return;
     }
     m_directory = *folder;
@@ -66,7 +66,7 @@ void ZRBImporter::openSource()
 
 void ZRBImporter::readAccounts(platform::ObjectContext &context)
 {
-    const QString path = m_directory->path(ZRBDataFolder::File::debitAccounts);
+    const QString path = m_directory->url(ZRBDirectory::File::debitAccounts).toLocalFile();
     const auto reader = CBFReader::open(path, ZRBDebitAccountSerialization::keyNames());
     if (!reader) {
         showError(fileError(path));
@@ -163,7 +163,7 @@ void ZRBImporter::importAll(platform::ObjectContext &context)
 
 bool ZRBImporter::importTags(platform::ObjectContext &context)
 {
-    const QString path = m_directory->path(ZRBDataFolder::File::categories);
+    const QString path = m_directory->url(ZRBDirectory::File::categories).toLocalFile();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         showError(fileError(path));
@@ -183,9 +183,8 @@ bool ZRBImporter::importTags(platform::ObjectContext &context)
 bool ZRBImporter::importPayments(platform::ObjectContext &context)
 {
     ZRBPaymentSerialization serialization(context, m_validAccounts, m_tags, m_hasMatchingTemplate);
-    for (const ZRBDataFolder::File table :
-         {ZRBDataFolder::File::open, ZRBDataFolder::File::archive}) {
-        const QString path = m_directory->path(table);
+    for (const ZRBDirectory::File table : {ZRBDirectory::File::open, ZRBDirectory::File::archive}) {
+        const QString path = m_directory->url(table).toLocalFile();
         const auto reader = CBFReader::open(path, zrbPaymentKeyNames());
         if (!reader) {
             showError(fileError(path));

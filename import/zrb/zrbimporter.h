@@ -1,10 +1,10 @@
 #pragma once
 
 #include "zrbaccountsreview.h"
-#include "zrbdatafolder.h"
 #include "zrbpaymentserialization.h"
 
 #include <import/importer.h>
+#include <import/zrbdirectory.h>
 
 #include <QStringList>
 
@@ -24,7 +24,7 @@ public:
     ZRBImporter(Files files, std::shared_ptr<ZRBAccountsReview> review,
                 ZRBPaymentSerialization::TemplateMatcher hasMatchingTemplate);
 
-    const std::optional<ZRBDataFolder> &directory() const { return m_directory; }
+    const std::optional<ZRBDirectory> &directory() const { return m_directory; }
     const QStringList &validAccounts() const { return m_validAccounts; }
     const std::map<qint64, Tag *> &tags() const { return m_tags; }
 
@@ -43,7 +43,7 @@ private:
 
     std::shared_ptr<ZRBAccountsReview> m_review;
     ZRBPaymentSerialization::TemplateMatcher m_hasMatchingTemplate;
-    std::optional<ZRBDataFolder> m_directory;
+    std::optional<ZRBDirectory> m_directory;
     QStringList m_validAccounts;
     std::map<qint64, Tag *> m_tags;
 };

@@ -10,6 +10,7 @@
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <model/storedcodes.h>
+#include <organise/templatematching.h>
 #include <platform/decimal.h>
 #include <platform/store/fetchrequest.h>
 #include <platform/store/objectcontext.h>
@@ -268,17 +269,16 @@ void ZRBPaymentSerialization::applyDomesticBank(Payment &payment)
 
 void ZRBPaymentSerialization::markDone(Payment &payment)
 {
-    PaymentValidator::Errors checks = PaymentValidator::allChecks();
-    checks.erase(PaymentValidator::Error::dateInPast);
-    checks.erase(PaymentValidator::Error::weekendDate);
     const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), m_context);
-    payment.setIsDone(PaymentValidator::validate(model, checks).empty());
+    payment.setIsDone(PaymentValidator::validate(model, PaymentValidator::storedChecks()).empty());
 }
 
 void ZRBPaymentSerialization::saveTemplateUnlessMatched(Payment &payment)
 {
     PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), m_context);
-    if (m_hasMatchingTemplate && m_hasMatchingTemplate(model, m_context))
+    const bool fits = m_hasMatchingTemplate ? m_hasMatchingTemplate(model, m_context)
+                                            : !matchingTemplates(model, m_context).isEmpty();
+    if (fits)
         return;
     model.saveTemplate(nullptr, false);
 }

@@ -22,7 +22,8 @@ class Tag;
 class ZRBPaymentSerialization {
 public:
     using Keys = ZRBPaymentKeys;
-    /// Whether a template already fits the payment the model holds.
+    /// Whether a template already fits the payment the model holds; none asks the program's
+    /// template matching.
     using TemplateMatcher =
         std::function<bool(const PaymentViewModel &model, platform::ObjectContext &context)>;
 

@@ -26,7 +26,7 @@ std::optional<QString> ZRBRouter::validateOldFile(const QUrl &url)
 {
     if (!QFileInfo::exists(url.toLocalFile()))
         return LocalizedStrings::loadOldConvertErrorZrbFile();
-    if (!ZRBDataFolder::check(url))
+    if (!ZRBDirectory::make(url))
         return LocalizedStrings::loadOldConvertErrorInvalidZrbDir();
     return std::nullopt;
 }

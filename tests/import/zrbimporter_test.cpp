@@ -104,7 +104,7 @@ protected:
     {
         auto importer = std::make_shared<ZRBImporter>(
             Importer::Files{QUrl::fromLocalFile(source.path()), QUrl::fromLocalFile(destination)},
-            review, [](const PaymentViewModel &, platform::ObjectContext &) { return false; });
+            review, ZRBPaymentSerialization::TemplateMatcher());
         importer->setEnvironment(wizard.recorder.environment());
         wizard.router->setImporter(importer);
         EXPECT_TRUE(wizard.recorder.waitFor([&] {

@@ -1,10 +1,10 @@
 #include "zrbfixture.h"
 
 #include <import/zrb/cbfreader.h>
-#include <import/zrb/zrbdatafolder.h>
 #include <import/zrb/zrbdebitaccountserialization.h>
 #include <import/zrb/zrbpaymentkeys.h>
 #include <import/zrb/zrbtagsserialization.h>
+#include <import/zrbdirectory.h>
 #include <model/organisingentities.h>
 
 #include <QDir>
@@ -143,30 +143,32 @@ TEST(CBFReaderTest, ItemReadings)
     EXPECT_EQ(Item(nan).flagValue(), true);
 }
 
-TEST(ZRBDataFolderTest, ChecksRequiredFilesInOrderAndFindsThemInAnyCase)
+TEST(ZRBDirectoryCaseTest, FindsFilesInAnyCaseExactNameFirst)
 {
     QTemporaryDir folder;
     const QUrl url = QUrl::fromLocalFile(folder.path());
     ASSERT_TRUE(writeBytes(folder.filePath(u"qblast.dbf"_s), "x"));
     // The first missing file is named, also when a later one is missing too.
-    EXPECT_EQ(ZRBDataFolder::check(url).error(),
+    EXPECT_EQ(ZRBDirectory::make(url).error().url,
               QUrl::fromLocalFile(folder.filePath(u"qbopen.dbf"_s)));
 
     ASSERT_TRUE(writeBytes(folder.filePath(u"QBOPEN.DBF"_s), "x"));
     ASSERT_TRUE(QDir(folder.path()).mkdir(u"qbarchiv.dbf"_s));
-    EXPECT_EQ(ZRBDataFolder::check(url).error(),
+    EXPECT_EQ(ZRBDirectory::make(url).error().url,
               QUrl::fromLocalFile(folder.filePath(u"qbarchiv.dbf"_s)))
         << "a folder in place of a table counts as missing";
 
     ASSERT_TRUE(QDir(folder.path()).rmdir(u"qbarchiv.dbf"_s));
     ASSERT_TRUE(writeBytes(folder.filePath(u"QbArchiv.dbf"_s), "x"));
-    const auto checked = ZRBDataFolder::check(url);
+    const auto checked = ZRBDirectory::make(url);
     ASSERT_TRUE(checked) << "categories.xml is not required";
-    EXPECT_EQ(checked->path(ZRBDataFolder::File::open), folder.filePath(u"QBOPEN.DBF"_s));
+    EXPECT_EQ(checked->url(ZRBDirectory::File::open),
+              QUrl::fromLocalFile(folder.filePath(u"QBOPEN.DBF"_s)));
 
     // The exact name wins over another spelling.
     ASSERT_TRUE(writeBytes(folder.filePath(u"qbopen.dbf"_s), "x"));
-    EXPECT_EQ(checked->path(ZRBDataFolder::File::open), folder.filePath(u"qbopen.dbf"_s));
+    EXPECT_EQ(checked->url(ZRBDirectory::File::open),
+              QUrl::fromLocalFile(folder.filePath(u"qbopen.dbf"_s)));
 }
 
 TEST(ZRBTagsSerializationTest, MakesOneTagPerFullName)
