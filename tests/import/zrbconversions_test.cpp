@@ -242,6 +242,25 @@ TEST_F(ZRBPaymentSerializationTest, DomesticBankPaymentTakesTheBankFromMasterDat
     EXPECT_EQ(unknownBank->creditorAgentAddress(), nullptr);
 }
 
+TEST_F(ZRBPaymentSerializationTest, IsDoneExactlyWhenThePaymentChecksPass)
+{
+    // The date lies in the past: imports are not judged by the date's place in the calendar.
+    // The bank's address comes from the master data.
+    const std::initializer_list<std::pair<Keys, Item>> complete = {
+        {Keys::za, Item(u"k"_s)},
+        {Keys::foreign, Item(u"f"_s)},
+        {Keys::currency, Item(u"CHF"_s)},
+        {Keys::amount, Item(100.0)},
+        {Keys::executionDate, Item(QDateTime(QDate(2019, 4, 6), QTime(0, 0)))},
+        {Keys::number, Item(u"CH9300762011623852957"_s)},
+        {Keys::endAddress1, Item(u"Muster AG"_s)},
+        {Keys::endZIP, Item(u"8000"_s)},
+        {Keys::endCity, Item(u"Zürich"_s)},
+        {Keys::agentID, Item(u"8810"_s)}};
+    EXPECT_TRUE(convert(complete)->isDone());
+    EXPECT_FALSE(convert({{Keys::za, Item(u"k"_s)}, {Keys::foreign, Item(u"f"_s)}})->isDone());
+}
+
 TEST_F(ZRBPaymentSerializationTest, ForeignBankPaymentChargeBearers)
 {
     struct Case {
