@@ -1,14 +1,149 @@
+#include "appdelegate.h"
+#include "initializationviewcontroller.h"
+#include "scannercompanion.h"
+#include "startcoordinator.h"
+#include "version.h"
+
+#include <import/importenvironment.h>
+#include <import/loadoldscenes.h>
+#include <masterdata/externaldatahelper.h>
+#include <masterdata/masterdataproviders.h>
+#include <phonlink/connectionmanager.h>
+#include <platform/userdefaults.h>
+#include <rules/masterdatacontext.h>
+#include <ui/localizedstrings.h>
+#include <yorvel/localizedstrings.h>
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QLabel>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+
+namespace {
+
+int signalSockets[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalSockets[0], &byte, 1);
+}
+
+// A termination request from outside quits through the event loop, so that the phone server and
+// the scanner companion are ended as on a quit from the menu.
+void quitOnTerminationSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        notifier->setEnabled(false);
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(signalSockets[1], &byte, 1);
+        QApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+// The program's texts serve the identifier library too; it wants "" for a key it lacks.
+void shareStringTable()
+{
+    yorvel::setLocalizedStringLookup([](const QString &key) {
+        const QString text = LocalizedStrings::lookup(key);
+        return text == key ? QString() : text;
+    });
+}
+
+// Stands in for the welcome window until it is built.
+QWidget *makeWelcomePlaceholder()
+{
+    auto *window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setWindowTitle(LocalizedStrings::lookup(u"welcome.welcome_to_app"_s));
+    auto *layout = new QVBoxLayout(window);
+    layout->addWidget(new QLabel(LocalizedStrings::lookup(u"welcome.welcome_to_app"_s), window));
+    layout->addWidget(
+        new QLabel(LocalizedStrings::formatValue(u"welcome.version"_s, appVersion()), window));
+    window->resize(600, 400);
+    return window;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    QApplication::setOrganizationName(QStringLiteral("Brevandor"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tarnwick"));
-    window.resize(900, 600);
-    window.show();
-    return QApplication::exec();
+    QApplication::setApplicationName(u"Tarnwick"_s);
+    QApplication::setOrganizationName(u"Brevandor"_s);
+    QApplication::setApplicationVersion(appVersion());
+    // The welcome window closes before the dialogs it leads to open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals();
+
+    shareStringTable();
+    MasterDataProviders::registerShared();
+    registerLoadOldScenes();
+    // The import's document opener is installed with the document controller.
+    ImportEnvironment::setShared(ImportEnvironment::shared());
+
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    std::unique_ptr<QWidget> welcome(makeWelcomePlaceholder());
+    QPointer<InitializationViewController> initialization;
+
+    StartCoordinator::Steps steps;
+    steps.initialize = [&initialization, &defaults](auto done) {
+        initialization = new InitializationViewController(ExternalDataHelper::shared(), defaults);
+        initialization->setAttribute(Qt::WA_DeleteOnClose);
+        initialization->show();
+        initialization->run([&initialization, done](InitializationData data) {
+            if (initialization)
+                initialization->close();
+            done(std::move(data));
+        });
+    };
+    // This build knows of no newer version and updates master data only from the preferences.
+    steps.versionUpdate = [](const InitializationData &, auto) { return false; };
+    steps.masterDataUpdate = [](const ExternalDataUpdates &, auto done) { done(); };
+    steps.launchScanner = [](const QString &path) { return ScannerCompanion::launch(path); };
+
+    phonlink::ConnectionManager phonlinkController(AppDelegate::phonlinkIdentifier(defaults));
+
+    AppDelegate::Services services;
+    services.startPhoneServer = [&phonlinkController] { (void)phonlinkController.startServer(); };
+    services.stopPhoneServer = [&phonlinkController] { phonlinkController.stopServer(); };
+    // Documents open once the document controller is in place.
+    services.openDocument = [](const QString &path) {
+        qWarning("Not opened, documents cannot be opened yet: %s", qUtf8Printable(path));
+    };
+    services.hasOpenDocument = [] { return false; };
+    services.showWelcomeWindow = [&welcome] { welcome->show(); };
+    services.endScanner = [](qint64 processId) {
+        return ScannerCompanion::end(processId, std::chrono::seconds(2));
+    };
+
+    AppDelegate delegate(defaults, std::move(services), std::move(steps));
+    QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.willTerminate(); });
+    delegate.willFinishLaunching();
+    QStringList files = QApplication::arguments().mid(1);
+    if (!files.isEmpty())
+        delegate.openFiles(files);
+    QMetaObject::invokeMethod(
+        &delegate, [&delegate] { delegate.didFinishLaunching(); }, Qt::QueuedConnection);
+    const int status = QApplication::exec();
+    setMasterDataViewContext(nullptr);
+    return status;
 }
