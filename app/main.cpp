@@ -1,4 +1,7 @@
 #include "appdelegate.h"
+#include "document.h"
+#include "documentcontroller.h"
+#include "documentwindow.h"
 #include "initializationviewcontroller.h"
 #include "scannercompanion.h"
 #include "startcoordinator.h"
@@ -15,7 +18,9 @@
 #include <yorvel/localizedstrings.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
@@ -96,11 +101,87 @@ int main(int argc, char *argv[])
     shareStringTable();
     MasterDataProviders::registerShared();
     registerLoadOldScenes();
-    // The import's document opener is installed with the document controller.
-    ImportEnvironment::setShared(ImportEnvironment::shared());
-
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     std::unique_ptr<QWidget> welcome(makeWelcomePlaceholder());
+
+    DocumentController::Services documentServices;
+    documentServices.documentServices = DocumentServices::system();
+    documentServices.runAlert = documentServices.documentServices.runAlert;
+    documentServices.askNewDocumentPath = [](const QString &title) -> std::optional<QString> {
+        const QString path = QFileDialog::getSaveFileName(nullptr, title);
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+    // Plug-in bundles are installed by the scripting side once it is in place.
+    documentServices.installPlugin = [](const QString &path) {
+        qWarning("Plug-ins cannot be installed yet: %s", qUtf8Printable(path));
+    };
+    documentServices.showMigrationWindow = [] {
+        auto *window = new QMessageBox(
+            QMessageBox::Information, LocalizedStrings::lookup(u"general.app_name"_s),
+            LocalizedStrings::lookup(u"general.app_name"_s), QMessageBox::NoButton);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        const QPointer<QMessageBox> shown(window);
+        return std::function<void()>([shown] {
+            if (shown)
+                shown->close();
+        });
+    };
+    DocumentController *controllerAddress = nullptr;
+    // Stands in for the main window of a document until it is built.
+    documentServices.showDocument = [&controllerAddress, &welcome](Document &document) {
+        auto *window =
+            new DocumentWindowController(document, LocalizedStrings::lookup(u"general.app_name"_s));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(900, 600);
+        QObject::connect(window, &QObject::destroyed, &document, [&document] { document.close(); });
+        QObject::connect(
+            &document, &Document::closed, welcome.get(), [&controllerAddress, &welcome] {
+                // After the last document the welcome window comes back.
+                QMetaObject::invokeMethod(
+                    welcome.get(),
+                    [&controllerAddress, &welcome] {
+                        if (controllerAddress && controllerAddress->documents().isEmpty() &&
+                            !controllerAddress->isTerminated())
+                            welcome->show();
+                    },
+                    Qt::QueuedConnection);
+            });
+        window->show();
+    };
+    DocumentController documentController(defaults, std::move(documentServices));
+    controllerAddress = &documentController;
+
+    // The import opens what it made through the document controller.
+    class ImportOpener final : public DocumentOpener {
+    public:
+        explicit ImportOpener(DocumentController &controller)
+            : m_controller(controller)
+        {}
+        void openDocument(const QString &path, Display display, Completion completion) override
+        {
+            m_controller.openDocument(
+                path, display == Display::Yes,
+                [completion](Document *, bool, const std::optional<platform::Error> &error) {
+                    if (!completion)
+                        return;
+                    if (!error) {
+                        completion(std::nullopt);
+                        return;
+                    }
+                    completion(
+                        ImportError{error->info.value(u"description"_s).toString(), QString()});
+                });
+        }
+
+    private:
+        DocumentController &m_controller;
+    };
+    ImportEnvironment environment = ImportEnvironment::shared();
+    environment.opener = std::make_shared<ImportOpener>(documentController);
+    ImportEnvironment::setShared(environment);
     QPointer<InitializationViewController> initialization;
 
     StartCoordinator::Steps steps;
@@ -124,11 +205,20 @@ int main(int argc, char *argv[])
     AppDelegate::Services services;
     services.startPhoneServer = [&phonlinkController] { (void)phonlinkController.startServer(); };
     services.stopPhoneServer = [&phonlinkController] { phonlinkController.stopServer(); };
-    // Documents open once the document controller is in place.
-    services.openDocument = [](const QString &path) {
-        qWarning("Not opened, documents cannot be opened yet: %s", qUtf8Printable(path));
+    services.openDocument = [&documentController, &welcome](const QString &path) {
+        documentController.openDocument(
+            path, true,
+            [&documentController, &welcome](Document *document, bool,
+                                            const std::optional<platform::Error> &error) {
+                if (error)
+                    documentController.presentError(*error);
+                else if (document)
+                    welcome->hide();
+            });
     };
-    services.hasOpenDocument = [] { return false; };
+    services.hasOpenDocument = [&documentController] {
+        return !documentController.documents().isEmpty();
+    };
     services.showWelcomeWindow = [&welcome] { welcome->show(); };
     services.endScanner = [](qint64 processId) {
         return ScannerCompanion::end(processId, std::chrono::seconds(2));
@@ -136,7 +226,10 @@ int main(int argc, char *argv[])
 
     AppDelegate delegate(defaults, std::move(services), std::move(steps));
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
-                     [&delegate] { delegate.willTerminate(); });
+                     [&delegate, &documentController] {
+                         documentController.setTerminated(true);
+                         delegate.willTerminate();
+                     });
     delegate.willFinishLaunching();
     QStringList files = QApplication::arguments().mid(1);
     if (!files.isEmpty())
