@@ -1,3 +1,8 @@
+#include <entry/paymentviewmodel.h>
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/documentmodel.h>
 #include <model/masterdatamodel.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
@@ -5,10 +10,13 @@
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/ibanformatter.h>
 #include <rules/ibanvalidator.h>
+#include <rules/masterdatacontext.h>
+#include <rules/paymentvalidator.h>
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -110,5 +118,151 @@ void BM_CodeLineParser(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CodeLineParser);
+
+/// A document of 10,000 stored payments of every type, a third of them red slips with a final
+/// beneficiary, over a master-data file that the bank look-ups of the red slips read on their
+/// workers.
+class ValidationData {
+public:
+    static constexpr int paymentCount = 10000;
+
+    ValidationData()
+    {
+        using namespace tarnwick;
+        auto master = platform::PersistentStore::open(m_folder.filePath(u"masterdata.sqlite"_s),
+                                                      masterDataModel(),
+                                                      platform::PersistentStore::Kind::Shared);
+        auto document = platform::PersistentStore::openInMemory(documentModel());
+        if (!m_folder.isValid() || !master || !document)
+            return;
+        m_masterStore = *master;
+        m_documentStore = *document;
+        auto masterContext = platform::ObjectContext::create(m_masterStore);
+        auto documentContext = platform::ObjectContext::create(m_documentStore);
+        if (!masterContext || !documentContext)
+            return;
+        m_masterContext = std::move(*masterContext);
+        m_documentContext = std::move(*documentContext);
+
+        const MemoryFormats known;
+        for (const QString &country : {u"CH"_s, u"LI"_s, u"DE"_s, u"GB"_s}) {
+            auto *row = m_masterContext->insertObject(u"IBANFormat"_s);
+            row->setValue(u"countryCode"_s, country);
+            row->setValue(u"format"_s, *known.format(country));
+        }
+        for (int bank = 700; bank < 1700; ++bank) {
+            auto *row = m_masterContext->insertObject(u"BankRecord"_s);
+            row->setValue(u"bcNo"_s, bank);
+            row->setValue(u"branchID"_s, 0);
+            row->setValue(u"bank"_s, u"Bank %1"_s.arg(bank));
+        }
+        if (!m_masterContext->save())
+            return;
+        setMasterDataViewContext(m_masterContext.get());
+
+        auto *account = m_documentContext->insert<DebitAccount>(u"DebitAccount"_s);
+        account->setName(u"Main"_s);
+        account->setNumber(u"CH9300762011623852957"_s);
+        for (int i = 0; i < paymentCount; ++i)
+            m_payments.append(payment(i, account));
+        m_isReady = true;
+    }
+
+    ~ValidationData() { tarnwick::setMasterDataViewContext(nullptr); }
+
+    bool isReady() const { return m_isReady; }
+    tarnwick::platform::ObjectContext &document() const { return *m_documentContext; }
+    const QList<tarnwick::Payment *> &payments() const { return m_payments; }
+
+private:
+    tarnwick::Address *address(const QString &name)
+    {
+        tarnwick::Address *made = tarnwick::Address::insertNew(*m_documentContext);
+        made->setName(name);
+        made->setPostalCode(u"8000"_s);
+        made->setCity(u"Zürich"_s);
+        return made;
+    }
+
+    tarnwick::Payment *payment(int i, tarnwick::DebitAccount *account)
+    {
+        using tarnwick::PaymentViewType;
+        tarnwick::Payment *made = tarnwick::Payment::insertNew(*m_documentContext);
+        made->setDebitAccount(account);
+        made->setExecutionDate(QDateTime(QDate(2030, 1, 7), QTime(10, 0)).addDays(i % 5));
+        made->setAmount(tarnwick::platform::Decimal(100 + i));
+        made->setCurrency(u"CHF"_s);
+        made->setCreditorAddress(address(u"Creditor %1"_s.arg(i)));
+        // Every third payment is a red slip for a final beneficiary; the others take turns.
+        static const PaymentViewType others[] = {PaymentViewType::orange,
+                                                 PaymentViewType::national,
+                                                 PaymentViewType::international,
+                                                 PaymentViewType::internationalCash,
+                                                 PaymentViewType::qr,
+                                                 PaymentViewType::red};
+        const PaymentViewType type = i % 3 == 0 ? PaymentViewType::red : others[i % 6];
+        made->setRawViewType(qint32(type));
+        switch (type) {
+        case PaymentViewType::orange:
+            made->setCreditorAccountID(u"01-162-8"_s);
+            made->setReferenceNumber(u"210000000003139471430009017"_s);
+            break;
+        case PaymentViewType::red:
+            made->setCreditorAgentAddress(address(u"Bank"_s));
+            made->setCreditorAgentAccountID(u"01-162-8"_s);
+            made->setCreditorAccountID(i % 2 ? u"CH9300762011623852957"_s
+                                             : u"CH5204835012345671000"_s);
+            break;
+        case PaymentViewType::national:
+        case PaymentViewType::qr:
+            made->setCreditorAccountID(u"CH9300762011623852957"_s);
+            made->setCreditorAgentAddress(address(u"Bank"_s));
+            break;
+        case PaymentViewType::international:
+            made->setCurrency(u"EUR"_s);
+            made->setCreditorAccountID(u"DE89370400440532013000"_s);
+            made->setCreditorAgentID(u"COBADEFFXXX"_s);
+            made->setIsCreditorAgentBIC(true);
+            break;
+        case PaymentViewType::internationalCash:
+            made->setCreditorAccountID(u"Cash"_s);
+            break;
+        }
+        return made;
+    }
+
+    QTemporaryDir m_folder;
+    std::shared_ptr<tarnwick::platform::PersistentStore> m_masterStore;
+    std::shared_ptr<tarnwick::platform::PersistentStore> m_documentStore;
+    std::unique_ptr<tarnwick::platform::ObjectContext> m_masterContext;
+    std::unique_ptr<tarnwick::platform::ObjectContext> m_documentContext;
+    QList<tarnwick::Payment *> m_payments;
+    bool m_isReady = false;
+};
+
+// The check of a whole document: each stored payment is loaded into its editor model, as
+// copies and imports do, and judged by every check but `emptyDate`.
+void BM_PaymentValidator(benchmark::State &state)
+{
+    using tarnwick::PaymentValidator;
+    const ValidationData data;
+    if (!data.isReady()) {
+        state.SkipWithError("no stores");
+        return;
+    }
+    PaymentValidator::Errors checks = PaymentValidator::allChecks();
+    checks.erase(PaymentValidator::Error::emptyDate);
+    for (auto _ : state) {
+        int failed = 0;
+        for (tarnwick::Payment *payment : data.payments()) {
+            const tarnwick::PaymentViewModel model(
+                tarnwick::PaymentViewModel::Value::forPayment(payment), data.document());
+            failed += PaymentValidator::validate(model, checks).empty() ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(failed);
+    }
+    state.SetItemsProcessed(state.iterations() * ValidationData::paymentCount);
+}
+BENCHMARK(BM_PaymentValidator)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

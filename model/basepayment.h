@@ -147,7 +147,7 @@ public:
     PaymentsGroup *paymentGroup() const;
     void setPaymentGroup(PaymentsGroup *value);
 
-    /// Says whether a copy passes the payment checks; without one a copy is not done.
+    /// Says whether a copy is complete; without one the payment checks of copies decide.
     using DoneCheck = std::function<bool(Payment &payment)>;
 
     /// A new payment with its creation data, nothing else set.

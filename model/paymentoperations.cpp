@@ -7,6 +7,7 @@
 
 #include <accounts/entityinfo.h>
 #include <entry/tagobjects.h>
+#include <rules/paymentvalidator.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
 #include <preferences/defaultexecutiondate.h>
@@ -126,7 +127,7 @@ Payment *Payment::copy(bool keepingExecutionDate, platform::ObjectContext *into,
             duplicate->addObject(u"tags"_s, tag);
     }
 
-    duplicate->setIsDone(isDone ? isDone(*duplicate) : false);
+    duplicate->setIsDone(isDone ? isDone(*duplicate) : PaymentValidator::isDone(*duplicate));
     return duplicate;
 }
 

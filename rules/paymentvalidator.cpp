@@ -1,8 +1,209 @@
 #include "paymentvalidator.h"
 
+#include "accountnumbervalidator.h"
+#include "calendardays.h"
+#include "externaldataibanformatsprovider.h"
+#include "ibanvalidator.h"
+#include "postaccountnumbervalidator.h"
+#include "qrreferencevalidator.h"
+
+#include <accounts/debitaccountibanvalidator.h>
+#include <entry/paymentviewmodel.h>
+#include <model/basepayment.h>
+#include <platform/clock.h>
+
+#include <QSemaphore>
+#include <QTextBoundaryFinder>
+
+#include <atomic>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
 namespace tarnwick {
 
-PaymentValidator::Errors PaymentValidator::allChecks()
+namespace {
+
+using Error = PaymentValidator::Error;
+using Errors = PaymentValidator::Errors;
+
+constexpr double biggestAmount = 100000000.0;
+
+// The debit-account check always answers, so the wait ends with its answer; the limit only
+// guards against a store that hangs, and counts as a failed check.
+constexpr int bankLookUpLimitMs = 60 * 1000;
+
+/// Adds a failure only when it was asked for.
+class Result {
+public:
+    explicit Result(const Errors &checks)
+        : m_checks(checks)
+    {}
+
+    void fail(Error error)
+    {
+        if (m_checks.contains(error))
+            m_errors.insert(error);
+    }
+    void failWhen(bool condition, Error error)
+    {
+        if (condition)
+            fail(error);
+    }
+    bool asks(Error error) const { return m_checks.contains(error); }
+    Errors errors() const { return m_errors; }
+
+private:
+    const Errors &m_checks;
+    Errors m_errors;
+};
+
+QString withoutSpaces(QString text)
+{
+    return text.remove(u' ');
+}
+
+// A BIC is as long as a reader sees it: "Ä" typed as A and a combining mark is one letter.
+qsizetype perceivedLength(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+void checkAddress(Result &result, const AddressViewModel *address, Error name, Error city,
+                  std::optional<Error> zip)
+{
+    result.failWhen(!address || address->name().isEmpty(), name);
+    result.failWhen(!address || address->city().isEmpty(), city);
+    if (zip)
+        result.failWhen(!address || address->postalCode().isEmpty(), *zip);
+}
+
+void checkFirstAddress(Result &result, const PaymentViewModel &model, bool withZIP = true)
+{
+    checkAddress(result, model.firstAddress(), Error::firstAddressName, Error::firstAddressCity,
+                 withZIP ? std::optional(Error::firstAddressZIP) : std::nullopt);
+}
+
+void checkSecondAddress(Result &result, const PaymentViewModel &model, bool withZIP = true)
+{
+    checkAddress(result, model.secondAddress(), Error::secondAddressName, Error::secondAddressCity,
+                 withZIP ? std::optional(Error::secondAddressZIP) : std::nullopt);
+}
+
+bool hasContent(const AddressViewModel *address)
+{
+    return address && address->hasContent();
+}
+
+/// Whether the debit-account check accepts \a number: a Swiss or Liechtenstein IBAN of a bank
+/// the master data knows. Any failure it reports, and no answer at all, count as not accepted.
+bool isAcceptedIBAN(const QString &number, const DebitAccountIBANValidator &validator)
+{
+    // Shared with the completion, which may still be running when the wait ends.
+    struct Box {
+        QSemaphore answered;
+        std::atomic<bool> accepted = false;
+    };
+    auto box = std::make_shared<Box>();
+    validator.validate(number, DebitAccountIBANValidator::CheckFormat::Yes,
+                       [box](const DebitAccountIBANValidator::Result &result) {
+                           box->accepted = result.has_value();
+                           box->answered.release();
+                       });
+    if (!box->answered.tryAcquire(1, bankLookUpLimitMs))
+        return false;
+    return box->accepted;
+}
+
+void checkDates(Result &result, const PaymentViewModel &model)
+{
+    const Payment *stored = model.value().payment();
+    const std::optional<QDateTime> storedDate =
+        stored ? stored->executionDate() : std::optional<QDateTime>();
+    result.failWhen(!storedDate, Error::emptyDate);
+
+    const bool isSettled = stored && (stored->paymentGroup() || stored->inArchive());
+    const QDateTime date = model.executionDate();
+    if (!isSettled)
+        result.failWhen(date < platform::Clock::now() && !isWithinToday(date), Error::dateInPast);
+    result.failWhen(isWeekend(date), Error::weekendDate);
+}
+
+void checkPaymentFields(Result &result, const PaymentViewModel &model)
+{
+    // NaN compares false both ways, so "not above zero" catches it.
+    const double amount = model.amount().toDouble();
+    result.failWhen(!(amount > 0.0), Error::littleAmount);
+    result.failWhen(amount > biggestAmount, Error::bigAmount);
+    result.failWhen(model.currencyCode().isEmpty(), Error::currencyEmpty);
+    result.failWhen(!model.debitAccount(), Error::debitAccountNil);
+}
+
+void checkAccount(Result &result, const PaymentViewModel &model)
+{
+    if (!result.asks(Error::firstNumberNotPost) && !result.asks(Error::firstNumberInvalid) &&
+        !result.asks(Error::currencyInvalid) && !result.asks(Error::firstNumberEmpty))
+        return;
+    if (const auto error = PaymentValidator::checkFirstNumber(model.type(), model.firstNumber(),
+                                                              model.currencyCode()))
+        result.fail(*error);
+}
+
+void checkOrange(Result &result, const PaymentViewModel &model)
+{
+    const QString reference = withoutSpaces(model.referenceNumber());
+    const bool templateWithoutReference = model.value().isTemplate() && reference.isEmpty();
+    result.failWhen(!templateWithoutReference && !isModulo10RecursiveValid(reference),
+                    Error::referenceNumber);
+    if (hasContent(model.secondAddress()))
+        checkFirstAddress(result, model);
+}
+
+void checkRed(Result &result, const PaymentViewModel &model,
+              const DebitAccountIBANValidator *ibanValidator)
+{
+    const bool hasBeneficiary = hasContent(model.secondAddress());
+    const QString number = model.secondNumber();
+    result.failWhen(hasBeneficiary && number.isEmpty(), Error::secondNumberEmpty);
+    if (hasBeneficiary || !number.isEmpty())
+        checkSecondAddress(result, model);
+    if (!number.isEmpty()) {
+        // Made only when needed: it builds a formatter over the master data.
+        std::optional<DebitAccountIBANValidator> own;
+        if (!ibanValidator)
+            ibanValidator = &own.emplace();
+        if (!isAcceptedIBAN(number, *ibanValidator))
+            result.fail(Error::secondNumberInvalid);
+    }
+    checkFirstAddress(result, model);
+}
+
+void checkInternational(Result &result, const PaymentViewModel &model)
+{
+    if (model.isCreditorAgentIDIsBIC()) {
+        const qsizetype length = perceivedLength(model.creditorAgentID());
+        result.failWhen(length != 8 && length != 11, Error::bic);
+    } else {
+        checkSecondAddress(result, model, false);
+    }
+    checkFirstAddress(result, model, false);
+}
+
+void checkQR(Result &result, const PaymentViewModel &model)
+{
+    const QString reference = withoutSpaces(model.referenceNumber());
+    result.failWhen(!reference.isEmpty() && !QRReferenceValidator::isValid(reference),
+                    Error::referenceNumber);
+    checkFirstAddress(result, model);
+}
+
+} // namespace
+
+Errors PaymentValidator::allChecks()
 {
     Errors all;
     for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::bic); ++raw)
@@ -10,12 +211,104 @@ PaymentValidator::Errors PaymentValidator::allChecks()
     return all;
 }
 
-PaymentValidator::Errors PaymentValidator::validate(const PaymentViewModel &model,
-                                                    const Errors &checks)
+Errors PaymentValidator::storedChecks()
 {
-    Q_UNUSED(model);
-    Q_UNUSED(checks);
-    return {};
+    Errors checks = allChecks();
+    checks.erase(Error::dateInPast);
+    checks.erase(Error::weekendDate);
+    return checks;
+}
+
+Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks)
+{
+    return validate(model, checks, nullptr);
+}
+
+Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks,
+                                  const DebitAccountIBANValidator &ibanValidator)
+{
+    return validate(model, checks, &ibanValidator);
+}
+
+Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks,
+                                  const DebitAccountIBANValidator *ibanValidator)
+{
+    Result result(checks);
+    // Templates carry no date, amount, currency or account of their own to judge.
+    if (!model.value().isTemplate()) {
+        checkDates(result, model);
+        checkPaymentFields(result, model);
+    }
+    checkAccount(result, model);
+    switch (model.type()) {
+    case PaymentViewType::orange:
+        checkOrange(result, model);
+        break;
+    case PaymentViewType::red:
+        checkRed(result, model, ibanValidator);
+        break;
+    case PaymentViewType::national:
+        checkFirstAddress(result, model);
+        checkSecondAddress(result, model);
+        break;
+    case PaymentViewType::international:
+        checkInternational(result, model);
+        break;
+    case PaymentViewType::internationalCash:
+        break;
+    case PaymentViewType::qr:
+        checkQR(result, model);
+        break;
+    }
+    return result.errors();
+}
+
+std::optional<Error> PaymentValidator::checkFirstNumber(PaymentViewType type, const QString &number,
+                                                        const QString &currency)
+{
+    switch (type) {
+    case PaymentViewType::orange:
+        switch (AccountNumberValidator::checkOrangeSlipAccount(number, currency)) {
+        case AccountNumberValidator::Result::mismatch:
+        case AccountNumberValidator::Result::invalid:
+            return Error::firstNumberInvalid;
+        case AccountNumberValidator::Result::wrongCurrency:
+            return Error::currencyInvalid;
+        case AccountNumberValidator::Result::valid:
+            return std::nullopt;
+        }
+        return std::nullopt;
+    case PaymentViewType::red:
+        switch (AccountNumberValidator::checkRedSlipAccount(number)) {
+        case AccountNumberValidator::Result::mismatch:
+            return Error::firstNumberNotPost;
+        case AccountNumberValidator::Result::invalid:
+            return Error::firstNumberInvalid;
+        case AccountNumberValidator::Result::wrongCurrency:
+        case AccountNumberValidator::Result::valid:
+            return std::nullopt;
+        }
+        return std::nullopt;
+    case PaymentViewType::national:
+    case PaymentViewType::qr: {
+        const IBANValidator validator({u"CH"_s, u"LI"_s},
+                                      ExternalDataIBANFormatsProvider::shared());
+        return validator.isValid(number) ? std::nullopt : std::optional(Error::firstNumberInvalid);
+    }
+    case PaymentViewType::international:
+    case PaymentViewType::internationalCash:
+        return number.isEmpty() ? std::optional(Error::firstNumberEmpty) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool PaymentValidator::isDone(Payment &payment)
+{
+    platform::ObjectContext *context = payment.context();
+    if (!context)
+        return false;
+    const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
+    return validate(model, storedChecks()).empty();
 }
 
 } // namespace tarnwick

@@ -1,14 +1,21 @@
 #pragma once
 
+#include <model/storedcodes.h>
+
+#include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <set>
 
 namespace tarnwick {
 
+class DebitAccountIBANValidator;
+class Payment;
 class PaymentViewModel;
 
-/// Checks a payment view model before it is saved.
+/// Decides whether a payment or template, as its editor model holds it, may be saved or counts
+/// as complete. It only reports: it changes nothing and returns every failed check at once.
 class PaymentValidator {
 public:
     /// The failures a check can find; the numbers are the order of the checks.
@@ -37,12 +44,32 @@ public:
     };
     using Errors = std::set<Error>;
 
-    /// Every check there is.
-    static Errors allChecks();
+    PaymentValidator() = delete;
 
-    /// The failures among `checks` that the model shows; empty when it passes. The checks
-    /// themselves are not written yet, so every model passes for now.
+    /// Every check there is; a new set each call, for the caller to trim.
+    static Errors allChecks();
+    /// Every check but the two about the date's place in the calendar: what copies, imports and
+    /// templates are judged by.
+    static Errors storedChecks();
+
+    /// The failures among \a checks that \a model shows; empty when it passes. Blocks while the
+    /// bank of a red slip's final beneficiary is looked up on a worker.
     static Errors validate(const PaymentViewModel &model, const Errors &checks);
+    /// As above, with the check that a red slip's final beneficiary's IBAN goes through.
+    static Errors validate(const PaymentViewModel &model, const Errors &checks,
+                           const DebitAccountIBANValidator &ibanValidator);
+
+    /// The check of the creditor's account for a payment type; nothing when it passes.
+    static std::optional<Error> checkFirstNumber(PaymentViewType type, const QString &number,
+                                                 const QString &currency);
+
+    /// Whether \a payment, as stored in its context, passes `storedChecks()`: the `isDone` of a
+    /// copied or imported payment.
+    static bool isDone(Payment &payment);
+
+private:
+    static Errors validate(const PaymentViewModel &model, const Errors &checks,
+                           const DebitAccountIBANValidator *ibanValidator);
 };
 
 } // namespace tarnwick

@@ -1,16 +1,163 @@
 #include "sepaviewmodelchecker.h"
 
+#include "calendardays.h"
+#include "externaldataibanformatsprovider.h"
+#include "ibanvalidator.h"
+#include "masterdatacontext.h"
+
 #include <entry/paymentviewmodel.h>
+#include <model/basepayment.h>
+#include <model/paymentinstruction.h>
+#include <model/paymentsgroup.h>
+#include <platform/clock.h>
+#include <platform/store/objectcontext.h>
+
+using namespace Qt::StringLiterals;
 
 namespace tarnwick {
+
+namespace {
+
+using Condition = SEPAViewModelChecker::Condition;
+
+constexpr Condition allConditions[] = {Condition::account,   Condition::currency,
+                                       Condition::fees,      Condition::urgent,
+                                       Condition::execution, Condition::country};
+
+bool isSEPACountry(const QString &number)
+{
+    platform::ObjectContext *context = masterDataViewContext();
+    if (number.size() < 3 || !context)
+        return false;
+    platform::FetchRequest request;
+    request.entityName = u"SEPACountry"_s;
+    request.predicate = platform::Predicate::format(u"iban ==[c] %@"_s, number.left(2));
+    request.limit = 1;
+    const auto found = context->count(request);
+    return found && *found > 0;
+}
+
+/// When the order holding the payment was made; none for a new payment, one in no order, or
+/// an order without a date.
+std::optional<QDateTime> orderCreationDate(const PaymentViewModel &model)
+{
+    const Payment *payment = model.value().payment();
+    const PaymentsGroup *group = payment ? payment->paymentGroup() : nullptr;
+    const PaymentInstruction *instruction = group ? group->instruction() : nullptr;
+    return instruction ? instruction->creationDate() : std::nullopt;
+}
+
+} // namespace
 
 SEPAViewModelChecker::SEPAViewModelChecker(PaymentViewModel *viewModel)
     : m_viewModel(viewModel)
 {}
 
+SEPAViewModelChecker::~SEPAViewModelChecker() = default;
+
+std::optional<Condition> SEPAViewModelChecker::condition(qint32 rawValue)
+{
+    if (rawValue < qint32(Condition::account) || rawValue > qint32(Condition::country))
+        return std::nullopt;
+    return Condition(rawValue);
+}
+
+void SEPAViewModelChecker::setViewModel(PaymentViewModel *viewModel)
+{
+    m_observers.clear();
+    m_cache.clear();
+    m_viewModel = viewModel;
+}
+
+bool SEPAViewModelChecker::check(Condition condition) const
+{
+    const PaymentViewModel *model = m_viewModel;
+    if (!model)
+        return false;
+    switch (condition) {
+    case Condition::account:
+        return IBANValidator({}, ExternalDataIBANFormatsProvider::shared())
+            .isValid(model->firstNumber());
+    case Condition::currency:
+        return model->currencyCode().toLower() == u"eur"_s;
+    case Condition::fees:
+        return model->fee() == qint32(ChargeBearer::shar);
+    case Condition::urgent:
+        return !model->isUrgent();
+    case Condition::execution:
+        return checkExecution();
+    case Condition::country:
+        return isSEPACountry(model->firstNumber());
+    }
+    return false;
+}
+
+bool SEPAViewModelChecker::checkExecution() const
+{
+    const PaymentViewModel &model = *m_viewModel;
+    const QDateTime date = model.executionDate();
+    if (isWeekend(date))
+        return false;
+    if (model.value().isTemplate())
+        return true;
+    const std::optional<QDateTime> created = orderCreationDate(model);
+    if (!created) {
+        // A payment that is not yet in an order goes no sooner than tomorrow.
+        if (isWithinToday(date))
+            return false;
+        return date > platform::Clock::now();
+    }
+    // In an order, the day the order was made counts: its payments may still go that day.
+    if (!date.isValid() || !created->isValid())
+        return true;
+    return date.toLocalTime().date() >= created->toLocalTime().date();
+}
+
 void SEPAViewModelChecker::checkAll()
 {
-    m_isSEPA.setValue(false);
+    for (const Condition condition : allConditions) {
+        m_cache[qint32(condition)] = {condition, check(condition)};
+        recheck(condition);
+    }
+}
+
+void SEPAViewModelChecker::recheck(Condition condition)
+{
+    if (const auto found = m_cache.find(qint32(condition)); found != m_cache.end())
+        found->second.second = check(condition);
+    publish();
+}
+
+void SEPAViewModelChecker::publish()
+{
+    bool all = true;
+    for (const auto &[raw, entry] : m_cache)
+        all = all && entry.second;
+    m_isSEPA.setValue(all);
+}
+
+template<class Changes>
+void SEPAViewModelChecker::observe(const Changes &changes, std::vector<Condition> conditions)
+{
+    auto subscription =
+        changes->add(m_lifetime, [this, conditions = std::move(conditions)](const auto &) {
+            for (const Condition condition : conditions)
+                recheck(condition);
+        });
+    m_observers.push_back(
+        std::make_unique<Observation>([subscription] { subscription->cancel(); }));
+}
+
+void SEPAViewModelChecker::observeViewModel()
+{
+    PaymentViewModel *model = m_viewModel;
+    if (!model)
+        return;
+    observe(model->firstNumberChanged(), {Condition::account, Condition::country});
+    observe(model->currencyCodeChanged(), {Condition::currency});
+    observe(model->executionDateChanged(), {Condition::execution});
+    observe(model->feeChanged(), {Condition::fees});
+    observe(model->isUrgentChanged(), {Condition::urgent});
 }
 
 } // namespace tarnwick

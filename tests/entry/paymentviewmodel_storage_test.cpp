@@ -583,7 +583,8 @@ TEST(PaymentViewModelSaving, NewAndChangedPaymentsAndNewTemplatesAreAnnounced)
     newTemplate.save();
     EXPECT_EQ(templates.senders.size(), 1);
     PaymentTemplate *stored = all<PaymentTemplate>(*fixture.context).first();
-    EXPECT_TRUE(stored->isValid());
+    // A title alone makes no usable template: it has no creditor account.
+    EXPECT_FALSE(stored->isValid());
     EXPECT_EQ(stored->title(), u"Template"_s);
     Model existingTemplate(Value::forTemplate(stored), *fixture.context);
     existingTemplate.save();

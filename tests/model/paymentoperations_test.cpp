@@ -131,7 +131,7 @@ TEST(PaymentOperations, CopyWithoutItsDateGetsTheDefaultDate)
     Payment *source = document.payment(nullptr, "1", u"CHF"_s, DocumentFixture::day(2025, 6, 1));
     Payment *copy = source->copy(false);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->executionDate(), DocumentFixture::day(2025, 1, 31));
+    EXPECT_EQ(copy->executionDate(), DocumentFixture::pinnedNow().addDays(1));
     EXPECT_FALSE(copy->isDone());
     Payment *undated = document.payment(nullptr, "1", u"CHF"_s, std::nullopt)->copy(true);
     EXPECT_FALSE(undated->executionDate().has_value());

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <model/storedcodes.h>
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick {
+
+/// Whether the day of \a date (in the current time zone) is a bank holiday, from the master
+/// data's holidays, for the bank with the institution id \a iid (empty when there is no debit
+/// account or it has none) and a payment of \a type. Orange, red and national payments are
+/// stopped by domestic holidays, the others by international ones. Gives the holiday's name,
+/// an empty text for one without name, or nothing on an ordinary banking day.
+std::optional<QString> isBankHoliday(const QDateTime &date, const QString &iid,
+                                     PaymentViewType type);
+
+/// The signed number of calendar days, in the current time zone, from the day of \a from to
+/// the day of \a date: 23:59 to 00:01 of the next day is 1.
+qint64 wholeDays(const QDateTime &date, const QDateTime &from);
+
+} // namespace tarnwick

@@ -1,0 +1,127 @@
+#include <platform/clock.h>
+#include <platform/reminders/reminderstore.h>
+
+#include <libical/ical.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::platform {
+namespace {
+
+QDateTime at(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2024, 6, day), QTime(hour, minute));
+}
+
+Reminder reminder(int day)
+{
+    return {u"Payments due"_s, u"Payments due on %1.06.24"_s.arg(day), at(day, 12),
+            at(day - 1, 12)};
+}
+
+QByteArray contents(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ReminderStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::pinNow(at(3, 10)); }
+    void TearDown() override { Clock::pinNow(std::nullopt); }
+
+    QTemporaryDir temporary;
+    ReminderStore store{temporary.filePath(u"Reminders"_s)};
+};
+
+TEST_F(ReminderStoreTest, writesOneTodoPerReminderWithLocalDueAndUtcAlarm)
+{
+    const auto written = store.replace(u"Tarnwick 2 - Rent"_s, u"/home/u/Rent.tarnwick"_s,
+                                       {reminder(5), reminder(7)});
+    ASSERT_TRUE(written.has_value());
+
+    icalcomponent *calendar = icalparser_parse_string(contents(*written).constData());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(icalcomponent_isa(calendar), ICAL_VCALENDAR_COMPONENT);
+    EXPECT_EQ(icalcomponent_count_components(calendar, ICAL_VTODO_COMPONENT), 2);
+    icalcomponent *todo = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT);
+    EXPECT_STRNE(icalcomponent_get_uid(todo), "");
+    EXPECT_NE(icalcomponent_get_first_property(todo, ICAL_DTSTAMP_PROPERTY), nullptr);
+    EXPECT_STREQ(icalcomponent_get_summary(todo), "Payments due");
+    EXPECT_STREQ(icalcomponent_get_description(todo), "Payments due on 5.06.24");
+    const icaltimetype due =
+        icalproperty_get_due(icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY));
+    EXPECT_FALSE(icaltime_is_utc(due));
+    EXPECT_EQ(due.day, 5);
+    EXPECT_EQ(due.hour, 12);
+    icalcomponent *alarm = icalcomponent_get_first_component(todo, ICAL_VALARM_COMPONENT);
+    ASSERT_NE(alarm, nullptr);
+    EXPECT_EQ(
+        icalproperty_get_action(icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY)),
+        ICAL_ACTION_DISPLAY);
+    const icaltriggertype trigger =
+        icalproperty_get_trigger(icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY));
+    EXPECT_TRUE(icaltime_is_utc(trigger.time));
+    EXPECT_EQ(trigger.time.day, 4);
+    EXPECT_EQ(trigger.time.hour, 10); // 12:00 in Zurich in summer
+    icalcomponent_free(calendar);
+
+    const std::optional<ReminderList> read = store.find(QString(), u"/home/u/Rent.tarnwick"_s);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->title, u"Tarnwick 2 - Rent"_s);
+    ASSERT_EQ(read->reminders.size(), 2);
+    EXPECT_EQ(read->reminders[1].due, at(7, 12));
+    EXPECT_EQ(read->reminders[1].alarm, at(6, 12));
+}
+
+TEST_F(ReminderStoreTest, replacesOnlyTheListOfTheSameDocument)
+{
+    const auto first =
+        store.replace(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {reminder(5), reminder(7)});
+    const auto other = store.replace(u"Tarnwick 2 - Rent"_s, u"/b/Rent.tarnwick"_s, {reminder(9)});
+    const auto unsaved = store.replace(u"Tarnwick 2 - Rent"_s, QString(), {reminder(8)});
+    ASSERT_TRUE(first && other && unsaved);
+    EXPECT_NE(*first, *other);
+    EXPECT_NE(*unsaved, *other);
+
+    const auto again = store.replace(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {reminder(7)});
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, *first);
+    const auto emptied = store.replace(u"Tarnwick 2 - Rent"_s, QString(), {});
+    EXPECT_EQ(*emptied, *unsaved);
+
+    const QList<ReminderList> lists = store.lists();
+    ASSERT_EQ(lists.size(), 3);
+    for (const ReminderList &list : lists) {
+        if (list.owner == u"/a/Rent.tarnwick"_s)
+            EXPECT_EQ(list.reminders.size(), 1);
+        else if (list.owner == u"/b/Rent.tarnwick"_s)
+            EXPECT_EQ(list.reminders.size(), 1);
+        else
+            EXPECT_TRUE(list.reminders.isEmpty());
+    }
+    EXPECT_EQ(QDir(store.folder()).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(ReminderStoreTest, aFailedWriteKeepsTheOldList)
+{
+    const auto first = store.replace(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {reminder(5)});
+    ASSERT_TRUE(first.has_value());
+    const QByteArray before = contents(*first);
+    // Something in the way of the new file.
+    ASSERT_TRUE(QDir().mkpath(*first + u".new/blocked"_s));
+
+    const auto failed = store.replace(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {});
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), ReminderStore::Error::CannotWrite);
+    EXPECT_EQ(contents(*first), before);
+}
+
+} // namespace
+} // namespace tarnwick::platform

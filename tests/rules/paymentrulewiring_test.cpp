@@ -1,0 +1,125 @@
+#include "paymentrulesfixture.h"
+
+#include <entry/paymentviewmodel.h>
+#include <model/basepayment.h>
+#include <platform/store/fetchrequest.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using Value = PaymentViewModel::Value;
+using test::PaymentRulesFixture;
+
+template<class T>
+QList<T *> all(platform::ObjectContext &context, const QString &entity)
+{
+    platform::FetchRequest request;
+    request.entityName = entity;
+    QList<T *> found;
+    const auto fetched = context.fetch(request);
+    if (!fetched)
+        return found;
+    for (platform::ManagedObject *object : *fetched)
+        found.append(dynamic_cast<T *>(object));
+    return found;
+}
+
+Payment *savedPayment(PaymentRulesFixture &fixture,
+                      const std::function<void(PaymentViewModel &)> &change)
+{
+    const QList<Payment *> before = all<Payment>(fixture.document(), u"Payment"_s);
+    PaymentViewModel model(Value::forPayment(), fixture.document());
+    change(model);
+    model.save();
+    for (Payment *payment : all<Payment>(fixture.document(), u"Payment"_s)) {
+        if (!before.contains(payment))
+            return payment;
+    }
+    return nullptr;
+}
+
+TEST(PaymentRuleWiring, ACopyIsDoneWhenItPassesTheChecks)
+{
+    PaymentRulesFixture fixture;
+    Payment *complete = savedPayment(fixture, [&](PaymentViewModel &model) {
+        test::makeComplete(model, PaymentViewType::qr, fixture.account());
+    });
+    Payment *nameless = savedPayment(fixture, [&](PaymentViewModel &model) {
+        test::makeComplete(model, PaymentViewType::qr, fixture.account());
+        model.firstAddress()->setName({});
+    });
+    ASSERT_TRUE(complete && nameless);
+
+    // A date in the past is no reason: the copy's date is the user's to change.
+    complete->setExecutionDate(PaymentRulesFixture::june(2));
+    Payment *copy = complete->copy(true);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->isDone());
+    Payment *incomplete = nameless->copy(true);
+    ASSERT_TRUE(incomplete);
+    EXPECT_FALSE(incomplete->isDone());
+}
+
+TEST(PaymentRuleWiring, ATemplateIsValidWhenItPassesTheChecks)
+{
+    PaymentRulesFixture fixture;
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named);
+        PaymentViewModel model(Value::forTemplate(), fixture.document());
+        test::makeComplete(model, PaymentViewType::qr, nullptr);
+        model.setAmount(platform::Decimal());
+        model.setExecutionDate(PaymentRulesFixture::june(14));
+        if (!named)
+            model.firstAddress()->setName({});
+        auto *target = PaymentTemplate::insertNew(fixture.document());
+        model.saveTemplate(target, true);
+        EXPECT_EQ(target->isValid(), named);
+    }
+}
+
+TEST(PaymentRuleWiring, InternationalPaymentsAreSEPAWhenEveryConditionHolds)
+{
+    PaymentRulesFixture fixture;
+    const struct {
+        const char *name;
+        std::function<void(PaymentViewModel &)> change;
+        PaymentKind kind;
+    } cases[] = {
+        {"all hold", [](PaymentViewModel &) {}, PaymentKind::foreignSEPA},
+        {"dollars", [](PaymentViewModel &m) { m.setCurrencyCode(u"USD"_s); }, PaymentKind::foreign},
+        {"fees of the payer", [](PaymentViewModel &m) { m.setFee(qint32(ChargeBearer::debt)); },
+         PaymentKind::foreign},
+        {"urgent", [](PaymentViewModel &m) { m.setIsUrgent(true); }, PaymentKind::foreign},
+        {"today",
+         [](PaymentViewModel &m) { m.setExecutionDate(PaymentRulesFixture::june(11, 16)); },
+         PaymentKind::foreign},
+        {"Saturday", [](PaymentViewModel &m) { m.setExecutionDate(PaymentRulesFixture::june(14)); },
+         PaymentKind::foreign},
+        {"a British IBAN",
+         [](PaymentViewModel &m) { m.setFirstNumber(u"GB29NWBK60161331926819"_s); },
+         PaymentKind::foreign},
+        {"a wrong check digit",
+         [](PaymentViewModel &m) { m.setFirstNumber(u"DE88370400440532013000"_s); },
+         PaymentKind::foreign},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Payment *payment = savedPayment(fixture, [&](PaymentViewModel &model) {
+            test::makeComplete(model, PaymentViewType::international, fixture.account());
+            model.setFee(qint32(ChargeBearer::shar));
+            model.setIsUrgent(false);
+            c.change(model);
+        });
+        ASSERT_TRUE(payment);
+        EXPECT_EQ(payment->rawType(), qint32(c.kind));
+    }
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,454 @@
+#include "paymentrulesfixture.h"
+
+#include <accounts/debitaccountibanvalidator.h>
+#include <entry/paymentviewmodel.h>
+#include <model/basepayment.h>
+#include <model/paymentsgroup.h>
+#include <platform/decimal.h>
+#include <rules/masterdatacontext.h>
+#include <rules/paymentvalidator.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+// Lets failed expectations name the cases rather than print their numbers.
+void PrintTo(PaymentValidator::Error error, std::ostream *stream)
+{
+    *stream << "Error(" << qint32(error) << ')';
+}
+
+namespace {
+
+using Error = PaymentValidator::Error;
+using Errors = PaymentValidator::Errors;
+using Value = PaymentViewModel::Value;
+using test::fillAddress;
+using test::PaymentRulesFixture;
+
+platform::Decimal amount(const char *text)
+{
+    return *platform::Decimal::fromString(QString::fromLatin1(text));
+}
+
+Errors allButEmptyDate()
+{
+    Errors checks = PaymentValidator::allChecks();
+    checks.erase(Error::emptyDate);
+    return checks;
+}
+
+TEST(PaymentValidator, AllChecksAreTheTwentyOneCasesInTheirOrder)
+{
+    const Errors all = PaymentValidator::allChecks();
+    ASSERT_EQ(all.size(), 21u);
+    EXPECT_EQ(*all.begin(), Error::dateInPast);
+    EXPECT_EQ(*all.rbegin(), Error::bic);
+    EXPECT_EQ(PaymentValidator::storedChecks().size(), 19u);
+    EXPECT_FALSE(PaymentValidator::storedChecks().contains(Error::dateInPast));
+    EXPECT_FALSE(PaymentValidator::storedChecks().contains(Error::weekendDate));
+}
+
+TEST(PaymentValidator, CompletePaymentsOfEveryTypePass)
+{
+    PaymentRulesFixture fixture;
+    for (const PaymentViewType type : {PaymentViewType::orange, PaymentViewType::red,
+                                       PaymentViewType::national, PaymentViewType::international,
+                                       PaymentViewType::internationalCash, PaymentViewType::qr}) {
+        SCOPED_TRACE(qint32(type));
+        PaymentViewModel model;
+        test::makeComplete(model, type, fixture.account());
+        EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), Errors());
+    }
+}
+
+TEST(PaymentValidator, AmountsAboveZeroUpToAHundredMillion)
+{
+    PaymentRulesFixture fixture;
+    const struct {
+        const char *amount;
+        Errors expected;
+    } cases[] = {
+        {"0.00", {Error::littleAmount}},
+        {"-5", {Error::littleAmount}},
+        {"0.01", {}},
+        {"100000000.00", {}},
+        {"100000000.01", {Error::bigAmount}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        PaymentViewModel model;
+        test::makeComplete(model, PaymentViewType::qr, fixture.account());
+        model.setAmount(amount(c.amount));
+        EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), c.expected);
+    }
+}
+
+TEST(PaymentValidator, DatesOfNewAndStoredPayments)
+{
+    PaymentRulesFixture fixture;
+    const Errors dateChecks = {Error::dateInPast, Error::weekendDate, Error::emptyDate};
+    const QDateTime yesterday = PaymentRulesFixture::june(10);
+    const QDateTime saturday = PaymentRulesFixture::june(14);
+    auto *group = fixture.document().insert<PaymentsGroup>(u"PaymentsGroup"_s);
+    ASSERT_TRUE(group);
+
+    enum class Stored { none, plain, inOrder, archived, undated };
+    const struct {
+        const char *name;
+        Stored stored;
+        QDateTime date;
+        Errors expected;
+    } cases[] = {
+        {"new, a few hours ago",
+         Stored::none,
+         PaymentRulesFixture::june(11, 9),
+         {Error::emptyDate}},
+        {"new, tomorrow", Stored::none, PaymentRulesFixture::june(12), {Error::emptyDate}},
+        {"stored, a few hours ago", Stored::plain, PaymentRulesFixture::june(11, 0), {}},
+        {"stored, yesterday", Stored::plain, yesterday, {Error::dateInPast}},
+        {"stored, last year", Stored::plain, yesterday.addYears(-1), {Error::dateInPast}},
+        {"in an order, yesterday", Stored::inOrder, yesterday, {}},
+        {"archived, yesterday", Stored::archived, yesterday, {}},
+        {"stored, Saturday", Stored::plain, saturday, {Error::weekendDate}},
+        {"archived, Saturday", Stored::archived, saturday, {Error::weekendDate}},
+        {"in an order, a past Sunday",
+         Stored::inOrder,
+         PaymentRulesFixture::june(8),
+         {Error::weekendDate}},
+        {"stored without date", Stored::undated, PaymentRulesFixture::june(12), {Error::emptyDate}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Payment *payment = nullptr;
+        if (c.stored != Stored::none) {
+            payment =
+                fixture.payment(c.stored == Stored::undated ? std::nullopt : std::optional(c.date));
+            // Read on the object as it is now, saved or not.
+            payment->setInArchive(c.stored == Stored::archived);
+            payment->setPaymentGroup(c.stored == Stored::inOrder ? group : nullptr);
+        }
+        PaymentViewModel model(Value::forPayment(payment), fixture.document());
+        model.setExecutionDate(c.date);
+        EXPECT_EQ(PaymentValidator::validate(model, dateChecks), c.expected);
+
+        Errors withoutEmptyDate = dateChecks;
+        withoutEmptyDate.erase(Error::emptyDate);
+        Errors expected = c.expected;
+        expected.erase(Error::emptyDate);
+        EXPECT_EQ(PaymentValidator::validate(model, withoutEmptyDate), expected);
+    }
+}
+
+TEST(PaymentValidator, TemplatesHaveNoDateAmountCurrencyOrDebitAccount)
+{
+    PaymentRulesFixture fixture;
+    PaymentViewModel model(Value::forTemplate(), fixture.document());
+    model.setType(PaymentViewType::qr);
+    model.setFirstNumber(u"CH9300762011623852957"_s);
+    fillAddress(model.firstAddress(), u"Muster AG"_s, u"8000"_s, u"Zürich"_s);
+    model.setAmount(platform::Decimal());
+    model.setCurrencyCode({});
+    model.setDebitAccount(nullptr);
+    model.setExecutionDate(PaymentRulesFixture::june(1));
+    EXPECT_EQ(PaymentValidator::validate(model, PaymentValidator::allChecks()), Errors());
+}
+
+TEST(PaymentValidator, OrangeReferenceIsOptionalOnlyForTemplates)
+{
+    PaymentRulesFixture fixture;
+    const Errors reference = {Error::referenceNumber};
+    for (const QString &text : {u""_s, u"21000000000313947143000901"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        PaymentViewModel templateModel(Value::forTemplate(), fixture.document());
+        templateModel.setType(PaymentViewType::orange);
+        templateModel.setReferenceNumber(text);
+        PaymentViewModel payment;
+        payment.setType(PaymentViewType::orange);
+        payment.setReferenceNumber(text);
+        EXPECT_EQ(PaymentValidator::validate(templateModel, reference),
+                  text.isEmpty() ? Errors() : reference);
+        EXPECT_EQ(PaymentValidator::validate(payment, reference), reference);
+    }
+}
+
+TEST(PaymentValidator, SlipAccountsByType)
+{
+    PaymentRulesFixture fixture;
+    const Errors accountChecks = {Error::currencyInvalid, Error::firstNumberInvalid,
+                                  Error::firstNumberNotPost, Error::firstNumberEmpty};
+    const struct {
+        PaymentViewType type;
+        QString number;
+        QString currency;
+        Errors expected;
+    } cases[] = {
+        {PaymentViewType::orange, u"01-162-8"_s, u"CHF"_s, {}},
+        {PaymentViewType::orange, u"01-162-8"_s, u"chf"_s, {}},
+        {PaymentViewType::orange, u"01-162-8"_s, u"eur"_s, {Error::currencyInvalid}},
+        {PaymentViewType::orange, u"01-162-8"_s, u"EUR"_s, {Error::currencyInvalid}},
+        {PaymentViewType::orange, u"03-123-9"_s, u"EUR"_s, {}},
+        {PaymentViewType::orange, u"03-123-9"_s, u"CHF"_s, {Error::currencyInvalid}},
+        {PaymentViewType::orange, u"01-162-9"_s, u"CHF"_s, {Error::firstNumberInvalid}},
+        {PaymentViewType::orange, u"30-1-2"_s, u"CHF"_s, {Error::firstNumberInvalid}},
+        {PaymentViewType::red, u"12345"_s, u"CHF"_s, {Error::firstNumberNotPost}},
+        {PaymentViewType::red, u"01-162-9"_s, u"CHF"_s, {Error::firstNumberInvalid}},
+        {PaymentViewType::red, u"01-162-8"_s, u"EUR"_s, {}},
+        {PaymentViewType::national, u"CH9300762011623852957"_s, u"CHF"_s, {}},
+        {PaymentViewType::national,
+         u"CH9400762011623852957"_s,
+         u"CHF"_s,
+         {Error::firstNumberInvalid}},
+        {PaymentViewType::qr, u"DE89370400440532013000"_s, u"EUR"_s, {Error::firstNumberInvalid}},
+        {PaymentViewType::international, u""_s, u"EUR"_s, {Error::firstNumberEmpty}},
+        {PaymentViewType::international, u"anything"_s, u"EUR"_s, {}},
+        {PaymentViewType::internationalCash, u""_s, u"USD"_s, {Error::firstNumberEmpty}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number.toStdString() + ' ' + c.currency.toStdString());
+        PaymentViewModel model;
+        model.setType(c.type);
+        model.setFirstNumber(c.number);
+        model.setCurrencyCode(c.currency);
+        EXPECT_EQ(PaymentValidator::validate(model, accountChecks), c.expected);
+        const auto single = PaymentValidator::checkFirstNumber(c.type, c.number, c.currency);
+        EXPECT_EQ(single ? Errors{*single} : Errors(), c.expected);
+    }
+}
+
+TEST(PaymentValidator, RedSlipFinalBeneficiary)
+{
+    PaymentRulesFixture fixture;
+    const Errors secondParty = {Error::secondNumberEmpty, Error::secondNumberInvalid,
+                                Error::secondAddressName, Error::secondAddressCity,
+                                Error::secondAddressZIP};
+    const struct {
+        const char *name;
+        QString street;
+        QString number;
+        Errors expected;
+    } cases[] = {
+        {"no beneficiary", {}, {}, {}},
+        {"a street only",
+         u"Hauptstrasse"_s,
+         {},
+         {Error::secondNumberEmpty, Error::secondAddressName, Error::secondAddressCity,
+          Error::secondAddressZIP}},
+        {"an IBAN only",
+         {},
+         u"CH9300762011623852957"_s,
+         {Error::secondAddressName, Error::secondAddressCity, Error::secondAddressZIP}},
+        {"an IBAN of a bank the master data lacks",
+         {},
+         u"CH5204835012345671000"_s,
+         {Error::secondNumberInvalid, Error::secondAddressName, Error::secondAddressCity,
+          Error::secondAddressZIP}},
+        {"a German IBAN",
+         {},
+         u"DE89370400440532013000"_s,
+         {Error::secondNumberInvalid, Error::secondAddressName, Error::secondAddressCity,
+          Error::secondAddressZIP}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PaymentViewModel model;
+        model.setType(PaymentViewType::red);
+        model.secondAddress()->setStreet(c.street);
+        model.setSecondNumber(c.number);
+        EXPECT_EQ(PaymentValidator::validate(model, secondParty), c.expected);
+    }
+
+    // The payee of the slip is always checked.
+    PaymentViewModel model;
+    model.setType(PaymentViewType::red);
+    EXPECT_EQ(PaymentValidator::validate(model, {Error::firstAddressName, Error::firstAddressCity,
+                                                 Error::firstAddressZIP}),
+              Errors({Error::firstAddressName, Error::firstAddressCity, Error::firstAddressZIP}));
+}
+
+/// Answers from a thread of its own, while the caller may already be waiting.
+class LateIBANValidator final : public DebitAccountIBANValidator {
+public:
+    explicit LateIBANValidator(std::optional<Error> failure)
+        : m_failure(std::move(failure))
+    {}
+    ~LateIBANValidator() override
+    {
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    void validate(const QString &, CheckFormat, Completion completion) const override
+    {
+        ++calls;
+        m_threads.emplace_back([this, completion = std::move(completion)] {
+            if (m_failure)
+                completion(platform::Unexpected(*m_failure));
+            else
+                completion(Bank{u"Bank"_s, false});
+        });
+    }
+
+    mutable std::atomic<int> calls = 0;
+
+private:
+    std::optional<Error> m_failure;
+    mutable std::vector<std::thread> m_threads;
+};
+
+TEST(PaymentValidator, AnyFailureOfTheBeneficiaryCheckFailsAndTheWaitEnds)
+{
+    PaymentRulesFixture fixture;
+    PaymentViewModel model;
+    test::makeComplete(model, PaymentViewType::red, fixture.account());
+    const Errors checks = allButEmptyDate();
+
+    const LateIBANValidator accepting(std::nullopt);
+    EXPECT_EQ(PaymentValidator::validate(model, checks, accepting), Errors());
+    using Code = DebitAccountIBANValidator::Error::Code;
+    for (const Code code : {Code::formatterError, Code::notSwiss, Code::invalid}) {
+        const LateIBANValidator refusing(DebitAccountIBANValidator::Error{code, {}});
+        EXPECT_EQ(PaymentValidator::validate(model, checks, refusing),
+                  Errors{Error::secondNumberInvalid});
+        EXPECT_EQ(refusing.calls, 1);
+    }
+
+    // The check runs even when its case is not asked for, and answers nothing then.
+    const LateIBANValidator refusing(DebitAccountIBANValidator::Error{Code::invalid, {}});
+    EXPECT_EQ(PaymentValidator::validate(model, {Error::bic}, refusing), Errors());
+    EXPECT_EQ(refusing.calls, 1);
+}
+
+TEST(PaymentValidator, BeneficiaryIBANFailsWithoutMasterData)
+{
+    PaymentRulesFixture fixture;
+    PaymentViewModel model;
+    test::makeComplete(model, PaymentViewType::red, fixture.account());
+    setMasterDataViewContext(nullptr);
+    EXPECT_TRUE(PaymentValidator::validate(model, {Error::secondNumberInvalid})
+                    .contains(Error::secondNumberInvalid));
+}
+
+TEST(PaymentValidator, BICsAndBankAddressesOfInternationalPayments)
+{
+    PaymentRulesFixture fixture;
+    const QString combined = u"DEUTDEFA"_s + QChar(0x0308);
+    const struct {
+        QString bic;
+        Errors expected;
+    } bics[] = {
+        {u"DEUTDEFF"_s, {}},
+        {u"12345678"_s, {}},
+        {u"DEUTDEFF500"_s, {}},
+        {combined, {}},
+        {u"DEUTDEFF5"_s, {Error::bic}},
+        {u"DEUTDEFF50"_s, {Error::bic}},
+        {u""_s, {Error::bic}},
+    };
+    for (const auto &c : bics) {
+        SCOPED_TRACE(c.bic.toStdString());
+        PaymentViewModel model;
+        test::makeComplete(model, PaymentViewType::international, fixture.account());
+        model.setCreditorAgentID(c.bic);
+        EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), c.expected);
+    }
+
+    // A bank named by its address needs a name and a town; postal codes are not asked for.
+    PaymentViewModel model;
+    test::makeComplete(model, PaymentViewType::international, fixture.account());
+    model.setIsCreditorAgentIDIsBIC(false);
+    model.setCreditorAgentID(u"026009593"_s);
+    fillAddress(model.secondAddress(), u"Bank of Example"_s, {}, u"New York"_s);
+    model.firstAddress()->setPostalCode({});
+    EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), Errors());
+    fillAddress(model.secondAddress(), {}, u"10001"_s, {});
+    model.firstAddress()->setCity({});
+    EXPECT_EQ(
+        PaymentValidator::validate(model, allButEmptyDate()),
+        Errors({Error::secondAddressName, Error::secondAddressCity, Error::firstAddressCity}));
+}
+
+TEST(PaymentValidator, QRReferencesAndAddresses)
+{
+    PaymentRulesFixture fixture;
+    const struct {
+        QString reference;
+        Errors expected;
+    } cases[] = {
+        {u""_s, {}},
+        {u"RF18 5390 0754 7034"_s, {}},
+        {u"rf18539007547034"_s, {}},
+        {u"21 00000 00003 13947 14300 09017"_s, {}},
+        {u"RF19539007547034"_s, {Error::referenceNumber}},
+        {u"210000000003139471430009016"_s, {Error::referenceNumber}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reference.toStdString());
+        PaymentViewModel model;
+        test::makeComplete(model, PaymentViewType::qr, fixture.account());
+        model.setReferenceNumber(c.reference);
+        // The ultimate debtor is not the validator's business.
+        model.secondAddress()->setStreet(u"Somewhere"_s);
+        EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), c.expected);
+    }
+}
+
+TEST(PaymentValidator, AddressesByType)
+{
+    PaymentRulesFixture fixture;
+    const Errors first = {Error::firstAddressName, Error::firstAddressCity, Error::firstAddressZIP};
+    const Errors second = {Error::secondAddressName, Error::secondAddressCity,
+                           Error::secondAddressZIP};
+    Errors both = first;
+    both.insert(second.cbegin(), second.cend());
+    const struct {
+        PaymentViewType type;
+        bool secondHasContent;
+        Errors expected;
+    } cases[] = {
+        {PaymentViewType::orange, false, {}},           {PaymentViewType::orange, true, first},
+        {PaymentViewType::national, false, both},       {PaymentViewType::qr, true, first},
+        {PaymentViewType::internationalCash, true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qint32(c.type));
+        PaymentViewModel model;
+        model.setType(c.type);
+        if (c.secondHasContent)
+            model.secondAddress()->setBuildingNo(u"1"_s);
+        EXPECT_EQ(PaymentValidator::validate(model, both), c.expected);
+    }
+
+    // Texts are not trimmed: a blank is content.
+    PaymentViewModel blank;
+    blank.setType(PaymentViewType::national);
+    fillAddress(blank.firstAddress(), u" "_s, u" "_s, u" "_s);
+    EXPECT_EQ(PaymentValidator::validate(blank, both), second);
+}
+
+TEST(PaymentValidator, NeverReportsACaseThatWasNotAsked)
+{
+    PaymentRulesFixture fixture;
+    PaymentViewModel model;
+    model.setType(PaymentViewType::red);
+    model.setExecutionDate(PaymentRulesFixture::june(7));
+    model.setFirstNumber(u"12345"_s);
+    model.setSecondNumber(u"CH5204835012345671000"_s);
+    model.secondAddress()->setStreet(u"Hauptstrasse"_s);
+    const Errors all = PaymentValidator::validate(model, PaymentValidator::allChecks());
+    EXPECT_FALSE(all.empty());
+    EXPECT_EQ(PaymentValidator::validate(model, {}), Errors());
+    for (const Error error : PaymentValidator::allChecks()) {
+        SCOPED_TRACE(qint32(error));
+        const Errors found = PaymentValidator::validate(model, {error});
+        EXPECT_EQ(found, all.contains(error) ? Errors{error} : Errors());
+    }
+}
+
+} // namespace
+} // namespace tarnwick
