@@ -21,6 +21,7 @@ namespace tarnwick {
 namespace {
 
 const QString lastOpenedKey = u"documents.last_opened_url"_s;
+const QString recentKey = u"documents.recent_files"_s;
 
 QString canonical(const QString &path)
 {
@@ -58,6 +59,15 @@ platform::Error DocumentController::reopenRefusedError()
 QList<Document *> DocumentController::documents() const
 {
     return m_documents;
+}
+
+QStringList DocumentController::recentDocuments() const
+{
+    QStringList existing;
+    for (const QString &path : m_defaults.value<QStringList>(recentKey).value_or(QStringList()))
+        if (QFileInfo::exists(path))
+            existing.append(path);
+    return existing;
 }
 
 Document *DocumentController::currentDocument() const
@@ -120,6 +130,7 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
     const QString wanted = canonical(path);
     for (Document *document : std::as_const(m_documents)) {
         if (canonical(m_paths.value(document)) == wanted) {
+            noteRecentDocument(m_paths.value(document));
             if (display && m_services.showDocument)
                 m_services.showDocument(*document);
             if (completion)
@@ -176,6 +187,8 @@ void DocumentController::openConverted(const QString &path, bool display,
             completion(nullptr, false, opened.error());
         return;
     }
+    if (m_services.observeDocument)
+        m_services.observeDocument(*document);
     Document *added = document.release();
     added->setParent(this);
     addDocument(added);
@@ -191,6 +204,15 @@ void DocumentController::addDocument(Document *document)
     m_paths.insert(document, document->filePath());
     connect(document, &Document::closed, this, [this, document] { removeDocument(document); });
     m_defaults.setValue(lastOpenedKey, QUrl::fromLocalFile(document->filePath()));
+    noteRecentDocument(document->filePath());
+}
+
+void DocumentController::noteRecentDocument(const QString &path)
+{
+    QStringList recent = m_defaults.value<QStringList>(recentKey).value_or(QStringList());
+    recent.removeAll(path);
+    recent.prepend(path);
+    m_defaults.setValue(recentKey, recent.mid(0, maximumRecentDocuments));
 }
 
 void DocumentController::removeDocument(Document *document)

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 
@@ -39,6 +40,8 @@ public:
         std::function<void(const QString &path)> installPlugin;
         /// Shows the window that stays up while a document is converted; closed when it ends.
         std::function<std::function<void()>()> showMigrationWindow;
+        /// Called for each document as it opens, to attach what watches its payments.
+        std::function<void(Document &document)> observeDocument;
         /// Called for each document opened with display on, to make and show its windows.
         std::function<void(Document &document)> showDocument;
         /// What each document is given.
@@ -63,6 +66,10 @@ public:
     static platform::Error reopenRefusedError();
 
     QList<Document *> documents() const;
+    /// The files opened lately, newest first, at most `maximumRecentDocuments`; files that are
+    /// gone are left out.
+    QStringList recentDocuments() const;
+    static constexpr qsizetype maximumRecentDocuments = 10;
     /// The most recently opened document still open.
     Document *currentDocument() const;
     /// Set when the program quits: documents closing then leave the last opened one recorded.
@@ -76,6 +83,7 @@ private:
     void openConverted(const QString &path, bool display, const Completion &completion);
     void addDocument(Document *document);
     void removeDocument(Document *document);
+    void noteRecentDocument(const QString &path);
 
     platform::UserDefaults &m_defaults;
     Services m_services;

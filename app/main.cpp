@@ -3,9 +3,11 @@
 #include "documentcontroller.h"
 #include "documentwindow.h"
 #include "initializationviewcontroller.h"
+#include "paymentsobserver.h"
 #include "scannercompanion.h"
 #include "startcoordinator.h"
 #include "version.h"
+#include "welcomewindow.h"
 
 #include <import/importenvironment.h>
 #include <import/loadoldscenes.h>
@@ -19,11 +21,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QVBoxLayout>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -72,20 +72,6 @@ void shareStringTable()
     });
 }
 
-// Stands in for the welcome window until it is built.
-QWidget *makeWelcomePlaceholder()
-{
-    auto *window = new QWidget;
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->setWindowTitle(LocalizedStrings::lookup(u"welcome.welcome_to_app"_s));
-    auto *layout = new QVBoxLayout(window);
-    layout->addWidget(new QLabel(LocalizedStrings::lookup(u"welcome.welcome_to_app"_s), window));
-    layout->addWidget(
-        new QLabel(LocalizedStrings::formatValue(u"welcome.version"_s, appVersion()), window));
-    window->resize(600, 400);
-    return window;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -102,7 +88,7 @@ int main(int argc, char *argv[])
     MasterDataProviders::registerShared();
     registerLoadOldScenes();
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    std::unique_ptr<QWidget> welcome(makeWelcomePlaceholder());
+    std::unique_ptr<WelcomeWindow> welcome;
 
     DocumentController::Services documentServices;
     documentServices.documentServices = DocumentServices::system();
@@ -128,6 +114,9 @@ int main(int argc, char *argv[])
             if (shown)
                 shown->close();
         });
+    };
+    documentServices.observeDocument = [](Document &document) {
+        document.setPaymentsObserver(makePaymentsObserver(document));
     };
     DocumentController *controllerAddress = nullptr;
     // Stands in for the main window of a document until it is built.
@@ -179,6 +168,41 @@ int main(int argc, char *argv[])
     private:
         DocumentController &m_controller;
     };
+    WelcomeWindow::Services welcomeServices;
+    welcomeServices.recentDocuments = [&documentController] {
+        return documentController.recentDocuments();
+    };
+    welcomeServices.openDocument = [&documentController](const QString &path,
+                                                         std::function<void(bool)> done) {
+        documentController.openDocument(
+            path, true,
+            [&documentController, done](Document *, bool,
+                                        const std::optional<platform::Error> &error) {
+                if (error)
+                    documentController.presentError(*error);
+                done(!error);
+            });
+    };
+    welcomeServices.newDocument = [&documentController] {
+        documentController.newDocumentWithSavePanel();
+    };
+    welcomeServices.openExistingDocument = [&documentController] {
+        const QString path = QFileDialog::getOpenFileName();
+        if (path.isEmpty())
+            return;
+        documentController.openDocument(
+            path, true,
+            [&documentController](Document *, bool, const std::optional<platform::Error> &error) {
+                if (error)
+                    documentController.presentError(*error);
+            });
+    };
+    // The import wizard of an earlier product's data opens from here once it is in place.
+    welcomeServices.loadOld = [] {};
+    welcomeServices.reveal = [](const QString &path) {
+        DocumentServices::system().revealFile(path);
+    };
+    welcome = std::make_unique<WelcomeWindow>(defaults, std::move(welcomeServices));
     ImportEnvironment environment = ImportEnvironment::shared();
     environment.opener = std::make_shared<ImportOpener>(documentController);
     ImportEnvironment::setShared(environment);
@@ -230,6 +254,21 @@ int main(int argc, char *argv[])
                          documentController.setTerminated(true);
                          delegate.willTerminate();
                      });
+    // Once started, a program left with no window and no document ends (closing the welcome
+    // window alone quits); windows come and go during the start.
+    QObject::connect(&application, &QApplication::lastWindowClosed, &delegate, [&] {
+        QMetaObject::invokeMethod(
+            &delegate,
+            [&] {
+                if (!delegate.isOpened() || !documentController.documents().isEmpty())
+                    return;
+                for (QWidget *window : QApplication::topLevelWidgets())
+                    if (window->isVisible())
+                        return;
+                QApplication::quit();
+            },
+            Qt::QueuedConnection);
+    });
     delegate.willFinishLaunching();
     QStringList files = QApplication::arguments().mid(1);
     if (!files.isEmpty())

@@ -154,6 +154,18 @@ TEST_F(Controller, TheLastOpenedDocumentFollowsOpeningAndClosing)
     EXPECT_EQ(lastOpened(), QUrl::fromLocalFile(path(u"d.tarnwick"_s)));
 }
 
+TEST_F(Controller, RecentFilesAreNewestFirstWithoutDoublesOrGoneFiles)
+{
+    for (const char *name : {"a.tarnwick", "b.tarnwick", "a.tarnwick"})
+        ASSERT_NE(open(QString::fromLatin1(name)), nullptr);
+    EXPECT_EQ(controller->recentDocuments(),
+              (QStringList{path(u"a.tarnwick"_s), path(u"b.tarnwick"_s)}));
+    for (Document *document : controller->documents())
+        document->close();
+    QFile::remove(path(u"b.tarnwick"_s));
+    EXPECT_EQ(controller->recentDocuments(), QStringList{path(u"a.tarnwick"_s)});
+}
+
 TEST_F(Controller, AnOlderStoreIsConvertedAwayFromTheCallerBeforeItOpens)
 {
     test::writeSmallDocument(path(u"old.tarnwick"_s), documentModelVersion1());
@@ -172,6 +184,34 @@ TEST_F(Controller, AnOlderStoreIsConvertedAwayFromTheCallerBeforeItOpens)
     ASSERT_TRUE(accounts.has_value());
     ASSERT_EQ(accounts->size(), 1);
     EXPECT_EQ(accounts->first()->name(), u"Main"_s);
+}
+
+TEST_F(Controller, TheDocumentsObserverGoesBeforeItsContext)
+{
+    controller.reset();
+    DocumentController::Services services;
+    std::vector<bool> contextAtObserverEnd;
+    class Watcher final : public QObject {
+    public:
+        Watcher(Document &document, std::vector<bool> &seen)
+            : m_document(document)
+            , m_seen(seen)
+        {}
+        ~Watcher() override { m_seen.push_back(m_document.managedObjectContext() != nullptr); }
+
+    private:
+        Document &m_document;
+        std::vector<bool> &m_seen;
+    };
+    services.observeDocument = [&](Document &document) {
+        document.setPaymentsObserver(std::make_unique<Watcher>(document, contextAtObserverEnd));
+    };
+    controller = std::make_unique<DocumentController>(defaults, services);
+    Document *document = open(u"a.tarnwick"_s);
+    ASSERT_NE(document, nullptr);
+    EXPECT_NE(document->paymentsObserver(), nullptr);
+    document->close();
+    EXPECT_EQ(contextAtObserverEnd, std::vector<bool>{true});
 }
 
 TEST_F(Controller, RestoringDocumentsIsRefused)
