@@ -2,7 +2,10 @@
 #include "document.h"
 #include "documentcontroller.h"
 #include "documentwindow.h"
+#include "hiddenshortcuts.h"
+#include "htmlviewcontroller.h"
 #include "initializationviewcontroller.h"
+#include "menufactory.h"
 #include "paymentsobserver.h"
 #include "scannercompanion.h"
 #include "startcoordinator.h"
@@ -23,7 +26,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QLayout>
+#include <QMenuBar>
 #include <QSocketNotifier>
+#include <QVBoxLayout>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -90,6 +96,10 @@ int main(int argc, char *argv[])
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     std::unique_ptr<WelcomeWindow> welcome;
 
+    // Every window gets the same menus; the items go to the program until documents answer them.
+    MenuDispatcher dispatcher;
+    dispatcher.setActiveTarget([]() -> MenuTarget * { return nullptr; });
+
     DocumentController::Services documentServices;
     documentServices.documentServices = DocumentServices::system();
     documentServices.runAlert = documentServices.documentServices.runAlert;
@@ -120,10 +130,14 @@ int main(int argc, char *argv[])
     };
     DocumentController *controllerAddress = nullptr;
     // Stands in for the main window of a document until it is built.
-    documentServices.showDocument = [&controllerAddress, &welcome](Document &document) {
+    documentServices.showDocument = [&controllerAddress, &welcome,
+                                     &dispatcher](Document &document) {
         auto *window =
             new DocumentWindowController(document, LocalizedStrings::lookup(u"general.app_name"_s));
         window->setAttribute(Qt::WA_DeleteOnClose);
+        auto *layout = new QVBoxLayout(window);
+        layout->setMenuBar(MenuFactory::makeMenuBar(window, dispatcher));
+        layout->addStretch(1);
         window->resize(900, 600);
         QObject::connect(window, &QObject::destroyed, &document, [&document] { document.close(); });
         QObject::connect(
@@ -186,7 +200,7 @@ int main(int argc, char *argv[])
     welcomeServices.newDocument = [&documentController] {
         documentController.newDocumentWithSavePanel();
     };
-    welcomeServices.openExistingDocument = [&documentController] {
+    const auto openExisting = [&documentController] {
         const QString path = QFileDialog::getOpenFileName();
         if (path.isEmpty())
             return;
@@ -197,12 +211,47 @@ int main(int argc, char *argv[])
                     documentController.presentError(*error);
             });
     };
+    welcomeServices.openExistingDocument = openExisting;
     // The import wizard of an earlier product's data opens from here once it is in place.
     welcomeServices.loadOld = [] {};
     welcomeServices.reveal = [](const QString &path) {
         DocumentServices::system().revealFile(path);
     };
     welcome = std::make_unique<WelcomeWindow>(defaults, std::move(welcomeServices));
+    welcome->layout()->setMenuBar(MenuFactory::makeMenuBar(welcome.get(), dispatcher));
+
+    const auto showPage = [](QWidget *page) {
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->show();
+    };
+    dispatcher.setApplicationAction(
+        u"newDocument"_s, [&documentController] { documentController.newDocumentWithSavePanel(); });
+    dispatcher.setApplicationAction(u"openDocument"_s, openExisting);
+    dispatcher.setApplicationAction(u"openDBManager"_s, [&welcome] { welcome->show(); });
+    dispatcher.setApplicationAction(u"quit"_s, [] { QApplication::quit(); });
+    dispatcher.setApplicationAction(u"about"_s, [showPage] { showPage(new AboutWindow); });
+    dispatcher.setApplicationAction(u"credits"_s,
+                                    [showPage] { showPage(new CreditsViewController); });
+    dispatcher.setApplicationAction(u"about_version"_s,
+                                    [showPage] { showPage(new VersionInfoViewController); });
+    dispatcher.setApplicationAction(u"releaseNotes"_s,
+                                    [showPage] { showPage(new VersionInfoViewController); });
+    dispatcher.setApplicationAction(u"performClose"_s, [] {
+        if (QWidget *window = QApplication::activeWindow())
+            window->close();
+    });
+    dispatcher.setApplicationAction(u"minimize"_s, [] {
+        if (QWidget *window = QApplication::activeWindow())
+            window->showMinimized();
+    });
+    // With no document the keys are taken and nothing happens; with one they reach its windows,
+    // which answer them once the payment windows are in place.
+    HiddenShortcuts shortcuts([&documentController](HiddenShortcuts::Action) {
+        if (!documentController.currentDocument())
+            return;
+    });
+    application.installEventFilter(&shortcuts);
+
     ImportEnvironment environment = ImportEnvironment::shared();
     environment.opener = std::make_shared<ImportOpener>(documentController);
     ImportEnvironment::setShared(environment);
@@ -244,6 +293,7 @@ int main(int argc, char *argv[])
         return !documentController.documents().isEmpty();
     };
     services.showWelcomeWindow = [&welcome] { welcome->show(); };
+    services.showVersionInfo = [showPage] { showPage(new VersionInfoViewController); };
     services.endScanner = [](qint64 processId) {
         return ScannerCompanion::end(processId, std::chrono::seconds(2));
     };
