@@ -6,7 +6,10 @@
 #include <platform/userdefaults.h>
 #include <rules/masterdatacontext.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QThreadPool>
 
@@ -103,6 +106,44 @@ TEST_F(Initialization, ACurrentListAfterTheFirstFillOpensNoUpdateWindow)
     const auto switchedOff = run();
     ASSERT_TRUE(switchedOff);
     EXPECT_TRUE(switchedOff->updates);
+}
+
+TEST(InitializationStore, AMasterDataStoreThatWillNotOpenIsShownAndEndsTheProgram)
+{
+    QTemporaryDir folder;
+    platform::UserDefaults defaults(folder.filePath(u"defaults.json"_s));
+    ExternalDataHelper helper(
+        std::make_shared<test::FakeDownloader>(true), masterDataBaseAddress(),
+        [] {
+            return platform::Result<std::shared_ptr<ExternalDataStore>>(
+                platform::Unexpected(platform::Error{u"Store"_s, 14, {}}));
+        },
+        &MasterDataProviders::make);
+    std::vector<int> statuses;
+    UpdatesBaseViewController::setTerminate([&](int status) { statuses.push_back(status); });
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown.append(alert->text() + u" / "_s + alert->informativeText());
+            alert->done(0);
+        }
+    });
+    closer.start();
+
+    InitializationViewController screen(helper, defaults);
+    bool finished = false;
+    screen.run([&](InitializationData) { finished = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !statuses.empty(); }, 10000));
+    UpdatesBaseViewController::setTerminate({});
+    EXPECT_EQ(statuses, std::vector<int>{UpdatesBaseViewController::failureStatus});
+    EXPECT_NE(statuses.front(), 0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().contains(ExternalDataHelper::errorDomain()))
+        << shown.first().toStdString();
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(masterDataViewContext(), nullptr);
 }
 
 } // namespace
