@@ -5,6 +5,7 @@
 #include "hiddenshortcuts.h"
 #include "htmlviewcontroller.h"
 #include "initializationviewcontroller.h"
+#include "instanceserver.h"
 #include "menufactory.h"
 #include "paymentsobserver.h"
 #include "scannercompanion.h"
@@ -89,6 +90,11 @@ int main(int argc, char *argv[])
     // The welcome window closes before the dialogs it leads to open.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();
+
+    // A second start hands its files to the program already running and ends.
+    const QStringList files = QApplication::arguments().mid(1);
+    if (InstanceServer::handOver(InstanceServer::defaultName(), files))
+        return 0;
 
     shareStringTable();
     MasterDataProviders::registerShared();
@@ -320,9 +326,18 @@ int main(int argc, char *argv[])
             Qt::QueuedConnection);
     });
     delegate.willFinishLaunching();
-    QStringList files = QApplication::arguments().mid(1);
     if (!files.isEmpty())
         delegate.openFiles(files);
+    InstanceServer instanceServer(
+        InstanceServer::defaultName(),
+        [&delegate, &documentController, &welcome](const QStringList &paths) {
+            if (!paths.isEmpty())
+                delegate.openFiles(paths);
+            else if (delegate.isOpened() && documentController.documents().isEmpty())
+                welcome->show();
+        });
+    if (!instanceServer.listen())
+        qWarning("Files from a second start cannot be received");
     QMetaObject::invokeMethod(
         &delegate, [&delegate] { delegate.didFinishLaunching(); }, Qt::QueuedConnection);
     const int status = QApplication::exec();

@@ -89,10 +89,23 @@ TEST_F(Program, OpensTheDocumentItIsGivenAndRecordsIt)
             return stored<QUrl>(u"documents.last_opened_url"_s) == QUrl::fromLocalFile(document);
         },
         30000));
+
+    // A second start hands its file to the running program and ends at once.
+    const QString second = home.filePath(u"Zweites.tarnwick"_s);
+    QProcess again;
+    again.setProcessEnvironment(program.processEnvironment());
+    again.start(QStringLiteral(TARNWICK_EXECUTABLE), {second});
+    ASSERT_TRUE(again.waitForFinished(30000));
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return stored<QUrl>(u"documents.last_opened_url"_s) == QUrl::fromLocalFile(second); },
+        30000));
+    EXPECT_EQ(program.state(), QProcess::Running);
+
     terminate();
     EXPECT_TRUE(QFileInfo::exists(document));
     // Quitting with the document open keeps it for the next start.
-    EXPECT_EQ(stored<QUrl>(u"documents.last_opened_url"_s), QUrl::fromLocalFile(document));
+    EXPECT_EQ(stored<QUrl>(u"documents.last_opened_url"_s), QUrl::fromLocalFile(second));
 }
 
 } // namespace
