@@ -1,4 +1,5 @@
 #include "appdelegate.h"
+#include "codelinereceiver.h"
 #include "document.h"
 #include "documentcontroller.h"
 #include "documentwindow.h"
@@ -304,6 +305,12 @@ int main(int argc, char *argv[])
         return ScannerCompanion::end(processId, std::chrono::seconds(2));
     };
 
+    // Code lines from the phone open a new payment once the payment windows are in place.
+    CodeLineReceiver codeLines(
+        [&documentController] { return documentController.currentDocument(); },
+        [](Document &, const CodeLineParser::Code &) {});
+    phonlinkController.setDelegate(&codeLines);
+
     AppDelegate delegate(defaults, std::move(services), std::move(steps));
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
                      [&delegate, &documentController] {
@@ -341,6 +348,7 @@ int main(int argc, char *argv[])
     QMetaObject::invokeMethod(
         &delegate, [&delegate] { delegate.didFinishLaunching(); }, Qt::QueuedConnection);
     const int status = QApplication::exec();
+    phonlinkController.setDelegate(nullptr);
     setMasterDataViewContext(nullptr);
     return status;
 }
