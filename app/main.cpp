@@ -1,4 +1,5 @@
 #include "appdelegate.h"
+#include "appscenes.h"
 #include "codelinereceiver.h"
 #include "document.h"
 #include "documentcontroller.h"
@@ -22,6 +23,7 @@
 #include <platform/userdefaults.h>
 #include <rules/masterdatacontext.h>
 #include <ui/localizedstrings.h>
+#include <ui/storyboardscene.h>
 #include <yorvel/localizedstrings.h>
 
 #include <QApplication>
@@ -100,6 +102,7 @@ int main(int argc, char *argv[])
     shareStringTable();
     MasterDataProviders::registerShared();
     registerLoadOldScenes();
+    registerAppScenes();
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     std::unique_ptr<WelcomeWindow> welcome;
 
@@ -121,12 +124,12 @@ int main(int argc, char *argv[])
         qWarning("Plug-ins cannot be installed yet: %s", qUtf8Printable(path));
     };
     documentServices.showMigrationWindow = [] {
-        auto *window = new QMessageBox(
-            QMessageBox::Information, LocalizedStrings::lookup(u"general.app_name"_s),
-            LocalizedStrings::lookup(u"general.app_name"_s), QMessageBox::NoButton);
+        QWidget *window = StoryboardScene::instantiateWindowController(
+                              StoryboardScene::MainPageHelpers::migration())
+                              .release();
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
-        const QPointer<QMessageBox> shown(window);
+        const QPointer<QWidget> shown(window);
         return std::function<void()>([shown] {
             if (shown)
                 shown->close();
@@ -265,8 +268,13 @@ int main(int argc, char *argv[])
     QPointer<InitializationViewController> initialization;
 
     StartCoordinator::Steps steps;
-    steps.initialize = [&initialization, &defaults](auto done) {
-        initialization = new InitializationViewController(ExternalDataHelper::shared(), defaults);
+    steps.initialize = [&initialization](auto done) {
+        std::unique_ptr<QWidget> made =
+            StoryboardScene::instantiateWindowController(StoryboardScene::Welcome::initialChecks());
+        initialization = dynamic_cast<InitializationViewController *>(made.get());
+        if (!initialization)
+            qFatal("The checks window is no InitializationViewController");
+        made.release();
         initialization->setAttribute(Qt::WA_DeleteOnClose);
         initialization->show();
         initialization->run([&initialization, done](InitializationData data) {
