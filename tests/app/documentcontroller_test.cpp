@@ -2,13 +2,19 @@
 
 #include <app/document.h>
 #include <app/documentcontroller.h>
+#include <app/documentwindow.h>
 #include <model/debitaccount.h>
 #include <model/olddocumentmodels.h>
 #include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -212,6 +218,49 @@ TEST_F(Controller, TheDocumentsObserverGoesBeforeItsContext)
     EXPECT_NE(document->paymentsObserver(), nullptr);
     document->close();
     EXPECT_EQ(contextAtObserverEnd, std::vector<bool>{true});
+}
+
+TEST_F(Controller, AFailedWriteShowsItsAlertsAndClosesTheDocumentsWindows)
+{
+    controller.reset();
+    QStringList shown;
+    QStringList revealed;
+    DocumentController::Services services;
+    // Real message boxes, answered as a user would with their first button.
+    services.documentServices.runAlert = [&](const AlertDescription &description) {
+        const std::unique_ptr<QMessageBox> alert = description.makeAlert();
+        QTimer::singleShot(0, alert.get(), [&shown, box = alert.get()] {
+            shown.append(box->text());
+            box->buttons().constFirst()->click();
+        });
+        return AlertDescription::runModal(*alert);
+    };
+    services.documentServices.revealFile = [&](const QString &path) { revealed.append(path); };
+    services.documentServices.launch = [](const QString &, const QStringList &) { return true; };
+    services.documentServices.documentsFolder = [this] {
+        return std::optional<QString>(folder.path());
+    };
+    QPointer<DocumentWindowController> window;
+    services.showDocument = [&](Document &document) {
+        window = new DocumentWindowController(document, u"Zahlungen"_s);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    };
+    controller = std::make_unique<DocumentController>(defaults, services);
+    Document *document = open(u"a.tarnwick"_s);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(window && window->isVisible());
+    document->managedObjectContext()->insert<DebitAccount>(u"DebitAccount"_s);
+    document->managedObjectContext()->store().failNextCommit(13);
+    EXPECT_FALSE(document->write(path(u"a.tarnwick"_s)).has_value());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window && window->isVisible());
+    EXPECT_TRUE(controller->documents().isEmpty());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), LocalizedStrings::lookup(u"errors.unexpected"_s));
+    // The first answer writes the report, the next one shows it in the file manager.
+    EXPECT_EQ(revealed, QStringList{folder.filePath(Document::reportFileName())});
 }
 
 TEST_F(Controller, RestoringDocumentsIsRefused)
