@@ -8,6 +8,21 @@ function field(value) {
     return String(value).replace(/[\t\r\n]+/g, " ");
 }
 
+// Amounts come as exact decimal text ("1234.5"); accounting wants at least two places. The text
+// is padded as text, so no digit passes through a binary number.
+function amount(value) {
+    if (value === null || value === undefined)
+        return "";
+    var text = String(value);
+    var point = text.indexOf(".");
+    var places = point < 0 ? 0 : text.length - point - 1;
+    if (point < 0)
+        text += ".";
+    for (; places < 2; ++places)
+        text += "0";
+    return text;
+}
+
 var orders = document === null ? null : document.selectedPayInstructions;
 if (orders === null || orders.length === 0)
     throw new Error("No payment order is selected.");
@@ -28,7 +43,7 @@ for (var i = 0; i < orders.length; ++i) {
                 field(app.formatDate(payment.executionDate, "dd.MM.yyyy")),
                 field(payment.accountingCreditID),
                 field(account === null ? null : account.accountingDebitID),
-                field(payment.amount),
+                amount(payment.amount),
                 field(payment.currency),
                 field(payment.displayAccountingText),
                 field(creditor === null ? null : creditor.name),
