@@ -44,7 +44,34 @@ ScriptingDocument::ScriptingDocument(QJSEngine &engine, DocumentScripting &scrip
     : QObject(parent)
     , m_engine(engine)
     , m_scripting(scripting)
-{}
+{
+    // The one writable key: reading and writing go back to the order itself.
+    m_databaseNameAccessor = engine.evaluate(
+        u"(function (target, document, handle) {"
+        " Object.defineProperty(target, 'databaseName', { enumerable: true,"
+        " get: function () { return document.databaseNameOf(handle); },"
+        " set: function (value) { document.setDatabaseNameOf(handle, String(value)); } }); })"_s);
+}
+
+PaymentInstruction *ScriptingDocument::orderOf(int handle) const
+{
+    if (handle < 0 || static_cast<std::size_t>(handle) >= m_orders.size())
+        return nullptr;
+    return dynamic_cast<PaymentInstruction *>(
+        m_orders.at(static_cast<std::size_t>(handle)).object());
+}
+
+QString ScriptingDocument::databaseNameOf(int handle) const
+{
+    const PaymentInstruction *order = orderOf(handle);
+    return order ? databaseName(*order) : QString();
+}
+
+void ScriptingDocument::setDatabaseNameOf(int handle, const QString &name) const
+{
+    if (const PaymentInstruction *order = orderOf(handle))
+        setDatabaseName(*order, name);
+}
 
 void ScriptingDocument::install(QJSEngine &engine, DocumentScripting &scripting)
 {
@@ -111,7 +138,9 @@ QJSValue ScriptingDocument::order(PaymentInstruction &order) const
     object.setProperty(u"path"_s, text(order.path()));
     object.setProperty(u"sum"_s, decimal(order.sum()));
     object.setProperty(u"inArchive"_s, order.inArchive());
-    object.setProperty(u"databaseName"_s, databaseName(order));
+    m_orders.emplace_back(order);
+    m_databaseNameAccessor.call({object, m_engine.newQObject(const_cast<ScriptingDocument *>(this)),
+                                 static_cast<int>(m_orders.size() - 1)});
     object.setProperty(u"objectSpecifier"_s, specifier(order));
     object.setProperty(u"scriptingDebitAccount"_s, account(scriptingDebitAccount(order)));
     const QList<PaymentsGroup *> groups = scriptingChilds(order);

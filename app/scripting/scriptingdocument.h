@@ -5,6 +5,8 @@
 #include <QJSValue>
 #include <QObject>
 
+#include <vector>
+
 class QJSEngine;
 
 namespace tarnwick {
@@ -38,6 +40,10 @@ public:
     Q_INVOKABLE void displayPaymentsWindow() const;
     Q_INVOKABLE void displayPaymentInstructionsWindow() const;
 
+    /// The `databaseName` of the payment order handed out as \a handle; "" once it is gone.
+    Q_INVOKABLE QString databaseNameOf(int handle) const;
+    Q_INVOKABLE void setDatabaseNameOf(int handle, const QString &name) const;
+
 private:
     QJSValue order(PaymentInstruction &order) const;
     QJSValue group(PaymentsGroup &group) const;
@@ -47,8 +53,13 @@ private:
     QJSValue orders(const std::optional<QList<PaymentInstruction *>> &orders) const;
     QJSValue paymentList(const std::optional<QList<Payment *>> &payments) const;
 
+    PaymentInstruction *orderOf(int handle) const;
+
     QJSEngine &m_engine;
     DocumentScripting &m_scripting;
+    // The payment orders handed out, held weakly; a script names them by position.
+    mutable std::vector<WeakObjectReference> m_orders;
+    QJSValue m_databaseNameAccessor;
 };
 
 } // namespace tarnwick

@@ -190,6 +190,55 @@ TEST_F(AccountingExportTest, WritesTheGoldenFile)
     EXPECT_EQ(written.readAll().toStdString(), golden.readAll().toStdString());
 }
 
+TEST_F(AccountingExportTest, ScriptsMayWriteOnlyTheDatabaseName)
+{
+    DocumentScriptingHooks hooks;
+    hooks.selectedInstructions = [this] { return orders; };
+    DocumentScripting scripting(document.context.get(), documentSpecifier(), hooks);
+    const QString path = folder.path() + u"/names.js"_s;
+    QFile source(path);
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("var order = document.selectedPayInstructions[1];"
+                 "var before = order.databaseName;"
+                 "order.databaseName = 'Kasse';"
+                 "order.name = 'changed';"
+                 "var group = order.scriptingChilds[0];"
+                 "app.writeExportFile([before === '', order.databaseName, "
+                 " document.selectedPayInstructions[1].name, group.scriptingPayments[0].amount,"
+                 " order.objectSpecifier, document.selectedPayments].join('|'));");
+    source.close();
+    const auto result = Script(std::nullopt, path).run({[&](QJSEngine &engine) {
+        ScriptingDocument::install(engine, scripting);
+    }});
+    ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
+    QFile written(exportFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().toStdString(),
+              "true|Kasse|Order B|20|payInstructions[1] of documents[0]|");
+    EXPECT_EQ(databaseName(*orders.at(1)), u"Kasse"_s);
+    EXPECT_EQ(orders.at(1)->name(), u"Order B"_s);
+}
+
+TEST(DocumentScriptingTest, PaymentsComeActiveFirstThenLatestThenByTitle)
+{
+    DocumentFixture document;
+    Payment *inactiveLate =
+        document.payment(nullptr, "1", u"CHF"_s, DocumentFixture::day(2025, 6, 1));
+    inactiveLate->setIsActive(false);
+    inactiveLate->setTitle(u"A"_s);
+    Payment *early = document.payment(nullptr, "1", u"CHF"_s, DocumentFixture::day(2025, 3, 1));
+    early->setTitle(u"B"_s);
+    Payment *laterB = document.payment(nullptr, "1", u"CHF"_s, DocumentFixture::day(2025, 4, 1));
+    laterB->setTitle(u"B"_s);
+    Payment *laterA = document.payment(nullptr, "1", u"CHF"_s, DocumentFixture::day(2025, 4, 1));
+    laterA->setTitle(u"A"_s);
+    DocumentScripting scripting(document.context.get(), documentSpecifier(), {});
+    const auto payments = scripting.payments();
+    ASSERT_TRUE(payments);
+    EXPECT_EQ(*payments, (QList<Payment *>{laterA, laterB, early, inactiveLate}));
+    EXPECT_EQ(early->objectSpecifier()->index, 2);
+}
+
 TEST_F(AccountingExportTest, WithoutSelectionNothingIsWritten)
 {
     const auto result = runBuiltIn({});
