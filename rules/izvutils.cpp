@@ -19,9 +19,9 @@ qint32 accountType(const QString &accountCurrency)
 QString productCode(IZVUtils::Product product)
 {
     switch (product) {
-    case IZVUtils::Product::general:
+    case IZVUtils::Product::GI:
         return u"GI"_s;
-    case IZVUtils::Product::cash:
+    case IZVUtils::Product::CI:
         return u"CI"_s;
     }
     return u"GI"_s;

@@ -17,8 +17,8 @@ class ObjectContext;
 /// the thread of its context.
 class IZVUtils {
 public:
-    /// The product the rows are filed under; every form asks for the general one.
-    enum class Product { general, cash };
+    /// The product code the rows are filed under ("GI", "CI"); every form asks for "GI".
+    enum class Product { GI, CI };
 
     explicit IZVUtils(platform::ObjectContext *context);
     virtual ~IZVUtils() = default;
@@ -27,18 +27,16 @@ public:
 
     /// The currencies that may be paid to \a countryCode, sorted, each once.
     virtual QStringList currencies(const QString &accountCurrency, const QString &countryCode,
-                                   Product product = Product::general) const;
+                                   Product product = Product::GI) const;
     /// The destination countries, sorted, each once; never Switzerland.
     virtual QStringList countries(const QString &accountCurrency,
-                                  Product product = Product::general) const;
+                                  Product product = Product::GI) const;
     /// Whether the payer may bear all fees for this country and currency.
     virtual bool isOurCostAllowed(const QString &accountCurrency, const QString &countryCode,
-                                  const QString &currencyCode,
-                                  Product product = Product::general) const;
+                                  const QString &currencyCode, Product product = Product::GI) const;
     /// Whether the payment may go urgently to this country in this currency.
     virtual bool isUrgentAllowed(const QString &accountCurrency, const QString &countryCode,
-                                 const QString &currencyCode,
-                                 Product product = Product::general) const;
+                                 const QString &currencyCode, Product product = Product::GI) const;
 
 private:
     QStringList distinctValues(const platform::FetchRequest &request, const QString &key,

@@ -46,7 +46,7 @@ TEST(IZVUtils, CountriesPerKindOfAccount)
     EXPECT_EQ(utils.countries(u"chf"_s), utils.countries(u"CHF"_s));
     EXPECT_EQ(utils.countries(u"EUR"_s), QStringList{u"fr"_s});
     EXPECT_EQ(utils.countries(u""_s), QStringList{u"fr"_s});
-    EXPECT_EQ(utils.countries(u"CHF"_s, IZVUtils::Product::cash), QStringList{u"it"_s});
+    EXPECT_EQ(utils.countries(u"CHF"_s, IZVUtils::Product::CI), QStringList{u"it"_s});
 }
 
 TEST(IZVUtils, CurrenciesOfACountryEachOnce)

@@ -1,0 +1,297 @@
+#include "windowspayments.h"
+
+#include "convertwinaddress.h"
+#include "windowsdebitaccounts.h"
+
+#include <entry/paymentviewmodel.h>
+#include <import/messagelines.h>
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/organisingentities.h>
+#include <organise/templatematching.h>
+#include <platform/decimal.h>
+#include <platform/store/objectcontext.h>
+#include <rules/paymentvalidator.h>
+#include <rules/postaccountnumbervalidator.h>
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+const QString &paymentColumns()
+{
+    static const QString columns =
+        u"PaymentId, BookingText, Amount, Currency, BankInstruction, Message, Flag, "
+        "PaymentType, ComReference, DueDate, Archived, AccountId, BenAccount, BankAccount, "
+        "BankBC, BankBIC, CategoryId"_s;
+    return columns;
+}
+
+std::optional<QDateTime> windowsDate(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromString(*text, u"yyyy-MM-dd HH:mm:ss"_s);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+std::optional<platform::Decimal> amountOf(const WindowsQuery &row)
+{
+    // An amount stored as text is no amount: the Windows edition kept numbers as numbers.
+    if (!row.isNumber(u"Amount"_s))
+        return std::nullopt;
+    const QString text = row.text(u"Amount"_s).value_or(QString());
+    auto amount = platform::Decimal::fromString(text);
+    if (!amount)
+        return std::nullopt;
+    return *amount;
+}
+
+QString trimmedText(const WindowsQuery &row, const QString &column)
+{
+    return row.text(column).value_or(QString()).trimmed();
+}
+
+bool isEuroOrFranc(const Payment &payment)
+{
+    const QString currency = payment.currency().value_or(QString()).toLower();
+    return currency == u"eur"_s || currency == u"chf"_s;
+}
+
+bool hasFullAddress(const Address *address)
+{
+    return address && !address->fullAddress().isEmpty();
+}
+
+bool hasMatchingTemplate(const PaymentViewModel &model, platform::ObjectContext &context)
+{
+    return !matchingTemplates(model, context).isEmpty();
+}
+
+} // namespace
+
+WindowsPayments::WindowsPayments(WindowsDatabase &sql, qint64 clientID,
+                                 QHash<QString, platform::ObjectId> addresses)
+    : m_sql(sql)
+    , m_clientID(clientID)
+    , m_addresses(std::move(addresses))
+    , m_templateMatcher(hasMatchingTemplate)
+{}
+
+QString WindowsPayments::likePattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u"\\"_s, u"\\\\"_s);
+    escaped.replace(u"%"_s, u"\\%"_s);
+    escaped.replace(u"_"_s, u"\\_"_s);
+    return escaped;
+}
+
+platform::Expected<QHash<QString, DebitAccount *>, WindowsDatabaseError>
+WindowsPayments::accountMap(const QStringList &accounts, platform::ObjectContext &context)
+{
+    QHash<QString, DebitAccount *> map;
+    if (accounts.isEmpty())
+        return map;
+    QStringList conditions;
+    for (qsizetype index = 0; index < accounts.size(); ++index)
+        conditions.append(u"Number LIKE ? ESCAPE '\\'"_s);
+    auto query = m_sql.prepare(u"SELECT AccountId, Number FROM "_s +
+                               windowsTableName(WindowsTable::account) + u" WHERE "_s +
+                               conditions.join(u" OR "_s));
+    if (!query)
+        return platform::Unexpected(query.error());
+    for (qsizetype index = 0; index < accounts.size(); ++index)
+        (*query)->bindText(int(index) + 1, likePattern(accounts[index]));
+    QHash<QString, QString> identifiers;
+    for (;;) {
+        auto row = (*query)->next();
+        if (!row)
+            return platform::Unexpected(row.error());
+        if (!*row)
+            break;
+        const QString number = (*query)->text(u"Number"_s).value_or(QString());
+        if (const auto identifier = (*query)->text(u"AccountId"_s))
+            identifiers.insert(number, *identifier);
+        else
+            identifiers.remove(number);
+    }
+
+    auto fetched = context.fetch(DebitAccount::fetchRequest());
+    if (!fetched)
+        return map;
+    for (platform::ManagedObject *object : std::as_const(*fetched)) {
+        auto *account = dynamic_cast<DebitAccount *>(object);
+        const OldVersionDebitData *old = account ? account->oldVersionData() : nullptr;
+        const std::optional<QString> number = old ? old->accountID() : std::nullopt;
+        if (!number || !accounts.contains(*number))
+            continue;
+        if (const auto found = identifiers.constFind(*number); found != identifiers.constEnd())
+            map.insert(*found, account);
+    }
+    return map;
+}
+
+void WindowsPayments::applyType(Payment &payment, const WindowsQuery &row)
+{
+    const QString ben = trimmedText(row, u"BenAccount"_s);
+    const QString bank = trimmedText(row, u"BankAccount"_s);
+    const QString bic = trimmedText(row, u"BankBIC"_s);
+    const qint32 currencyKind = isEuroOrFranc(payment) ? 3 : 4;
+    switch (row.integer(u"PaymentType"_s).value_or(0)) {
+    case 0:
+        payment.setRawViewType(0);
+        payment.setRawType(1);
+        if (hasFullAddress(payment.creditorAgentAddress()) &&
+            hasFullAddress(payment.creditorAddress()))
+            payment.setCreditorAgentAccountID(formatPostAccountNumber(ben));
+        else
+            payment.setCreditorAccountID(formatPostAccountNumber(ben));
+        break;
+    case 1:
+        payment.setRawViewType(1);
+        payment.setRawType(bank.isEmpty() ? 21 : 22);
+        payment.setCreditorAgentID(row.text(u"BankBC"_s));
+        payment.setIsCreditorAgentBIC(false);
+        payment.setCreditorAccountID(bank.isEmpty() ? formatPostAccountNumber(ben) : ben);
+        payment.setCreditorAgentAccountID(formatPostAccountNumber(bank));
+        break;
+    case 4:
+    case 9:
+        payment.setRawViewType(3);
+        payment.setRawType(6);
+        payment.setCreditorAccountID(ben);
+        payment.setCreditorAgentID(bic.isEmpty() ? bank : bic);
+        payment.setIsCreditorAgentBIC(!bic.isEmpty());
+        break;
+    case 5:
+        payment.setRawViewType(2);
+        payment.setRawType(currencyKind);
+        payment.setCreditorAccountID(ben);
+        payment.setCreditorAgentID(row.text(u"BankBC"_s));
+        payment.setIsCreditorAgentBIC(false);
+        break;
+    case 7:
+        payment.setRawViewType(4);
+        payment.setRawType(8);
+        break;
+    case 17:
+        payment.setRawViewType(3);
+        payment.setRawType(5);
+        payment.setCreditorAccountID(ben);
+        payment.setCreditorAgentID(row.text(u"BankBIC"_s));
+        payment.setIsCreditorAgentBIC(true);
+        break;
+    case 18:
+    case 19:
+    case 20: {
+        payment.setRawViewType(5);
+        payment.setRawType(currencyKind);
+        payment.setCreditorAccountID(ben);
+        payment.setCreditorAgentID(row.text(u"BankBC"_s));
+        const DebitAccount *account = payment.debitAccount();
+        const Address *holder = account ? account->address() : nullptr;
+        payment.setUltimateDebtorAddress(holder ? holder->copy() : nullptr);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+platform::Expected<void, WindowsDatabaseError>
+WindowsPayments::read(const QStringList &accounts, const QHash<QString, Tag *> &tags,
+                      platform::ObjectContext &context)
+{
+    // Without a kept account there is nothing to read.
+    if (accounts.isEmpty())
+        return {};
+    auto accountsByID = accountMap(accounts, context);
+    if (!accountsByID)
+        return platform::Unexpected(accountsByID.error());
+    if (accountsByID->isEmpty())
+        return {};
+
+    QStringList columns = {paymentColumns()};
+    for (WindowsAddressType type : {WindowsAddressType::ben, WindowsAddressType::bank})
+        if (const QString group = addressColumns(m_sql, WindowsTable::payment, type);
+            !group.isEmpty())
+            columns.append(group);
+    const QStringList identifiers = accountsByID->keys();
+    QStringList conditions;
+    for (qsizetype index = 0; index < identifiers.size(); ++index)
+        conditions.append(u"AccountId LIKE ? ESCAPE '\\'"_s);
+    auto query =
+        m_sql.prepare(u"SELECT "_s + columns.join(u", "_s) + u" FROM "_s +
+                      windowsTableName(WindowsTable::payment) + u" WHERE MandatorId = ? AND ("_s +
+                      conditions.join(u" OR "_s) + u")"_s);
+    if (!query)
+        return platform::Unexpected(query.error());
+    (*query)->bindInt64(1, m_clientID);
+    for (qsizetype index = 0; index < identifiers.size(); ++index)
+        (*query)->bindText(int(index) + 2, likePattern(identifiers[index]));
+
+    // Past and weekend dates are what an archive of old payments holds.
+    const PaymentValidator::Errors checks = PaymentValidator::storedChecks();
+
+    WindowsQuery &row = **query;
+    for (;;) {
+        auto next = row.next();
+        if (!next)
+            return platform::Unexpected(next.error());
+        if (!*next)
+            break;
+        Payment *payment = Payment::insertNew(context);
+        if (const auto account = row.text(u"AccountId"_s))
+            payment->setDebitAccount(accountsByID->value(*account));
+        payment->setAccountingText(row.text(u"BookingText"_s));
+        payment->setAmount(amountOf(row));
+        payment->setCurrency(row.text(u"Currency"_s));
+        payment->setInstructionForDebtorAgent(row.text(u"BankInstruction"_s));
+        payment->setReferenceNumber(row.text(u"ComReference"_s));
+        payment->setInArchive(windowsDate(row.text(u"Archived"_s)).has_value());
+        payment->setExecutionDate(windowsDate(row.text(u"DueDate"_s)));
+
+        const qint64 flag = row.integer(u"Flag"_s).value_or(0);
+        payment->setIsSalaryPayment((flag & 1) != 0);
+        if (flag & 2)
+            payment->setRawServiceLevelCode(4);
+        if (flag & 8)
+            payment->setRawChargeBearer(1);
+        if (flag & 16)
+            payment->setRawChargeBearer(3);
+        if (flag & 32)
+            payment->setRawChargeBearer(2);
+
+        if (const auto ben = ConvertWinAddress::fromRow(row, WindowsAddressType::ben, nullptr))
+            payment->setCreditorAddress(importedAddress(m_addresses, ben->stringValue(), context));
+        if (const auto bank = ConvertWinAddress::fromRow(row, WindowsAddressType::bank, nullptr))
+            payment->setCreditorAgentAddress(
+                importedAddress(m_addresses, bank->stringValue(), context));
+
+        applyType(*payment, row);
+        if (const QString message = row.text(u"Message"_s).value_or(QString()); !message.isEmpty())
+            applyImportedMessage(message, *payment);
+        if (const auto category = row.text(u"CategoryId"_s)) {
+            if (Tag *tag = tags.value(*category))
+                (void)payment->addObject(u"tags"_s, tag);
+        }
+        payment->setIsActive(true);
+
+        PaymentViewModel model(PaymentViewModel::Value::forPayment(payment), context);
+        // Only checked payments go into payment orders.
+        payment->setIsDone(PaymentValidator::validate(model, checks).empty());
+        if (!m_templateMatcher || !m_templateMatcher(model, context))
+            model.saveTemplate(nullptr, false);
+    }
+    return {};
+}
+
+} // namespace tarnwick

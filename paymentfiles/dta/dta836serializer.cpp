@@ -1,0 +1,84 @@
+#include "dta836serializer.h"
+
+#include "dtafields.h"
+
+#include <model/basepayment.h>
+#include <paymentfiles/iso20022/paymenttext.h>
+#include <rules/ibanvalidator.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+QString chargesDigit(std::optional<ChargeBearer> bearer)
+{
+    if (!bearer)
+        return u"0"_s;
+    switch (*bearer) {
+    case ChargeBearer::debt:
+        return u"0"_s;
+    case ChargeBearer::cred:
+        return u"1"_s;
+    case ChargeBearer::shar:
+        return u"2"_s;
+    case ChargeBearer::slev:
+        return u"3"_s;
+    }
+    return u"0"_s;
+}
+
+} // namespace
+
+platform::Expected<QString, DTASerializationError> DTA836Serializer::serialize() const
+{
+    auto record = segment01(15, DTAValueDate::written);
+    if (!record)
+        return record;
+    const QString blanks21 = fittedText(QString(), 21);
+
+    *record += u"02"_s + fittedText(QString(), 12) + debitAddressLines(DTABlankLine::omitted, 35) +
+               accountingText(9);
+
+    const std::optional<QString> creditorAccount = payment().clearCreditorAccountID();
+    if (!creditorAccount)
+        return platform::Unexpected(Error::debitAccountIncorrect);
+    const QString iban = sanitizedPaymentText(*creditorAccount);
+    // A Swiss or Liechtenstein IBAN names its bank itself.
+    const QString bank =
+        ibanValidator({u"CH"_s, u"LI"_s}).isValid(iban)
+            ? QString()
+            : sanitizedPaymentText(payment().clearCreditorAgentID().value_or(QString()));
+    *record += u"03"_s + (isBIC.value_or(payment().isCreditorAgentBIC()) ? u"A"_s : u"D"_s) +
+               fittedText(bank, 70) + fittedText(iban, 34) + blanks21;
+
+    *record += u"04"_s + dtaAddressLines(payment().creditorAddress(), DTABlankLine::omitted, 35) +
+               blanks21;
+
+    const std::optional<QString> reason = message ? message : payment().message();
+    const bool unstructured = (formCode.value_or(payment().formCode()) & 1) != 0;
+    *record += u"05"_s;
+    if (unstructured) {
+        *record += u"U"_s + dtaMessageLines(reason.value_or(QString()), 3, 35);
+    } else {
+        *record +=
+            u"I"_s + dtaMessageLines(reason.value_or(QString()), 1, 20) + fittedText(QString(), 85);
+    }
+    const std::optional<ChargeBearer> charges =
+        bearer ? bearer : fromRawValue<ChargeBearer>(payment().rawChargeBearer());
+    *record += chargesDigit(charges) + fittedText(QString(), 19);
+    return record;
+}
+
+QString DTA836Serializer::transactionType() const
+{
+    return u"836"_s;
+}
+
+QString DTA836Serializer::paymentType() const
+{
+    return payment().isSalaryPayment() && !isForeignCurrency() ? u"1"_s : u"0"_s;
+}
+
+} // namespace tarnwick

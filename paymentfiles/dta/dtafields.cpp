@@ -1,0 +1,138 @@
+#include "dtafields.h"
+
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/storedcodes.h>
+#include <paymentfiles/iso20022/paymenttext.h>
+#include <rules/postaccountnumbervalidator.h>
+
+#include <QCalendar>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+constexpr qsizetype esrReferenceWidth = 27;
+
+bool isFiveDigits(const QString &text)
+{
+    if (text.size() != 5)
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+QString withoutBlanks(const QString &text)
+{
+    QString result = text;
+    result.remove(u' ');
+    return result;
+}
+
+QString nineZeros()
+{
+    return u"000000000"_s;
+}
+
+} // namespace
+
+QString fittedText(const QString &text, qsizetype width)
+{
+    if (text.size() >= width)
+        return text.left(width);
+    return text.leftJustified(width, u' ');
+}
+
+QString dtaAmountText(const platform::Decimal &amount)
+{
+    QString text = amount.toFixed(2, platform::Decimal::Rounding::HalfEven);
+    // The record's number pattern has no mandatory integer digit, so a lone zero before the
+    // point is not written; the banks have read it so for as long as these files exist.
+    const qsizetype point = text.indexOf(u'.');
+    const qsizetype integerStart = text.startsWith(u'-') ? 1 : 0;
+    if (point == integerStart + 1 && text.at(integerStart) == u'0')
+        text.remove(integerStart, 1);
+    text.replace(u'.', u',');
+    return text.isEmpty() ? u"0"_s : text;
+}
+
+QString dtaDateText(const QDateTime &moment)
+{
+    // The bank reads Gregorian years whatever calendar the user's locale prefers.
+    const QDate date = moment.toLocalTime().date();
+    const QCalendar::YearMonthDay parts =
+        QCalendar(QCalendar::System::Gregorian).partsFromDate(date);
+    const int year = ((parts.year % 100) + 100) % 100;
+    return QString::asprintf("%02d%02d%02d", year, parts.month, parts.day);
+}
+
+QString dtaAddressLines(const Address *address, DTABlankLine blankLine, qsizetype width)
+{
+    QString name;
+    QString street;
+    QString town;
+    if (address) {
+        name = sanitizedPaymentText(address->name().value_or(QString()));
+        const QString streetName = sanitizedPaymentText(address->street().value_or(QString()));
+        const QString building = sanitizedPaymentText(address->buildingNo().value_or(QString()));
+        if (!streetName.isEmpty() && !building.isEmpty())
+            street = streetName + u' ' + building;
+        else
+            street = streetName.isEmpty() ? building : streetName;
+        town = sanitizedPaymentText(address->codeAndCity());
+    }
+    QString lines = fittedText(name, width) + fittedText(street, width);
+    if (blankLine == DTABlankLine::included)
+        lines += fittedText(QString(), width);
+    return lines + fittedText(town, width);
+}
+
+platform::Expected<QString, DTASerializationError> dtaESRReference(const Payment &payment)
+{
+    QString participant = payment.clearCreditorAccountID().value_or(QString());
+    const QString agentAccount = payment.clearCreditorAgentAccountID().value_or(QString());
+    if (payment.rawType() == rawValue(PaymentKind::isr) && !agentAccount.isEmpty())
+        participant = agentAccount;
+    participant = sanitizedPaymentText(participant);
+
+    // References are stored grouped in blocks for reading; the field holds the bare digits.
+    const QString reference =
+        sanitizedPaymentText(withoutBlanks(payment.referenceNumber().value_or(QString())));
+    // A longer reference would push every field behind it out of place, and a cut one would
+    // credit the wrong invoice.
+    if (reference.size() > esrReferenceWidth)
+        return platform::Unexpected(DTASerializationError::incorrectReference);
+    if (isFiveDigits(participant))
+        return fittedText(reference, esrReferenceWidth);
+    return reference.rightJustified(esrReferenceWidth, u'0');
+}
+
+QString dtaPostAccountNumber(const QString &account)
+{
+    if (isFiveDigits(account))
+        return isModulo10RecursiveValid(account) ? u"0000"_s + account : nineZeros();
+    const QString written = formatPostAccountNumber(account);
+    const PostAccountNumberValidator validator;
+    if (!validator.isValid(written))
+        return nineZeros();
+    return validator.normalize(written).value_or(nineZeros());
+}
+
+QString dtaMessageLines(const QString &message, int lineCount, qsizetype width)
+{
+    // Lines past the field's count are dropped: written, they would make the segment longer
+    // than its 128 characters and shift every record behind it.
+    const QStringList lines = message.split(u'\n');
+    QString text;
+    text.reserve(lineCount * width);
+    for (int i = 0; i < lineCount; ++i)
+        text += fittedText(i < lines.size() ? sanitizedPaymentText(lines.at(i)) : QString(), width);
+    return text;
+}
+
+} // namespace tarnwick

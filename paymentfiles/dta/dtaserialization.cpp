@@ -1,0 +1,208 @@
+#include "dtaserialization.h"
+
+#include "basedtaserializer.h"
+#include "dta826serializer.h"
+#include "dta827serializer.h"
+#include "dta830serializer.h"
+#include "dta836serializer.h"
+#include "dtafields.h"
+
+#include <model/basepayment.h>
+#include <model/paymentinstruction.h>
+#include <model/storedcodes.h>
+#include <paymentfiles/iso20022/paymenttext.h>
+#include <platform/clock.h>
+#include <rules/ibanvalidator.h>
+
+#include <QList>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+using Error = DTASerializationError;
+using Record = platform::Expected<std::unique_ptr<BaseDTASerializer>, Error>;
+
+qint64 executionDateKey(const Payment *payment)
+{
+    const std::optional<QDateTime> date = payment->executionDate();
+    return date ? date->toMSecsSinceEpoch() : 0;
+}
+
+// The is2 slip's three message lines of 35 characters.
+QString slipMessage(const Payment &payment)
+{
+    const std::optional<QString> message = payment.message();
+    if (!message)
+        return {};
+    QStringList lines = message->split(u'\n');
+    if (lines.size() > 3)
+        lines.resize(3);
+    for (QString &line : lines)
+        line = firstCharacters(line, 35);
+    return lines.join(u'\n');
+}
+
+// A TA 836 with the settings of a payment to an IBAN whose bank the IBAN names.
+std::unique_ptr<BaseDTASerializer> ibanRecord(const DTASerialization::PaymentData &paymentData)
+{
+    auto record = std::make_unique<DTA836Serializer>(paymentData);
+    record->formCode = 1;
+    record->bearer = ChargeBearer::shar;
+    return record;
+}
+
+} // namespace
+
+DTASerialization::DTASerialization(Environment environment)
+    : m_environment(std::move(environment))
+{}
+
+QDateTime DTASerialization::currentTime()
+{
+    return platform::Clock::now();
+}
+
+platform::Expected<QString, Error> DTASerialization::serialize(PaymentInstruction &order) const
+{
+    // Each key is read once: a stored date costs a time-zone conversion on every read.
+    std::vector<std::pair<qint64, Payment *>> keyed;
+    for (Payment *payment : order.payments())
+        keyed.emplace_back(executionDateKey(payment), payment);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<Payment *> payments;
+    payments.reserve(qsizetype(keyed.size()));
+    for (const auto &entry : keyed)
+        payments.append(entry.second);
+
+    std::optional<QDateTime> exportDate = order.creationDate();
+    if (!exportDate) {
+        exportDate = m_environment.now();
+        order.setCreationDate(exportDate);
+    }
+    if (payments.size() > maximumPayments)
+        return platform::Unexpected(Error::tooManyPayments);
+
+    QString text;
+    text.reserve((payments.size() * 5 + 1) * 128);
+    platform::Decimal total;
+    int number = 0;
+    for (const Payment *payment : std::as_const(payments)) {
+        ++number;
+        const auto record =
+            makeRecord(PaymentData{*payment, *exportDate, number, m_environment.ibanFormats});
+        if (!record)
+            return platform::Unexpected(record.error());
+        const auto recordText = (*record)->serialize();
+        if (!recordText)
+            return platform::Unexpected(recordText.error());
+        text += *recordText;
+        total += payment->amount().value_or(platform::Decimal(0));
+    }
+    text += DTATotalRecord{total, *exportDate, number + 1}.serialize();
+    return text;
+}
+
+Record DTASerialization::makeRecord(const PaymentData &paymentData)
+{
+    const Payment &payment = paymentData.payment;
+    const std::optional<PaymentKind> kind = fromRawValue<PaymentKind>(payment.rawType());
+    if (!kind)
+        return platform::Unexpected(Error::incorrectType);
+    const QString currency = payment.currency().value_or(QString()).toLower();
+    const auto isValidIBAN = [&] {
+        return IBANValidator({}, paymentData.ibanFormats)
+            .isValid(payment.creditorAccountID().value_or(QString()));
+    };
+
+    switch (*kind) {
+    case PaymentKind::isr: {
+        if (currency == u"chf"_s)
+            return std::make_unique<DTA826Serializer>(paymentData);
+        const auto reference = dtaESRReference(payment);
+        if (!reference)
+            return platform::Unexpected(reference.error());
+        auto record = std::make_unique<DTA830Serializer>(paymentData);
+        record->isPostFinanceAddress = true;
+        record->message = *reference;
+        return record;
+    }
+    case PaymentKind::is1: {
+        if (currency == u"chf"_s)
+            return std::make_unique<DTA827PzSerializer>(paymentData);
+        auto record = std::make_unique<DTA830Serializer>(paymentData);
+        record->isPostFinanceAddress = true;
+        return record;
+    }
+    case PaymentKind::iban:
+        if (isValidIBAN())
+            return ibanRecord(paymentData);
+        if (currency == u"chf"_s)
+            return std::make_unique<DTA827BzSerializer>(paymentData);
+        if (currency == u"eur"_s)
+            return std::make_unique<DTA830Serializer>(paymentData);
+        return platform::Unexpected(Error::incorrectCurrency);
+    case PaymentKind::foreignCurrency:
+        if (currency == u"chf"_s || currency == u"eur"_s || currency.isEmpty())
+            return platform::Unexpected(Error::incorrectCurrency);
+        if (payment.isCreditorAgentAddressNotNil() && isValidIBAN())
+            return ibanRecord(paymentData);
+        return std::make_unique<DTA830Serializer>(paymentData);
+    case PaymentKind::foreignSEPA:
+        return std::make_unique<DTA836Serializer>(paymentData);
+    case PaymentKind::foreign:
+        if (isValidIBAN())
+            return ibanRecord(paymentData);
+        return std::make_unique<DTA830Serializer>(paymentData);
+    case PaymentKind::is2: {
+        auto record = std::make_unique<DTA836Serializer>(paymentData);
+        record->bearer = ChargeBearer::shar;
+        record->isBIC = false;
+        record->formCode = 1;
+        record->message = slipMessage(payment);
+        return record;
+    }
+    case PaymentKind::domesticPostal:
+    case PaymentKind::bankCheque:
+        return platform::Unexpected(Error::incorrectType);
+    }
+    return platform::Unexpected(Error::incorrectType);
+}
+
+platform::Expected<QString, Error> DTASerialization::Header::serialize() const
+{
+    QString clearing;
+    if (transactionType == u"890"_s) {
+        clearing = fittedText(QString(), 7);
+    } else {
+        if (!accountID)
+            return platform::Unexpected(Error::debitAccountIncorrect);
+        clearing = fittedText(*accountID, 7);
+    }
+    return processingDateString + clearingID + u"00000"_s + dtaDateText(exportDate) + clearing +
+           u"XXXX "_s + QString::asprintf("%05d", sequenceNumber) + transactionType + paymentType +
+           u"0"_s;
+}
+
+QString DTATotalRecord::serialize() const
+{
+    DTASerialization::Header header;
+    header.processingDateString = u"000000"_s;
+    header.clearingID = fittedText(QString(), 12);
+    header.exportDate = exportDate;
+    header.transactionType = u"890"_s;
+    header.paymentType = u"0"_s;
+    header.sequenceNumber = sequenceNumber;
+    // The total record names no ordering party's bank, so its header cannot fail.
+    return u"01"_s + header.serialize().value_or(QString()) +
+           fittedText(dtaAmountText(amount), 16) + fittedText(QString(), 59);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,32 @@
+#pragma once
+
+namespace tarnwick {
+
+/// Why a payment order could not be written as a DTA file. The error carries no text; its
+/// integer code (the declaration order) is what an alert can show, so new cases go at the end.
+enum class DTASerializationError {
+    /// No debit account, no account number or no clearing number of the ordering party's bank;
+    /// also a TA 836 payment without creditor account, which callers already report this way.
+    debitAccountIncorrect = 0,
+    executionDateIncorrect = 1,
+    debtorAddressIncorrect = 2,
+    creditorAddressIncorrect = 3,
+    creditorAgentAddressIncorrect = 4,
+    /// No record takes the payment's currency, or the currency is not three letters.
+    incorrectCurrency = 5,
+    /// The payment's kind has no DTA record.
+    incorrectType = 6,
+    /// More payments than the five-digit entry sequence numbers can count, with the total
+    /// record after them.
+    tooManyPayments = 7,
+    /// An ESR reference longer than its 27-character field.
+    incorrectReference = 8,
+};
+
+/// The integer code of an error, as alerts show it.
+constexpr int errorCode(DTASerializationError error)
+{
+    return static_cast<int>(error);
+}
+
+} // namespace tarnwick

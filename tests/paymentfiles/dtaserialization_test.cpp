@@ -1,0 +1,547 @@
+#include "dtaorders.h"
+
+#include <paymentfiles/dta/basedtaserializer.h>
+#include <paymentfiles/dta/dta826serializer.h>
+#include <paymentfiles/dta/dta827serializer.h>
+#include <paymentfiles/dta/dta830serializer.h>
+#include <paymentfiles/dta/dta836serializer.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <typeinfo>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::test {
+namespace {
+
+using Error = DTASerializationError;
+
+std::string str(const QString &text)
+{
+    return text.toStdString();
+}
+
+// The segment 01 of every transaction record in the file, the total record excluded.
+QStringList firstSegments(const QString &text)
+{
+    QStringList found;
+    const QStringList all = segments(text);
+    for (qsizetype i = 0; i + 1 < all.size(); ++i) {
+        if (all.at(i).startsWith(u"01"_s))
+            found.append(all.at(i));
+    }
+    return found;
+}
+
+// Positions are 1-based, as the record descriptions count them.
+QString field(const QString &segment, int position, int width)
+{
+    return segment.mid(position - 1, width);
+}
+
+enum class Writer { ta826, ta827Bank, ta827Postal, ta830, ta836 };
+
+const char *writerName(Writer writer)
+{
+    switch (writer) {
+    case Writer::ta826:
+        return "TA 826";
+    case Writer::ta827Bank:
+        return "TA 827 bank";
+    case Writer::ta827Postal:
+        return "TA 827 postal";
+    case Writer::ta830:
+        return "TA 830";
+    case Writer::ta836:
+        return "TA 836";
+    }
+    return "";
+}
+
+std::optional<Writer> writerOf(const BaseDTASerializer &record)
+{
+    if (dynamic_cast<const DTA826Serializer *>(&record))
+        return Writer::ta826;
+    if (dynamic_cast<const DTA827BzSerializer *>(&record))
+        return Writer::ta827Bank;
+    if (dynamic_cast<const DTA827PzSerializer *>(&record))
+        return Writer::ta827Postal;
+    if (dynamic_cast<const DTA830Serializer *>(&record))
+        return Writer::ta830;
+    if (dynamic_cast<const DTA836Serializer *>(&record))
+        return Writer::ta836;
+    return std::nullopt;
+}
+
+constexpr const char *swissIBAN = "CH93 0076 2011 6238 5295 7";
+constexpr const char *germanIBAN = "DE89 3704 0044 0532 0130 00";
+constexpr const char *notIBAN = "123.456-78";
+
+TEST(DTASerialization, ChoosesTheRecordByKindCurrencyAndAccount)
+{
+    struct Case {
+        qint32 rawType;
+        std::optional<const char *> currency;
+        const char *account;
+        bool agentAddress;
+        std::optional<Writer> writer;
+        std::optional<Error> error;
+    };
+    const qint32 isr = 1, is1 = 21, is2 = 22, iban = 3, foreignCurrency = 4, sepa = 5, foreign = 6;
+    const Case cases[] = {
+        {isr, "CHF", "01-162-8", false, Writer::ta826, {}},
+        {isr, "chf", "01-162-8", false, Writer::ta826, {}},
+        {isr, "EUR", "01-162-8", false, Writer::ta830, {}},
+        {isr, std::nullopt, "01-162-8", false, Writer::ta830, {}},
+        {is1, "CHF", "01-162-8", false, Writer::ta827Postal, {}},
+        {is1, "USD", "01-162-8", false, Writer::ta830, {}},
+        {is1, std::nullopt, "01-162-8", false, Writer::ta830, {}},
+        {iban, "USD", germanIBAN, false, Writer::ta836, {}},
+        {iban, "CHF", swissIBAN, false, Writer::ta836, {}},
+        {iban, "CHF", notIBAN, false, Writer::ta827Bank, {}},
+        {iban, "EUR", notIBAN, false, Writer::ta830, {}},
+        {iban, "USD", notIBAN, false, {}, Error::incorrectCurrency},
+        {iban, std::nullopt, notIBAN, false, {}, Error::incorrectCurrency},
+        {foreignCurrency, "CHF", germanIBAN, true, {}, Error::incorrectCurrency},
+        {foreignCurrency, "eur", germanIBAN, true, {}, Error::incorrectCurrency},
+        {foreignCurrency, "", germanIBAN, true, {}, Error::incorrectCurrency},
+        {foreignCurrency, std::nullopt, germanIBAN, true, {}, Error::incorrectCurrency},
+        {foreignCurrency, "USD", germanIBAN, true, Writer::ta836, {}},
+        {foreignCurrency, "USD", germanIBAN, false, Writer::ta830, {}},
+        {foreignCurrency, "USD", notIBAN, true, Writer::ta830, {}},
+        {sepa, "EUR", notIBAN, false, Writer::ta836, {}},
+        {foreign, "USD", germanIBAN, false, Writer::ta836, {}},
+        {foreign, "USD", notIBAN, false, Writer::ta830, {}},
+        {is2, "CHF", swissIBAN, false, Writer::ta836, {}},
+        {0, "CHF", swissIBAN, false, {}, Error::incorrectType},
+        {2, "CHF", swissIBAN, false, {}, Error::incorrectType},
+        {7, "CHF", swissIBAN, false, {}, Error::incorrectType},
+        {8, "CHF", swissIBAN, false, {}, Error::incorrectType},
+        {99, "CHF", swissIBAN, false, {}, Error::incorrectType},
+    };
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rawType << " " << c.currency.value_or("(none)") << " "
+                                        << c.account << " " << c.agentAddress);
+        Payment *payment = f.dtaPayment(order, PaymentKind::iban);
+        payment->setRawType(c.rawType);
+        payment->setCurrency(c.currency ? std::optional(QString::fromUtf8(*c.currency))
+                                        : std::nullopt);
+        payment->setCreditorAccountID(QString::fromUtf8(c.account));
+        if (c.agentAddress)
+            payment->setCreditorAgentAddress(f.address(u"Bank"_s, {}, {}, {}, u"Köln"_s, {}));
+        const auto record = DTASerialization::makeRecord(f.paymentData(*payment));
+        if (c.error) {
+            ASSERT_FALSE(record.has_value());
+            EXPECT_EQ(record.error(), *c.error);
+            continue;
+        }
+        ASSERT_TRUE(record.has_value()) << errorCode(record.error());
+        const std::optional<Writer> writer = writerOf(**record);
+        ASSERT_TRUE(writer.has_value());
+        EXPECT_EQ(*writer, *c.writer) << writerName(*writer);
+    }
+}
+
+TEST(DTASerialization, RecordChoiceGivesTheWritersTheirSettings)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+
+    Payment *slip = f.dtaPayment(order, PaymentKind::isr);
+    slip->setCurrency(u"EUR"_s);
+    slip->setCreditorAccountID(u"01-162-8"_s);
+    slip->setReferenceNumber(u"1234"_s);
+    auto record = DTASerialization::makeRecord(f.paymentData(*slip));
+    ASSERT_TRUE(record.has_value());
+    auto *ta830 = dynamic_cast<DTA830Serializer *>(record->get());
+    ASSERT_NE(ta830, nullptr);
+    EXPECT_TRUE(ta830->isPostFinanceAddress);
+    EXPECT_EQ(str(ta830->message), "000000000000000000000001234");
+
+    Payment *red = f.dtaPayment(order, PaymentKind::is1);
+    red->setCurrency(u"EUR"_s);
+    record = DTASerialization::makeRecord(f.paymentData(*red));
+    ta830 = dynamic_cast<DTA830Serializer *>(record->get());
+    ASSERT_NE(ta830, nullptr);
+    EXPECT_TRUE(ta830->isPostFinanceAddress);
+    EXPECT_TRUE(ta830->message.isEmpty());
+
+    Payment *toIBAN = f.dtaPayment(order, PaymentKind::iban);
+    toIBAN->setFormCode(0);
+    toIBAN->setRawChargeBearer(rawValue(ChargeBearer::debt));
+    record = DTASerialization::makeRecord(f.paymentData(*toIBAN));
+    auto *ta836 = dynamic_cast<DTA836Serializer *>(record->get());
+    ASSERT_NE(ta836, nullptr);
+    EXPECT_EQ(ta836->formCode, 1);
+    EXPECT_EQ(ta836->bearer, ChargeBearer::shar);
+    EXPECT_FALSE(ta836->isBIC.has_value());
+    EXPECT_FALSE(ta836->message.has_value());
+
+    Payment *sepa = f.dtaPayment(order, PaymentKind::foreignSEPA);
+    record = DTASerialization::makeRecord(f.paymentData(*sepa));
+    ta836 = dynamic_cast<DTA836Serializer *>(record->get());
+    ASSERT_NE(ta836, nullptr);
+    EXPECT_FALSE(ta836->formCode || ta836->bearer || ta836->isBIC || ta836->message);
+
+    // The slip's message is built as three lines of 35 (user-perceived) characters.
+    Payment *is2 = f.dtaPayment(order, PaymentKind::is2);
+    is2->setIsCreditorAgentBIC(true);
+    is2->setMessage(QString(40, u'a') + u"\nzwei\ndrei\nvier"_s);
+    record = DTASerialization::makeRecord(f.paymentData(*is2));
+    ta836 = dynamic_cast<DTA836Serializer *>(record->get());
+    ASSERT_NE(ta836, nullptr);
+    EXPECT_EQ(ta836->formCode, 1);
+    EXPECT_EQ(ta836->bearer, ChargeBearer::shar);
+    EXPECT_EQ(ta836->isBIC, false);
+    EXPECT_EQ(ta836->message, QString(35, u'a') + u"\nzwei\ndrei"_s);
+
+    is2->setMessage(std::nullopt);
+    record = DTASerialization::makeRecord(f.paymentData(*is2));
+    ta836 = dynamic_cast<DTA836Serializer *>(record->get());
+    ASSERT_NE(ta836, nullptr);
+    EXPECT_EQ(ta836->message, QString());
+}
+
+// A kind without record fails before anything else of the payment is looked at.
+TEST(DTASerialization, KindWithoutRecordFailsBeforeAnyField)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    Payment *bare = Payment::insertNew(*f.context);
+    bare->setPaymentGroup(order->childs().constFirst());
+    bare->setRawType(rawValue(PaymentKind::domesticPostal));
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error(), Error::incorrectType);
+}
+
+TEST(DTASerialization, EverySegmentHas128CharactersAndTheTotalComesLast)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    for (const PaymentKind kind :
+         {PaymentKind::isr, PaymentKind::is1, PaymentKind::iban, PaymentKind::foreign,
+          PaymentKind::foreignSEPA, PaymentKind::is2}) {
+        Payment *payment = f.dtaPayment(order, kind);
+        payment->setMessage(u"eins\nzwei\ndrei\nvier\nfünf\nsechs"_s);
+        payment->setAccountingText(QString(60, u'x'));
+    }
+    f.dtaPayment(order, PaymentKind::iban)->setCreditorAccountID(u"1234"_s);
+    f.dtaPayment(order, PaymentKind::foreign)->setCreditorAccountID(u"1234"_s);
+
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+    ASSERT_EQ(text->size() % 128, 0);
+    const QStringList cut = segments(*text);
+    int records = 0;
+    QString previous = u"00"_s;
+    for (const QString &segment : cut) {
+        // Within a record the segment numbers go up; "01" starts the next record.
+        const QString number = segment.left(2);
+        if (number == u"01"_s)
+            ++records;
+        else
+            EXPECT_GT(str(number), str(previous)) << str(segment);
+        previous = number;
+    }
+    // Eight transaction records and the total record.
+    EXPECT_EQ(records, 9);
+    EXPECT_EQ(str(field(cut.constLast(), 49, 3)), "890");
+}
+
+TEST(DTASerialization, SortsByExecutionDateKeepingTheOrderOfEqualDates)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    const int amounts[] = {1, 2, 3, 4};
+    const QDate dates[] = {{2025, 3, 5}, {2025, 3, 1}, {2025, 3, 5}, {2025, 3, 1}};
+    for (int i = 0; i < 4; ++i) {
+        Payment *payment = f.dtaPayment(order, PaymentKind::iban);
+        payment->setAmount(platform::Decimal(amounts[i]));
+        payment->setExecutionDate(dates[i].startOfDay());
+    }
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+    QStringList written;
+    for (const QString &segment : firstSegments(*text))
+        written.append(field(segment, 94, 6) + u" "_s + field(segment, 103, 5));
+    EXPECT_EQ(written, QStringList({u"250301 2,00 "_s, u"250301 4,00 "_s, u"250305 1,00 "_s,
+                                    u"250305 3,00 "_s}));
+}
+
+TEST(DTASerialization, PaymentWithoutDateSortsFirstAndFails)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    f.dtaPayment(order, PaymentKind::iban);
+    Payment *undated = f.dtaPayment(order, PaymentKind::iban);
+    undated->setExecutionDate(std::nullopt);
+    // Were the undated payment not first, the second payment would fail before it.
+    f.dtaPayment(order, PaymentKind::iban)->setRawType(0);
+
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error(), Error::executionDateIncorrect);
+}
+
+TEST(DTASerialization, NumbersTheRecordsAndDatesEveryHeader)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    order->setCreationDate(std::nullopt);
+    for (int i = 0; i < 3; ++i)
+        f.dtaPayment(order, PaymentKind::iban);
+
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+    EXPECT_EQ(order->creationDate(), PaymentOrderFixture::now());
+
+    const QStringList records = firstSegments(*text);
+    ASSERT_EQ(records.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString &segment = records.at(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(field(segment, 44, 5), u"0000"_s + QString::number(i + 1));
+        EXPECT_EQ(field(segment, 59, 11), u"ZW00000000"_s + QString::number(i + 1));
+        EXPECT_EQ(str(field(segment, 26, 6)), "250131");
+    }
+    const QString total = segments(*text).constLast();
+    EXPECT_EQ(str(field(total, 44, 5)), "00004");
+    EXPECT_EQ(str(field(total, 26, 6)), "250131");
+    EXPECT_EQ(str(field(total, 54, 16)), "300,00          ");
+}
+
+TEST(DTASerialization, StoresTheCreationDateAlsoWhenItFails)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    order->setCreationDate(std::nullopt);
+    f.dtaPayment(order, PaymentKind::bankCheque);
+
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(order->creationDate(), PaymentOrderFixture::now());
+}
+
+TEST(DTASerialization, WritesTheDebitAccountAndAmountOfSegment01)
+{
+    struct Case {
+        const char *number;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"CH89 0023 5000 0123 4567 8", "CH8900235000012345678   "},
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP        "},
+        {"CH89 0023 5000 0123 4567 9", "CH89002350000123        "},
+        {"12-345678-9", "12-345678-9             "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        DTAOrders f;
+        f.account->setNumber(QString::fromUtf8(c.number));
+        PaymentInstruction *order = f.dtaOrder();
+        f.dtaPayment(order, PaymentKind::iban)->setAmount(std::nullopt);
+        f.dtaPayment(order, PaymentKind::iban);
+        const auto text = f.dtaWriter().serialize(*order);
+        ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+        const QString segment = firstSegments(*text).constFirst();
+        EXPECT_EQ(str(field(segment, 70, 24)), c.written);
+        EXPECT_EQ(str(field(segment, 100, 18)), "CHF,00            ");
+        EXPECT_EQ(str(field(segments(*text).constLast(), 54, 16)), "100,00          ");
+    }
+}
+
+TEST(DTASerialization, ReportsThePaymentsFaultsInOrder)
+{
+    struct Case {
+        const char *what;
+        std::function<void(DTAOrders &, Payment *)> spoil;
+        Error error;
+    };
+    const Case cases[] = {
+        {"kind before account",
+         [](DTAOrders &, Payment *p) {
+             p->setRawType(8);
+             p->setDebitAccount(nullptr);
+         },
+         Error::incorrectType},
+        {"currency of the choice before account",
+         [](DTAOrders &, Payment *p) {
+             p->setCreditorAccountID(QString::fromUtf8(notIBAN));
+             p->setCurrency(u"USD"_s);
+             p->setDebitAccount(nullptr);
+         },
+         Error::incorrectCurrency},
+        {"no debit account",
+         [](DTAOrders &, Payment *p) {
+             p->setDebitAccount(nullptr);
+             p->setExecutionDate(std::nullopt);
+         },
+         Error::debitAccountIncorrect},
+        {"no account number",
+         [](DTAOrders &f, Payment *p) {
+             f.account->setNumber(std::nullopt);
+             p->setExecutionDate(std::nullopt);
+         },
+         Error::debitAccountIncorrect},
+        {"no clearing number",
+         [](DTAOrders &f, Payment *p) {
+             f.account->setNumber(u"12-34"_s);
+             p->setExecutionDate(std::nullopt);
+         },
+         Error::debitAccountIncorrect},
+        {"no execution date",
+         [](DTAOrders &, Payment *p) {
+             p->setRawType(rawValue(PaymentKind::foreignSEPA));
+             p->setExecutionDate(std::nullopt);
+             p->setCurrency(u"Franken"_s);
+             p->setCreditorAccountID(std::nullopt);
+         },
+         Error::executionDateIncorrect},
+        {"currency of two letters",
+         [](DTAOrders &, Payment *p) {
+             p->setRawType(rawValue(PaymentKind::is1));
+             p->setCurrency(u"EU"_s);
+         },
+         Error::incorrectCurrency},
+        {"currency missing",
+         [](DTAOrders &, Payment *p) {
+             p->setRawType(rawValue(PaymentKind::isr));
+             p->setCurrency(std::nullopt);
+         },
+         Error::incorrectCurrency},
+        {"currency not letters",
+         [](DTAOrders &, Payment *p) {
+             p->setRawType(rawValue(PaymentKind::foreignSEPA));
+             p->setCurrency(u"€UR"_s);
+         },
+         Error::incorrectCurrency},
+        {"TA 836 without creditor account",
+         [](DTAOrders &, Payment *p) {
+             p->setRawType(rawValue(PaymentKind::foreignSEPA));
+             p->setCreditorAccountID(std::nullopt);
+         },
+         Error::debitAccountIncorrect},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DTAOrders f;
+        PaymentInstruction *order = f.dtaOrder();
+        c.spoil(f, f.dtaPayment(order, PaymentKind::iban));
+        const auto text = f.dtaWriter().serialize(*order);
+        ASSERT_FALSE(text.has_value());
+        EXPECT_EQ(text.error(), c.error);
+    }
+}
+
+// An ESR reference longer than its field is refused rather than cut or let shift the record.
+TEST(DTASerialization, RefusesAnESRReferenceOver27Characters)
+{
+    const QString tooLong = u"1234567890123456789012345678"_s;
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    Payment *payment = f.dtaPayment(order, PaymentKind::isr);
+    payment->setCreditorAccountID(u"01-162-8"_s);
+    payment->setReferenceNumber(tooLong);
+    for (const QString &currency : {u"CHF"_s, u"EUR"_s}) {
+        SCOPED_TRACE(str(currency));
+        payment->setCurrency(currency);
+        const auto text = f.dtaWriter().serialize(*order);
+        ASSERT_FALSE(text.has_value());
+        EXPECT_EQ(text.error(), Error::incorrectReference);
+        EXPECT_EQ(errorCode(text.error()), 8);
+    }
+
+    payment->setRawType(rawValue(PaymentKind::is1));
+    payment->setCurrency(u"CHF"_s);
+    payment->setCreditorAgentID(u"9000"_s);
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error(), Error::incorrectReference);
+}
+
+// Five-digit entry sequence numbers: the last one, 99999, belongs to the total record.
+TEST(DTASerialization, RefusesMorePaymentsThanTheSequenceNumbersCount)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    PaymentsGroup *group = order->childs().constFirst();
+    // Bare payments fail with `incorrectType` when their records are made, so the count is
+    // checked before any record.
+    for (int i = 0; i < DTASerialization::maximumPayments; ++i)
+        f.context->insert<Payment>(u"Payment"_s)->setPaymentGroup(group);
+    auto text = f.dtaWriter().serialize(*order);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error(), Error::incorrectType);
+
+    f.context->insert<Payment>(u"Payment"_s)->setPaymentGroup(group);
+    text = f.dtaWriter().serialize(*order);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error(), Error::tooManyPayments);
+    EXPECT_EQ(errorCode(text.error()), 7);
+}
+
+TEST(DTASerialization, SalaryPaymentType)
+{
+    struct Case {
+        PaymentKind kind;
+        const char *account;
+        std::optional<const char *> currency;
+        bool salary;
+        const char *type;
+    };
+    const Case cases[] = {
+        {PaymentKind::iban, notIBAN, "CHF", true, "1"},
+        {PaymentKind::iban, notIBAN, "CHF", false, "0"},
+        {PaymentKind::iban, swissIBAN, "CHF", true, "1"},
+        {PaymentKind::iban, swissIBAN, "chf", true, "1"},
+        {PaymentKind::foreignSEPA, germanIBAN, "EUR", true, "0"},
+        {PaymentKind::foreignSEPA, germanIBAN, "", true, "1"},
+        {PaymentKind::isr, "01-162-8", "CHF", true, "0"},
+        {PaymentKind::foreign, notIBAN, "USD", true, "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << rawValue(c.kind) << " " << c.account << " "
+                                        << c.currency.value_or("(none)") << " " << c.salary);
+        DTAOrders f;
+        Payment *payment = f.dtaPayment(f.dtaOrder(), c.kind);
+        payment->setCreditorAccountID(QString::fromUtf8(c.account));
+        payment->setCurrency(c.currency ? std::optional(QString::fromUtf8(*c.currency))
+                                        : std::nullopt);
+        payment->setIsSalaryPayment(c.salary);
+        const auto record = DTASerialization::makeRecord(f.paymentData(*payment));
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(str((*record)->paymentType()), c.type);
+    }
+}
+
+TEST(DTASerialization, HeaderAndTotalRecord)
+{
+    DTASerialization::Header header;
+    header.processingDateString = u"250203"_s;
+    header.clearingID = u"762         "_s;
+    header.exportDate = QDateTime(QDate(2025, 1, 31), QTime(23, 59));
+    header.transactionType = u"827"_s;
+    header.paymentType = u"1"_s;
+    header.sequenceNumber = 42;
+    EXPECT_FALSE(header.serialize().has_value());
+    header.accountID = u"00235"_s;
+    const auto text = header.serialize();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(str(*text), "250203762         0000025013100235  XXXX 0004282710");
+
+    const QString total = DTATotalRecord{platform::Decimal::fromString(u"0.5").value(),
+                                         QDateTime(QDate(2025, 1, 31), QTime(10, 0)), 99999}
+                              .serialize();
+    const QString expected = u"01"_s + u"000000"_s + QString(12, u' ') + u"00000"_s + u"250131"_s +
+                             QString(7, u' ') + u"XXXX "_s + u"99999"_s + u"890"_s + u"0"_s +
+                             u"0"_s + u",50"_s + QString(13 + 59, u' ');
+    EXPECT_EQ(str(total), str(expected));
+}
+
+} // namespace
+} // namespace tarnwick::test
