@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJSEngine>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,21 @@ TEST_F(ScriptRunTest, ScriptsLoadNoOtherFiles)
                             path + "'); } catch (e) {}");
     EXPECT_NE(readFile(exportFile), QByteArray("module ran"));
     (void)result;
+}
+
+TEST_F(ScriptRunTest, DocumentsComeFromTheApplication)
+{
+    ASSERT_TRUE(run("app.writeExportFile(String(app.documents.length));"));
+    EXPECT_EQ(readFile(exportFile), QByteArray("0"));
+    ScriptingApplication::setDocumentsProvider([](QJSEngine &engine) {
+        QJSValue list = engine.newArray(2);
+        list.setProperty(0, u"first"_s);
+        list.setProperty(1, u"second"_s);
+        return list;
+    });
+    ASSERT_TRUE(run("app.writeExportFile(app.documents.join(','));"));
+    ScriptingApplication::setDocumentsProvider({});
+    EXPECT_EQ(readFile(exportFile), QByteArray("first,second"));
 }
 
 TEST_F(ScriptRunTest, FormatsDates)
