@@ -1,0 +1,401 @@
+#include "plugin.h"
+
+#include "script.h"
+#include "supportfolder.h"
+
+#include <ui/localizedstrings.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <plist/plist.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+const QString infoFileName = u"Info.plist"_s;
+
+QString takeString(char *text)
+{
+    const QString result = QString::fromUtf8(text);
+    std::free(text);
+    return result;
+}
+
+QVariant toVariant(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return value != 0;
+    }
+    case PLIST_UINT: {
+        std::uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return static_cast<qint64>(value);
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return value;
+    }
+    case PLIST_STRING: {
+        char *value = nullptr;
+        plist_get_string_val(node, &value);
+        return takeString(value);
+    }
+    case PLIST_DATA: {
+        char *value = nullptr;
+        std::uint64_t length = 0;
+        plist_get_data_val(node, &value, &length);
+        QByteArray data(value, static_cast<qsizetype>(length));
+        std::free(value);
+        return data;
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const std::uint32_t size = plist_array_get_size(node);
+        for (std::uint32_t i = 0; i < size; ++i)
+            list.append(toVariant(plist_array_get_item(node, i)));
+        return list;
+    }
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        for (;;) {
+            char *key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iterator, &key, &value);
+            if (!key)
+                break;
+            map.insert(takeString(key), toVariant(value));
+        }
+        std::free(iterator);
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+std::optional<QString> textValue(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    if (value.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+bool isDirectory(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isDir();
+}
+
+/// The resource \a fileName of the bundle: in its "Resources" folder, else directly inside.
+std::optional<QString> bundleFile(const QString &bundle, const QString &fileName)
+{
+    const auto resource = Plugin::fileInside(bundle + u"/Resources"_s, fileName);
+    if (resource && QFileInfo::exists(*resource) && Plugin::fileInside(bundle, *resource))
+        return resource;
+    return Plugin::fileInside(bundle, fileName);
+}
+
+bool isSameFolder(const QString &left, const QString &right)
+{
+    const QString a = QFileInfo(left).canonicalFilePath();
+    return !a.isEmpty() && a == QFileInfo(right).canonicalFilePath();
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::copy(from.toStdString(), to.toStdString(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::copy_symlinks,
+                          error);
+    return !error;
+}
+
+void removeTree(const QString &path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(path.toStdString(), error);
+}
+
+} // namespace
+
+QString Plugin::PluginInfo::name() const
+{
+    if (const auto name = textValue(content, u"CFBundleName"_s))
+        return *name;
+    return QFileInfo(path).completeBaseName();
+}
+
+QString Plugin::PluginInfo::version() const
+{
+    return textValue(content, u"CFBundleVersion"_s).value_or(u"1.0"_s);
+}
+
+QList<Script> Plugin::PluginInfo::scripts() const
+{
+    QList<Script> result;
+    const QVariant entries = content.value(u"QZScripts"_s);
+    if (entries.metaType().id() != QMetaType::QVariantList)
+        return result;
+    for (const QVariant &entry : entries.toList()) {
+        if (entry.metaType().id() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap map = entry.toMap();
+        const auto fileName = textValue(map, u"File Name"_s);
+        if (!fileName)
+            continue;
+        const auto scriptPath = bundleFile(path, *fileName);
+        if (!scriptPath)
+            continue;
+        const QString name =
+            textValue(map, u"Display Name"_s).value_or(QFileInfo(*fileName).completeBaseName());
+        result.append(Script(name, *scriptPath));
+    }
+    return result;
+}
+
+std::optional<Plugin::Template> Plugin::PluginInfo::templateNamed(const QString &identifier) const
+{
+    const QVariant entry = content.value(identifier);
+    if (entry.metaType().id() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = entry.toMap();
+    const QString fileName = textValue(map, u"File Name"_s).value_or(identifier + u".html"_s);
+    const auto templatePath = bundleFile(path, fileName);
+    if (!templatePath)
+        return std::nullopt;
+    Template result;
+    result.path = *templatePath;
+    const QVariant settings = map.value(u"Settings"_s);
+    if (settings.metaType().id() == QMetaType::QVariantMap)
+        result.settings = settings.toMap();
+    return result;
+}
+
+std::optional<QString> Plugin::userPluginsFolder()
+{
+    const auto support = applicationSupportFolderURL();
+    if (!support)
+        return std::nullopt;
+    return userPluginsFolder(*support);
+}
+
+std::optional<QString> Plugin::userPluginsFolder(const QString &supportFolder)
+{
+    const QString folder = QDir(supportFolder).filePath(u"plugins"_s);
+    const QFileInfo info(folder);
+    if (info.exists() && info.isDir())
+        return folder;
+    if (info.exists() || info.isSymLink()) {
+        qWarning("Replacing the file %s by the plug-ins folder", qPrintable(folder));
+        QFile::remove(folder);
+    }
+    QDir().mkdir(folder);
+    return folder;
+}
+
+QList<Plugin::PluginInfo> Plugin::installedPlugins()
+{
+    const auto folder = userPluginsFolder();
+    return folder ? pluginsIn(*folder) : QList<PluginInfo>();
+}
+
+QList<Plugin::PluginInfo> Plugin::pluginsIn(const QString &folder)
+{
+    QList<PluginInfo> result;
+    const QDir directory(folder);
+    const QStringList names =
+        directory.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    for (const QString &name : names) {
+        if (auto info = pluginInfo(directory.filePath(name)))
+            result.append(std::move(*info));
+    }
+    return result;
+}
+
+std::optional<Plugin::PluginInfo> Plugin::pluginInfo(const QString &path)
+{
+    if (!isDirectory(path))
+        return std::nullopt;
+    QFile file(QDir(path).filePath(infoFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    if (data.isEmpty())
+        return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(data.constData(), static_cast<std::uint32_t>(data.size()), &root);
+    if (!root)
+        return std::nullopt;
+    const std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
+    if (plist_get_node_type(root) != PLIST_DICT)
+        return std::nullopt;
+    PluginInfo info{toVariant(root).toMap(), path};
+    if (textValue(info.content, u"CFBundleIdentifier"_s) != bundleIdentifier)
+        return std::nullopt;
+    return info;
+}
+
+std::optional<Plugin::PluginInfo> Plugin::pluginContainingTemplate(const QString &identifier)
+{
+    for (const PluginInfo &info : installedPlugins()) {
+        if (info.templateNamed(identifier))
+            return info;
+    }
+    return std::nullopt;
+}
+
+QString Plugin::builtInPluginsFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(u"Plugins"_s);
+}
+
+int Plugin::compareVersions(const QString &left, const QString &right)
+{
+    const QStringList a = left.split(u'.');
+    const QStringList b = right.split(u'.');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const QString x = i < a.size() ? a.at(i) : u"0"_s;
+        const QString y = i < b.size() ? b.at(i) : u"0"_s;
+        bool xNumber = false;
+        bool yNumber = false;
+        const qulonglong xValue = x.isEmpty() ? 0 : x.toULongLong(&xNumber);
+        const qulonglong yValue = y.isEmpty() ? 0 : y.toULongLong(&yNumber);
+        if ((xNumber || x.isEmpty()) && (yNumber || y.isEmpty())) {
+            if (xValue != yValue)
+                return xValue < yValue ? -1 : 1;
+            continue;
+        }
+        if (const int order = x.compare(y); order != 0)
+            return order < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
+bool Plugin::isSafeName(const QString &name)
+{
+    return !name.isEmpty() && !name.startsWith(u'.') && !name.contains(u'/') &&
+           !name.contains(QChar(u'\0')) && name != u".."_s;
+}
+
+std::optional<QString> Plugin::fileInside(const QString &bundle, const QString &fileName)
+{
+    if (fileName.isEmpty() || QDir::isAbsolutePath(fileName) || fileName.contains(QChar(u'\0')))
+        return std::nullopt;
+    std::error_code error;
+    const auto root = std::filesystem::canonical(bundle.toStdString(), error);
+    if (error)
+        return std::nullopt;
+    const auto resolved = std::filesystem::weakly_canonical(root / fileName.toStdString(), error);
+    if (error)
+        return std::nullopt;
+    auto rootPart = root.begin();
+    auto part = resolved.begin();
+    for (; rootPart != root.end(); ++rootPart, ++part) {
+        if (part == resolved.end() || *part != *rootPart)
+            return std::nullopt;
+    }
+    if (part == resolved.end())
+        return std::nullopt;
+    return QDir::cleanPath(QDir(bundle).filePath(fileName));
+}
+
+Plugin::Installation Plugin::install(const QString &path, const AlertPresenter &present)
+{
+    const auto folder = userPluginsFolder();
+    if (!folder)
+        return Installation::NoFolder;
+    return install(path, *folder, present);
+}
+
+Plugin::Installation Plugin::install(const QString &path, const QString &pluginsFolder,
+                                     const AlertPresenter &present)
+{
+    const QString ok = LocalizedStrings::lookup(u"general.button.ok"_s);
+    const QString cancel = LocalizedStrings::lookup(u"general.button.cancel"_s);
+    const QFileInfo chosen(path);
+    if (isSameFolder(chosen.absolutePath(), pluginsFolder))
+        return Installation::AlreadyInstalled;
+
+    const auto info = pluginInfo(path);
+    if (!info || !isSafeName(info->name())) {
+        present({LocalizedStrings::lookup(u"plugin.cannot_open_file"_s),
+                 QString(),
+                 AlertDescription::Style::critical,
+                 {ok}});
+        return Installation::NotAPlugin;
+    }
+
+    const QString destination = QDir(pluginsFolder).filePath(info->name() + u"."_s + fileExtension);
+    const auto installed = pluginInfo(destination);
+    if (installed) {
+        const int order = compareVersions(info->version(), installed->version());
+        const QString key = order < 0   ? u"plugin.newer_version_installed"_s
+                            : order > 0 ? u"plugin.older_version_installed"_s
+                                        : u"plugin.already_installed"_s;
+        if (present({LocalizedStrings::lookup(key),
+                     QString(),
+                     AlertDescription::Style::warning,
+                     {ok, cancel}}) != 0)
+            return Installation::Cancelled;
+    } else {
+        // A plug-in brings scripts that will run on the user's data: show what comes in first.
+        QStringList names;
+        for (const Script &script : info->scripts())
+            names.append(script.displayName());
+        if (present({info->name(),
+                     names.join(u'\n'),
+                     AlertDescription::Style::informational,
+                     {ok, cancel}}) != 0)
+            return Installation::Cancelled;
+    }
+
+    // The new copy is complete before anything installed is touched.
+    const QString temporary =
+        QDir(pluginsFolder)
+            .filePath(u".install-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString aside = temporary + u"-old"_s;
+    const bool exists = QFileInfo(destination).exists() || QFileInfo(destination).isSymLink();
+    bool done = copyTree(path, temporary);
+    if (done && exists)
+        done = std::rename(destination.toLocal8Bit().constData(),
+                           aside.toLocal8Bit().constData()) == 0;
+    if (done) {
+        done = std::rename(temporary.toLocal8Bit().constData(),
+                           destination.toLocal8Bit().constData()) == 0;
+        if (!done && exists)
+            std::rename(aside.toLocal8Bit().constData(), destination.toLocal8Bit().constData());
+    }
+    removeTree(temporary);
+    if (exists)
+        removeTree(aside);
+    if (!done) {
+        present({LocalizedStrings::lookup(u"plugin.cannot_open_file"_s),
+                 info->name(),
+                 AlertDescription::Style::critical,
+                 {ok}});
+        return Installation::Failed;
+    }
+    return Installation::Installed;
+}
+
+} // namespace tarnwick
