@@ -1,7 +1,7 @@
 #include "oldtonewpaymentserialization.h"
 
 #include "oldtonewutils.h"
-#include "separeach.h"
+#include <rules/sepachecker.h>
 
 #include <entry/paymentviewmodel.h>
 #include <model/basepayment.h>
@@ -66,7 +66,7 @@ OldToNewPaymentSerialization::Types dta836(const yorvel::Payment &old, const Pay
     const QString account = old.recipientAccountIdString().value_or(QString()).toLower();
     if (account.startsWith(u"ch") || account.startsWith(u"li"))
         return {14, 3, 2};
-    SEPAReach reach(masterData);
+    SEPAChecker reach(masterData);
     reach.accountNumber = payment.creditorAccountID().value_or(QString());
     reach.currency = payment.currency().value_or(QString());
     reach.isBic = payment.isCreditorAgentBIC();

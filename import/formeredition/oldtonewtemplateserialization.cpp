@@ -2,7 +2,7 @@
 
 #include "oldtonewaddressserialization.h"
 #include "oldtonewutils.h"
-#include "separeach.h"
+#include <rules/sepachecker.h>
 
 #include <entry/paymentviewmodel.h>
 #include <model/basepayment.h>
@@ -61,7 +61,7 @@ PaymentTemplate *OldToNewTemplateSerialization::convert(const yorvel::Recipient 
         entity->setCreditorAgentID(OldToNewUtils::withoutSpaces(clearing));
         entity->setIsCreditorAgentBIC(bicRole && bicRole->isBIC());
         entity->setCreditorAgentAddress(address(old.recipientAddress()));
-        SEPAReach reach(m_masterData);
+        SEPAChecker reach(m_masterData);
         reach.accountNumber = entity->creditorAccountID().value_or(QString());
         reach.currency = entity->currency().value_or(QString());
         reach.isBic = bicRole ? std::optional<bool>(bicRole->isBIC()) : std::nullopt;

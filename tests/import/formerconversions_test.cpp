@@ -578,3 +578,53 @@ TEST_F(FormerConversions, RecipientsBecomeTemplates)
 
 } // namespace
 } // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+TEST_F(FormerPayments, DoneWhenTheChecksPassWhateverTheDate)
+{
+    const OldToNewPaymentSerialization serialization(context);
+    auto orange = [this](std::optional<std::int64_t> accountKey) {
+        auto old = inDocument<yorvel::EZAG28Payment>(accountKey);
+        old->setAmount(platform::Decimal::fromString(u"120.50"_s).value());
+        old->setRecipientAccountId(std::make_shared<yorvel::PostAccountId>(u"01-162-8"_s));
+        old->setReferenceNumber(yorvel::ReferenceNumber(
+            u"210000000003139471430009017"_s, yorvel::ReferenceNumber::ShortAccountId::No));
+        // A Saturday long past: neither the date nor the weekend keeps a payment from done.
+        old->setDueDate(QDateTime(QDate(2020, 1, 4), QTime(12, 0), QTimeZone::utc()));
+        return old;
+    };
+    EXPECT_TRUE(serialization.convert(*orange(1))->isDone());
+
+    yorvel::DebitAccount other;
+    other.setKey(2);
+    other.setAccountId(std::make_shared<yorvel::PostAccountId>(u"80-2-5"_s));
+    ASSERT_TRUE(document.debitAccountsTable().add(other));
+    const Payment *unmatched = serialization.convert(*orange(2));
+    EXPECT_EQ(unmatched->debitAccount(), nullptr);
+    EXPECT_FALSE(unmatched->isDone());
+
+    auto withoutAmount = orange(1);
+    withoutAmount->setAmount(std::nullopt);
+    EXPECT_FALSE(serialization.convert(*withoutAmount)->isDone());
+}
+
+TEST_F(FormerConversions, TemplatesAreValidWhenTheChecksPass)
+{
+    const OldToNewTemplateSerialization serialization(context, &fixture.masterData());
+    yorvel::ESRRecipient orange;
+    orange.setRecipientAccountId(std::make_shared<yorvel::PostAccountId>(u"01-162-8"_s));
+    orange.setRecipientAddress(oldAddress(u"Werk"_s));
+    orange.setCurrency(u"CHF"_s);
+    orange.setAmount(platform::Decimal::fromString(u"10"_s).value());
+    EXPECT_TRUE(serialization.convert(orange)->isValid());
+    // Without its account the template is imported all the same, marked invalid.
+    orange.setRecipientAccountId(nullptr);
+    const PaymentTemplate *withoutAccount = serialization.convert(orange);
+    EXPECT_FALSE(withoutAccount->isValid());
+    EXPECT_EQ(withoutAccount->rawType(), 1);
+}
+
+} // namespace
+} // namespace tarnwick::test

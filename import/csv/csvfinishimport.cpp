@@ -1,0 +1,63 @@
+#include "csvfinishimport.h"
+
+#include <entry/paymentviewmodel.h>
+#include <model/basepayment.h>
+#include <organise/templatematching.h>
+#include <rules/paymentvalidator.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport() const
+{
+    if (!documentContext)
+        return {};
+    for (Payment *payment : payments) {
+        Payment *copy = payment->copy(true, documentContext, &PaymentValidator::isDone);
+        if (copy && shouldGenerateTemplates) {
+            PaymentViewModel model(PaymentViewModel::Value::forPayment(copy), *documentContext);
+            const QList<PaymentTemplate *> fitting =
+                matchingTemplates ? matchingTemplates(model, *documentContext)
+                                  : tarnwick::matchingTemplates(model, *documentContext);
+            // Two or more fitting templates leave the choice open: none is touched.
+            if (fitting.isEmpty())
+                model.saveTemplate(nullptr, false);
+            else if (fitting.size() == 1)
+                model.saveTemplate(fitting.first(), false);
+        }
+        if (progress)
+            progress();
+    }
+    return handleFile();
+}
+
+platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::handleFile() const
+{
+    switch (afterImporting.action) {
+    case CSVAfterImporting::Action::doNothing:
+        return {};
+    case CSVAfterImporting::Action::deleteFile:
+        if (!QFile::moveToTrash(filePath))
+            return platform::Unexpected(Error::TrashFailed);
+        return {};
+    case CSVAfterImporting::Action::moveTo:
+        break;
+    }
+    // A relative folder would resolve against the working directory, somewhere the user
+    // never chose.
+    if (afterImporting.folder.isEmpty() || QDir::isRelativePath(afterImporting.folder))
+        return platform::Unexpected(Error::NoFolder);
+    const QString target = QDir(afterImporting.folder).filePath(QFileInfo(filePath).fileName());
+    // Never over another file: rename refuses an existing target, and copying across file
+    // systems is checked the same way first.
+    if (QFileInfo::exists(target) || !QFile::rename(filePath, target))
+        return platform::Unexpected(Error::MoveFailed);
+    return {};
+}
+
+} // namespace tarnwick

@@ -1,0 +1,473 @@
+#include "csvpaymentdeserializer.h"
+
+#include "csvlineparser.h"
+
+#include <accounts/iid.h>
+#include <entry/messagelinelength.h>
+#include <entry/paymentviewmodel.h>
+#include <import/messagelines.h>
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/organisingentities.h>
+#include <platform/decimal.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+#include <platform/store/predicate.h>
+#include <rules/masterdatalookups.h>
+#include <rules/streetparser.h>
+#include <ui/localizedstrings.h>
+
+#include <QDebug>
+#include <QSet>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+enum Column {
+    typeColumn = 0,
+    debitAccountColumn = 1,
+    amountColumn = 2,
+    currencyColumn = 3,
+    executionDateColumn = 4,
+    creditorAccountColumn = 5,
+    creditorAgentAccountColumn = 6,
+    creditorAgentIDColumn = 7,
+    creditorAgentIsBICColumn = 8,
+    accountingTextColumn = 9,
+    invoiceIDColumn = 10,
+    invoiceDateColumn = 11,
+    salaryColumn = 12,
+    tagsColumn = 13,
+    messageColumn = 14,
+    creditorNameColumn = 15,
+    agentNameColumn = 20,
+    referenceColumn = 25,
+    chargeBearerColumn = 26,
+    urgentColumn = 27,
+};
+
+// Current codes of ISO 4217, fixed here so that the accepted currencies do not change with the
+// locale data of the machine.
+constexpr std::array<const char16_t *, 180> isoCurrencyCodes = {
+    u"AED", u"AFN", u"ALL", u"AMD", u"ANG", u"AOA", u"ARS", u"AUD", u"AWG", u"AZN", u"BAM", u"BBD",
+    u"BDT", u"BGN", u"BHD", u"BIF", u"BMD", u"BND", u"BOB", u"BOV", u"BRL", u"BSD", u"BTN", u"BWP",
+    u"BYN", u"BZD", u"CAD", u"CDF", u"CHE", u"CHF", u"CHW", u"CLF", u"CLP", u"CNY", u"COP", u"COU",
+    u"CRC", u"CUC", u"CUP", u"CVE", u"CZK", u"DJF", u"DKK", u"DOP", u"DZD", u"EGP", u"ERN", u"ETB",
+    u"EUR", u"FJD", u"FKP", u"GBP", u"GEL", u"GHS", u"GIP", u"GMD", u"GNF", u"GTQ", u"GYD", u"HKD",
+    u"HNL", u"HTG", u"HUF", u"IDR", u"ILS", u"INR", u"IQD", u"IRR", u"ISK", u"JMD", u"JOD", u"JPY",
+    u"KES", u"KGS", u"KHR", u"KMF", u"KPW", u"KRW", u"KWD", u"KYD", u"KZT", u"LAK", u"LBP", u"LKR",
+    u"LRD", u"LSL", u"LYD", u"MAD", u"MDL", u"MGA", u"MKD", u"MMK", u"MNT", u"MOP", u"MRU", u"MUR",
+    u"MVR", u"MWK", u"MXN", u"MXV", u"MYR", u"MZN", u"NAD", u"NGN", u"NIO", u"NOK", u"NPR", u"NZD",
+    u"OMR", u"PAB", u"PEN", u"PGK", u"PHP", u"PKR", u"PLN", u"PYG", u"QAR", u"RON", u"RSD", u"RUB",
+    u"RWF", u"SAR", u"SBD", u"SCR", u"SDG", u"SEK", u"SGD", u"SHP", u"SLE", u"SLL", u"SOS", u"SRD",
+    u"SSP", u"STN", u"SVC", u"SYP", u"SZL", u"THB", u"TJS", u"TMT", u"TND", u"TOP", u"TRY", u"TTD",
+    u"TWD", u"TZS", u"UAH", u"UGX", u"USD", u"USN", u"UYI", u"UYU", u"UYW", u"UZS", u"VED", u"VES",
+    u"VND", u"VUV", u"WST", u"XAF", u"XAG", u"XAU", u"XBA", u"XBB", u"XBC", u"XBD", u"XCD", u"XDR",
+    u"XOF", u"XPD", u"XPF", u"XPT", u"XSU", u"XTS", u"XUA", u"XXX", u"YER", u"ZAR", u"ZMW", u"ZWL",
+};
+
+struct TypeCode {
+    QStringView code;
+    PaymentKind kind;
+    PaymentViewType viewType;
+};
+
+// "2" takes its kind from the line, see `deserialize`.
+constexpr std::array<TypeCode, 7> typeCodes = {{
+    {u"1", PaymentKind::isr, PaymentViewType::orange},
+    {u"2", PaymentKind::is1, PaymentViewType::red},
+    {u"2.1", PaymentKind::is1, PaymentViewType::red},
+    {u"2.2", PaymentKind::is2, PaymentViewType::red},
+    {u"3", PaymentKind::iban, PaymentViewType::national},
+    {u"4", PaymentKind::foreignCurrency, PaymentViewType::national},
+    {u"6", PaymentKind::foreign, PaymentViewType::international},
+}};
+
+const TypeCode *typeCode(const QString &field)
+{
+    for (const TypeCode &type : typeCodes) {
+        if (field == type.code)
+            return &type;
+    }
+    return nullptr;
+}
+
+QString withoutBlanks(QString text)
+{
+    return text.remove(u' ');
+}
+
+// "d.M.yyyy" with one or two digits for day and month, at local midnight.
+std::optional<QDateTime> dateOf(const QString &field)
+{
+    const QString text = trimmedBlanks(field);
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 3 || parts[0].isEmpty() || parts[0].size() > 2 || parts[1].isEmpty() ||
+        parts[1].size() > 2 || parts[2].size() != 4)
+        return std::nullopt;
+    int numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        for (QChar character : parts[i]) {
+            if (character < u'0' || character > u'9')
+                return std::nullopt;
+        }
+        numbers[i] = parts[i].toInt();
+    }
+    const QDate date(numbers[2], numbers[1], numbers[0]);
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(0, 0));
+}
+
+// The whole field must be the number: a prefix such as 1 of "1,234.50" would pay a wrong amount.
+std::optional<platform::Decimal> amountOf(const QString &field)
+{
+    const QString text = trimmedBlanks(field);
+    if (text.isEmpty())
+        return std::nullopt;
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character >= u'0' && character <= u'9') {
+            digits = true;
+        } else if (character == u'.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    const auto amount = platform::Decimal::fromString(text);
+    if (!amount)
+        return std::nullopt;
+    return *amount;
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+int maxMessageLines(PaymentViewType type)
+{
+    return type == PaymentViewType::red ? 4 : 3;
+}
+
+} // namespace
+
+QString CSVPaymentDeserializer::Error::text() const
+{
+    switch (kind) {
+    case Case::invalidFieldsCount:
+        return LocalizedStrings::format(
+            u"import_csv.error_list.invalid_count"_s,
+            {FormatArgument{qint64(fieldsCount)}, FormatArgument{qint64(28)}});
+    case Case::invalidType:
+        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_type"_s);
+    case Case::invalidDebitAccount:
+        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_account"_s);
+    case Case::invalidCreditorAccount:
+        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_credit_account"_s);
+    case Case::invalidCombination:
+        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_combination"_s);
+    case Case::invalidCurrency:
+        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_currency"_s);
+    case Case::invalidCurrencyISO:
+        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_currency_iso"_s);
+    case Case::invalidCurrencyDomestic:
+        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_currency_domestic"_s);
+    case Case::unreadableLine:
+        return LocalizedStrings::lookup(u"import_csv.error_list.unreadable_line"_s);
+    }
+    return {};
+}
+
+bool isISOCurrencyCode(const QString &code)
+{
+    static const QSet<QString> codes = [] {
+        QSet<QString> set;
+        for (const char16_t *item : isoCurrencyCodes)
+            set.insert(QString::fromUtf16(item));
+        return set;
+    }();
+    return codes.contains(code);
+}
+
+CSVPaymentDeserializer::CSVPaymentDeserializer(
+    platform::ObjectContext &context, std::shared_ptr<platform::PersistentStore> masterData,
+    Validation validation)
+    : m_context(context)
+    , m_masterData(std::move(masterData))
+    , m_validation(std::move(validation))
+{
+    if (!m_validation) {
+        m_validation = [](const PaymentViewModel &model, const PaymentValidator::Errors &checks) {
+            return PaymentValidator::validate(model, checks);
+        };
+    }
+}
+
+CSVPaymentDeserializer::~CSVPaymentDeserializer() = default;
+
+bool CSVPaymentDeserializer::hasAddress(const QStringList &fields, int name, int street,
+                                        int postalCode, int city)
+{
+    for (int column : {name, street, postalCode, city}) {
+        if (!trimmedBlanks(fields.at(column)).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+Address *CSVPaymentDeserializer::makeAddress(const QStringList &fields, int name, int street,
+                                             int postalCode, int city, int country)
+{
+    if (!hasAddress(fields, name, street, postalCode, city))
+        return nullptr;
+    Address *address = Address::insertNew(m_context);
+    if (!address)
+        return nullptr;
+    if (const QString text = trimmedBlanks(fields.at(name)); !text.isEmpty())
+        address->setName(text);
+    if (const QString text = trimmedBlanks(fields.at(postalCode)); !text.isEmpty())
+        address->setPostalCode(text);
+    if (const QString text = trimmedBlanks(fields.at(city)); !text.isEmpty())
+        address->setCity(text);
+    if (const QString text = trimmedBlanks(fields.at(street)); !text.isEmpty()) {
+        const StreetParser parser(text);
+        address->setStreet(parser.street());
+        address->setBuildingNo(parser.buildingNo());
+    }
+    const QString countryCode = trimmedBlanks(fields.at(country));
+    address->setCountryCode(countryCode.isEmpty() ? u"CH"_s : countryCode);
+    return address;
+}
+
+bool CSVPaymentDeserializer::isTrue(const QString &field)
+{
+    const QString text = trimmedBlanks(field).toLower();
+    return text == u"yes" || text == u"true" || text == u"1";
+}
+
+platform::Expected<Payment *, CSVPaymentDeserializer::Error>
+CSVPaymentDeserializer::deserialize(const QStringList &fields)
+{
+    using Case = Error::Case;
+    if (fields.size() != fieldsCount)
+        return platform::Unexpected(Error{Case::invalidFieldsCount, fields.size()});
+    const TypeCode *type = typeCode(fields.at(typeColumn));
+    if (!type)
+        return platform::Unexpected(Error{Case::invalidType});
+    const QString code = fields.at(typeColumn);
+
+    DebitAccount *account = debitAccount(withoutBlanks(fields.at(debitAccountColumn)));
+    if (!account)
+        return platform::Unexpected(Error{Case::invalidDebitAccount});
+
+    const QString a = trimmedBlanks(fields.at(creditorAccountColumn));
+    const QString b = trimmedBlanks(fields.at(creditorAgentAccountColumn));
+    const bool eitherAccount = code == u"1" || code == u"2" || code == u"2.2";
+    if (eitherAccount ? a.isEmpty() && b.isEmpty() : a.isEmpty())
+        return platform::Unexpected(Error{Case::invalidCreditorAccount});
+    if (code == u"1" && !a.isEmpty() && !b.isEmpty() && a != b)
+        return platform::Unexpected(Error{Case::invalidCombination});
+
+    const QString currency = trimmedBlanks(fields.at(currencyColumn));
+    const QString lowerCurrency = currency.toLower();
+    const bool domesticCurrency = lowerCurrency == u"eur" || lowerCurrency == u"chf";
+    if (code != u"4" && code != u"6" && !domesticCurrency)
+        return platform::Unexpected(Error{Case::invalidCurrency});
+    if (code == u"4" && domesticCurrency)
+        return platform::Unexpected(Error{Case::invalidCurrencyDomestic});
+    if (!isISOCurrencyCode(currency.toUpper()))
+        return platform::Unexpected(Error{Case::invalidCurrencyISO});
+
+    Payment *payment = Payment::insertNew(m_context);
+    if (!payment)
+        return platform::Unexpected(Error{Case::invalidDebitAccount});
+    payment->setDebitAccount(account);
+
+    PaymentKind kind = type->kind;
+    if (code == u"2") {
+        const bool twoStage =
+            (!a.isEmpty() && !b.isEmpty()) ||
+            (hasAddress(fields, 15, 16, 17, 18) && hasAddress(fields, 20, 21, 22, 23));
+        kind = twoStage ? PaymentKind::is2 : PaymentKind::is1;
+    }
+    payment->setRawType(qint32(kind));
+    payment->setRawViewType(qint32(type->viewType));
+
+    payment->setAmount(amountOf(fields.at(amountColumn)));
+    payment->setCurrency(currency);
+    payment->setExecutionDate(dateOf(fields.at(executionDateColumn)));
+    payment->setCreditorAddress(makeAddress(fields, 15, 16, 17, 18, 19));
+    payment->setCreditorAgentAddress(makeAddress(fields, 20, 21, 22, 23, 24));
+    payment->setCreditorAccountID(a);
+
+    if (kind == PaymentKind::is2) {
+        payment->setCreditorAgentAccountID(b);
+    } else if (kind == PaymentKind::isr) {
+        if (b == a || a.isEmpty()) {
+            payment->setCreditorAccountID(std::nullopt);
+            payment->setCreditorAgentAccountID(b);
+        } else if (payment->creditorAgentAddress()) {
+            payment->setCreditorAccountID(std::nullopt);
+            payment->setCreditorAgentAccountID(a);
+        }
+    }
+
+    if (kind == PaymentKind::is2 || kind == PaymentKind::iban ||
+        kind == PaymentKind::foreignCurrency || kind == PaymentKind::foreign) {
+        QString agentID = trimmedBlanks(fields.at(creditorAgentIDColumn));
+        if (agentID.isEmpty() && code != u"6") {
+            payment->setCreditorAgentID(iid(payment->creditorAccountID().value_or(QString())));
+        } else {
+            payment->setCreditorAgentID(agentID);
+        }
+    }
+
+    payment->setAccountingText(fields.at(accountingTextColumn));
+    payment->setInvoiceID(trimmedBlanks(fields.at(invoiceIDColumn)));
+    payment->setInvoiceDate(dateOf(fields.at(invoiceDateColumn)));
+    if (code != u"6")
+        payment->setIsSalaryPayment(isTrue(fields.at(salaryColumn)));
+
+    for (const QString &piece : fields.at(tagsColumn).split(u',')) {
+        const QString name = trimmedBlanks(piece);
+        if (name.isEmpty())
+            continue;
+        Tag *tag = Tag::insertNew(m_context);
+        if (!tag)
+            continue;
+        tag->setStringValue(name);
+        payment->addObject(u"tags"_s, tag);
+    }
+
+    QString message = fields.at(messageColumn);
+    message.replace(u"\\n"_s, u"\n"_s);
+    if (!message.isEmpty()) {
+        const qint32 rawViewType = payment->rawViewType();
+        const auto viewType = PaymentViewType(rawViewType < 0 || rawViewType > 5 ? 0 : rawViewType);
+        const int width = maxMessageLineLength(viewType, debitAccountFormat(account->rawFormat()));
+        payment->setMessage(
+            wrapMessage(message, width < 0 ? INT_MAX : width, maxMessageLines(viewType))
+                .join(u'\n'));
+    }
+
+    if (code == u"1")
+        payment->setReferenceNumber(trimmedBlanks(fields.at(referenceColumn)));
+
+    if (code == u"6") {
+        payment->setRawServiceLevelCode(isTrue(fields.at(urgentColumn)) ? 4 : 0);
+        const QString bearer = trimmedBlanks(fields.at(chargeBearerColumn)).toLower();
+        const std::array<QStringView, 4> bearers = {u"debt", u"cred", u"shar", u"slev"};
+        qint32 rawBearer = 0;
+        for (qsizetype i = 0; i < qsizetype(bearers.size()); ++i) {
+            if (bearer == bearers[i])
+                rawBearer = qint32(i + 1);
+        }
+        payment->setRawChargeBearer(rawBearer);
+        payment->setIsCreditorAgentBIC(isTrue(fields.at(creditorAgentIsBICColumn)));
+    }
+
+    if (payment->rawViewType() == qint32(PaymentViewType::national))
+        completeBankAddress(*payment);
+
+    // The editor's model puts a default date in place of a missing one, so the validator would
+    // never see that the line's date could not be read.
+    const PaymentViewModel model(PaymentViewModel::Value::forPayment(payment), m_context);
+    payment->setIsDone(payment->executionDate().has_value() &&
+                       m_validation(model, PaymentValidator::storedChecks()).empty());
+    return payment;
+}
+
+DebitAccount *CSVPaymentDeserializer::debitAccount(const QString &number)
+{
+    // Every line names an account: one fetch per number keeps long files fast. The accounts
+    // of the import store do not change while a file is read.
+    const auto known = m_accounts.constFind(number);
+    if (known != m_accounts.constEnd())
+        return *known;
+    platform::FetchRequest request = DebitAccount::fetchRequest();
+    request.predicate = platform::Predicate::format(u"number = %@"_s, number);
+    request.limit = 1;
+    const auto accounts = m_context.fetch(request);
+    DebitAccount *account = accounts && !accounts->isEmpty()
+                                ? dynamic_cast<DebitAccount *>(accounts->first())
+                                : nullptr;
+    if (accounts)
+        m_accounts.insert(number, account);
+    return account;
+}
+
+platform::ObjectContext *CSVPaymentDeserializer::masterDataContext()
+{
+    if (!m_masterDataTried) {
+        m_masterDataTried = true;
+        if (m_masterData) {
+            auto context = platform::ObjectContext::create(m_masterData);
+            if (context)
+                m_masterDataContext = std::move(*context);
+            else
+                qWarning() << "No master-data context for the CSV import:"
+                           << context.error().detail;
+        }
+    }
+    return m_masterDataContext.get();
+}
+
+void CSVPaymentDeserializer::completeBankAddress(Payment &payment)
+{
+    Address *address = payment.creditorAgentAddress();
+    const auto filled = [](const std::optional<QString> &text) { return text && !text->isEmpty(); };
+    if (address && filled(address->name()) && filled(address->city()) &&
+        filled(address->postalCode()))
+        return;
+    const auto number = decimalInteger(payment.creditorAgentID().value_or(QString()));
+    if (!number || *number < INT_MIN || *number > INT_MAX)
+        return;
+    platform::ObjectContext *masterData = masterDataContext();
+    if (!masterData)
+        return;
+    const auto record = fetchBankRecord(qint32(*number), *masterData);
+    if (!record || !*record)
+        return;
+    const platform::ManagedObject &bank = **record;
+    const auto text = [&bank](const QString &key) -> std::optional<QString> {
+        const QVariant value = bank.value(key);
+        if (value.isNull())
+            return std::nullopt;
+        return value.toString();
+    };
+    if (!address)
+        address = Address::insertNew(m_context);
+    if (!address)
+        return;
+    address->setName(nonEmpty(text(u"bank"_s).value_or(QString())));
+    address->setCity(nonEmpty(text(u"place"_s).value_or(QString())));
+    address->setPostalCode(nonEmpty(text(u"zipCode"_s).value_or(QString())));
+    const StreetParser parser(text(u"postalAddress"_s).value_or(QString()));
+    address->setStreet(parser.street());
+    address->setBuildingNo(parser.buildingNo());
+    std::optional<QString> country = nonEmpty(text(u"countryCode"_s).value_or(QString()));
+    const std::optional<QString> postalCode = address->postalCode();
+    if (!postalCode)
+        country = u"CH"_s;
+    else if (!country)
+        country = tarnwick::countryCode(*postalCode, *masterData);
+    address->setCountryCode(country.value_or(u"CH"_s));
+    payment.setCreditorAgentAddress(address);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <platform/expected.h>
+#include <rules/paymentvalidator.h>
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace tarnwick {
+
+namespace platform {
+class ObjectContext;
+class PersistentStore;
+} // namespace platform
+
+class Address;
+class DebitAccount;
+class Payment;
+
+/// Turns the fields of one line of a CSV payment file into a new payment of the import store,
+/// after the checks that decide whether the line can be a payment at all.
+class CSVPaymentDeserializer {
+public:
+    /// Why a line was rejected.
+    struct Error {
+        /// In the order the checks run; `unreadableLine` marks the line at which reading stopped
+        /// because it is no text in the file's encoding.
+        enum class Case {
+            invalidFieldsCount,
+            invalidType,
+            invalidDebitAccount,
+            invalidCreditorAccount,
+            invalidCombination,
+            invalidCurrency,
+            invalidCurrencyISO,
+            invalidCurrencyDomestic,
+            unreadableLine,
+        };
+
+        Case kind = Case::invalidType;
+        /// The number of fields found; only for `invalidFieldsCount`.
+        qsizetype fieldsCount = 0;
+
+        /// The reason as the error list shows it.
+        QString text() const;
+
+        friend bool operator==(const Error &, const Error &) = default;
+    };
+
+    /// The failures that keep a payment from being done, among the checks asked for.
+    using Validation = std::function<PaymentValidator::Errors(
+        const PaymentViewModel &model, const PaymentValidator::Errors &checks)>;
+
+    static constexpr qsizetype fieldsCount = 28;
+
+    /// \a masterData is the master-data store whose bank records complete bank addresses; its
+    /// context is made on the first need, on the thread the deserializer runs on. Without
+    /// \a validation the payment validator judges.
+    explicit CSVPaymentDeserializer(platform::ObjectContext &context,
+                                    std::shared_ptr<platform::PersistentStore> masterData = {},
+                                    Validation validation = {});
+    ~CSVPaymentDeserializer();
+    CSVPaymentDeserializer(const CSVPaymentDeserializer &) = delete;
+    CSVPaymentDeserializer &operator=(const CSVPaymentDeserializer &) = delete;
+
+    platform::ObjectContext &context() const { return m_context; }
+
+    /// The new payment, inserted into the context and not saved; the error of the first failed
+    /// check, with nothing inserted.
+    platform::Expected<Payment *, Error> deserialize(const QStringList &fields);
+
+    /// Whether one of the four columns holds more than blanks.
+    static bool hasAddress(const QStringList &fields, int name, int street, int postalCode,
+                           int city);
+    /// A new address from the columns; none when `hasAddress` is false.
+    Address *makeAddress(const QStringList &fields, int name, int street, int postalCode, int city,
+                         int country);
+    /// "yes", "true" and "1" in any case, blanks around them ignored.
+    static bool isTrue(const QString &field);
+
+private:
+    DebitAccount *debitAccount(const QString &number);
+    void completeBankAddress(Payment &payment);
+    platform::ObjectContext *masterDataContext();
+
+    platform::ObjectContext &m_context;
+    std::shared_ptr<platform::PersistentStore> m_masterData;
+    std::unique_ptr<platform::ObjectContext> m_masterDataContext;
+    bool m_masterDataTried = false;
+    Validation m_validation;
+    QHash<QString, DebitAccount *> m_accounts;
+};
+
+/// The ISO 4217 code \a code names a currency (upper case expected).
+bool isISOCurrencyCode(const QString &code);
+
+} // namespace tarnwick

@@ -1,0 +1,123 @@
+#include "csvpaymentsreading.h"
+
+#include "csvlineparser.h"
+
+#include "csvdebitaccountspreparing.h"
+
+#include <import/importcontainer.h>
+#include <model/basepayment.h>
+#include <platform/store/objectcontext.h>
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+platform::Expected<StreamReader, StreamReader::Error> openCSVReader(const QString &path,
+                                                                    CSVEncoding encoding)
+{
+    return StreamReader::open(path, u"\n", streamEncoding(encoding));
+}
+
+qint64 countCSVLines(const QString &path, CSVEncoding encoding)
+{
+    auto reader = openCSVReader(path, encoding);
+    if (!reader)
+        return 0;
+    qint64 count = 0;
+    while (reader->nextLine())
+        ++count;
+    // The line that stopped the reading gets an entry, so it counts as read.
+    if (reader->decodingError())
+        ++count;
+    return count;
+}
+
+CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
+                                 CSVPaymentDeserializer &deserializer,
+                                 const std::function<void()> &progress)
+{
+    const CSVLineParser parser(delimiterCharacter(delimiter));
+    CSVReadingResult result;
+    while (std::optional<QString> line = reader.nextLine()) {
+        // Lines of Windows programs end in CR LF; left in place the CR would become part of
+        // the last column and turn its urgent flag off.
+        if (line->endsWith(u'\r'))
+            line->chop(1);
+        const auto payment = deserializer.deserialize(parser.fields(*line));
+        if (!payment)
+            result.errors.append({payment.error(), result.lineCount});
+        else if (!(*payment)->isDone())
+            ++result.invalidCount;
+        ++result.lineCount;
+        if (progress)
+            progress();
+    }
+    if (const auto failed = reader.decodingError()) {
+        result.errors.append({{CSVPaymentDeserializer::Error::Case::unreadableLine}, *failed - 1});
+        ++result.lineCount;
+        if (progress)
+            progress();
+    }
+    platform::ObjectContext &context = deserializer.context();
+    if (context.hasChanges()) {
+        if (const auto saved = context.save(); !saved)
+            qWarning() << "The payments of the CSV import were not saved:" << saved.error().detail;
+    }
+    return result;
+}
+
+platform::Expected<void, StreamReader::Error>
+CSVReadingStep::start(const ImportContainer &container, platform::ObjectContext *documentContext,
+                      QObject *receiver, const std::function<void(qint64 lines)> &lines,
+                      std::function<void()> progress,
+                      std::function<void(const CSVReadingResult &result)> finished) const
+{
+    auto reader = openCSVReader(filePath, encoding);
+    if (!reader)
+        return platform::Unexpected(reader.error());
+    if (lines)
+        lines(countCSVLines(filePath, encoding));
+    if (documentContext && !container.persistentStores().isEmpty()) {
+        auto context = platform::ObjectContext::create(container.persistentStores().first());
+        if (context)
+            CSVDebitAccountsPreparing(**context, *documentContext).prepare();
+    }
+    // The reader moves into the task; std::function needs a copyable capture.
+    auto sharedReader = std::make_shared<StreamReader>(std::move(*reader));
+    QPointer<QObject> guard(receiver);
+    container.performBackgroundTask(
+        [sharedReader, guard, delimiter = delimiter, masterData = masterData,
+         progress = std::move(progress),
+         finished = std::move(finished)](platform::ObjectContext &context) {
+            CSVPaymentDeserializer deserializer(context, masterData);
+            const auto step = [guard, progress] {
+                if (!progress)
+                    return;
+                if (QObject *target = guard.data())
+                    QMetaObject::invokeMethod(
+                        target,
+                        [guard, progress] {
+                            if (guard)
+                                progress();
+                        },
+                        Qt::QueuedConnection);
+            };
+            const CSVReadingResult result =
+                readCSVPayments(*sharedReader, delimiter, deserializer, step);
+            if (QObject *target = guard.data())
+                QMetaObject::invokeMethod(
+                    target,
+                    [guard, finished, result] {
+                        if (guard && finished)
+                            finished(result);
+                    },
+                    Qt::QueuedConnection);
+        });
+    return {};
+}
+
+} // namespace tarnwick

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "csvoptions.h"
+#include "csvpaymentdeserializer.h"
+
+#include <model/streamreader.h>
+#include <platform/expected.h>
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+
+namespace tarnwick {
+
+namespace platform {
+class ObjectContext;
+class PersistentStore;
+} // namespace platform
+
+class ImportContainer;
+
+/// A rejected line of a CSV file, with its index counted from 0.
+struct CSVLineError {
+    CSVPaymentDeserializer::Error error;
+    qint64 line = 0;
+
+    friend bool operator==(const CSVLineError &, const CSVLineError &) = default;
+};
+
+/// What one pass over a CSV file made.
+struct CSVReadingResult {
+    /// Payments made but not done.
+    qint64 invalidCount = 0;
+    QList<CSVLineError> errors;
+    /// Lines read, rejected ones included.
+    qint64 lineCount = 0;
+};
+
+/// A line reader for a CSV file: lines end at a line feed in the file's encoding.
+platform::Expected<StreamReader, StreamReader::Error> openCSVReader(const QString &path,
+                                                                    CSVEncoding encoding);
+
+/// The lines a pass will read, for the progress bar; 0 when the file cannot be read.
+qint64 countCSVLines(const QString &path, CSVEncoding encoding);
+
+/// Reads every line of \a reader into a payment of the deserializer's context, or into an error
+/// entry, and saves the context at the end. A line that cannot be decoded ends the pass with an
+/// `unreadableLine` entry for it. \a progress is called once per line.
+CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
+                                 CSVPaymentDeserializer &deserializer,
+                                 const std::function<void()> &progress = {});
+
+/// The reading step of the CSV import, without its screen: copies the document's debit accounts
+/// into the container's store (when there is a document), then reads the file in a background
+/// task of the container. `lines` gets the number of lines at once; `progress` (once per line)
+/// and `finished` run on the thread of \a receiver, and not at all once it is gone. Fails when
+/// the file cannot be opened.
+struct CSVReadingStep {
+    QString filePath;
+    CSVEncoding encoding = CSVEncoding::utf8;
+    CSVDelimiter delimiter = CSVDelimiter::tab;
+    /// The master-data store the bank addresses come from; none leaves them as read.
+    std::shared_ptr<platform::PersistentStore> masterData;
+
+    platform::Expected<void, StreamReader::Error>
+    start(const ImportContainer &container, platform::ObjectContext *documentContext,
+          QObject *receiver, const std::function<void(qint64 lines)> &lines,
+          std::function<void()> progress,
+          std::function<void(const CSVReadingResult &result)> finished) const;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,463 @@
+#include "csvfixture.h"
+
+#include <entry/paymentviewmodel.h>
+#include <import/csv/csverrorlist.h>
+#include <import/csv/csvfinishimport.h>
+#include <import/csv/csvoptions.h>
+#include <import/csv/csvpaymentdeserializer.h>
+#include <import/csv/csvpaymentslistviewmodel.h>
+#include <import/csv/csvpaymentsreading.h>
+#include <import/importcontainer.h>
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/documentmodel.h>
+#include <model/organisingentities.h>
+#include <platform/userdefaults.h>
+#include <ui/localizedstrings.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using test::CSVFixture;
+using test::debitNumber;
+using test::paymentLine;
+using Case = CSVPaymentDeserializer::Error::Case;
+
+struct Pass {
+    CSVReadingResult result;
+    qint64 counted = 0;
+    qint64 progress = 0;
+};
+
+Pass readFile(CSVFixture &fixture, const QString &path, CSVEncoding encoding,
+              CSVDelimiter delimiter)
+{
+    Pass pass;
+    pass.counted = countCSVLines(path, encoding);
+    auto reader = openCSVReader(path, encoding);
+    EXPECT_TRUE(reader.has_value());
+    if (!reader)
+        return pass;
+    CSVPaymentDeserializer deserializer(fixture.importContext(), fixture.masterDataStore());
+    pass.result = readCSVPayments(*reader, delimiter, deserializer, [&pass] { ++pass.progress; });
+    return pass;
+}
+
+QByteArray macRoman(const QString &text)
+{
+    QByteArray bytes;
+    for (QChar character : text)
+        bytes.append(character == u'ü' ? char(0x9F) : char(character.unicode()));
+    return bytes;
+}
+
+TEST(CSVReading, ReadsEveryEncodingAndDelimiter)
+{
+    struct File {
+        CSVEncoding encoding;
+        CSVDelimiter delimiter;
+        QByteArray bytes;
+    };
+    const auto lines = [](QChar delimiter) {
+        return QStringList{paymentLine({{15, u"Müller"_s}, {14, u"3 €"_s}}, delimiter),
+                           paymentLine({{0, u"9"_s}}, delimiter),
+                           paymentLine({{4, u"someday"_s}}, delimiter)}
+                   .join(u'\n') +
+               u'\n';
+    };
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    const QString latinLines = lines(u',');
+    QByteArray latin;
+    for (QChar character : latinLines)
+        latin.append(character == u'€' ? char(0x80) : char(character.unicode()));
+    const QList<File> files = {
+        {CSVEncoding::utf8, CSVDelimiter::semicolon, lines(u';').toUtf8()},
+        {CSVEncoding::utf16, CSVDelimiter::tab, "\xFF\xFE" + QByteArray(utf16(lines(u'\t')))},
+        {CSVEncoding::macOSRoman, CSVDelimiter::comma,
+         macRoman(lines(u',').replace(u"€"_s, u"E"_s))},
+        {CSVEncoding::windowsLatin1, CSVDelimiter::comma, latin},
+    };
+    for (const File &file : files) {
+        CSVFixture fixture;
+        fixture.addImportAccount(debitNumber);
+        const QString path = fixture.writeFile(u"payments.csv"_s, file.bytes);
+        const Pass pass = readFile(fixture, path, file.encoding, file.delimiter);
+        const int encoding = int(file.encoding);
+        EXPECT_EQ(pass.counted, 3) << encoding;
+        EXPECT_EQ(pass.progress, 3) << encoding;
+        EXPECT_EQ(pass.result.errors, (QList<CSVLineError>{{{Case::invalidType}, 1}})) << encoding;
+        EXPECT_EQ(pass.result.invalidCount, 1) << encoding;
+        const QList<Payment *> payments = fixture.importPayments();
+        ASSERT_EQ(payments.size(), 2) << encoding;
+        EXPECT_FALSE(fixture.importContext().hasChanges());
+        EXPECT_EQ(payments.first()->creditorAddress()->name(), u"Müller"_s) << encoding;
+        if (file.encoding != CSVEncoding::macOSRoman) {
+            EXPECT_EQ(payments.first()->message(), u"3 €"_s) << encoding;
+        }
+    }
+}
+
+TEST(CSVReading, HandlesEmptyFilesHeadersLineEndsAndUnreadableLines)
+{
+    CSVFixture fixture;
+    fixture.addImportAccount(debitNumber);
+    const Pass empty = readFile(fixture, fixture.writeFile(u"empty.csv"_s, {}), CSVEncoding::utf8,
+                                CSVDelimiter::semicolon);
+    EXPECT_EQ(empty.counted, 0);
+    EXPECT_TRUE(empty.result.errors.isEmpty());
+    EXPECT_TRUE(fixture.importPayments().isEmpty());
+
+    const QByteArray header = "type;account;amount\n\n" + paymentLine().toUtf8() + "\n";
+    const Pass titled = readFile(fixture, fixture.writeFile(u"header.csv"_s, header),
+                                 CSVEncoding::utf8, CSVDelimiter::semicolon);
+    EXPECT_EQ(titled.result.errors, (QList<CSVLineError>{{{Case::invalidFieldsCount, 3}, 0},
+                                                         {{Case::invalidFieldsCount, 1}, 1}}));
+    EXPECT_EQ(fixture.importPayments().size(), 1);
+
+    // Windows line ends: the urgent flag in the last column survives.
+    const QByteArray crlf =
+        paymentLine({{0, u"6"_s}, {3, u"EUR"_s}, {27, u"yes"_s}}).toUtf8() + "\r\n";
+    readFile(fixture, fixture.writeFile(u"crlf.csv"_s, crlf), CSVEncoding::utf8,
+             CSVDelimiter::semicolon);
+    EXPECT_EQ(fixture.importPayments().last()->rawServiceLevelCode(), 4);
+
+    // Latin-1 bytes read as UTF-8: reading stops at line 3, and the list says so.
+    const QByteArray broken = paymentLine().toUtf8() + "\n" + paymentLine().toUtf8() + "\n" +
+                              paymentLine({{15, u"M\u00FCller"_s}}).toLatin1() + "\n" +
+                              paymentLine().toUtf8() + "\n";
+    const qsizetype before = fixture.importPayments().size();
+    const Pass stopped = readFile(fixture, fixture.writeFile(u"broken.csv"_s, broken),
+                                  CSVEncoding::utf8, CSVDelimiter::semicolon);
+    EXPECT_EQ(stopped.result.errors, (QList<CSVLineError>{{{Case::unreadableLine}, 2}}));
+    EXPECT_EQ(stopped.counted, 3);
+    EXPECT_EQ(stopped.progress, 3);
+    EXPECT_EQ(fixture.importPayments().size(), before + 2);
+}
+
+TEST(CSVErrorList, ShowsAndSavesTheRejectedLines)
+{
+    const CSVErrorList list({{{Case::invalidFieldsCount, 27}, 2}, {{Case::invalidType}, 4}});
+    EXPECT_EQ(list.rowText(0), u"Zeile 3: Die Zeile hat 27 Felder statt 28."_s);
+    EXPECT_EQ(list.rowText(1), u"Zeile 5: Ungültige Zahlungsart"_s);
+    EXPECT_EQ(CSVErrorList::rowText({{Case::unreadableLine}, 0}).left(9), u"Zeile 1: "_s);
+    EXPECT_NE(CSVPaymentDeserializer::Error{Case::unreadableLine}.text(),
+              u"import_csv.error_list.unreadable_line"_s);
+
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(u"log.txt"_s);
+    ASSERT_TRUE(list.saveLog(path).has_value());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), (list.rowText(0) + u'\n' + list.rowText(1)).toUtf8());
+
+    const QString emptyPath = QDir(folder.path()).filePath(u"empty.txt"_s);
+    ASSERT_TRUE(CSVErrorList().saveLog(emptyPath).has_value());
+    EXPECT_TRUE(QFileInfo::exists(emptyPath));
+    EXPECT_EQ(QFileInfo(emptyPath).size(), 0);
+
+    const auto failed = list.saveLog(QDir(folder.path()).filePath(u"missing/log.txt"_s));
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), CSVErrorList::Error::NotWritable);
+}
+
+class CSVListTest : public ::testing::Test {
+protected:
+    CSVListTest()
+    {
+        account = fixture.addImportAccount(debitNumber);
+        for (int i = 0; i < 10; ++i) {
+            Payment *payment = Payment::insertNew(fixture.importContext());
+            payment->setDebitAccount(account);
+            payment->setRawType(3);
+            payment->setRawViewType(2);
+            payment->setIsDone(i % 3 != 0 || i == 9);
+        }
+        const auto saved = fixture.importContext().save();
+        EXPECT_TRUE(saved.has_value());
+    }
+
+    CSVFixture fixture;
+    DebitAccount *account = nullptr;
+};
+
+TEST_F(CSVListTest, CountsRemovesEditsAndContinues)
+{
+    CSVPaymentsListViewModel list(fixture.importContext(), 3, {{{Case::invalidType}, 0}});
+    EXPECT_EQ(list.totalCount(), 10);
+    EXPECT_EQ(list.validCount(), 7);
+    EXPECT_EQ(list.statusText(), u"Total 10 Zahlungen, 7 gültig, 3 ungültig"_s);
+    EXPECT_EQ(list.invalidLinesText(),
+              LocalizedStrings::formatInt(u"import_csv.payment_list.invalid_lines"_s, 1));
+
+    EXPECT_TRUE(CSVPaymentsListViewModel::canRemove({1, 2}));
+    EXPECT_FALSE(CSVPaymentsListViewModel::canEdit({1, 2}));
+    EXPECT_FALSE(CSVPaymentsListViewModel::canRemove({}));
+    EXPECT_FALSE(CSVPaymentsListViewModel::canEdit({}));
+    EXPECT_TRUE(CSVPaymentsListViewModel::canEdit({4}));
+
+    // Rows 0 and 3 are invalid, row 1 valid.
+    list.removeSelectedPayments({0, 3, 1});
+    EXPECT_EQ(list.invalidPaymentsCount(), 1);
+    EXPECT_EQ(list.totalCount(), 7);
+    EXPECT_FALSE(fixture.importContext().hasChanges());
+    EXPECT_EQ(fixture.importPayments().size(), 7);
+
+    // The remaining invalid payment is the fourth row now; saving it twice counts once.
+    ASSERT_FALSE(list.payments().at(3)->isDone());
+    auto edit = list.editSelectedPayment({3});
+    ASSERT_TRUE(edit.has_value());
+    ASSERT_NE(edit->model, nullptr);
+    edit->didSave();
+    edit->didSave();
+    EXPECT_EQ(list.invalidPaymentsCount(), 0);
+    auto valid = list.editSelectedPayment({0});
+    valid->didSave();
+    EXPECT_EQ(list.invalidPaymentsCount(), 0);
+
+    list.payments().at(3)->setIsDone(true);
+    const QList<Payment *> passed = list.paymentsToImport();
+    EXPECT_EQ(passed.size(), 7);
+    EXPECT_EQ(passed, list.payments());
+
+    list.payments().at(2)->setRawType(8);
+    EXPECT_FALSE(list.editSelectedPayment({2}).has_value());
+}
+
+TEST_F(CSVListTest, NeverShowsANegativeValidCount)
+{
+    const CSVPaymentsListViewModel list(fixture.importContext(), 12, {});
+    EXPECT_EQ(list.validCount(), 0);
+    EXPECT_EQ(list.paymentsToImport().size(), 7);
+}
+
+TEST(CSVRowIcon, ShowsDoneAndInvalidPayments)
+{
+    CSVFixture fixture;
+    Payment *payment = Payment::insertNew(fixture.importContext());
+    EXPECT_EQ(csvPaymentIconName(payment), u"Invalid"_s);
+    payment->setIsDone(true);
+    EXPECT_EQ(csvPaymentIconName(payment), u"ArchivedPayment"_s);
+    EXPECT_EQ(csvPaymentIconName(Address::insertNew(fixture.importContext())), std::nullopt);
+    EXPECT_EQ(csvPaymentIconName(nullptr), std::nullopt);
+    EXPECT_EQ(csvOptionsTexts().size(), 10);
+}
+
+TEST(CSVImportOptions, RemembersTheChoicesAndFallsBack)
+{
+    QTemporaryDir folder;
+    platform::UserDefaults defaults(QDir(folder.path()).filePath(u"defaults"_s));
+    EXPECT_EQ(CSVImportOptions::load(defaults), CSVImportOptions());
+
+    const CSVImportOptions chosen{CSVEncoding::windowsLatin1,
+                                  CSVDelimiter::semicolon,
+                                  {CSVAfterImporting::Action::moveTo, u"/tmp/done"_s},
+                                  true};
+    chosen.save(defaults);
+    EXPECT_EQ(defaults.value<qint64>(u"csv_lastEncodingUsed"_s), 5);
+    EXPECT_EQ(defaults.value<QString>(u"csv_lastDelimiterUsed"_s), u";"_s);
+    EXPECT_EQ(CSVImportOptions::load(defaults), chosen);
+    EXPECT_EQ(streamEncoding(CSVEncoding::windowsLatin1), StreamReader::Encoding::Windows1252);
+
+    defaults.setValue(u"csv_lastEncodingUsed"_s, qint64(12));
+    defaults.setValue(u"csv_lastDelimiterUsed"_s, u"|"_s);
+    defaults.setValue(u"csv_afterImportingIndex"_s, qint64(7));
+    const CSVImportOptions fallen = CSVImportOptions::load(defaults);
+    EXPECT_EQ(fallen.encoding, CSVEncoding::utf8);
+    EXPECT_EQ(fallen.delimiter, CSVDelimiter::tab);
+    EXPECT_EQ(fallen.afterImporting.action, CSVAfterImporting::Action::doNothing);
+}
+
+class CSVFinishTest : public ::testing::Test {
+protected:
+    CSVFinishTest()
+    {
+        qputenv("XDG_DATA_HOME", trash.path().toUtf8());
+        fixture.addImportAccount(debitNumber);
+        documentAccount = fixture.addDocumentAccount(debitNumber, true);
+        CSVPaymentDeserializer deserializer(fixture.importContext());
+        for (const QString &date : {u"02.01.2020"_s, u"03.01.2020"_s}) {
+            auto payment =
+                deserializer.deserialize(test::paymentFields({{4, date}, {13, u"rent, home"_s}}));
+            EXPECT_TRUE(payment.has_value());
+        }
+        const auto saved = fixture.importContext().save();
+        EXPECT_TRUE(saved.has_value());
+        file = fixture.writeFile(u"payments.csv"_s, "x");
+    }
+    ~CSVFinishTest() override { qunsetenv("XDG_DATA_HOME"); }
+
+    CSVFinishImport finish(const CSVAfterImporting &after)
+    {
+        CSVFinishImport step;
+        step.documentContext = &fixture.documentContext();
+        step.afterImporting = after;
+        step.filePath = file;
+        step.payments = fixture.importPayments();
+        return step;
+    }
+
+    qsizetype templateCount()
+    {
+        return fixture.documentContext().count(PaymentTemplate::fetchRequest()).value_or(-1);
+    }
+
+    QTemporaryDir trash;
+    CSVFixture fixture;
+    DebitAccount *documentAccount = nullptr;
+    QString file;
+};
+
+TEST_F(CSVFinishTest, CopiesThePaymentsUnsavedIntoTheDocument)
+{
+    Tag *existing = Tag::insertNew(fixture.documentContext());
+    existing->setStringValue(u"rent"_s);
+    int steps = 0;
+    CSVFinishImport step = finish({});
+    step.progress = [&steps] { ++steps; };
+    ASSERT_TRUE(step.finishImport().has_value());
+    EXPECT_EQ(steps, 2);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(fixture.documentContext().hasChanges());
+    const auto copies = fixture.documentContext().fetch(Payment::fetchRequest());
+    ASSERT_TRUE(copies.has_value());
+    ASSERT_EQ(copies->size(), 2);
+    const auto *copy = dynamic_cast<Payment *>(copies->first());
+    EXPECT_EQ(copy->debitAccount(), documentAccount);
+    EXPECT_EQ(copy->executionDate(), QDateTime(QDate(2020, 1, 2), QTime(0, 0)));
+    EXPECT_TRUE(copy->tags().contains(existing));
+    EXPECT_EQ(copy->tags().size(), 2);
+    EXPECT_EQ(templateCount(), 0);
+}
+
+TEST_F(CSVFinishTest, WritesUpdatesOrSkipsTemplates)
+{
+    CSVFinishImport step = finish({});
+    step.shouldGenerateTemplates = true;
+    step.payments = {step.payments.first()};
+    ASSERT_TRUE(step.finishImport().has_value());
+    ASSERT_EQ(templateCount(), 1);
+    const auto made = fixture.documentContext().fetch(PaymentTemplate::fetchRequest());
+    auto *first = dynamic_cast<PaymentTemplate *>(made->first());
+    EXPECT_EQ(first->debitAccount(), documentAccount);
+    EXPECT_EQ(first->amount(), std::nullopt);
+
+    // The template of the same form and account is found and rewritten.
+    first->setTitle(u"kept"_s);
+    ASSERT_TRUE(step.finishImport().has_value());
+    EXPECT_EQ(templateCount(), 1);
+
+    first->setCreditorAccountID(u"changed"_s);
+    step.matchingTemplates = [first](const PaymentViewModel &, platform::ObjectContext &) {
+        return QList<PaymentTemplate *>{first};
+    };
+    ASSERT_TRUE(step.finishImport().has_value());
+    EXPECT_EQ(templateCount(), 1);
+    EXPECT_EQ(first->creditorAccountID(), u"CH9300762011623852957"_s);
+
+    first->setCreditorAccountID(u"changed"_s);
+    step.matchingTemplates = [first](const PaymentViewModel &, platform::ObjectContext &) {
+        return QList<PaymentTemplate *>{first, first};
+    };
+    ASSERT_TRUE(step.finishImport().has_value());
+    EXPECT_EQ(templateCount(), 1);
+    EXPECT_EQ(first->creditorAccountID(), u"changed"_s);
+}
+
+TEST_F(CSVFinishTest, TrashesOrMovesTheFileAndReportsFailures)
+{
+    ASSERT_TRUE(finish({CSVAfterImporting::Action::deleteFile, {}}).finishImport().has_value());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    const auto again = finish({CSVAfterImporting::Action::deleteFile, {}}).finishImport();
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error(), CSVFinishImport::Error::TrashFailed);
+
+    file = fixture.writeFile(u"payments.csv"_s, "new");
+    const QString done = QDir(fixture.folder()).filePath(u"done"_s);
+    ASSERT_TRUE(QDir().mkpath(done));
+    ASSERT_TRUE(finish({CSVAfterImporting::Action::moveTo, done}).finishImport().has_value());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(QDir(done).filePath(u"payments.csv"_s)));
+
+    // A file of the same name in the folder stays, and so does the imported one.
+    file = fixture.writeFile(u"payments.csv"_s, "newer");
+    const auto taken = finish({CSVAfterImporting::Action::moveTo, done}).finishImport();
+    ASSERT_FALSE(taken.has_value());
+    EXPECT_EQ(taken.error(), CSVFinishImport::Error::MoveFailed);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    QFile kept(QDir(done).filePath(u"payments.csv"_s));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "new");
+
+    for (const QString &folder : {QString(), u"relative/folder"_s}) {
+        const auto refused = finish({CSVAfterImporting::Action::moveTo, folder}).finishImport();
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), CSVFinishImport::Error::NoFolder);
+        EXPECT_TRUE(QFileInfo::exists(file));
+    }
+}
+
+TEST(CSVFinish, DoesNothingWithoutADocument)
+{
+    CSVFinishImport step;
+    step.afterImporting = {CSVAfterImporting::Action::deleteFile, {}};
+    step.filePath = u"/nonexistent/file.csv"_s;
+    EXPECT_TRUE(step.finishImport().has_value());
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST(CSVReadingStep, ReadsInTheBackgroundIntoTheImportStore)
+{
+    CSVFixture fixture;
+    fixture.addDocumentAccount(debitNumber, true);
+    ImportContainer container(documentModel());
+    ASSERT_TRUE(container.loadPersistentStores().has_value());
+    const QString path = fixture.writeFile(
+        u"payments.csv"_s, (paymentLine() + u"\nwrong\n"_s + paymentLine()).toUtf8());
+
+    CSVReadingStep step;
+    step.filePath = path;
+    step.delimiter = CSVDelimiter::semicolon;
+    QObject receiver;
+    QEventLoop loop;
+    qint64 lines = 0;
+    qint64 progress = 0;
+    CSVReadingResult result;
+    const auto started = step.start(
+        container, &fixture.documentContext(), &receiver, [&lines](qint64 count) { lines = count; },
+        [&progress] { ++progress; },
+        [&result, &loop](const CSVReadingResult &read) {
+            result = read;
+            loop.quit();
+        });
+    ASSERT_TRUE(started.has_value());
+    loop.exec();
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(progress, 3);
+    EXPECT_EQ(result.errors, (QList<CSVLineError>{{{Case::invalidFieldsCount, 1}, 1}}));
+    auto context = platform::ObjectContext::create(container.persistentStores().first());
+    ASSERT_TRUE(context.has_value());
+    EXPECT_EQ((*context)->count(Payment::fetchRequest()).value_or(0), 2);
+
+    step.filePath = QDir(fixture.folder()).filePath(u"missing.csv"_s);
+    const auto missing = step.start(container, nullptr, &receiver, {}, {}, {});
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), StreamReader::Error::FileUnreadable);
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,309 @@
+#include "csvfixture.h"
+
+#include <entry/messagelinelength.h>
+#include <entry/paymentviewmodel.h>
+#include <import/csv/csvdebitaccountspreparing.h>
+#include <import/csv/csvpaymentdeserializer.h>
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/organisingentities.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using test::CSVFixture;
+using test::debitNumber;
+using test::paymentFields;
+using Case = CSVPaymentDeserializer::Error::Case;
+
+class CSVPaymentDeserializerTest : public ::testing::Test {
+protected:
+    CSVPaymentDeserializerTest() { fixture.addImportAccount(debitNumber); }
+
+    Payment *accepted(const QMap<int, QString> &changes)
+    {
+        CSVPaymentDeserializer deserializer(fixture.importContext(), fixture.masterDataStore());
+        auto payment = deserializer.deserialize(paymentFields(changes));
+        EXPECT_TRUE(payment.has_value());
+        return payment ? *payment : nullptr;
+    }
+
+    CSVFixture fixture;
+};
+
+struct RejectedLine {
+    const char *name;
+    QStringList fields;
+    CSVPaymentDeserializer::Error error;
+};
+
+TEST_F(CSVPaymentDeserializerTest, RejectsLinesWithTheFirstFailingCheck)
+{
+    fixture.addImportAccount(u"CH00 unfinished"_s);
+    QStringList short27 = paymentFields();
+    short27.removeLast();
+    QStringList long29 = paymentFields();
+    long29.append(QString());
+    const QList<RejectedLine> lines = {
+        {"27 fields", short27, {Case::invalidFieldsCount, 27}},
+        {"29 fields", long29, {Case::invalidFieldsCount, 29}},
+        {"empty line", {QString()}, {Case::invalidFieldsCount, 1}},
+        {"1.0", paymentFields({{0, u"1.0"_s}}), {Case::invalidType}},
+        {"01", paymentFields({{0, u"01"_s}}), {Case::invalidType}},
+        {"5", paymentFields({{0, u"5"_s}}), {Case::invalidType}},
+        {"type with blanks", paymentFields({{0, u" 3"_s}}), {Case::invalidType}},
+        {"unknown account", paymentFields({{1, u"CH11"_s}}), {Case::invalidDebitAccount}},
+        {"no account", paymentFields({{1, u""_s}}), {Case::invalidDebitAccount}},
+        {"number stored with blanks",
+         paymentFields({{1, u"CH00 unfinished"_s}}),
+         {Case::invalidDebitAccount}},
+        {"type 3 with column 6 only",
+         paymentFields({{5, u""_s}, {6, u"01-1-1"_s}}),
+         {Case::invalidCreditorAccount}},
+        {"type 1 without accounts",
+         paymentFields({{0, u"1"_s}, {5, u""_s}}),
+         {Case::invalidCreditorAccount}},
+        {"type 1 with two accounts",
+         paymentFields({{0, u"1"_s}, {5, u"01-1-1"_s}, {6, u"01-2-2"_s}}),
+         {Case::invalidCombination}},
+        {"type 3 in USD", paymentFields({{3, u"USD"_s}}), {Case::invalidCurrency}},
+        {"type 1 in XYZ", paymentFields({{0, u"1"_s}, {3, u"XYZ"_s}}), {Case::invalidCurrency}},
+        {"type 6 in XYZ", paymentFields({{0, u"6"_s}, {3, u"XYZ"_s}}), {Case::invalidCurrencyISO}},
+        {"type 4 in eur",
+         paymentFields({{0, u"4"_s}, {3, u"eur"_s}}),
+         {Case::invalidCurrencyDomestic}},
+        // Several failures: the type comes first.
+        {"bad type and currency", paymentFields({{0, u"7"_s}, {3, u"USD"_s}}), {Case::invalidType}},
+    };
+    CSVPaymentDeserializer deserializer(fixture.importContext());
+    for (const RejectedLine &line : lines) {
+        const auto payment = deserializer.deserialize(line.fields);
+        ASSERT_FALSE(payment.has_value()) << line.name;
+        EXPECT_EQ(payment.error(), line.error) << line.name;
+    }
+    EXPECT_FALSE(fixture.importContext().hasChanges());
+    EXPECT_TRUE(fixture.importPayments().isEmpty());
+}
+
+TEST_F(CSVPaymentDeserializerTest, AcceptsTheSameLinesWhereTheChecksAllow)
+{
+    const QList<QMap<int, QString>> lines = {
+        {{0, u"1"_s}, {5, u""_s}, {6, u"01-1-1"_s}},
+        {{0, u"1"_s}, {5, u"01-1-1"_s}, {6, u"01-1-1"_s}},
+        {{0, u"4"_s}, {3, u"usd"_s}},
+        {{0, u"6"_s}, {3, u"chf"_s}},
+        {{1, u"CH93 0076 2011 6238 5295 7"_s}},
+    };
+    for (const auto &changes : lines)
+        EXPECT_NE(accepted(changes), nullptr);
+}
+
+TEST_F(CSVPaymentDeserializerTest, GivesEachTypeCodeItsKindAndForm)
+{
+    struct Expected {
+        QMap<int, QString> changes;
+        qint32 rawType;
+        qint32 rawViewType;
+    };
+    const QList<Expected> cases = {
+        {{{0, u"1"_s}}, 1, 0},
+        {{{0, u"2"_s}, {6, u"01-1-1"_s}}, 22, 1},
+        {{{0, u"2"_s}, {20, u"Bank"_s}}, 22, 1},
+        {{{0, u"2"_s}}, 21, 1},
+        {{{0, u"2.1"_s}}, 21, 1},
+        {{{0, u"2.2"_s}}, 22, 1},
+        {{{0, u"3"_s}}, 3, 2},
+        {{{0, u"4"_s}, {3, u"USD"_s}}, 4, 2},
+        {{{0, u"6"_s}, {3, u"USD"_s}}, 6, 3},
+    };
+    for (const Expected &item : cases) {
+        Payment *payment = accepted(item.changes);
+        ASSERT_NE(payment, nullptr);
+        EXPECT_EQ(payment->rawType(), item.rawType) << item.changes.value(0).toStdString();
+        EXPECT_EQ(payment->rawViewType(), item.rawViewType);
+    }
+    Payment *twoStage = accepted({{0, u"2"_s}, {6, u"01-1-1"_s}});
+    EXPECT_EQ(twoStage->creditorAgentAccountID(), u"01-1-1"_s);
+    Payment *byAddresses = accepted({{0, u"2"_s}, {20, u"Bank"_s}});
+    EXPECT_EQ(byAddresses->creditorAgentAccountID(), u""_s);
+    Payment *oneStage = accepted({{0, u"2"_s}});
+    EXPECT_EQ(oneStage->creditorAgentAccountID(), std::nullopt);
+}
+
+TEST_F(CSVPaymentDeserializerTest, PlacesTheAccountsOfAnOrangeSlip)
+{
+    Payment *own = accepted({{0, u"1"_s}, {5, u"01-1-1"_s}});
+    EXPECT_EQ(own->creditorAccountID(), u"01-1-1"_s);
+    EXPECT_EQ(own->creditorAgentAccountID(), std::nullopt);
+    Payment *throughBank = accepted({{0, u"1"_s}, {5, u"01-1-1"_s}, {20, u"Bank"_s}});
+    EXPECT_EQ(throughBank->creditorAccountID(), std::nullopt);
+    EXPECT_EQ(throughBank->creditorAgentAccountID(), u"01-1-1"_s);
+    Payment *agentOnly = accepted({{0, u"1"_s}, {5, u""_s}, {6, u"01-2-2"_s}});
+    EXPECT_EQ(agentOnly->creditorAccountID(), std::nullopt);
+    EXPECT_EQ(agentOnly->creditorAgentAccountID(), u"01-2-2"_s);
+    Payment *same = accepted({{0, u"1"_s}, {5, u"01-1-1"_s}, {6, u"01-1-1"_s}, {25, u" 12 "_s}});
+    EXPECT_EQ(same->creditorAccountID(), std::nullopt);
+    EXPECT_EQ(same->creditorAgentAccountID(), u"01-1-1"_s);
+    EXPECT_EQ(same->referenceNumber(), u"12"_s);
+}
+
+TEST_F(CSVPaymentDeserializerTest, TakesTheClearingNumberAndBankAddress)
+{
+    // The IBAN's clearing number, then the bank of that number from the master data.
+    Payment *national = accepted({});
+    EXPECT_EQ(national->creditorAgentID(), u"00762"_s);
+    Address *bank = national->creditorAgentAddress();
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->name(), u"Test Bank AG"_s);
+    EXPECT_EQ(bank->street(), u"Bahnhofstrasse"_s);
+    EXPECT_EQ(bank->buildingNo(), u"12a"_s);
+    EXPECT_EQ(bank->postalCode(), u"9490"_s);
+    EXPECT_EQ(bank->city(), u"Vaduz"_s);
+    EXPECT_EQ(bank->countryCode(), u"LI"_s);
+
+    // A record without postal code: the name stays, the address is Swiss.
+    Payment *lacking = accepted({{7, u"8390"_s}, {20, u"My Bank"_s}});
+    EXPECT_EQ(lacking->creditorAgentID(), u"8390"_s);
+    EXPECT_EQ(lacking->creditorAgentAddress()->name(), u"Alternative Bank"_s);
+    EXPECT_EQ(lacking->creditorAgentAddress()->postalCode(), std::nullopt);
+    EXPECT_EQ(lacking->creditorAgentAddress()->countryCode(), u"CH"_s);
+
+    Payment *complete = accepted({{20, u"Own Bank"_s}, {22, u"3000"_s}, {23, u"Bern"_s}});
+    EXPECT_EQ(complete->creditorAgentAddress()->name(), u"Own Bank"_s);
+    EXPECT_EQ(complete->creditorAgentAddress()->countryCode(), u"CH"_s);
+
+    Payment *abroad = accepted({{0, u"6"_s}, {3, u"EUR"_s}});
+    EXPECT_EQ(abroad->creditorAgentID(), u""_s);
+    EXPECT_EQ(abroad->creditorAgentAddress(), nullptr);
+
+    Payment *redSlip = accepted({{0, u"2.2"_s}, {7, u"762"_s}});
+    EXPECT_EQ(redSlip->creditorAgentID(), u"762"_s);
+    EXPECT_EQ(redSlip->creditorAgentAddress(), nullptr);
+}
+
+TEST_F(CSVPaymentDeserializerTest, ConvertsTheOtherColumns)
+{
+    Payment *payment = accepted({{0, u"6"_s},
+                                 {2, u"1234.50"_s},
+                                 {3, u"eur"_s},
+                                 {4, u"1.2.2027"_s},
+                                 {8, u" Yes "_s},
+                                 {9, u" text "_s},
+                                 {11, u"31.02.2027"_s},
+                                 {12, u"true"_s},
+                                 {13, u"a, b,,c"_s},
+                                 {26, u"shar"_s},
+                                 {27, u"TRUE"_s}});
+    EXPECT_EQ(payment->amount(), platform::Decimal::fromString(u"1234.50").value());
+    EXPECT_EQ(payment->currency(), u"eur"_s);
+    EXPECT_EQ(payment->executionDate(), QDateTime(QDate(2027, 2, 1), QTime(0, 0)));
+    EXPECT_EQ(payment->invoiceDate(), std::nullopt);
+    EXPECT_EQ(payment->accountingText(), u" text "_s);
+    EXPECT_FALSE(payment->isSalaryPayment());
+    EXPECT_TRUE(payment->isCreditorAgentBIC());
+    EXPECT_EQ(payment->rawChargeBearer(), 3);
+    EXPECT_EQ(payment->rawServiceLevelCode(), 4);
+    QStringList tags;
+    for (const Tag *tag : payment->tags())
+        tags.append(tag->stringValue().value_or(QString()));
+    tags.sort();
+    EXPECT_EQ(tags, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+
+    EXPECT_EQ(accepted({{0, u"6"_s}, {3, u"EUR"_s}, {26, u"sha"_s}})->rawChargeBearer(), 0);
+    EXPECT_TRUE(accepted({{12, u"1"_s}})->isSalaryPayment());
+    for (const QString &flag : {u"y"_s, u"on"_s, u"2"_s, u""_s})
+        EXPECT_FALSE(accepted({{12, flag}})->isSalaryPayment()) << flag.toStdString();
+}
+
+TEST_F(CSVPaymentDeserializerTest, ReadsOnlyWholeAmounts)
+{
+    EXPECT_EQ(accepted({{2, u"-12.5"_s}})->amount(),
+              platform::Decimal::fromString(u"-12.5").value());
+    for (const QString &text : {u"1,234.50"_s, u"12abc"_s, u"abc"_s, u""_s, u"."_s})
+        EXPECT_EQ(accepted({{2, text}})->amount(), std::nullopt) << text.toStdString();
+}
+
+TEST_F(CSVPaymentDeserializerTest, WrapsTheMessageForFormAndFormat)
+{
+    fixture.addImportAccount(u"DTA1"_s, 2);
+    Payment *international = accepted({{0, u"6"_s}, {3, u"EUR"_s}, {14, u"one\\ntwo"_s}});
+    EXPECT_EQ(international->message(), u"one\ntwo"_s);
+
+    const QString words = u"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm "
+                          u"nnnn oooo pppp qqqq rrrr ssss tttt uuuu vvvv wwww xxxx"_s;
+    Payment *red = accepted({{0, u"2.1"_s}, {1, u"DTA1"_s}, {14, words}});
+    const QStringList lines = red->message()->split(u'\n');
+    EXPECT_EQ(lines.size(), 4);
+    for (const QString &line : lines)
+        EXPECT_LE(line.size(), 28);
+    EXPECT_EQ(lines.first(), u"aaaa bbbb cccc dddd eeee"_s);
+    Payment *national = accepted({{14, words}});
+    EXPECT_EQ(national->message()->split(u'\n').size(), 3);
+    EXPECT_EQ(national->message()->split(u'\n').first(), u"aaaa bbbb cccc dddd eeee ffff gggg"_s);
+    EXPECT_EQ(accepted({{14, u""_s}})->message(), std::nullopt);
+
+    EXPECT_EQ(maxMessageLineLength(PaymentViewType::red, std::nullopt), 28);
+    EXPECT_EQ(maxMessageLineLength(PaymentViewType::international, DebitAccountFormat::dta), 30);
+    EXPECT_EQ(maxMessageLineLength(PaymentViewType::international, DebitAccountFormat::iso), 34);
+    EXPECT_EQ(maxMessageLineLength(PaymentViewType::qr, DebitAccountFormat::iso), -1);
+}
+
+TEST_F(CSVPaymentDeserializerTest, JudgesCompletenessWithoutDateInPastOrWeekend)
+{
+    PaymentValidator::Errors asked;
+    const CSVPaymentDeserializer::Validation validation =
+        [&asked](const PaymentViewModel &, const PaymentValidator::Errors &checks) {
+            asked = checks;
+            return PaymentValidator::Errors();
+        };
+    CSVPaymentDeserializer deserializer(fixture.importContext(), {}, validation);
+    const auto dated = deserializer.deserialize(paymentFields({{4, u"01.01.2020"_s}}));
+    ASSERT_TRUE(dated.has_value());
+    EXPECT_TRUE((*dated)->isDone());
+    EXPECT_FALSE(asked.contains(PaymentValidator::Error::dateInPast));
+    EXPECT_FALSE(asked.contains(PaymentValidator::Error::weekendDate));
+    EXPECT_EQ(asked.size(), PaymentValidator::allChecks().size() - 2);
+    const auto undated = deserializer.deserialize(paymentFields({{4, u"2020-01-01"_s}}));
+    ASSERT_TRUE(undated.has_value());
+    EXPECT_FALSE((*undated)->isDone());
+}
+
+TEST_F(CSVPaymentDeserializerTest, MarksPaymentsThePaymentValidatorRefuses)
+{
+    EXPECT_TRUE(accepted({{4, u"02.01.2021"_s}})->isDone());
+    EXPECT_FALSE(accepted({{5, u"CH9300762011623852958"_s}})->isDone());
+    EXPECT_FALSE(accepted({{2, u"abc"_s}})->isDone());
+    EXPECT_FALSE(accepted({{4, u"2027-01-15"_s}})->isDone());
+    EXPECT_FALSE(accepted({{15, u""_s}, {16, u""_s}, {17, u""_s}, {18, u""_s}})->isDone());
+}
+
+TEST(CSVDebitAccountsPreparing, CopiesOnlyFinishedAccountsWithANumber)
+{
+    CSVFixture fixture;
+    DebitAccount *done = fixture.addDocumentAccount(u"CH1"_s, true, 2);
+    done->setAddress(nullptr);
+    fixture.addDocumentAccount(u"CH2"_s, false);
+    fixture.addDocumentAccount(QString(), true);
+    fixture.addDocumentAccount(u"CH3"_s, true, 7);
+    CSVDebitAccountsPreparing(fixture.importContext(), fixture.documentContext()).prepare();
+
+    EXPECT_FALSE(fixture.importContext().hasChanges());
+    const auto copies = fixture.importContext().fetch(DebitAccount::fetchRequest());
+    ASSERT_TRUE(copies.has_value());
+    QMap<QString, qint32> formats;
+    for (platform::ManagedObject *object : *copies) {
+        const auto *account = dynamic_cast<DebitAccount *>(object);
+        EXPECT_TRUE(account->isDone());
+        EXPECT_TRUE(account->isActive());
+        formats.insert(account->number().value_or(QString()), account->rawFormat());
+    }
+    EXPECT_EQ(formats, (QMap<QString, qint32>{{u"CH1"_s, 2}, {u"CH3"_s, 0}}));
+}
+
+} // namespace
+} // namespace tarnwick
