@@ -1,5 +1,7 @@
 #pragma once
 
+#include <model/storedcodes.h>
+
 #include <QString>
 
 #include <array>
@@ -7,18 +9,8 @@
 
 namespace tarnwick {
 
-/// The eight master-data sets, in the order every loop over all of them follows.
-enum class ExternalData {
-    bankMasterData,
-    postalCodes,
-    payments,
-    sepaBanks,
-    sepaCountries,
-    ibanFormats,
-    holidays,
-    configuration,
-};
-
+// `ExternalData`, the eight sets, is the stored code of the models; loops over all of them
+// follow this order.
 inline constexpr std::array<ExternalData, 8> allExternalData = {
     ExternalData::bankMasterData, ExternalData::postalCodes,   ExternalData::payments,
     ExternalData::sepaBanks,      ExternalData::sepaCountries, ExternalData::ibanFormats,
