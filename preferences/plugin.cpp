@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QStringDecoder>
 #include <QUuid>
 
 #include <plist/plist.h>
@@ -114,6 +117,90 @@ std::optional<QString> bundleFile(const QString &bundle, const QString &fileName
     return Plugin::fileInside(bundle, fileName);
 }
 
+/// The languages whose translations a plug-in may carry, the user's first.
+QStringList localizationFolders()
+{
+    const QLocale locale;
+    QStringList names{locale.name(), QLocale::languageToCode(locale.language()), u"en"_s,
+                      u"Base"_s};
+    names.removeDuplicates();
+    return names;
+}
+
+/// Reads one quoted text of a strings table at \a position, moving past it.
+std::optional<QString> quotedText(const QString &text, qsizetype &position)
+{
+    if (position >= text.size() || text.at(position) != u'"')
+        return std::nullopt;
+    QString result;
+    for (++position; position < text.size(); ++position) {
+        const QChar c = text.at(position);
+        if (c == u'"') {
+            ++position;
+            return result;
+        }
+        if (c == u'\\' && position + 1 < text.size()) {
+            const QChar next = text.at(++position);
+            result += next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : next;
+        } else {
+            result += c;
+        }
+    }
+    return std::nullopt;
+}
+
+void skipBlanksAndComments(const QString &text, qsizetype &position)
+{
+    while (position < text.size()) {
+        if (text.at(position).isSpace()) {
+            ++position;
+        } else if (text.mid(position, 2) == u"/*"_s) {
+            const qsizetype end = text.indexOf(u"*/"_s, position + 2);
+            position = end < 0 ? text.size() : end + 2;
+        } else if (text.mid(position, 2) == u"//"_s) {
+            const qsizetype end = text.indexOf(u'\n', position);
+            position = end < 0 ? text.size() : end + 1;
+        } else {
+            return;
+        }
+    }
+}
+
+/// The translated Info entries of the bundle ("<language>.lproj/InfoPlist.strings", lines of
+/// "key" = "value";); a table that does not read as a whole gives nothing.
+QHash<QString, QString> localizedInfo(const QString &bundle)
+{
+    for (const QString &language : localizationFolders()) {
+        QFile file(QDir(bundle).filePath(language + u".lproj/InfoPlist.strings"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray data = file.readAll();
+        auto decoder = QStringDecoder(
+            QStringConverter::encodingForData(data).value_or(QStringConverter::Utf8));
+        const QString text = decoder.decode(data);
+        QHash<QString, QString> table;
+        qsizetype position = 0;
+        for (;;) {
+            skipBlanksAndComments(text, position);
+            if (position >= text.size())
+                return table;
+            const auto key = quotedText(text, position);
+            skipBlanksAndComments(text, position);
+            if (!key || position >= text.size() || text.at(position) != u'=')
+                return {};
+            ++position;
+            skipBlanksAndComments(text, position);
+            const auto value = quotedText(text, position);
+            skipBlanksAndComments(text, position);
+            if (!value || position >= text.size() || text.at(position) != u';')
+                return {};
+            ++position;
+            table.insert(*key, *value);
+        }
+    }
+    return {};
+}
+
 bool isSameFolder(const QString &left, const QString &right)
 {
     const QString a = QFileInfo(left).canonicalFilePath();
@@ -156,6 +243,7 @@ QList<Script> Plugin::PluginInfo::scripts() const
     const QVariant entries = content.value(u"QZScripts"_s);
     if (entries.metaType().id() != QMetaType::QVariantList)
         return result;
+    const QHash<QString, QString> translations = localizedInfo(path);
     for (const QVariant &entry : entries.toList()) {
         if (entry.metaType().id() != QMetaType::QVariantMap)
             continue;
@@ -166,8 +254,15 @@ QList<Script> Plugin::PluginInfo::scripts() const
         const auto scriptPath = bundleFile(path, *fileName);
         if (!scriptPath)
             continue;
-        const QString name =
-            textValue(map, u"Display Name"_s).value_or(QFileInfo(*fileName).completeBaseName());
+        const QString baseName = QFileInfo(*fileName).completeBaseName();
+        const auto displayName = textValue(map, u"Display Name"_s);
+        QString name;
+        if (displayName && !displayName->isEmpty() && !translations.value(*displayName).isEmpty())
+            name = translations.value(*displayName);
+        else if (translations.contains(baseName))
+            name = translations.value(baseName);
+        else
+            name = displayName.value_or(baseName);
         result.append(Script(name, *scriptPath));
     }
     return result;

@@ -98,6 +98,29 @@ TEST(PluginTest, FilesOfAPluginStayInsideItsFolder)
     EXPECT_FALSE(info->templateNamed(u"PaymentInstructionTemplate"_s));
 }
 
+TEST(PluginTest, ScriptNamesComeTranslated)
+{
+    QTemporaryDir folder;
+    const QString bundle = folder.path() + u"/P.qzplugin"_s;
+    writePlugin(bundle, "<key>QZScripts</key><array>"
+                        "<dict><key>File Name</key><string>mail.js</string>"
+                        "<key>Display Name</key><string>mail.key</string></dict>"
+                        "<dict><key>File Name</key><string>Books.js</string></dict>"
+                        "<dict><key>File Name</key><string>x.js</string>"
+                        "<key>Display Name</key><string>Plain</string></dict>"
+                        "<dict><key>File Name</key><string>y.js</string>"
+                        "<key>Display Name</key><string></string></dict>"
+                        "</array>");
+    writeFile(bundle + u"/de.lproj/InfoPlist.strings"_s,
+              "/* names */\n\"mail.key\" = \"Post \\\"Versand\\\"\";\n"
+              "// books\n\"Books\" = \"B\xc3\xbc"
+              "cher\";\n");
+    QStringList names;
+    for (const Script &script : Plugin::pluginInfo(bundle)->scripts())
+        names.append(script.displayName());
+    EXPECT_EQ(names, (QStringList{u"Post \"Versand\""_s, u"Bücher"_s, u"Plain"_s, u"y"_s}));
+}
+
 TEST(PluginTest, AFileNamedPluginsMakesWayForTheFolder)
 {
     QTemporaryDir folder;
