@@ -108,15 +108,6 @@ bool isDirectory(const QString &path)
     return info.exists() && info.isDir();
 }
 
-/// The resource \a fileName of the bundle: in its "Resources" folder, else directly inside.
-std::optional<QString> bundleFile(const QString &bundle, const QString &fileName)
-{
-    const auto resource = Plugin::fileInside(bundle + u"/Resources"_s, fileName);
-    if (resource && QFileInfo::exists(*resource) && Plugin::fileInside(bundle, *resource))
-        return resource;
-    return Plugin::fileInside(bundle, fileName);
-}
-
 /// The languages whose translations a plug-in may carry, the user's first.
 QStringList localizationFolders()
 {
@@ -125,6 +116,22 @@ QStringList localizationFolders()
                       u"Base"_s};
     names.removeDuplicates();
     return names;
+}
+
+/// The resource \a fileName of the bundle: translated for the user's language, in its
+/// "Resources" folder, else directly inside; never a file outside the bundle.
+std::optional<QString> bundleFile(const QString &bundle, const QString &fileName)
+{
+    QStringList folders;
+    for (const QString &language : localizationFolders())
+        folders.append(language + u".lproj/"_s);
+    folders.append(u"Resources/"_s);
+    for (const QString &folder : folders) {
+        const auto resource = Plugin::fileInside(bundle, folder + fileName);
+        if (resource && QFileInfo(*resource).isFile())
+            return resource;
+    }
+    return Plugin::fileInside(bundle, fileName);
 }
 
 /// Reads one quoted text of a strings table at \a position, moving past it.
@@ -427,7 +434,7 @@ Plugin::Installation Plugin::install(const QString &path, const QString &plugins
 {
     const QString ok = LocalizedStrings::lookup(u"general.button.ok"_s);
     const QString cancel = LocalizedStrings::lookup(u"general.button.cancel"_s);
-    const QFileInfo chosen(path);
+    const QFileInfo chosen(QDir::cleanPath(path));
     if (isSameFolder(chosen.absolutePath(), pluginsFolder))
         return Installation::AlreadyInstalled;
 

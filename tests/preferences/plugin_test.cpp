@@ -95,6 +95,9 @@ TEST(PluginTest, FilesOfAPluginStayInsideItsFolder)
     EXPECT_EQ(payments->path, bundle + u"/PaymentsTemplate.html"_s);
     EXPECT_FALSE(payments->settings);
     EXPECT_FALSE(info->templateNamed(u"Escaping"_s));
+    writeFile(bundle + u"/de.lproj/PaymentsTemplate.html"_s, "<html/>");
+    EXPECT_EQ(info->templateNamed(u"PaymentsTemplate"_s)->path,
+              bundle + u"/de.lproj/PaymentsTemplate.html"_s);
     EXPECT_FALSE(info->templateNamed(u"PaymentInstructionTemplate"_s));
 }
 
@@ -248,6 +251,7 @@ TEST_F(PluginInstallTest, OnlyPluginsInsideTheFolderCountAsInstalled)
 {
     writePlugin(plugins + u"/Acme.qzplugin"_s, named("Acme", "1.0"));
     EXPECT_EQ(install(plugins + u"/Acme.qzplugin"_s), Plugin::Installation::AlreadyInstalled);
+    EXPECT_EQ(install(plugins + u"/Acme.qzplugin/"_s), Plugin::Installation::AlreadyInstalled);
     EXPECT_TRUE(alerts.isEmpty());
 
     const QString nearby = folder.path() + u"/plugins-old/Beta.qzplugin"_s;
