@@ -325,8 +325,10 @@ QList<Plugin::PluginInfo> Plugin::pluginsIn(const QString &folder)
 {
     QList<PluginInfo> result;
     const QDir directory(folder);
+    // Hidden entries are left out: no installed plug-in is named so, while an installation
+    // cut short may leave its temporary copy behind.
     const QStringList names =
-        directory.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+        directory.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &name : names) {
         if (auto info = pluginInfo(directory.filePath(name)))
             result.append(std::move(*info));

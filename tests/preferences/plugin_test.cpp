@@ -55,6 +55,7 @@ TEST(PluginTest, ReadsOnlyBundlesOfThisProgram)
     writePlugin(root + u"/Nested.qzplugin/Contents"_s, {});
     writePlugin(root + u"/Plain.qzplugin"_s, {});
     writeFile(root + u"/Broken.qzplugin/Info.plist"_s, "not a property list");
+    writePlugin(root + u"/.install-leftover"_s, named("Acme", "2.0"));
 
     const auto good = Plugin::pluginInfo(root + u"/Good.qzplugin"_s);
     ASSERT_TRUE(good);
