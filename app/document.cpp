@@ -121,6 +121,7 @@ Document::Document(DocumentServices services, QObject *parent)
 
 Document::~Document()
 {
+    m_paymentsObserver.reset();
     // The observer hooks into the context, so it goes first.
     m_contextObserver.reset();
     m_context.reset();
@@ -219,11 +220,17 @@ void Document::showReportWritten(const QString &path) const
     offerReport(*m_services, path);
 }
 
+void Document::setPaymentsObserver(std::unique_ptr<QObject> observer)
+{
+    m_paymentsObserver = std::move(observer);
+}
+
 void Document::close()
 {
     if (m_closed)
         return;
     m_closed = true;
+    m_paymentsObserver.reset();
     m_contextObserver.reset();
     m_context.reset();
     m_store.reset();

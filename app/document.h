@@ -81,6 +81,10 @@ public:
 
     platform::ObjectContext *managedObjectContext() const { return m_context.get(); }
     const ManagedObjectContextObserver *contextObserver() const { return m_contextObserver.get(); }
+    /// Something that watches the document's context while it is open (its notifications and
+    /// reminders); it goes before the context does.
+    void setPaymentsObserver(std::unique_ptr<QObject> observer);
+    QObject *paymentsObserver() const { return m_paymentsObserver.get(); }
     QString filePath() const;
     bool isValidAccount() const { return m_isValidAccount; }
     void setValidAccount(bool valid) { m_isValidAccount = valid; }
@@ -104,6 +108,7 @@ private:
     std::shared_ptr<platform::PersistentStore> m_store;
     std::unique_ptr<platform::ObjectContext> m_context;
     std::unique_ptr<ManagedObjectContextObserver> m_contextObserver;
+    std::unique_ptr<QObject> m_paymentsObserver;
     bool m_isValidAccount = false;
     bool m_closed = false;
 };

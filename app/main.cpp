@@ -1,14 +1,362 @@
+#include "appdelegate.h"
+#include "appscenes.h"
+#include "codelinereceiver.h"
+#include "document.h"
+#include "documentcontroller.h"
+#include "documentwindow.h"
+#include "hiddenshortcuts.h"
+#include "htmlviewcontroller.h"
+#include "initializationviewcontroller.h"
+#include "instanceserver.h"
+#include "menufactory.h"
+#include "paymentsobserver.h"
+#include "scannercompanion.h"
+#include "startcoordinator.h"
+#include "version.h"
+#include "welcomewindow.h"
+
+#include <import/importenvironment.h>
+#include <import/loadoldscenes.h>
+#include <masterdata/externaldatahelper.h>
+#include <masterdata/masterdataproviders.h>
+#include <phonlink/connectionmanager.h>
+#include <platform/userdefaults.h>
+#include <rules/masterdatacontext.h>
+#include <ui/localizedstrings.h>
+#include <ui/storyboardscene.h>
+#include <yorvel/localizedstrings.h>
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QLayout>
+#include <QMenuBar>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+
+namespace {
+
+int signalSockets[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalSockets[0], &byte, 1);
+}
+
+// A termination request from outside quits through the event loop, so that the phone server and
+// the scanner companion are ended as on a quit from the menu.
+void quitOnTerminationSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        notifier->setEnabled(false);
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(signalSockets[1], &byte, 1);
+        QApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+// The program's texts serve the identifier library too; it wants "" for a key it lacks.
+void shareStringTable()
+{
+    yorvel::setLocalizedStringLookup([](const QString &key) {
+        const QString text = LocalizedStrings::lookup(key);
+        return text == key ? QString() : text;
+    });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    QApplication::setOrganizationName(QStringLiteral("Brevandor"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tarnwick"));
-    window.resize(900, 600);
-    window.show();
-    return QApplication::exec();
+    QApplication::setApplicationName(u"Tarnwick"_s);
+    QApplication::setOrganizationName(u"Brevandor"_s);
+    QApplication::setApplicationVersion(appVersion());
+    // The welcome window closes before the dialogs it leads to open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals();
+
+    // A second start hands its files to the program already running and ends.
+    const QStringList files = QApplication::arguments().mid(1);
+    if (InstanceServer::handOver(InstanceServer::defaultName(), files))
+        return 0;
+
+    shareStringTable();
+    MasterDataProviders::registerShared();
+    registerLoadOldScenes();
+    registerAppScenes();
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    std::unique_ptr<WelcomeWindow> welcome;
+
+    // Every window gets the same menus; the items go to the program until documents answer them.
+    MenuDispatcher dispatcher;
+    dispatcher.setActiveTarget([]() -> MenuTarget * { return nullptr; });
+
+    DocumentController::Services documentServices;
+    documentServices.documentServices = DocumentServices::system();
+    documentServices.runAlert = documentServices.documentServices.runAlert;
+    documentServices.askNewDocumentPath = [](const QString &title) -> std::optional<QString> {
+        const QString path = QFileDialog::getSaveFileName(nullptr, title);
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+    // Plug-in bundles are installed by the scripting side once it is in place.
+    documentServices.installPlugin = [](const QString &path) {
+        qWarning("Plug-ins cannot be installed yet: %s", qUtf8Printable(path));
+    };
+    documentServices.showMigrationWindow = [] {
+        QWidget *window = StoryboardScene::instantiateWindowController(
+                              StoryboardScene::MainPageHelpers::migration())
+                              .release();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        const QPointer<QWidget> shown(window);
+        return std::function<void()>([shown] {
+            if (shown)
+                shown->close();
+        });
+    };
+    documentServices.observeDocument = [](Document &document) {
+        document.setPaymentsObserver(makePaymentsObserver(document));
+    };
+    DocumentController *controllerAddress = nullptr;
+    // Stands in for the main window of a document until it is built.
+    documentServices.showDocument = [&controllerAddress, &welcome,
+                                     &dispatcher](Document &document) {
+        auto *window =
+            new DocumentWindowController(document, LocalizedStrings::lookup(u"general.app_name"_s));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        auto *layout = new QVBoxLayout(window);
+        layout->setMenuBar(MenuFactory::makeMenuBar(window, dispatcher));
+        layout->addStretch(1);
+        window->resize(900, 600);
+        QObject::connect(window, &QObject::destroyed, &document, [&document] { document.close(); });
+        QObject::connect(
+            &document, &Document::closed, welcome.get(), [&controllerAddress, &welcome] {
+                // After the last document the welcome window comes back.
+                QMetaObject::invokeMethod(
+                    welcome.get(),
+                    [&controllerAddress, &welcome] {
+                        if (controllerAddress && controllerAddress->documents().isEmpty() &&
+                            !controllerAddress->isTerminated())
+                            welcome->show();
+                    },
+                    Qt::QueuedConnection);
+            });
+        window->show();
+    };
+    DocumentController documentController(defaults, std::move(documentServices));
+    controllerAddress = &documentController;
+
+    // The import opens what it made through the document controller.
+    class ImportOpener final : public DocumentOpener {
+    public:
+        explicit ImportOpener(DocumentController &controller)
+            : m_controller(controller)
+        {}
+        void openDocument(const QString &path, Display display, Completion completion) override
+        {
+            m_controller.openDocument(
+                path, display == Display::Yes,
+                [completion](Document *, bool, const std::optional<platform::Error> &error) {
+                    if (!completion)
+                        return;
+                    if (!error) {
+                        completion(std::nullopt);
+                        return;
+                    }
+                    completion(
+                        ImportError{error->info.value(u"description"_s).toString(), QString()});
+                });
+        }
+
+    private:
+        DocumentController &m_controller;
+    };
+    WelcomeWindow::Services welcomeServices;
+    welcomeServices.recentDocuments = [&documentController] {
+        return documentController.recentDocuments();
+    };
+    welcomeServices.openDocument = [&documentController](const QString &path,
+                                                         std::function<void(bool)> done) {
+        documentController.openDocument(
+            path, true,
+            [&documentController, done](Document *, bool,
+                                        const std::optional<platform::Error> &error) {
+                if (error)
+                    documentController.presentError(*error);
+                done(!error);
+            });
+    };
+    welcomeServices.newDocument = [&documentController] {
+        documentController.newDocumentWithSavePanel();
+    };
+    const auto openExisting = [&documentController] {
+        const QString path = QFileDialog::getOpenFileName();
+        if (path.isEmpty())
+            return;
+        documentController.openDocument(
+            path, true,
+            [&documentController](Document *, bool, const std::optional<platform::Error> &error) {
+                if (error)
+                    documentController.presentError(*error);
+            });
+    };
+    welcomeServices.openExistingDocument = openExisting;
+    // The import wizard of an earlier product's data opens from here once it is in place.
+    welcomeServices.loadOld = [] {};
+    welcomeServices.reveal = [](const QString &path) {
+        DocumentServices::system().revealFile(path);
+    };
+    welcome = std::make_unique<WelcomeWindow>(defaults, std::move(welcomeServices));
+    welcome->layout()->setMenuBar(MenuFactory::makeMenuBar(welcome.get(), dispatcher));
+
+    const auto showPage = [](QWidget *page) {
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->show();
+    };
+    dispatcher.setApplicationAction(
+        u"newDocument"_s, [&documentController] { documentController.newDocumentWithSavePanel(); });
+    dispatcher.setApplicationAction(u"openDocument"_s, openExisting);
+    dispatcher.setApplicationAction(u"openDBManager"_s, [&welcome] { welcome->show(); });
+    dispatcher.setApplicationAction(u"quit"_s, [] { QApplication::quit(); });
+    dispatcher.setApplicationAction(u"about"_s, [showPage] { showPage(new AboutWindow); });
+    dispatcher.setApplicationAction(u"credits"_s,
+                                    [showPage] { showPage(new CreditsViewController); });
+    dispatcher.setApplicationAction(u"about_version"_s,
+                                    [showPage] { showPage(new VersionInfoViewController); });
+    dispatcher.setApplicationAction(u"releaseNotes"_s,
+                                    [showPage] { showPage(new VersionInfoViewController); });
+    dispatcher.setApplicationAction(u"performClose"_s, [] {
+        if (QWidget *window = QApplication::activeWindow())
+            window->close();
+    });
+    dispatcher.setApplicationAction(u"minimize"_s, [] {
+        if (QWidget *window = QApplication::activeWindow())
+            window->showMinimized();
+    });
+    // With no document the keys are taken and nothing happens; with one they reach its windows,
+    // which answer them once the payment windows are in place.
+    HiddenShortcuts shortcuts([&documentController](HiddenShortcuts::Action) {
+        if (!documentController.currentDocument())
+            return;
+    });
+    application.installEventFilter(&shortcuts);
+
+    ImportEnvironment environment = ImportEnvironment::shared();
+    environment.opener = std::make_shared<ImportOpener>(documentController);
+    ImportEnvironment::setShared(environment);
+    QPointer<InitializationViewController> initialization;
+
+    StartCoordinator::Steps steps;
+    steps.initialize = [&initialization](auto done) {
+        std::unique_ptr<QWidget> made =
+            StoryboardScene::instantiateWindowController(StoryboardScene::Welcome::initialChecks());
+        initialization = dynamic_cast<InitializationViewController *>(made.get());
+        if (!initialization)
+            qFatal("The checks window is no InitializationViewController");
+        made.release();
+        initialization->setAttribute(Qt::WA_DeleteOnClose);
+        initialization->show();
+        initialization->run([&initialization, done](InitializationData data) {
+            if (initialization)
+                initialization->close();
+            done(std::move(data));
+        });
+    };
+    // This build knows of no newer version and updates master data only from the preferences.
+    steps.versionUpdate = [](const InitializationData &, auto) { return false; };
+    steps.masterDataUpdate = [](const ExternalDataUpdates &, auto done) { done(); };
+    steps.launchScanner = [](const QString &path) { return ScannerCompanion::launch(path); };
+
+    phonlink::ConnectionManager phonlinkController(AppDelegate::phonlinkIdentifier(defaults));
+
+    AppDelegate::Services services;
+    services.startPhoneServer = [&phonlinkController] { (void)phonlinkController.startServer(); };
+    services.stopPhoneServer = [&phonlinkController] { phonlinkController.stopServer(); };
+    services.openDocument = [&documentController, &welcome](const QString &path) {
+        documentController.openDocument(
+            path, true,
+            [&documentController, &welcome](Document *document, bool,
+                                            const std::optional<platform::Error> &error) {
+                if (error)
+                    documentController.presentError(*error);
+                else if (document)
+                    welcome->hide();
+            });
+    };
+    services.hasOpenDocument = [&documentController] {
+        return !documentController.documents().isEmpty();
+    };
+    services.showWelcomeWindow = [&welcome] { welcome->show(); };
+    services.showVersionInfo = [showPage] { showPage(new VersionInfoViewController); };
+    services.endScanner = [](qint64 processId) {
+        return ScannerCompanion::end(processId, std::chrono::seconds(2));
+    };
+
+    // Code lines from the phone open a new payment once the payment windows are in place.
+    CodeLineReceiver codeLines(
+        [&documentController] { return documentController.currentDocument(); },
+        [](Document &, const CodeLineParser::Code &) {});
+    phonlinkController.setDelegate(&codeLines);
+
+    AppDelegate delegate(defaults, std::move(services), std::move(steps));
+    QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
+                     [&delegate, &documentController] {
+                         documentController.setTerminated(true);
+                         delegate.willTerminate();
+                     });
+    // Once started, a program left with no window and no document ends (closing the welcome
+    // window alone quits); windows come and go during the start.
+    QObject::connect(&application, &QApplication::lastWindowClosed, &delegate, [&] {
+        QMetaObject::invokeMethod(
+            &delegate,
+            [&] {
+                if (!delegate.isOpened() || !documentController.documents().isEmpty())
+                    return;
+                for (QWidget *window : QApplication::topLevelWidgets())
+                    if (window->isVisible())
+                        return;
+                QApplication::quit();
+            },
+            Qt::QueuedConnection);
+    });
+    delegate.willFinishLaunching();
+    if (!files.isEmpty())
+        delegate.openFiles(files);
+    InstanceServer instanceServer(
+        InstanceServer::defaultName(),
+        [&delegate, &documentController, &welcome](const QStringList &paths) {
+            if (!paths.isEmpty())
+                delegate.openFiles(paths);
+            else if (delegate.isOpened() && documentController.documents().isEmpty())
+                welcome->show();
+        });
+    if (!instanceServer.listen())
+        qWarning("Files from a second start cannot be received");
+    QMetaObject::invokeMethod(
+        &delegate, [&delegate] { delegate.didFinishLaunching(); }, Qt::QueuedConnection);
+    const int status = QApplication::exec();
+    phonlinkController.setDelegate(nullptr);
+    setMasterDataViewContext(nullptr);
+    return status;
 }

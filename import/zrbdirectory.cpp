@@ -9,9 +9,22 @@ namespace tarnwick {
 
 namespace {
 
+/// The folder's entry of that name: the exact name when it exists, else the first entry (in
+/// name order) that matches it without regard to case, as folders copied from Windows often
+/// carry upper-case names ("QBLAST.DBF"); the exact name when neither exists.
 QUrl appending(const QUrl &folder, const QString &name)
 {
-    return QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name));
+    const QDir directory(folder.toLocalFile());
+    const QString exact = directory.filePath(name);
+    if (!QFileInfo::exists(exact)) {
+        const QStringList entries = directory.entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &entry : entries) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return QUrl::fromLocalFile(directory.filePath(entry));
+        }
+    }
+    return QUrl::fromLocalFile(exact);
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "startcoordinator.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+namespace platform {
+class UserDefaults;
+}
+
+/// The spine of the running program: what happens before the start sequence, when it ends, when
+/// files are handed over and when the program quits.
+class AppDelegate final : public QObject, public StartCoordinatorDelegate {
+public:
+    /// What the delegate asks of the rest of the program.
+    struct Services {
+        /// Opens the document at the path and shows it; failures are the opener's to show.
+        std::function<void(const QString &path)> openDocument;
+        std::function<bool()> hasOpenDocument;
+        std::function<void()> showWelcomeWindow;
+        /// Shows the version information of this build.
+        std::function<void()> showVersionInfo;
+        /// The phone server, started after the documents and stopped at quit.
+        std::function<void()> startPhoneServer;
+        std::function<void()> stopPhoneServer;
+        /// Ends the scanner companion process; answers whether it is gone.
+        std::function<bool(qint64 processId)> endScanner;
+    };
+
+    AppDelegate(platform::UserDefaults &defaults, Services services, StartCoordinator::Steps steps,
+                QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    /// The identifier of this installation for the phone companion, made once and kept.
+    static QString phonlinkIdentifier(platform::UserDefaults &defaults);
+
+    /// Before the start sequence: forgets what must not outlive a launch.
+    void willFinishLaunching();
+    /// Runs the start sequence.
+    void didFinishLaunching();
+    /// Files handed to the program: opened now when the start is over, else when it ends (only
+    /// the last list handed over).
+    void openFiles(const QStringList &paths);
+    /// Stops the phone server and ends the scanner companion this start launched.
+    void willTerminate();
+
+    void startDidFinish() override;
+    void startPhoneServer() override;
+
+    bool isOpened() const { return m_isOpened; }
+    StartCoordinator &startCoordinator() { return *m_startCoordinator; }
+
+private:
+    platform::UserDefaults &m_defaults;
+    Services m_services;
+    std::unique_ptr<StartCoordinator> m_startCoordinator;
+    bool m_isOpened = false;
+    bool m_terminated = false;
+    QStringList m_filenames;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,235 @@
+#include "documentcontroller.h"
+
+#include "document.h"
+
+#include <model/migrationmanager.h>
+#include <platform/userdefaults.h>
+#include <ui/localizedstrings.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+const QString lastOpenedKey = u"documents.last_opened_url"_s;
+const QString recentKey = u"documents.recent_files"_s;
+
+QString canonical(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString resolved = info.canonicalFilePath();
+    return resolved.isEmpty() ? info.absoluteFilePath() : resolved;
+}
+
+} // namespace
+
+DocumentController::DocumentController(platform::UserDefaults &defaults, Services services,
+                                       QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_services(std::move(services))
+{}
+
+DocumentController::~DocumentController()
+{
+    // Documents going with the controller are no user's closing: the record stays.
+    m_terminated = true;
+    for (Document *document : std::as_const(m_documents))
+        document->disconnect(this);
+}
+
+platform::Error DocumentController::reopenRefusedError()
+{
+    return platform::Error{
+        u"opening_documents"_s,
+        1,
+        {{u"description"_s,
+          u"Reopening documents isn't allowed. Last one opened document will be opened."_s}}};
+}
+
+QList<Document *> DocumentController::documents() const
+{
+    return m_documents;
+}
+
+QStringList DocumentController::recentDocuments() const
+{
+    QStringList existing;
+    for (const QString &path : m_defaults.value<QStringList>(recentKey).value_or(QStringList()))
+        if (QFileInfo::exists(path))
+            existing.append(path);
+    return existing;
+}
+
+Document *DocumentController::currentDocument() const
+{
+    return m_documents.isEmpty() ? nullptr : m_documents.last();
+}
+
+void DocumentController::presentError(const platform::Error &error) const
+{
+    AlertDescription alert;
+    alert.style = AlertDescription::Style::critical;
+    const QString description = error.info.value(u"description"_s).toString();
+    alert.messageText =
+        description.isEmpty() ? u"%1 %2"_s.arg(error.domain).arg(error.code) : description;
+    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+    if (m_services.runAlert)
+        m_services.runAlert(alert);
+}
+
+void DocumentController::newDocumentWithSavePanel()
+{
+    if (!m_services.askNewDocumentPath)
+        return;
+    const std::optional<QString> chosen =
+        m_services.askNewDocumentPath(LocalizedStrings::lookup(u"general.save_new"_s));
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QString path = *chosen;
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        presentError(platform::Error{
+            u"NSCocoaErrorDomain"_s, 513, {{u"description"_s, QDir::toNativeSeparators(path)}}});
+        return;
+    }
+    // The file of a removed store's journal must not be taken for part of the new one.
+    QFile::remove(path + u"-journal"_s);
+    {
+        Document untitled(m_services.documentServices);
+        if (const auto made = untitled.configurePersistentStore(path); !made) {
+            presentError(made.error());
+            return;
+        }
+        if (const auto written = untitled.write(path); !written)
+            return; // the document has told the user already
+        untitled.close();
+    }
+    openDocument(path, true, [this](Document *, bool, const std::optional<platform::Error> &error) {
+        if (error)
+            presentError(*error);
+    });
+}
+
+void DocumentController::openDocument(const QString &path, bool display, Completion completion)
+{
+    // Only the exact lower-case extension marks a plug-in; any other spelling is a document.
+    if (QFileInfo(path).suffix() == u"qzplugin") {
+        if (m_services.installPlugin)
+            m_services.installPlugin(path);
+        return;
+    }
+    const QString wanted = canonical(path);
+    for (Document *document : std::as_const(m_documents)) {
+        if (canonical(m_paths.value(document)) == wanted) {
+            noteRecentDocument(m_paths.value(document));
+            if (display && m_services.showDocument)
+                m_services.showDocument(*document);
+            if (completion)
+                completion(document, true, std::nullopt);
+            return;
+        }
+    }
+    auto manager = std::make_shared<MigrationManager>(path);
+    if (!manager->needsMigration()) {
+        openConverted(path, display, completion);
+        return;
+    }
+    std::function<void()> closeWindow =
+        m_services.showMigrationWindow ? m_services.showMigrationWindow() : std::function<void()>();
+    const QPointer<DocumentController> self(this);
+    QThreadPool::globalInstance()->start([self, manager, path, display, completion, closeWindow] {
+        const auto migrated = manager->migrate();
+        std::optional<MigrationManager::Failure> failure;
+        if (!migrated)
+            failure = migrated.error();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, path, display, completion, closeWindow, failure] {
+                if (closeWindow)
+                    closeWindow();
+                if (!self)
+                    return;
+                if (!failure) {
+                    self->openConverted(path, display, completion);
+                    return;
+                }
+                const auto *error = std::get_if<MigrationManager::Error>(&*failure);
+                const bool incompatible =
+                    error && *error == MigrationManager::Error::missingMappingModel;
+                AlertDescription alert;
+                alert.style = AlertDescription::Style::critical;
+                alert.messageText = LocalizedStrings::lookup(u"errors.db_migration_error_title"_s);
+                alert.informativeText = LocalizedStrings::lookup(
+                    incompatible ? u"errors.incompatible_db"_s : u"errors.db_migration_error"_s);
+                alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+                if (self->m_services.runAlert)
+                    self->m_services.runAlert(alert);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DocumentController::openConverted(const QString &path, bool display,
+                                       const Completion &completion)
+{
+    auto document = std::make_unique<Document>(m_services.documentServices);
+    if (const auto opened = document->configurePersistentStore(path); !opened) {
+        if (completion)
+            completion(nullptr, false, opened.error());
+        return;
+    }
+    if (m_services.observeDocument)
+        m_services.observeDocument(*document);
+    Document *added = document.release();
+    added->setParent(this);
+    addDocument(added);
+    if (display && m_services.showDocument)
+        m_services.showDocument(*added);
+    if (completion)
+        completion(added, false, std::nullopt);
+}
+
+void DocumentController::addDocument(Document *document)
+{
+    m_documents.append(document);
+    m_paths.insert(document, document->filePath());
+    connect(document, &Document::closed, this, [this, document] { removeDocument(document); });
+    m_defaults.setValue(lastOpenedKey, QUrl::fromLocalFile(document->filePath()));
+    noteRecentDocument(document->filePath());
+}
+
+void DocumentController::noteRecentDocument(const QString &path)
+{
+    QStringList recent = m_defaults.value<QStringList>(recentKey).value_or(QStringList());
+    recent.removeAll(path);
+    recent.prepend(path);
+    m_defaults.setValue(recentKey, recent.mid(0, maximumRecentDocuments));
+}
+
+void DocumentController::removeDocument(Document *document)
+{
+    if (!m_documents.removeOne(document))
+        return;
+    document->disconnect(this);
+    document->deleteLater();
+    const QString path = m_paths.take(document);
+    const auto recorded = m_defaults.value<QUrl>(lastOpenedKey);
+    const QUrl removed = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+    if (m_terminated || recorded.value_or(QUrl()) != removed)
+        return;
+    if (Document *last = currentDocument(); last && !m_paths.value(last).isEmpty())
+        m_defaults.setValue(lastOpenedKey, QUrl::fromLocalFile(m_paths.value(last)));
+    else
+        m_defaults.remove(lastOpenedKey);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "documentservices.h"
+
+#include <platform/result.h>
+#include <ui/alertdescription.h>
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+class Document;
+
+namespace platform {
+class UserDefaults;
+}
+
+/// Decides how files become open documents: new ones only through a save dialog, plug-in
+/// bundles handed to their installer, older stores converted away from the main thread before
+/// they open. It keeps "documents.last_opened_url" for the next start.
+class DocumentController final : public QObject {
+public:
+    /// The document type of new documents.
+    static constexpr const char *documentType = "brevandor.tarnwick2";
+
+    struct Services {
+        /// Asks where a new document goes; none when the user cancels.
+        std::function<std::optional<QString>(const QString &title)> askNewDocumentPath;
+        /// Shows an alert modally and gives the chosen button's position.
+        std::function<int(const AlertDescription &alert)> runAlert;
+        /// Installs a plug-in bundle (left to the scripting side; nothing happens without one).
+        std::function<void(const QString &path)> installPlugin;
+        /// Shows the window that stays up while a document is converted; closed when it ends.
+        std::function<std::function<void()>()> showMigrationWindow;
+        /// Called for each document as it opens, to attach what watches its payments.
+        std::function<void(Document &document)> observeDocument;
+        /// Called for each document opened with display on, to make and show its windows.
+        std::function<void(Document &document)> showDocument;
+        /// What each document is given.
+        DocumentServices documentServices;
+    };
+
+    /// The document (or null), whether it was open already, and the failure.
+    using Completion = std::function<void(Document *document, bool alreadyOpen,
+                                          const std::optional<platform::Error> &error)>;
+
+    DocumentController(platform::UserDefaults &defaults, Services services,
+                       QObject *parent = nullptr);
+    ~DocumentController() override;
+
+    /// Asks for a place, replaces whatever file is there with a new empty document and opens it.
+    void newDocumentWithSavePanel();
+    /// Opens the file: a plug-in bundle goes to its installer (and `completion` is not called);
+    /// a store of an earlier version is converted first on another thread, and when that fails
+    /// the user is told and `completion` is not called.
+    void openDocument(const QString &path, bool display, Completion completion);
+    /// Restoring documents as they were at the last quit is refused with this error.
+    static platform::Error reopenRefusedError();
+
+    QList<Document *> documents() const;
+    /// The files opened lately, newest first, at most `maximumRecentDocuments`; files that are
+    /// gone are left out.
+    QStringList recentDocuments() const;
+    static constexpr qsizetype maximumRecentDocuments = 10;
+    /// The most recently opened document still open.
+    Document *currentDocument() const;
+    /// Set when the program quits: documents closing then leave the last opened one recorded.
+    void setTerminated(bool terminated) { m_terminated = terminated; }
+    bool isTerminated() const { return m_terminated; }
+
+    /// Shows an error in the standard alert.
+    void presentError(const platform::Error &error) const;
+
+private:
+    void openConverted(const QString &path, bool display, const Completion &completion);
+    void addDocument(Document *document);
+    void removeDocument(Document *document);
+    void noteRecentDocument(const QString &path);
+
+    platform::UserDefaults &m_defaults;
+    Services m_services;
+    QList<Document *> m_documents;
+    /// Each open document's file, which a closed document no longer tells.
+    QHash<Document *, QString> m_paths;
+    bool m_terminated = false;
+};
+
+} // namespace tarnwick

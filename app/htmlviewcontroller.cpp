@@ -1,0 +1,92 @@
+#include "htmlviewcontroller.h"
+
+#include "version.h"
+
+#include <platform/userdefaults.h>
+#include <ui/localizedstrings.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+HTMLViewController::HTMLViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_view(new QTextBrowser(this))
+{
+    m_view->setOpenExternalLinks(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    resize(560, 480);
+}
+
+QString HTMLViewController::resourcePath(const QString &name)
+{
+    return u":/pages/"_s + name + u".html"_s;
+}
+
+void HTMLViewController::setHtmlName(const QString &name)
+{
+    m_htmlName = name;
+    loadContent();
+}
+
+void HTMLViewController::loadContent()
+{
+    if (!m_htmlName)
+        return;
+    const QUrl page(u"qrc"_s + resourcePath(*m_htmlName));
+    if (m_view->source() == page)
+        m_view->reload();
+    else
+        m_view->setSource(page);
+}
+
+CreditsViewController::CreditsViewController(QWidget *parent)
+    : HTMLViewController(parent)
+{
+    setWindowTitle(LocalizedStrings::lookup(u"general.menu.help.credits"_s));
+    setHtmlName(u"credits"_s);
+}
+
+VersionInfoViewController::VersionInfoViewController(QWidget *parent)
+    : HTMLViewController(parent)
+{
+    setWindowTitle(LocalizedStrings::lookup(u"version_info.window_title"_s));
+    setHtmlName(u"info"_s);
+    platform::UserDefaults::standard().setValue(u"version_info.last_version"_s, appVersion());
+}
+
+AboutWindow::AboutWindow(QWidget *parent)
+    : QWidget(parent)
+{
+    setWindowTitle(LocalizedStrings::lookup(u"general.menu.about"_s));
+    auto *layout = new QVBoxLayout(this);
+    auto *logo = new QLabel(this);
+    logo->setPixmap(QPixmap(u":/assets/logo.png"_s).scaledToHeight(96, Qt::SmoothTransformation));
+    logo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(logo);
+    for (const QString &text : {LocalizedStrings::lookup(u"about.app_name"_s),
+                                LocalizedStrings::formatValue(u"about.version"_s, appVersion()),
+                                LocalizedStrings::lookup(u"about.information"_s)}) {
+        auto *label = new QLabel(text, this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    auto *credits = new QPushButton(LocalizedStrings::lookup(u"general.menu.help.credits"_s), this);
+    connect(credits, &QPushButton::clicked, this, [] {
+        auto *page = new CreditsViewController;
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->show();
+    });
+    layout->addWidget(credits, 0, Qt::AlignCenter);
+}
+
+} // namespace tarnwick

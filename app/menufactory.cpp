@@ -1,0 +1,162 @@
+#include "menufactory.h"
+
+#include <ui/localizedstrings.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+bool validateDocumentItem(bool isValidAccount, int tag, bool inherited)
+{
+    if (!isValidAccount)
+        return false;
+    if (tag == windowItemTag)
+        return true;
+    return inherited;
+}
+
+void MenuDispatcher::setApplicationAction(const QString &item, std::function<void()> action)
+{
+    m_applicationActions.insert(item, std::move(action));
+}
+
+void MenuDispatcher::setActiveTarget(std::function<MenuTarget *()> activeTarget)
+{
+    m_activeTarget = std::move(activeTarget);
+}
+
+void MenuDispatcher::perform(const QString &item) const
+{
+    if (MenuTarget *target = m_activeTarget ? m_activeTarget() : nullptr;
+        target && target->perform(item))
+        return;
+    if (const auto action = m_applicationActions.constFind(item);
+        action != m_applicationActions.cend() && *action)
+        (*action)();
+}
+
+bool MenuDispatcher::validate(const QString &item, int tag) const
+{
+    if (MenuTarget *target = m_activeTarget ? m_activeTarget() : nullptr) {
+        if (const auto answer = target->validate(item, tag))
+            return *answer;
+    }
+    return m_applicationActions.contains(item);
+}
+
+void MenuDispatcher::validate(QMenu &menu) const
+{
+    for (QAction *action : menu.actions()) {
+        if (action->isSeparator() || action->menu())
+            continue;
+        action->setEnabled(validate(action->objectName(), action->data().toInt()));
+    }
+}
+
+const QList<MenuFactory::Menu> &MenuFactory::menus()
+{
+    const auto item = [](const char *name, const char *key, int tag = 0,
+                         QKeySequence shortcut = {}) {
+        return Item{QString::fromLatin1(name), QString::fromLatin1(key), tag, shortcut};
+    };
+    const Item separator;
+    static const QList<Menu> all = {
+        {u"general.menu.file"_s,
+         {item("newDocument", "general.menu.file.newDB", 0, QKeySequence::New),
+          item("openDBManager", "general.menu.file.open_db_manager"),
+          item("openDocument", "general.menu.file.open", 0, QKeySequence::Open), separator,
+          item("csvImportAction", "general.menu.file.import", windowItemTag), separator,
+          item("closeDB", "general.menu.file.close_db"),
+          item("performClose", "general.menu.file.close", 0, QKeySequence::Close),
+          item("print", "general.menu.file.print", 0, QKeySequence::Print), separator,
+          item("quit", "general.menu.quit", 0, QKeySequence::Quit)}},
+        {u"general.menu.edit"_s,
+         {item("cut", "general.menu.edit.cut", 0, QKeySequence::Cut),
+          item("copy", "general.menu.edit.copy", 0, QKeySequence::Copy),
+          item("paste", "general.menu.edit.paste", 0, QKeySequence::Paste),
+          item("delete", "general.menu.edit.delete"),
+          item("selectAll", "general.menu.edit.select_all", 0, QKeySequence::SelectAll),
+          item("find", "general.menu.edit.find", 0, QKeySequence::Find), separator,
+          item("preferences", "general.menu.preferences", 0, QKeySequence::Preferences)}},
+        {u"general.menu.view"_s,
+         {item("toggleToolbar", "general.menu.view.show_toolbar"),
+          item("customizeToolbar", "general.menu.view.customize_toolbar"), separator,
+          item("savePreset", "layout_presets.menu.save"),
+          item("saveAlternatePreset", "layout_presets.menu.save_as"),
+          item("showPresets", "layout_presets.menu.show_all", windowItemTag)}},
+        {u"general.menu.payments"_s,
+         {item("newPayment", "general.menu.file.new_payment", windowItemTag),
+          item("duplicatePayment", "general.menu.payments.duplicate"),
+          item("changeDate", "general.menu.payments.change_date"),
+          item("restore", "general.menu.payments.restore_from_trash"),
+          item("prepare", "general.menu.payments.prepare"), separator,
+          item("showPayments", "general.menu.payments.show", windowItemTag), separator,
+          item("qrImportSelectFile", "general.menu.payments.qr.select_file", windowItemTag),
+          item("qrImportScanFromCamera", "general.menu.payments.qr.import_from_camera",
+               windowItemTag)}},
+        {u"general.menu.payment_files"_s,
+         {item("showInFinder", "general.menu.payment_files.finder"),
+          item("ebanking", "general.menu.payment_files.ebanking"),
+          item("exportPaymentFile", "general.menu.payment_files.export"), separator,
+          item("showPaymentInstructions", "general.menu.payment_files.show", windowItemTag)}},
+        {u"general.menu.master_data"_s,
+         {item("showPaymentTemplates", "general.menu.master_data.payment_templates", windowItemTag),
+          item("showDebitAccounts", "general.menu.master_data.debit_accounts", windowItemTag),
+          item("showTags", "general.menu.master_data.tags", windowItemTag),
+          item("createSmartFolder", "general.menu.master_data.create_smart_folder")}},
+        {u"general.menu.window"_s,
+         {item("minimize", "general.menu.window.minimize"),
+          item("zoom", "general.menu.window.zoom"),
+          item("bringFront", "general.menu.window.bring_front")}},
+        {u"general.menu.help"_s,
+         {item("help", "general.menu.help.tarnwick_help", 0, QKeySequence::HelpContents),
+          item("releaseNotes", "general.menu.help.release_notes"),
+          item("about_version", "general.menu.help.about_version"),
+          item("credits", "general.menu.help.credits"), separator,
+          item("checkForUpdates", "general.menu.check_updates"),
+          item("about", "general.menu.about")}},
+    };
+    return all;
+}
+
+QStringList MenuFactory::windowItems()
+{
+    QStringList names;
+    for (const Menu &menu : menus())
+        for (const Item &item : menu.items)
+            if (item.tag == windowItemTag)
+                names.append(item.name);
+    return names;
+}
+
+QMenuBar *MenuFactory::makeMenuBar(QWidget *window, const MenuDispatcher &dispatcher)
+{
+    auto *bar = new QMenuBar(window);
+    for (const Menu &description : menus()) {
+        QMenu *menu = bar->addMenu(LocalizedStrings::lookup(description.key));
+        menu->setObjectName(description.key);
+        for (const Item &item : description.items) {
+            if (item.name.isEmpty()) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(LocalizedStrings::lookup(item.key));
+            action->setObjectName(item.name);
+            action->setData(item.tag);
+            if (!item.shortcut.isEmpty())
+                action->setShortcut(item.shortcut);
+            const QString name = item.name;
+            QObject::connect(action, &QAction::triggered, menu,
+                             [&dispatcher, name] { dispatcher.perform(name); });
+        }
+        QObject::connect(menu, &QMenu::aboutToShow, menu,
+                         [&dispatcher, menu] { dispatcher.validate(*menu); });
+    }
+    return bar;
+}
+
+} // namespace tarnwick

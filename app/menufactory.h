@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace tarnwick {
+
+/// What a document (or another window's owner) answers for the menu items it knows.
+class MenuTarget {
+public:
+    virtual ~MenuTarget() = default;
+    /// Runs the item's action; false when this target does not know the item.
+    virtual bool perform(const QString &item) = 0;
+    /// Whether the item is enabled, or none when this target does not know it.
+    virtual std::optional<bool> validate(const QString &item, int tag) = 0;
+};
+
+/// The items that open a window of a document carry this tag: once the document has a
+/// complete debit account they are always enabled.
+inline constexpr int windowItemTag = 99;
+
+/// How a document decides on one of its items: nothing before it has a complete debit account,
+/// window items always afterwards, and the item's own rule for the rest.
+bool validateDocumentItem(bool isValidAccount, int tag, bool inherited);
+
+/// Sends menu items to the active document when it knows them, else to the program.
+class MenuDispatcher {
+public:
+    void setApplicationAction(const QString &item, std::function<void()> action);
+    /// The active window's document, or none.
+    void setActiveTarget(std::function<MenuTarget *()> activeTarget);
+
+    void perform(const QString &item) const;
+    bool validate(const QString &item, int tag) const;
+    /// Enables and disables a menu's items just before it opens.
+    void validate(QMenu &menu) const;
+
+private:
+    QHash<QString, std::function<void()>> m_applicationActions;
+    std::function<MenuTarget *()> m_activeTarget;
+};
+
+/// Builds the menu bar of a window: each window has its own, with the same items.
+class MenuFactory {
+public:
+    struct Item {
+        QString name; // the action's object name, e.g. "about_version"
+        QString key;  // its title's key in the strings table
+        int tag = 0;
+        QKeySequence shortcut;
+    };
+    struct Menu {
+        QString key;
+        QList<Item> items; // an empty name stands for a separator
+    };
+
+    /// The menus in menu-bar order; Help is the last.
+    static const QList<Menu> &menus();
+    /// The names of the items that carry `windowItemTag`.
+    static QStringList windowItems();
+    static QMenuBar *makeMenuBar(QWidget *window, const MenuDispatcher &dispatcher);
+};
+
+} // namespace tarnwick

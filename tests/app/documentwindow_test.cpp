@@ -1,0 +1,40 @@
+#include <app/document.h>
+#include <app/documentwindow.h>
+
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+TEST(DocumentWindow, TitleIsPrefixDashAndNameWithoutItsLastExtension)
+{
+    EXPECT_EQ(documentWindowTitle(u"Zahlungen"_s, u"/data/Payments 2024.tarnwick"_s),
+              u"Zahlungen \u2013 Payments 2024"_s);
+    EXPECT_EQ(documentWindowTitle(u"Vorlagen"_s, u"/data/a.b.tarnwick"_s),
+              u"Vorlagen \u2013 a.b"_s);
+}
+
+TEST(DocumentWindow, ClosesWithItsDocument)
+{
+    QTemporaryDir folder;
+    DocumentServices services;
+    services.runAlert = [](const AlertDescription &) { return 0; };
+    Document document(services);
+    ASSERT_TRUE(document.configurePersistentStore(folder.filePath(u"Konto.tarnwick"_s)));
+    QPointer<DocumentWindowController> window(
+        new DocumentWindowController(document, u"Zahlungen"_s));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    EXPECT_EQ(window->windowTitle(), u"Zahlungen \u2013 Konto"_s);
+    EXPECT_EQ(window->document(), &document);
+    document.close();
+    EXPECT_FALSE(window && window->isVisible());
+}
+
+} // namespace
+} // namespace tarnwick

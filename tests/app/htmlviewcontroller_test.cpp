@@ -1,0 +1,45 @@
+#include <app/htmlviewcontroller.h>
+#include <app/version.h>
+#include <platform/userdefaults.h>
+#include <ui/localizedstrings.h>
+
+#include <QLabel>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+TEST(Pages, CreditsAndVersionInformationComeWithTheProgram)
+{
+    EXPECT_TRUE(hasVersionInfo());
+    CreditsViewController credits;
+    EXPECT_EQ(credits.windowTitle(), LocalizedStrings::lookup(u"general.menu.help.credits"_s));
+    EXPECT_TRUE(credits.htmlView()->toPlainText().contains(u"Qt 6"_s));
+    const QUrl shown = credits.htmlView()->source();
+    credits.loadContent();
+    EXPECT_EQ(credits.htmlView()->source(), shown);
+
+    platform::UserDefaults::standard().remove(u"version_info.last_version"_s);
+    EXPECT_TRUE(isVersionInfoDue());
+    VersionInfoViewController info;
+    EXPECT_EQ(info.windowTitle(), LocalizedStrings::lookup(u"version_info.window_title"_s));
+    EXPECT_FALSE(info.htmlView()->toPlainText().isEmpty());
+    EXPECT_FALSE(isVersionInfoDue());
+}
+
+TEST(Pages, AboutShowsNameVersionAndInformation)
+{
+    AboutWindow about;
+    QStringList texts;
+    for (const QLabel *label : about.findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(LocalizedStrings::formatValue(u"about.version"_s, appVersion())));
+    EXPECT_TRUE(texts.contains(LocalizedStrings::lookup(u"about.information"_s)));
+}
+
+} // namespace
+} // namespace tarnwick

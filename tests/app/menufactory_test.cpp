@@ -1,0 +1,115 @@
+#include <app/menufactory.h>
+#include <ui/localizedstrings.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+TEST(DocumentMenuItems, NothingBeforeACompleteAccountThenWindowItemsAlways)
+{
+    struct Case {
+        bool validAccount;
+        int tag;
+        bool inherited;
+        bool enabled;
+    };
+    for (const Case c : {Case{false, windowItemTag, true, false}, Case{false, 0, true, false},
+                         Case{true, windowItemTag, false, true}, Case{true, 0, false, false},
+                         Case{true, 0, true, true}})
+        EXPECT_EQ(validateDocumentItem(c.validAccount, c.tag, c.inherited), c.enabled)
+            << c.validAccount << " " << c.tag << " " << c.inherited;
+}
+
+class Target final : public MenuTarget {
+public:
+    bool perform(const QString &item) override
+    {
+        if (item != u"newPayment")
+            return false;
+        performed.append(item);
+        return true;
+    }
+    std::optional<bool> validate(const QString &item, int tag) override
+    {
+        if (item != u"newPayment")
+            return std::nullopt;
+        return validateDocumentItem(validAccount, tag, false);
+    }
+    QStringList performed;
+    bool validAccount = false;
+};
+
+TEST(MenuDispatcher, TheActiveDocumentFirstThenTheProgram)
+{
+    MenuDispatcher dispatcher;
+    QStringList program;
+    dispatcher.setApplicationAction(u"about"_s, [&] { program.append(u"about"_s); });
+    dispatcher.setApplicationAction(u"newPayment"_s, [&] { program.append(u"newPayment"_s); });
+    Target target;
+    MenuTarget *active = nullptr;
+    dispatcher.setActiveTarget([&] { return active; });
+
+    QWidget window;
+    QMenuBar *bar = MenuFactory::makeMenuBar(&window, dispatcher);
+    auto *newPayment = bar->findChild<QAction *>(u"newPayment"_s);
+    auto *about = bar->findChild<QAction *>(u"about"_s);
+    auto *print = bar->findChild<QAction *>(u"print"_s);
+    ASSERT_TRUE(newPayment && about && print);
+    auto *payments = qobject_cast<QMenu *>(newPayment->parent());
+    ASSERT_NE(payments, nullptr);
+
+    // No document: the program answers what it knows; the rest is disabled.
+    Q_EMIT payments->aboutToShow();
+    EXPECT_TRUE(newPayment->isEnabled());
+    newPayment->trigger();
+    EXPECT_EQ(program, QStringList{u"newPayment"_s});
+
+    active = &target;
+    Q_EMIT payments->aboutToShow();
+    EXPECT_FALSE(newPayment->isEnabled());
+    target.validAccount = true;
+    Q_EMIT payments->aboutToShow();
+    EXPECT_TRUE(newPayment->isEnabled());
+    newPayment->trigger();
+    about->trigger();
+    EXPECT_EQ(target.performed, QStringList{u"newPayment"_s});
+    EXPECT_EQ(program, (QStringList{u"newPayment"_s, u"about"_s}));
+    EXPECT_FALSE(dispatcher.validate(u"print"_s, 0));
+}
+
+TEST(MenuFactory, TitlesComeFromTheStringsTableAndHelpIsLast)
+{
+    QWidget window;
+    MenuDispatcher dispatcher;
+    QMenuBar *bar = MenuFactory::makeMenuBar(&window, dispatcher);
+    const QList<QAction *> menus = bar->actions();
+    ASSERT_EQ(menus.size(), MenuFactory::menus().size());
+    EXPECT_EQ(menus.first()->text(), LocalizedStrings::lookup(u"general.menu.file"_s));
+    EXPECT_EQ(menus.last()->text(), LocalizedStrings::lookup(u"general.menu.help"_s));
+    auto *version = menus.last()->menu()->findChild<QAction *>(u"about_version"_s);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), LocalizedStrings::lookup(u"general.menu.help.about_version"_s));
+    for (const MenuFactory::Menu &menu : MenuFactory::menus()) {
+        for (const MenuFactory::Item &item : menu.items) {
+            if (!item.name.isEmpty()) {
+                EXPECT_NE(LocalizedStrings::lookup(item.key), item.key) << item.key.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(MenuFactory::windowItems(),
+              (QStringList{u"csvImportAction"_s, u"showPresets"_s, u"newPayment"_s,
+                           u"showPayments"_s, u"qrImportSelectFile"_s, u"qrImportScanFromCamera"_s,
+                           u"showPaymentInstructions"_s, u"showPaymentTemplates"_s,
+                           u"showDebitAccounts"_s, u"showTags"_s}));
+}
+
+} // namespace
+} // namespace tarnwick

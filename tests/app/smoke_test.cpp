@@ -1,0 +1,112 @@
+#include <app/version.h>
+#include <platform/userdefaults.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+// The program itself, started as a user would, with a home of its own.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        platform::UserDefaults defaults(defaultsFile());
+        defaults.setValue(u"phonlinkEnabled"_s, false);
+        // A loopback port nobody listens on: the server's list cannot be fetched.
+        defaults.setValue(u"masterdata.server_url"_s, u"http://127.0.0.1:9/qz2/master/"_s);
+    }
+
+    QString defaultsFile() const
+    {
+        return home.filePath(u"config/Brevandor/Tarnwick/userdefaults"_s);
+    }
+
+    template<class T>
+    std::optional<T> stored(const QString &key) const
+    {
+        platform::UserDefaults defaults(defaultsFile());
+        return defaults.value<T>(key);
+    }
+
+    void start(const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, home.path());
+        environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+        environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+        environment.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(TARNWICK_EXECUTABLE), arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        // The last step of the start writes the version seen.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return stored<QString>(u"version_info.last_version"_s) == appVersion(); },
+            120000));
+        EXPECT_EQ(program.state(), QProcess::Running);
+    }
+
+    void terminate()
+    {
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    QTemporaryDir home;
+    QProcess program;
+};
+
+TEST_F(Program, StartsFillsMasterDataAndEndsCleanlyOnTermination)
+{
+    start({});
+    terminate();
+    EXPECT_TRUE(
+        QFileInfo::exists(home.filePath(u"data/Brevandor/Tarnwick/BankMasterData.sqlite"_s)));
+}
+
+TEST_F(Program, OpensTheDocumentItIsGivenAndRecordsIt)
+{
+    const QString document = home.filePath(u"Zahlungen.tarnwick"_s);
+    start({document});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return stored<QUrl>(u"documents.last_opened_url"_s) == QUrl::fromLocalFile(document);
+        },
+        30000));
+
+    // A second start hands its file to the running program and ends at once.
+    const QString second = home.filePath(u"Zweites.tarnwick"_s);
+    QProcess again;
+    again.setProcessEnvironment(program.processEnvironment());
+    again.start(QStringLiteral(TARNWICK_EXECUTABLE), {second});
+    ASSERT_TRUE(again.waitForFinished(30000));
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return stored<QUrl>(u"documents.last_opened_url"_s) == QUrl::fromLocalFile(second); },
+        30000));
+    EXPECT_EQ(program.state(), QProcess::Running);
+
+    terminate();
+    EXPECT_TRUE(QFileInfo::exists(document));
+    // Quitting with the document open keeps it for the next start.
+    EXPECT_EQ(stored<QUrl>(u"documents.last_opened_url"_s), QUrl::fromLocalFile(second));
+}
+
+} // namespace
+} // namespace tarnwick
