@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStringDecoder>
 #include <QUuid>
 
 #include <plist/plist.h>
@@ -105,13 +109,104 @@ bool isDirectory(const QString &path)
     return info.exists() && info.isDir();
 }
 
-/// The resource \a fileName of the bundle: in its "Resources" folder, else directly inside.
+/// The languages whose translations a plug-in may carry, the user's first.
+QStringList localizationFolders()
+{
+    const QLocale locale;
+    QStringList names{locale.name(), QLocale::languageToCode(locale.language()), u"en"_s,
+                      u"Base"_s};
+    names.removeDuplicates();
+    return names;
+}
+
+/// The resource \a fileName of the bundle: translated for the user's language, in its
+/// "Resources" folder, else directly inside; never a file outside the bundle.
 std::optional<QString> bundleFile(const QString &bundle, const QString &fileName)
 {
-    const auto resource = Plugin::fileInside(bundle + u"/Resources"_s, fileName);
-    if (resource && QFileInfo::exists(*resource) && Plugin::fileInside(bundle, *resource))
-        return resource;
+    QStringList folders;
+    for (const QString &language : localizationFolders())
+        folders.append(language + u".lproj/"_s);
+    folders.append(u"Resources/"_s);
+    for (const QString &folder : folders) {
+        const auto resource = Plugin::fileInside(bundle, folder + fileName);
+        if (resource && QFileInfo(*resource).isFile())
+            return resource;
+    }
     return Plugin::fileInside(bundle, fileName);
+}
+
+/// Reads one quoted text of a strings table at \a position, moving past it.
+std::optional<QString> quotedText(const QString &text, qsizetype &position)
+{
+    if (position >= text.size() || text.at(position) != u'"')
+        return std::nullopt;
+    QString result;
+    for (++position; position < text.size(); ++position) {
+        const QChar c = text.at(position);
+        if (c == u'"') {
+            ++position;
+            return result;
+        }
+        if (c == u'\\' && position + 1 < text.size()) {
+            const QChar next = text.at(++position);
+            result += next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : next;
+        } else {
+            result += c;
+        }
+    }
+    return std::nullopt;
+}
+
+void skipBlanksAndComments(const QString &text, qsizetype &position)
+{
+    while (position < text.size()) {
+        if (text.at(position).isSpace()) {
+            ++position;
+        } else if (text.mid(position, 2) == u"/*"_s) {
+            const qsizetype end = text.indexOf(u"*/"_s, position + 2);
+            position = end < 0 ? text.size() : end + 2;
+        } else if (text.mid(position, 2) == u"//"_s) {
+            const qsizetype end = text.indexOf(u'\n', position);
+            position = end < 0 ? text.size() : end + 1;
+        } else {
+            return;
+        }
+    }
+}
+
+/// The translated Info entries of the bundle ("<language>.lproj/InfoPlist.strings", lines of
+/// "key" = "value";); a table that does not read as a whole gives nothing.
+QHash<QString, QString> localizedInfo(const QString &bundle)
+{
+    for (const QString &language : localizationFolders()) {
+        QFile file(QDir(bundle).filePath(language + u".lproj/InfoPlist.strings"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray data = file.readAll();
+        auto decoder = QStringDecoder(
+            QStringConverter::encodingForData(data).value_or(QStringConverter::Utf8));
+        const QString text = decoder.decode(data);
+        QHash<QString, QString> table;
+        qsizetype position = 0;
+        for (;;) {
+            skipBlanksAndComments(text, position);
+            if (position >= text.size())
+                return table;
+            const auto key = quotedText(text, position);
+            skipBlanksAndComments(text, position);
+            if (!key || position >= text.size() || text.at(position) != u'=')
+                return {};
+            ++position;
+            skipBlanksAndComments(text, position);
+            const auto value = quotedText(text, position);
+            skipBlanksAndComments(text, position);
+            if (!value || position >= text.size() || text.at(position) != u';')
+                return {};
+            ++position;
+            table.insert(*key, *value);
+        }
+    }
+    return {};
 }
 
 bool isSameFolder(const QString &left, const QString &right)
@@ -156,6 +251,7 @@ QList<Script> Plugin::PluginInfo::scripts() const
     const QVariant entries = content.value(u"QZScripts"_s);
     if (entries.metaType().id() != QMetaType::QVariantList)
         return result;
+    const QHash<QString, QString> translations = localizedInfo(path);
     for (const QVariant &entry : entries.toList()) {
         if (entry.metaType().id() != QMetaType::QVariantMap)
             continue;
@@ -166,8 +262,15 @@ QList<Script> Plugin::PluginInfo::scripts() const
         const auto scriptPath = bundleFile(path, *fileName);
         if (!scriptPath)
             continue;
-        const QString name =
-            textValue(map, u"Display Name"_s).value_or(QFileInfo(*fileName).completeBaseName());
+        const QString baseName = QFileInfo(*fileName).completeBaseName();
+        const auto displayName = textValue(map, u"Display Name"_s);
+        QString name;
+        if (displayName && !displayName->isEmpty() && !translations.value(*displayName).isEmpty())
+            name = translations.value(*displayName);
+        else if (translations.contains(baseName))
+            name = translations.value(baseName);
+        else
+            name = displayName.value_or(baseName);
         result.append(Script(name, *scriptPath));
     }
     return result;
@@ -223,8 +326,10 @@ QList<Plugin::PluginInfo> Plugin::pluginsIn(const QString &folder)
 {
     QList<PluginInfo> result;
     const QDir directory(folder);
+    // Hidden entries are left out: no installed plug-in is named so, while an installation
+    // cut short may leave its temporary copy behind.
     const QStringList names =
-        directory.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+        directory.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &name : names) {
         if (auto info = pluginInfo(directory.filePath(name)))
             result.append(std::move(*info));
@@ -319,6 +424,14 @@ std::optional<QString> Plugin::fileInside(const QString &bundle, const QString &
     return QDir::cleanPath(QDir(bundle).filePath(fileName));
 }
 
+Plugin::AlertPresenter Plugin::modalAlerts(QWidget *parent)
+{
+    return [parent](const AlertDescription &description) {
+        const auto alert = description.makeAlert(parent);
+        return AlertDescription::runModal(*alert);
+    };
+}
+
 Plugin::Installation Plugin::install(const QString &path, const AlertPresenter &present)
 {
     const auto folder = userPluginsFolder();
@@ -332,7 +445,7 @@ Plugin::Installation Plugin::install(const QString &path, const QString &plugins
 {
     const QString ok = LocalizedStrings::lookup(u"general.button.ok"_s);
     const QString cancel = LocalizedStrings::lookup(u"general.button.cancel"_s);
-    const QFileInfo chosen(path);
+    const QFileInfo chosen(QDir::cleanPath(path));
     if (isSameFolder(chosen.absolutePath(), pluginsFolder))
         return Installation::AlreadyInstalled;
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace tarnwick {
 
 class Script;
@@ -53,6 +55,8 @@ public:
 
     /// Shows an alert modally and answers the position of the chosen button.
     using AlertPresenter = std::function<int(const AlertDescription &)>;
+    /// Shows each alert as a modal message box over \a parent.
+    static AlertPresenter modalAlerts(QWidget *parent = nullptr);
 
     static inline const QString bundleIdentifier = QStringLiteral("brevandor.tarnwick2.plugin");
     static inline const QString fileExtension = QStringLiteral("qzplugin");

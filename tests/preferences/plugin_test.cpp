@@ -55,6 +55,7 @@ TEST(PluginTest, ReadsOnlyBundlesOfThisProgram)
     writePlugin(root + u"/Nested.qzplugin/Contents"_s, {});
     writePlugin(root + u"/Plain.qzplugin"_s, {});
     writeFile(root + u"/Broken.qzplugin/Info.plist"_s, "not a property list");
+    writePlugin(root + u"/.install-leftover"_s, named("Acme", "2.0"));
 
     const auto good = Plugin::pluginInfo(root + u"/Good.qzplugin"_s);
     ASSERT_TRUE(good);
@@ -95,7 +96,33 @@ TEST(PluginTest, FilesOfAPluginStayInsideItsFolder)
     EXPECT_EQ(payments->path, bundle + u"/PaymentsTemplate.html"_s);
     EXPECT_FALSE(payments->settings);
     EXPECT_FALSE(info->templateNamed(u"Escaping"_s));
+    writeFile(bundle + u"/de.lproj/PaymentsTemplate.html"_s, "<html/>");
+    EXPECT_EQ(info->templateNamed(u"PaymentsTemplate"_s)->path,
+              bundle + u"/de.lproj/PaymentsTemplate.html"_s);
     EXPECT_FALSE(info->templateNamed(u"PaymentInstructionTemplate"_s));
+}
+
+TEST(PluginTest, ScriptNamesComeTranslated)
+{
+    QTemporaryDir folder;
+    const QString bundle = folder.path() + u"/P.qzplugin"_s;
+    writePlugin(bundle, "<key>QZScripts</key><array>"
+                        "<dict><key>File Name</key><string>mail.js</string>"
+                        "<key>Display Name</key><string>mail.key</string></dict>"
+                        "<dict><key>File Name</key><string>Books.js</string></dict>"
+                        "<dict><key>File Name</key><string>x.js</string>"
+                        "<key>Display Name</key><string>Plain</string></dict>"
+                        "<dict><key>File Name</key><string>y.js</string>"
+                        "<key>Display Name</key><string></string></dict>"
+                        "</array>");
+    writeFile(bundle + u"/de.lproj/InfoPlist.strings"_s,
+              "/* names */\n\"mail.key\" = \"Post \\\"Versand\\\"\";\n"
+              "// books\n\"Books\" = \"B\xc3\xbc"
+              "cher\";\n");
+    QStringList names;
+    for (const Script &script : Plugin::pluginInfo(bundle)->scripts())
+        names.append(script.displayName());
+    EXPECT_EQ(names, (QStringList{u"Post \"Versand\""_s, u"Bücher"_s, u"Plain"_s, u"y"_s}));
 }
 
 TEST(PluginTest, AFileNamedPluginsMakesWayForTheFolder)
@@ -225,6 +252,7 @@ TEST_F(PluginInstallTest, OnlyPluginsInsideTheFolderCountAsInstalled)
 {
     writePlugin(plugins + u"/Acme.qzplugin"_s, named("Acme", "1.0"));
     EXPECT_EQ(install(plugins + u"/Acme.qzplugin"_s), Plugin::Installation::AlreadyInstalled);
+    EXPECT_EQ(install(plugins + u"/Acme.qzplugin/"_s), Plugin::Installation::AlreadyInstalled);
     EXPECT_TRUE(alerts.isEmpty());
 
     const QString nearby = folder.path() + u"/plugins-old/Beta.qzplugin"_s;
