@@ -1,3 +1,5 @@
+#include "support/benchapplication.h"
+
 #include <mainwindow/print/printpages.h>
 #include <mintrel/mintrelobject.h>
 #include <mintrel/template.h>
@@ -9,7 +11,6 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 
@@ -24,17 +25,6 @@ namespace {
 
 constexpr int paymentCount = 1000;
 const QString paymentsTemplate = u":/Plugins/Templates.qzplugin/PaymentsTemplate.html"_s;
-
-// Contexts are QObjects that post their change notifications to an event loop.
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "mintrel_render_bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *application =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    Q_UNUSED(application);
-}
 
 class PlainPayment final : public mintrel::TemplateObject {
 public:
@@ -96,7 +86,7 @@ private:
 // payments whose values are ready.
 void parseAndRenderPlainValues(benchmark::State &state)
 {
-    ensureApplication();
+    bench::ensureApplication("mintrel_render_bench");
     QFile file(paymentsTemplate);
     if (!file.open(QIODevice::ReadOnly)) {
         state.SkipWithError("no built-in template");
@@ -116,7 +106,7 @@ BENCHMARK(parseAndRenderPlainValues)->Unit(benchmark::kMillisecond);
 // object, the built-in template loaded, parsed and rendered.
 void renderPaymentsPageOfStoredPayments(benchmark::State &state)
 {
-    ensureApplication();
+    bench::ensureApplication("mintrel_render_bench");
     auto store = platform::PersistentStore::openInMemory(documentModel());
     auto context = std::move(*platform::ObjectContext::create(*store));
     QList<Payment *> payments;

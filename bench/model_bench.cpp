@@ -1,3 +1,5 @@
+#include "support/benchapplication.h"
+
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
@@ -8,7 +10,6 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -21,17 +22,6 @@ using namespace tarnwick;
 namespace {
 
 constexpr int paymentCount = 10000;
-
-// Contexts are QObjects that post their change notifications to an event loop.
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "model_bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *application =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    Q_UNUSED(application);
-}
 
 struct Document {
     std::shared_ptr<platform::PersistentStore> store;
@@ -80,7 +70,7 @@ Document makeDocument(const QString &path)
 
 void BM_MakePaymentInstructions(benchmark::State &state)
 {
-    ensureApplication();
+    bench::ensureApplication("model_bench");
     for (auto _ : state) {
         state.PauseTiming();
         // The payments lie stored in the document, as when the user picks them in the list.
@@ -99,7 +89,7 @@ BENCHMARK(BM_MakePaymentInstructions)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_SaveWithSearchTexts(benchmark::State &state)
 {
-    ensureApplication();
+    bench::ensureApplication("model_bench");
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;

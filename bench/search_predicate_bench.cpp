@@ -1,11 +1,11 @@
+#include "support/benchapplication.h"
+
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/documentmodel.h>
 #include <organise/searchquery.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -18,17 +18,6 @@ namespace {
 
 constexpr int paymentCount = 10000;
 
-// Contexts are QObjects that post their change notifications to an event loop.
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "search_predicate_bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *application =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    Q_UNUSED(application);
-}
-
 struct Document {
     std::shared_ptr<platform::PersistentStore> store;
     std::unique_ptr<platform::ObjectContext> context;
@@ -38,7 +27,7 @@ struct Document {
 Document &document()
 {
     static Document made = [] {
-        ensureApplication();
+        bench::ensureApplication("search_predicate_bench");
         Document document;
         document.store = *platform::PersistentStore::openInMemory(documentModel());
         document.context = std::move(*platform::ObjectContext::create(document.store));

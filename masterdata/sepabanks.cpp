@@ -28,25 +28,17 @@ QString cleaned(const QString &piece)
 platform::Result<std::vector<SEPABanksFileSerializer::Model>>
 SEPABanksFileSerializer::read(const QString &path) const
 {
-    const platform::Error lineError = SetFileReading::formatErrorTitled(
-        LocalizedStrings::preferencesUpdatesErrorSepaBanksFailed());
-    auto reader = SetFileReading::openLines(path, StreamReader::Encoding::UTF8);
-    if (!reader)
-        return platform::Unexpected(SetFileReading::formatError());
-    std::vector<Model> records;
-    // The header's content does not matter; only that it decodes.
-    (void)reader->nextLine();
-    while (auto line = reader->nextLine()) {
-        const QStringList pieces = line->split(u"\",\""_s);
-        if (pieces.size() < 6)
-            return platform::Unexpected(lineError);
-        records.push_back({cleaned(pieces[0]), cleaned(pieces[1]), cleaned(pieces[2]),
-                           cleaned(pieces[3]), cleaned(pieces[4])});
-    }
-    // A line that does not decode must not pass for the end of the file.
-    if (reader->decodingError())
-        return platform::Unexpected(SetFileReading::formatError());
-    return records;
+    return SetFileReading::readRecordsAfterHeader<Model>(
+        path,
+        SetFileReading::formatErrorTitled(
+            LocalizedStrings::preferencesUpdatesErrorSepaBanksFailed()),
+        [](const QString &line) -> std::optional<Model> {
+            const QStringList pieces = line.split(u"\",\""_s);
+            if (pieces.size() < 6)
+                return std::nullopt;
+            return Model{cleaned(pieces[0]), cleaned(pieces[1]), cleaned(pieces[2]),
+                         cleaned(pieces[3]), cleaned(pieces[4])};
+        });
 }
 
 platform::Result<void>

@@ -13,24 +13,17 @@ namespace tarnwick {
 platform::Result<std::vector<SEPACountriesFileSerializer::Model>>
 SEPACountriesFileSerializer::read(const QString &path) const
 {
-    const platform::Error lineError = SetFileReading::formatErrorTitled(
-        LocalizedStrings::preferencesUpdatesErrorSepaCountriesFailed());
-    auto reader = SetFileReading::openLines(path, StreamReader::Encoding::UTF8);
-    if (!reader)
-        return platform::Unexpected(SetFileReading::formatError());
-    std::vector<Model> records;
-    (void)reader->nextLine();
-    while (auto line = reader->nextLine()) {
-        const QStringList fields = line->split(u'\t');
-        if (fields.size() != 4)
-            return platform::Unexpected(lineError);
-        records.push_back(
-            {fields[0].trimmed(), fields[1].trimmed(), fields[2].trimmed(), fields[3].trimmed()});
-    }
-    // A line that does not decode must not pass for the end of the file.
-    if (reader->decodingError())
-        return platform::Unexpected(SetFileReading::formatError());
-    return records;
+    return SetFileReading::readRecordsAfterHeader<Model>(
+        path,
+        SetFileReading::formatErrorTitled(
+            LocalizedStrings::preferencesUpdatesErrorSepaCountriesFailed()),
+        [](const QString &line) -> std::optional<Model> {
+            const QStringList fields = line.split(u'\t');
+            if (fields.size() != 4)
+                return std::nullopt;
+            return Model{fields[0].trimmed(), fields[1].trimmed(), fields[2].trimmed(),
+                         fields[3].trimmed()};
+        });
 }
 
 platform::Result<void>

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -41,6 +43,30 @@ struct SetFileReading {
     /// A text set file, read in chunks of 4096 bytes, lines cut at a line feed.
     static std::optional<StreamReader> openLines(const QString &path,
                                                  StreamReader::Encoding encoding);
+
+    /// The records of a UTF-8 text set file, one a line after a header line whose content does
+    /// not matter. `parse` makes a record of a line, or none when the line is not one: then the
+    /// whole file fails with `lineError`. A file that does not open or a line that does not
+    /// decode fails with the format error; such a line must not pass for the end of the file.
+    template<typename Record, typename Parse>
+    static platform::Result<std::vector<Record>>
+    readRecordsAfterHeader(const QString &path, const platform::Error &lineError, Parse parse)
+    {
+        auto reader = openLines(path, StreamReader::Encoding::UTF8);
+        if (!reader)
+            return platform::Unexpected(formatError());
+        std::vector<Record> records;
+        (void)reader->nextLine();
+        while (auto line = reader->nextLine()) {
+            std::optional<Record> record = parse(*line);
+            if (!record)
+                return platform::Unexpected(lineError);
+            records.push_back(std::move(*record));
+        }
+        if (reader->decodingError())
+            return platform::Unexpected(formatError());
+        return records;
+    }
 
     /// How a JSON file failed to read.
     enum class JsonFailure { unreadable, notJson, notArrayOfObjects };
