@@ -1,15 +1,69 @@
 #include "appdelegate.h"
 
+#include "document.h"
+#include "scripting/documentscripting.h"
+#include "scripting/scriptingapplication.h"
+#include "scripting/scriptingdocument.h"
 #include "version.h"
 
 #include <platform/userdefaults.h>
+#include <preferences/script.h>
 
+#include <QJSEngine>
 #include <QUrl>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
+
+namespace {
+
+// Keeps a document's scripting view for as long as the engine of a script run lives. Made a
+// child of the engine after the faces that use it, so that it goes after them.
+class DocumentScriptingHolder final : public QObject {
+public:
+    explicit DocumentScriptingHolder(Document &document, qsizetype index)
+        : m_scripting(document.managedObjectContext(), specifier(index), {})
+    {}
+
+    DocumentScripting &scripting() { return m_scripting; }
+
+private:
+    static ObjectSpecifier specifier(qsizetype index)
+    {
+        ObjectSpecifier specifier;
+        specifier.form = ObjectSpecifier::Form::Index;
+        specifier.keyClass = u"document"_s;
+        specifier.key = u"documents"_s;
+        specifier.index = index;
+        return specifier;
+    }
+
+    DocumentScripting m_scripting;
+};
+
+QList<Document *> openDocuments(const std::function<QList<Document *>()> &documents)
+{
+    QList<Document *> open;
+    if (!documents)
+        return open;
+    for (Document *document : documents())
+        if (document && !document->isClosed() && document->managedObjectContext())
+            open.append(document);
+    return open;
+}
+
+// A face of \a document for \a engine, named as element \a index of the documents.
+ScriptingDocument *documentFace(QJSEngine &engine, Document &document, qsizetype index)
+{
+    auto *holder = new DocumentScriptingHolder(document, index);
+    auto *face = new ScriptingDocument(engine, holder->scripting(), &engine);
+    holder->setParent(&engine);
+    return face;
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(platform::UserDefaults &defaults, Services services,
                          StartCoordinator::Steps steps, QObject *parent)
@@ -28,6 +82,41 @@ QString AppDelegate::phonlinkIdentifier(platform::UserDefaults &defaults)
         identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     defaults.setValue(u"phonlink.identifier"_s, identifier);
     return identifier;
+}
+
+std::function<void(const QString &path)>
+AppDelegate::pluginInstaller(std::function<Plugin::AlertPresenter()> alerts)
+{
+    return [alerts = std::move(alerts)](const QString &path) {
+        const Plugin::AlertPresenter present = alerts ? alerts() : Plugin::modalAlerts();
+        (void)Plugin::install(path, present);
+    };
+}
+
+void AppDelegate::connectScripting(std::function<QList<Document *>()> documents,
+                                   std::function<Document *()> exporting)
+{
+    ScriptingApplication::setDocumentsProvider([documents](QJSEngine &engine) {
+        const QList<Document *> open = openDocuments(documents);
+        QJSValue list = engine.newArray(static_cast<uint>(open.size()));
+        for (qsizetype index = 0; index < open.size(); ++index)
+            list.setProperty(static_cast<quint32>(index),
+                             engine.newQObject(documentFace(engine, *open.at(index), index)));
+        return list;
+    });
+    Script::Environment environment;
+    environment.prepare = [documents, exporting](QJSEngine &engine) {
+        Document *document = exporting ? exporting() : nullptr;
+        if (!document)
+            return;
+        const qsizetype index = openDocuments(documents).indexOf(document);
+        if (index < 0)
+            return;
+        auto *holder = new DocumentScriptingHolder(*document, index);
+        ScriptingDocument::install(engine, holder->scripting());
+        holder->setParent(&engine);
+    };
+    Script::setDefaultEnvironment(std::move(environment));
 }
 
 void AppDelegate::willFinishLaunching()

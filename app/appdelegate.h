@@ -2,6 +2,9 @@
 
 #include "startcoordinator.h"
 
+#include <preferences/plugin.h>
+
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -14,6 +17,8 @@ namespace tarnwick {
 namespace platform {
 class UserDefaults;
 }
+
+class Document;
 
 /// The spine of the running program: what happens before the start sequence, when it ends, when
 /// files are handed over and when the program quits.
@@ -40,6 +45,15 @@ public:
 
     /// The identifier of this installation for the phone companion, made once and kept.
     static QString phonlinkIdentifier(platform::UserDefaults &defaults);
+
+    /// What opening a plug-in bundle does: installs it, asking through the alerts \a alerts
+    /// gives at that moment (over the window then in front).
+    static std::function<void(const QString &path)>
+    pluginInstaller(std::function<Plugin::AlertPresenter()> alerts);
+    /// Lets export scripts see the documents \a documents lists as `app.documents` and the one
+    /// \a exporting names as `document`; without an exporting open document `document` stays null.
+    static void connectScripting(std::function<QList<Document *>()> documents,
+                                 std::function<Document *()> exporting);
 
     /// Before the start sequence: forgets what must not outlive a launch.
     void willFinishLaunching();

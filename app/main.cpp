@@ -119,10 +119,9 @@ int main(int argc, char *argv[])
             return std::nullopt;
         return path;
     };
-    // Plug-in bundles are installed by the scripting side once it is in place.
-    documentServices.installPlugin = [](const QString &path) {
-        qWarning("Plug-ins cannot be installed yet: %s", qUtf8Printable(path));
-    };
+    // An opened plug-in bundle asks over the window in front before it installs.
+    documentServices.installPlugin = AppDelegate::pluginInstaller(
+        [] { return Plugin::modalAlerts(QApplication::activeWindow()); });
     documentServices.showMigrationWindow = [] {
         QWidget *window = StoryboardScene::instantiateWindowController(
                               StoryboardScene::MainPageHelpers::migration())
@@ -166,6 +165,10 @@ int main(int argc, char *argv[])
     };
     DocumentController documentController(defaults, std::move(documentServices));
     controllerAddress = &documentController;
+    // Export scripts see the open documents and export from the one in front.
+    AppDelegate::connectScripting(
+        [&documentController] { return documentController.documents(); },
+        [&documentController] { return documentController.currentDocument(); });
 
     // The import opens what it made through the document controller.
     class ImportOpener final : public DocumentOpener {
@@ -357,6 +360,7 @@ int main(int argc, char *argv[])
         &delegate, [&delegate] { delegate.didFinishLaunching(); }, Qt::QueuedConnection);
     const int status = QApplication::exec();
     phonlinkController.setDelegate(nullptr);
+    AppDelegate::connectScripting({}, {});
     setMasterDataViewContext(nullptr);
     return status;
 }

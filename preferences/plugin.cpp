@@ -312,7 +312,8 @@ std::optional<QString> Plugin::userPluginsFolder(const QString &supportFolder)
         qWarning("Replacing the file %s by the plug-ins folder", qPrintable(folder));
         QFile::remove(folder);
     }
-    QDir().mkdir(folder);
+    // On a first start the program's own folder may not exist yet either.
+    QDir().mkpath(folder);
     return folder;
 }
 

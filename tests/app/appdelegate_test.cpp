@@ -1,7 +1,13 @@
 #include <app/appdelegate.h>
+#include <app/document.h>
+#include <app/scripting/scriptingapplication.h>
 #include <app/version.h>
 #include <platform/userdefaults.h>
+#include <preferences/script.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUuid>
@@ -123,6 +129,100 @@ TEST_F(Delegate, QuitWithAStoredPathButNoLaunchEndsNothing)
     initializationDone(InitializationData{});
     delegate->willTerminate();
     EXPECT_TRUE(ended.empty());
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(PluginInstaller, InstallsAnOpenedBundleIntoTheUserPluginsAfterTheAlertAgreed)
+{
+    QTemporaryDir folder;
+    const QString offered = folder.filePath(u"Download/Whatever.qzplugin"_s);
+    writeFile(offered + u"/Info.plist"_s,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>brevandor.tarnwick2.plugin</string>"
+              "<key>CFBundleName</key><string>Acme</string>"
+              "<key>CFBundleVersion</key><string>1.0</string></dict></plist>\n");
+    const auto plugins = Plugin::userPluginsFolder();
+    ASSERT_TRUE(plugins.has_value());
+    QDir(*plugins + u"/Acme.qzplugin"_s).removeRecursively();
+
+    QList<AlertDescription> alerts;
+    QList<int> answers{1, 0};
+    const auto install = AppDelegate::pluginInstaller([&] {
+        return Plugin::AlertPresenter([&](const AlertDescription &alert) {
+            alerts.append(alert);
+            return answers.isEmpty() ? 1 : answers.takeFirst();
+        });
+    });
+
+    install(offered);
+    EXPECT_FALSE(Plugin::pluginInfo(*plugins + u"/Acme.qzplugin"_s).has_value());
+    install(offered);
+    const auto installed = Plugin::pluginInfo(*plugins + u"/Acme.qzplugin"_s);
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_EQ(installed->version(), u"1.0"_s);
+    EXPECT_EQ(alerts.size(), 2);
+    QDir(*plugins + u"/Acme.qzplugin"_s).removeRecursively();
+}
+
+class ScriptingConnection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            document.configurePersistentStore(folder.filePath(u"Konto.sqlite"_s)).has_value());
+        writeFile(script.path(), "app.writeExportFile(app.documents.length + '|' + "
+                                 "(document === null ? 'none' : document.payInstructions.length)"
+                                 " + '|' + (app.documents.length ? "
+                                 "app.documents[0].payments.length : '-'));");
+        ScriptingApplication::setExportFileName(output);
+    }
+
+    void TearDown() override
+    {
+        ScriptingApplication::setDocumentsProvider({});
+        Script::setDefaultEnvironment({});
+        ScriptingApplication::setExportFileName(QString());
+    }
+
+    QTemporaryDir folder;
+    Document document{DocumentServices{}};
+    Script script{std::nullopt, folder.filePath(u"probe.js"_s)};
+    QString output = folder.filePath(u"out.txt"_s);
+};
+
+TEST_F(ScriptingConnection, ScriptsSeeTheOpenDocumentsAndTheExportingOne)
+{
+    AppDelegate::connectScripting([this] { return QList<Document *>{&document}; },
+                                  [this] { return &document; });
+    ASSERT_TRUE(script.run().has_value());
+    EXPECT_EQ(readFile(output), "1|0|0");
+}
+
+TEST_F(ScriptingConnection, WithoutAnExportingOrOpenDocumentScriptsSeeNone)
+{
+    AppDelegate::connectScripting([this] { return QList<Document *>{&document}; },
+                                  [] { return nullptr; });
+    ASSERT_TRUE(script.run().has_value());
+    EXPECT_EQ(readFile(output), "1|none|0");
+
+    document.close();
+    AppDelegate::connectScripting([this] { return QList<Document *>{&document}; },
+                                  [this] { return &document; });
+    ASSERT_TRUE(script.run().has_value());
+    EXPECT_EQ(readFile(output), "0|none|-");
 }
 
 } // namespace
