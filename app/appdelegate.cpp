@@ -30,10 +30,10 @@ public:
     DocumentScripting &scripting() { return m_scripting; }
 
 private:
-    static ObjectSpecifier specifier(qsizetype index)
+    static ScriptingReference specifier(qsizetype index)
     {
-        ObjectSpecifier specifier;
-        specifier.form = ObjectSpecifier::Form::Index;
+        ScriptingReference specifier;
+        specifier.form = ScriptingReference::Form::Index;
         specifier.keyClass = u"document"_s;
         specifier.key = u"documents"_s;
         specifier.index = index;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entityroles.h"
-#include "objectspecifier.h"
+#include "scriptingreference.h"
 #include "storedcodes.h"
 
 #include <platform/decimal.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "objectspecifier.h"
+#include "scriptingreference.h"
 
 #include <platform/decimal.h>
 #include <platform/store/fetchrequest.h>

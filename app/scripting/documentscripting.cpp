@@ -37,7 +37,7 @@ std::optional<QList<T *>> fetchAll(platform::ObjectContext *context, const QStri
 } // namespace
 
 DocumentScripting::DocumentScripting(platform::ObjectContext *context,
-                                     ObjectSpecifier documentSpecifier,
+                                     ScriptingReference documentSpecifier,
                                      DocumentScriptingHooks hooks)
     : m_context(context)
     , m_documentSpecifier(std::move(documentSpecifier))
@@ -47,13 +47,13 @@ DocumentScripting::DocumentScripting(platform::ObjectContext *context,
 ObjectSpecifierBuilder DocumentScripting::builder(const QString &key, qsizetype index) const
 {
     return [context = m_context, document = m_documentSpecifier, key,
-            index](platform::ManagedObject &object) -> std::optional<ObjectSpecifier> {
+            index](platform::ManagedObject &object) -> std::optional<ScriptingReference> {
         if (!context || document.keyClass.isEmpty())
             return std::nullopt;
-        ObjectSpecifier specifier;
-        specifier.form = ObjectSpecifier::Form::Index;
+        ScriptingReference specifier;
+        specifier.form = ScriptingReference::Form::Index;
         specifier.containerClass = document.keyClass;
-        specifier.container = std::make_shared<const ObjectSpecifier>(document);
+        specifier.container = std::make_shared<const ScriptingReference>(document);
         specifier.key = key;
         specifier.index = index;
         if (dynamic_cast<PaymentInstruction *>(&object))
@@ -133,10 +133,10 @@ void DocumentScripting::handleDisplayCommand(const QString &commandName)
     }
 }
 
-QString DocumentScripting::describe(const ObjectSpecifier &specifier)
+QString DocumentScripting::describe(const ScriptingReference &specifier)
 {
     QString text = specifier.key;
-    if (specifier.form == ObjectSpecifier::Form::Index)
+    if (specifier.form == ScriptingReference::Form::Index)
         text += u'[' + QString::number(specifier.index) + u']';
     if (specifier.container)
         text += u" of "_s + describe(*specifier.container);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <model/objectspecifier.h>
+#include <model/scriptingreference.h>
 
 #include <QList>
 #include <QPointer>
@@ -32,7 +32,7 @@ struct DocumentScriptingHooks {
 class DocumentScripting {
 public:
     /// \a context is held weakly: once it is gone, lists answer none and specifiers none.
-    DocumentScripting(platform::ObjectContext *context, ObjectSpecifier documentSpecifier,
+    DocumentScripting(platform::ObjectContext *context, ScriptingReference documentSpecifier,
                       DocumentScriptingHooks hooks);
 
     /// Every payment order, newest first, then by name.
@@ -49,13 +49,13 @@ public:
     void handleDisplayCommand(const QString &commandName);
 
     /// Text for a specifier: "payments[2] of document", innermost first.
-    static QString describe(const ObjectSpecifier &specifier);
+    static QString describe(const ScriptingReference &specifier);
 
 private:
     ObjectSpecifierBuilder builder(const QString &key, qsizetype index) const;
 
     QPointer<platform::ObjectContext> m_context;
-    ObjectSpecifier m_documentSpecifier;
+    ScriptingReference m_documentSpecifier;
     DocumentScriptingHooks m_hooks;
 };
 

@@ -226,7 +226,7 @@ TEST(DebitAccount, ScriptingAddressIsNamedInsideTheAccount)
     ASSERT_EQ(address, account->address());
     EXPECT_FALSE(address->objectSpecifier());
 
-    ObjectSpecifier accountSpecifier;
+    ScriptingReference accountSpecifier;
     accountSpecifier.keyClass = DebitAccount::scriptingClass.toString();
     accountSpecifier.key = u"debitAccount"_s;
     account->setObjectSpecifierBuilder(

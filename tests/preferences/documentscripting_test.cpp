@@ -23,10 +23,10 @@ namespace {
 
 using test::DocumentFixture;
 
-ObjectSpecifier documentSpecifier()
+ScriptingReference documentSpecifier()
 {
-    ObjectSpecifier specifier;
-    specifier.form = ObjectSpecifier::Form::Index;
+    ScriptingReference specifier;
+    specifier.form = ScriptingReference::Form::Index;
     specifier.keyClass = u"document"_s;
     specifier.key = u"documents"_s;
     specifier.index = 0;

@@ -17,7 +17,7 @@ namespace tarnwick {
 
 /// Where a script finds an object: a property of its container, or the element at an index of
 /// one of the container's lists. Without container the object is a top-level one.
-struct ObjectSpecifier {
+struct ScriptingReference {
     enum class Form { Property, Index };
 
     Form form = Form::Property;
@@ -25,15 +25,15 @@ struct ObjectSpecifier {
     QString keyClass;
     /// The scripting class of the container.
     QString containerClass;
-    std::shared_ptr<const ObjectSpecifier> container;
+    std::shared_ptr<const ScriptingReference> container;
     QString key;
     qsizetype index = -1;
 
-    friend bool operator==(const ObjectSpecifier &, const ObjectSpecifier &) = default;
+    friend bool operator==(const ScriptingReference &, const ScriptingReference &) = default;
 };
 
 using ObjectSpecifierBuilder =
-    std::function<std::optional<ObjectSpecifier>(platform::ManagedObject &object)>;
+    std::function<std::optional<ScriptingReference>(platform::ManagedObject &object)>;
 
 /// Hands out scripting specifiers through a builder that lives with this object instance only:
 /// it is never stored, and whoever hands the object to a script sets it first.
@@ -47,7 +47,7 @@ public:
         m_builder = std::move(builder);
     }
     /// The builder's answer for this object; none without builder.
-    std::optional<ObjectSpecifier> objectSpecifier();
+    std::optional<ScriptingReference> objectSpecifier();
 
 private:
     ObjectSpecifierBuilder m_builder;

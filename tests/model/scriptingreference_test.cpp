@@ -14,9 +14,9 @@ namespace {
 // The payment as scripts find it in the document's list of payments.
 ObjectSpecifierBuilder topLevel(const QString &keyClass, qsizetype index)
 {
-    return [keyClass, index](platform::ManagedObject &) -> std::optional<ObjectSpecifier> {
-        ObjectSpecifier specifier;
-        specifier.form = ObjectSpecifier::Form::Index;
+    return [keyClass, index](platform::ManagedObject &) -> std::optional<ScriptingReference> {
+        ScriptingReference specifier;
+        specifier.form = ScriptingReference::Form::Index;
         specifier.keyClass = keyClass;
         specifier.key = u"payments"_s;
         specifier.index = index;
@@ -26,7 +26,7 @@ ObjectSpecifierBuilder topLevel(const QString &keyClass, qsizetype index)
 
 } // namespace
 
-TEST(ObjectSpecifier, NoneWithoutBuilderOrContainer)
+TEST(ScriptingReference, NoneWithoutBuilderOrContainer)
 {
     DocumentFixture document;
     Payment *payment = document.payment(nullptr, "1", u"CHF"_s, std::nullopt, u"Muster AG"_s);
@@ -37,9 +37,9 @@ TEST(ObjectSpecifier, NoneWithoutBuilderOrContainer)
     EXPECT_FALSE(creditor->objectSpecifier().has_value());
 
     payment->setObjectSpecifierBuilder(topLevel(u"payment"_s, 4));
-    const std::optional<ObjectSpecifier> specifier = creditor->objectSpecifier();
+    const std::optional<ScriptingReference> specifier = creditor->objectSpecifier();
     ASSERT_TRUE(specifier.has_value());
-    EXPECT_EQ(specifier->form, ObjectSpecifier::Form::Property);
+    EXPECT_EQ(specifier->form, ScriptingReference::Form::Property);
     EXPECT_EQ(specifier->key, u"scriptingCreditor"_s);
     EXPECT_EQ(specifier->keyClass, u"address"_s);
     EXPECT_EQ(specifier->containerClass, u"payment"_s);
@@ -55,7 +55,7 @@ TEST(ObjectSpecifier, NoneWithoutBuilderOrContainer)
     EXPECT_EQ(payment->scriptingBank(), nullptr);
 }
 
-TEST(ObjectSpecifier, DebitAccountAndGroupPaymentsOfAPayment)
+TEST(ScriptingReference, DebitAccountAndGroupPaymentsOfAPayment)
 {
     DocumentFixture document;
     DebitAccount *account = document.account(u"Main"_s, u"CH9300762011623852957"_s);
@@ -77,7 +77,7 @@ TEST(ObjectSpecifier, DebitAccountAndGroupPaymentsOfAPayment)
     ASSERT_EQ(payments, (QList<Payment *>{small, big}));
     const auto second = big->objectSpecifier();
     ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(second->form, ObjectSpecifier::Form::Index);
+    EXPECT_EQ(second->form, ScriptingReference::Form::Index);
     EXPECT_EQ(second->key, u"scriptingPayments"_s);
     EXPECT_EQ(second->index, 1);
     EXPECT_EQ(second->containerClass, u"payment group"_s);

@@ -1,10 +1,10 @@
-#include "objectspecifier.h"
+#include "scriptingreference.h"
 
 #include <platform/store/objectcontext.h>
 
 namespace tarnwick {
 
-std::optional<ObjectSpecifier> Scriptable::objectSpecifier()
+std::optional<ScriptingReference> Scriptable::objectSpecifier()
 {
     auto *object = dynamic_cast<platform::ManagedObject *>(this);
     if (!m_builder || !object)
@@ -27,19 +27,20 @@ platform::ManagedObject *WeakObjectReference::object() const
 
 namespace {
 
-ObjectSpecifierBuilder containedBuilder(platform::ManagedObject &container, ObjectSpecifier shape)
+ObjectSpecifierBuilder containedBuilder(platform::ManagedObject &container,
+                                        ScriptingReference shape)
 {
     return [weak = WeakObjectReference(container),
-            shape](platform::ManagedObject &) -> std::optional<ObjectSpecifier> {
+            shape](platform::ManagedObject &) -> std::optional<ScriptingReference> {
         auto *scriptable = dynamic_cast<Scriptable *>(weak.object());
         if (!scriptable)
             return std::nullopt;
-        const std::optional<ObjectSpecifier> containerSpecifier = scriptable->objectSpecifier();
+        const std::optional<ScriptingReference> containerSpecifier = scriptable->objectSpecifier();
         if (!containerSpecifier || containerSpecifier->keyClass.isEmpty())
             return std::nullopt;
-        ObjectSpecifier specifier = shape;
+        ScriptingReference specifier = shape;
         specifier.containerClass = containerSpecifier->keyClass;
-        specifier.container = std::make_shared<const ObjectSpecifier>(*containerSpecifier);
+        specifier.container = std::make_shared<const ScriptingReference>(*containerSpecifier);
         return specifier;
     };
 }
@@ -49,8 +50,8 @@ ObjectSpecifierBuilder containedBuilder(platform::ManagedObject &container, Obje
 ObjectSpecifierBuilder propertySpecifierBuilder(platform::ManagedObject &container,
                                                 const QString &key, const QString &keyClass)
 {
-    ObjectSpecifier shape;
-    shape.form = ObjectSpecifier::Form::Property;
+    ScriptingReference shape;
+    shape.form = ScriptingReference::Form::Property;
     shape.key = key;
     shape.keyClass = keyClass;
     return containedBuilder(container, shape);
@@ -59,8 +60,8 @@ ObjectSpecifierBuilder propertySpecifierBuilder(platform::ManagedObject &contain
 ObjectSpecifierBuilder indexSpecifierBuilder(platform::ManagedObject &container, const QString &key,
                                              qsizetype index, const QString &keyClass)
 {
-    ObjectSpecifier shape;
-    shape.form = ObjectSpecifier::Form::Index;
+    ScriptingReference shape;
+    shape.form = ScriptingReference::Form::Index;
     shape.key = key;
     shape.index = index;
     shape.keyClass = keyClass;
