@@ -139,12 +139,9 @@ QString Document::notificationsObserverName() const
 
 void Document::makeWindowControllers()
 {
-    if (m_context) {
+    if (m_context && m_windowServices.makeNotificationsObserver)
         setPaymentsObserver(
-            m_windowServices.makeNotificationsObserver
-                ? m_windowServices.makeNotificationsObserver(*this, notificationsObserverName())
-                : nullptr);
-    }
+            m_windowServices.makeNotificationsObserver(*this, notificationsObserverName()));
     const auto accounts = fetchDebitAccounts();
     if (!accounts) {
         presentError(fetchError(accounts.error()));
