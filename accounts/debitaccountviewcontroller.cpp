@@ -33,6 +33,7 @@ namespace {
 constexpr int pathRole = Qt::UserRole;
 constexpr int tagRole = Qt::UserRole + 1;
 constexpr int chooseTag = -2;
+constexpr int separatorTag = -1;
 
 /// The browsers offered by name, each found through its desktop entry.
 const QStringList browserEntries = {
@@ -40,6 +41,28 @@ const QStringList browserEntries = {
     u"chromium.desktop"_s,           u"google-chrome.desktop"_s,
     u"org.gnome.Epiphany.desktop"_s,
 };
+
+/// The desktop entry that opens web addresses by the user's settings ("firefox.desktop"); empty
+/// when none is set.
+QString defaultBrowserEntry()
+{
+    const QStringList folders =
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    for (const QString &folder : folders) {
+        QFile file(folder + u"/mimeapps.list"_s);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        bool inDefaults = false;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith(u'['))
+                inDefaults = line == u"[Default Applications]"_s;
+            else if (inDefaults && line.startsWith(u"x-scheme-handler/https="_s))
+                return line.section(u'=', 1).section(u';', 0, 0).trimmed();
+        }
+    }
+    return {};
+}
 
 /// The first \a count user-perceived characters of \a text.
 QString firstCharacters(const QString &text, int count)
@@ -338,25 +361,38 @@ void DebitAccountViewController::reloadBrowsers()
             m_browserButton->removeItem(index);
     }
     if (m_browserButton->findData(chooseTag, tagRole) < 0) {
+        m_browserButton->insertSeparator(m_browserButton->count());
+        m_browserButton->setItemData(m_browserButton->count() - 1, separatorTag, tagRole);
         m_browserButton->addItem(LocalizedStrings::lookup(u"preferences.general.pen.choose"_s));
         m_browserButton->setItemData(m_browserButton->count() - 1, chooseTag, tagRole);
     }
-    for (const QString &entry : browserEntries) {
+    const QString defaultEntry = defaultBrowserEntry();
+    QStringList entries = browserEntries;
+    if (!defaultEntry.isEmpty() && !entries.contains(defaultEntry))
+        entries.append(defaultEntry);
+    QString defaultPath;
+    for (const QString &entry : std::as_const(entries)) {
         const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
         if (path.isEmpty())
             continue;
         m_browserButton->insertItem(0, displayName(path), path);
         m_browserButton->setItemData(0, 0, tagRole);
+        if (entry == defaultEntry)
+            defaultPath = path;
+    }
+    if (!defaultPath.isEmpty()) {
+        m_browserButton->setCurrentIndex(m_browserButton->findData(defaultPath, pathRole));
+        // The system's browser becomes that of an account without one; no step to undo.
+        if (model() && model()->browser().isEmpty())
+            model()->setBrowser(defaultPath);
     }
     const QString browser = model() ? model()->browser() : QString();
     if (const int index = m_browserButton->findData(browser, pathRole); index >= 0) {
         m_browserButton->setCurrentIndex(index);
         return;
     }
-    if (browser.isEmpty()) {
-        m_browserButton->setCurrentIndex(-1);
+    if (browser.isEmpty())
         return;
-    }
     // A browser chosen earlier that is none of the known ones keeps an item of its own on top.
     m_browserButton->insertSeparator(0);
     m_browserButton->setItemData(0, 0, tagRole);

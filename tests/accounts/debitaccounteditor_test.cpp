@@ -15,10 +15,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -385,6 +388,91 @@ TEST_F(DebitAccountEditorTest, TheOwnContactCardFillsTheHolderOnceWithCuts)
     EXPECT_EQ(account->name().value_or(QString()), u""_s); // the card never names the account
     EXPECT_EQ(control<ErrorTextField>(container->accountStep(), u"addressNameField"_s)->text(),
               longName.left(35));
+}
+
+/// Desktop entries of two browsers and the system setting that makes the second the default,
+/// in the test's own data and configuration folders; removed again at the end.
+class FakeBrowsers {
+public:
+    FakeBrowsers()
+    {
+        const QString applications =
+            QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+        QDir().mkpath(applications);
+        firefox = write(applications + u"/firefox-esr.desktop"_s,
+                        "[Desktop Entry]\nName=Test Firefox\nExec=firefox %u\n");
+        chromium = write(applications + u"/chromium.desktop"_s,
+                         "[Desktop Action new]\nName=Other\n[Desktop Entry]\nName=Test Chromium\n");
+        const QString config =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QDir().mkpath(config);
+        m_settings = write(config + u"/mimeapps.list"_s,
+                           "[Default Applications]\nx-scheme-handler/https=chromium.desktop;\n");
+    }
+    ~FakeBrowsers()
+    {
+        for (const QString &path : {firefox, chromium, m_settings})
+            QFile::remove(path);
+    }
+
+    QString firefox;
+    QString chromium;
+
+private:
+    static QString write(const QString &path, const char *content)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        return path;
+    }
+
+    QString m_settings;
+};
+
+TEST_F(DebitAccountEditorTest, TheBrowserListOffersTheInstalledBrowsersAndAnyApplication)
+{
+    const FakeBrowsers browsers;
+    QString offered = u"/opt/bank/ebanking.desktop"_s;
+    open();
+    editor->accountStep()->setApplicationChooser(
+        [&](QWidget *, const QString &) { return offered; });
+    auto *menu = control<QComboBox>(editor->accountStep(), u"browserButton"_s);
+    // An account without browser takes the system's, without a step to undo.
+    EXPECT_EQ(editor->model()->browser(), browsers.chromium);
+    EXPECT_EQ(account->ebankingBrowser(), browsers.chromium);
+    EXPECT_EQ(menu->currentText(), u"Test Chromium"_s);
+    EXPECT_FALSE(editor->undoManager()->canUndo());
+
+    const auto choose = [&](const QString &title) {
+        const int index = menu->findText(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        menu->setCurrentIndex(index);
+        Q_EMIT menu->activated(index);
+        QCoreApplication::processEvents();
+    };
+    choose(u"Test Firefox"_s);
+    EXPECT_EQ(editor->model()->browser(), browsers.firefox);
+    ASSERT_TRUE(editor->undoManager()->undo());
+    EXPECT_EQ(editor->model()->browser(), browsers.chromium);
+    EXPECT_EQ(menu->currentText(), u"Test Chromium"_s);
+    ASSERT_TRUE(editor->undoManager()->redo());
+    EXPECT_EQ(menu->currentText(), u"Test Firefox"_s);
+
+    // Any other application goes on top, once, and cancelling the choice changes nothing.
+    const QString chooseItem = LocalizedStrings::lookup(u"preferences.general.pen.choose"_s);
+    choose(chooseItem);
+    EXPECT_EQ(editor->model()->browser(), offered);
+    EXPECT_EQ(menu->currentIndex(), 0);
+    EXPECT_EQ(menu->currentText(), u"ebanking.desktop"_s);
+    offered.clear();
+    choose(chooseItem);
+    EXPECT_EQ(editor->model()->browser(), u"/opt/bank/ebanking.desktop"_s);
+    EXPECT_EQ(menu->currentIndex(), 0);
+    int own = 0;
+    for (int index = 0; index < menu->count(); ++index)
+        own += menu->itemText(index) == u"ebanking.desktop"_s ? 1 : 0;
+    EXPECT_EQ(own, 1);
 }
 
 TEST_F(DebitAccountEditorTest, OpenerSettingsAndErrorsReachBothSteps)
