@@ -26,6 +26,12 @@ namespace {
 
 const QString dontShowErrorSheetKey = u"dont_show_error_sheet"_s;
 
+HelpAnchorOpener &defaultHelpAnchorOpener()
+{
+    static HelpAnchorOpener opener;
+    return opener;
+}
+
 /// Tells the user that fields need attention; the hints on the fields say which. Its check box
 /// turns the sheet off for good.
 void showFieldsErrorSheet(QWidget *window)
@@ -151,10 +157,17 @@ void BaseAccountViewController::cancel()
         editorWindow->close();
 }
 
+void BaseAccountViewController::setDefaultHelpAnchorOpener(HelpAnchorOpener opener)
+{
+    defaultHelpAnchorOpener() = std::move(opener);
+}
+
 void BaseAccountViewController::helpAction()
 {
-    if (m_helpAnchorOpener)
-        m_helpAnchorOpener(u"editDebitAccount"_s);
+    const HelpAnchorOpener &opener =
+        m_helpAnchorOpener ? m_helpAnchorOpener : defaultHelpAnchorOpener();
+    if (opener)
+        opener(u"editDebitAccount"_s);
 }
 
 void BaseAccountViewController::registerErrorField(Error error, ErrorDisplayable *control,

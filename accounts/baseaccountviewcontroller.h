@@ -38,6 +38,8 @@ public:
     /// Run when the user cancels, before the editor's window closes.
     void setWillCancel(std::function<void()> willCancel) { m_willCancel = std::move(willCancel); }
     void setHelpAnchorOpener(HelpAnchorOpener opener) { m_helpAnchorOpener = std::move(opener); }
+    /// The opener of every step that was given none; the program sets it once at start.
+    static void setDefaultHelpAnchorOpener(HelpAnchorOpener opener);
 
     /// Called each time the step comes into view; the first time it fills the controls.
     virtual void viewWillAppear();

@@ -3,10 +3,12 @@
 #include "debitaccountstablemodel.h"
 
 #include <model/debitaccount.h>
+#include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -22,6 +24,9 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 
 namespace {
+
+/// Where the window's frame is kept between runs.
+const QString frameKey = u"debit_accounts."_s;
 
 QString text(const char *key)
 {
@@ -58,6 +63,14 @@ DebitAccountsWindowController::DebitAccountsWindowController(QWidget *parent)
     connect(remove, &QAction::triggered, this, [this] { toggleActivation(); });
     addAction(remove);
     resize(600, 400);
+    if (const auto frame = platform::UserDefaults::standard().value<QByteArray>(frameKey))
+        restoreGeometry(*frame);
+}
+
+void DebitAccountsWindowController::closeEvent(QCloseEvent *event)
+{
+    platform::UserDefaults::standard().setValue(frameKey, saveGeometry());
+    DocumentWindowController::closeEvent(event);
 }
 
 void DebitAccountsWindowController::createToolBar()

@@ -478,7 +478,14 @@ TEST_F(DebitAccountEditorTest, TheBrowserListOffersTheInstalledBrowsersAndAnyApp
 TEST_F(DebitAccountEditorTest, OpenerSettingsAndErrorsReachBothSteps)
 {
     QStringList anchors;
+    QStringList defaultAnchors;
     open();
+    // Without an opener of its own, help goes to the program's.
+    BaseAccountViewController::setDefaultHelpAnchorOpener(
+        [&](const QString &anchor) { defaultAnchors.append(anchor); });
+    button(editor->accountStep(), u"helpButton"_s)->click();
+    BaseAccountViewController::setDefaultHelpAnchorOpener({});
+    EXPECT_EQ(defaultAnchors, QStringList{u"editDebitAccount"_s});
     editor->setSaveTitle(text(u"general.button.create"_s));
     editor->setHelpAnchorOpener([&](const QString &anchor) { anchors.append(anchor); });
     EXPECT_EQ(editor->saveButton()->text(), text(u"general.button.create"_s));

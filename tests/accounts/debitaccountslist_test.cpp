@@ -8,6 +8,7 @@
 #include <accounts/debitaccountwindowcontroller.h>
 #include <model/debitaccount.h>
 #include <platform/undomanager.h>
+#include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 
 #include <QAbstractItemModelTester>
@@ -178,6 +179,11 @@ TEST_F(DebitAccountsListTest, ToolbarAndDeleteFollowTheSelection)
 
     list()->tableView()->clearSelection();
     EXPECT_FALSE(item(u"activate"_s)->isEnabled());
+
+    // The frame is kept for the next window.
+    platform::UserDefaults::standard().remove(u"debit_accounts."_s);
+    window.close();
+    EXPECT_TRUE(platform::UserDefaults::standard().contains(u"debit_accounts."_s));
 }
 
 TEST_F(DebitAccountsListTest, TheContextMenuActsOnTheClickedRowOrTheSelection)
