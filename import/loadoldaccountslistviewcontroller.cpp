@@ -1,5 +1,6 @@
 #include "loadoldaccountslistviewcontroller.h"
 
+#include "loadoldaccounteditor.h"
 #include "loadoldaccountslistviewcontrollerdelegate.h"
 
 #include <accounts/debitaccountviewmodel.h>
@@ -26,7 +27,7 @@ namespace {
 
 LoadOldAccountsListViewController::Editor &sharedEditor()
 {
-    static LoadOldAccountsListViewController::Editor editor;
+    static LoadOldAccountsListViewController::Editor editor = &LoadOldAccountEditor::edit;
     return editor;
 }
 
@@ -97,7 +98,7 @@ LoadOldAccountsListViewController::~LoadOldAccountsListViewController() = defaul
 
 void LoadOldAccountsListViewController::setSharedEditor(Editor editor)
 {
-    sharedEditor() = std::move(editor);
+    sharedEditor() = editor ? std::move(editor) : Editor(&LoadOldAccountEditor::edit);
 }
 
 void LoadOldAccountsListViewController::setInput(std::shared_ptr<AccountReviewInput> input)

@@ -44,7 +44,7 @@ public:
     explicit LoadOldAccountsListViewController(QWidget *parent = nullptr);
     ~LoadOldAccountsListViewController() override;
 
-    /// The editor new screens start with.
+    /// The editor new screens start with; none restores the wizard's own.
     static void setSharedEditor(Editor editor);
     void setEditor(Editor editor) { m_editor = std::move(editor); }
 

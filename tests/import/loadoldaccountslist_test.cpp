@@ -2,16 +2,20 @@
 
 #include <accounts/debitaccountviewmodel.h>
 #include <import/formeredition/qz1importer.h>
+#include <import/loadoldaccounteditor.h>
 #include <import/loadoldaccountslistviewcontroller.h>
 #include <import/loadoldaccountslistviewcontrollerdelegate.h>
 #include <import/loadoldnavigationviewcontroller.h>
 #include <model/debitaccount.h>
+#include <ui/errorpopupbutton.h>
+#include <ui/errortextfield.h>
 #include <ui/localizedstrings.h>
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -156,6 +160,49 @@ TEST(LoadOldAccountsListViewController, CompletedEditorClearsTheMarkOfItsRowOnly
         screen->tableView()->viewport(), Qt::LeftButton, {},
         screen->tableView()->visualRect(screen->tableView()->model()->index(1, 1)).center());
     EXPECT_TRUE(screen->continueButton()->isEnabled());
+}
+
+} // namespace
+} // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+TEST(LoadOldAccountEditor, ShowsTheProblemsAndClosesOnlyOnceEveryCheckPasses)
+{
+    ZRBMasterData masterData;
+    ZRBDocument document;
+    auto *account = document.context->insert<DebitAccount>(u"DebitAccount"_s);
+    account->setName(u"Haupt"_s);
+    DebitAccountViewModel model(account, document.context.get());
+    LoadOldAccountEditor editor(model);
+    editor.showErrors({Error::emptyTemplate, Error::invalidIBAN});
+    EXPECT_EQ(editor.nameField()->text(), u"Haupt"_s);
+    EXPECT_FALSE(editor.nameField()->hint());
+    ASSERT_TRUE(editor.fileTemplateField()->hint());
+    EXPECT_EQ(editor.fileTemplateField()->hint()->text,
+              LocalizedStrings::debitAccountErrorTemplate());
+    EXPECT_TRUE(editor.numberField()->hint());
+
+    QTest::keyClicks(editor.numberField(), u"LI21 0881 0000 2324 013A A"_s);
+    QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+    EXPECT_NE(editor.result(), QDialog::Accepted);
+    EXPECT_FALSE(editor.numberField()->hint());
+    EXPECT_TRUE(editor.cityField()->hint());
+    EXPECT_TRUE(editor.storageField()->hint());
+
+    QTemporaryDir folder;
+    QTest::keyClicks(editor.addressNameField(), u"Muster AG"_s);
+    QTest::keyClicks(editor.postalCodeField(), u"9490"_s);
+    QTest::keyClicks(editor.cityField(), u"Vaduz"_s);
+    QTest::keyClicks(editor.fileTemplateField(), u"Zahlungen.xml"_s);
+    QTest::keyClicks(editor.storageField(), folder.path());
+    editor.formatButton()->setCurrentIndex(0);
+    QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(model.city(), u"Vaduz"_s);
+    // The account itself changes only when the review saves the model.
+    EXPECT_EQ(account->fileTemplate(), std::nullopt);
 }
 
 } // namespace
