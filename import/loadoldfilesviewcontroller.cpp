@@ -3,6 +3,7 @@
 #include "loadoldfilesviewcontrollerdelegate.h"
 
 #include <platform/userdefaults.h>
+#include <ui/alertdescription.h>
 #include <ui/errortextfield.h>
 #include <ui/localizedstrings.h>
 
@@ -74,6 +75,17 @@ private:
     }
 };
 
+bool askToReplace(QWidget *window, const QString &path)
+{
+    const AlertDescription alert{
+        LocalizedStrings::loadOldConvertReplaceFileTitle(QFileInfo(path).fileName()),
+        LocalizedStrings::loadOldConvertReplaceFileMessage(),
+        AlertDescription::Style::warning,
+        {LocalizedStrings::generalButtonOk(), LocalizedStrings::generalButtonCancel()}};
+    std::unique_ptr<QMessageBox> box = alert.makeAlert(window);
+    return AlertDescription::runModal(*box) == 0;
+}
+
 std::shared_ptr<LoadOldFilesViewController::FilePanels> &sharedPanels()
 {
     static std::shared_ptr<LoadOldFilesViewController::FilePanels> panels;
@@ -92,6 +104,7 @@ QPushButton *chooseButton(QWidget *parent)
 LoadOldFilesViewController::LoadOldFilesViewController(QWidget *parent)
     : LoadOldBaseViewController(parent)
     , m_panels(sharedPanels() ? sharedPanels() : std::make_shared<DialogPanels>())
+    , m_replaceQuestion(askToReplace)
     , m_titleLabel(new QLabel(this))
     , m_oldFileField(new ErrorTextField(this))
     , m_newFileField(new ErrorTextField(this))
@@ -186,6 +199,7 @@ void LoadOldFilesViewController::selectNewFile()
         if (!self)
             return;
         self->m_newFileField->setText(path);
+        self->m_confirmedNewPath = path;
         self->updateContinueButton();
     });
 }
@@ -214,6 +228,11 @@ void LoadOldFilesViewController::validateAndContinue()
         showErrorSheet();
         return;
     }
+    // The import replaces a file at the new path: a typed path of an existing file must not
+    // cost the user that file unasked.
+    if (newFile.exists() && newFile.filePath() != m_confirmedNewPath && m_replaceQuestion &&
+        !m_replaceQuestion(isWindow() ? nullptr : window(), newFile.filePath()))
+        return;
     m_continueButton->setEnabled(false);
     if (m_delegate)
         m_delegate->loadOldFilesViewController(this, oldURL, newURL);

@@ -50,12 +50,16 @@ public:
         virtual void chooseNewFile(QWidget *window, Chosen chosen) = 0;
     };
 
+    /// Asks whether the existing file at `path` may be replaced by the new document.
+    using ReplaceQuestion = std::function<bool(QWidget *window, const QString &path)>;
+
     explicit LoadOldFilesViewController(QWidget *parent = nullptr);
     ~LoadOldFilesViewController() override;
 
     /// The panels new screens start with; none restores the file dialogs.
     static void setSharedFilePanels(std::shared_ptr<FilePanels> panels);
     void setFilePanels(std::shared_ptr<FilePanels> panels) { m_panels = std::move(panels); }
+    void setReplaceQuestion(ReplaceQuestion question) { m_replaceQuestion = std::move(question); }
     /// Where the "do not show the error sheet again" choice is kept; the user's by default.
     void setDefaults(platform::UserDefaults *defaults) { m_defaults = defaults; }
 
@@ -98,6 +102,9 @@ private:
     LoadOldFilesViewControllerDelegate *m_delegate = nullptr;
     std::shared_ptr<FilePanels> m_panels;
     platform::UserDefaults *m_defaults = nullptr;
+    ReplaceQuestion m_replaceQuestion;
+    /// The new path the save panel chose; it asked about replacing a file there itself.
+    QString m_confirmedNewPath;
     QLabel *m_titleLabel;
     ErrorTextField *m_oldFileField;
     ErrorTextField *m_newFileField;

@@ -16,6 +16,7 @@
 #include <ui/storyboardscene.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -307,6 +308,38 @@ TEST(LoadOldFilesViewController, HandsBothPathsToItsRouter)
     EXPECT_EQ(step.delegate.chosen.first().second, QUrl::fromLocalFile(newPath));
     EXPECT_FALSE(step.screen->continueButton()->isEnabled());
     EXPECT_EQ(step.sheet(), nullptr);
+}
+
+TEST(LoadOldFilesViewController, AsksBeforeATypedPathReplacesAnExistingFile)
+{
+    FileStep step;
+    const QString existing = step.folder.filePath(u"Alt.tarnwick2"_s);
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QStringList asked;
+    bool replace = false;
+    step.screen->setReplaceQuestion([&](QWidget *, const QString &path) {
+        asked.append(path);
+        return replace;
+    });
+    step.type(step.screen->oldFileField(), u"/data/Alt.tarnwick"_s);
+    step.type(step.screen->newFileField(), existing);
+    QTest::mouseClick(step.screen->continueButton(), Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{existing});
+    EXPECT_TRUE(step.delegate.chosen.isEmpty());
+    EXPECT_TRUE(step.screen->continueButton()->isEnabled());
+
+    replace = true;
+    QTest::mouseClick(step.screen->continueButton(), Qt::LeftButton);
+    EXPECT_EQ(step.delegate.chosen.size(), 1);
+
+    // The save panel asked itself.
+    step.panels->answer = existing;
+    QTest::mouseClick(step.screen->newFileButton(), Qt::LeftButton);
+    QTest::mouseClick(step.screen->continueButton(), Qt::LeftButton);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(step.delegate.chosen.size(), 2);
 }
 
 TEST(LoadOldFilesViewController, MarksBothFieldsInOnePressAndClearsMendedMarks)
