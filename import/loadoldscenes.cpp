@@ -6,6 +6,7 @@
 #include "loadoldinstructionsviewcontroller.h"
 #include "loadoldprogressviewcontroller.h"
 #include "loadoldroutes.h"
+#include "loadoldwindowsaddressesviewcontroller.h"
 #include "loadoldwindowschooseclientviewcontroller.h"
 
 #include <ui/storyboardscene.h>
@@ -30,6 +31,9 @@ void registerLoadOldScenes()
     });
     StoryboardScene::registerFactory(LoadOld::clients(), [] {
         return std::make_unique<LoadOldWindowsChooseClientViewController>();
+    });
+    StoryboardScene::registerFactory(LoadOld::convertAddresses(), [] {
+        return std::make_unique<LoadOldWindowsAddressesViewController>();
     });
     installLoadOldPresenters();
 }

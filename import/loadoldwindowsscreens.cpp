@@ -1,12 +1,14 @@
 #include "loadoldwindowsscreens.h"
 
 #include "loadoldroutes.h"
+#include "loadoldwindowsaddressesviewcontroller.h"
 #include "loadoldwindowschooseclientviewcontroller.h"
 
 #include <import/formeredition/qz1importer.h>
 #include <import/importcontainer.h>
 #include <import/importer.h>
 #include <import/importrouter.h>
+#include <model/address.h>
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
@@ -42,39 +44,78 @@ void LoadOldWindowsScreens::chooseClient(const QList<Client> &clients,
     m_router->show(std::move(screen), Replacing::Yes, {});
 }
 
-void LoadOldWindowsScreens::reviewAddresses(const QList<DoubtfulAddress> &,
+void LoadOldWindowsScreens::reviewAddresses(const QList<DoubtfulAddress> &addresses,
                                             std::function<void()> finished)
 {
-    // The addresses keep the split the import made; the user can still correct them in the
-    // new document.
-    if (finished)
-        finished();
+    std::unique_ptr<platform::ObjectContext> context = makeContext();
+    if (!context)
+        return;
+    QList<ConvertWinAddress> shown;
+    for (const DoubtfulAddress &doubtful : addresses) {
+        auto object = context->existingObject(doubtful.id);
+        if (!object) {
+            showError(object.error());
+            return;
+        }
+        ConvertWinAddress address = doubtful.address;
+        address.newAddress = dynamic_cast<Address *>(*object);
+        shown.append(address);
+    }
+    m_addressContext = std::move(context);
+    auto screen =
+        StoryboardScene::instantiateController(StoryboardScene::LoadOld::convertAddresses());
+    screen->setContext(m_addressContext.get());
+    screen->setAddresses(shown);
+    std::weak_ptr<LoadOldWindowsScreens> weak = weak_from_this();
+    screen->setDidFinish([weak, finished = std::move(finished)] {
+        const std::shared_ptr<LoadOldWindowsScreens> self = weak.lock();
+        if (!self || !self->m_addressContext)
+            return;
+        // The accounts are read in another context and look these addresses up.
+        if (self->m_addressContext->hasChanges()) {
+            if (auto saved = self->m_addressContext->save(); !saved) {
+                self->showError(saved.error());
+                return;
+            }
+        }
+        if (finished)
+            finished();
+    });
+    m_router->show(std::move(screen), Replacing::Yes, {});
+}
+
+std::unique_ptr<platform::ObjectContext> LoadOldWindowsScreens::makeContext()
+{
+    const std::shared_ptr<Importer> importer = m_importer.lock();
+    if (!importer || m_routerAlive.expired() || !importer->container() ||
+        importer->container()->persistentStores().isEmpty())
+        return nullptr;
+    auto context =
+        platform::ObjectContext::create(importer->container()->persistentStores().first());
+    if (!context) {
+        showError(context.error());
+        return nullptr;
+    }
+    return std::move(*context);
 }
 
 void LoadOldWindowsScreens::reviewAccounts(
     const QList<Account> &accounts, std::function<void(const QList<Account> &kept)> continued)
 {
-    const std::shared_ptr<Importer> importer = m_importer.lock();
-    if (!importer || m_routerAlive.expired() || !importer->container() ||
-        importer->container()->persistentStores().isEmpty())
+    std::unique_ptr<platform::ObjectContext> context = makeContext();
+    if (!context)
         return;
-    auto context =
-        platform::ObjectContext::create(importer->container()->persistentStores().first());
-    if (!context) {
-        showError(context.error());
-        return;
-    }
     auto input = std::make_shared<AccountReviewInput>();
-    input->context = context->get();
+    input->context = context.get();
     for (const Account &account : accounts) {
-        auto object = (*context)->existingObject(account.id);
+        auto object = context->existingObject(account.id);
         if (!object) {
             showError(object.error());
             return;
         }
         input->items.append({dynamic_cast<DebitAccount *>(*object), account.errors});
     }
-    m_context = std::move(*context);
+    m_context = std::move(context);
     m_input = input;
     m_accounts = accounts;
     m_continued = std::move(continued);

@@ -39,10 +39,13 @@ public:
 
 private:
     void showError(const platform::StoreError &error);
+    /// A context of the main thread over the import's store.
+    std::unique_ptr<platform::ObjectContext> makeContext();
 
     ImportRouter *m_router;
     std::weak_ptr<ImporterDelegate *> m_routerAlive;
     std::weak_ptr<Importer> m_importer;
+    std::unique_ptr<platform::ObjectContext> m_addressContext;
     std::unique_ptr<platform::ObjectContext> m_context;
     std::shared_ptr<AccountReviewInput> m_input;
     QList<Account> m_accounts;
