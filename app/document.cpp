@@ -159,6 +159,7 @@ platform::Result<void> Document::configurePersistentStore(const QString &path,
     m_context = std::move(*context);
     m_contextObserver = std::make_unique<ManagedObjectContextObserver>(m_context.get());
     m_closed = false;
+    m_writeFailed = false;
     return {};
 }
 
@@ -185,6 +186,7 @@ platform::Result<void> Document::write(const QString &path)
 
 void Document::handleWriteFailure(const QString &path, const platform::Error &error)
 {
+    m_writeFailed = true;
     if (isCorruptDatabase(error)) {
         // The store's connections go before the script moves the file.
         close();
@@ -230,6 +232,8 @@ void Document::close()
     if (m_closed)
         return;
     m_closed = true;
+    if (!m_writeFailed)
+        Q_EMIT aboutToClose();
     m_paymentsObserver.reset();
     m_contextObserver.reset();
     m_context.reset();

@@ -75,6 +75,19 @@ Document *DocumentController::currentDocument() const
     return m_documents.isEmpty() ? nullptr : m_documents.last();
 }
 
+void DocumentController::setTerminated(bool terminated)
+{
+    m_terminated = terminated;
+    if (!terminated)
+        return;
+    // A failed write closes its document, which leaves the list while it is walked.
+    const QList<Document *> open = m_documents;
+    for (Document *document : open) {
+        if (DocumentAutosave *autosave = m_autosaves.value(document))
+            autosave->saveNow();
+    }
+}
+
 void DocumentController::presentError(const platform::Error &error) const
 {
     AlertDescription alert;
@@ -138,16 +151,17 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
             return;
         }
     }
-    auto manager = std::make_shared<MigrationManager>(path);
-    if (!manager->needsMigration()) {
+    std::optional<Migration> migration = migrationFor(path);
+    if (!migration) {
         openConverted(path, display, completion);
         return;
     }
     std::function<void()> closeWindow =
         m_services.showMigrationWindow ? m_services.showMigrationWindow() : std::function<void()>();
     const QPointer<DocumentController> self(this);
-    QThreadPool::globalInstance()->start([self, manager, path, display, completion, closeWindow] {
-        const auto migrated = manager->migrate();
+    QThreadPool::globalInstance()->start([self, migrate = std::move(*migration), path, display,
+                                          completion, closeWindow] {
+        const auto migrated = migrate();
         std::optional<MigrationManager::Failure> failure;
         if (!migrated)
             failure = migrated.error();
@@ -178,6 +192,17 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
     });
 }
 
+std::optional<DocumentController::Migration>
+DocumentController::migrationFor(const QString &path) const
+{
+    if (m_services.migrationFor)
+        return m_services.migrationFor(path);
+    auto manager = std::make_shared<MigrationManager>(path);
+    if (!manager->needsMigration())
+        return std::nullopt;
+    return Migration([manager] { return manager->migrate(); });
+}
+
 void DocumentController::openConverted(const QString &path, bool display,
                                        const Completion &completion)
 {
@@ -187,10 +212,12 @@ void DocumentController::openConverted(const QString &path, bool display,
             completion(nullptr, false, opened.error());
         return;
     }
+    auto *autosave = new DocumentAutosave(*document, m_services.autosaveDelay);
     if (m_services.observeDocument)
         m_services.observeDocument(*document);
     Document *added = document.release();
     added->setParent(this);
+    m_autosaves.insert(added, autosave);
     addDocument(added);
     if (display && m_services.showDocument)
         m_services.showDocument(*added);
@@ -221,6 +248,7 @@ void DocumentController::removeDocument(Document *document)
         return;
     document->disconnect(this);
     document->deleteLater();
+    m_autosaves.remove(document);
     const QString path = m_paths.take(document);
     const auto recorded = m_defaults.value<QUrl>(lastOpenedKey);
     const QUrl removed = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
