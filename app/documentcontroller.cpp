@@ -151,29 +151,40 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
             return;
         }
     }
+    // A second conversion of the same file would race the first one over it and end in two
+    // documents on one file: the request waits for the running conversion instead.
+    if (const auto converting = m_converting.find(wanted); converting != m_converting.end()) {
+        converting->append({display, std::move(completion)});
+        return;
+    }
     std::optional<Migration> migration = migrationFor(path);
     if (!migration) {
         openConverted(path, display, completion);
         return;
     }
+    m_converting.insert(wanted, {});
     std::function<void()> closeWindow =
         m_services.showMigrationWindow ? m_services.showMigrationWindow() : std::function<void()>();
     const QPointer<DocumentController> self(this);
-    QThreadPool::globalInstance()->start([self, migrate = std::move(*migration), path, display,
-                                          completion, closeWindow] {
+    QThreadPool::globalInstance()->start([self, migrate = std::move(*migration), path, wanted,
+                                          display, completion, closeWindow] {
         const auto migrated = migrate();
         std::optional<MigrationManager::Failure> failure;
         if (!migrated)
             failure = migrated.error();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, path, display, completion, closeWindow, failure] {
+            [self, path, wanted, display, completion, closeWindow, failure] {
                 if (closeWindow)
                     closeWindow();
                 if (!self)
                     return;
+                const QList<WaitingOpen> waiting = self->m_converting.take(wanted);
                 if (!failure) {
                     self->openConverted(path, display, completion);
+                    // They find the document open now.
+                    for (const WaitingOpen &request : waiting)
+                        self->openDocument(path, request.display, request.completion);
                     return;
                 }
                 const auto *error = std::get_if<MigrationManager::Error>(&*failure);

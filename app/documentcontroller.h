@@ -71,7 +71,8 @@ public:
     void newDocumentWithSavePanel();
     /// Opens the file: a plug-in bundle goes to its installer (and `completion` is not called);
     /// a store of an earlier version is converted first on another thread, and when that fails
-    /// the user is told and `completion` is not called.
+    /// the user is told and `completion` is not called. Opening a file while it is converted
+    /// waits for that conversion.
     void openDocument(const QString &path, bool display, Completion completion);
     /// Restoring documents as they were at the last quit is refused with this error.
     static platform::Error reopenRefusedError();
@@ -104,6 +105,13 @@ private:
     /// Each open document's file, which a closed document no longer tells.
     QHash<Document *, QString> m_paths;
     QHash<Document *, DocumentAutosave *> m_autosaves;
+    /// An open asked for while its file is being converted.
+    struct WaitingOpen {
+        bool display = false;
+        Completion completion;
+    };
+    /// The files being converted, by canonical path, with the opens that wait for them.
+    QHash<QString, QList<WaitingOpen>> m_converting;
     bool m_terminated = false;
 };
 

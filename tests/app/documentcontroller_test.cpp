@@ -14,12 +14,15 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -296,6 +299,37 @@ TEST_F(Controller, AFailedConversionSaysWhyClosesItsWindowAndOpensNothing)
         EXPECT_FALSE(log.contains(u"show"_s));
         EXPECT_FALSE(lastOpened());
     }
+}
+
+TEST_F(Controller, OpeningAFileBeingConvertedWaitsForThatConversion)
+{
+    controller.reset();
+    QSemaphore gate;
+    std::atomic<int> conversions = 0;
+    services.migrationFor = [&](const QString &) {
+        return std::optional<DocumentController::Migration>(
+            [&]() -> platform::Expected<void, MigrationManager::Failure> {
+                ++conversions;
+                gate.acquire();
+                return {};
+            });
+    };
+    controller = std::make_unique<DocumentController>(defaults, services);
+    QList<std::pair<Document *, bool>> answers;
+    const auto answer = [&](Document *document, bool alreadyOpen, const auto &error) {
+        EXPECT_FALSE(error.has_value());
+        answers.append({document, alreadyOpen});
+    };
+    controller->openDocument(path(u"old.tarnwick"_s), true, answer);
+    controller->openDocument(path(u"./old.tarnwick"_s), false, answer);
+    // Enough for a second conversion too, so that one would show instead of hanging.
+    gate.release(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(log.count(u"migration window"_s), 1);
+    ASSERT_EQ(controller->documents().size(), 1);
+    Document *document = controller->currentDocument();
+    EXPECT_EQ(answers, (QList<std::pair<Document *, bool>>{{document, false}, {document, true}}));
 }
 
 TEST_F(Controller, TheDocumentsObserverGoesBeforeItsContext)
