@@ -11,6 +11,7 @@
 #include <preferences/script.h>
 
 #include <QJSEngine>
+#include <QPointer>
 #include <QUrl>
 #include <QUuid>
 
@@ -25,12 +26,29 @@ namespace {
 class DocumentScriptingHolder final : public QObject {
 public:
     explicit DocumentScriptingHolder(Document &document, qsizetype index)
-        : m_scripting(document.managedObjectContext(), specifier(index), {})
+        : m_scripting(document.managedObjectContext(), specifier(index), displayHooks(document))
     {}
 
     DocumentScripting &scripting() { return m_scripting; }
 
 private:
+    // The display commands bring the document's windows to front. Selections stay unanswered
+    // until the main and payment-orders windows have lists to select from.
+    static DocumentScriptingHooks displayHooks(Document &document)
+    {
+        DocumentScriptingHooks hooks;
+        const QPointer<Document> weak(&document);
+        hooks.showPayments = [weak] {
+            if (weak && !weak->isClosed())
+                weak->showPayments();
+        };
+        hooks.showPaymentInstructions = [weak] {
+            if (weak && !weak->isClosed())
+                weak->showPaymentInstructions();
+        };
+        return hooks;
+    }
+
     static ScriptingReference specifier(qsizetype index)
     {
         ScriptingReference specifier;
