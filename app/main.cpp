@@ -4,6 +4,7 @@
 #include "document.h"
 #include "documentcontroller.h"
 #include "documentwindow.h"
+#include "helpmanager.h"
 #include "hiddenshortcuts.h"
 #include "htmlviewcontroller.h"
 #include "initializationviewcontroller.h"
@@ -29,6 +30,7 @@
 #include <yorvel/localizedstrings.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -327,6 +329,7 @@ int main(int argc, char *argv[])
     services.endScanner = [](qint64 processId) {
         return ScannerCompanion::end(processId, std::chrono::seconds(2));
     };
+    services.openUrl = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
 
     // Code lines from the phone open a new payment in the current document.
     CodeLineReceiver codeLines(
@@ -337,6 +340,10 @@ int main(int argc, char *argv[])
     phonlinkController.setDelegate(&codeLines);
 
     AppDelegate delegate(defaults, std::move(services), std::move(steps));
+    // The licence page has no menu item of its own; the help item opens the help book's start.
+    dispatcher.setApplicationAction(u"openLicenseAgreement"_s,
+                                    [&delegate] { delegate.openLicenseAgreement(); });
+    dispatcher.setApplicationAction(u"help"_s, [] { HelpManager::shared().openHelpAnchor({}); });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
                      [&delegate, &documentController] {
                          documentController.setTerminated(true);
