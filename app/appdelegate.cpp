@@ -1,6 +1,7 @@
 #include "appdelegate.h"
 
 #include "document.h"
+#include "licenseagreement.h"
 #include "scripting/documentscripting.h"
 #include "scripting/scriptingapplication.h"
 #include "scripting/scriptingdocument.h"
@@ -10,6 +11,7 @@
 #include <preferences/script.h>
 
 #include <QJSEngine>
+#include <QPointer>
 #include <QUrl>
 #include <QUuid>
 
@@ -24,12 +26,29 @@ namespace {
 class DocumentScriptingHolder final : public QObject {
 public:
     explicit DocumentScriptingHolder(Document &document, qsizetype index)
-        : m_scripting(document.managedObjectContext(), specifier(index), {})
+        : m_scripting(document.managedObjectContext(), specifier(index), displayHooks(document))
     {}
 
     DocumentScripting &scripting() { return m_scripting; }
 
 private:
+    // The display commands bring the document's windows to front. Selections stay unanswered
+    // until the main and payment-orders windows have lists to select from.
+    static DocumentScriptingHooks displayHooks(Document &document)
+    {
+        DocumentScriptingHooks hooks;
+        const QPointer<Document> weak(&document);
+        hooks.showPayments = [weak] {
+            if (weak && !weak->isClosed())
+                weak->showPayments();
+        };
+        hooks.showPaymentInstructions = [weak] {
+            if (weak && !weak->isClosed())
+                weak->showPaymentInstructions();
+        };
+        return hooks;
+    }
+
     static ScriptingReference specifier(qsizetype index)
     {
         ScriptingReference specifier;
@@ -159,6 +178,14 @@ void AppDelegate::startDidFinish()
     if (hasVersionInfo() && isVersionInfoDue() && m_services.showVersionInfo)
         m_services.showVersionInfo();
     m_defaults.setValue(u"version_info.last_version"_s, appVersion());
+}
+
+void AppDelegate::openLicenseAgreement()
+{
+    const QUrl address = LicenseAgreement::address(m_defaults);
+    if (m_services.openUrl && !m_services.openUrl(address))
+        qWarning("The licence agreement %s could not be opened",
+                 qUtf8Printable(address.toString()));
 }
 
 void AppDelegate::startPhoneServer()

@@ -1,5 +1,6 @@
 #include "appscenes.h"
 
+#include "documentscenes.h"
 #include "initializationviewcontroller.h"
 
 #include <masterdata/externaldatahelper.h>
@@ -48,6 +49,7 @@ void registerAppScenes()
     StoryboardScene::registerFactory(StoryboardScene::MainPageHelpers::migration(), [] {
         return busyWindow(LocalizedStrings::lookup(u"general.app_name"_s));
     });
+    registerDocumentScenes();
 }
 
 } // namespace tarnwick

@@ -1,11 +1,14 @@
 #include "document.h"
 
+#include "documentwindow.h"
+
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/managedobjectcontextobserver.h>
 #include <model/migrationmanager.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <platform/undomanager.h>
 #include <ui/localizedstrings.h>
 
 #include <QCoreApplication>
@@ -117,10 +120,16 @@ platform::Result<void> migrateToCurrentModel(const QString &path)
 Document::Document(DocumentServices services, QObject *parent)
     : QObject(parent)
     , m_services(std::make_shared<const DocumentServices>(std::move(services)))
+    , m_undoManager(std::make_unique<platform::UndoManager>())
 {}
 
 Document::~Document()
 {
+    // Windows not closed yet (never shown, or closing later) go with their document.
+    const auto windows = m_windowControllers;
+    m_windowControllers.clear();
+    for (const QPointer<DocumentWindowController> &window : windows)
+        delete window.data();
     m_paymentsObserver.reset();
     // The observer hooks into the context, so it goes first.
     m_contextObserver.reset();
@@ -157,8 +166,10 @@ platform::Result<void> Document::configurePersistentStore(const QString &path,
     m_contextObserver.reset();
     m_store = std::move(*store);
     m_context = std::move(*context);
+    m_context->setUndoManager(m_undoManager.get());
     m_contextObserver = std::make_unique<ManagedObjectContextObserver>(m_context.get());
     m_closed = false;
+    m_writeFailed = false;
     return {};
 }
 
@@ -185,6 +196,7 @@ platform::Result<void> Document::write(const QString &path)
 
 void Document::handleWriteFailure(const QString &path, const platform::Error &error)
 {
+    m_writeFailed = true;
     if (isCorruptDatabase(error)) {
         // The store's connections go before the script moves the file.
         close();
@@ -225,11 +237,23 @@ void Document::setPaymentsObserver(std::unique_ptr<QObject> observer)
     m_paymentsObserver = std::move(observer);
 }
 
+bool Document::canCloseDocument()
+{
+    // The document saves in place: what is pending is written, never asked about.
+    if (!m_context || !m_context->hasChanges())
+        return true;
+    return write(filePath()).has_value();
+}
+
 void Document::close()
 {
     if (m_closed)
         return;
     m_closed = true;
+    if (!m_writeFailed)
+        Q_EMIT aboutToClose();
+    // Nothing of a closed document can be undone.
+    m_undoManager->removeAllActions();
     m_paymentsObserver.reset();
     m_contextObserver.reset();
     m_context.reset();

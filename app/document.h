@@ -1,16 +1,20 @@
 #pragma once
 
 #include "documentservices.h"
+#include "menufactory.h"
 
 #include <platform/expected.h>
 #include <platform/result.h>
 #include <platform/store/predicate.h>
 #include <platform/store/storeerror.h>
+#include <rules/codelineparser.h>
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -24,12 +28,24 @@ class PersistentStore;
 namespace tarnwick {
 
 class DebitAccount;
+class DocumentWindowController;
 class ManagedObjectContextObserver;
+class Payment;
+class PaymentDetailsWindowController;
+class QRBill;
+
+namespace platform {
+class UndoManager;
+}
 
 /// One open document file: a store of the model "Document" with its context, whose saves stamp
 /// modification data first. A write that fails closes the document, starts the repair of a
 /// damaged file or offers an error report, and returns the failure to whoever saved.
-class Document final : public QObject {
+///
+/// Its windows: which one it shows first, how every other window is found again or made, the
+/// new-payment windows, and the menu items it answers (documentwindows.cpp,
+/// documentpayments.cpp).
+class Document final : public QObject, public MenuTarget {
     Q_OBJECT
 
 public:
@@ -43,6 +59,16 @@ public:
         bool inferMappingModelAutomatically = false;
 
         friend bool operator==(const StoreOptions &, const StoreOptions &) = default;
+    };
+
+    /// What the shell gives the windows of a document.
+    struct WindowServices {
+        /// Makes what keeps the document's notifications and reminders, under the reminders
+        /// list's name; without it the document has none.
+        std::function<std::unique_ptr<QObject>(Document &document, const QString &name)>
+            makeNotificationsObserver;
+        /// Called once for each window the document takes, before it shows (its menu bar).
+        std::function<void(DocumentWindowController &window)> prepareWindow;
     };
 
     explicit Document(DocumentServices services = DocumentServices::system(),
@@ -88,6 +114,58 @@ public:
     QString filePath() const;
     bool isValidAccount() const { return m_isValidAccount; }
     void setValidAccount(bool valid) { m_isValidAccount = valid; }
+    /// Records the changes of the document's context; set-up steps are dropped from it.
+    platform::UndoManager *undoManager() const { return m_undoManager.get(); }
+    /// Writes pending changes into the document's own file before it closes; false when that
+    /// failed (the failed write has closed the document and told the user).
+    bool canCloseDocument();
+
+    // The windows (documentwindows.cpp).
+    void setWindowServices(WindowServices services);
+    /// The document's windows in the order they were added.
+    QList<DocumentWindowController *> windowControllers() const;
+    /// Takes \a window (it goes when it closes or with the document); one already taken stays
+    /// where it is.
+    void addWindowController(DocumentWindowController *window);
+    /// Lets go of \a window without closing it.
+    void removeWindowController(DocumentWindowController *window);
+    /// Shows every window, the first one in front.
+    void showWindows();
+    /// The name of the document's reminders list: "Tarnwick 2 - " and the file's name without
+    /// extension, "Unknown" without a file.
+    QString notificationsObserverName() const;
+    /// Makes the first window: the main window when the debit account that comes last by name
+    /// is complete, else the set-up of that account or of a new default account. Not shown.
+    void makeWindowControllers();
+    /// The window actions of the menus: each finds its open window or makes one.
+    void showPayments();
+    void showPaymentInstructions();
+    void showDebitAccounts();
+    void showPaymentTemplates();
+    void showPresets();
+    void showTags();
+    void csvImportAction();
+    void hiddenQRCode();
+    /// Ctrl-L: a new payment whose save button stays off for a moment, once the document has a
+    /// complete debit account.
+    void hiddenNewPayment();
+    /// Asks to close (writing what is pending), then closes.
+    void closeDB();
+
+    bool perform(const QString &item) override;
+    std::optional<bool> validate(const QString &item, int tag) override;
+
+    // The payment windows (documentpayments.cpp).
+    /// The window of a new payment; none, after a warning, without an active debit account.
+    PaymentDetailsWindowController *showNewPaymentWindow();
+    /// The window of \a payment (a new one for none): editable, or read-only in the trash. None
+    /// for a bank cheque.
+    PaymentDetailsWindowController *showPaymentDetails(Payment *payment);
+    /// A new payment filled from a QR bill and the template that fits it.
+    void showNewPayment(const QRBill &bill);
+    /// A new payment filled from a recognised code line; the same code line twice brings its
+    /// open window to the front.
+    void showNewPayment(const CodeLineParser::Code &code);
 
     static QString errorDomain();
     /// "tarnwick2", -1, with the text of "errors.incompatible_db" as recovery suggestion.
@@ -101,16 +179,33 @@ public:
     static QString describe(const platform::Error &error);
 
 Q_SIGNALS:
+    /// The document is closing and still has its context: the last moment to write changes.
+    /// Not sent when a failed write closes it, so that the failure is not met a second time.
+    void aboutToClose();
     void closed();
 
 private:
+    using WindowMatch = std::function<bool(DocumentWindowController &window)>;
+    /// Shows the first window that matches, else the one \a make gives.
+    DocumentWindowController *
+    showWindowController(const WindowMatch &matches,
+                         const std::function<DocumentWindowController *()> &make);
+    void windowWillClose(DocumentWindowController *window);
+    void finishSetUp(DocumentWindowController *setUpWindow);
+    void presentError(const platform::Error &error) const;
+    static platform::Error fetchError(const FetchFailure &failure);
+
     std::shared_ptr<const DocumentServices> m_services;
+    WindowServices m_windowServices;
+    QList<QPointer<DocumentWindowController>> m_windowControllers;
+    std::unique_ptr<platform::UndoManager> m_undoManager;
     std::shared_ptr<platform::PersistentStore> m_store;
     std::unique_ptr<platform::ObjectContext> m_context;
     std::unique_ptr<ManagedObjectContextObserver> m_contextObserver;
     std::unique_ptr<QObject> m_paymentsObserver;
     bool m_isValidAccount = false;
     bool m_closed = false;
+    bool m_writeFailed = false;
 };
 
 } // namespace tarnwick

@@ -2,7 +2,10 @@
 
 #include "document.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
+#include <QMenuBar>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -13,20 +16,78 @@ QString documentWindowTitle(const QString &prefix, const QString &documentPath)
     return prefix + u" \u2013 "_s + QFileInfo(documentPath).completeBaseName();
 }
 
+DocumentWindowController::DocumentWindowController(QString titlePrefix, QWidget *parent)
+    : QWidget(parent)
+    , m_titlePrefix(std::move(titlePrefix))
+    , m_layout(new QVBoxLayout(this))
+{
+    setWindowTitle(m_titlePrefix);
+}
+
 DocumentWindowController::DocumentWindowController(Document &document, QString titlePrefix,
                                                    QWidget *parent)
-    : QWidget(parent)
-    , m_document(&document)
-    , m_titlePrefix(std::move(titlePrefix))
+    : DocumentWindowController(std::move(titlePrefix), parent)
 {
-    setWindowTitle(documentWindowTitle(m_titlePrefix, document.filePath()));
-    // A document that closes (also after a failed write) takes its windows with it.
-    connect(&document, &Document::closed, this, &QWidget::close);
+    setDocument(&document);
 }
 
 Document *DocumentWindowController::document() const
 {
     return m_document.data();
+}
+
+void DocumentWindowController::setDocument(Document *document)
+{
+    if (m_document == document)
+        return;
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = document;
+    if (!document)
+        return;
+    setWindowTitle(documentWindowTitle(m_titlePrefix, document->filePath()));
+    // A document that closes (also after a failed write) takes its windows with it.
+    connect(document, &Document::closed, this, &QWidget::close);
+}
+
+void DocumentWindowController::setContentViewController(QWidget *content)
+{
+    if (m_content == content)
+        return;
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->deleteLater();
+        m_content->hide();
+    }
+    m_content = content;
+    if (content)
+        m_layout->addWidget(content);
+}
+
+void DocumentWindowController::setMenuBar(QMenuBar *menuBar)
+{
+    m_layout->setMenuBar(menuBar);
+}
+
+void DocumentWindowController::showWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void DocumentWindowController::closeEvent(QCloseEvent *event)
+{
+    Q_EMIT windowWillClose(this);
+    QWidget::closeEvent(event);
+}
+
+Document *documentOfWindow(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    const auto *window = dynamic_cast<const DocumentWindowController *>(widget->window());
+    return window ? window->document() : nullptr;
 }
 
 } // namespace tarnwick

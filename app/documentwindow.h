@@ -4,6 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+class QMenuBar;
+class QVBoxLayout;
+
 namespace tarnwick {
 
 class Document;
@@ -12,17 +15,49 @@ class Document;
 /// last extension.
 QString documentWindowTitle(const QString &prefix, const QString &documentPath);
 
-/// The base of a document's windows: titled after the document, and gone with it.
+/// The base of a document's windows: titled after the document, and gone with it. A window shows
+/// one content view controller below its menu bar; the document it belongs to is set when the
+/// document takes the window (`Document::addWindowController`).
 class DocumentWindowController : public QWidget {
+    Q_OBJECT
+
 public:
+    explicit DocumentWindowController(QString titlePrefix, QWidget *parent = nullptr);
     DocumentWindowController(Document &document, QString titlePrefix, QWidget *parent = nullptr);
 
     Document *document() const;
+    /// Titles the window after \a document and closes it when the document closes.
+    void setDocument(Document *document);
     QString titlePrefix() const { return m_titlePrefix; }
+
+    QWidget *contentViewController() const { return m_content; }
+    /// Shows \a content in the window, which owns it from now on; the former content goes.
+    void setContentViewController(QWidget *content);
+    void setMenuBar(QMenuBar *menuBar);
+
+    /// Whether closing this window closes its document too (the main window does).
+    bool shouldCloseDocument() const { return m_shouldCloseDocument; }
+    void setShouldCloseDocument(bool closes) { m_shouldCloseDocument = closes; }
+
+    /// Shows the window and brings it to the front.
+    void showWindow();
+
+Q_SIGNALS:
+    /// The window is closing, by the user or by the program.
+    void windowWillClose(tarnwick::DocumentWindowController *window);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QPointer<Document> m_document;
     QString m_titlePrefix;
+    QVBoxLayout *m_layout = nullptr;
+    QPointer<QWidget> m_content;
+    bool m_shouldCloseDocument = false;
 };
+
+/// The document of the window that \a widget is in, or none for a window of no document.
+Document *documentOfWindow(const QWidget *widget);
 
 } // namespace tarnwick

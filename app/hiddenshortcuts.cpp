@@ -1,5 +1,7 @@
 #include "hiddenshortcuts.h"
 
+#include "document.h"
+
 #include <QKeyEvent>
 
 namespace tarnwick {
@@ -20,6 +22,23 @@ std::optional<HiddenShortcuts::Action> HiddenShortcuts::actionFor(const QKeyEven
     if (held == (Qt::ControlModifier | Qt::ShiftModifier))
         return Action::qrCode;
     return std::nullopt;
+}
+
+HiddenShortcuts::Send HiddenShortcuts::toDocument(std::function<Document *()> currentDocument)
+{
+    return [currentDocument = std::move(currentDocument)](Action action) {
+        Document *document = currentDocument ? currentDocument() : nullptr;
+        if (!document)
+            return;
+        switch (action) {
+        case Action::newPayment:
+            document->hiddenNewPayment();
+            return;
+        case Action::qrCode:
+            document->hiddenQRCode();
+            return;
+        }
+    };
 }
 
 bool HiddenShortcuts::eventFilter(QObject *watched, QEvent *event)

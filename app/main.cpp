@@ -4,12 +4,12 @@
 #include "document.h"
 #include "documentcontroller.h"
 #include "documentwindow.h"
+#include "helpmanager.h"
 #include "hiddenshortcuts.h"
 #include "htmlviewcontroller.h"
 #include "initializationviewcontroller.h"
 #include "instanceserver.h"
 #include "menufactory.h"
-#include "paymentsobserver.h"
 #include "scannercompanion.h"
 #include "startcoordinator.h"
 #include "version.h"
@@ -20,6 +20,9 @@
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdataproviders.h>
 #include <phonlink/connectionmanager.h>
+#include <preferences/notificationscreator.h>
+#include <preferences/notificationspaymentsobserver.h>
+#include <preferences/reminderscreator.h>
 #include <platform/userdefaults.h>
 #include <rules/masterdatacontext.h>
 #include <ui/localizedstrings.h>
@@ -27,13 +30,13 @@
 #include <yorvel/localizedstrings.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QLayout>
 #include <QMenuBar>
 #include <QSocketNotifier>
-#include <QVBoxLayout>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -106,9 +109,11 @@ int main(int argc, char *argv[])
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     std::unique_ptr<WelcomeWindow> welcome;
 
-    // Every window gets the same menus; the items go to the program until documents answer them.
+    // Every window gets the same menus; the items go to the document of the window in front when
+    // it answers them, else to the program.
     MenuDispatcher dispatcher;
-    dispatcher.setActiveTarget([]() -> MenuTarget * { return nullptr; });
+    dispatcher.setActiveTarget(
+        []() -> MenuTarget * { return documentOfWindow(QApplication::activeWindow()); });
 
     DocumentController::Services documentServices;
     documentServices.documentServices = DocumentServices::system();
@@ -134,21 +139,24 @@ int main(int argc, char *argv[])
                 shown->close();
         });
     };
-    documentServices.observeDocument = [](Document &document) {
-        document.setPaymentsObserver(makePaymentsObserver(document));
-    };
     DocumentController *controllerAddress = nullptr;
-    // Stands in for the main window of a document until it is built.
+    // Each window of a document gets the menus; its notifications and reminders are kept while
+    // its windows are open.
+    Document::WindowServices windowServices;
+    windowServices.makeNotificationsObserver = [](Document &document, const QString &name) {
+        return std::unique_ptr<QObject>(std::make_unique<NotificationsPaymentsObserver>(
+            name, document.filePath(), document.managedObjectContext(),
+            NotificationsCreator::shared(), RemindersCreator::sharedStore()));
+    };
+    windowServices.prepareWindow = [&dispatcher](DocumentWindowController &window) {
+        window.setMenuBar(MenuFactory::makeMenuBar(&window, dispatcher));
+    };
     documentServices.showDocument = [&controllerAddress, &welcome,
-                                     &dispatcher](Document &document) {
-        auto *window =
-            new DocumentWindowController(document, LocalizedStrings::lookup(u"general.app_name"_s));
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        auto *layout = new QVBoxLayout(window);
-        layout->setMenuBar(MenuFactory::makeMenuBar(window, dispatcher));
-        layout->addStretch(1);
-        window->resize(900, 600);
-        QObject::connect(window, &QObject::destroyed, &document, [&document] { document.close(); });
+                                     windowServices](Document &document) {
+        if (!document.windowControllers().isEmpty()) {
+            document.showWindows();
+            return;
+        }
         QObject::connect(
             &document, &Document::closed, welcome.get(), [&controllerAddress, &welcome] {
                 // After the last document the welcome window comes back.
@@ -161,7 +169,15 @@ int main(int argc, char *argv[])
                     },
                     Qt::QueuedConnection);
             });
-        window->show();
+        document.setWindowServices(windowServices);
+        document.makeWindowControllers();
+        // A document whose accounts cannot be read has told the user and shows nothing: it
+        // does not stay open unseen.
+        if (document.windowControllers().isEmpty()) {
+            document.close();
+            return;
+        }
+        document.showWindows();
     };
     DocumentController documentController(defaults, std::move(documentServices));
     controllerAddress = &documentController;
@@ -257,12 +273,10 @@ int main(int argc, char *argv[])
         if (QWidget *window = QApplication::activeWindow())
             window->showMinimized();
     });
-    // With no document the keys are taken and nothing happens; with one they reach its windows,
-    // which answer them once the payment windows are in place.
-    HiddenShortcuts shortcuts([&documentController](HiddenShortcuts::Action) {
-        if (!documentController.currentDocument())
-            return;
-    });
+    // The keys go to the document of the window in front; with none they are taken and nothing
+    // happens.
+    HiddenShortcuts shortcuts(
+        HiddenShortcuts::toDocument([] { return documentOfWindow(QApplication::activeWindow()); }));
     application.installEventFilter(&shortcuts);
 
     ImportEnvironment environment = ImportEnvironment::shared();
@@ -315,14 +329,21 @@ int main(int argc, char *argv[])
     services.endScanner = [](qint64 processId) {
         return ScannerCompanion::end(processId, std::chrono::seconds(2));
     };
+    services.openUrl = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
 
-    // Code lines from the phone open a new payment once the payment windows are in place.
+    // Code lines from the phone open a new payment in the current document.
     CodeLineReceiver codeLines(
         [&documentController] { return documentController.currentDocument(); },
-        [](Document &, const CodeLineParser::Code &) {});
+        [](Document &document, const CodeLineParser::Code &code) {
+            document.showNewPayment(code);
+        });
     phonlinkController.setDelegate(&codeLines);
 
     AppDelegate delegate(defaults, std::move(services), std::move(steps));
+    // The licence page has no menu item of its own; the help item opens the help book's start.
+    dispatcher.setApplicationAction(u"openLicenseAgreement"_s,
+                                    [&delegate] { delegate.openLicenseAgreement(); });
+    dispatcher.setApplicationAction(u"help"_s, [] { HelpManager::shared().openHelpAnchor({}); });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
                      [&delegate, &documentController] {
                          documentController.setTerminated(true);

@@ -1,7 +1,10 @@
 #include <app/appdelegate.h>
 #include <app/document.h>
+#include <app/documentscenes.h>
+#include <app/documentwindow.h>
 #include <app/scripting/scriptingapplication.h>
 #include <app/version.h>
+#include <mainwindow/paymentinstructionswindowcontroller.h>
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
 
@@ -223,6 +226,20 @@ TEST_F(ScriptingConnection, WithoutAnExportingOrOpenDocumentScriptsSeeNone)
                                   [this] { return &document; });
     ASSERT_TRUE(script.run().has_value());
     EXPECT_EQ(readFile(output), "0|none|-");
+}
+
+TEST_F(ScriptingConnection, DisplayCommandsBringUpTheDocumentsWindows)
+{
+    registerDocumentScenes();
+    AppDelegate::connectScripting([this] { return QList<Document *>{&document}; },
+                                  [this] { return &document; });
+    writeFile(script.path(), "document.displayPaymentInstructionsWindow();"
+                             "document.displayPaymentInstructionsWindow();");
+    ASSERT_TRUE(script.run().has_value());
+    const QList<DocumentWindowController *> windows = document.windowControllers();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_NE(dynamic_cast<PaymentInstructionsWindowController *>(windows.front()), nullptr);
+    EXPECT_TRUE(windows.front()->isVisible());
 }
 
 } // namespace

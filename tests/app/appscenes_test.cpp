@@ -1,5 +1,16 @@
+#include <accounts/debitaccountswindowcontroller.h>
+#include <accounts/debitaccountwindowcontroller.h>
 #include <app/appscenes.h>
 #include <app/initializationviewcontroller.h>
+#include <entry/paymentdetailswindowcontroller.h>
+#include <entry/qrinputwindowcontroller.h>
+#include <entry/readonlypaymentdetailsviewcontroller.h>
+#include <import/csv/csvimportwindowcontroller.h>
+#include <mainwindow/layoutpresetswindowcontroller.h>
+#include <mainwindow/mainpagewindowcontroller.h>
+#include <mainwindow/paymentinstructionswindowcontroller.h>
+#include <organise/paymenttemplatesettingswindowcontroller.h>
+#include <organise/tagswindowcontroller.h>
 #include <ui/localizedstrings.h>
 #include <ui/storyboardscene.h>
 
@@ -24,6 +35,25 @@ TEST(AppScenes, TheStartAndConversionWindowsComeFromTheSceneTable)
     EXPECT_EQ(updates->windowTitle(), LocalizedStrings::lookup(u"welcome.updates.title"_s));
     for (const SceneDescription &scene : StoryboardScene::scenesWithoutFactory())
         EXPECT_NE(scene.storyboard, StoryboardScene::Welcome::storyboardName());
+}
+
+TEST(AppScenes, EveryWindowOfADocumentComesFromTheSceneTable)
+{
+    registerAppScenes();
+    using Scene = StoryboardScene;
+    // Each yields its class, or the program stops.
+    EXPECT_NE(Scene::instantiateController(Scene::MainPage::payments()), nullptr);
+    EXPECT_NE(Scene::instantiateController(Scene::MainPage::paymentInstructions()), nullptr);
+    EXPECT_NE(Scene::instantiateInitialController(Scene::ClientSettings::initialScene()), nullptr);
+    EXPECT_NE(Scene::instantiateController(Scene::ClientSettings::templates()), nullptr);
+    EXPECT_NE(Scene::instantiateController(Scene::ClientSettings::tags()), nullptr);
+    EXPECT_NE(Scene::instantiateController(Scene::LayoutPresets::list()), nullptr);
+    EXPECT_NE(Scene::instantiateInitialController(Scene::Import::initialScene()), nullptr);
+    EXPECT_NE(Scene::instantiateInitialController(Scene::DebitAccount::initialScene()), nullptr);
+    EXPECT_NE(Scene::instantiateController(Scene::Payments::details()), nullptr);
+    EXPECT_NE(Scene::instantiateController(Scene::Payments::readonlyDetails()), nullptr);
+    const auto qrInput = Scene::instantiateWindowController(Scene::MainPageHelpers::qrInput());
+    EXPECT_NE(dynamic_cast<QRInputWindowController *>(qrInput.get()), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <app/document.h>
 #include <app/documentwindow.h>
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -34,6 +35,25 @@ TEST(DocumentWindow, ClosesWithItsDocument)
     EXPECT_EQ(window->document(), &document);
     document.close();
     EXPECT_FALSE(window && window->isVisible());
+}
+
+TEST(DocumentWindow, ItsWidgetsLeadToItsDocument)
+{
+    QTemporaryDir folder;
+    Document document{DocumentServices{}};
+    ASSERT_TRUE(document.configurePersistentStore(folder.filePath(u"Konto.tarnwick"_s)));
+    DocumentWindowController window(u"Zahlungen"_s);
+    EXPECT_EQ(window.windowTitle(), u"Zahlungen"_s);
+    auto *field = new QLineEdit;
+    window.setContentViewController(field);
+    EXPECT_EQ(documentOfWindow(field), nullptr);
+    document.addWindowController(&window);
+    EXPECT_EQ(window.windowTitle(), u"Zahlungen \u2013 Konto"_s);
+    EXPECT_EQ(documentOfWindow(field), &document);
+    QWidget other;
+    EXPECT_EQ(documentOfWindow(&other), nullptr);
+    EXPECT_EQ(documentOfWindow(nullptr), nullptr);
+    document.removeWindowController(&window);
 }
 
 } // namespace

@@ -1,0 +1,214 @@
+// The payment windows of a document: the details of a payment, and the three roads to a new
+// payment (empty, from a QR bill, from a code line).
+
+#include "document.h"
+#include "documentwindow.h"
+
+#include <entry/paymentdetailsviewcontroller.h>
+#include <entry/paymentdetailswindowcontroller.h>
+#include <entry/paymentmetadataviewcontroller.h>
+#include <entry/paymentviewmodel.h>
+#include <entry/readonlypaymentdetailsviewcontroller.h>
+#include <model/basepayment.h>
+#include <model/storedcodes.h>
+#include <organise/templatematching.h>
+#include <platform/store/objectcontext.h>
+#include <rules/qrbill.h>
+#include <ui/localizedstrings.h>
+#include <ui/storyboardscene.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+// Only a window of that very payment matches: never one of a new payment or of a template.
+bool holdsPayment(const PaymentViewModel *model, const Payment *payment)
+{
+    return payment && model && !model->value().isTemplate() && model->value().payment() == payment;
+}
+
+template<class Content>
+Content *contentOf(DocumentWindowController &window)
+{
+    if (!dynamic_cast<PaymentDetailsWindowController *>(&window))
+        return nullptr;
+    return dynamic_cast<Content *>(window.contentViewController());
+}
+
+PaymentViewType viewType(CodeLineParser::Code::Kind kind)
+{
+    switch (kind) {
+    case CodeLineParser::Code::Kind::orange:
+        return PaymentViewType::orange;
+    case CodeLineParser::Code::Kind::red:
+        return PaymentViewType::red;
+    case CodeLineParser::Code::Kind::national:
+        return PaymentViewType::national;
+    case CodeLineParser::Code::Kind::qr:
+        return PaymentViewType::qr;
+    case CodeLineParser::Code::Kind::international:
+        return PaymentViewType::international;
+    }
+    return PaymentViewType::orange;
+}
+
+// A new details window showing \a model, with the type open to change and the template it was
+// filled from.
+std::unique_ptr<PaymentDetailsWindowController>
+makeNewPaymentWindow(std::unique_ptr<PaymentViewModel> model, PaymentTemplate *chosenTemplate)
+{
+    auto window = StoryboardScene::instantiateController(StoryboardScene::Payments::details());
+    auto *details = dynamic_cast<PaymentDetailsViewController *>(window->contentViewController());
+    if (!details) {
+        model.release()->setParent(window.get());
+        return window;
+    }
+    details->setPaymentViewModel(model.release());
+    if (PaymentMetadataViewController *metadata = details->metadataViewController()) {
+        metadata->setTypeChangable(true);
+        metadata->setSelectedTemplate(chosenTemplate);
+        metadata->updateTemplateCheckbox();
+    }
+    return window;
+}
+
+} // namespace
+
+PaymentDetailsWindowController *Document::showNewPaymentWindow()
+{
+    const auto active = fetchDebitAccounts(platform::Predicate::format(u"isActive = true"_s));
+    if (active && !active->isEmpty())
+        return showPaymentDetails(nullptr);
+    // A failed fetch says the same: there is no account to pay from.
+    AlertDescription alert;
+    alert.style = AlertDescription::Style::warning;
+    alert.messageText = LocalizedStrings::lookup(u"payments.create.no_debit_account.title"_s);
+    alert.informativeText =
+        LocalizedStrings::lookup(u"payments.create.no_debit_account.description"_s);
+    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+    if (m_services->runAlert)
+        m_services->runAlert(alert);
+    return nullptr;
+}
+
+PaymentDetailsWindowController *Document::showPaymentDetails(Payment *payment)
+{
+    if (payment && payment->rawType() == rawValue(PaymentKind::bankCheque))
+        return nullptr;
+    if (!m_context)
+        return nullptr;
+    const bool trash = payment && Payment::predicate(SidebarGroup::trash).evaluate(payment);
+
+    DocumentWindowController *editable = nullptr;
+    DocumentWindowController *readonly = nullptr;
+    for (DocumentWindowController *window : windowControllers()) {
+        if (auto *details = contentOf<PaymentDetailsViewController>(*window);
+            !editable && details && holdsPayment(details->paymentViewModel(), payment))
+            editable = window;
+        if (auto *shown = contentOf<ReadonlyPaymentDetailsViewController>(*window);
+            !readonly && shown && holdsPayment(shown->paymentViewModel(), payment))
+            readonly = window;
+    }
+    // A payment moved into or out of the trash changes between its two kinds of window.
+    DocumentWindowController *stale = trash ? editable : readonly;
+    if (stale) {
+        removeWindowController(stale);
+        stale->close();
+    }
+    auto *window = static_cast<PaymentDetailsWindowController *>(trash ? readonly : editable);
+    if (!window) {
+        auto made = StoryboardScene::instantiateController(StoryboardScene::Payments::details());
+        auto *model =
+            new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *m_context);
+        if (trash) {
+            auto content = StoryboardScene::instantiateController(
+                StoryboardScene::Payments::readonlyDetails());
+            content->setPaymentViewModel(model);
+            made->setContentViewController(content.release());
+        } else if (auto *details = dynamic_cast<PaymentDetailsViewController *>(
+                       made->contentViewController())) {
+            details->setPaymentViewModel(model);
+            details->metadataViewController()->setTypeChangable(!payment);
+            details->setShouldValidateWhenAppear(
+                payment && Payment::predicate(SidebarGroup::payments).evaluate(payment));
+        } else {
+            model->setParent(made.get());
+        }
+        window = made.release();
+    }
+    addWindowController(window);
+    window->showWindow();
+    return window;
+}
+
+void Document::showNewPayment(const QRBill &bill)
+{
+    if (!m_context)
+        return;
+    auto model =
+        std::make_unique<PaymentViewModel>(PaymentViewModel::Value::forPayment(), *m_context);
+    bill.apply(*model);
+    const QList<PaymentTemplate *> templates = matchingTemplates(*model, *m_context);
+    PaymentTemplate *chosen = templates.isEmpty() ? nullptr : templates.first();
+    bool differs = true;
+    if (chosen) {
+        model =
+            std::make_unique<PaymentViewModel>(PaymentViewModel::Value::forPayment(), *m_context);
+        model->fill(*chosen, PaymentViewModel::TemplateFilling::all);
+        differs = bill.apply(*model);
+    }
+    const bool noAmount = model->amount() <= platform::Decimal();
+    auto window = makeNewPaymentWindow(std::move(model), chosen);
+    QLineEdit *amountField = nullptr;
+    if (auto *details =
+            dynamic_cast<PaymentDetailsViewController *>(window->contentViewController())) {
+        details->metadataViewController()->checkboxButton()->setChecked(differs);
+        details->setShouldValidateWhenAppear(false);
+        amountField = details->metadataViewController()->amountField();
+    }
+    PaymentDetailsWindowController *shown = window.release();
+    addWindowController(shown);
+    shown->showWindow();
+    // A bill without amount waits for the user to type one.
+    if (amountField && noAmount)
+        amountField->setFocus();
+}
+
+void Document::showNewPayment(const CodeLineParser::Code &code)
+{
+    if (!m_context)
+        return;
+    auto model =
+        std::make_unique<PaymentViewModel>(PaymentViewModel::Value::forPayment(), *m_context);
+    model->setType(viewType(code.kind));
+    PaymentTemplate *chosen = nullptr;
+    if (code.kind == CodeLineParser::Code::Kind::orange) {
+        const TemplateChoice choice = templateForOrangeCodeLine(code.codeLine, *m_context);
+        if (choice.paymentTemplate) {
+            chosen = choice.paymentTemplate;
+            model->fill(*chosen, choice.filling);
+        }
+    }
+    code.apply(*model);
+    // The same code line received twice brings its open window to the front.
+    for (DocumentWindowController *window : windowControllers()) {
+        auto *details = contentOf<PaymentDetailsViewController>(*window);
+        const PaymentViewModel *open = details ? details->paymentViewModel() : nullptr;
+        if (open && open->firstNumber() == model->firstNumber() && open->type() == model->type()) {
+            addWindowController(window);
+            window->showWindow();
+            return;
+        }
+    }
+    PaymentDetailsWindowController *shown =
+        makeNewPaymentWindow(std::move(model), chosen).release();
+    addWindowController(shown);
+    shown->showWindow();
+}
+
+} // namespace tarnwick
