@@ -182,8 +182,12 @@ void LoadOldAccountsListViewController::editSelectedAccount()
     const AccountReviewItem &item = m_input->items.at(row);
     if (!item.acc)
         return;
-    // The model lives until the next edit or the screen's end; a cancelled edit leaves it unused.
+    // The model lives until the edit ends or the next one begins; a cancelled edit leaves it
+    // unused.
+    if (m_editing)
+        m_editing->deleteLater();
     auto *model = new DebitAccountViewModel(item.acc, m_input->context, this);
+    m_editing = model;
     QPointer<DebitAccountViewModel> edited = model;
     QPointer<LoadOldAccountsListViewController> self = this;
     m_editor(window(), *model, item.errors, [self, edited, row] {

@@ -5,6 +5,7 @@
 #include <accounts/debitaccountvalidator.h>
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -82,6 +83,7 @@ private:
     std::shared_ptr<AccountReviewInput> m_input;
     QList<Account> m_items;
     Editor m_editor;
+    QPointer<DebitAccountViewModel> m_editing;
     QTableWidget *m_tableView;
     QLabel *m_textLabel;
     QPushButton *m_removeButton;
