@@ -56,6 +56,25 @@ void showZRBInstructions(ZRBRouter &router)
                             });
 }
 
+void showReplacingTop(ImporterDelegate &router, std::unique_ptr<LoadOldBaseViewController> screen)
+{
+    NavigationViewController *navigation = router.navigation();
+    if (!navigation || !navigation->isTransitioning()) {
+        router.show(std::move(screen), Replacing::Yes, {});
+        return;
+    }
+    // A replacement asked for during a transition would be dropped, and the import would stall.
+    auto waiting = std::make_shared<std::unique_ptr<LoadOldBaseViewController>>(std::move(screen));
+    std::weak_ptr<ImporterDelegate *> alive = router.weakReference();
+    QObject::connect(
+        navigation, &NavigationViewController::transitionFinished, navigation,
+        [alive, waiting] {
+            if (const std::shared_ptr<ImporterDelegate *> shown = alive.lock())
+                showReplacingTop(**shown, std::move(*waiting));
+        },
+        Qt::SingleShotConnection);
+}
+
 void showAccountsReview(ImporterDelegate &router, std::shared_ptr<AccountReviewInput> input,
                         std::weak_ptr<LoadOldAccountsListViewControllerDelegate> delegate)
 {
@@ -63,7 +82,7 @@ void showAccountsReview(ImporterDelegate &router, std::shared_ptr<AccountReviewI
     LoadOldAccountsListViewController *review = screen.get();
     review->setDelegate(std::move(delegate));
     review->setInput(std::move(input));
-    router.show(std::move(screen), Replacing::Yes, {});
+    showReplacingTop(router, std::move(screen));
 }
 
 void installLoadOldPresenters()

@@ -11,6 +11,7 @@ namespace tarnwick {
 
 class ImportRouter;
 class ImporterDelegate;
+class LoadOldBaseViewController;
 class LoadOldAccountsListViewControllerDelegate;
 class LoadOldFilesViewControllerDelegate;
 class ZRBRouter;
@@ -28,6 +29,10 @@ void showLoadOldFiles(ImportRouter &router, std::unique_ptr<LoadOldFilesViewCont
 
 /// The ZRB source: its instructions, then the choice of its data folder.
 void showZRBInstructions(ZRBRouter &router);
+
+/// Puts `screen` in place of the top screen (a progress screen); while the frame is busy with a
+/// transition, as soon as it is over.
+void showReplacingTop(ImporterDelegate &router, std::unique_ptr<LoadOldBaseViewController> screen);
 
 /// Shows the account review over `input` in place of the progress screen.
 void showAccountsReview(ImporterDelegate &router, std::shared_ptr<AccountReviewInput> input,

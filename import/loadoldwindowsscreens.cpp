@@ -41,7 +41,7 @@ void LoadOldWindowsScreens::chooseClient(const QList<Client> &clients,
         items.append({client.id, client.name});
     screen->setItems(items);
     screen->setDidChoosen(std::move(chosen));
-    m_router->show(std::move(screen), Replacing::Yes, {});
+    showReplacingTop(*m_router, std::move(screen));
 }
 
 void LoadOldWindowsScreens::reviewAddresses(const QList<DoubtfulAddress> &addresses,
@@ -81,7 +81,7 @@ void LoadOldWindowsScreens::reviewAddresses(const QList<DoubtfulAddress> &addres
         if (finished)
             finished();
     });
-    m_router->show(std::move(screen), Replacing::Yes, {});
+    showReplacingTop(*m_router, std::move(screen));
 }
 
 std::unique_ptr<platform::ObjectContext> LoadOldWindowsScreens::makeContext()

@@ -1,4 +1,5 @@
 #include <import/formeredition/qz1router.h>
+#include <import/importrouter.h>
 #include <import/loadoldbackbutton.h>
 #include <import/loadoldchoosesourceviewcontroller.h>
 #include <import/loadoldfilesviewcontroller.h>
@@ -6,6 +7,7 @@
 #include <import/loadoldfileswindowsviewcontroller.h>
 #include <import/loadoldinstructionsviewcontroller.h>
 #include <import/loadoldnavigationviewcontroller.h>
+#include <import/loadoldroutes.h>
 #include <import/loadoldscenes.h>
 #include <import/loadoldwindowsrouter.h>
 #include <import/loadoldwizard.h>
@@ -181,6 +183,21 @@ TEST(LoadOldWizard, BackButtonAsksTheScreenFirst)
     window.click(window.wizard->backButton());
     EXPECT_EQ(refusing->asked, 1);
     EXPECT_EQ(window.wizard->topController(), refusing);
+}
+
+TEST(LoadOldWizard, ScreenAskedForDuringATransitionReplacesTheTopOnceItIsOver)
+{
+    WizardWindow window;
+    ImportRouter router(window.wizard.get());
+    router.show(std::make_unique<RefusingScreen>(), Replacing::No);
+    ASSERT_TRUE(window.wizard->isTransitioning());
+    auto screen = std::make_unique<RefusingScreen>();
+    RefusingScreen *replacement = screen.get();
+    showReplacingTop(router, std::move(screen));
+    settle(*window.wizard);
+    settle(*window.wizard);
+    EXPECT_EQ(window.wizard->topController(), replacement);
+    EXPECT_EQ(window.wizard->controllers().size(), 2);
 }
 
 // The router's side of the file step.
