@@ -17,6 +17,7 @@
 
 #include <import/importenvironment.h>
 #include <import/loadoldscenes.h>
+#include <import/loadoldwizard.h>
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdataproviders.h>
 #include <phonlink/connectionmanager.h>
@@ -241,8 +242,7 @@ int main(int argc, char *argv[])
             });
     };
     welcomeServices.openExistingDocument = openExisting;
-    // The import wizard of an earlier product's data opens from here once it is in place.
-    welcomeServices.loadOld = [] {};
+    welcomeServices.loadOld = [] { showImportWizard(); };
     welcomeServices.reveal = [](const QString &path) {
         DocumentServices::system().revealFile(path);
     };
