@@ -21,6 +21,7 @@
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdataproviders.h>
 #include <phonlink/connectionmanager.h>
+#include <platform/desktopnotifications/notificationschedule.h>
 #include <preferences/notificationscreator.h>
 #include <preferences/notificationspaymentsobserver.h>
 #include <preferences/reminderscreator.h>
@@ -365,6 +366,8 @@ int main(int argc, char *argv[])
             Qt::QueuedConnection);
     });
     delegate.willFinishLaunching();
+    // Announcements of open payments that came due while the program was not running show now.
+    NotificationsCreator::sharedSchedule().start();
     if (!files.isEmpty())
         delegate.openFiles(files);
     InstanceServer instanceServer(
