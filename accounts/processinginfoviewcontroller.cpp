@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -143,6 +144,7 @@ void ProcessingInfoViewController::createFileBox()
     m_fileLocationField = new ErrorTextField(this);
     m_fileLocationField->setObjectName(u"fileLocationField"_s);
     m_fileLocationField->setReadOnly(true);
+    m_fileLocationField->setMinimumWidth(280);
     auto *chooseButton =
         new QPushButton(LocalizedStrings::lookup(u"preferences.general.pen.choose"_s), this);
     chooseButton->setObjectName(u"chooseLocationButton"_s);
@@ -153,6 +155,7 @@ void ProcessingInfoViewController::createFileBox()
 
     m_fileTemplateField = new ErrorTextField(this);
     m_fileTemplateField->setObjectName(u"fileTemplateField"_s);
+    m_fileTemplateField->setMinimumWidth(280);
     m_infoTemplateButton = new QPushButton(u"i"_s, this);
     m_infoTemplateButton->setObjectName(u"infoTemplateButton"_s);
     auto *templateRow = new QHBoxLayout;
@@ -163,9 +166,10 @@ void ProcessingInfoViewController::createFileBox()
         {"wildcard_tokens.year", WildcardToken::year()},
     };
     for (const auto &[key, token] : tokens) {
-        auto *button = new QPushButton(text(key), this);
+        auto *button = new QToolButton(this);
+        button->setText(text(key));
         button->setObjectName(token.stringValue);
-        connect(button, &QPushButton::clicked, this,
+        connect(button, &QToolButton::clicked, this,
                 [this, wildcard = token.stringValue] { insertToken(wildcard); });
         templateRow->addWidget(button);
     }
