@@ -239,22 +239,29 @@ bool DebitAccountsSettingsViewController::edit(DebitAccount *account,
     editor->setWindowModality(Qt::WindowModal);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     m_controller = editor;
+    // The caller hears of the end exactly once, also when the sheet goes without a button (its
+    // window closed, the list's window closed): an opener's undo group must not stay open.
+    auto finished = std::make_shared<bool>(false);
+    const auto finish = [finished, completion](bool cancelled) {
+        if (*finished)
+            return;
+        *finished = true;
+        if (completion)
+            completion(cancelled);
+    };
+    connect(editor, &QObject::destroyed, this, [finish] { finish(true); });
     if (auto *container =
             dynamic_cast<DebitAccountContainerViewController *>(editor->contentViewController())) {
         auto *model = new DebitAccountViewModel(account, m_context);
         container->setModel(model);
         container->setShouldFetchFromContacts(false);
-        container->setWillCancel([completion] {
-            if (completion)
-                completion(true);
-        });
-        container->setCompletion([model = QPointer(model), sheet = QPointer(editor), completion] {
+        container->setWillCancel([finish] { finish(true); });
+        container->setCompletion([model = QPointer(model), sheet = QPointer(editor), finish] {
             if (model)
                 model->save();
             if (sheet)
                 sheet->close();
-            if (completion)
-                completion(false);
+            finish(false);
         });
     }
     editor->show();

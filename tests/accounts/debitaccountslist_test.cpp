@@ -229,6 +229,16 @@ TEST_F(DebitAccountsListTest, ACancelledNewAccountLeavesNoTraceAndASavedOneIsLis
     EXPECT_FALSE(undo.canUndo());
     EXPECT_FALSE(undo.canRedo());
 
+    // Closing the sheet's window counts as cancelling.
+    item(u"createNewItem"_s)->trigger();
+    ASSERT_NE(list()->editorController(), nullptr);
+    list()->editorController()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(context().fetch(DebitAccount::fetchRequest())->size(), before);
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_FALSE(undo.canRedo());
+
     // Saved from the last step, the new account is stored and shown.
     QTemporaryDir folder;
     item(u"createNewItem"_s)->trigger();
