@@ -110,6 +110,8 @@ CSVPaymentsListViewController::CSVPaymentsListViewController(QWidget *parent)
 
 CSVPaymentsListViewController::~CSVPaymentsListViewController()
 {
+    // An editor still open works on a payment of the context: it goes before the context.
+    delete m_controller.data();
     // The rows point into the context's objects: the table lets go of them first.
     m_tableModel->setPayments({});
 }

@@ -22,12 +22,14 @@
 #include <ui/navigationviewcontroller.h>
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
@@ -223,6 +225,21 @@ TEST_F(CSVImportWindowTest, ShowsTheReadPaymentsAndErrorsAndImportsOnlyTheChosen
     EXPECT_NE(mark(0), mark(2));
     EXPECT_FALSE(list->editButton()->isEnabled());
     EXPECT_FALSE(list->removeButton()->isEnabled());
+    // The reading below the list went through every line of the file.
+    auto *reading =
+        dynamic_cast<CSVGeneratingPaymentsViewController *>(window->navigation()->controllers()[1]);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->progressIndicator()->maximum(), 5);
+    EXPECT_EQ(reading->progressIndicator()->value(), 5);
+    // The header's menu hides and shows the columns of the payments table.
+    ASSERT_NE(list->columnMenu(), nullptr);
+    const QList<QAction *> columns = list->columnMenu()->actions();
+    ASSERT_EQ(columns.size(), 12);
+    EXPECT_EQ(columns.first()->text(), LocalizedStrings::paymentsHeadersPopupExecutionDate());
+    columns.first()->trigger();
+    EXPECT_TRUE(list->tableView()->isColumnHidden(
+        CSVPaymentsTableModel::column(TableLayoutColumnID::date)));
+    EXPECT_FALSE(columns.first()->isChecked());
 
     // The rejected lines, by their numbers in the file, and the log with the same text.
     QTest::mouseClick(list->showErrorsButton(), Qt::LeftButton);
