@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -348,6 +349,27 @@ TEST_F(CSVImportWindowTest, ABadFileIsToldAndNothingReachesTheDocument)
         ASSERT_TRUE(waitUntilClosed(window));
     }
     EXPECT_EQ(documentPayments(), QList<Payment *>{existing});
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(CSVImportWindowTest, CancelWhileReadingClosesAtOnceAndTheReadingEndsUnseen)
+{
+    QStringList lines;
+    for (int i = 0; i < 4000; ++i)
+        lines.append(paymentLine());
+    const QString path = fixture.writeFile(u"many.csv"_s, lines.join(u'\n').toUtf8());
+    QPointer<CSVImportWindowController> window = openWindow();
+    startImport(window, path);
+    auto *reading = waitForScreen<CSVGeneratingPaymentsViewController>(window);
+    ASSERT_NE(reading, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading->progressIndicator()->value() > 0; }, 10000));
+    ASSERT_EQ(window->navigation()->currentController(), reading);
+    QTest::mouseClick(reading->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilClosed(window));
+    // The pass goes on in the import store alone and ends without a trace.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(documentPayments().isEmpty());
     EXPECT_FALSE(context().hasChanges());
 }
 
