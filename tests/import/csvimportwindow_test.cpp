@@ -201,7 +201,7 @@ TEST_F(CSVImportWindowTest, ShowsTheReadPaymentsAndErrorsAndImportsOnlyTheChosen
     CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
     ASSERT_NE(list, nullptr);
     CSVPaymentsTableModel *rows = list->tableModel();
-    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(rows->rowCount(), 3);
     EXPECT_EQ(list->textLabel()->text(), u"Total 3 Zahlungen, 2 gültig, 1 ungültig"_s);
     EXPECT_EQ(list->invalidLinesLabel()->text(),
