@@ -256,6 +256,11 @@ TEST_F(CSVImportWindowTest, ShowsTheReadPaymentsAndErrorsAndImportsOnlyTheChosen
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()),
               errors->tableView()->item(0)->text() + u'\n' + errors->tableView()->item(1)->text());
+    // A log that cannot be written is told, not silently missing.
+    logPath = QDir(fixture.folder()).filePath(u"missing/errors.txt"_s);
+    QTest::mouseClick(errors->saveLogButton(), Qt::LeftButton);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.takeFirst().messageText, LocalizedStrings::importCsvErrorListSaveLogFailed());
     QTest::mouseClick(errors->okButton(), Qt::LeftButton);
     ASSERT_EQ(waitForScreen<CSVPaymentsListViewController>(window), list);
 
