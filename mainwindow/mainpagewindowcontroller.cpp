@@ -1,8 +1,23 @@
 #include "mainpagewindowcontroller.h"
 
+#include "paymentlistdetailsviewcontroller.h"
+#include "paymentslistviewcontroller.h"
+#include "smartfolderpredicate.h"
+
+#include <app/document.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/organisingentities.h>
+#include <model/tablelayout.h>
 #include <ui/localizedstrings.h>
 
-#include <QLabel>
+#include <QAction>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -12,13 +27,175 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
     : DocumentWindowController(LocalizedStrings::lookup(u"general.windows.main.payments"_s), parent)
 {
     setShouldCloseDocument(true);
-    setContentViewController(new QLabel(titlePrefix(), this));
-    resize(900, 600);
+    m_opener = [this](Payment *payment) {
+        if (Document *owner = document())
+            owner->showPaymentDetails(payment);
+    };
+
+    auto *content = new QWidget;
+    m_groupsController = new PaymentsGroupsViewController;
+    m_listController = new PaymentsListViewController;
+    m_detailsController = new PaymentListDetailsViewController;
+    m_listSplit = new QSplitter(Qt::Horizontal);
+    m_listSplit->addWidget(m_listController);
+    m_listSplit->addWidget(m_detailsController);
+    m_listSplit->setStretchFactor(0, 3);
+    m_listSplit->setStretchFactor(1, 1);
+    m_groupsSplit = new QSplitter(Qt::Horizontal);
+    m_groupsSplit->addWidget(m_groupsController);
+    m_groupsSplit->addWidget(m_listSplit);
+    m_groupsSplit->setStretchFactor(1, 1);
+    m_groupsSplit->setSizes({200, 900});
+
+    createToolBar();
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_groupsSplit, 1);
+    setContentViewController(content);
+
+    m_groupsController->setDelegate(this);
+    m_listController->setOpenPayment([this](Payment *payment) { open(payment); });
+    m_listController->setPaymentsChanged([this] { updateToolbar(); });
+    connect(m_listController, &PaymentsListViewController::selectionChanged, this,
+            &MainPageWindowController::updateToolbar);
+
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(searchDelayMilliseconds);
+    connect(m_searchTimer, &QTimer::timeout, this, &MainPageWindowController::searchWithField);
+    // Each keystroke starts the wait anew, so one search runs once the typing pauses.
+    connect(m_searchField, &QLineEdit::textEdited, m_searchTimer, qOverload<>(&QTimer::start));
+
+    updateToolbar();
+    resize(1100, 650);
+}
+
+MainPageWindowController::~MainPageWindowController()
+{
+    // The panes must not call into this half-destroyed window while they go.
+    m_groupsController->setDelegate(nullptr);
+    m_listController->setPaymentsChanged({});
+    m_listController->setOpenPayment({});
+    disconnect(m_listController, nullptr, this, nullptr);
+}
+
+void MainPageWindowController::createToolBar()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_createNewItem = addToolAction(u"addPayment"_s, u"general.button.create"_s,
+                                    u"payments.tooltips.create_new"_s);
+    connect(m_createNewItem, &QAction::triggered, this, &MainPageWindowController::addPayment);
+    m_editItem = addToolAction(u"editAction"_s, u"general.button.edit"_s, u"general.button.edit"_s);
+    connect(m_editItem, &QAction::triggered, this, &MainPageWindowController::edit);
+
+    auto *spacer = new QWidget(m_toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolbar->addWidget(spacer);
+    m_searchField = new QLineEdit(m_toolbar);
+    m_searchField->setObjectName(u"searchWithField"_s);
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setPlaceholderText(LocalizedStrings::lookup(u"payments.name_button.search"_s));
+    m_searchField->setToolTip(LocalizedStrings::lookup(u"payments.name_button.search"_s));
+    m_searchField->setMaximumWidth(260);
+    m_toolbar->addWidget(m_searchField);
+}
+
+QAction *MainPageWindowController::addToolAction(const QString &name, const QString &labelKey,
+                                                 const QString &tooltipKey)
+{
+    QAction *action = m_toolbar->addAction(LocalizedStrings::lookup(labelKey));
+    action->setObjectName(name);
+    action->setToolTip(LocalizedStrings::lookup(tooltipKey));
+    return action;
 }
 
 void MainPageWindowController::setManagedObjectContext(platform::ObjectContext *context)
 {
     m_context = context;
+    m_groupsController->setManagedObjectContext(context);
+    m_listController->setManagedObjectContext(context);
+}
+
+void MainPageWindowController::open(Payment *payment)
+{
+    if (payment && m_opener)
+        m_opener(payment);
+}
+
+void MainPageWindowController::edit()
+{
+    const QList<Payment *> selected = m_listController->selectedPayments();
+    if (!selected.isEmpty())
+        open(selected.first());
+}
+
+void MainPageWindowController::addPayment()
+{
+    if (Document *owner = document())
+        owner->showNewPaymentWindow();
+}
+
+void MainPageWindowController::updateToolbar()
+{
+    const QList<Payment *> selected = m_listController->selectedPayments();
+    m_detailsController->setPayments(selected);
+    m_editItem->setEnabled(selected.size() == 1 &&
+                           selected.first()->listGroup() != SidebarGroup::trash);
+}
+
+void MainPageWindowController::searchWithField()
+{
+    m_searchTimer->stop();
+    m_groupsController->deselectAll();
+    m_listController->setSearchString(m_searchField->text());
+}
+
+void MainPageWindowController::findAction()
+{
+    m_searchField->setFocus(Qt::ShortcutFocusReason);
+    m_searchField->selectAll();
+}
+
+void MainPageWindowController::didSelect(const PaymentsGroupsViewController::Item &item,
+                                         DebitAccount *account)
+{
+    using Kind = PaymentsGroupsViewController::Item::Kind;
+    // A chosen row ends the search.
+    m_searchTimer->stop();
+    m_searchField->clear();
+    TableLayout *layout = nullptr;
+    switch (item.kind) {
+    case Kind::header:
+        return;
+    case Kind::group: {
+        platform::Predicate predicate = Payment::predicate(item.group);
+        if (account)
+            predicate = platform::Predicate::andPredicate(
+                {predicate, platform::Predicate::format(u"debitAccount = %@"_s, account)});
+        m_listController->setPredicate(predicate);
+        if (m_context) {
+            if (const TableLayoutPaymentGroup *row =
+                    TableLayoutPaymentGroup::fetch(rawGroup(item.group), account, *m_context))
+                layout = row->layout();
+        }
+        break;
+    }
+    case Kind::smartFolder:
+        m_listController->setPredicate(smartFolderPredicate(*item.smartFolder));
+        layout = item.smartFolder->layout();
+        break;
+    case Kind::tag:
+        m_listController->setPredicate(
+            platform::Predicate::format(u"isActive = true and tags contains %@"_s, item.tag));
+        layout = item.tag->layout();
+        break;
+    }
+    // Without a layout of its own the row keeps the one the list shows.
+    if (layout)
+        m_listController->apply(layout);
 }
 
 } // namespace tarnwick
