@@ -2,6 +2,7 @@
 
 #include "paymentlistdetailsviewcontroller.h"
 #include "paymentslistviewcontroller.h"
+#include "paymentsselection.h"
 #include "smartfolderpredicate.h"
 
 #include <app/document.h>
@@ -13,6 +14,8 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSet>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -30,6 +33,10 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
     m_opener = [this](Payment *payment) {
         if (Document *owner = document())
             owner->showPaymentDetails(payment);
+    };
+    m_presentAlert = [this](const AlertDescription &alert,
+                            MainPageAlertFactory::Completion completion) {
+        MainPageAlertFactory::show(this, alert, std::move(completion));
     };
 
     auto *content = new QWidget;
@@ -60,6 +67,10 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
     m_listController->setPaymentsChanged([this] { updateToolbar(); });
     connect(m_listController, &PaymentsListViewController::selectionChanged, this,
             &MainPageWindowController::updateToolbar);
+    QTableView *table = m_listController->tableView();
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this,
+            &MainPageWindowController::showContextMenu);
 
     m_searchTimer = new QTimer(this);
     m_searchTimer->setSingleShot(true);
@@ -90,6 +101,14 @@ void MainPageWindowController::createToolBar()
     connect(m_createNewItem, &QAction::triggered, this, &MainPageWindowController::addPayment);
     m_editItem = addToolAction(u"editAction"_s, u"general.button.edit"_s, u"general.button.edit"_s);
     connect(m_editItem, &QAction::triggered, this, &MainPageWindowController::edit);
+    m_trashItem = addToolAction(u"removeAction"_s, u"general.menu.edit.delete"_s,
+                                u"payments.tooltips.move_to_trash"_s);
+    connect(m_trashItem, &QAction::triggered, this,
+            [this] { remove(m_listController->selectedPayments()); });
+    m_duplicateItem =
+        addToolAction(u"copyAction"_s, u"payments.duplicate"_s, u"payments.duplicate.tooltip"_s);
+    connect(m_duplicateItem, &QAction::triggered, this,
+            [this] { duplicate(m_listController->selectedPayments()); });
 
     auto *spacer = new QWidget(m_toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -112,6 +131,14 @@ QAction *MainPageWindowController::addToolAction(const QString &name, const QStr
     return action;
 }
 
+QAction *MainPageWindowController::toolbarAction(const QString &name) const
+{
+    for (QAction *action : m_toolbar->actions())
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
 void MainPageWindowController::setManagedObjectContext(platform::ObjectContext *context)
 {
     m_context = context;
@@ -119,31 +146,20 @@ void MainPageWindowController::setManagedObjectContext(platform::ObjectContext *
     m_listController->setManagedObjectContext(context);
 }
 
-void MainPageWindowController::open(Payment *payment)
-{
-    if (payment && m_opener)
-        m_opener(payment);
-}
-
-void MainPageWindowController::edit()
-{
-    const QList<Payment *> selected = m_listController->selectedPayments();
-    if (!selected.isEmpty())
-        open(selected.first());
-}
-
-void MainPageWindowController::addPayment()
-{
-    if (Document *owner = document())
-        owner->showNewPaymentWindow();
-}
-
 void MainPageWindowController::updateToolbar()
 {
     const QList<Payment *> selected = m_listController->selectedPayments();
     m_detailsController->setPayments(selected);
-    m_editItem->setEnabled(selected.size() == 1 &&
-                           selected.first()->listGroup() != SidebarGroup::trash);
+    PaymentsSelection selection(selected);
+    const QSet<SidebarGroup> &groups = selection.groups();
+    m_trashItem->setEnabled(!selected.isEmpty());
+    m_duplicateItem->setEnabled(!selected.isEmpty());
+    m_editItem->setEnabled(selected.size() == 1 && !groups.contains(SidebarGroup::trash));
+    if (!selected.isEmpty())
+        m_trashItem->setToolTip(
+            LocalizedStrings::lookup(groups == QSet<SidebarGroup>{SidebarGroup::trash}
+                                         ? u"payments.tooltips.remove"_s
+                                         : u"payments.tooltips.move_to_trash"_s));
 }
 
 void MainPageWindowController::searchWithField()
@@ -176,6 +192,9 @@ void MainPageWindowController::didSelect(const PaymentsGroupsViewController::Ite
             predicate = platform::Predicate::andPredicate(
                 {predicate, platform::Predicate::format(u"debitAccount = %@"_s, account)});
         m_listController->setPredicate(predicate);
+        m_trashItem->setToolTip(LocalizedStrings::lookup(
+            item.group == SidebarGroup::trash ? u"payments.tooltips.remove"_s
+                                              : u"payments.tooltips.move_to_trash"_s));
         if (m_context) {
             if (const TableLayoutPaymentGroup *row =
                     TableLayoutPaymentGroup::fetch(rawGroup(item.group), account, *m_context))
