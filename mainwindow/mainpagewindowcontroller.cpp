@@ -10,6 +10,7 @@
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <model/tablelayout.h>
+#include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 
 #include <QAction>
@@ -81,15 +82,45 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
 
     updateToolbar();
     resize(1100, 650);
+    restoreFrames();
 }
 
 MainPageWindowController::~MainPageWindowController()
 {
+    saveFrames();
     // The panes must not call into this half-destroyed window while they go.
     m_groupsController->setDelegate(nullptr);
     m_listController->setPaymentsChanged({});
     m_listController->setOpenPayment({});
     disconnect(m_listController, nullptr, this, nullptr);
+}
+
+namespace {
+
+// The names under which the window's frame and its two split views are kept.
+const QString frameName = u"list_payments."_s;
+const QString groupsSplitName = u"list_payments_groups_split."_s;
+const QString listSplitName = u"list_payments_split."_s;
+
+} // namespace
+
+void MainPageWindowController::restoreFrames()
+{
+    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    if (const std::optional<QByteArray> frame = defaults.value<QByteArray>(frameName))
+        restoreGeometry(*frame);
+    if (const std::optional<QByteArray> split = defaults.value<QByteArray>(groupsSplitName))
+        m_groupsSplit->restoreState(*split);
+    if (const std::optional<QByteArray> split = defaults.value<QByteArray>(listSplitName))
+        m_listSplit->restoreState(*split);
+}
+
+void MainPageWindowController::saveFrames() const
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setValue(frameName, saveGeometry());
+    defaults.setValue(groupsSplitName, m_groupsSplit->saveState());
+    defaults.setValue(listSplitName, m_listSplit->saveState());
 }
 
 void MainPageWindowController::createToolBar()

@@ -99,6 +99,9 @@ private:
     void createToolBar();
     QAction *addToolAction(const QString &name, const QString &labelKey, const QString &tooltipKey);
     void showContextMenu(const QPoint &at);
+    /// The window's frame and split views as the user left them last.
+    void restoreFrames();
+    void saveFrames() const;
     void deleteForGood(const QList<Payment *> &payments);
     void moveToTrash(const QList<Payment *> &payments, bool prepared);
     QList<Payment *> livePayments(const QList<Payment *> &payments) const;

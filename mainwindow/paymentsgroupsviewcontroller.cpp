@@ -321,13 +321,31 @@ void PaymentsGroupsViewController::reloadItems()
     for (int row = 0; row < m_model->rowCount(); ++row)
         if (m_outline->isExpanded(m_model->index(row, 0)))
             expanded.insert(row);
+    const auto [row, child] = selectedPosition();
     m_items = items;
     const bool selecting = std::exchange(m_selecting, true);
     m_model->reset(items, objectsOf<DebitAccount>(m_accountsController));
-    for (const int row : std::as_const(expanded))
-        if (row < m_model->rowCount())
-            m_outline->setExpanded(m_model->index(row, 0), true);
+    for (const int open : std::as_const(expanded))
+        if (open < m_model->rowCount())
+            m_outline->setExpanded(m_model->index(open, 0), true);
+    // The same place stays selected, whatever row sits there now; nobody is told.
+    QModelIndex index = m_model->index(row, 0);
+    if (child >= 0)
+        index = m_model->index(child, 0, index);
+    if (index.isValid() && (m_model->flags(index) & Qt::ItemIsSelectable))
+        m_outline->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_selecting = selecting;
+}
+
+std::pair<int, int> PaymentsGroupsViewController::selectedPosition() const
+{
+    const QModelIndexList selected = m_outline->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return {-1, -1};
+    const QModelIndex index = selected.first();
+    if (index.internalId() != 0)
+        return {int(index.internalId() - 1), index.row()};
+    return {index.row(), -1};
 }
 
 std::optional<PaymentsGroupsViewController::Selection>
@@ -377,14 +395,7 @@ void PaymentsGroupsViewController::showEvent(QShowEvent *event)
 
 void PaymentsGroupsViewController::contentChanged()
 {
-    const QModelIndexList selected = m_outline->selectionModel()->selectedRows();
-    int row = -1;
-    int child = -1;
-    if (!selected.isEmpty()) {
-        const QModelIndex index = selected.first();
-        row = index.internalId() != 0 ? int(index.internalId() - 1) : index.row();
-        child = index.internalId() != 0 ? index.row() : -1;
-    }
+    auto [row, child] = selectedPosition();
     const bool couldExpand = m_model->groupsExpand();
     reloadItems();
     if (couldExpand != m_model->groupsExpand()) {

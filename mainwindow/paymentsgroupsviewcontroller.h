@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QTreeView;
 
@@ -92,6 +93,8 @@ private:
     void tellDelegate();
     void contextDestroyed();
     void showContextMenu(const QPoint &at);
+    /// The selected row and, for an account row, its place under the group; -1 for none.
+    std::pair<int, int> selectedPosition() const;
 
     QPointer<platform::ObjectContext> m_context;
     PaymentsGroupsViewControllerDelegate *m_delegate = nullptr;

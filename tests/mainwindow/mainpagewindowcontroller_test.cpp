@@ -11,6 +11,7 @@
 #include <model/tablelayout.h>
 #include <platform/clock.h>
 #include <platform/decimal.h>
+#include <platform/notificationcenter.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <ui/localizedstrings.h>
@@ -206,6 +207,10 @@ TEST_F(MainPageWindowTest, TheSidebarChoosesTheListedPayments)
     EXPECT_EQ(groups().selectedItem()->account, second);
     EXPECT_EQ(listedTitles(), QStringList{u"Zweit"_s});
 
+    // A new first tag reloads the rows; the chosen row stays.
+    platform::NotificationCenter::defaultCenter().post(u"DidTagCreateNotification"_s);
+    EXPECT_EQ(groups().selectedItem()->account, second);
+
     // A smart folder appears with its block, and lists what its conditions find.
     SmartFolder *folder = SmartFolder::insertNew(*context);
     folder->setName(u"Alles"_s);
@@ -216,6 +221,15 @@ TEST_F(MainPageWindowTest, TheSidebarChoosesTheListedPayments)
     EXPECT_EQ(groups().items().at(5).text,
               LocalizedStrings::lookup(u"main_window.smart_folders.title"_s));
     groups().selectRow(folderRow);
+    EXPECT_EQ(list().model()->rowCount(), 3);
+
+    // When the account rows go, the sidebar goes back to the new payments.
+    groups().selectRow(2, 0);
+    second->setIsDone(false);
+    settle();
+    EXPECT_EQ(outline->rowCount(outline->index(1, 0)), 0);
+    EXPECT_EQ(groups().selectedItem()->item,
+              PaymentsGroupsViewController::Item::ofGroup(SidebarGroup::payments));
     EXPECT_EQ(list().model()->rowCount(), 3);
 }
 
@@ -333,6 +347,16 @@ TEST_F(MainPageWindowTest, ALayoutArrangesAtMostTwelveColumnsAndSortsByAKnownKey
     // Nothing moves before the status column.
     header->moveSection(header->visualIndex(message), 0);
     EXPECT_EQ(header->visualIndex(PaymentsTableModel::status), 0);
+}
+
+TEST_F(MainPageWindowTest, TheNextWindowOpensWithTheLastFrame)
+{
+    openWindow();
+    window->resize(812, 533);
+    settle();
+    window.reset();
+    MainPageWindowController next;
+    EXPECT_EQ(next.size(), QSize(812, 533));
 }
 
 TEST_F(MainPageWindowTest, AClosedDocumentLeavesAnEmptyWindow)
