@@ -184,6 +184,8 @@ TEST_F(MainPageWindowTest, TheSidebarChoosesTheListedPayments)
     trashedTagged->addObject(u"tags"_s, tag);
     trashedTagged->setIsActive(false);
     openWindow();
+    QAbstractItemModelTester tester(groups().outlineView()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     // Header rows are shown but cannot be chosen; no smart folder means no folder block.
     using Kind = PaymentsGroupsViewController::Item::Kind;
