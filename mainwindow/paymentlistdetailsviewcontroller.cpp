@@ -2,7 +2,9 @@
 
 #include <model/basepayment.h>
 #include <model/dateformatters.h>
+#include <ui/localizedstrings.h>
 
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
@@ -34,12 +36,22 @@ PaymentListDetailsViewController::PaymentListDetailsViewController(QWidget *pare
     auto *content = new QWidget;
     m_cards = new QVBoxLayout(content);
     m_cards->addStretch();
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(content);
+    m_placeholder = new QLabel(LocalizedStrings::lookup(u"payments.no_selected"_s), this);
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    m_placeholder->setWordWrap(true);
+    QFont font = m_placeholder->font();
+    font.setPointSize(30);
+    font.setWeight(QFont::Thin);
+    m_placeholder->setFont(font);
+    m_placeholder->setForegroundRole(QPalette::PlaceholderText);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(m_scroll);
+    layout->addWidget(m_placeholder);
+    m_scroll->hide();
 }
 
 void PaymentListDetailsViewController::setPayments(const QList<Payment *> &payments)
@@ -49,15 +61,26 @@ void PaymentListDetailsViewController::setPayments(const QList<Payment *> &payme
         delete item->widget();
         delete item;
     }
-    const qsizetype first = std::max<qsizetype>(0, payments.size() - maximumShown);
-    for (qsizetype i = first; i < payments.size(); ++i) {
-        auto *card = new QLabel(summary(*payments.at(i)));
+    QList<Payment *> shown;
+    for (Payment *payment : payments)
+        if (payment->rawViewType() != rawValue(PaymentViewType::internationalCash))
+            shown.append(payment);
+    shown = shown.mid(std::max<qsizetype>(0, shown.size() - maximumShown));
+    for (const Payment *payment : std::as_const(shown)) {
+        auto *card = new QLabel(summary(*payment));
         card->setFrameShape(QFrame::StyledPanel);
         card->setTextInteractionFlags(Qt::TextSelectableByMouse);
         card->setMargin(12);
         card->setWordWrap(true);
         m_cards->insertWidget(m_cards->count() - 1, card);
     }
+    m_scroll->setVisible(!shown.isEmpty());
+    m_placeholder->setVisible(shown.isEmpty());
+}
+
+bool PaymentListDetailsViewController::isContentAvailable() const
+{
+    return m_cards->count() > 1;
 }
 
 QStringList PaymentListDetailsViewController::summaries() const

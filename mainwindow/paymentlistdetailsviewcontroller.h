@@ -3,6 +3,8 @@
 #include <QList>
 #include <QWidget>
 
+class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tarnwick {
@@ -10,7 +12,8 @@ namespace tarnwick {
 class Payment;
 
 /// The pane beside the payments list: a short read-only summary of the last three selected
-/// payments. It keeps only texts, never the payments themselves.
+/// payments (international cash payments have no form to show), or a grey placeholder. It
+/// keeps only texts, never the payments themselves.
 class PaymentListDetailsViewController final : public QWidget {
     Q_OBJECT
 
@@ -24,9 +27,13 @@ public:
     void setPayments(const QList<Payment *> &payments);
     /// The summaries shown, top to bottom.
     QStringList summaries() const;
+    /// Whether summaries are shown rather than the placeholder.
+    bool isContentAvailable() const;
 
 private:
     QVBoxLayout *m_cards = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QLabel *m_placeholder = nullptr;
 };
 
 } // namespace tarnwick

@@ -151,6 +151,8 @@ TEST_F(MainPageWindowTest, ListsTheNewPaymentsAndFollowsTheDocumentLive)
     EXPECT_EQ(list().model()->rowCount(), 2);
     EXPECT_EQ(listedSet(), (QSet<QString>{u"Miete"_s, u"Strom"_s}));
 
+    EXPECT_FALSE(window->detailsController()->isContentAvailable());
+
     // A selected row stays selected while others come and go.
     selectRows({list().model()->row(rent)});
     payment(u"Wasser"_s, "45");
