@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -78,7 +79,7 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
     m_searchTimer->setInterval(searchDelayMilliseconds);
     connect(m_searchTimer, &QTimer::timeout, this, &MainPageWindowController::searchWithField);
     // Each keystroke starts the wait anew, so one search runs once the typing pauses.
-    connect(m_searchField, &QLineEdit::textEdited, m_searchTimer, qOverload<>(&QTimer::start));
+    connect(m_searchField, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
 
     updateToolbar();
     resize(1100, 650);
@@ -211,8 +212,11 @@ void MainPageWindowController::didSelect(const PaymentsGroupsViewController::Ite
 {
     using Kind = PaymentsGroupsViewController::Item::Kind;
     // A chosen row ends the search.
+    {
+        const QSignalBlocker quiet(m_searchField);
+        m_searchField->clear();
+    }
     m_searchTimer->stop();
-    m_searchField->clear();
     TableLayout *layout = nullptr;
     switch (item.kind) {
     case Kind::header:

@@ -259,6 +259,7 @@ TEST_F(MainPageWindowTest, SearchWaitsForTheTypingAndLooksOutsideTheTrash)
     // Choosing a row again ends the search.
     groups().selectRow(2);
     EXPECT_TRUE(window->searchField()->text().isEmpty());
+    EXPECT_FALSE(window->searchTimer()->isActive());
     EXPECT_TRUE(list().searchString().isEmpty());
     EXPECT_EQ(listedTitles(), QStringList{u"Miete Garage"_s});
 }
