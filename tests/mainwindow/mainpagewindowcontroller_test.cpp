@@ -349,6 +349,14 @@ TEST_F(MainPageWindowTest, ALayoutArrangesAtMostTwelveColumnsAndSortsByAKnownKey
     EXPECT_EQ(header->sortIndicatorSection(), date);
     EXPECT_EQ(listedTitles(), (QStringList{u"Früh"_s, u"Spät"_s}));
 
+    // A click on a header sorts by its column; one without a sort key keeps the order.
+    header->setSortIndicator(PaymentsTableModel::column(u"currency"_s), Qt::DescendingOrder);
+    header->setSortIndicator(date, Qt::DescendingOrder);
+    EXPECT_EQ(listedTitles(), (QStringList{u"Spät"_s, u"Früh"_s}));
+    header->setSortIndicator(tags, Qt::AscendingOrder);
+    EXPECT_EQ(header->sortIndicatorSection(), date);
+    EXPECT_EQ(listedTitles(), (QStringList{u"Spät"_s, u"Früh"_s}));
+
     // Nothing moves before the status column.
     header->moveSection(header->visualIndex(message), 0);
     EXPECT_EQ(header->visualIndex(PaymentsTableModel::status), 0);
