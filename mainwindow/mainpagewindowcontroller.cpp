@@ -65,6 +65,7 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
     setContentViewController(content);
 
     m_groupsController->setDelegate(this);
+    m_groupsController->setDragSource(m_listController->tableView());
     m_listController->setOpenPayment([this](Payment *payment) { open(payment); });
     m_listController->setPaymentsChanged([this] { updateToolbar(); });
     connect(m_listController, &PaymentsListViewController::selectionChanged, this,
@@ -205,6 +206,12 @@ void MainPageWindowController::findAction()
 {
     m_searchField->setFocus(Qt::ShortcutFocusReason);
     m_searchField->selectAll();
+}
+
+std::optional<QList<Payment *>> MainPageWindowController::draggedPayments(const QList<int> &rows,
+                                                                          quint64 generation)
+{
+    return m_listController->draggedPayments(rows, generation);
 }
 
 void MainPageWindowController::didSelect(const PaymentsGroupsViewController::Item &item,

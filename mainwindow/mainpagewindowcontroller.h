@@ -90,6 +90,8 @@ public:
     void findAction();
 
     void didSelect(const PaymentsGroupsViewController::Item &item, DebitAccount *account) override;
+    std::optional<QList<Payment *>> draggedPayments(const QList<int> &rows,
+                                                    quint64 generation) override;
 
     /// "delete", "duplicatePayment", "restore" and "find", for the selected payments.
     bool perform(const QString &item) override;

@@ -1,6 +1,10 @@
 #include "paymentsgroupsviewcontroller.h"
 
+#include "draggingpaymentsinfo.h"
+#include "paymentstablemodel.h"
+
 #include <entry/paymentviewmodel.h>
+#include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <platform/notificationcenter.h>
@@ -10,17 +14,20 @@
 #include <ui/localizedstrings.h>
 
 #include <QAbstractItemModel>
+#include <QDropEvent>
 #include <QFont>
 #include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMimeData>
 #include <QSet>
 #include <QShowEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -101,7 +108,10 @@ bool operator==(const Item &left, const Item &right)
 /// two or more of them. A child index carries its parent's row plus one as internal id.
 class PaymentsGroupsModel final : public QAbstractItemModel {
 public:
-    using QAbstractItemModel::QAbstractItemModel;
+    explicit PaymentsGroupsModel(PaymentsGroupsViewController *controller)
+        : QAbstractItemModel(controller)
+        , m_controller(controller)
+    {}
 
     void reset(QList<Item> items, QList<DebitAccount *> accounts)
     {
@@ -144,7 +154,21 @@ public:
             return Qt::NoItemFlags;
         if (index.internalId() == 0 && m_items.at(index.row()).kind == Item::Kind::header)
             return Qt::ItemIsEnabled;
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    }
+    QStringList mimeTypes() const override { return {DraggingPaymentsInfo::pasteboardType()}; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    // Drops land on rows only, never between them.
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                         const QModelIndex &parent) const override
+    {
+        return data && row < 0 && m_controller->canDrop(*data, parent);
+    }
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override
+    {
+        return canDropMimeData(data, action, row, column, parent) &&
+               m_controller->drop(*data, parent);
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -207,6 +231,7 @@ private:
         return {};
     }
 
+    PaymentsGroupsViewController *m_controller;
     QList<Item> m_items;
     QList<DebitAccount *> m_accounts;
 };
@@ -221,6 +246,10 @@ PaymentsGroupsViewController::PaymentsGroupsViewController(QWidget *parent)
     m_outline->setSelectionMode(QAbstractItemView::SingleSelection);
     m_outline->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_outline->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_outline->setDragDropMode(QAbstractItemView::DropOnly);
+    m_outline->setDragDropOverwriteMode(true);
+    m_outline->setDefaultDropAction(Qt::MoveAction);
+    m_outline->viewport()->installEventFilter(this);
     connect(m_outline, &QWidget::customContextMenuRequested, this,
             &PaymentsGroupsViewController::showContextMenu);
     connect(m_outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -391,6 +420,71 @@ void PaymentsGroupsViewController::showEvent(QShowEvent *event)
     // The sidebar opens on the new payments every time it appears.
     if (!event->spontaneous())
         selectRow(1);
+}
+
+bool PaymentsGroupsViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Row numbers in a drag mean rows of this window's list: drags from elsewhere are refused.
+    if (watched == m_outline->viewport() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop)) {
+        auto *drag = static_cast<QDropEvent *>(event);
+        if (!m_dragSource || drag->source() != m_dragSource) {
+            drag->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::optional<QList<Payment *>>
+PaymentsGroupsViewController::droppedPayments(const QMimeData &dragged) const
+{
+    if (!m_delegate)
+        return std::nullopt;
+    const DraggingPaymentsInfo info = DraggingPaymentsInfo::fromString(
+        QString::fromUtf8(dragged.data(DraggingPaymentsInfo::pasteboardType())));
+    bool known = false;
+    const quint64 generation =
+        dragged.data(PaymentsTableModel::generationType()).toULongLong(&known);
+    if (!known)
+        return std::nullopt;
+    return m_delegate->draggedPayments(info.rowIndexes(), generation);
+}
+
+bool PaymentsGroupsViewController::canDrop(const QMimeData &dragged,
+                                           const QModelIndex &target) const
+{
+    if (!target.isValid() || !m_context)
+        return false;
+    if (target.internalId() != 0) {
+        // An account takes only new payments, and only under the new payments; whether they
+        // are new is asked of the payments themselves, not of the drag's flag.
+        if (m_items.value(int(target.internalId() - 1)).group != Group::payments)
+            return false;
+        const std::optional<QList<Payment *>> payments = droppedPayments(dragged);
+        return payments && std::all_of(payments->cbegin(), payments->cend(), [](Payment *p) {
+                   return p->listGroup() == SidebarGroup::payments;
+               });
+    }
+    return m_items.value(target.row()).kind == Item::Kind::tag && droppedPayments(dragged);
+}
+
+bool PaymentsGroupsViewController::drop(const QMimeData &dragged, const QModelIndex &target)
+{
+    if (!canDrop(dragged, target))
+        return false;
+    const QList<Payment *> payments = droppedPayments(dragged).value_or(QList<Payment *>());
+    if (target.internalId() != 0) {
+        DebitAccount *account = m_model->accounts().value(target.row());
+        for (Payment *payment : payments)
+            payment->setDebitAccount(account);
+        return true;
+    }
+    Tag *tag = m_items.value(target.row()).tag;
+    for (Payment *payment : payments)
+        payment->addObject(u"tags"_s, tag);
+    return true;
 }
 
 void PaymentsGroupsViewController::contentChanged()

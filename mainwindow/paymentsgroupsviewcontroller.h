@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+class QMimeData;
+class QModelIndex;
 class QTreeView;
 
 namespace tarnwick {
@@ -20,6 +22,7 @@ class ObjectContext;
 } // namespace platform
 
 class DebitAccount;
+class Payment;
 class PaymentsGroupsModel;
 class PaymentsGroupsViewControllerDelegate;
 class SmartFolder;
@@ -82,9 +85,17 @@ public:
     /// Leaves no row selected, telling nobody.
     void deselectAll();
     QTreeView *outlineView() const { return m_outline; }
+    /// The only widget whose drags the sidebar takes: the payments list of its window.
+    void setDragSource(const QObject *source) { m_dragSource = source; }
+    /// Whether dragged payment rows may be dropped on \a target: new payments on an account
+    /// under the new payments, any payments on a tag.
+    bool canDrop(const QMimeData &dragged, const QModelIndex &target) const;
+    /// Moves the dragged payments to the target's account, or tags them.
+    bool drop(const QMimeData &dragged, const QModelIndex &target);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setUpFetches();
@@ -95,6 +106,7 @@ private:
     void showContextMenu(const QPoint &at);
     /// The selected row and, for an account row, its place under the group; -1 for none.
     std::pair<int, int> selectedPosition() const;
+    std::optional<QList<Payment *>> droppedPayments(const QMimeData &dragged) const;
 
     QPointer<platform::ObjectContext> m_context;
     PaymentsGroupsViewControllerDelegate *m_delegate = nullptr;
@@ -104,6 +116,7 @@ private:
     QList<Item> m_items;
     QTreeView *m_outline = nullptr;
     PaymentsGroupsModel *m_model = nullptr;
+    const QObject *m_dragSource = nullptr;
     bool m_selecting = false;
 };
 
@@ -114,6 +127,10 @@ public:
     /// The chosen row changed to \a item, with the account of an account row.
     virtual void didSelect(const PaymentsGroupsViewController::Item &item,
                            DebitAccount *account) = 0;
+    /// The payments at \a rows of the payments list, when the list still holds the rows of
+    /// \a generation; none otherwise.
+    virtual std::optional<QList<Payment *>> draggedPayments(const QList<int> &rows,
+                                                            quint64 generation) = 0;
 };
 
 } // namespace tarnwick

@@ -97,6 +97,10 @@ void PaymentsListViewController::setUpTable()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
+    // Rows are dragged onto the sidebar's accounts and tags; the list itself takes no drops.
+    m_table->setDragEnabled(true);
+    m_table->setDragDropMode(QAbstractItemView::DragOnly);
+    m_table->setDefaultDropAction(Qt::MoveAction);
     m_table->installEventFilter(this);
 
     QHeaderView *header = m_table->horizontalHeader();
@@ -242,6 +246,19 @@ QList<Payment *> PaymentsListViewController::selectedPayments() const
     QList<Payment *> payments;
     for (const QModelIndex &row : std::as_const(rows))
         if (Payment *payment = m_model->payment(row.row()))
+            payments.append(payment);
+    return payments;
+}
+
+std::optional<QList<Payment *>>
+PaymentsListViewController::draggedPayments(const QList<int> &rows, quint64 generation) const
+{
+    // Row numbers mean something only for the rows they were taken from.
+    if (generation != m_model->generation())
+        return std::nullopt;
+    QList<Payment *> payments;
+    for (const int row : rows)
+        if (Payment *payment = m_model->payment(row))
             payments.append(payment);
     return payments;
 }

@@ -78,6 +78,10 @@ public:
     /// The menu of the table's header: one checkable item per identified column, in table
     /// order, that shows or hides it.
     QMenu *makeHeaderMenu();
+    /// The payments at \a rows of a drag made from this list when its rows were at
+    /// \a generation; none when the list has changed since.
+    std::optional<QList<Payment *>> draggedPayments(const QList<int> &rows,
+                                                    quint64 generation) const;
     /// Opens the payment of \a row, when there is one.
     void openRow(int row);
 

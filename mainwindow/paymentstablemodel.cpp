@@ -1,5 +1,6 @@
 #include "paymentstablemodel.h"
 
+#include "draggingpaymentsinfo.h"
 #include "paymentcolumns.h"
 
 #include <model/basepayment.h>
@@ -8,7 +9,10 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QMimeData>
 #include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -90,6 +94,51 @@ QVariant PaymentsTableModel::headerData(int section, Qt::Orientation orientation
     return LocalizedStrings::lookup(paymentColumns().at(section - firstIdentified).headerKey);
 }
 
+Qt::ItemFlags PaymentsTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList PaymentsTableModel::mimeTypes() const
+{
+    return {DraggingPaymentsInfo::pasteboardType(), generationType()};
+}
+
+QString PaymentsTableModel::generationType()
+{
+    return u"application/x-tarnwick-payments-generation"_s;
+}
+
+QMimeData *PaymentsTableModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes)
+        if (index.isValid() && !rows.contains(index.row()))
+            rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    bool allNew = true;
+    for (const int row : std::as_const(rows)) {
+        const Payment *dragged = payment(row);
+        if (!dragged || dragged->listGroup() != SidebarGroup::payments) {
+            allNew = false;
+            break;
+        }
+    }
+    auto *data = new QMimeData;
+    data->setData(DraggingPaymentsInfo::pasteboardType(),
+                  DraggingPaymentsInfo::fromRows(allNew, rows).pasteboardString().toUtf8());
+    data->setData(generationType(), QByteArray::number(m_generation));
+    return data;
+}
+
+Qt::DropActions PaymentsTableModel::supportedDragActions() const
+{
+    return Qt::MoveAction;
+}
+
 QString PaymentsTableModel::identifier(int column)
 {
     if (column < firstIdentified || column >= int(paymentColumns().size()) + firstIdentified)
@@ -135,6 +184,7 @@ void PaymentsTableModel::setPayments(const QList<Payment *> &payments)
 
 void PaymentsTableModel::clear()
 {
+    ++m_generation;
     beginResetModel();
     m_objects.clear();
     m_rows.clear();
@@ -165,6 +215,7 @@ void PaymentsTableModel::merge(QList<platform::ManagedObject *> next)
         qsizetype first = last;
         while (first > 0 && !nextSet.contains(m_objects.at(first - 1)))
             --first;
+        ++m_generation;
         beginRemoveRows({}, int(first), int(last));
         m_objects.remove(first, last - first + 1);
         endRemoveRows();
@@ -188,6 +239,7 @@ void PaymentsTableModel::merge(QList<platform::ManagedObject *> next)
         qsizetype last = first;
         while (last + 1 < next.size() && !oldSet.contains(next.at(last + 1)))
             ++last;
+        ++m_generation;
         beginInsertRows({}, int(first), int(last));
         m_objects =
             m_objects.mid(0, first) + next.mid(first, last - first + 1) + m_objects.mid(first);
@@ -202,6 +254,7 @@ void PaymentsTableModel::merge(QList<platform::ManagedObject *> next)
 
 void PaymentsTableModel::reorder(const QList<platform::ManagedObject *> &kept)
 {
+    ++m_generation;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QHash<const platform::ManagedObject *, int> newRows;
     for (int row = 0; row < kept.size(); ++row)

@@ -30,6 +30,16 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    /// Dragged rows carry their numbers (`DraggingPaymentsInfo`) and the list's generation.
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    /// The drag type of the generation of the rows a drag was made from.
+    static QString generationType();
+    /// Counts every change of which payment sits in which row.
+    quint64 generation() const { return m_generation; }
 
     /// The column identifier of a model column; empty for the status column.
     static QString identifier(int column);
@@ -57,6 +67,7 @@ private:
     QList<platform::ManagedObject *> m_objects;
     QHash<const platform::ManagedObject *, int> m_rows;
     std::unique_ptr<platform::ObjectSorter> m_sorter;
+    quint64 m_generation = 0;
 };
 
 } // namespace tarnwick

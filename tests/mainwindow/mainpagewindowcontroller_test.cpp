@@ -18,6 +18,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -360,6 +362,60 @@ TEST_F(MainPageWindowTest, ALayoutArrangesAtMostTwelveColumnsAndSortsByAKnownKey
     // Nothing moves before the status column.
     header->moveSection(header->visualIndex(message), 0);
     EXPECT_EQ(header->visualIndex(PaymentsTableModel::status), 0);
+}
+
+TEST_F(MainPageWindowTest, DroppedRowsMoveNewPaymentsToAnAccountOrTagAnyPayments)
+{
+    DebitAccount *second = debitAccount(u"Zweitkonto"_s);
+    Payment *rent = payment(u"Miete"_s, "1500");
+    Payment *sent = payment(u"Versandt"_s, "20");
+    sent->setInArchive(true);
+    Tag *tag = Tag::insertNew(*context);
+    tag->setStringValue(u"Haus"_s);
+    payment(u"Markiert"_s, "1")->addObject(u"tags"_s, tag);
+    openWindow();
+    list().setPredicate(std::nullopt);
+    QAbstractItemModel *outline = groups().outlineView()->model();
+    const QModelIndex newUnderSecond = outline->index(1, 0, outline->index(1, 0));
+    const QModelIndex sentUnderSecond = outline->index(1, 0, outline->index(2, 0));
+    const QModelIndex tagRow =
+        outline->index(rowOf(PaymentsGroupsViewController::Item::Kind::tag), 0);
+    ASSERT_EQ(outline->data(newUnderSecond).toString(), u"Zweitkonto"_s);
+    const auto drag = [this](const QList<Payment *> &payments) {
+        QModelIndexList indexes;
+        for (const Payment *dragged : payments)
+            indexes.append(list().model()->index(list().model()->row(dragged), 1));
+        return std::unique_ptr<QMimeData>(list().model()->mimeData(indexes));
+    };
+
+    // A drop lands on a row, never between rows; sent payments never move to an account.
+    const auto both = drag({rent, sent});
+    EXPECT_FALSE(outline->canDropMimeData(both.get(), Qt::MoveAction, 0, 0, newUnderSecond));
+    EXPECT_FALSE(outline->dropMimeData(both.get(), Qt::MoveAction, -1, -1, newUnderSecond));
+    EXPECT_EQ(sent->debitAccount(), account);
+    const auto one = drag({rent});
+    EXPECT_FALSE(outline->canDropMimeData(one.get(), Qt::MoveAction, -1, -1, sentUnderSecond));
+    EXPECT_FALSE(outline->canDropMimeData(one.get(), Qt::MoveAction, -1, -1, outline->index(1, 0)));
+    EXPECT_TRUE(outline->dropMimeData(one.get(), Qt::MoveAction, -1, -1, newUnderSecond));
+    EXPECT_EQ(rent->debitAccount(), second);
+
+    // Any payments take a tag.
+    EXPECT_TRUE(outline->dropMimeData(both.get(), Qt::MoveAction, -1, -1, tagRow));
+    EXPECT_TRUE(rent->tags().contains(tag));
+    EXPECT_TRUE(sent->tags().contains(tag));
+
+    // Rows of a list that changed since the drag began name other payments: refused.
+    const auto stale = drag({rent});
+    payment(u"Neu"_s, "2");
+    settle();
+    EXPECT_FALSE(outline->canDropMimeData(stale.get(), Qt::MoveAction, -1, -1, tagRow));
+
+    // A drag from anywhere but this window's list is not taken.
+    const auto foreign = drag({rent});
+    QDragEnterEvent enter(groups().outlineView()->visualRect(tagRow).center(), Qt::MoveAction,
+                          foreign.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(groups().outlineView()->viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 TEST_F(MainPageWindowTest, TheNextWindowOpensWithTheLastFrame)
