@@ -17,12 +17,14 @@
 #include <ui/localizedstrings.h>
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QTimeZone>
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -313,6 +316,19 @@ TEST_F(MainPageWindowTest, ALayoutArrangesAtMostTwelveColumnsAndSortsByAKnownKey
     payment(u"Spät"_s, "2")->setExecutionDate(QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
     openWindow();
 
+    // Before any layout: the default columns, and a header menu that shows and hides them.
+    QHeaderView *header = list().tableView()->horizontalHeader();
+    std::unique_ptr<QMenu> menu(list().makeHeaderMenu());
+    ASSERT_EQ(menu->actions().size(), 12);
+    EXPECT_EQ(std::count_if(menu->actions().cbegin(), menu->actions().cend(),
+                            [](const QAction *item) { return item->isChecked(); }),
+              7);
+    EXPECT_EQ(menu->actions().at(7)->text(),
+              LocalizedStrings::lookup(u"payments.headers.popup.message"_s));
+    EXPECT_TRUE(header->isSectionHidden(PaymentsTableModel::column(u"message"_s)));
+    menu->actions().at(7)->trigger();
+    EXPECT_FALSE(header->isSectionHidden(PaymentsTableModel::column(u"message"_s)));
+
     auto *layout = context->insert<TableLayout>(TableLayout::entityName.toString());
     const QStringList ids = {u"message"_s, u"date"_s, u"Amount"_s, u"amount"_s};
     for (const QString &id : ids) {
@@ -334,7 +350,6 @@ TEST_F(MainPageWindowTest, ALayoutArrangesAtMostTwelveColumnsAndSortsByAKnownKey
     layout->setAscending(true);
     list().apply(layout);
 
-    QHeaderView *header = list().tableView()->horizontalHeader();
     const int message = PaymentsTableModel::column(u"message"_s);
     const int date = PaymentsTableModel::column(u"date"_s);
     const int amount = PaymentsTableModel::column(u"amount"_s);
