@@ -41,22 +41,9 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
         MainPageAlertFactory::show(this, alert, std::move(completion));
     };
 
-    auto *content = new QWidget;
-    m_groupsController = new PaymentsGroupsViewController;
-    m_listController = new PaymentsListViewController;
-    m_detailsController = new PaymentListDetailsViewController;
-    m_listSplit = new QSplitter(Qt::Horizontal);
-    m_listSplit->addWidget(m_listController);
-    m_listSplit->addWidget(m_detailsController);
-    m_listSplit->setStretchFactor(0, 3);
-    m_listSplit->setStretchFactor(1, 1);
-    m_groupsSplit = new QSplitter(Qt::Horizontal);
-    m_groupsSplit->addWidget(m_groupsController);
-    m_groupsSplit->addWidget(m_listSplit);
-    m_groupsSplit->setStretchFactor(1, 1);
-    m_groupsSplit->setSizes({200, 900});
-
+    createPanes();
     createToolBar();
+    auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -123,6 +110,23 @@ void MainPageWindowController::saveFrames() const
     defaults.setValue(frameName, saveGeometry());
     defaults.setValue(groupsSplitName, m_groupsSplit->saveState());
     defaults.setValue(listSplitName, m_listSplit->saveState());
+}
+
+void MainPageWindowController::createPanes()
+{
+    m_groupsController = new PaymentsGroupsViewController;
+    m_listController = new PaymentsListViewController;
+    m_detailsController = new PaymentListDetailsViewController;
+    m_listSplit = new QSplitter(Qt::Horizontal);
+    m_listSplit->addWidget(m_listController);
+    m_listSplit->addWidget(m_detailsController);
+    m_listSplit->setStretchFactor(0, 3);
+    m_listSplit->setStretchFactor(1, 1);
+    m_groupsSplit = new QSplitter(Qt::Horizontal);
+    m_groupsSplit->addWidget(m_groupsController);
+    m_groupsSplit->addWidget(m_listSplit);
+    m_groupsSplit->setStretchFactor(1, 1);
+    m_groupsSplit->setSizes({200, 900});
 }
 
 void MainPageWindowController::createToolBar()

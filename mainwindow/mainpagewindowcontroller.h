@@ -98,6 +98,8 @@ public:
     std::optional<bool> validate(const QString &item, int tag) override;
 
 private:
+    /// The sidebar, the list and the details pane in their split views.
+    void createPanes();
     void createToolBar();
     QAction *addToolAction(const QString &name, const QString &labelKey, const QString &tooltipKey);
     void showContextMenu(const QPoint &at);
