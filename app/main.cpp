@@ -112,11 +112,13 @@ int main(int argc, char *argv[])
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     std::unique_ptr<WelcomeWindow> welcome;
 
-    // Every window gets the same menus; the items go to the document of the window in front when
-    // it answers them, else to the program.
+    // Every window gets the same menus; the items go to the window in front, then its document,
+    // when they answer them, else to the program.
     MenuDispatcher dispatcher;
     dispatcher.setActiveTarget(
         []() -> MenuTarget * { return documentOfWindow(QApplication::activeWindow()); });
+    dispatcher.setWindowTarget(
+        []() -> MenuTarget * { return dynamic_cast<MenuTarget *>(QApplication::activeWindow()); });
 
     DocumentController::Services documentServices;
     documentServices.documentServices = DocumentServices::system();
