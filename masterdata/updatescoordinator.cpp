@@ -1,6 +1,7 @@
 #include "updatescoordinator.h"
 
 #include "externaldatahelper.h"
+#include "versionupdatewindowcontroller.h"
 
 #include <platform/userdefaults.h>
 #include <ui/storyboardscene.h>
@@ -60,6 +61,10 @@ void registerUpdateScenes()
     StoryboardScene::registerFactory(StoryboardScene::Welcome::dataUpdates(), [] {
         return std::unique_ptr<QObject>(std::make_unique<UpdateDataViewController>(
             ExternalDataHelper::shared(), platform::UserDefaults::standard()));
+    });
+    StoryboardScene::registerFactory(StoryboardScene::VersionUpdate::initialScene(), [] {
+        return std::unique_ptr<QObject>(
+            std::make_unique<VersionUpdateWindowController>(platform::UserDefaults::standard()));
     });
 }
 
