@@ -2,6 +2,7 @@
 
 #include "appcast.h"
 #include "versionupdateviewcontroller.h"
+#include "versionupdatewindowcontroller.h"
 
 #include <platform/result.h>
 
@@ -20,7 +21,6 @@ namespace tarnwick {
 
 class AppVersionChecker;
 class Downloader;
-class VersionUpdateWindowController;
 
 namespace platform {
 class UserDefaults;

@@ -1,5 +1,6 @@
 #include "updatedataviewcontroller.h"
 
+#include "applicationquit.h"
 #include "externaldatahelper.h"
 #include "updateitemmanager.h"
 #include "updateitemview.h"
@@ -78,6 +79,7 @@ UpdateDataViewController::UpdateDataViewController(ExternalDataHelper &helper,
     , m_defaults(defaults)
 {
     setHelper(&helper);
+    watchApplicationQuit();
     setWindowTitle(LocalizedStrings::welcomeUpdatesTitle());
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(LocalizedStrings::welcomeUpdatesTitle(), this);
@@ -207,6 +209,17 @@ void UpdateDataViewController::showEvent(QShowEvent *event)
 
 void UpdateDataViewController::closeEvent(QCloseEvent *event)
 {
+    // The program on its way out does not wait for the sets: what runs is cancelled, and what
+    // was stored stays.
+    if (isApplicationQuitting()) {
+        m_finished = true;
+        m_windowShouldBeClosed = true;
+        if (m_quitAlert)
+            m_quitAlert->close();
+        m_helper.cancelAllUpdates();
+        event->accept();
+        return;
+    }
     // The window only closes by itself; the user is asked first.
     event->ignore();
     if (m_loadingCopies || m_finished || m_quitAlert)

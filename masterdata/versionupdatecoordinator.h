@@ -2,6 +2,7 @@
 
 #include "appcast.h"
 #include "versionupdateviewcontroller.h"
+#include "versionupdatewindowcontroller.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,8 +11,6 @@
 #include <optional>
 
 namespace tarnwick {
-
-class VersionUpdateWindowController;
 
 /// Runs the version-update window of the start: shows it over every other window when a newer
 /// version is offered and hands back once the user has chosen.

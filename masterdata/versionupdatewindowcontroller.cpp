@@ -1,5 +1,6 @@
 #include "versionupdatewindowcontroller.h"
 
+#include "applicationquit.h"
 #include "versionupdateviewcontroller.h"
 
 #include <ui/localizedstrings.h>
@@ -20,6 +21,7 @@ VersionUpdateWindowController::VersionUpdateWindowController(platform::UserDefau
     layout->addWidget(m_content);
     setWindowTitle(LocalizedStrings::updateAppWindowTitle());
     resize(560, 420);
+    watchApplicationQuit();
 }
 
 void VersionUpdateWindowController::showEvent(QShowEvent *event)
@@ -32,6 +34,12 @@ void VersionUpdateWindowController::showEvent(QShowEvent *event)
 
 void VersionUpdateWindowController::closeEvent(QCloseEvent *event)
 {
+    // The program on its way out: no choice was made, and nothing more is started from here.
+    if (isApplicationQuitting()) {
+        m_content->setDelegate(nullptr);
+        event->accept();
+        return;
+    }
     if (m_content->windowShouldClose())
         event->accept();
     else

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -258,6 +260,38 @@ TEST_F(UpdateWindow, ClosingAsksAndYesCancelsTheRunningUpdates)
         QTest::qWait(5);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(rowCount(store(), u"InternationalPayment"_s), 0);
+}
+
+using UpdateWindowDeathTest = UpdateWindow;
+
+TEST_F(UpdateWindowDeathTest, TheProgramQuittingClosesItWithoutAskingAndCancelsTheUpdates)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const ExternalData kind : allExternalData)
+        if (kind != ExternalData::payments)
+            switchOff({kind});
+    server.setResponse(u"/qz2/master/izv_list.txt"_s, {200, QByteArray(4096, 'x'), true, 1024});
+    coordinator.start(serverList(), [this] { ++done; });
+    window = coordinator.updateDataController();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return row(ExternalData::payments)->progressIndicator()->value() == 20; }, 5000));
+
+    // What the program does on the quit command or a termination signal; it ends the event
+    // loops of the process, so it runs in a process of its own.
+    EXPECT_EXIT(
+        {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+            // Closed without asking, and the start does not go on from a program on its way out.
+            const bool closed = !window->isVisible() && !window->quitAlert() &&
+                                window->windowShouldBeClosed() && done == 0;
+            std::_Exit(closed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The user closing the window is asked as before.
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->quitAlert(), nullptr);
 }
 
 /// A set that only reports the status it is given.

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -180,6 +182,25 @@ TEST(VersionUpdateCoordinator, ShowsTheWindowOnlyForAnOfferedVersionAndGoesOnAft
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST(VersionUpdateCoordinatorDeathTest, TheProgramQuittingClosesTheWindowAndStartsNothingMore)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    registerUpdateScenes();
+    VersionUpdateCoordinator coordinator;
+    int done = 0;
+    ASSERT_TRUE(coordinator.start(offered(), [&done] { ++done; }));
+    QPointer<VersionUpdateWindowController> window = coordinator.updateDataController();
+    // Quitting ends the event loops of the process, so it runs in a process of its own.
+    EXPECT_EXIT(
+        {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+            std::_Exit(!window->isVisible() && done == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(window->isVisible());
 }
 
 } // namespace
