@@ -49,14 +49,16 @@ void UpdateItemView::setUpLayout()
     m_statusField->setMinimumWidth(120);
     setFixedHeight(rowHeight);
 
+    // Icon 10 after the row's edge, name 10 after the icon, the bar 5 from its neighbours.
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setSpacing(0);
     layout->addWidget(m_iconView, 0, Qt::AlignVCenter);
+    layout->addSpacing(10);
     layout->addWidget(m_textField, 0, Qt::AlignVCenter);
-    layout->addSpacing(-5);
+    layout->addSpacing(5);
     layout->addWidget(m_progressIndicator, 1, Qt::AlignVCenter);
-    layout->addSpacing(-5);
+    layout->addSpacing(5);
     layout->addWidget(m_statusField, 0, Qt::AlignVCenter);
 }
 
