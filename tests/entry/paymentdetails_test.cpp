@@ -1,0 +1,301 @@
+#include "entryfixture.h"
+
+#include <entry/nationalpaymenttypeviewcontroller.h>
+#include <entry/paymentdetailsviewcontroller.h>
+#include <entry/paymentformscenes.h>
+#include <entry/paymentmetadataviewcontroller.h>
+#include <entry/paymentviewmodel.h>
+#include <entry/qrpaymenttypeviewcotroller.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <platform/undomanager.h>
+#include <ui/errorpopupbutton.h>
+#include <ui/errortextfield.h>
+#include <ui/localizedstrings.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using namespace std::chrono_literals;
+
+QList<Payment *> storedPayments(platform::ObjectContext &context)
+{
+    QList<Payment *> payments;
+    const auto fetched = context.fetch(Payment::fetchRequest());
+    if (fetched) {
+        for (platform::ManagedObject *object : *fetched) {
+            if (auto *payment = dynamic_cast<Payment *>(object))
+                payments.append(payment);
+        }
+    }
+    return payments;
+}
+
+std::optional<QString> hintText(const ErrorDisplayable *control)
+{
+    const auto hint = control->hint();
+    return hint ? std::optional(hint->text) : std::nullopt;
+}
+
+void type(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+class PaymentDetails : public ::testing::Test {
+protected:
+    PaymentDetails()
+    {
+        registerPaymentFormScenes();
+        debit = fixture.account(u"Hauptkonto"_s, u"CH9300762011623852957"_s, true);
+        debit->setIsDone(true);
+        debit->setIsActive(true);
+        other = fixture.account(u"Lohnkonto"_s, u"CH5604835012345678009"_s);
+        other->setIsDone(true);
+        other->setIsActive(true);
+    }
+
+    /// A window editing \a model, shown.
+    PaymentDetailsViewController *open(PaymentViewModel *model)
+    {
+        details = std::make_unique<PaymentDetailsViewController>();
+        details->setShouldValidateWhenAppear(false);
+        // One undo step for each change, whatever the turns of the event loop.
+        details->undoManager()->setGroupsByEvent(false);
+        details->setPaymentViewModel(model);
+        details->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(details.get()));
+        return details.get();
+    }
+
+    PaymentViewModel *newPayment(PaymentViewType viewType)
+    {
+        auto *model = new PaymentViewModel(PaymentViewModel::Value::forPayment(), *fixture.context);
+        model->setType(viewType);
+        // A Monday, after the pinned today.
+        model->setExecutionDate(QDateTime(QDate(2025, 2, 3), QTime(0, 0)));
+        return model;
+    }
+
+    void chooseAccount(DebitAccount *account)
+    {
+        ErrorPopUpButton *popup = details->metadataViewController()->debitAccountButton();
+        const int index = popup->findText(account->name().value_or(QString()));
+        ASSERT_GE(index, 0);
+        popup->setCurrentIndex(index);
+        Q_EMIT popup->activated(index);
+    }
+
+    void fillAddress(PaymentTypeViewController &form, const QString &name, const QString &street,
+                     const QString &postalCode, const QString &city)
+    {
+        type(form.firstAddressNameField(), name);
+        type(form.firstAddressStreetField(), street);
+        type(form.firstAddressPostalCodeField(), postalCode);
+        type(form.firstAddressCityField(), city);
+    }
+
+    test::EntryFixture fixture;
+    DebitAccount *debit = nullptr;
+    DebitAccount *other = nullptr;
+    std::unique_ptr<PaymentDetailsViewController> details;
+};
+
+TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
+{
+    open(newPayment(PaymentViewType::qr));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    EXPECT_EQ(details->saveButton()->text(), LocalizedStrings::lookup(u"general.button.create"_s));
+    // Another account brings a new form.
+    chooseAccount(other);
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(metadata->creditorAccountField(), u"CH4431999123000889012"_s);
+    type(metadata->amountField(), u"1250.50"_s);
+    fillAddress(*form, u"Robert Schneider AG"_s, u"Rue du Lac"_s, u"2501"_s, u"Biel"_s);
+    type(form->secondAddressNameField(), u"Pia Rutschmann"_s);
+    type(form->currencyField(), u"eur"_s);
+    type(form->referenceField(), u"rf18539007547034"_s);
+    type(form->messageField(), u"Rechnung 4711"_s);
+    // The reference shows in its groups once its editing has ended.
+    EXPECT_EQ(form->referenceField()->text(), u"RF18 0000 0000 0539 0075 4703 4"_s);
+
+    details->saveButton()->click();
+    EXPECT_FALSE(details->isVisible());
+
+    const QList<Payment *> payments = storedPayments(*fixture.context);
+    ASSERT_EQ(payments.size(), 1);
+    const PaymentViewModel stored(PaymentViewModel::Value::forPayment(payments.first()),
+                                  *fixture.context);
+    EXPECT_EQ(stored.type(), PaymentViewType::qr);
+    EXPECT_EQ(stored.debitAccount(), other);
+    EXPECT_EQ(stored.firstNumber().remove(u' '), u"CH4431999123000889012"_s);
+    EXPECT_EQ(stored.amount(), *platform::Decimal::fromString(u"1250.50"_s));
+    EXPECT_EQ(stored.currencyCode(), u"EUR"_s);
+    EXPECT_EQ(stored.referenceNumber().remove(u' '), u"RF1800000000053900754703 4"_s.remove(u' '));
+    EXPECT_EQ(stored.message(), u"Rechnung 4711"_s);
+    EXPECT_EQ(stored.firstAddress()->name(), u"Robert Schneider AG"_s);
+    EXPECT_EQ(stored.firstAddress()->street(), u"Rue du Lac"_s);
+    EXPECT_EQ(stored.firstAddress()->postalCode(), u"2501"_s);
+    EXPECT_EQ(stored.firstAddress()->city(), u"Biel"_s);
+    EXPECT_EQ(stored.secondAddress()->name(), u"Pia Rutschmann"_s);
+}
+
+TEST_F(PaymentDetails, ANationalMessageKeepsItsFilledLinesAndOneUndoRestoresIt)
+{
+    open(newPayment(PaymentViewType::national));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<NationalPaymentTypeViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    PaymentViewModel *model = details->paymentViewModel();
+    model->setMessage(u"Erste\n\nDritte\nVierte"_s);
+    EXPECT_EQ(form->firstMessageField()->text(), u"Erste"_s);
+    EXPECT_TRUE(form->secondMessageField()->text().isEmpty());
+    EXPECT_EQ(form->thridMessageField()->text(), u"Dritte"_s);
+
+    // No line takes more than 34 characters.
+    type(form->secondMessageField(), QString(40, u'x'));
+    EXPECT_EQ(form->secondMessageField()->text().size(), 34);
+    form->thridMessageField()->setFocus();
+    EXPECT_EQ(model->message(), u"Erste\n"_s + QString(34, u'x') + u"\nDritte"_s);
+
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_EQ(model->message(), u"Erste\n\nDritte\nVierte"_s);
+    EXPECT_TRUE(form->secondMessageField()->text().isEmpty());
+
+    // Saving writes the national payment with its creditor and bank.
+    type(details->metadataViewController()->creditorAccountField(), u"CH9300762011623852957"_s);
+    type(details->metadataViewController()->amountField(), u"80"_s);
+    fillAddress(*form, u"Muster AG"_s, u"Bahnhofstrasse 1"_s, u"3000"_s, u"Bern"_s);
+    type(form->secondAddressNameField(), u"UBS"_s);
+    type(form->secondAddressPostalCodeField(), u"8098"_s);
+    type(form->secondAddressCityField(), u"Bern"_s);
+    details->saveButton()->click();
+    const QList<Payment *> payments = storedPayments(*fixture.context);
+    ASSERT_EQ(payments.size(), 1);
+    const PaymentViewModel stored(PaymentViewModel::Value::forPayment(payments.first()),
+                                  *fixture.context);
+    EXPECT_EQ(stored.type(), PaymentViewType::national);
+    EXPECT_EQ(stored.secondAddress()->name(), u"UBS"_s);
+    // Leaving the third line's field ended its editing: the filled lines only.
+    EXPECT_EQ(stored.message(), u"Erste\nDritte"_s);
+}
+
+TEST_F(PaymentDetails, AnInvalidEntryShowsItsErrorsAndSavesNothing)
+{
+    open(newPayment(PaymentViewType::qr));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    chooseAccount(debit);
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(metadata->creditorAccountField(), u"CH44 3199 9123 0008 8901 3"_s);
+    type(form->referenceField(), u"12"_s);
+    details->saveButton()->click();
+
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+    EXPECT_EQ(hintText(metadata->creditorAccountField()),
+              LocalizedStrings::lookup(u"create_payments.error.national.account"_s));
+    EXPECT_EQ(hintText(dynamic_cast<ErrorDisplayable *>(metadata->amountField())),
+              LocalizedStrings::lookup(u"create_payments.error.little_amount"_s));
+    EXPECT_EQ(hintText(form->referenceField()),
+              LocalizedStrings::lookup(u"create_payments.error.orange.reference_invalid"_s));
+    EXPECT_EQ(hintText(form->firstAddressNameField()),
+              LocalizedStrings::lookup(u"create_payments.error.name"_s));
+    EXPECT_EQ(hintText(metadata->debitAccountButton()), std::nullopt);
+
+    // Mended, the field loses its error at the next save.
+    type(metadata->amountField(), u"10"_s);
+    details->saveButton()->click();
+    EXPECT_EQ(hintText(dynamic_cast<ErrorDisplayable *>(metadata->amountField())), std::nullopt);
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+}
+
+TEST_F(PaymentDetails, CancelLeavesTheStoredPaymentAsItWas)
+{
+    Payment *payment = Payment::insertNew(*fixture.context);
+    payment->setDebitAccount(debit);
+    payment->setRawViewType(qint32(PaymentViewType::qr));
+    payment->setAmount(*platform::Decimal::fromString(u"5"_s));
+    payment->setMessage(u"Alt"_s);
+    ASSERT_TRUE(fixture.context->save().has_value());
+
+    open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+    EXPECT_EQ(details->saveButton()->text(), LocalizedStrings::lookup(u"general.button.save"_s));
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->messageField()->text(), u"Alt"_s);
+    type(form->messageField(), u"Neu"_s);
+    type(details->metadataViewController()->amountField(), u"99"_s);
+    form->firstAddressNameField()->setFocus();
+    EXPECT_EQ(details->paymentViewModel()->message(), u"Neu"_s);
+
+    QTest::keyClick(form->firstAddressNameField(), Qt::Key_Escape);
+    EXPECT_FALSE(details->isVisible());
+    EXPECT_EQ(payment->message(), u"Alt"_s);
+    EXPECT_EQ(payment->amount(), *platform::Decimal::fromString(u"5"_s));
+    EXPECT_FALSE(fixture.context->hasChanges());
+}
+
+TEST_F(PaymentDetails, SaveDoesNothingWhileSubmitIsDisabled)
+{
+    open(newPayment(PaymentViewType::qr));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(details->metadataViewController()->creditorAccountField(), u"CH9300762011623852957"_s);
+    type(details->metadataViewController()->amountField(), u"12"_s);
+    fillAddress(*form, u"Muster AG"_s, u"Weg 1"_s, u"3000"_s, u"Bern"_s);
+
+    details->disableSubmit(2000ms);
+    EXPECT_FALSE(details->saveButton()->isEnabled());
+    details->saveAction();
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+    // Nothing was checked either.
+    EXPECT_EQ(hintText(form->firstAddressNameField()), std::nullopt);
+
+    QSignalSpy over(details->submitTimer(), &QTimer::timeout);
+    details->submitTimer()->start(0);
+    ASSERT_TRUE(over.wait());
+    EXPECT_TRUE(details->saveButton()->isEnabled());
+    details->saveButton()->click();
+    EXPECT_EQ(storedPayments(*fixture.context).size(), 1);
+}
+
+TEST_F(PaymentDetails, ChangingTheTypeOfAnEmptyFormSwapsTheFormAndUndoSwapsItBack)
+{
+    open(newPayment(PaymentViewType::qr));
+    QComboBox *types = details->metadataViewController()->typeButton();
+    const int national =
+        types->findText(LocalizedStrings::lookup(u"payment_details.metadata.types.national"_s));
+    ASSERT_GE(national, 0);
+    types->setCurrentIndex(national);
+    Q_EMIT types->activated(national);
+    EXPECT_EQ(details->paymentViewModel()->type(), PaymentViewType::national);
+    EXPECT_NE(dynamic_cast<NationalPaymentTypeViewController *>(details->controller()), nullptr);
+
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_EQ(details->paymentViewModel()->type(), PaymentViewType::qr);
+    EXPECT_NE(dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller()), nullptr);
+    EXPECT_EQ(types->currentText(),
+              LocalizedStrings::lookup(u"payment_details.metadata.types.qr"_s));
+}
+
+} // namespace
+} // namespace tarnwick
