@@ -2,13 +2,16 @@
 
 #include <entry/nationalpaymenttypeviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
+#include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
 #include <entry/paymentviewmodel.h>
 #include <entry/qrpaymenttypeviewcotroller.h>
 #include <model/basepayment.h>
+#include <model/address.h>
 #include <model/debitaccount.h>
 #include <platform/undomanager.h>
+#include <platform/userdefaults.h>
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
 #include <ui/localizedstrings.h>
@@ -295,6 +298,81 @@ TEST_F(PaymentDetails, ChangingTheTypeOfAnEmptyFormSwapsTheFormAndUndoSwapsItBac
     EXPECT_NE(dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller()), nullptr);
     EXPECT_EQ(types->currentText(),
               LocalizedStrings::lookup(u"payment_details.metadata.types.qr"_s));
+}
+
+TEST_F(PaymentDetails, TheWindowClosesWhenItsPaymentIsTrashedOrDeletedElsewhere)
+{
+    Payment *payment = Payment::insertNew(*fixture.context);
+    payment->setDebitAccount(debit);
+    payment->setRawViewType(qint32(PaymentViewType::national));
+    payment->setIsActive(true);
+    ASSERT_TRUE(fixture.context->save().has_value());
+    fixture.context->processPendingChanges();
+
+    open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+    payment->setMessage(u"Anders"_s);
+    fixture.context->processPendingChanges();
+    EXPECT_TRUE(details->isVisible());
+    payment->setIsActive(false);
+    fixture.context->processPendingChanges();
+    EXPECT_FALSE(details->isVisible());
+
+    open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+    fixture.context->deleteObject(payment);
+    fixture.context->processPendingChanges();
+    EXPECT_FALSE(details->isVisible());
+}
+
+TEST_F(PaymentDetails, TheTemplateCheckboxMakesATemplateWithoutThePaymentData)
+{
+    open(newPayment(PaymentViewType::qr));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(details->metadataViewController()->creditorAccountField(), u"CH9300762011623852957"_s);
+    type(details->metadataViewController()->amountField(), u"12"_s);
+    fillAddress(*form, u"Muster AG"_s, u"Weg 1"_s, u"3000"_s, u"Bern"_s);
+    type(form->messageField(), u"Nur hier"_s);
+    details->templateCheckboxButton()->setChecked(true);
+    details->saveButton()->click();
+
+    ASSERT_EQ(storedPayments(*fixture.context).size(), 1);
+    const auto templates = fixture.context->fetch(PaymentTemplate::fetchRequest());
+    ASSERT_TRUE(templates.has_value());
+    ASSERT_EQ(templates->size(), 1);
+    auto *made = dynamic_cast<PaymentTemplate *>(templates->first());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->message().value_or(QString()), QString());
+    EXPECT_EQ(made->creditorAddress() ? made->creditorAddress()->name() : std::nullopt,
+              std::optional(u"Muster AG"_s));
+}
+
+TEST_F(PaymentDetails, TheWindowIsTitledAfterItsPaymentAndReopensWhereItWasClosed)
+{
+    platform::UserDefaults::standard().remove(PaymentDetailsWindowController::frameSaveName());
+    auto first = std::make_unique<PaymentDetailsWindowController>();
+    auto *content = dynamic_cast<PaymentDetailsViewController *>(first->contentViewController());
+    ASSERT_NE(content, nullptr);
+    content->setShouldValidateWhenAppear(false);
+    content->setPaymentViewModel(newPayment(PaymentViewType::qr));
+    first->showWindow();
+    EXPECT_EQ(first->windowTitle(),
+              LocalizedStrings::lookup(u"payment_details.title.payment.new"_s));
+    first->move(123, 145);
+    const QPoint corner = first->frameGeometry().topLeft();
+    first->close();
+
+    auto second = std::make_unique<PaymentDetailsWindowController>();
+    auto *edited = dynamic_cast<PaymentDetailsViewController *>(second->contentViewController());
+    edited->setShouldValidateWhenAppear(false);
+    edited->setPaymentViewModel(
+        new PaymentViewModel(PaymentViewModel::Value::forTemplate(), *fixture.context));
+    second->showWindow();
+    EXPECT_EQ(second->windowTitle(),
+              LocalizedStrings::lookup(u"payment_details.title.template.new"_s));
+    EXPECT_EQ(second->frameGeometry().topLeft(), corner);
+    second->close();
+    platform::UserDefaults::standard().remove(PaymentDetailsWindowController::frameSaveName());
 }
 
 } // namespace
