@@ -1,7 +1,9 @@
 #include "paymentformscenes.h"
 
 #include "nationalpaymenttypeviewcontroller.h"
+#include "orangepaymenttypeviewcontroller.h"
 #include "qrpaymenttypeviewcotroller.h"
+#include "redpaymenttypeviewcontroller.h"
 
 #include <ui/storyboardscene.h>
 
@@ -37,6 +39,8 @@ void registerPaymentFormScenes()
     using Scenes = StoryboardScene::Payments;
     StoryboardScene::registerFactory(Scenes::qr(), make<QRPaymentTypeViewCotroller>());
     StoryboardScene::registerFactory(Scenes::national(), make<NationalPaymentTypeViewController>());
+    StoryboardScene::registerFactory(Scenes::orange(), make<OrangePaymentTypeViewController>());
+    StoryboardScene::registerFactory(Scenes::red(), make<RedPaymentTypeViewController>());
 }
 
 bool hasPaymentTypeForm(PaymentViewType type)
@@ -68,7 +72,9 @@ std::unique_ptr<PaymentTypeViewController> makePaymentTypeForm(PaymentViewType t
     case PaymentViewType::qr:
         return instantiate(Scenes::qr());
     case PaymentViewType::orange:
+        return instantiate(Scenes::orange());
     case PaymentViewType::red:
+        return instantiate(Scenes::red());
     case PaymentViewType::international:
     case PaymentViewType::internationalCash:
         return nullptr;

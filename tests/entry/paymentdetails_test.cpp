@@ -1,12 +1,14 @@
 #include "entryfixture.h"
 
 #include <entry/nationalpaymenttypeviewcontroller.h>
+#include <entry/orangepaymenttypeviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
 #include <entry/paymentviewmodel.h>
 #include <entry/qrpaymenttypeviewcotroller.h>
+#include <entry/redpaymenttypeviewcontroller.h>
 #include <model/basepayment.h>
 #include <model/address.h>
 #include <model/debitaccount.h>
@@ -373,6 +375,59 @@ TEST_F(PaymentDetails, TheWindowIsTitledAfterItsPaymentAndReopensWhereItWasClose
     EXPECT_EQ(second->frameGeometry().topLeft(), corner);
     second->close();
     platform::UserDefaults::standard().remove(PaymentDetailsWindowController::frameSaveName());
+}
+
+TEST_F(PaymentDetails, AnOrangeSlipWithItsReferenceIsStored)
+{
+    open(newPayment(PaymentViewType::orange));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<OrangePaymentTypeViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(details->metadataViewController()->creditorAccountField(), u"01-162-8"_s);
+    type(details->metadataViewController()->amountField(), u"10"_s);
+    type(form->referenceField(), u"210000000003139471430009017"_s);
+    form->firstAddressNameField()->setFocus();
+    EXPECT_EQ(form->referenceField()->text(), u"21 00000 00003 13947 14300 09017"_s);
+    EXPECT_FALSE(form->euroSignView()->isVisibleTo(form));
+    details->paymentViewModel()->setCurrencyCode(u"Eur"_s);
+    EXPECT_TRUE(form->euroSignView()->isVisibleTo(form));
+    details->paymentViewModel()->setCurrencyCode(u"CHF"_s);
+    details->saveButton()->click();
+
+    const QList<Payment *> payments = storedPayments(*fixture.context);
+    ASSERT_EQ(payments.size(), 1);
+    const PaymentViewModel stored(PaymentViewModel::Value::forPayment(payments.first()),
+                                  *fixture.context);
+    EXPECT_EQ(stored.type(), PaymentViewType::orange);
+    EXPECT_EQ(stored.referenceNumber().remove(u' '), u"210000000003139471430009017"_s);
+    EXPECT_EQ(stored.firstNumber(), u"01-162-8"_s);
+}
+
+TEST_F(PaymentDetails, ARedSlipLimitsItsLinesByTheFormatAndKeepsATypedIBAN)
+{
+    other->setRawFormat(2);
+    debit->setRawFormat(1);
+    open(newPayment(PaymentViewType::red));
+    chooseAccount(other);
+    auto *form = dynamic_cast<RedPaymentTypeViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(form->messageField(0), QString(40, u'a'));
+    EXPECT_EQ(form->messageField(0)->text().size(), 28);
+
+    // Any text reaches the model as typed; the check comes with the save.
+    type(form->ibanNumberField(), u"DE89370400440532013000"_s);
+    form->messageField(1)->setFocus();
+    EXPECT_EQ(details->paymentViewModel()->secondNumber(), u"DE89370400440532013000"_s);
+    EXPECT_EQ(details->paymentViewModel()->message(), QString(28, u'a'));
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_TRUE(details->paymentViewModel()->secondNumber().isEmpty());
+    EXPECT_TRUE(form->ibanNumberField()->text().isEmpty());
+
+    chooseAccount(debit);
+    form = dynamic_cast<RedPaymentTypeViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(form->messageField(0), QString(40, u'a'));
+    EXPECT_EQ(form->messageField(0)->text().size(), 34);
 }
 
 } // namespace
