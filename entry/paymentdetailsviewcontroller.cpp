@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -65,6 +66,12 @@ PaymentDetailsViewController::PaymentDetailsViewController(QWidget *parent)
     connect(m_saveButton, &QPushButton::clicked, this, &PaymentDetailsViewController::saveAction);
     connect(m_cancelButton, &QPushButton::clicked, this,
             &PaymentDetailsViewController::dismissController);
+    // Undo and redo of the window's own history, for the popups and check boxes; a text field
+    // keeps its own typing undo.
+    auto *undo = new QShortcut(QKeySequence::Undo, this, [this] { m_manager->undo(); });
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    auto *redo = new QShortcut(QKeySequence::Redo, this, [this] { m_manager->redo(); });
+    redo->setContext(Qt::WidgetWithChildrenShortcut);
     m_submitTimer->setSingleShot(true);
     // The timer dies with the controller, so a window closed meanwhile is left alone.
     connect(m_submitTimer, &QTimer::timeout, this, [this] {

@@ -173,7 +173,11 @@ QList<PaymentViewType> PaymentMetadataViewController::selectableTypes()
 void PaymentMetadataViewController::setPaymentViewModel(PaymentViewModel *model)
 {
     unbind();
+    disconnect(m_contextConnection);
     m_paymentViewModel = model;
+    if (platform::ObjectContext *context = model ? model->context() : nullptr)
+        m_contextConnection = connect(context, &platform::ObjectContext::objectsDidChange, this,
+                                      &PaymentMetadataViewController::accountsDidChange);
     reloadAccountsPopup();
     if (model)
         bind(*model);
@@ -480,6 +484,29 @@ void PaymentMetadataViewController::reloadAccountsPopup()
     changeAccount(nullptr);
     if (m_delegate)
         m_delegate->reloadPaymentTypeForm();
+}
+
+void PaymentMetadataViewController::accountsDidChange(const platform::ObjectsChange &change)
+{
+    // A fixed account (template, payment order, archive) stays as it is.
+    if (!m_debitAccountButton->isEnabled())
+        return;
+    const auto isAccount = [](platform::ManagedObject *object) {
+        return dynamic_cast<DebitAccount *>(object) != nullptr;
+    };
+    // A payment given to an account changes the account too; only what the popup shows counts.
+    const auto isShownChange = [&change, &isAccount](platform::ManagedObject *object) {
+        if (!isAccount(object))
+            return false;
+        const QVariantMap previous = change.previousValues.value(object);
+        return std::ranges::any_of(
+            QStringList{u"name"_s, u"number"_s, u"isActive"_s, u"isDone"_s},
+            [&previous](const QString &key) { return previous.contains(key); });
+    };
+    if (std::ranges::any_of(change.inserted, isAccount) ||
+        std::ranges::any_of(change.updated, isShownChange) ||
+        std::ranges::any_of(change.deleted, isAccount))
+        reloadAccountsPopup();
 }
 
 void PaymentMetadataViewController::reloadCurrencies()

@@ -16,6 +16,10 @@ class QLineEdit;
 
 namespace tarnwick {
 
+namespace platform {
+struct ObjectsChange;
+}
+
 class AmountField;
 class DebitAccount;
 class ErrorDatePicker;
@@ -91,6 +95,7 @@ public:
     void changeCurrency(const QString &code, bool selectInPopup);
 
 private:
+    void accountsDidChange(const platform::ObjectsChange &change);
     void bind(PaymentViewModel &model);
     void reloadAccountsPopup();
     void reloadCurrencies();
@@ -121,6 +126,7 @@ private:
     ErrorDatePicker *m_executionDatePicker = nullptr;
     QLabel *m_titleLabel = nullptr;
     QLineEdit *m_titleField = nullptr;
+    QMetaObject::Connection m_contextConnection;
     /// Parent of this model's subscriptions, replaced with the model.
     QObject *m_modelScope = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include <model/address.h>
 #include <model/debitaccount.h>
+#include <platform/notificationcenter.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
@@ -115,6 +116,13 @@ PaymentTypeViewController::PaymentTypeViewController(QWidget *parent)
           m_secondAddressStreetField, m_secondAddressBuildingField, m_secondAddressPostalCodeField,
           m_secondAddressCityField})
         connect(field, &QLineEdit::textChanged, this, [this, field] { checkLength(field); });
+    // A template applied by the metadata pane brings what the bindings do not carry.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        u"PaymentMetadataViewControllerDidSelectTemplate"_s, nullptr, this,
+        [this](const platform::Notification &) {
+            if (m_paymentViewModel)
+                update(*m_paymentViewModel);
+        });
 }
 
 PaymentTypeViewController::~PaymentTypeViewController() = default;

@@ -430,5 +430,32 @@ TEST_F(PaymentDetails, ARedSlipLimitsItsLinesByTheFormatAndKeepsATypedIBAN)
     EXPECT_EQ(form->messageField(0)->text().size(), 34);
 }
 
+TEST_F(PaymentDetails, TheAccountPopupFollowsTheStoreAndHasNoChoiceForTemplates)
+{
+    open(newPayment(PaymentViewType::qr));
+    chooseAccount(other);
+    ErrorPopUpButton *popup = details->metadataViewController()->debitAccountButton();
+    ASSERT_EQ(popup->count(), 2);
+    DebitAccount *added = fixture.account(u"Alpha"_s, u"CH5604835012345678009"_s);
+    added->setIsDone(true);
+    added->setIsActive(true);
+    fixture.context->processPendingChanges();
+    ASSERT_EQ(popup->count(), 3);
+    EXPECT_EQ(popup->itemText(0), u"Alpha"_s);
+    EXPECT_EQ(popup->currentText(), u"Lohnkonto"_s);
+    EXPECT_EQ(details->paymentViewModel()->debitAccount(), other);
+
+    open(new PaymentViewModel(PaymentViewModel::Value::forTemplate(), *fixture.context));
+    popup = details->metadataViewController()->debitAccountButton();
+    EXPECT_EQ(popup->currentIndex(), 0);
+    EXPECT_EQ(popup->currentText(),
+              LocalizedStrings::lookup(u"payment_details.metadata.automatic_number"_s));
+    EXPECT_FALSE(popup->isEnabled());
+    EXPECT_EQ(details->paymentViewModel()->debitAccount(), nullptr);
+    EXPECT_EQ(hintText(popup), std::nullopt);
+    EXPECT_TRUE(details->metadataViewController()->titleField()->isVisibleTo(details.get()));
+    EXPECT_FALSE(details->templateCheckboxButton()->isVisibleTo(details.get()));
+}
+
 } // namespace
 } // namespace tarnwick
