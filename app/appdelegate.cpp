@@ -1,6 +1,7 @@
 #include "appdelegate.h"
 
 #include "document.h"
+#include "licenseagreement.h"
 #include "scripting/documentscripting.h"
 #include "scripting/scriptingapplication.h"
 #include "scripting/scriptingdocument.h"
@@ -177,6 +178,14 @@ void AppDelegate::startDidFinish()
     if (hasVersionInfo() && isVersionInfoDue() && m_services.showVersionInfo)
         m_services.showVersionInfo();
     m_defaults.setValue(u"version_info.last_version"_s, appVersion());
+}
+
+void AppDelegate::openLicenseAgreement()
+{
+    const QUrl address = LicenseAgreement::address(m_defaults);
+    if (m_services.openUrl && !m_services.openUrl(address))
+        qWarning("The licence agreement %s could not be opened",
+                 qUtf8Printable(address.toString()));
 }
 
 void AppDelegate::startPhoneServer()

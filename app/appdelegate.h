@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@ public:
         std::function<void()> stopPhoneServer;
         /// Ends the scanner companion process; answers whether it is gone.
         std::function<bool(qint64 processId)> endScanner;
+        /// Opens an address in the user's default browser; false when that failed.
+        std::function<bool(const QUrl &address)> openUrl;
     };
 
     AppDelegate(platform::UserDefaults &defaults, Services services, StartCoordinator::Steps steps,
@@ -64,6 +67,9 @@ public:
     void openFiles(const QStringList &paths);
     /// Stops the phone server and ends the scanner companion this start launched.
     void willTerminate();
+
+    /// Opens the web page of the licence agreement in the user's language.
+    void openLicenseAgreement();
 
     void startDidFinish() override;
     void startPhoneServer() override;

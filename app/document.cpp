@@ -169,6 +169,7 @@ platform::Result<void> Document::configurePersistentStore(const QString &path,
     m_context->setUndoManager(m_undoManager.get());
     m_contextObserver = std::make_unique<ManagedObjectContextObserver>(m_context.get());
     m_closed = false;
+    m_writeFailed = false;
     return {};
 }
 
@@ -195,6 +196,7 @@ platform::Result<void> Document::write(const QString &path)
 
 void Document::handleWriteFailure(const QString &path, const platform::Error &error)
 {
+    m_writeFailed = true;
     if (isCorruptDatabase(error)) {
         // The store's connections go before the script moves the file.
         close();
@@ -248,6 +250,8 @@ void Document::close()
     if (m_closed)
         return;
     m_closed = true;
+    if (!m_writeFailed)
+        Q_EMIT aboutToClose();
     // Nothing of a closed document can be undone.
     m_undoManager->removeAllActions();
     m_paymentsObserver.reset();

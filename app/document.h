@@ -179,6 +179,9 @@ public:
     static QString describe(const platform::Error &error);
 
 Q_SIGNALS:
+    /// The document is closing and still has its context: the last moment to write changes.
+    /// Not sent when a failed write closes it, so that the failure is not met a second time.
+    void aboutToClose();
     void closed();
 
 private:
@@ -202,6 +205,7 @@ private:
     std::unique_ptr<QObject> m_paymentsObserver;
     bool m_isValidAccount = false;
     bool m_closed = false;
+    bool m_writeFailed = false;
 };
 
 } // namespace tarnwick

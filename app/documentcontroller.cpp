@@ -75,6 +75,19 @@ Document *DocumentController::currentDocument() const
     return m_documents.isEmpty() ? nullptr : m_documents.last();
 }
 
+void DocumentController::setTerminated(bool terminated)
+{
+    m_terminated = terminated;
+    if (!terminated)
+        return;
+    // A failed write closes its document, which leaves the list while it is walked.
+    const QList<Document *> open = m_documents;
+    for (Document *document : open) {
+        if (DocumentAutosave *autosave = m_autosaves.value(document))
+            autosave->saveNow();
+    }
+}
+
 void DocumentController::presentError(const platform::Error &error) const
 {
     AlertDescription alert;
@@ -138,28 +151,40 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
             return;
         }
     }
-    auto manager = std::make_shared<MigrationManager>(path);
-    if (!manager->needsMigration()) {
+    // A second conversion of the same file would race the first one over it and end in two
+    // documents on one file: the request waits for the running conversion instead.
+    if (const auto converting = m_converting.find(wanted); converting != m_converting.end()) {
+        converting->append({display, std::move(completion)});
+        return;
+    }
+    std::optional<Migration> migration = migrationFor(path);
+    if (!migration) {
         openConverted(path, display, completion);
         return;
     }
+    m_converting.insert(wanted, {});
     std::function<void()> closeWindow =
         m_services.showMigrationWindow ? m_services.showMigrationWindow() : std::function<void()>();
     const QPointer<DocumentController> self(this);
-    QThreadPool::globalInstance()->start([self, manager, path, display, completion, closeWindow] {
-        const auto migrated = manager->migrate();
+    QThreadPool::globalInstance()->start([self, migrate = std::move(*migration), path, wanted,
+                                          display, completion, closeWindow] {
+        const auto migrated = migrate();
         std::optional<MigrationManager::Failure> failure;
         if (!migrated)
             failure = migrated.error();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, path, display, completion, closeWindow, failure] {
+            [self, path, wanted, display, completion, closeWindow, failure] {
                 if (closeWindow)
                     closeWindow();
                 if (!self)
                     return;
+                const QList<WaitingOpen> waiting = self->m_converting.take(wanted);
                 if (!failure) {
                     self->openConverted(path, display, completion);
+                    // They find the document open now.
+                    for (const WaitingOpen &request : waiting)
+                        self->openDocument(path, request.display, request.completion);
                     return;
                 }
                 const auto *error = std::get_if<MigrationManager::Error>(&*failure);
@@ -178,6 +203,17 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
     });
 }
 
+std::optional<DocumentController::Migration>
+DocumentController::migrationFor(const QString &path) const
+{
+    if (m_services.migrationFor)
+        return m_services.migrationFor(path);
+    auto manager = std::make_shared<MigrationManager>(path);
+    if (!manager->needsMigration())
+        return std::nullopt;
+    return Migration([manager] { return manager->migrate(); });
+}
+
 void DocumentController::openConverted(const QString &path, bool display,
                                        const Completion &completion)
 {
@@ -187,10 +223,12 @@ void DocumentController::openConverted(const QString &path, bool display,
             completion(nullptr, false, opened.error());
         return;
     }
+    auto *autosave = new DocumentAutosave(*document, m_services.autosaveDelay);
     if (m_services.observeDocument)
         m_services.observeDocument(*document);
     Document *added = document.release();
     added->setParent(this);
+    m_autosaves.insert(added, autosave);
     addDocument(added);
     if (display && m_services.showDocument)
         m_services.showDocument(*added);
@@ -221,6 +259,7 @@ void DocumentController::removeDocument(Document *document)
         return;
     document->disconnect(this);
     document->deleteLater();
+    m_autosaves.remove(document);
     const QString path = m_paths.take(document);
     const auto recorded = m_defaults.value<QUrl>(lastOpenedKey);
     const QUrl removed = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "documentautosave.h"
 #include "documentservices.h"
 
+#include <model/migrationmanager.h>
 #include <platform/result.h>
 #include <ui/alertdescription.h>
 
@@ -11,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +34,9 @@ public:
     /// The document type of new documents.
     static constexpr const char *documentType = "brevandor.tarnwick2";
 
+    /// Converts one file's store to the current model version.
+    using Migration = std::function<platform::Expected<void, MigrationManager::Failure>()>;
+
     struct Services {
         /// Asks where a new document goes; none when the user cancels.
         std::function<std::optional<QString>(const QString &title)> askNewDocumentPath;
@@ -46,6 +52,11 @@ public:
         std::function<void(Document &document)> showDocument;
         /// What each document is given.
         DocumentServices documentServices;
+        /// How long a document's context stays unchanged before its changes are written.
+        std::chrono::milliseconds autosaveDelay = DocumentAutosave::defaultDelay;
+        /// The conversion the file at a path needs before it opens, or none when its store is
+        /// current; it runs on another thread. Without one, the shipped conversion is used.
+        std::function<std::optional<Migration>(const QString &path)> migrationFor;
     };
 
     /// The document (or null), whether it was open already, and the failure.
@@ -60,7 +71,8 @@ public:
     void newDocumentWithSavePanel();
     /// Opens the file: a plug-in bundle goes to its installer (and `completion` is not called);
     /// a store of an earlier version is converted first on another thread, and when that fails
-    /// the user is told and `completion` is not called.
+    /// the user is told and `completion` is not called. Opening a file while it is converted
+    /// waits for that conversion.
     void openDocument(const QString &path, bool display, Completion completion);
     /// Restoring documents as they were at the last quit is refused with this error.
     static platform::Error reopenRefusedError();
@@ -72,8 +84,9 @@ public:
     static constexpr qsizetype maximumRecentDocuments = 10;
     /// The most recently opened document still open.
     Document *currentDocument() const;
-    /// Set when the program quits: documents closing then leave the last opened one recorded.
-    void setTerminated(bool terminated) { m_terminated = terminated; }
+    /// Set when the program quits: every document's changes are written at once, and documents
+    /// closing then leave the last opened one recorded.
+    void setTerminated(bool terminated);
     bool isTerminated() const { return m_terminated; }
 
     /// Shows an error in the standard alert.
@@ -84,12 +97,21 @@ private:
     void addDocument(Document *document);
     void removeDocument(Document *document);
     void noteRecentDocument(const QString &path);
+    std::optional<Migration> migrationFor(const QString &path) const;
 
     platform::UserDefaults &m_defaults;
     Services m_services;
     QList<Document *> m_documents;
     /// Each open document's file, which a closed document no longer tells.
     QHash<Document *, QString> m_paths;
+    QHash<Document *, DocumentAutosave *> m_autosaves;
+    /// An open asked for while its file is being converted.
+    struct WaitingOpen {
+        bool display = false;
+        Completion completion;
+    };
+    /// The files being converted, by canonical path, with the opens that wait for them.
+    QHash<QString, QList<WaitingOpen>> m_converting;
     bool m_terminated = false;
 };
 

@@ -4,6 +4,7 @@
 #include "document.h"
 #include "documentcontroller.h"
 #include "documentwindow.h"
+#include "helpmanager.h"
 #include "hiddenshortcuts.h"
 #include "htmlviewcontroller.h"
 #include "initializationviewcontroller.h"
@@ -16,9 +17,11 @@
 
 #include <import/importenvironment.h>
 #include <import/loadoldscenes.h>
+#include <import/loadoldwizard.h>
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdataproviders.h>
 #include <phonlink/connectionmanager.h>
+#include <platform/desktopnotifications/notificationschedule.h>
 #include <preferences/notificationscreator.h>
 #include <preferences/notificationspaymentsobserver.h>
 #include <preferences/reminderscreator.h>
@@ -29,6 +32,7 @@
 #include <yorvel/localizedstrings.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -239,8 +243,7 @@ int main(int argc, char *argv[])
             });
     };
     welcomeServices.openExistingDocument = openExisting;
-    // The import wizard of an earlier product's data opens from here once it is in place.
-    welcomeServices.loadOld = [] {};
+    welcomeServices.loadOld = [] { showImportWizard(); };
     welcomeServices.reveal = [](const QString &path) {
         DocumentServices::system().revealFile(path);
     };
@@ -327,6 +330,7 @@ int main(int argc, char *argv[])
     services.endScanner = [](qint64 processId) {
         return ScannerCompanion::end(processId, std::chrono::seconds(2));
     };
+    services.openUrl = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
 
     // Code lines from the phone open a new payment in the current document.
     CodeLineReceiver codeLines(
@@ -337,6 +341,10 @@ int main(int argc, char *argv[])
     phonlinkController.setDelegate(&codeLines);
 
     AppDelegate delegate(defaults, std::move(services), std::move(steps));
+    // The licence page has no menu item of its own; the help item opens the help book's start.
+    dispatcher.setApplicationAction(u"openLicenseAgreement"_s,
+                                    [&delegate] { delegate.openLicenseAgreement(); });
+    dispatcher.setApplicationAction(u"help"_s, [] { HelpManager::shared().openHelpAnchor({}); });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
                      [&delegate, &documentController] {
                          documentController.setTerminated(true);
@@ -358,6 +366,8 @@ int main(int argc, char *argv[])
             Qt::QueuedConnection);
     });
     delegate.willFinishLaunching();
+    // Announcements of open payments that came due while the program was not running show now.
+    NotificationsCreator::sharedSchedule().start();
     if (!files.isEmpty())
         delegate.openFiles(files);
     InstanceServer instanceServer(

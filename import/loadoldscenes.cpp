@@ -1,7 +1,13 @@
 #include "loadoldscenes.h"
 
+#include "loadoldaccountslistviewcontroller.h"
+#include "loadoldfilesviewcontroller.h"
+#include "loadoldfileswindowsviewcontroller.h"
 #include "loadoldinstructionsviewcontroller.h"
 #include "loadoldprogressviewcontroller.h"
+#include "loadoldroutes.h"
+#include "loadoldwindowsaddressesviewcontroller.h"
+#include "loadoldwindowschooseclientviewcontroller.h"
 
 #include <ui/storyboardscene.h>
 
@@ -9,12 +15,27 @@ namespace tarnwick {
 
 void registerLoadOldScenes()
 {
-    StoryboardScene::registerFactory(StoryboardScene::LoadOld::oldProgress(), [] {
-        return std::make_unique<LoadOldProgressViewController>();
-    });
-    StoryboardScene::registerFactory(StoryboardScene::LoadOld::loadOldInstructions(), [] {
+    using LoadOld = StoryboardScene::LoadOld;
+    StoryboardScene::registerFactory(
+        LoadOld::oldProgress(), [] { return std::make_unique<LoadOldProgressViewController>(); });
+    StoryboardScene::registerFactory(LoadOld::loadOldInstructions(), [] {
         return std::make_unique<LoadOldInstructionsViewController>();
     });
+    StoryboardScene::registerFactory(LoadOld::oldChooseFiles(),
+                                     [] { return std::make_unique<LoadOldFilesViewController>(); });
+    StoryboardScene::registerFactory(LoadOld::oldChooseFilesWin(), [] {
+        return std::make_unique<LoadOldFilesWindowsViewController>();
+    });
+    StoryboardScene::registerFactory(LoadOld::oldAccounts(), [] {
+        return std::make_unique<LoadOldAccountsListViewController>();
+    });
+    StoryboardScene::registerFactory(LoadOld::clients(), [] {
+        return std::make_unique<LoadOldWindowsChooseClientViewController>();
+    });
+    StoryboardScene::registerFactory(LoadOld::convertAddresses(), [] {
+        return std::make_unique<LoadOldWindowsAddressesViewController>();
+    });
+    installLoadOldPresenters();
 }
 
 } // namespace tarnwick

@@ -2,8 +2,8 @@
 
 namespace tarnwick {
 
-/// Registers the factories of the wizard's progress and instruction screens with the scene
-/// table; the program does it once at start.
+/// Registers the factories of the wizard's screens with the scene table and makes the routers
+/// show them; the program does it once at start.
 void registerLoadOldScenes();
 
 } // namespace tarnwick

@@ -14,12 +14,15 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -30,13 +33,15 @@ class Controller : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DocumentController::Services services;
+        // Nothing is written on its own unless a test asks for a short delay.
+        services.autosaveDelay = std::chrono::hours(1);
         services.askNewDocumentPath = [this](const QString &title) {
             log.append(u"ask "_s + title);
             return chosenPath;
         };
         services.runAlert = [this](const AlertDescription &alert) {
             log.append(u"alert "_s + alert.informativeText);
+            alerts.append(alert);
             return 0;
         };
         services.installPlugin = [this](const QString &path) { log.append(u"install "_s + path); };
@@ -68,10 +73,36 @@ protected:
         return defaults.value<QUrl>(u"documents.last_opened_url"_s);
     }
 
+    // The number of times the document's changes went to its file.
+    static std::shared_ptr<int> countWrites(Document &document)
+    {
+        auto writes = std::make_shared<int>(0);
+        QObject::connect(document.managedObjectContext(), &platform::ObjectContext::didSave,
+                         [writes] { ++*writes; });
+        return writes;
+    }
+    static void addAccount(Document &document, const QString &name)
+    {
+        document.managedObjectContext()->insert<DebitAccount>(u"DebitAccount"_s)->setName(name);
+    }
+    QStringList accountNames(const QString &file)
+    {
+        Document *document = open(file);
+        QStringList names;
+        if (!document)
+            return names;
+        if (const auto accounts = document->fetchDebitAccounts())
+            for (const DebitAccount *account : *accounts)
+                names.append(account->name().value_or(QString()));
+        return names;
+    }
+
     QTemporaryDir folder;
     platform::UserDefaults defaults{folder.filePath(u"defaults.json"_s)};
     std::optional<QString> chosenPath;
     QStringList log;
+    QList<AlertDescription> alerts;
+    DocumentController::Services services;
     std::unique_ptr<DocumentController> controller;
 };
 
@@ -111,22 +142,25 @@ TEST_F(Controller, OnlyTheExactPluginExtensionGoesToTheInstaller)
     EXPECT_EQ(log.last(), u"show"_s);
 }
 
-TEST_F(Controller, AnEditIsWrittenAndReadBackAfterReopening)
+TEST_F(Controller, AnEditIsAutosavedAndReadBackAfterReopening)
 {
+    controller.reset();
+    services.autosaveDelay = std::chrono::milliseconds(10);
+    controller = std::make_unique<DocumentController>(defaults, services);
     Document *document = open(u"a.tarnwick"_s);
     ASSERT_NE(document, nullptr);
-    document->managedObjectContext()->insert<DebitAccount>(u"DebitAccount"_s)->setName(u"Main"_s);
-    ASSERT_TRUE(document->write(document->filePath()).has_value());
+    const auto writes = countWrites(*document);
+    addAccount(*document, u"Main"_s);
+    // Written while the document stays open, without anybody saving.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *writes > 0; }, 10000));
+    EXPECT_FALSE(document->isClosed());
+    EXPECT_FALSE(document->managedObjectContext()->hasChanges());
     document->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(controller->documents().isEmpty());
 
-    Document *reopened = open(u"a.tarnwick"_s);
-    ASSERT_NE(reopened, nullptr);
-    const auto accounts = reopened->fetchDebitAccounts();
-    ASSERT_TRUE(accounts.has_value());
-    ASSERT_EQ(accounts->size(), 1);
-    EXPECT_EQ(accounts->first()->name(), u"Main"_s);
+    EXPECT_EQ(accountNames(u"a.tarnwick"_s), QStringList{u"Main"_s});
+    Document *reopened = controller->currentDocument();
     // Asking for an open file gives the same document.
     bool alreadyOpen = false;
     controller->openDocument(path(u"a.tarnwick"_s), false,
@@ -135,6 +169,33 @@ TEST_F(Controller, AnEditIsWrittenAndReadBackAfterReopening)
                                  alreadyOpen = already;
                              });
     EXPECT_TRUE(alreadyOpen);
+}
+
+TEST_F(Controller, EditsNotYetAutosavedReachTheFileWhenTheDocumentClosesOrTheProgramQuits)
+{
+    Document *closing = open(u"a.tarnwick"_s);
+    Document *left = open(u"b.tarnwick"_s);
+    ASSERT_TRUE(closing && left);
+    const auto closingWrites = countWrites(*closing);
+    const auto leftWrites = countWrites(*left);
+    addAccount(*closing, u"Closed"_s);
+    addAccount(*left, u"Left open"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*closingWrites + *leftWrites, 0);
+
+    closing->close();
+    EXPECT_EQ(*closingWrites, 1);
+    EXPECT_EQ(*leftWrites, 0);
+    controller->setTerminated(true);
+    EXPECT_EQ(*leftWrites, 1);
+    EXPECT_FALSE(left->managedObjectContext()->hasChanges());
+    left->close();
+    EXPECT_EQ(*leftWrites, 1);
+    QCoreApplication::processEvents();
+
+    controller->setTerminated(false);
+    EXPECT_EQ(accountNames(u"a.tarnwick"_s), QStringList{u"Closed"_s});
+    EXPECT_EQ(accountNames(u"b.tarnwick"_s), QStringList{u"Left open"_s});
 }
 
 TEST_F(Controller, TheLastOpenedDocumentFollowsOpeningAndClosing)
@@ -192,10 +253,89 @@ TEST_F(Controller, AnOlderStoreIsConvertedAwayFromTheCallerBeforeItOpens)
     EXPECT_EQ(accounts->first()->name(), u"Main"_s);
 }
 
+TEST_F(Controller, AFailedConversionSaysWhyClosesItsWindowAndOpensNothing)
+{
+    using Failure = MigrationManager::Failure;
+    const struct {
+        Failure failure;
+        const char *textKey;
+    } cases[] = {
+        {MigrationManager::Error::missingMappingModel, "errors.incompatible_db"},
+        {MigrationManager::Error::backupError, "errors.db_migration_error"},
+        {platform::StoreError{platform::StoreError::Code::MigrationFailed, 0, u"step"_s},
+         "errors.db_migration_error"},
+    };
+    for (const auto &example : cases) {
+        SCOPED_TRACE(example.textKey);
+        controller.reset();
+        log.clear();
+        alerts.clear();
+        QStringList converted;
+        services.migrationFor = [&](const QString &file) {
+            converted.append(file);
+            return std::optional<DocumentController::Migration>(
+                [failure = example.failure]() -> platform::Expected<void, Failure> {
+                    return platform::Unexpected(failure);
+                });
+        };
+        controller = std::make_unique<DocumentController>(defaults, services);
+        bool completed = false;
+        controller->openDocument(path(u"old.tarnwick"_s), true,
+                                 [&](Document *, bool, const auto &) { completed = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 10000));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(converted, QStringList{path(u"old.tarnwick"_s)});
+        EXPECT_EQ(log.mid(0, 2),
+                  (QStringList{u"migration window"_s, u"migration window closed"_s}));
+        const AlertDescription expected{
+            LocalizedStrings::lookup(u"errors.db_migration_error_title"_s),
+            LocalizedStrings::lookup(QString::fromLatin1(example.textKey)),
+            AlertDescription::Style::critical,
+            {LocalizedStrings::lookup(u"general.button.ok"_s)}};
+        EXPECT_EQ(alerts, QList<AlertDescription>{expected});
+        EXPECT_FALSE(completed);
+        EXPECT_TRUE(controller->documents().isEmpty());
+        EXPECT_FALSE(log.contains(u"show"_s));
+        EXPECT_FALSE(lastOpened());
+    }
+}
+
+TEST_F(Controller, OpeningAFileBeingConvertedWaitsForThatConversion)
+{
+    controller.reset();
+    QSemaphore gate;
+    std::atomic<int> conversions = 0;
+    services.migrationFor = [&](const QString &) {
+        return std::optional<DocumentController::Migration>(
+            [&]() -> platform::Expected<void, MigrationManager::Failure> {
+                ++conversions;
+                gate.acquire();
+                return {};
+            });
+    };
+    controller = std::make_unique<DocumentController>(defaults, services);
+    QList<std::pair<Document *, bool>> answers;
+    const auto answer = [&](Document *document, bool alreadyOpen, const auto &error) {
+        EXPECT_FALSE(error.has_value());
+        answers.append({document, alreadyOpen});
+    };
+    controller->openDocument(path(u"old.tarnwick"_s), true, answer);
+    controller->openDocument(path(u"./old.tarnwick"_s), false, answer);
+    // Enough for a second conversion too, so that one would show instead of hanging.
+    gate.release(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(log.count(u"migration window"_s), 1);
+    ASSERT_EQ(controller->documents().size(), 1);
+    Document *document = controller->currentDocument();
+    EXPECT_EQ(answers, (QList<std::pair<Document *, bool>>{{document, false}, {document, true}}));
+}
+
 TEST_F(Controller, TheDocumentsObserverGoesBeforeItsContext)
 {
     controller.reset();
-    DocumentController::Services services;
+    DocumentController::Services own;
     std::vector<bool> contextAtObserverEnd;
     class Watcher final : public QObject {
     public:
@@ -209,10 +349,10 @@ TEST_F(Controller, TheDocumentsObserverGoesBeforeItsContext)
         Document &m_document;
         std::vector<bool> &m_seen;
     };
-    services.observeDocument = [&](Document &document) {
+    own.observeDocument = [&](Document &document) {
         document.setPaymentsObserver(std::make_unique<Watcher>(document, contextAtObserverEnd));
     };
-    controller = std::make_unique<DocumentController>(defaults, services);
+    controller = std::make_unique<DocumentController>(defaults, own);
     Document *document = open(u"a.tarnwick"_s);
     ASSERT_NE(document, nullptr);
     EXPECT_NE(document->paymentsObserver(), nullptr);
@@ -225,9 +365,9 @@ TEST_F(Controller, AFailedWriteShowsItsAlertsAndClosesTheDocumentsWindows)
     controller.reset();
     QStringList shown;
     QStringList revealed;
-    DocumentController::Services services;
+    DocumentController::Services own;
     // Real message boxes, answered as a user would with their first button.
-    services.documentServices.runAlert = [&](const AlertDescription &description) {
+    own.documentServices.runAlert = [&](const AlertDescription &description) {
         const std::unique_ptr<QMessageBox> alert = description.makeAlert();
         QTimer::singleShot(0, alert.get(), [&shown, box = alert.get()] {
             shown.append(box->text());
@@ -235,18 +375,16 @@ TEST_F(Controller, AFailedWriteShowsItsAlertsAndClosesTheDocumentsWindows)
         });
         return AlertDescription::runModal(*alert);
     };
-    services.documentServices.revealFile = [&](const QString &path) { revealed.append(path); };
-    services.documentServices.launch = [](const QString &, const QStringList &) { return true; };
-    services.documentServices.documentsFolder = [this] {
-        return std::optional<QString>(folder.path());
-    };
+    own.documentServices.revealFile = [&](const QString &path) { revealed.append(path); };
+    own.documentServices.launch = [](const QString &, const QStringList &) { return true; };
+    own.documentServices.documentsFolder = [this] { return std::optional<QString>(folder.path()); };
     QPointer<DocumentWindowController> window;
-    services.showDocument = [&](Document &document) {
+    own.showDocument = [&](Document &document) {
         window = new DocumentWindowController(document, u"Zahlungen"_s);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
     };
-    controller = std::make_unique<DocumentController>(defaults, services);
+    controller = std::make_unique<DocumentController>(defaults, own);
     Document *document = open(u"a.tarnwick"_s);
     ASSERT_NE(document, nullptr);
     ASSERT_TRUE(window && window->isVisible());

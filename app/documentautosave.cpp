@@ -1,0 +1,53 @@
+#include "documentautosave.h"
+
+#include "document.h"
+
+#include <platform/store/objectcontext.h>
+
+#include <QPointer>
+
+namespace tarnwick {
+
+DocumentAutosave::DocumentAutosave(Document &document, std::chrono::milliseconds delay)
+    : QObject(&document)
+    , m_document(document)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(delay);
+    connect(&m_timer, &QTimer::timeout, this, &DocumentAutosave::saveNow);
+    if (platform::ObjectContext *context = document.managedObjectContext())
+        connect(context, &platform::ObjectContext::objectsDidChange, this,
+                &DocumentAutosave::contextChanged);
+    connect(&document, &Document::aboutToClose, this, &DocumentAutosave::saveNow);
+    connect(&document, &Document::closed, &m_timer, &QTimer::stop);
+}
+
+void DocumentAutosave::contextChanged()
+{
+    // Each change starts the wait again, so that typing is not interrupted by writes.
+    if (!m_failed && !m_writing)
+        m_timer.start();
+}
+
+void DocumentAutosave::saveNow()
+{
+    m_timer.stop();
+    // A failing write closes the document, which asks for a write again: that one is skipped.
+    if (m_writing || m_failed)
+        return;
+    platform::ObjectContext *context = m_document.managedObjectContext();
+    if (!context || !context->hasChanges())
+        return;
+    m_writing = true;
+    const QPointer<DocumentAutosave> self(this);
+    const bool written = m_document.write(m_document.filePath()).has_value();
+    if (!self)
+        return;
+    m_writing = false;
+    if (!written) {
+        m_failed = true;
+        m_timer.stop();
+    }
+}
+
+} // namespace tarnwick

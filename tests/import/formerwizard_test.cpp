@@ -1,0 +1,103 @@
+#include "formerfixture.h"
+#include "wizardfixture.h"
+
+#include <accounts/debitaccountviewmodel.h>
+#include <import/loadoldaccountslistviewcontroller.h>
+#include <import/loadoldchoosesourceviewcontroller.h>
+#include <import/loadoldfilesviewcontroller.h>
+#include <import/loadoldnavigationviewcontroller.h>
+#include <import/loadoldscenes.h>
+#include <import/loadoldwizard.h>
+#include <model/debitaccount.h>
+#include <model/documentmodel.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+#include <ui/errortextfield.h>
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::test {
+namespace {
+
+// A document of the former edition goes through the wizard's own screens: the user chooses it,
+// removes one of its accounts on the review and mends the other.
+TEST(FormerWizardImport, ChosenDocumentBecomesTheNewDocument)
+{
+    FormerFixture fixture;
+    Recorder recorder;
+    registerLoadOldScenes();
+    const ImportEnvironment previousEnvironment = ImportEnvironment::shared();
+    ImportEnvironment::setShared(recorder.environment());
+    QTemporaryDir folder;
+    LoadOldAccountsListViewController::setSharedEditor(
+        [&folder](QWidget *, DebitAccountViewModel &model, const DebitAccountValidator::Errors &,
+                  std::function<void()> completion) {
+            model.setFileLocation(folder.path());
+            completion();
+        });
+    const QString newPath = folder.filePath(u"Neu.tarnwick2"_s);
+    std::unique_ptr<LoadOldNavigationViewController> wizard = makeImportWizard();
+    wizard->setTransitionDuration(0);
+    wizard->show();
+    const auto waitForScreen = [&wizard]<class T>(T *) {
+        (void)QTest::qWaitFor(
+            [&wizard] {
+                return qobject_cast<T *>(wizard->topController()) && !wizard->isTransitioning();
+            },
+            10000);
+        return qobject_cast<T *>(wizard->topController());
+    };
+
+    qobject_cast<LoadOldChooseSourceViewController *>(wizard->topController())
+        ->continueButton()
+        ->click();
+    auto *files = waitForScreen(static_cast<LoadOldFilesViewController *>(nullptr));
+    ASSERT_NE(files, nullptr);
+    QTest::keyClicks(files->oldFileField(),
+                     QStringLiteral(KEYED_ARCHIVE_FIXTURES "/packages/import.tarnwick"));
+    QTest::keyClicks(files->newFileField(), newPath);
+    QTest::mouseClick(files->continueButton(), Qt::LeftButton);
+
+    auto *review = waitForScreen(static_cast<LoadOldAccountsListViewController *>(nullptr));
+    ASSERT_NE(review, nullptr);
+    QTableWidget *table = review->tableView();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, LoadOldAccountsListViewController::nameColumn)->text() == u"Removed") {
+            table->selectRow(row);
+            QTest::mouseClick(review->removeButton(), Qt::LeftButton);
+        }
+    }
+    ASSERT_EQ(table->rowCount(), 1);
+    if (review->items().first().isError) {
+        table->selectRow(0);
+        QTest::mouseClick(review->editButton(), Qt::LeftButton);
+    }
+    QTest::mouseClick(review->continueButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(recorder.waitFor([&recorder] { return !recorder.events.isEmpty(); }));
+    EXPECT_EQ(recorder.events, (QStringList{u"open "_s + newPath + u" shown"_s, u"close"_s}));
+    auto store = platform::PersistentStore::open(newPath, documentModel());
+    ASSERT_TRUE(store);
+    auto context = platform::ObjectContext::create(*store);
+    ASSERT_TRUE(context);
+    auto accounts = (*context)->fetch(DebitAccount::fetchRequest());
+    ASSERT_TRUE(accounts);
+    ASSERT_EQ(accounts->size(), 1);
+    EXPECT_EQ(static_cast<DebitAccount *>(accounts->first())->name(), u"Kept"_s);
+
+    wizard.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    LoadOldAccountsListViewController::setSharedEditor({});
+    ImportEnvironment::setShared(previousEnvironment);
+}
+
+} // namespace
+} // namespace tarnwick::test
