@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -455,6 +456,82 @@ TEST_F(PaymentDetails, TheAccountPopupFollowsTheStoreAndHasNoChoiceForTemplates)
     EXPECT_EQ(hintText(popup), std::nullopt);
     EXPECT_TRUE(details->metadataViewController()->titleField()->isVisibleTo(details.get()));
     EXPECT_FALSE(details->templateCheckboxButton()->isVisibleTo(details.get()));
+}
+
+TEST_F(PaymentDetails, UndoRestoresTheVeryAccountAndCurrencyChosenBefore)
+{
+    // Two accounts of one name: the choice and its undo go by the account, not by its name.
+    DebitAccount *twin = fixture.account(u"Lohnkonto"_s, u"CH9300762011623852957"_s);
+    twin->setIsDone(true);
+    twin->setIsActive(true);
+    PaymentViewModel *model = newPayment(PaymentViewType::qr);
+    model->setCurrencyCode(u"USD"_s);
+    open(model);
+    ErrorPopUpButton *accounts = details->metadataViewController()->debitAccountButton();
+    const int first = accounts->findText(u"Lohnkonto"_s);
+    ASSERT_GE(first, 0);
+    accounts->setCurrentIndex(first + 1);
+    Q_EMIT accounts->activated(first + 1);
+    DebitAccount *chosen = model->debitAccount();
+    ASSERT_TRUE(chosen == other || chosen == twin);
+    accounts->setCurrentIndex(first);
+    Q_EMIT accounts->activated(first);
+    EXPECT_NE(model->debitAccount(), chosen);
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_EQ(model->debitAccount(), chosen);
+    EXPECT_EQ(accounts->currentIndex(), first + 1);
+
+    // A currency the popup does not offer comes back too.
+    ErrorPopUpButton *currencies = details->metadataViewController()->currencyButton();
+    EXPECT_EQ(currencies->currentText(), u"USD"_s);
+    const int euro = currencies->findText(u"EUR"_s);
+    currencies->setCurrentIndex(euro);
+    Q_EMIT currencies->activated(euro);
+    EXPECT_EQ(model->currencyCode(), u"EUR"_s);
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_EQ(model->currencyCode(), u"USD"_s);
+    EXPECT_EQ(currencies->currentText(), u"USD"_s);
+}
+
+TEST_F(PaymentDetails, ChangingTheTypeOfAFilledFormAsksFirst)
+{
+    open(newPayment(PaymentViewType::qr));
+    PaymentViewModel *model = details->paymentViewModel();
+    model->setFirstNumber(u"CH9300762011623852957"_s);
+    QComboBox *types = details->metadataViewController()->typeButton();
+    const int national =
+        types->findText(LocalizedStrings::lookup(u"payment_details.metadata.types.national"_s));
+    const auto choose = [&] {
+        types->setCurrentIndex(national);
+        Q_EMIT types->activated(national);
+        auto *alert = details->findChild<QMessageBox *>();
+        EXPECT_NE(alert, nullptr);
+        return alert;
+    };
+
+    const auto press = [](QMessageBox *alert, QMessageBox::ButtonRole role) {
+        for (QAbstractButton *button : alert->buttons()) {
+            if (alert->buttonRole(button) == role)
+                return button->click();
+        }
+        ADD_FAILURE() << "no button of the role";
+    };
+
+    QMessageBox *alert = choose();
+    ASSERT_NE(alert, nullptr);
+    press(alert, QMessageBox::RejectRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->type(), PaymentViewType::qr);
+    EXPECT_EQ(types->currentText(),
+              LocalizedStrings::lookup(u"payment_details.metadata.types.qr"_s));
+    EXPECT_EQ(model->firstNumber(), u"CH9300762011623852957"_s);
+
+    alert = choose();
+    ASSERT_NE(alert, nullptr);
+    press(alert, QMessageBox::AcceptRole);
+    EXPECT_EQ(model->type(), PaymentViewType::national);
+    EXPECT_TRUE(model->firstNumber().isEmpty());
+    EXPECT_NE(dynamic_cast<NationalPaymentTypeViewController *>(details->controller()), nullptr);
 }
 
 } // namespace
