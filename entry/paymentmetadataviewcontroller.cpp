@@ -108,8 +108,9 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
     , m_creditorAccountField(new ErrorTextField(this))
     , m_amountField(new AmountField(this))
     , m_executionDatePicker(new ErrorDatePicker(this))
-    , m_titleLabel(
-          new QLabel(LocalizedStrings::lookup(u"payment_details.title.template.edit"_s), this))
+    , m_titleLabel(new QLabel(
+          LocalizedStrings::lookup(u"master_data.payment_templates.table_header.name"_s) + u':',
+          this))
     , m_titleField(new QLineEdit(this))
     , m_modelScope(new QObject(this))
 {
@@ -132,8 +133,7 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
                    m_executionDatePicker);
     m_executionDatePicker->setCalendarPopup(true);
     FormatterValidator::attach(m_amountField, std::make_unique<AmountFormatter>());
-    m_titleLabel->hide();
-    m_titleField->hide();
+    layout->setRowVisible(m_titleField, false);
 
     for (PaymentViewType type : selectableTypes()) {
         if (hasPaymentTypeForm(type)) {
@@ -452,12 +452,7 @@ void PaymentMetadataViewController::bind(PaymentViewModel &model)
         m_checkboxButton->setChecked(false);
     }
     if (isAccountFixed(model)) {
-        DebitAccount *account = model.debitAccount();
-        if (account && !m_accounts.contains(account)) {
-            m_accounts.prepend(account);
-            m_debitAccountButton->insertItem(0, account->name().value_or(QString()));
-        }
-        changeAccount(account);
+        changeAccount(model.debitAccount());
         m_debitAccountButton->setEnabled(false);
     }
 }
@@ -475,6 +470,13 @@ void PaymentMetadataViewController::reloadAccountsPopup()
     if (!m_paymentViewModel)
         return;
     DebitAccount *current = m_paymentViewModel->debitAccount();
+    // A payment in an order or the archive keeps its account, even one no longer offered.
+    if (current && !m_accounts.contains(current) && isAccountFixed(*m_paymentViewModel)) {
+        m_accounts.prepend(current);
+        m_updatingControls = true;
+        m_debitAccountButton->insertItem(0, current->name().value_or(QString()));
+        m_updatingControls = false;
+    }
     if (current && m_accounts.contains(current)) {
         changeAccount(current);
         return;
@@ -542,10 +544,9 @@ void PaymentMetadataViewController::setAccountUndoably(DebitAccount *account)
 
 void PaymentMetadataViewController::showTemplateLayout(bool isTemplate)
 {
-    m_titleLabel->setText(LocalizedStrings::lookup(u"payment_details.title.template.edit"_s));
-    m_titleLabel->setVisible(isTemplate);
-    m_titleField->setVisible(isTemplate);
-    m_executionDatePicker->setEnabled(!isTemplate);
+    auto *form = static_cast<QFormLayout *>(layout());
+    form->setRowVisible(m_titleField, isTemplate);
+    form->setRowVisible(m_executionDatePicker, !isTemplate);
     if (m_checkboxButton)
         m_checkboxButton->setVisible(!isTemplate);
 }

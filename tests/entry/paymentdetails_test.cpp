@@ -534,5 +534,22 @@ TEST_F(PaymentDetails, ChangingTheTypeOfAFilledFormAsksFirst)
     EXPECT_NE(dynamic_cast<NationalPaymentTypeViewController *>(details->controller()), nullptr);
 }
 
+TEST_F(PaymentDetails, AnArchivedPaymentKeepsItsAccountEvenAnInactiveOne)
+{
+    Payment *payment = Payment::insertNew(*fixture.context);
+    payment->setDebitAccount(other);
+    payment->setRawViewType(qint32(PaymentViewType::qr));
+    payment->setInArchive(true);
+    other->setIsActive(false);
+    ASSERT_TRUE(fixture.context->save().has_value());
+
+    open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+    ErrorPopUpButton *popup = details->metadataViewController()->debitAccountButton();
+    EXPECT_EQ(popup->currentText(), u"Lohnkonto"_s);
+    EXPECT_FALSE(popup->isEnabled());
+    EXPECT_EQ(details->paymentViewModel()->debitAccount(), other);
+    EXPECT_EQ(hintText(popup), std::nullopt);
+}
+
 } // namespace
 } // namespace tarnwick
