@@ -1,6 +1,7 @@
 #include "paymentdetailsviewcontroller.h"
 
 #include "fieldbinding.h"
+#include "fieldserrorviewcontroller.h"
 #include "paymentdetailswindowcontroller.h"
 #include "paymentformscenes.h"
 #include "paymenttypeviewcontroller.h"
@@ -183,8 +184,10 @@ void PaymentDetailsViewController::saveAction()
     FieldBinding::commitEditing(this);
     if (!m_saveButton->isEnabled())
         return;
-    if (!validateFields())
+    if (!validateFields()) {
+        FieldsErrorViewController::showSheet(window());
         return;
+    }
     PaymentViewModel *model = m_paymentViewModel;
     if (!model)
         return;

@@ -1,5 +1,6 @@
 #include "entryfixture.h"
 
+#include <entry/fieldserrorviewcontroller.h>
 #include <entry/nationalpaymenttypeviewcontroller.h>
 #include <entry/orangepaymenttypeviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
@@ -68,6 +69,7 @@ protected:
     PaymentDetails()
     {
         registerPaymentFormScenes();
+        platform::UserDefaults::standard().remove(FieldsErrorViewController::dontShowDefaultKey());
         debit = fixture.account(u"Hauptkonto"_s, u"CH9300762011623852957"_s, true);
         debit->setIsDone(true);
         debit->setIsActive(true);
@@ -224,10 +226,19 @@ TEST_F(PaymentDetails, AnInvalidEntryShowsItsErrorsAndSavesNothing)
     EXPECT_EQ(hintText(form->firstAddressNameField()),
               LocalizedStrings::lookup(u"create_payments.error.name"_s));
     EXPECT_EQ(hintText(metadata->debitAccountButton()), std::nullopt);
+    // A sheet says that fields need attention, until the user turns it off.
+    const auto sheets = details->findChildren<FieldsErrorViewController *>();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_TRUE(sheets.first()->isVisible());
+    sheets.first()->findChild<QCheckBox *>()->click();
+    sheets.first()->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // Mended, the field loses its error at the next save.
     type(metadata->amountField(), u"10"_s);
     details->saveButton()->click();
+    EXPECT_TRUE(details->findChildren<FieldsErrorViewController *>().isEmpty());
+    platform::UserDefaults::standard().remove(FieldsErrorViewController::dontShowDefaultKey());
     EXPECT_EQ(hintText(dynamic_cast<ErrorDisplayable *>(metadata->amountField())), std::nullopt);
     EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
 }
