@@ -7,6 +7,7 @@
 #include "paymenttypeviewcontroller.h"
 #include "paymentviewmodel.h"
 
+#include <accounts/debitaccountibanvalidator.h>
 #include <app/document.h>
 #include <model/basepayment.h>
 #include <organise/templatematching.h>
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QApplication>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -29,6 +31,26 @@
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
+
+namespace {
+
+// Answers with a result found before, at once.
+class KnownIBANValidator final : public DebitAccountIBANValidator {
+public:
+    explicit KnownIBANValidator(Result result)
+        : m_result(std::move(result))
+    {}
+
+    void validate(const QString &, CheckFormat, Completion completion) const override
+    {
+        completion(m_result);
+    }
+
+private:
+    Result m_result;
+};
+
+} // namespace
 
 QString paymentTitle(const PaymentViewModel *model)
 {
@@ -157,6 +179,11 @@ void PaymentDetailsViewController::reloadPaymentTypeForm()
 
 bool PaymentDetailsViewController::validateFields()
 {
+    return validateFields(nullptr);
+}
+
+bool PaymentDetailsViewController::validateFields(const DebitAccountIBANValidator *ibanValidator)
+{
     PaymentViewModel *model = m_paymentViewModel;
     if (!model)
         return true;
@@ -165,7 +192,9 @@ bool PaymentDetailsViewController::validateFields()
         m_controller->clearErrors();
     PaymentValidator::Errors checks = PaymentValidator::allChecks();
     checks.erase(PaymentValidator::Error::emptyDate);
-    const PaymentValidator::Errors errors = PaymentValidator::validate(*model, checks);
+    const PaymentValidator::Errors errors =
+        ibanValidator ? PaymentValidator::validate(*model, checks, *ibanValidator)
+                      : PaymentValidator::validate(*model, checks);
     for (PaymentValidator::Error error : errors) {
         m_metadata->showError(error);
         if (m_controller)
@@ -178,13 +207,59 @@ void PaymentDetailsViewController::saveAction()
 {
     if (!m_isSubmitPossible)
         return;
+    // A check still waiting for its bank: the save follows it.
+    if (m_isChecking) {
+        m_saveAfterCheck = true;
+        return;
+    }
     // Ends the editing of the current field, so that its text reaches the model.
     if (QWidget *focused = window()->focusWidget())
         focused->clearFocus();
     FieldBinding::commitEditing(this);
     if (!m_saveButton->isEnabled())
         return;
-    if (!validateFields()) {
+    checkFields([this](bool valid) { finishSave(valid); });
+}
+
+void PaymentDetailsViewController::checkFields(std::function<void(bool)> done)
+{
+    PaymentViewModel *model = m_paymentViewModel;
+    const QString iban = model ? model->secondNumber() : QString();
+    if (!model || model->type() != PaymentViewType::red || iban.isEmpty()) {
+        done(validateFields(nullptr));
+        return;
+    }
+    // The bank of a red slip's beneficiary is looked up on a worker; the window goes on.
+    m_isChecking = true;
+    QPointer<PaymentDetailsViewController> self(this);
+    auto validator = std::make_shared<DebitAccountIBANValidator>();
+    validator->validate(
+        iban, DebitAccountIBANValidator::CheckFormat::Yes,
+        [self, validator, iban, done](const DebitAccountIBANValidator::Result &result) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, iban, done, result] {
+                    if (!self)
+                        return;
+                    self->m_isChecking = false;
+                    const PaymentViewModel *current = self->m_paymentViewModel;
+                    // Changed meanwhile: the new IBAN is looked up instead.
+                    if (current && current->secondNumber() != iban) {
+                        self->checkFields(done);
+                        return;
+                    }
+                    const KnownIBANValidator known(result);
+                    done(self->validateFields(&known));
+                    if (self && std::exchange(self->m_saveAfterCheck, false))
+                        self->saveAction();
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void PaymentDetailsViewController::finishSave(bool valid)
+{
+    if (!valid) {
         FieldsErrorViewController::showSheet(window());
         return;
     }
@@ -217,7 +292,7 @@ void PaymentDetailsViewController::showEvent(QShowEvent *event)
     if (m_paymentViewModel)
         reloadPaymentTypeForm();
     if (m_shouldValidateWhenAppear) {
-        QTimer::singleShot(0, this, [this] { validateFields(); });
+        QTimer::singleShot(0, this, [this] { checkFields([](bool) {}); });
         m_shouldValidateWhenAppear = false;
     }
     auto *windowController = dynamic_cast<PaymentDetailsWindowController *>(window());

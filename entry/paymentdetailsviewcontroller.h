@@ -20,6 +20,7 @@ struct ObjectsChange;
 class UndoManager;
 } // namespace platform
 
+class DebitAccountIBANValidator;
 class PaymentTypeViewController;
 class PaymentViewModel;
 
@@ -76,6 +77,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    /// Checks the model and hands the outcome to \a done: at once, or later when a bank must be
+    /// looked up first, so that the window never waits for it.
+    void checkFields(std::function<void(bool)> done);
+    bool validateFields(const DebitAccountIBANValidator *ibanValidator);
+    void finishSave(bool valid);
     void didUpdatePayment(const platform::ObjectsChange &change);
     void saveTemplateIfAsked();
     void updateKeyViewLoop();
@@ -95,6 +101,8 @@ private:
     QMetaObject::Connection m_contextConnection;
     std::function<void()> m_didSave;
     bool m_saving = false;
+    bool m_isChecking = false;
+    bool m_saveAfterCheck = false;
     bool m_shouldValidateWhenAppear = true;
     bool m_isDisplayed = false;
     bool m_isSubmitPossible = true;

@@ -562,5 +562,27 @@ TEST_F(PaymentDetails, AnArchivedPaymentKeepsItsAccountEvenAnInactiveOne)
     EXPECT_EQ(hintText(popup), std::nullopt);
 }
 
+TEST_F(PaymentDetails, ARedSlipsIBANIsCheckedWithoutHoldingTheWindow)
+{
+    open(newPayment(PaymentViewType::red));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<RedPaymentTypeViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(details->metadataViewController()->creditorAccountField(), u"01-162-8"_s);
+    type(details->metadataViewController()->amountField(), u"10"_s);
+    fillAddress(*form, u"Post AG"_s, u"Weg 1"_s, u"3000"_s, u"Bern"_s);
+    type(form->secondAddressNameField(), u"Pia Rutschmann"_s);
+    type(form->secondAddressPostalCodeField(), u"3000"_s);
+    type(form->secondAddressCityField(), u"Bern"_s);
+    // No bank of the master data has its clearing number.
+    type(form->ibanNumberField(), u"CH9300762011623852957"_s);
+    details->saveButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ibanNumberField()->hint().has_value(); }));
+    EXPECT_EQ(hintText(form->ibanNumberField()),
+              LocalizedStrings::lookup(u"debit_account.account_number.is_invalid"_s));
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+}
+
 } // namespace
 } // namespace tarnwick
