@@ -107,6 +107,22 @@ PaymentTypeViewController::PaymentTypeViewController(QWidget *parent)
     grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.from_address"_s), this),
                     5, 0);
     grid->addWidget(m_fromAddressField, 6, 0);
+    grid->setRowStretch(7, 1);
+    // What goes where, in the words the address lists use.
+    const QString name = LocalizedStrings::lookup(u"debit_account.address.name"_s);
+    const QString street = LocalizedStrings::lookup(u"debit_account.address.address"_s);
+    const QString postalCode =
+        LocalizedStrings::lookup(u"master_data.payment_templates.table_header.postal_code"_s);
+    const QString city =
+        LocalizedStrings::lookup(u"master_data.payment_templates.table_header.city"_s);
+    for (const auto &[field, text] :
+         {std::pair{m_firstAddressNameField, name}, std::pair{m_secondAddressNameField, name},
+          std::pair{m_firstAddressStreetField, street},
+          std::pair{m_secondAddressStreetField, street},
+          std::pair{m_firstAddressPostalCodeField, postalCode},
+          std::pair{m_secondAddressPostalCodeField, postalCode},
+          std::pair{m_firstAddressCityField, city}, std::pair{m_secondAddressCityField, city}})
+        field->setPlaceholderText(text);
     m_fromAddressField->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setupPostalCodeFormatters();
 
