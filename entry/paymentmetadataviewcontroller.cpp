@@ -1,6 +1,7 @@
 #include "paymentmetadataviewcontroller.h"
 
 #include "fieldbinding.h"
+#include "paymentcurrencyhandler.h"
 #include "paymentformscenes.h"
 #include "paymentviewmodel.h"
 
@@ -112,6 +113,7 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
           LocalizedStrings::lookup(u"master_data.payment_templates.table_header.name"_s) + u':',
           this))
     , m_titleField(new QLineEdit(this))
+    , m_currencyHandler(new PaymentCurrencyHandler(m_currencyButton, this))
     , m_modelScope(new QObject(this))
 {
     auto *layout = new QFormLayout(this);
@@ -376,7 +378,7 @@ void PaymentMetadataViewController::changeCurrency(const QString &code, bool sel
     const QString previous = model->currencyCode();
     model->setCurrencyCode(code);
     if (selectInPopup)
-        reloadCurrencies();
+        m_currencyHandler->selectCurrentCurrency();
     if (model->undoManager()) {
         QPointer<PaymentMetadataViewController> self(this);
         model->undoManager()->registerUndo(this, [self, previous] {
@@ -388,16 +390,8 @@ void PaymentMetadataViewController::changeCurrency(const QString &code, bool sel
 
 void PaymentMetadataViewController::bind(PaymentViewModel &model)
 {
-    // Swiss francs unless the payment says otherwise; not a step the user could undo.
-    if (model.currencyCode().isEmpty()) {
-        platform::UndoManager *undo = model.undoManager();
-        if (undo)
-            undo->disableUndoRegistration();
-        model.setCurrencyCode(u"CHF"_s);
-        if (undo)
-            undo->enableUndoRegistration();
-    }
     setCreditorAccountFormatter(model.type());
+    m_currencyHandler->setViewModel(&model);
     QPointer<PaymentViewModel> held(&model);
     FieldBinding::bind(
         m_creditorAccountField, model.firstNumberChanged(),
@@ -423,14 +417,14 @@ void PaymentMetadataViewController::bind(PaymentViewModel &model)
         });
     model.executionDateChanged()->add(m_modelScope,
                                       [this](const auto &) { refreshExecutionDate(); });
-    model.currencyCodeChanged()->add(m_modelScope, [this](const auto &) { reloadCurrencies(); });
+    model.currencyCodeChanged()->add(
+        m_modelScope, [this](const auto &) { m_currencyHandler->selectCurrentCurrency(); });
     model.rawTypeChanged()->add(m_modelScope, [this](const auto &) {
         if (m_paymentViewModel)
             m_typeButton->setCurrentIndex(
                 static_cast<int>(m_types.indexOf(m_paymentViewModel->type())));
     });
     refreshExecutionDate();
-    reloadCurrencies();
     m_typeButton->setCurrentIndex(static_cast<int>(m_types.indexOf(model.type())));
 
     const bool isTemplate = model.value().isTemplate();
@@ -511,20 +505,6 @@ void PaymentMetadataViewController::accountsDidChange(const platform::ObjectsCha
         reloadAccountsPopup();
 }
 
-void PaymentMetadataViewController::reloadCurrencies()
-{
-    QStringList codes = {u"CHF"_s, u"EUR"_s};
-    const QString current =
-        m_paymentViewModel ? m_paymentViewModel->currencyCode().toUpper() : QString();
-    if (!current.isEmpty() && !codes.contains(current))
-        codes.append(current);
-    m_updatingControls = true;
-    m_currencyButton->clear();
-    m_currencyButton->addItems(codes);
-    m_currencyButton->setCurrentIndex(static_cast<int>(codes.indexOf(current)));
-    m_updatingControls = false;
-}
-
 void PaymentMetadataViewController::setAccountUndoably(DebitAccount *account)
 {
     PaymentViewModel *model = m_paymentViewModel;
@@ -573,6 +553,7 @@ void PaymentMetadataViewController::refreshExecutionDate()
 
 void PaymentMetadataViewController::unbind()
 {
+    m_currencyHandler->setViewModel(nullptr);
     const auto bindings = findChildren<FieldBinding *>();
     qDeleteAll(bindings);
     delete m_modelScope;

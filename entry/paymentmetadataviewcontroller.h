@@ -25,6 +25,7 @@ class DebitAccount;
 class ErrorDatePicker;
 class ErrorPopUpButton;
 class ErrorTextField;
+class PaymentCurrencyHandler;
 class PaymentTemplate;
 
 /// The role of the payment details window towards its metadata pane.
@@ -98,7 +99,6 @@ private:
     void accountsDidChange(const platform::ObjectsChange &change);
     void bind(PaymentViewModel &model);
     void reloadAccountsPopup();
-    void reloadCurrencies();
     void selectAccount(DebitAccount *account);
     void setAccountUndoably(DebitAccount *account);
     void showTemplateLayout(bool isTemplate);
@@ -126,6 +126,7 @@ private:
     ErrorDatePicker *m_executionDatePicker = nullptr;
     QLabel *m_titleLabel = nullptr;
     QLineEdit *m_titleField = nullptr;
+    PaymentCurrencyHandler *m_currencyHandler = nullptr;
     QMetaObject::Connection m_contextConnection;
     /// Parent of this model's subscriptions, replaced with the model.
     QObject *m_modelScope = nullptr;

@@ -475,7 +475,7 @@ TEST_F(PaymentDetails, UndoRestoresTheVeryAccountAndCurrencyChosenBefore)
     DebitAccount *twin = fixture.account(u"Lohnkonto"_s, u"CH9300762011623852957"_s);
     twin->setIsDone(true);
     twin->setIsActive(true);
-    PaymentViewModel *model = newPayment(PaymentViewType::qr);
+    PaymentViewModel *model = newPayment(PaymentViewType::national);
     model->setCurrencyCode(u"USD"_s);
     open(model);
     ErrorPopUpButton *accounts = details->metadataViewController()->debitAccountButton();
@@ -492,7 +492,7 @@ TEST_F(PaymentDetails, UndoRestoresTheVeryAccountAndCurrencyChosenBefore)
     EXPECT_EQ(model->debitAccount(), chosen);
     EXPECT_EQ(accounts->currentIndex(), first + 1);
 
-    // A currency the popup does not offer comes back too.
+    // The currency comes back by its code.
     ErrorPopUpButton *currencies = details->metadataViewController()->currencyButton();
     EXPECT_EQ(currencies->currentText(), u"USD"_s);
     const int euro = currencies->findText(u"EUR"_s);
@@ -582,6 +582,33 @@ TEST_F(PaymentDetails, ARedSlipsIBANIsCheckedWithoutHoldingTheWindow)
               LocalizedStrings::lookup(u"debit_account.account_number.is_invalid"_s));
     EXPECT_TRUE(details->isVisible());
     EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+}
+
+TEST_F(PaymentDetails, TheCurrencyPopupOffersWhatThePaymentTypeAllows)
+{
+    PaymentViewModel *model = newPayment(PaymentViewType::qr);
+    model->setCurrencyCode(u"usd"_s);
+    open(model);
+    ErrorPopUpButton *currencies = details->metadataViewController()->currencyButton();
+    // A QR bill is paid in francs or euros; a type's own rule replaces the currency silently.
+    ASSERT_EQ(currencies->count(), 2);
+    EXPECT_EQ(currencies->itemText(0), u"CHF"_s);
+    EXPECT_EQ(currencies->itemText(1), u"EUR"_s);
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s);
+    EXPECT_EQ(currencies->currentText(), u"CHF"_s);
+    EXPECT_EQ(details->window()->findChild<QMessageBox *>(), nullptr);
+
+    // A national payment from an account of another bank than the postal bank may use any
+    // common currency.
+    QComboBox *types = details->metadataViewController()->typeButton();
+    const int national =
+        types->findText(LocalizedStrings::lookup(u"payment_details.metadata.types.national"_s));
+    types->setCurrentIndex(national);
+    Q_EMIT types->activated(national);
+    EXPECT_GT(currencies->count(), 100);
+    EXPECT_EQ(currencies->itemText(1), u"EUR"_s);
+    EXPECT_GE(currencies->findText(u"USD"_s), 2);
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s);
 }
 
 } // namespace
