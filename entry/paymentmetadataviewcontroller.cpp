@@ -6,10 +6,14 @@
 #include "paymentviewmodel.h"
 
 #include <model/basepayment.h>
+#include <accounts/configurationentity.h>
 #include <model/debitaccount.h>
+#include <platform/clock.h>
 #include <platform/store/objectcontext.h>
 #include <rules/amountformatter.h>
+#include <rules/bankholidays.h>
 #include <rules/ibanwithoutvalidationformatter.h>
+#include <rules/masterdatacontext.h>
 #include <ui/amountfield.h>
 #include <ui/baseformatter.h>
 #include <ui/errordatepicker.h>
@@ -183,6 +187,7 @@ void PaymentMetadataViewController::setPaymentViewModel(PaymentViewModel *model)
     reloadAccountsPopup();
     if (model)
         bind(*model);
+    dateDidChange();
 }
 
 void PaymentMetadataViewController::setTypeChangable(bool changable)
@@ -304,6 +309,7 @@ void PaymentMetadataViewController::changeAccount(DebitAccount *account)
         m_debitAccountButton->setHint(
             Hint{Hint::State::error,
                  LocalizedStrings::lookup(u"create_payments.error.debit_account_invalid"_s)});
+    dateDidChange();
 }
 
 void PaymentMetadataViewController::changeAccountToIndex(int index)
@@ -357,6 +363,7 @@ void PaymentMetadataViewController::changeType(int index, bool selectInPopup, bo
     if (m_delegate)
         m_delegate->reloadPaymentTypeForm();
     m_creditorAccountField->setFocus();
+    dateDidChange();
     setCreditorAccountFormatter(type);
     if (selectInPopup)
         m_typeButton->setCurrentIndex(index);
@@ -415,8 +422,10 @@ void PaymentMetadataViewController::bind(PaymentViewModel &model)
             if (held)
                 held->setTitle(value.isValid() ? value.toString() : QString());
         });
-    model.executionDateChanged()->add(m_modelScope,
-                                      [this](const auto &) { refreshExecutionDate(); });
+    model.executionDateChanged()->add(m_modelScope, [this](const auto &) {
+        refreshExecutionDate();
+        dateDidChange();
+    });
     model.currencyCodeChanged()->add(
         m_modelScope, [this](const auto &) { m_currencyHandler->selectCurrentCurrency(); });
     model.rawTypeChanged()->add(m_modelScope, [this](const auto &) {
@@ -537,6 +546,39 @@ void PaymentMetadataViewController::setCreditorAccountFormatter(PaymentViewType 
     delete m_creditorAccountField->findChild<FormatterValidator *>(QString(),
                                                                    Qt::FindDirectChildrenOnly);
     FormatterValidator::attach(m_creditorAccountField, creditorAccountFormatter(type));
+}
+
+void PaymentMetadataViewController::dateDidChange()
+{
+    const PaymentViewModel *model = m_paymentViewModel;
+    if (!model || model->value().isTemplate())
+        return;
+    const DebitAccount *account = model->debitAccount();
+    const QString iid = account ? account->iid().value_or(QString()) : QString();
+    const QDateTime date = m_executionDatePicker->date().startOfDay();
+    // The check warns only: past and weekend dates are the validator's errors.
+    if (const std::optional<QString> holiday = isBankHoliday(date, iid, model->type())) {
+        const QString key = u"holiday."_s + *holiday;
+        m_executionDatePicker->setHint(
+            Hint{Hint::State::warning,
+                 LocalizedStrings::formatValue(u"payments_details.bank_holiday_warning"_s,
+                                               LocalizedStrings::lookup(key))});
+        return;
+    }
+    std::optional<qint64> allowed;
+    if (platform::ObjectContext *masterData = masterDataViewContext()) {
+        const auto value =
+            ConfigurationEntity::intValue(u"executionDateValidity"_s, iid, *masterData);
+        if (value)
+            allowed = *value;
+    }
+    if (allowed && *allowed < wholeDays(date, platform::Clock::now())) {
+        m_executionDatePicker->setHint(
+            Hint{Hint::State::warning,
+                 LocalizedStrings::formatInt(u"payments_details.bank_allowed_days"_s, *allowed)});
+        return;
+    }
+    m_executionDatePicker->setHint(std::nullopt);
 }
 
 void PaymentMetadataViewController::refreshExecutionDate()

@@ -104,6 +104,8 @@ private:
     void showTemplateLayout(bool isTemplate);
     void setCreditorAccountFormatter(PaymentViewType type);
     void refreshExecutionDate();
+    /// Warns of a bank holiday or of a date further ahead than the bank takes orders.
+    void dateDidChange();
     void unbind();
 
     PaymentMetadataViewControllerDelegate *m_delegate = nullptr;

@@ -15,6 +15,8 @@
 #include <model/debitaccount.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
+#include <rules/masterdatacontext.h>
+#include <ui/errordatepicker.h>
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
 #include <ui/localizedstrings.h>
@@ -609,6 +611,30 @@ TEST_F(PaymentDetails, TheCurrencyPopupOffersWhatThePaymentTypeAllows)
     EXPECT_EQ(currencies->itemText(1), u"EUR"_s);
     EXPECT_GE(currencies->findText(u"USD"_s), 2);
     EXPECT_EQ(model->currencyCode(), u"CHF"_s);
+}
+
+TEST_F(PaymentDetails, AnExecutionDateBeyondWhatTheBankTakesIsWarnedOf)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    ASSERT_NE(masterData, nullptr);
+    platform::ManagedObject *setting = masterData->insertObject(u"ConfigurationEntity"_s);
+    setting->setValue(u"name"_s, u"executionDateValidity"_s);
+    setting->setValue(u"defaultValue"_s, QVariant::fromValue(platform::Decimal(5)));
+    ASSERT_TRUE(masterData->save().has_value());
+
+    PaymentViewModel *model = newPayment(PaymentViewType::qr);
+    open(model);
+    ErrorDatePicker *picker = details->metadataViewController()->executionDatePicker();
+    EXPECT_EQ(hintText(picker), std::nullopt);
+    model->setExecutionDate(QDateTime(QDate(2025, 2, 10), QTime(0, 0)));
+    const Hint warning{Hint::State::warning,
+                       LocalizedStrings::formatInt(u"payments_details.bank_allowed_days"_s, 5)};
+    EXPECT_EQ(picker->hint(), warning);
+    // A failed check keeps the warning beside its errors.
+    details->validateFields();
+    EXPECT_EQ(picker->hint(), warning);
+    model->setExecutionDate(QDateTime(QDate(2025, 2, 4), QTime(0, 0)));
+    EXPECT_EQ(hintText(picker), std::nullopt);
 }
 
 } // namespace
