@@ -52,21 +52,19 @@ void FieldBinding::commit()
         return;
     const QString text = m_field->text();
     m_edited = false;
+    const TextFormatter *formatter = formatterOf(*m_field);
     if (text.trimmed().isEmpty()) {
         m_write(QVariant());
-        return;
-    }
-    const TextFormatter *formatter = formatterOf(*m_field);
-    if (!formatter) {
+    } else if (!formatter) {
         m_write(text);
-        return;
-    }
-    if (const std::optional<QVariant> value = formatter->objectValue(text)) {
+    } else if (const std::optional<QVariant> value = formatter->objectValue(text)) {
         m_write(*value);
+    } else {
+        // A text that is no value leaves the model as it was, and the field says so.
+        refresh();
         return;
     }
-    // A text that is no value leaves the model as it was, and the field says so.
-    refresh();
+    Q_EMIT committed();
 }
 
 void FieldBinding::commitEditing(QObject *root)

@@ -47,6 +47,10 @@ public:
     /// what ending the editing of the current field does.
     static void commitEditing(QObject *root);
 
+Q_SIGNALS:
+    /// The field's editing ended and its value was written.
+    void committed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

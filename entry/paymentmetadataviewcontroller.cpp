@@ -9,6 +9,7 @@
 #include <accounts/configurationentity.h>
 #include <model/debitaccount.h>
 #include <platform/clock.h>
+#include <platform/notificationcenter.h>
 #include <platform/store/objectcontext.h>
 #include <rules/amountformatter.h>
 #include <rules/bankholidays.h>
@@ -400,13 +401,19 @@ void PaymentMetadataViewController::bind(PaymentViewModel &model)
     setCreditorAccountFormatter(model.type());
     m_currencyHandler->setViewModel(&model);
     QPointer<PaymentViewModel> held(&model);
-    FieldBinding::bind(
+    FieldBinding *firstNumber = FieldBinding::bind(
         m_creditorAccountField, model.firstNumberChanged(),
         [held] { return held ? QVariant(held->firstNumber()) : QVariant(); },
         [held](const QVariant &value) {
             if (held)
                 held->setFirstNumber(value.isValid() ? value.toString() : QString());
         });
+    // Sent with the model, so that only the forms of this payment take it up.
+    connect(firstNumber, &FieldBinding::committed, this, [held] {
+        if (held)
+            platform::NotificationCenter::defaultCenter().post(
+                paymentNotifications::didEndEditingFirstNumber, held.data());
+    });
     FieldBinding::bind(
         m_amountField, model.amountChanged(),
         [held] { return held ? QVariant::fromValue(held->amount()) : QVariant(); },

@@ -135,8 +135,11 @@ TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
     chooseAccount(other);
     auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
     ASSERT_NE(form, nullptr);
+    test::NotificationRecorder ended(paymentNotifications::didEndEditingFirstNumber);
     type(metadata->creditorAccountField(), u"CH4431999123000889012"_s);
     type(metadata->amountField(), u"1250.50"_s);
+    // Only this payment's forms hear that its creditor account was left.
+    EXPECT_EQ(ended.senders, QList<const void *>{details->paymentViewModel()});
     fillAddress(*form, u"Robert Schneider AG"_s, u"Rue du Lac"_s, u"2501"_s, u"Biel"_s);
     type(form->secondAddressNameField(), u"Pia Rutschmann"_s);
     type(form->currencyField(), u"eur"_s);
