@@ -10,7 +10,7 @@
 #include <ui/localizedstrings.h>
 
 #include <QCheckBox>
-#include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -37,15 +37,21 @@ public:
         , m_ended(std::move(ended))
     {
         connect(field, &QLineEdit::textEdited, this, [this] { m_edited = true; });
-        connect(field, &QLineEdit::returnPressed, this, [this] { end(); });
         field->installEventFilter(this);
     }
 
 protected:
+    // Not `returnPressed` or `editingFinished`: the formatter holds them back for a text that
+    // is no IBAN.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::FocusOut && m_edited)
             end();
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                end();
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -85,6 +91,9 @@ RedPaymentTypeViewController::RedPaymentTypeViewController(QWidget *parent)
     grid->addWidget(m_isSalaryCheckbox, 5, 1);
     grid->addWidget(m_euroSignView, 5, 0);
     m_euroSignView->hide();
+    // Grouped and upper-cased while typed; any text is taken, the check comes with the save.
+    FormatterValidator::attach(m_ibanNumberField,
+                               std::make_unique<IBANFormatter>(QStringList{u"CH"_s, u"LI"_s}));
     new IBANEditingEnd(m_ibanNumberField, [this] { setIBAN(m_ibanNumberField->text(), false); });
     connect(m_isSalaryCheckbox, &QCheckBox::clicked, this, [this](bool checked) {
         if (paymentViewModel())

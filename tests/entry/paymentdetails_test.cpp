@@ -434,7 +434,8 @@ TEST_F(PaymentDetails, ARedSlipLimitsItsLinesByTheFormatAndKeepsATypedIBAN)
     // Any text reaches the model as typed; the check comes with the save.
     type(form->ibanNumberField(), u"DE89370400440532013000"_s);
     form->messageField(1)->setFocus();
-    EXPECT_EQ(details->paymentViewModel()->secondNumber(), u"DE89370400440532013000"_s);
+    EXPECT_EQ(details->paymentViewModel()->secondNumber().remove(u' '),
+              u"DE89370400440532013000"_s);
     EXPECT_EQ(details->paymentViewModel()->message(), QString(28, u'a'));
     ASSERT_TRUE(details->undoManager()->undo());
     EXPECT_TRUE(details->paymentViewModel()->secondNumber().isEmpty());
@@ -580,7 +581,8 @@ TEST_F(PaymentDetails, ARedSlipsIBANIsCheckedWithoutHoldingTheWindow)
     type(form->secondAddressPostalCodeField(), u"3000"_s);
     type(form->secondAddressCityField(), u"Bern"_s);
     // No bank of the master data has its clearing number.
-    type(form->ibanNumberField(), u"CH9300762011623852957"_s);
+    type(form->ibanNumberField(), u"ch9300762011623852957"_s);
+    EXPECT_EQ(form->ibanNumberField()->text(), u"CH93 0076 2011 6238 5295 7"_s);
     details->saveButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->ibanNumberField()->hint().has_value(); }));
     EXPECT_EQ(hintText(form->ibanNumberField()),
