@@ -1,0 +1,128 @@
+#include <preferences/preferencesgeneralviewcontroller.h>
+#include <preferences/preferenceswindow.h>
+#include <ui/localizedstrings.h>
+
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace tarnwick {
+namespace {
+
+/// A pane that asks for a fixed size.
+class SizedPane final : public QWidget {
+public:
+    explicit SizedPane(QSize size)
+        : m_size(size)
+    {}
+    QSize sizeHint() const override { return m_size; }
+    void grow(QSize size)
+    {
+        m_size = size;
+        updateGeometry();
+    }
+
+private:
+    QSize m_size;
+};
+
+TEST(PreferencesWindow, opensOnTheGeneralPaneWithItsTitles)
+{
+    PreferencesWindowController window{PreferencesServices{}};
+    EXPECT_EQ(window.windowTitle(), LocalizedStrings::preferencesWindowTitle());
+    PreferencesViewController *tabs = window.viewController();
+    ASSERT_GE(tabs->paneCount(), 1);
+    EXPECT_EQ(tabs->tabBar()->tabText(0), LocalizedStrings::preferencesGeneral());
+    EXPECT_NE(dynamic_cast<PreferencesGeneralViewController *>(tabs->currentPane()), nullptr);
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), tabs->fittingSize(tabs->currentPane()));
+}
+
+TEST(PreferencesWindow, switchingPanesResizesTheWindowAndKeepsItsTopLeftCorner)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *tabs = new PreferencesViewController(&window);
+    layout->addWidget(tabs);
+    auto *small = new SizedPane(QSize(300, 120));
+    auto *tall = new SizedPane(QSize(420, 380));
+    tabs->addPane(small, u"small"_s);
+    tabs->addPane(tall, u"tall"_s);
+    tabs->setAnimationDuration(0ms);
+    tabs->setRefitDelay(0ms);
+    window.move(120, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), tabs->fittingSize(small));
+    const QPoint corner = window.geometry().topLeft();
+    const QSize smallSize = window.size();
+
+    tabs->tabBar()->setCurrentIndex(1);
+    EXPECT_EQ(tabs->currentPane(), tall);
+    EXPECT_EQ(window.geometry().topLeft(), corner);
+    EXPECT_EQ(window.size(), tabs->fittingSize(tall));
+    EXPECT_EQ(window.height() - smallSize.height(), 380 - 120);
+
+    // A pane that grew after it was shown ends at its full size once the refit has run.
+    QSignalSpy fitted(tabs, &PreferencesViewController::paneFitted);
+    tall->grow(QSize(420, 500));
+    ASSERT_TRUE(fitted.wait());
+    EXPECT_EQ(window.size(), tabs->fittingSize(tall));
+    EXPECT_EQ(window.geometry().topLeft(), corner);
+
+    tabs->tabBar()->setCurrentIndex(0);
+    EXPECT_EQ(window.size(), smallSize);
+    EXPECT_EQ(window.geometry().topLeft(), corner);
+}
+
+TEST(PreferencesWindow, animatesTheResizeToThePane)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *tabs = new PreferencesViewController(&window);
+    layout->addWidget(tabs);
+    auto *tall = new SizedPane(QSize(420, 380));
+    tabs->addPane(new SizedPane(QSize(300, 120)), u"small"_s);
+    tabs->addPane(tall, u"tall"_s);
+    tabs->setAnimationDuration(50ms);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QSignalSpy fitted(tabs, &PreferencesViewController::paneFitted);
+    tabs->tabBar()->setCurrentIndex(1);
+    ASSERT_TRUE(fitted.wait());
+    EXPECT_EQ(fitted.first().first().value<QWidget *>(), tall);
+    EXPECT_EQ(window.size(), tabs->fittingSize(tall));
+}
+
+TEST(PreferencesWindow, isOneWindowReused)
+{
+    showPreferencesWindow(PreferencesServices{});
+    QWidget *first = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<PreferencesWindowController *>(widget))
+            first = window;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    first->close();
+    showPreferencesWindow(PreferencesServices{});
+    int windows = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows += qobject_cast<PreferencesWindowController *>(widget) ? 1 : 0;
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(first->isVisible());
+    first->close();
+}
+
+} // namespace
+} // namespace tarnwick
