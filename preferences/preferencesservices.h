@@ -37,6 +37,8 @@ struct PreferencesServices {
     std::function<std::optional<QString>(const QString &name)> findApplication;
     /// The provider of a master-data set; null while the master data is not open.
     std::function<ExternalDataEntity *(ExternalData set)> externalData;
+    /// Looks for a newer version of the program and tells the user.
+    std::function<void()> checkForUpdates;
     /// Shows an alert over the whole program until the user closes it.
     std::function<void(const AlertDescription &alert)> presentAlert;
     /// The export scripts that come with the program and the user's own; the program's lists

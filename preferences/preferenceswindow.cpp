@@ -3,6 +3,7 @@
 #include "newpaymentspreferencesviewcontroller.h"
 #include "preferencesexportviewcontroller.h"
 #include "preferencesgeneralviewcontroller.h"
+#include "preferencesupdatesviewcontroller.h"
 
 #include <ui/localizedstrings.h>
 
@@ -149,6 +150,8 @@ PreferencesWindowController::PreferencesWindowController(PreferencesServices ser
     layout->addWidget(m_viewController);
     m_viewController->addPane(new PreferencesGeneralViewController(m_services),
                               LocalizedStrings::preferencesGeneral());
+    m_viewController->addPane(new PreferencesUpdatesViewController(m_services),
+                              LocalizedStrings::preferencesUpdates());
     m_viewController->addPane(new PreferencesExportViewController(m_services),
                               LocalizedStrings::preferencesExportTitle());
     m_viewController->addPane(new NewPaymentsPreferencesViewController,

@@ -37,8 +37,12 @@ TEST(PreferencesWindow, opensOnTheGeneralPaneWithItsTitles)
     PreferencesWindowController window{PreferencesServices{}};
     EXPECT_EQ(window.windowTitle(), LocalizedStrings::preferencesWindowTitle());
     PreferencesViewController *tabs = window.viewController();
-    ASSERT_GE(tabs->paneCount(), 1);
-    EXPECT_EQ(tabs->tabBar()->tabText(0), LocalizedStrings::preferencesGeneral());
+    ASSERT_EQ(tabs->paneCount(), 4);
+    const QStringList labels = {
+        LocalizedStrings::preferencesGeneral(), LocalizedStrings::preferencesUpdates(),
+        LocalizedStrings::preferencesExportTitle(), LocalizedStrings::preferencesNewPaymentTitle()};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(tabs->tabBar()->tabText(i), labels.at(i));
     EXPECT_NE(dynamic_cast<PreferencesGeneralViewController *>(tabs->currentPane()), nullptr);
 
     window.show();
