@@ -1,8 +1,18 @@
+#include "preferencesfixture.h"
+
+#include <platform/desktopnotifications/notificationschedule.h>
+#include <platform/userdefaults.h>
+#include <preferences/notificationscreator.h>
+#include <preferences/notificationsettings.h>
+#include <preferences/notificationspreferences.h>
 #include <preferences/preferencesgeneralviewcontroller.h>
 #include <preferences/preferenceswindow.h>
 #include <ui/localizedstrings.h>
 
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -107,6 +117,33 @@ TEST(PreferencesWindow, animatesTheResizeToThePane)
     ASSERT_TRUE(fitted.wait());
     EXPECT_EQ(fitted.first().first().value<QWidget *>(), tall);
     EXPECT_EQ(window.size(), tabs->fittingSize(tall));
+}
+
+TEST(PreferencesWindow, leavingTheGeneralPaneOrClosingTheWindowStoresTheNotificationMoment)
+{
+    test::PreferencesFixture fixture;
+    QTemporaryDir folder;
+    platform::NotificationSchedule schedule(folder.filePath(u"notifications.json"_s), nullptr);
+    NotificationsCreator creator(schedule);
+    PreferencesServices services;
+    services.notificationsCreator = &creator;
+    PreferencesWindowController window(services);
+    PreferencesViewController *tabs = window.viewController();
+    tabs->setAnimationDuration(0ms);
+    window.show();
+    auto *general = dynamic_cast<PreferencesGeneralViewController *>(tabs->pane(0));
+    ASSERT_NE(general, nullptr);
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+
+    general->notifications()->timePicker()->setTime(QTime(9, 30));
+    tabs->tabBar()->setCurrentIndex(3);
+    EXPECT_EQ(defaults.value<double>(notificationKeys::time), 34200.0);
+
+    tabs->tabBar()->setCurrentIndex(0);
+    general->notifications()->daysInAdvance()->setValue(2);
+    EXPECT_EQ(defaults.value<qint64>(notificationKeys::daysInAdvance), 1);
+    window.close();
+    EXPECT_EQ(defaults.value<qint64>(notificationKeys::daysInAdvance), 2);
 }
 
 TEST(PreferencesWindow, isOneWindowReused)
