@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -173,9 +175,13 @@ TEST_F(PreferencesExportTest, theTemplateIsStoredWhenATokenIsInsertedOrTheFieldI
               u"Q${QUARTER}_${DAY},a"_s);
     EXPECT_EQ(field->pieces().last(), text(u",a"_s));
 
+    // The wildcard button offers day, month and year and inserts the one chosen at the caret.
+    const QList<QAction *> offered = pane.templateButton()->menu()->actions();
+    ASSERT_EQ(offered.size(), 3);
+    EXPECT_EQ(offered.at(2)->text(), WildcardToken::year().title);
     field->setFocus();
     field->moveCursor(QTextCursor::Start);
-    field->insert(WildcardToken::year());
+    offered.at(2)->trigger();
     EXPECT_EQ(defaults().value<QString>(exportKeys::scriptExportTemplate),
               u"${YEAR}Q${QUARTER}_${DAY},a"_s);
     // Text typed right after a token stays text.
