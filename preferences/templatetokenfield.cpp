@@ -2,12 +2,15 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextObjectInterface>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -161,7 +164,64 @@ void TemplateTokenField::insert(const WildcardToken &token)
 void TemplateTokenField::focusOutEvent(QFocusEvent *event)
 {
     ErrorTokenField::focusOutEvent(event);
+    // Wildcard texts typed by hand become tokens once the editing ends.
+    const QList<Piece> current = pieces();
+    const QList<Piece> tokenized = tokens(templateText(), m_supportedTokens);
+    if (tokenized != current) {
+        const int position = textCursor().position();
+        setPieces(tokenized);
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(std::min(position, int(document()->characterCount() - 1)));
+        setTextCursor(cursor);
+    }
     Q_EMIT editingFinished();
+}
+
+QMimeData *TemplateTokenField::createMimeDataFromSelection() const
+{
+    const QTextCursor selection = textCursor();
+    QString text;
+    QTextCursor probe(document());
+    for (int position = selection.selectionStart(); position < selection.selectionEnd();
+         ++position) {
+        const QChar character = document()->characterAt(position);
+        if (character == QChar::ObjectReplacementCharacter) {
+            probe.setPosition(position + 1);
+            if (probe.charFormat().objectType() == tokenObjectType)
+                text += probe.charFormat().stringProperty(tokenTextProperty);
+            continue;
+        }
+        if (character != QChar::ParagraphSeparator)
+            text += character;
+    }
+    auto *copied = new QMimeData;
+    copied->setText(text);
+    return copied;
+}
+
+void TemplateTokenField::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText())
+        return;
+    QString text = source->text();
+    text.remove(QChar::ObjectReplacementCharacter);
+    for (QChar &character : text) {
+        if (character == u'\r' || character == u'\n' || character == QChar::LineSeparator ||
+            character == QChar::ParagraphSeparator)
+            character = u' ';
+    }
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    for (const Piece &piece : tokens(text, m_supportedTokens)) {
+        if (piece.kind == Piece::Kind::token)
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter), tokenFormat(piece.token));
+        else
+            cursor.insertText(piece.text, QTextCharFormat());
+    }
+    cursor.endEditBlock();
+    cursor.setCharFormat(QTextCharFormat());
+    setTextCursor(cursor);
 }
 
 } // namespace tarnwick

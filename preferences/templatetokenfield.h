@@ -10,6 +10,7 @@ namespace tarnwick {
 
 /// A one-line field for a file-name template in which each supported date wildcard shows as one
 /// token with its title, and everything else as plain text (so a typed comma stays a comma).
+/// Wildcard texts typed or pasted become tokens too, typed ones when the editing ends.
 class TemplateTokenField final : public ErrorTokenField {
     Q_OBJECT
 public:
@@ -48,6 +49,10 @@ Q_SIGNALS:
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    /// Copies tokens as their wildcard texts, so that a copied template pastes back the same.
+    QMimeData *createMimeDataFromSelection() const override;
+    /// Pasted text turns its wildcards into tokens.
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     QList<WildcardToken> m_supportedTokens;

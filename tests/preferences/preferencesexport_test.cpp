@@ -206,5 +206,31 @@ TEST_F(PreferencesExportTest, splitsTemplatesIntoTextAndTokens)
     EXPECT_EQ(field.templateText(), u"${YEAR}${YEAR}x"_s);
 }
 
+TEST_F(PreferencesExportTest, copiedPastedAndTypedWildcardsBecomeTokens)
+{
+    PreferencesExportViewController pane(services(builtIn));
+    TemplateTokenField *field = pane.templateField();
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    field->setFocus();
+
+    // The default template copied and pasted behind itself doubles, tokens and all.
+    field->selectAll();
+    field->copy();
+    field->moveCursor(QTextCursor::End);
+    field->paste();
+    EXPECT_EQ(field->templateText(), scriptExportTemplate() + scriptExportTemplate());
+    // ".txt" and "Tarnwick " meet in one plain piece.
+    EXPECT_EQ(field->pieces().size(), 13);
+
+    field->setPieces({});
+    QTest::keyClicks(field, u"Export ${MONTH}"_s);
+    EXPECT_EQ(field->pieces().size(), 1);
+    pane.checkbox()->setFocus();
+    EXPECT_EQ(field->pieces(), (QList<Piece>{text(u"Export "_s), token(WildcardToken::month())}));
+    EXPECT_EQ(defaults().value<QString>(exportKeys::scriptExportTemplate), u"Export ${MONTH}"_s);
+}
+
 } // namespace
 } // namespace tarnwick
