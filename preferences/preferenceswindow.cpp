@@ -7,6 +7,7 @@
 
 #include <ui/localizedstrings.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
@@ -120,6 +121,8 @@ void PreferencesViewController::resizeWindow(const QSize &size, bool animated, Q
     if (m_animation)
         m_animation->stop();
     if (!animated || !target->isVisible()) {
+        // A resize that ends an animated one shows the panes at once.
+        m_stack->setGraphicsEffect(nullptr);
         target->setGeometry(after);
         Q_EMIT paneFitted(pane);
         return;
@@ -130,12 +133,34 @@ void PreferencesViewController::resizeWindow(const QSize &size, bool animated, Q
     m_animation->setDuration(int(m_duration.count()));
     m_animation->setStartValue(before);
     m_animation->setEndValue(after);
+    // The panes stay out of sight while the window changes its size, and fade in afterwards.
+    auto *veil = new QGraphicsOpacityEffect;
+    veil->setOpacity(0);
+    m_stack->setGraphicsEffect(veil);
     const QPointer<QWidget> shown(pane);
     connect(m_animation, &QPropertyAnimation::finished, this, [this, shown] {
+        revealPanes();
         if (shown)
             Q_EMIT paneFitted(shown);
     });
     m_animation->start();
+}
+
+void PreferencesViewController::revealPanes()
+{
+    auto *veil = qobject_cast<QGraphicsOpacityEffect *>(m_stack->graphicsEffect());
+    if (!veil)
+        return;
+    auto *fade = new QPropertyAnimation(veil, "opacity", veil);
+    fade->setDuration(int(m_duration.count()));
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    // Drawing through the effect costs on every paint; it goes once the panes are shown.
+    connect(fade, &QPropertyAnimation::finished, m_stack, [this, veil] {
+        if (m_stack->graphicsEffect() == veil)
+            m_stack->setGraphicsEffect(nullptr);
+    });
+    fade->start();
 }
 
 PreferencesWindowController::PreferencesWindowController(PreferencesServices services,

@@ -46,6 +46,7 @@ private:
     void selectPane(int index);
     void fitWindow(QWidget *pane);
     void resizeWindow(const QSize &size, bool animated, QWidget *pane);
+    void revealPanes();
 
     QTabBar *m_tabBar = nullptr;
     QStackedWidget *m_stack = nullptr;

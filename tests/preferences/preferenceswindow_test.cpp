@@ -116,6 +116,9 @@ TEST(PreferencesWindow, animatesTheResizeToThePane)
     tabs->tabBar()->setCurrentIndex(1);
     ASSERT_TRUE(fitted.wait());
     EXPECT_EQ(fitted.first().first().value<QWidget *>(), tall);
+    // The panes fade in once the window has its size, and draw plainly afterwards.
+    ASSERT_NE(tall->parentWidget()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tall->parentWidget()->graphicsEffect(); }));
     EXPECT_EQ(window.size(), tabs->fittingSize(tall));
 }
 
