@@ -165,9 +165,9 @@ void PreferencesExportViewController::reloadStorageMenu()
 
 void PreferencesExportViewController::storageAction(int index)
 {
-    if (m_storageButton->itemData(index) != QVariant(chooseFolderTag)) {
+    // Choosing the folder shown again changes nothing.
+    if (m_storageButton->itemData(index) != QVariant(chooseFolderTag))
         return;
-    }
     std::optional<QString> folder;
     if (m_services.chooseFolder)
         folder = m_services.chooseFolder(window(), m_storagePath);
