@@ -15,6 +15,7 @@
 #include "version.h"
 #include "welcomewindow.h"
 
+#include <accounts/baseaccountviewcontroller.h>
 #include <import/importenvironment.h>
 #include <import/loadoldscenes.h>
 #include <import/loadoldwizard.h>
@@ -345,6 +346,9 @@ int main(int argc, char *argv[])
     dispatcher.setApplicationAction(u"openLicenseAgreement"_s,
                                     [&delegate] { delegate.openLicenseAgreement(); });
     dispatcher.setApplicationAction(u"help"_s, [] { HelpManager::shared().openHelpAnchor({}); });
+    // The debit-account editor's help buttons open their topic of the same help book.
+    BaseAccountViewController::setDefaultHelpAnchorOpener(
+        [](const QString &anchor) { HelpManager::shared().openHelpAnchor(anchor); });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
                      [&delegate, &documentController] {
                          documentController.setTerminated(true);
