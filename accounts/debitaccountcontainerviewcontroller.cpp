@@ -1,35 +1,81 @@
 #include "debitaccountcontainerviewcontroller.h"
 
+#include "debitaccountviewcontroller.h"
 #include "debitaccountviewmodel.h"
+#include "processinginfoviewcontroller.h"
 
-#include <model/debitaccount.h>
-#include <ui/localizedstrings.h>
+#include <platform/undomanager.h>
 
-#include <QLabel>
+#include <QAction>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
-
-using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
 DebitAccountContainerViewController::DebitAccountContainerViewController(QWidget *parent)
     : QWidget(parent)
-    , m_accountName(new QLabel(this))
-    , m_saveButton(new QPushButton(this))
+    , m_manager(new platform::UndoManager(this))
+    , m_steps(new QStackedWidget(this))
+    , m_first(new DebitAccountViewController(m_steps))
+    , m_second(new ProcessingInfoViewController(m_steps))
 {
+    m_steps->addWidget(m_first);
+    m_steps->addWidget(m_second);
+    // The stack sizes itself to the step on view, not to the larger of the two.
+    m_second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(LocalizedStrings::lookup(u"general.windows.create_account"_s)));
-    layout->addWidget(m_accountName);
-    layout->addStretch(1);
-    layout->addWidget(m_saveButton, 0, Qt::AlignRight);
-    connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
+    layout->setContentsMargins({});
+    layout->addWidget(m_steps);
+
+    auto *undo = new QAction(this);
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QAction::triggered, m_manager, &platform::UndoManager::undo);
+    auto *redo = new QAction(this);
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(redo, &QAction::triggered, m_manager, &platform::UndoManager::redo);
+    addActions({undo, redo});
+
+    m_first->setCompletion([editor = QPointer(this)] {
+        if (editor)
+            editor->switchStep(editor->m_first, editor->m_second);
+    });
+    m_second->setBackHandler([editor = QPointer(this)] {
+        if (editor)
+            editor->switchStep(editor->m_second, editor->m_first);
+    });
+    m_second->setCompletion([editor = QPointer(this)] {
+        if (!editor)
+            return;
+        // The opener may close the window and so this editor: call a copy.
+        const auto completion = editor->m_completion;
+        completion();
+    });
+}
+
+DebitAccountContainerViewController::~DebitAccountContainerViewController()
+{
+    // The steps' undo actions call back into the steps, which go before the manager.
+    m_manager->removeAllActions();
+}
+
+bool DebitAccountContainerViewController::shouldFetchFromContacts() const
+{
+    return m_first->shouldFetchFromContacts();
+}
+
+void DebitAccountContainerViewController::setShouldFetchFromContacts(bool fetch)
+{
+    m_first->setShouldFetchFromContacts(fetch);
 }
 
 void DebitAccountContainerViewController::setSaveTitle(const QString &title)
 {
     m_saveTitle = title;
-    m_saveButton->setText(title);
+    m_second->continueButton()->setText(title);
 }
 
 DebitAccountViewModel *DebitAccountContainerViewController::model() const
@@ -39,22 +85,77 @@ DebitAccountViewModel *DebitAccountContainerViewController::model() const
 
 void DebitAccountContainerViewController::setModel(DebitAccountViewModel *model)
 {
+    Q_ASSERT(model);
+    if (!model)
+        return;
     if (m_model && m_model != model && m_model->parent() == this)
         m_model->deleteLater();
     m_model = model;
-    if (model)
-        model->setParent(this);
-    m_accountName->setText(model ? model->name() : QString());
+    model->setParent(this);
+    model->setUndoManager(m_manager);
+    m_first->setModel(model);
+    m_second->setModel(model);
+    if (isVisible())
+        appear();
 }
 
-void DebitAccountContainerViewController::save()
+void DebitAccountContainerViewController::setWillCancel(std::function<void()> willCancel)
 {
-    // The stored account decides: the set-up ends only with a complete one.
-    const DebitAccount *account = m_model ? m_model->account() : nullptr;
-    if (!account || !account->isDone() || !m_completion)
+    m_first->setWillCancel(willCancel);
+    m_second->setWillCancel(std::move(willCancel));
+}
+
+void DebitAccountContainerViewController::setHelpAnchorOpener(HelpAnchorOpener opener)
+{
+    m_first->setHelpAnchorOpener(opener);
+    m_second->setHelpAnchorOpener(std::move(opener));
+}
+
+void DebitAccountContainerViewController::showErrors(const DebitAccountValidator::Errors &errors)
+{
+    m_first->showErrors(errors);
+    m_second->showErrors(errors);
+}
+
+QPushButton *DebitAccountContainerViewController::saveButton() const
+{
+    return m_second->continueButton();
+}
+
+BaseAccountViewController *DebitAccountContainerViewController::currentStep() const
+{
+    return static_cast<BaseAccountViewController *>(m_steps->currentWidget());
+}
+
+void DebitAccountContainerViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    appear();
+}
+
+void DebitAccountContainerViewController::appear()
+{
+    // The account step's first appearance needs the model.
+    if (m_hasAppeared || !m_model)
         return;
-    const auto completion = m_completion;
-    completion();
+    m_hasAppeared = true;
+    m_first->viewWillAppear();
+}
+
+void DebitAccountContainerViewController::switchStep(BaseAccountViewController *from,
+                                                     BaseAccountViewController *to)
+{
+    // Undo never reaches back into the other step.
+    m_manager->removeAllActions();
+    from->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    to->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_steps->setCurrentWidget(to);
+    to->viewWillAppear();
+    // The window takes the size of the coming step.
+    if (QWidget *editorWindow = window(); editorWindow != this) {
+        m_steps->updateGeometry();
+        editorWindow->adjustSize();
+    }
 }
 
 } // namespace tarnwick

@@ -1,50 +1,76 @@
 #pragma once
 
+#include "baseaccountviewcontroller.h"
+#include "debitaccountvalidator.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
+class QStackedWidget;
 
 namespace tarnwick {
 
-class DebitAccountViewModel;
+namespace platform {
+class UndoManager;
+}
 
-/// The editor of one debit account, the content of a `DebitAccountWindowController`. Until the
-/// editor is built, it shows only its title, the account's name and a button titled with
-/// `saveTitle`, and keeps what it is handed. The button finishes the set-up only once the account
-/// is complete, so that an account completed elsewhere can still be finished here.
+class DebitAccountViewModel;
+class DebitAccountViewController;
+class ProcessingInfoViewController;
+
+/// The editor of one debit account, the content of a `DebitAccountWindowController`: first the
+/// account data, then the processing information, over one model. The editor has an undo
+/// manager of its own, never the document's, and forgets its history at each change of step.
 class DebitAccountContainerViewController final : public QWidget {
     Q_OBJECT
 
 public:
     explicit DebitAccountContainerViewController(QWidget *parent = nullptr);
+    ~DebitAccountContainerViewController() override;
 
     /// Whether the editor fills the holder's address from the user's own contact card.
-    bool shouldFetchFromContacts() const { return m_shouldFetchFromContacts; }
-    void setShouldFetchFromContacts(bool fetch) { m_shouldFetchFromContacts = fetch; }
+    bool shouldFetchFromContacts() const;
+    void setShouldFetchFromContacts(bool fetch);
     QString saveTitle() const { return m_saveTitle; }
+    /// The title of the last step's button.
     void setSaveTitle(const QString &title);
     DebitAccountViewModel *model() const;
-    /// The edited account; the editor owns it from now on.
+    /// The edited account; the editor owns it from now on and gives it its undo manager.
     void setModel(DebitAccountViewModel *model);
-    /// Called when the user finishes the set-up.
+    /// Called once the last step finished with the account complete.
     void setCompletion(std::function<void()> completion) { m_completion = std::move(completion); }
+    /// Called when the user cancels on either step, before the window closes.
+    void setWillCancel(std::function<void()> willCancel);
+    void setHelpAnchorOpener(HelpAnchorOpener opener);
+    /// Marks the fields of \a errors on both steps, the account number first.
+    void showErrors(const DebitAccountValidator::Errors &errors);
 
-    QPushButton *saveButton() const { return m_saveButton; }
+    /// The last step's button, which completes the account.
+    QPushButton *saveButton() const;
+    DebitAccountViewController *accountStep() const { return m_first; }
+    ProcessingInfoViewController *processingStep() const { return m_second; }
+    BaseAccountViewController *currentStep() const;
+    platform::UndoManager *undoManager() const { return m_manager; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void save();
+    void appear();
+    void switchStep(BaseAccountViewController *from, BaseAccountViewController *to);
 
-    bool m_shouldFetchFromContacts = false;
-    QString m_saveTitle;
+    platform::UndoManager *m_manager = nullptr;
+    QStackedWidget *m_steps = nullptr;
+    DebitAccountViewController *m_first = nullptr;
+    ProcessingInfoViewController *m_second = nullptr;
     QPointer<DebitAccountViewModel> m_model;
-    std::function<void()> m_completion;
-    QLabel *m_accountName = nullptr;
-    QPushButton *m_saveButton = nullptr;
+    QString m_saveTitle;
+    std::function<void()> m_completion = [] {};
+    bool m_hasAppeared = false;
 };
 
 } // namespace tarnwick

@@ -15,6 +15,7 @@
 #include "version.h"
 #include "welcomewindow.h"
 
+#include <accounts/baseaccountviewcontroller.h>
 #include <import/importenvironment.h>
 #include <import/loadoldscenes.h>
 #include <import/loadoldwizard.h>
@@ -24,6 +25,7 @@
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <preferences/notificationscreator.h>
 #include <preferences/notificationspaymentsobserver.h>
+#include <preferences/preferenceswindow.h>
 #include <preferences/reminderscreator.h>
 #include <platform/userdefaults.h>
 #include <rules/masterdatacontext.h>
@@ -111,11 +113,13 @@ int main(int argc, char *argv[])
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     std::unique_ptr<WelcomeWindow> welcome;
 
-    // Every window gets the same menus; the items go to the document of the window in front when
-    // it answers them, else to the program.
+    // Every window gets the same menus; the items go to the window in front, then its document,
+    // when they answer them, else to the program.
     MenuDispatcher dispatcher;
     dispatcher.setActiveTarget(
         []() -> MenuTarget * { return documentOfWindow(QApplication::activeWindow()); });
+    dispatcher.setWindowTarget(
+        []() -> MenuTarget * { return dynamic_cast<MenuTarget *>(QApplication::activeWindow()); });
 
     DocumentController::Services documentServices;
     documentServices.documentServices = DocumentServices::system();
@@ -339,12 +343,18 @@ int main(int argc, char *argv[])
             document.showNewPayment(code);
         });
     phonlinkController.setDelegate(&codeLines);
+    dispatcher.setApplicationAction(u"preferences"_s, [&phonlinkController] {
+        showPreferencesWindow(PreferencesServices::system(&phonlinkController));
+    });
 
     AppDelegate delegate(defaults, std::move(services), std::move(steps));
     // The licence page has no menu item of its own; the help item opens the help book's start.
     dispatcher.setApplicationAction(u"openLicenseAgreement"_s,
                                     [&delegate] { delegate.openLicenseAgreement(); });
     dispatcher.setApplicationAction(u"help"_s, [] { HelpManager::shared().openHelpAnchor({}); });
+    // The debit-account editor's help buttons open their topic of the same help book.
+    BaseAccountViewController::setDefaultHelpAnchorOpener(
+        [](const QString &anchor) { HelpManager::shared().openHelpAnchor(anchor); });
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
                      [&delegate, &documentController] {
                          documentController.setTerminated(true);

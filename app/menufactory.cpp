@@ -29,11 +29,17 @@ void MenuDispatcher::setActiveTarget(std::function<MenuTarget *()> activeTarget)
     m_activeTarget = std::move(activeTarget);
 }
 
+void MenuDispatcher::setWindowTarget(std::function<MenuTarget *()> windowTarget)
+{
+    m_windowTarget = std::move(windowTarget);
+}
+
 void MenuDispatcher::perform(const QString &item) const
 {
-    if (MenuTarget *target = m_activeTarget ? m_activeTarget() : nullptr;
-        target && target->perform(item))
-        return;
+    for (const auto *source : {&m_windowTarget, &m_activeTarget}) {
+        if (MenuTarget *target = *source ? (*source)() : nullptr; target && target->perform(item))
+            return;
+    }
     if (const auto action = m_applicationActions.constFind(item);
         action != m_applicationActions.cend() && *action)
         (*action)();
@@ -41,9 +47,11 @@ void MenuDispatcher::perform(const QString &item) const
 
 bool MenuDispatcher::validate(const QString &item, int tag) const
 {
-    if (MenuTarget *target = m_activeTarget ? m_activeTarget() : nullptr) {
-        if (const auto answer = target->validate(item, tag))
-            return *answer;
+    for (const auto *source : {&m_windowTarget, &m_activeTarget}) {
+        if (MenuTarget *target = *source ? (*source)() : nullptr) {
+            if (const auto answer = target->validate(item, tag))
+                return *answer;
+        }
     }
     return m_applicationActions.contains(item);
 }

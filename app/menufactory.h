@@ -33,12 +33,16 @@ inline constexpr int windowItemTag = 99;
 /// window items always afterwards, and the item's own rule for the rest.
 bool validateDocumentItem(bool isValidAccount, int tag, bool inherited);
 
-/// Sends menu items to the active document when it knows them, else to the program.
+/// Sends menu items to the active window, then its document, when they know them, else to the
+/// program.
 class MenuDispatcher {
 public:
     void setApplicationAction(const QString &item, std::function<void()> action);
     /// The active window's document, or none.
     void setActiveTarget(std::function<MenuTarget *()> activeTarget);
+    /// The active window itself when it answers items of its own (its selection), asked before
+    /// its document; or none.
+    void setWindowTarget(std::function<MenuTarget *()> windowTarget);
 
     void perform(const QString &item) const;
     bool validate(const QString &item, int tag) const;
@@ -48,6 +52,7 @@ public:
 private:
     QHash<QString, std::function<void()>> m_applicationActions;
     std::function<MenuTarget *()> m_activeTarget;
+    std::function<MenuTarget *()> m_windowTarget;
 };
 
 /// Builds the menu bar of a window: each window has its own, with the same items.

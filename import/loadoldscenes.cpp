@@ -9,6 +9,7 @@
 #include "loadoldwindowsaddressesviewcontroller.h"
 #include "loadoldwindowschooseclientviewcontroller.h"
 
+#include <import/csv/csvimportscenes.h>
 #include <ui/storyboardscene.h>
 
 namespace tarnwick {
@@ -36,6 +37,8 @@ void registerLoadOldScenes()
         return std::make_unique<LoadOldWindowsAddressesViewController>();
     });
     installLoadOldPresenters();
+    // The CSV import window's screens come from the same table.
+    registerCSVImportScenes();
 }
 
 } // namespace tarnwick

@@ -1,8 +1,28 @@
 #include "mainpagewindowcontroller.h"
 
+#include "paymentlistdetailsviewcontroller.h"
+#include "paymentslistviewcontroller.h"
+#include "paymentsselection.h"
+#include "smartfolderpredicate.h"
+
+#include <app/document.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/organisingentities.h>
+#include <model/tablelayout.h>
+#include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 
-#include <QLabel>
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -12,13 +32,235 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
     : DocumentWindowController(LocalizedStrings::lookup(u"general.windows.main.payments"_s), parent)
 {
     setShouldCloseDocument(true);
-    setContentViewController(new QLabel(titlePrefix(), this));
-    resize(900, 600);
+    m_opener = [this](Payment *payment) {
+        if (Document *owner = document())
+            owner->showPaymentDetails(payment);
+    };
+    m_presentAlert = [this](const AlertDescription &alert,
+                            MainPageAlertFactory::Completion completion) {
+        MainPageAlertFactory::show(this, alert, std::move(completion));
+    };
+
+    createPanes();
+    createToolBar();
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_groupsSplit, 1);
+    setContentViewController(content);
+
+    m_groupsController->setDelegate(this);
+    m_groupsController->setDragSource(m_listController->tableView());
+    m_listController->setOpenPayment([this](Payment *payment) { open(payment); });
+    m_listController->setPaymentsChanged([this] { updateToolbar(); });
+    connect(m_listController, &PaymentsListViewController::selectionChanged, this,
+            &MainPageWindowController::updateToolbar);
+    QTableView *table = m_listController->tableView();
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this,
+            &MainPageWindowController::showContextMenu);
+
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(searchDelayMilliseconds);
+    connect(m_searchTimer, &QTimer::timeout, this, &MainPageWindowController::searchWithField);
+    // Each keystroke starts the wait anew, so one search runs once the typing pauses.
+    connect(m_searchField, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
+
+    updateToolbar();
+    resize(1100, 650);
+    restoreFrames();
+}
+
+MainPageWindowController::~MainPageWindowController()
+{
+    saveFrames();
+    // The panes must not call into this half-destroyed window while they go.
+    m_groupsController->setDelegate(nullptr);
+    m_listController->setPaymentsChanged({});
+    m_listController->setOpenPayment({});
+    disconnect(m_listController, nullptr, this, nullptr);
+}
+
+namespace {
+
+// The names under which the window's frame and its two split views are kept.
+const QString frameName = u"list_payments."_s;
+const QString groupsSplitName = u"list_payments_groups_split."_s;
+const QString listSplitName = u"list_payments_split."_s;
+
+} // namespace
+
+void MainPageWindowController::restoreFrames()
+{
+    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    if (const std::optional<QByteArray> frame = defaults.value<QByteArray>(frameName))
+        restoreGeometry(*frame);
+    if (const std::optional<QByteArray> split = defaults.value<QByteArray>(groupsSplitName))
+        m_groupsSplit->restoreState(*split);
+    if (const std::optional<QByteArray> split = defaults.value<QByteArray>(listSplitName))
+        m_listSplit->restoreState(*split);
+}
+
+void MainPageWindowController::saveFrames() const
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setValue(frameName, saveGeometry());
+    defaults.setValue(groupsSplitName, m_groupsSplit->saveState());
+    defaults.setValue(listSplitName, m_listSplit->saveState());
+}
+
+void MainPageWindowController::createPanes()
+{
+    m_groupsController = new PaymentsGroupsViewController;
+    m_listController = new PaymentsListViewController;
+    m_detailsController = new PaymentListDetailsViewController;
+    m_listSplit = new QSplitter(Qt::Horizontal);
+    m_listSplit->addWidget(m_listController);
+    m_listSplit->addWidget(m_detailsController);
+    m_listSplit->setStretchFactor(0, 3);
+    m_listSplit->setStretchFactor(1, 1);
+    m_groupsSplit = new QSplitter(Qt::Horizontal);
+    m_groupsSplit->addWidget(m_groupsController);
+    m_groupsSplit->addWidget(m_listSplit);
+    m_groupsSplit->setStretchFactor(1, 1);
+    m_groupsSplit->setSizes({200, 900});
+}
+
+void MainPageWindowController::createToolBar()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_createNewItem = addToolAction(u"addPayment"_s, u"general.button.create"_s,
+                                    u"payments.tooltips.create_new"_s);
+    connect(m_createNewItem, &QAction::triggered, this, &MainPageWindowController::addPayment);
+    m_editItem = addToolAction(u"editAction"_s, u"general.button.edit"_s, u"general.button.edit"_s);
+    connect(m_editItem, &QAction::triggered, this, &MainPageWindowController::edit);
+    m_trashItem = addToolAction(u"removeAction"_s, u"general.menu.edit.delete"_s,
+                                u"payments.tooltips.move_to_trash"_s);
+    connect(m_trashItem, &QAction::triggered, this,
+            [this] { remove(m_listController->selectedPayments()); });
+    m_duplicateItem =
+        addToolAction(u"copyAction"_s, u"payments.duplicate"_s, u"payments.duplicate.tooltip"_s);
+    connect(m_duplicateItem, &QAction::triggered, this,
+            [this] { duplicate(m_listController->selectedPayments()); });
+
+    auto *spacer = new QWidget(m_toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolbar->addWidget(spacer);
+    m_searchField = new QLineEdit(m_toolbar);
+    m_searchField->setObjectName(u"searchWithField"_s);
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setPlaceholderText(LocalizedStrings::lookup(u"payments.name_button.search"_s));
+    m_searchField->setToolTip(LocalizedStrings::lookup(u"payments.name_button.search"_s));
+    m_searchField->setMaximumWidth(260);
+    m_toolbar->addWidget(m_searchField);
+}
+
+QAction *MainPageWindowController::addToolAction(const QString &name, const QString &labelKey,
+                                                 const QString &tooltipKey)
+{
+    QAction *action = m_toolbar->addAction(LocalizedStrings::lookup(labelKey));
+    action->setObjectName(name);
+    action->setToolTip(LocalizedStrings::lookup(tooltipKey));
+    return action;
+}
+
+QAction *MainPageWindowController::toolbarAction(const QString &name) const
+{
+    for (QAction *action : m_toolbar->actions())
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
 }
 
 void MainPageWindowController::setManagedObjectContext(platform::ObjectContext *context)
 {
     m_context = context;
+    m_groupsController->setManagedObjectContext(context);
+    m_listController->setManagedObjectContext(context);
+}
+
+void MainPageWindowController::updateToolbar()
+{
+    const QList<Payment *> selected = m_listController->selectedPayments();
+    m_detailsController->setPayments(selected);
+    PaymentsSelection selection(selected);
+    const QSet<SidebarGroup> &groups = selection.groups();
+    m_trashItem->setEnabled(!selected.isEmpty());
+    m_duplicateItem->setEnabled(!selected.isEmpty());
+    m_editItem->setEnabled(selected.size() == 1 && !groups.contains(SidebarGroup::trash));
+    if (!selected.isEmpty())
+        m_trashItem->setToolTip(
+            LocalizedStrings::lookup(groups == QSet<SidebarGroup>{SidebarGroup::trash}
+                                         ? u"payments.tooltips.remove"_s
+                                         : u"payments.tooltips.move_to_trash"_s));
+}
+
+void MainPageWindowController::searchWithField()
+{
+    m_searchTimer->stop();
+    m_groupsController->deselectAll();
+    m_listController->setSearchString(m_searchField->text());
+}
+
+void MainPageWindowController::findAction()
+{
+    m_searchField->setFocus(Qt::ShortcutFocusReason);
+    m_searchField->selectAll();
+}
+
+std::optional<QList<Payment *>> MainPageWindowController::draggedPayments(const QList<int> &rows,
+                                                                          quint64 generation)
+{
+    return m_listController->draggedPayments(rows, generation);
+}
+
+void MainPageWindowController::didSelect(const PaymentsGroupsViewController::Item &item,
+                                         DebitAccount *account)
+{
+    using Kind = PaymentsGroupsViewController::Item::Kind;
+    // A chosen row ends the search.
+    {
+        const QSignalBlocker quiet(m_searchField);
+        m_searchField->clear();
+    }
+    m_searchTimer->stop();
+    TableLayout *layout = nullptr;
+    switch (item.kind) {
+    case Kind::header:
+        return;
+    case Kind::group: {
+        platform::Predicate predicate = Payment::predicate(item.group);
+        if (account)
+            predicate = platform::Predicate::andPredicate(
+                {predicate, platform::Predicate::format(u"debitAccount = %@"_s, account)});
+        m_listController->setPredicate(predicate);
+        m_trashItem->setToolTip(LocalizedStrings::lookup(
+            item.group == SidebarGroup::trash ? u"payments.tooltips.remove"_s
+                                              : u"payments.tooltips.move_to_trash"_s));
+        if (m_context) {
+            if (const TableLayoutPaymentGroup *row =
+                    TableLayoutPaymentGroup::fetch(rawGroup(item.group), account, *m_context))
+                layout = row->layout();
+        }
+        break;
+    }
+    case Kind::smartFolder:
+        m_listController->setPredicate(smartFolderPredicate(*item.smartFolder));
+        layout = item.smartFolder->layout();
+        break;
+    case Kind::tag:
+        m_listController->setPredicate(
+            platform::Predicate::format(u"isActive = true and tags contains %@"_s, item.tag));
+        layout = item.tag->layout();
+        break;
+    }
+    // Without a layout of its own the row keeps the one the list shows.
+    if (layout)
+        m_listController->apply(layout);
 }
 
 } // namespace tarnwick

@@ -1,27 +1,130 @@
 #pragma once
 
+#include "mainpagealertfactory.h"
+#include "paymentsgroupsviewcontroller.h"
+
 #include <app/documentwindow.h>
+#include <app/menufactory.h>
 #include <platform/store/objectcontext.h>
 
 #include <QPointer>
 
+#include <functional>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
+
 namespace tarnwick {
 
-/// The main window of a document: the groups of payments, their lists and the details pane.
-/// Until that window is built, this one shows only its title and keeps the context it is
-/// handed. Closing it closes the document.
-class MainPageWindowController final : public DocumentWindowController {
+class Payment;
+class PaymentListDetailsViewController;
+class PaymentsListViewController;
+
+/// The main window of a document: the sidebar of groups, smart folders and tags, the payments
+/// of the chosen row, and a pane with the selected payments. Closing it closes the document.
+/// It answers the payment items of the menus for its selection (`MenuTarget`).
+class MainPageWindowController final : public DocumentWindowController,
+                                       public PaymentsGroupsViewControllerDelegate,
+                                       public MenuTarget {
     Q_OBJECT
 
 public:
+    /// How long the search waits after the last keystroke.
+    static constexpr int searchDelayMilliseconds = 700;
+    /// Shows a sheet and calls the completion for its first button.
+    using AlertPresenter =
+        std::function<void(const AlertDescription &alert, MainPageAlertFactory::Completion)>;
+
     explicit MainPageWindowController(QWidget *parent = nullptr);
+    ~MainPageWindowController() override;
 
     platform::ObjectContext *managedObjectContext() const { return m_context; }
     /// The document's context, from which the panes are filled.
     void setManagedObjectContext(platform::ObjectContext *context);
 
+    PaymentsGroupsViewController *groupsController() const { return m_groupsController; }
+    PaymentsListViewController *listController() const { return m_listController; }
+    PaymentListDetailsViewController *detailsController() const { return m_detailsController; }
+    QToolBar *toolbar() const { return m_toolbar; }
+    /// The toolbar's action of that name ("addPayment", "editAction", "removeAction",
+    /// "copyAction"), or none.
+    QAction *toolbarAction(const QString &name) const;
+    QLineEdit *searchField() const { return m_searchField; }
+    QTimer *searchTimer() const { return m_searchTimer; }
+
+    /// What opens a payment's details; by default the window's document does.
+    void setPaymentOpener(std::function<void(Payment *)> opener) { m_opener = std::move(opener); }
+    /// What shows the window's sheets; by default `MainPageAlertFactory::show` on this window.
+    void setAlertPresenter(AlertPresenter presenter) { m_presentAlert = std::move(presenter); }
+
+    // The payment actions (mainpagepaymentactions.cpp).
+    /// Opens the details of \a payment; a prepared one only after the user agrees.
+    void open(Payment *payment);
+    /// Opens the first selected payment.
+    void edit();
+    /// A new payment through the document.
+    void addPayment();
+    /// Moves \a payments to the trash in one undo step, asking first for prepared ones; when
+    /// all are in the trash already, deletes them for good after asking.
+    void remove(const QList<Payment *> &payments);
+    /// Brings the trash payments among \a payments back (or, \a reverse, into the trash again);
+    /// undo and redo alternate between both.
+    void recover(const QList<Payment *> &payments, bool reverse = false);
+    /// A copy of each payment, dated as new payments are.
+    void duplicate(const QList<Payment *> &payments);
+    /// The payments a context-menu command on \a clickedRow works on: the selection when the
+    /// row lies in it, else that row's payment; none for no row.
+    QList<Payment *> targetPayments(int clickedRow) const;
+    /// The context menu of the list for a click on \a clickedRow (-1 below the rows).
+    QMenu *buildContextMenu(int clickedRow);
+
+    /// Recomputes which toolbar actions apply to the selection, and the details pane.
+    void updateToolbar();
+    /// Runs the search typed into the search field: the sidebar loses its row.
+    void searchWithField();
+    /// Puts the keyboard into the search field.
+    void findAction();
+
+    void didSelect(const PaymentsGroupsViewController::Item &item, DebitAccount *account) override;
+    std::optional<QList<Payment *>> draggedPayments(const QList<int> &rows,
+                                                    quint64 generation) override;
+
+    /// "delete", "duplicatePayment", "restore" and "find", for the selected payments.
+    bool perform(const QString &item) override;
+    std::optional<bool> validate(const QString &item, int tag) override;
+
 private:
+    /// The sidebar, the list and the details pane in their split views.
+    void createPanes();
+    void createToolBar();
+    QAction *addToolAction(const QString &name, const QString &labelKey, const QString &tooltipKey);
+    void showContextMenu(const QPoint &at);
+    /// The window's frame and split views as the user left them last.
+    void restoreFrames();
+    void saveFrames() const;
+    void deleteForGood(const QList<Payment *> &payments);
+    void moveToTrash(const QList<Payment *> &payments, bool prepared);
+    QList<Payment *> livePayments(const QList<Payment *> &payments) const;
+
     QPointer<platform::ObjectContext> m_context;
+    PaymentsGroupsViewController *m_groupsController = nullptr;
+    PaymentsListViewController *m_listController = nullptr;
+    PaymentListDetailsViewController *m_detailsController = nullptr;
+    QSplitter *m_groupsSplit = nullptr;
+    QSplitter *m_listSplit = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    QAction *m_createNewItem = nullptr;
+    QAction *m_editItem = nullptr;
+    QAction *m_trashItem = nullptr;
+    QAction *m_duplicateItem = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QTimer *m_searchTimer = nullptr;
+    std::function<void(Payment *)> m_opener;
+    AlertPresenter m_presentAlert;
 };
 
 } // namespace tarnwick

@@ -86,14 +86,19 @@ TEST_F(DocumentWindowsTest, AnEmptyDocumentSetsUpANewDefaultAccountAndFinishingO
     // An incomplete account cannot be finished.
     editor->saveButton()->click();
     EXPECT_EQ(document->windowControllers(), QList<DocumentWindowController *>{setUpWindow});
+    EXPECT_FALSE(made->isDone());
 
+    // What the editor's last step checks is in order: its save completes the account.
     editor->model()->setName(u"Hauptkonto"_s);
-    made->setIsDone(true);
+    editor->model()->setFileTemplate(u"Hauptkonto.xml"_s);
+    editor->model()->setFileLocation(folder.path());
     document->undoManager()->registerUndo(made, [] {});
     ASSERT_TRUE(document->undoManager()->canUndo());
     editor->saveButton()->click();
     settle();
 
+    EXPECT_TRUE(made->isDone());
+    EXPECT_EQ(made->name(), u"Hauptkonto"_s);
     EXPECT_FALSE(document->undoManager()->canUndo());
     EXPECT_TRUE(setUpWindow.isNull());
     EXPECT_FALSE(document->isClosed());

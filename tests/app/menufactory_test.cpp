@@ -85,6 +85,46 @@ TEST(MenuDispatcher, TheActiveDocumentFirstThenTheProgram)
     EXPECT_FALSE(dispatcher.validate(u"print"_s, 0));
 }
 
+// A window that answers "delete" for its own selection and knows nothing else.
+class WindowTarget final : public MenuTarget {
+public:
+    bool perform(const QString &item) override
+    {
+        if (item != u"delete")
+            return false;
+        performed.append(item);
+        return true;
+    }
+    std::optional<bool> validate(const QString &item, int) override
+    {
+        if (item != u"delete")
+            return std::nullopt;
+        return hasSelection;
+    }
+    QStringList performed;
+    bool hasSelection = false;
+};
+
+TEST(MenuDispatcher, TheWindowAnswersBeforeItsDocument)
+{
+    MenuDispatcher dispatcher;
+    Target document;
+    document.validAccount = true;
+    WindowTarget window;
+    dispatcher.setActiveTarget([&]() -> MenuTarget * { return &document; });
+    dispatcher.setWindowTarget([&]() -> MenuTarget * { return &window; });
+
+    EXPECT_FALSE(dispatcher.validate(u"delete"_s, 0));
+    window.hasSelection = true;
+    EXPECT_TRUE(dispatcher.validate(u"delete"_s, 0));
+    dispatcher.perform(u"delete"_s);
+    EXPECT_EQ(window.performed, QStringList{u"delete"_s});
+    // What the window does not know still reaches the document.
+    EXPECT_TRUE(dispatcher.validate(u"newPayment"_s, windowItemTag));
+    dispatcher.perform(u"newPayment"_s);
+    EXPECT_EQ(document.performed, QStringList{u"newPayment"_s});
+}
+
 TEST(MenuFactory, TitlesComeFromTheStringsTableAndHelpIsLast)
 {
     QWidget window;

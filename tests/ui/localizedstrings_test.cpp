@@ -66,7 +66,7 @@ private:
 
 TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 {
-    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 627);
+    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 632);
     EXPECT_EQ(LocalizedStrings::keysWithArguments, 19);
     QSet<QString> names;
     for (const auto &member : LocalizedStrings::members()) {
@@ -75,7 +75,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
         EXPECT_FALSE(names.contains(name)) << member.key;
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 646);
+    EXPECT_EQ(names.size(), 651);
     EXPECT_TRUE(names.contains(u"ibanFormattingFirstLettersShouldBeISO"_s));
     EXPECT_TRUE(names.contains(u"generalMenuFileNewDB"_s));
     EXPECT_TRUE(names.contains(u"importCsvErrorListLine"_s));
@@ -84,7 +84,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
 {
     const QList<KeyEntry> keys = allKeys();
-    ASSERT_EQ(keys.size(), 646 + 9 + 10);
+    ASSERT_EQ(keys.size(), 651 + 9 + 10);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {

@@ -1,0 +1,220 @@
+#include "baseaccountviewcontroller.h"
+
+#include "debitaccountviewmodel.h"
+
+#include <platform/userdefaults.h>
+#include <ui/errordisplayable.h>
+#include <ui/localizedstrings.h>
+#include <ui/textcontentviewcontroller.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+const QString dontShowErrorSheetKey = u"dont_show_error_sheet"_s;
+
+HelpAnchorOpener &defaultHelpAnchorOpener()
+{
+    static HelpAnchorOpener opener;
+    return opener;
+}
+
+/// Tells the user that fields need attention; the hints on the fields say which. Its check box
+/// turns the sheet off for good.
+void showFieldsErrorSheet(QWidget *window)
+{
+    if (platform::UserDefaults::standard().value<bool>(dontShowErrorSheetKey).value_or(false))
+        return;
+    if (!window || !window->isVisible())
+        return;
+    auto *sheet = new QDialog(window);
+    sheet->setObjectName(u"fieldsErrorSheet"_s);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    auto *title = new QLabel(LocalizedStrings::lookup(u"error_sheet.title"_s), sheet);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto *details = new QLabel(LocalizedStrings::lookup(u"error_sheet.details"_s), sheet);
+    details->setWordWrap(true);
+    layout->addWidget(details);
+    auto *dontShow =
+        new QCheckBox(LocalizedStrings::lookup(u"error_sheet.dont_show_again"_s), sheet);
+    layout->addWidget(dontShow);
+    auto *buttons = new QDialogButtonBox(sheet);
+    QPushButton *done = buttons->addButton(LocalizedStrings::lookup(u"general.button.ok"_s),
+                                           QDialogButtonBox::AcceptRole);
+    done->setDefault(true);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
+    QObject::connect(dontShow, &QCheckBox::toggled, sheet, [](bool on) {
+        if (on)
+            platform::UserDefaults::standard().setValue(dontShowErrorSheetKey, true);
+        else
+            platform::UserDefaults::standard().remove(dontShowErrorSheetKey);
+    });
+    sheet->open();
+}
+
+} // namespace
+
+BaseAccountViewController::BaseAccountViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_validator(std::make_shared<DebitAccountIBANValidator>())
+{}
+
+BaseAccountViewController::~BaseAccountViewController()
+{
+    // Undo actions of the step's own setters call back into the step.
+    if (m_model && m_model->undoManager())
+        m_model->undoManager()->removeAllActions(this);
+}
+
+DebitAccountViewModel *BaseAccountViewController::model() const
+{
+    return m_model;
+}
+
+void BaseAccountViewController::setModel(DebitAccountViewModel *model)
+{
+    m_model = model;
+    if (model)
+        bindModel();
+}
+
+void BaseAccountViewController::viewWillAppear()
+{
+    if (m_initialized)
+        return;
+    updateControls();
+    prepareFirstAppearance();
+    m_initialized = true;
+}
+
+BaseAccountViewController::Errors BaseAccountViewController::checks() const
+{
+    Errors keys;
+    for (const auto &[error, field] : m_errorFields)
+        keys.insert(error);
+    return keys;
+}
+
+void BaseAccountViewController::showErrors(const Errors &errors)
+{
+    for (Error error : errors) {
+        if (const auto field = m_errorFields.find(error); field != m_errorFields.end())
+            field->second.show();
+    }
+}
+
+void BaseAccountViewController::hideErrors()
+{
+    for (const auto &[error, field] : m_errorFields)
+        field.hide();
+}
+
+void BaseAccountViewController::continueAction()
+{
+    // Ending the edit first delivers the text still being typed to the model.
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+    hideErrors();
+    Q_ASSERT(m_model);
+    if (!m_model)
+        return;
+    const Errors errors = m_validator.validate(*m_model, checks());
+    showErrors(errors);
+    if (!errors.empty()) {
+        showFieldsErrorSheet(window());
+        return;
+    }
+    finishStep();
+    // The completion may close the editor's window: nothing of the step is touched after it.
+    const auto completion = m_completion;
+    completion();
+}
+
+void BaseAccountViewController::cancel()
+{
+    const auto willCancel = m_willCancel;
+    willCancel();
+    if (QWidget *editorWindow = window(); editorWindow != this)
+        editorWindow->close();
+}
+
+void BaseAccountViewController::setDefaultHelpAnchorOpener(HelpAnchorOpener opener)
+{
+    defaultHelpAnchorOpener() = std::move(opener);
+}
+
+void BaseAccountViewController::helpAction()
+{
+    const HelpAnchorOpener &opener =
+        m_helpAnchorOpener ? m_helpAnchorOpener : defaultHelpAnchorOpener();
+    if (opener)
+        opener(u"editDebitAccount"_s);
+}
+
+void BaseAccountViewController::registerErrorField(Error error, ErrorDisplayable *control,
+                                                   const QString &key)
+{
+    m_errorFields[error] = {
+        [control, key] {
+            control->setHint(Hint{Hint::State::error, LocalizedStrings::lookup(key)});
+        },
+        [control] { control->setHint(std::nullopt); },
+    };
+}
+
+void BaseAccountViewController::whenEdited(QLineEdit *field, std::function<void()> ended)
+{
+    // Not the field's own modified flag: a validator that reshapes the text resets it.
+    auto edited = std::make_shared<bool>(false);
+    connect(field, &QLineEdit::textEdited, this, [edited] { *edited = true; });
+    connect(field, &QLineEdit::editingFinished, this, [edited, ended = std::move(ended)] {
+        if (!*edited)
+            return;
+        *edited = false;
+        ended();
+    });
+}
+
+void BaseAccountViewController::showInfo(const QString &text, QWidget *anchor)
+{
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(popup);
+    auto *content = new TextContentViewController(popup);
+    content->setStringValue(text);
+    layout->addWidget(content);
+    popup->adjustSize();
+    popup->move(anchor->mapToGlobal(anchor->rect().bottomLeft()));
+    popup->show();
+}
+
+void BaseAccountViewController::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace tarnwick

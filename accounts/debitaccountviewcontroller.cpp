@@ -1,0 +1,458 @@
+#include "debitaccountviewcontroller.h"
+
+#include "debitaccountviewmodel.h"
+#include "ibantextfieldadapter.h"
+
+#include <rules/masterdatacontext.h>
+#include <rules/masterdatalookups.h>
+#include <rules/streetparser.h>
+#include <ui/baseformatter.h>
+#include <ui/errortextfield.h>
+#include <ui/formattervalidator.h>
+#include <ui/localizedstrings.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int pathRole = Qt::UserRole;
+constexpr int tagRole = Qt::UserRole + 1;
+constexpr int chooseTag = -2;
+constexpr int separatorTag = -1;
+
+/// The browsers offered by name, each found through its desktop entry.
+const QStringList browserEntries = {
+    u"firefox-esr.desktop"_s,        u"firefox.desktop"_s,
+    u"chromium.desktop"_s,           u"google-chrome.desktop"_s,
+    u"org.gnome.Epiphany.desktop"_s,
+};
+
+/// The desktop entry that opens web addresses by the user's settings ("firefox.desktop"); empty
+/// when none is set.
+QString defaultBrowserEntry()
+{
+    const QStringList folders =
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    for (const QString &folder : folders) {
+        QFile file(folder + u"/mimeapps.list"_s);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        bool inDefaults = false;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith(u'['))
+                inDefaults = line == u"[Default Applications]"_s;
+            else if (inDefaults && line.startsWith(u"x-scheme-handler/https="_s))
+                return line.section(u'=', 1).section(u';', 0, 0).trimmed();
+        }
+    }
+    return {};
+}
+
+/// The first \a count user-perceived characters of \a text.
+QString firstCharacters(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (seen < count && finder.toNextBoundary() != -1)
+        ++seen;
+    if (seen < count || finder.position() < 0)
+        return text;
+    return text.left(finder.position());
+}
+
+/// The name a desktop entry gives its application, else the file's own name.
+QString displayName(const QString &path)
+{
+    QFile file(path);
+    if (path.endsWith(u".desktop"_s) && file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        bool inEntry = false;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith(u'['))
+                inEntry = line == u"[Desktop Entry]"_s;
+            else if (inEntry && line.startsWith(u"Name="_s))
+                return line.mid(5);
+        }
+    }
+    return QFileInfo(path).fileName();
+}
+
+ErrorTextField *makeErrorField(const QString &name, QWidget *parent)
+{
+    auto *field = new ErrorTextField(parent);
+    field->setObjectName(name);
+    return field;
+}
+
+QLineEdit *makeField(const QString &name, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(name);
+    return field;
+}
+
+void limit(QLineEdit *field, int maxLength)
+{
+    FormatterValidator::attach(field, std::make_unique<BaseFormatter>(
+                                          maxLength, true, BaseFormatter::CaseSensitive::none));
+}
+
+QString text(const char *key)
+{
+    return LocalizedStrings::lookup(QString::fromLatin1(key));
+}
+
+} // namespace
+
+DebitAccountViewController::DebitAccountViewController(QWidget *parent)
+    : BaseAccountViewController(parent)
+    , m_ibanDelegate(new DebitAccountIBANDelegate(this))
+{
+    createFields();
+    createButtons();
+    new IBANTextFieldAdapter(m_accountNumberField, m_ibanDelegate);
+    m_ibanDelegate->setCallbacksHandler(this);
+
+    registerErrorField(Error::invalidIBAN, m_accountNumberField,
+                       u"debit_account.error.account_number"_s);
+    registerErrorField(Error::emptyName, m_nameField, u"debit_account.error.name"_s);
+    registerErrorField(Error::emptyAddressName, m_addressNameField,
+                       u"debit_account.error.holder_name"_s);
+    registerErrorField(Error::emptyCity, m_addressTownField, u"debit_account.error.town"_s);
+    registerErrorField(Error::emptyPostalCode, m_addressZIPField, u"debit_account.error.zip"_s);
+
+    // The end of editing clears a field's hint; the number also goes to the model.
+    whenEdited(m_accountNumberField, [this] { setNumber(m_accountNumberField->text(), false); });
+    for (ErrorTextField *field :
+         {m_nameField, m_addressNameField, m_addressZIPField, m_addressTownField}) {
+        connect(field, &QLineEdit::editingFinished, this,
+                [field] { field->setHint(std::nullopt); });
+    }
+    connect(m_currencyPopUp, &QComboBox::activated, this, [this](int index) {
+        setCurrency(index < 0 ? u"CHF"_s : m_currencyPopUp->itemText(index), false);
+    });
+    connect(m_browserButton, &QComboBox::activated, this, [this] { browserChosen(); });
+}
+
+void DebitAccountViewController::createFields()
+{
+    m_nameField = makeErrorField(u"nameField"_s, this);
+    m_accountNumberField = makeErrorField(u"accountNumberField"_s, this);
+    m_accountNumberField->setPlaceholderText(text("debit_account.account_number.placeholder"));
+    m_bankNameField = new QLabel(this);
+    m_bankNameField->setObjectName(u"bankNameField"_s);
+    m_infoNumberButton = new QPushButton(u"i"_s, this);
+    m_infoNumberButton->setObjectName(u"infoNumberButton"_s);
+    m_infoNumberButton->hide();
+    connect(m_infoNumberButton, &QPushButton::clicked, this,
+            [this] { showInfo(formerDataText(), m_infoNumberButton); });
+    m_currencyPopUp = new QComboBox(this);
+    m_currencyPopUp->setObjectName(u"currencyPopUp"_s);
+    m_currencyPopUp->addItems({u"CHF"_s, u"EUR"_s, u"USD"_s, u"GBP"_s});
+
+    auto *accountBox = new QGroupBox(text("debit_account.account_information"), this);
+    auto *accountForm = new QFormLayout(accountBox);
+    accountForm->addRow(text("debit_account.account_name"), m_nameField);
+    auto *numberRow = new QHBoxLayout;
+    numberRow->addWidget(m_accountNumberField, 1);
+    numberRow->addWidget(m_infoNumberButton);
+    accountForm->addRow(text("debit_account.account_number"), numberRow);
+    accountForm->addRow(QString(), m_bankNameField);
+    accountForm->addRow(text("debit_account.currency"), m_currencyPopUp);
+
+    m_addressNameField = makeErrorField(u"addressNameField"_s, this);
+    m_addressFirstLineField = makeField(u"addressFirstLineField"_s, this);
+    m_addressBuildingNoField = makeField(u"addressBuildingNoField"_s, this);
+    m_addressZIPField = makeErrorField(u"addressZIPField"_s, this);
+    m_addressTownField = makeErrorField(u"addressTownField"_s, this);
+    limit(m_addressNameField, 70);
+    limit(m_addressFirstLineField, 35);
+    limit(m_addressZIPField, 10);
+    limit(m_addressTownField, 35);
+    auto *addressBox = new QGroupBox(text("debit_account.address.title"), this);
+    auto *addressForm = new QFormLayout(addressBox);
+    addressForm->addRow(text("debit_account.address.name"), m_addressNameField);
+    auto *streetRow = new QHBoxLayout;
+    streetRow->addWidget(m_addressFirstLineField, 3);
+    streetRow->addWidget(m_addressBuildingNoField, 1);
+    addressForm->addRow(text("debit_account.address.address"), streetRow);
+    auto *townRow = new QHBoxLayout;
+    townRow->addWidget(m_addressZIPField, 1);
+    townRow->addWidget(m_addressTownField, 3);
+    addressForm->addRow(text("debit_account.address.zip"), townRow);
+
+    m_loginURLField = makeField(u"loginURLField"_s, this);
+    m_browserButton = new QComboBox(this);
+    m_browserButton->setObjectName(u"browserButton"_s);
+    m_accountingNumberField = makeField(u"accountingNumberField"_s, this);
+    auto *bankingBox = new QGroupBox(text("debit_account.ebanking"), this);
+    auto *bankingForm = new QFormLayout(bankingBox);
+    bankingForm->addRow(text("debit_account.login_url"), m_loginURLField);
+    bankingForm->addRow(text("debit_account.web_browser"), m_browserButton);
+    bankingForm->addRow(text("debit_account.accounting_number"), m_accountingNumberField);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(accountBox);
+    layout->addWidget(addressBox);
+    layout->addWidget(bankingBox);
+}
+
+void DebitAccountViewController::createButtons()
+{
+    auto *help = new QPushButton(u"?"_s, this);
+    help->setObjectName(u"helpButton"_s);
+    auto *cancelButton = new QPushButton(text("general.button.cancel"), this);
+    cancelButton->setObjectName(u"cancelButton"_s);
+    m_continueButton = new QPushButton(text("general.button.continue"), this);
+    m_continueButton->setObjectName(u"continueButton"_s);
+    m_continueButton->setDefault(true);
+    connect(help, &QPushButton::clicked, this, [this] { helpAction(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(m_continueButton, &QPushButton::clicked, this, [this] { continueAction(); });
+    auto *row = new QHBoxLayout;
+    row->addWidget(help);
+    row->addStretch(1);
+    row->addWidget(cancelButton);
+    row->addWidget(m_continueButton);
+    static_cast<QVBoxLayout *>(layout())->addLayout(row);
+}
+
+void DebitAccountViewController::showErrors(const Errors &errors)
+{
+    BaseAccountViewController::showErrors(errors);
+    if (errors.contains(Error::invalidIBAN))
+        m_accountNumberField->setFocus();
+}
+
+void DebitAccountViewController::registerUndo(std::function<void()> undo)
+{
+    if (platform::UndoManager *manager = model()->undoManager())
+        manager->registerUndo(this, std::move(undo));
+}
+
+void DebitAccountViewController::setNumber(const QString &number, bool updateControl)
+{
+    registerUndo([this, old = model()->number()] { setNumber(old, true); });
+    model()->setNumber(QString(number).remove(u' '));
+    if (updateControl)
+        m_ibanDelegate->display(number);
+}
+
+void DebitAccountViewController::setCurrency(const QString &currency, bool updateControl)
+{
+    registerUndo([this, old = model()->currency()] { setCurrency(old, true); });
+    model()->setCurrency(currency);
+    if (updateControl)
+        m_currencyPopUp->setCurrentIndex(m_currencyPopUp->findText(currency));
+}
+
+void DebitAccountViewController::setBrowser(const QString &path, bool updateControl)
+{
+    registerUndo([this, old = model()->browser()] { setBrowser(old, true); });
+    model()->setBrowser(path);
+    if (!updateControl)
+        return;
+    const int index = m_browserButton->findData(path, pathRole);
+    if (index >= 0)
+        m_browserButton->setCurrentIndex(index);
+    else
+        reloadBrowsers();
+}
+
+void DebitAccountViewController::clearBankName()
+{
+    m_bankNameField->clear();
+}
+
+void DebitAccountViewController::showBankName(const QString &name, bool isPostFinance)
+{
+    Q_UNUSED(isPostFinance)
+    m_bankNameField->setText(name);
+}
+
+void DebitAccountViewController::showInvalidNumber(const DebitAccountIBANValidator::Error &error)
+{
+    Q_UNUSED(error)
+    m_accountNumberField->setHint(Hint{
+        Hint::State::error, LocalizedStrings::lookup(u"debit_account.error.account_number"_s)});
+}
+
+void DebitAccountViewController::bindModel()
+{
+    for (const QMetaObject::Connection &binding : std::as_const(m_bindings))
+        disconnect(binding);
+    m_bindings.clear();
+    DebitAccountViewModel *bound = model();
+    using Getter = QString (DebitAccountViewModel::*)() const;
+    using Setter = void (DebitAccountViewModel::*)(const QString &);
+    using Signal = void (DebitAccountViewModel::*)();
+    const auto bind = [&](QLineEdit *field, Getter get, Setter set, Signal changed) {
+        field->setText((bound->*get)());
+        m_bindings.append(connect(field, &QLineEdit::editingFinished, bound, [=] {
+            if (field->text() != (bound->*get)())
+                (bound->*set)(field->text());
+        }));
+        m_bindings.append(connect(bound, changed, field, [=] {
+            if (field->text() != (bound->*get)())
+                field->setText((bound->*get)());
+        }));
+    };
+    using M = DebitAccountViewModel;
+    bind(m_nameField, &M::name, &M::setName, &M::nameChanged);
+    bind(m_addressNameField, &M::addressName, &M::setAddressName, &M::addressNameChanged);
+    bind(m_addressZIPField, &M::postalCode, &M::setPostalCode, &M::postalCodeChanged);
+    bind(m_addressTownField, &M::city, &M::setCity, &M::cityChanged);
+    bind(m_addressFirstLineField, &M::addressStreet, &M::setAddressStreet,
+         &M::addressStreetChanged);
+    bind(m_addressBuildingNoField, &M::buildingNo, &M::setBuildingNo, &M::buildingNoChanged);
+    bind(m_loginURLField, &M::loginURL, &M::setLoginURL, &M::loginURLChanged);
+    bind(m_accountingNumberField, &M::accountingNumber, &M::setAccountingNumber,
+         &M::accountingNumberChanged);
+    reloadBrowsers();
+}
+
+void DebitAccountViewController::updateControls()
+{
+    m_ibanDelegate->display(model()->number());
+    m_infoNumberButton->setVisible(!formerDataText().isEmpty());
+    m_currencyPopUp->setCurrentIndex(m_currencyPopUp->findText(model()->currency().toUpper()));
+}
+
+void DebitAccountViewController::prepareFirstAppearance()
+{
+    if (m_shouldFetchFromContacts)
+        fillAddressFromContacts();
+    m_nameField->setFocus();
+}
+
+void DebitAccountViewController::finishStep()
+{
+    DebitAccountViewModel *account = model();
+    account->isUpdatesBlock = true;
+    std::optional<QString> country;
+    if (platform::ObjectContext *masterData = masterDataViewContext())
+        country = countryCode(account->postalCode(), *masterData);
+    account->setCountryCode(country.value_or(u"CH"_s));
+    account->isUpdatesBlock = false;
+    if (account->autoSave)
+        account->save();
+}
+
+void DebitAccountViewController::reloadBrowsers()
+{
+    for (int index = m_browserButton->count() - 1; index >= 0; --index) {
+        if (m_browserButton->itemData(index, tagRole).toInt() >= 0)
+            m_browserButton->removeItem(index);
+    }
+    if (m_browserButton->findData(chooseTag, tagRole) < 0) {
+        m_browserButton->insertSeparator(m_browserButton->count());
+        m_browserButton->setItemData(m_browserButton->count() - 1, separatorTag, tagRole);
+        m_browserButton->addItem(LocalizedStrings::lookup(u"preferences.general.pen.choose"_s));
+        m_browserButton->setItemData(m_browserButton->count() - 1, chooseTag, tagRole);
+    }
+    const QString defaultEntry = defaultBrowserEntry();
+    QStringList entries = browserEntries;
+    if (!defaultEntry.isEmpty() && !entries.contains(defaultEntry))
+        entries.append(defaultEntry);
+    QString defaultPath;
+    for (const QString &entry : std::as_const(entries)) {
+        const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
+        if (path.isEmpty())
+            continue;
+        m_browserButton->insertItem(0, displayName(path), path);
+        m_browserButton->setItemData(0, 0, tagRole);
+        if (entry == defaultEntry)
+            defaultPath = path;
+    }
+    if (!defaultPath.isEmpty()) {
+        m_browserButton->setCurrentIndex(m_browserButton->findData(defaultPath, pathRole));
+        // The system's browser becomes that of an account without one; no step to undo.
+        if (model() && model()->browser().isEmpty())
+            model()->setBrowser(defaultPath);
+    }
+    const QString browser = model() ? model()->browser() : QString();
+    if (const int index = m_browserButton->findData(browser, pathRole); index >= 0) {
+        m_browserButton->setCurrentIndex(index);
+        return;
+    }
+    if (browser.isEmpty())
+        return;
+    // A browser chosen earlier that is none of the known ones keeps an item of its own on top.
+    m_browserButton->insertSeparator(0);
+    m_browserButton->setItemData(0, 0, tagRole);
+    m_browserButton->insertItem(0, displayName(browser), browser);
+    m_browserButton->setItemData(0, 0, tagRole);
+    m_browserButton->setCurrentIndex(0);
+}
+
+void DebitAccountViewController::browserChosen()
+{
+    const int index = m_browserButton->currentIndex();
+    if (index >= 0 && m_browserButton->itemData(index, tagRole).toInt() == chooseTag) {
+        const QString current = model()->browser();
+        const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+        const QString chosen =
+            m_chooser ? m_chooser(this, folder)
+                      : QFileDialog::getOpenFileName(this, QString(), folder, u"*.desktop;;*"_s);
+        if (!chosen.isEmpty())
+            setBrowser(chosen, true);
+        else
+            reloadBrowsers();
+        return;
+    }
+    const QVariant path = index >= 0 ? m_browserButton->itemData(index, pathRole) : QVariant();
+    setBrowser(path.typeId() == QMetaType::QString ? path.toString() : QString(), false);
+}
+
+void DebitAccountViewController::fillAddressFromContacts()
+{
+    const std::optional<OwnContact> contact = m_contacts ? m_contacts() : std::nullopt;
+    if (!contact)
+        return;
+    DebitAccountViewModel *account = model();
+    account->isUpdatesBlock = true;
+    account->setAddressName(firstCharacters(contact->fullName, 35));
+    const auto address = contact->postalAddress.value_or(OwnContact::PostalAddress{});
+    account->setPostalCode(firstCharacters(address.postalCode, 10));
+    account->setCity(firstCharacters(address.city, 35));
+    const StreetParser street(address.street.section(u'\n', 0, 0));
+    account->setAddressStreet(firstCharacters(street.street(), 35));
+    account->setBuildingNo(street.buildingNo().value_or(QString()));
+    account->isUpdatesBlock = false;
+    if (account->autoSave)
+        account->save();
+}
+
+QString DebitAccountViewController::formerDataText() const
+{
+    const DebitAccountViewModel *account = model();
+    if (!account || (account->oldAccountID.value_or(QString()).isEmpty() &&
+                     account->oldClearingID.value_or(QString()).isEmpty()))
+        return {};
+    QString info = LocalizedStrings::lookup(u"debit_account.info.old_version"_s) + u'\n' +
+                   LocalizedStrings::lookup(u"debit_account.info.account_id"_s) + u' ' +
+                   account->oldAccountID.value_or(QString());
+    if (account->oldClearingID) {
+        info += u'\n' + LocalizedStrings::lookup(u"debit_account.info.clearing_id"_s) + u' ' +
+                *account->oldClearingID;
+    }
+    return info;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,259 @@
+// What the main window does with payments: open, new, remove to the trash or for good,
+// restore, duplicate, and the context menu and menu items that lead there.
+
+#include "mainpagewindowcontroller.h"
+#include "paymentslistviewcontroller.h"
+#include "paymentsselection.h"
+#include "paymentstablemodel.h"
+
+#include <app/document.h>
+#include <model/basepayment.h>
+#include <model/paymentinstructions.h>
+#include <platform/undomanager.h>
+#include <ui/localizedstrings.h>
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+bool isPrepared(const Payment *payment)
+{
+    return payment->listGroup() == SidebarGroup::sent;
+}
+
+} // namespace
+
+QList<Payment *> MainPageWindowController::livePayments(const QList<Payment *> &payments) const
+{
+    // A sheet or an undo step may outlive a payment: only those still in the document count.
+    QList<Payment *> live;
+    if (!m_context)
+        return live;
+    for (Payment *payment : payments)
+        if (payment && payment->context() == m_context && !payment->isDeleted())
+            live.append(payment);
+    return live;
+}
+
+void MainPageWindowController::open(Payment *payment)
+{
+    if (!payment || !m_opener)
+        return;
+    if (!isPrepared(payment)) {
+        m_opener(payment);
+        return;
+    }
+    m_presentAlert(MainPageAlertFactory::editPreparedAlert(), [window = QPointer(this), payment] {
+        // The details open once the sheet is gone.
+        QTimer::singleShot(0, window, [window, payment] {
+            if (window && !window->livePayments({payment}).isEmpty() && window->m_opener)
+                window->m_opener(payment);
+        });
+    });
+}
+
+void MainPageWindowController::edit()
+{
+    const QList<Payment *> selected = m_listController->selectedPayments();
+    if (!selected.isEmpty())
+        open(selected.first());
+}
+
+void MainPageWindowController::addPayment()
+{
+    if (Document *owner = document())
+        owner->showNewPaymentWindow();
+}
+
+void MainPageWindowController::remove(const QList<Payment *> &payments)
+{
+    if (!m_context || payments.isEmpty())
+        return;
+    const bool anyActive = std::any_of(payments.cbegin(), payments.cend(),
+                                       [](const Payment *payment) { return payment->isActive(); });
+    if (!anyActive) {
+        m_presentAlert(MainPageAlertFactory::removeAlert(), [window = QPointer(this), payments] {
+            if (window)
+                window->deleteForGood(window->livePayments(payments));
+        });
+        return;
+    }
+    const qsizetype prepared = std::count_if(payments.cbegin(), payments.cend(), isPrepared);
+    if (prepared == 0) {
+        moveToTrash(payments, false);
+        return;
+    }
+    m_presentAlert(MainPageAlertFactory::deletePreparedAlert(prepared >= 2),
+                   [window = QPointer(this), payments] {
+                       if (window)
+                           window->moveToTrash(window->livePayments(payments), true);
+                   });
+}
+
+void MainPageWindowController::moveToTrash(const QList<Payment *> &payments, bool prepared)
+{
+    if (!m_context || payments.isEmpty())
+        return;
+    platform::UndoManager *undo = m_context->undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    if (prepared) {
+        // Payments in orders leave them; the orders are recomputed or go.
+        movePaymentsToTrash(payments, *m_context);
+    } else {
+        for (Payment *payment : payments) {
+            payment->setIsActive(false);
+            payment->setId(std::nullopt);
+            payment->setEndToEndID(std::nullopt);
+        }
+    }
+    if (undo) {
+        undo->endUndoGrouping();
+        // Named once the group is closed, so that the name lands on this step whether or
+        // not the manager groups by event.
+        undo->setActionName(LocalizedStrings::lookup(u"general.menu.payments.delete.undo_title"_s));
+    }
+}
+
+void MainPageWindowController::deleteForGood(const QList<Payment *> &payments)
+{
+    if (!m_context || payments.isEmpty())
+        return;
+    platform::UndoManager *undo = m_context->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    for (Payment *payment : payments)
+        m_context->deleteObject(payment);
+    if (undo) {
+        undo->enableUndoRegistration();
+        // Earlier steps still name the deleted payments (through their accounts and tags
+        // too); undoing one of them would bring back half a payment. The deletion cannot be
+        // undone, and neither can what came before it.
+        undo->removeAllActions();
+    }
+}
+
+void MainPageWindowController::recover(const QList<Payment *> &payments, bool reverse)
+{
+    // Only payments of the trash come back; undoing must not send active payments there.
+    QList<Payment *> affected;
+    for (Payment *payment : livePayments(payments))
+        if (reverse ? payment->isActive() : payment->listGroup() == SidebarGroup::trash)
+            affected.append(payment);
+    if (affected.isEmpty())
+        return;
+    platform::UndoManager *undo = m_context->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    for (Payment *payment : std::as_const(affected))
+        payment->setIsActive(!reverse);
+    if (!undo)
+        return;
+    undo->enableUndoRegistration();
+    undo->registerUndo(this, [window = QPointer(this), affected, reverse] {
+        if (window)
+            window->recover(affected, !reverse);
+    });
+    undo->setActionName(LocalizedStrings::lookup(u"general.menu.payments.recover.undo_title"_s));
+}
+
+void MainPageWindowController::duplicate(const QList<Payment *> &payments)
+{
+    for (Payment *payment : livePayments(payments))
+        payment->copy(false);
+}
+
+QList<Payment *> MainPageWindowController::targetPayments(int clickedRow) const
+{
+    PaymentsTableModel *model = m_listController->model();
+    Payment *clicked = model->payment(clickedRow);
+    if (!clicked)
+        return {};
+    const QItemSelectionModel *selection = m_listController->tableView()->selectionModel();
+    if (selection->isRowSelected(clickedRow)) {
+        const QList<Payment *> selected = m_listController->selectedPayments();
+        if (!selected.isEmpty())
+            return selected;
+    }
+    return {clicked};
+}
+
+QMenu *MainPageWindowController::buildContextMenu(int clickedRow)
+{
+    auto *menu = new QMenu(this);
+    const auto add = [this, menu](const QString &key, auto action) {
+        QAction *item = menu->addAction(LocalizedStrings::lookup(key));
+        connect(item, &QAction::triggered, this, action);
+        return item;
+    };
+    add(u"general.button.create"_s, [this] { addPayment(); });
+    const QList<Payment *> targets = targetPayments(clickedRow);
+    if (targets.isEmpty())
+        return menu;
+    add(u"payments.duplicate"_s, [this, targets] { duplicate(targets); });
+    PaymentsSelection selection(targets);
+    const QSet<SidebarGroup> &groups = selection.groups();
+    if (!groups.contains(SidebarGroup::trash))
+        add(u"general.button.edit"_s, [this, targets] {
+            open(targets.first());
+        })->setEnabled(targets.size() == 1);
+    if (groups == QSet<SidebarGroup>{SidebarGroup::trash}) {
+        add(u"payments.name_button.view"_s, [this, targets] { open(targets.first()); });
+        add(u"payments.recovery_from_trash"_s, [this, targets] { recover(targets); });
+    }
+    add(u"general.menu.edit.delete"_s, [this, targets] { remove(targets); });
+    return menu;
+}
+
+void MainPageWindowController::showContextMenu(const QPoint &at)
+{
+    QTableView *table = m_listController->tableView();
+    const QModelIndex clicked = table->indexAt(at);
+    QMenu *menu = buildContextMenu(clicked.isValid() ? clicked.row() : -1);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(table->viewport()->mapToGlobal(at));
+}
+
+bool MainPageWindowController::perform(const QString &item)
+{
+    const QList<Payment *> selected = m_listController->selectedPayments();
+    if (item == u"delete"_s)
+        remove(selected);
+    else if (item == u"duplicatePayment"_s)
+        duplicate(selected);
+    else if (item == u"restore"_s)
+        recover(selected);
+    else if (item == u"find"_s)
+        findAction();
+    else
+        return false;
+    return true;
+}
+
+std::optional<bool> MainPageWindowController::validate(const QString &item, int)
+{
+    const QList<Payment *> selected = m_listController->selectedPayments();
+    if (item == u"delete"_s || item == u"duplicatePayment"_s)
+        return !selected.isEmpty();
+    if (item == u"restore"_s) {
+        // Only a selection wholly in the trash can be restored.
+        PaymentsSelection selection(selected);
+        return !selected.isEmpty() && selection.groups() == QSet<SidebarGroup>{SidebarGroup::trash};
+    }
+    if (item == u"find"_s)
+        return true;
+    return std::nullopt;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <model/storedcodes.h>
+
+#include <QList>
+#include <QSet>
+
+namespace tarnwick {
+
+class Payment;
+
+/// What a set of payments allows: the sidebar groups they fall into, and whether they may be
+/// made into payment orders. Made afresh from the current payments whenever it is asked.
+class PaymentsSelection {
+public:
+    explicit PaymentsSelection(QList<Payment *> payments);
+
+    const QList<Payment *> &payments() const { return m_payments; }
+    const QSet<SidebarGroup> &groups();
+    /// True when every payment is new, dated today or later, with an active debit account and
+    /// complete data.
+    bool canGenerateInstruction();
+
+private:
+    void calculate();
+
+    QList<Payment *> m_payments;
+    bool m_shouldCalculate = true;
+    QSet<SidebarGroup> m_groups;
+    bool m_canGenerateInstruction = false;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,506 @@
+#include "accountsfixture.h"
+
+#include <accounts/debitaccountcontainerviewcontroller.h>
+#include <accounts/debitaccountviewcontroller.h>
+#include <accounts/debitaccountviewmodel.h>
+#include <accounts/processinginfoviewcontroller.h>
+#include <model/address.h>
+#include <model/debitaccount.h>
+#include <platform/undomanager.h>
+#include <platform/userdefaults.h>
+#include <ui/errortextfield.h>
+#include <ui/errorview.h>
+#include <ui/localizedstrings.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using Error = DebitAccountValidator::Error;
+
+const QString creditSuisse = u"CH5204835012345671000"_s;
+/// A valid IBAN of the clearing number 762, which the settings let choose a format.
+const QString zurich = u"CH9300762011623852957"_s;
+
+/// A set-up editor in a window of its own, over an account of a document, with the bank master
+/// data of the fixture.
+class DebitAccountEditorTest : public ::testing::Test {
+protected:
+    DebitAccountEditorTest()
+    {
+        platform::UserDefaults::standard().remove(u"dont_show_error_sheet"_s);
+        platform::UserDefaults::standard().remove(u"debitAccountFileLocation"_s);
+        account->address()->setCountryCode(u"DE"_s);
+    }
+
+    void open(bool autoSave = true)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        editor = new DebitAccountContainerViewController(&window);
+        layout->addWidget(editor);
+        auto *model = new DebitAccountViewModel(account, &document.context());
+        model->autoSave = autoSave;
+        editor->setModel(model);
+        editor->setCompletion([this] { ++completions; });
+        editor->setWillCancel([this] { ++cancels; });
+        editor->processingStep()->setFolderChooser(
+            [this](QWidget *, const QString &) { return folder.path(); });
+        window.show();
+    }
+
+    template<class T = ErrorTextField>
+    T *control(QWidget *step, const QString &name) const
+    {
+        T *found = step->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    ErrorTextField *field(const QString &name) const
+    {
+        return control(editor->accountStep(), name);
+    }
+    ErrorTextField *processingField(const QString &name) const
+    {
+        return control(editor->processingStep(), name);
+    }
+    QPushButton *button(QWidget *step, const QString &name) const
+    {
+        return control<QPushButton>(step, name);
+    }
+
+    /// Types \a text into \a field as a user would, then leaves the field.
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(field, Qt::Key_Delete);
+        // Key by key, with the character as the key's text: QTest knows only ASCII keys.
+        for (const QChar character : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+            QApplication::sendEvent(field, &press);
+        }
+        Q_EMIT field->editingFinished();
+    }
+
+    /// Waits until the bank look-up of the account number answered.
+    void waitForTheNumberCheck()
+    {
+        auto *bank = control<QLabel>(editor->accountStep(), u"bankNameField"_s);
+        ErrorTextField *number = field(u"accountNumberField"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !bank->text().isEmpty() || number->hint(); }));
+    }
+
+    /// Fills the account step with \a number and moves on.
+    void completeAccountStep(const QString &number)
+    {
+        type(field(u"nameField"_s), u"Löhne"_s);
+        type(field(u"accountNumberField"_s), number);
+        type(field(u"addressNameField"_s), u"Muster AG"_s);
+        type(field(u"addressZIPField"_s), u"8001"_s);
+        type(field(u"addressTownField"_s), u"Zürich"_s);
+        waitForTheNumberCheck();
+        button(editor->accountStep(), u"continueButton"_s)->click();
+        ASSERT_EQ(editor->currentStep(), editor->processingStep());
+    }
+
+    QDialog *errorSheet() const { return window.findChild<QDialog *>(u"fieldsErrorSheet"_s); }
+
+    static QString text(const QString &key) { return LocalizedStrings::lookup(key); }
+    static std::optional<Hint> errorHint(const QString &key)
+    {
+        return Hint{Hint::State::error, text(key)};
+    }
+
+    test::MasterDataStore masterData;
+    test::DocumentStore document;
+    QTemporaryDir folder;
+    DebitAccount *account = DebitAccount::create(document.context());
+    QWidget window;
+    DebitAccountContainerViewController *editor = nullptr;
+    int completions = 0;
+    int cancels = 0;
+};
+
+TEST_F(DebitAccountEditorTest, AValidIBANShowsItsBankAndLetsTheUserContinue)
+{
+    open();
+    ErrorTextField *number = field(u"accountNumberField"_s);
+    type(number, creditSuisse);
+    waitForTheNumberCheck();
+    EXPECT_EQ(control<QLabel>(editor->accountStep(), u"bankNameField"_s)->text(),
+              u"Credit Suisse (Schweiz) AG"_s);
+    EXPECT_EQ(number->hint(), std::nullopt);
+    EXPECT_EQ(number->text(), u"CH52 0483 5012 3456 7100 0"_s);
+    EXPECT_EQ(editor->model()->number(), creditSuisse);
+    EXPECT_EQ(account->number(), creditSuisse); // written through at once
+
+    // The number is undone with the step's own setter, field and model alike.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->undoManager()->undo());
+    EXPECT_EQ(editor->model()->number(), u""_s);
+    EXPECT_EQ(number->text(), u""_s);
+    ASSERT_TRUE(editor->undoManager()->redo());
+    EXPECT_EQ(number->text(), u"CH52 0483 5012 3456 7100 0"_s);
+
+    completeAccountStep(creditSuisse);
+    EXPECT_FALSE(editor->undoManager()->canUndo());
+    EXPECT_EQ(errorSheet(), nullptr);
+    EXPECT_EQ(account->address()->countryCode(), u"CH"_s);
+    EXPECT_EQ(completions, 0);
+}
+
+TEST_F(DebitAccountEditorTest, AnInvalidIBANShowsItsErrorAndBlocksTheStep)
+{
+    const QString wrong[] = {
+        u"CH5204835012345671001"_s, // wrong check digits
+        zurich,                     // no bank 762 in the master data
+        u"DE89370400440532013000"_s // not Swiss
+    };
+    open();
+    type(field(u"nameField"_s), u"Löhne"_s);
+    type(field(u"addressNameField"_s), u"Muster AG"_s);
+    type(field(u"addressZIPField"_s), u"8001"_s);
+    type(field(u"addressTownField"_s), u"Zürich"_s);
+    ErrorTextField *number = field(u"accountNumberField"_s);
+    for (const QString &iban : wrong) {
+        SCOPED_TRACE(iban.toStdString());
+        type(number, iban);
+        waitForTheNumberCheck();
+        EXPECT_EQ(number->hint(), errorHint(u"debit_account.error.account_number"_s));
+        EXPECT_EQ(control<QLabel>(editor->accountStep(), u"bankNameField"_s)->text(), u""_s);
+
+        button(editor->accountStep(), u"continueButton"_s)->click();
+        EXPECT_EQ(editor->currentStep(), editor->accountStep());
+        EXPECT_EQ(number->hint(), errorHint(u"debit_account.error.account_number"_s));
+        EXPECT_EQ(field(u"nameField"_s)->hint(), std::nullopt);
+        ASSERT_NE(errorSheet(), nullptr);
+        errorSheet()->accept();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Once turned off, the sheet stays away; the hints still show.
+    platform::UserDefaults::standard().setValue(u"dont_show_error_sheet"_s, true);
+    button(editor->accountStep(), u"continueButton"_s)->click();
+    EXPECT_EQ(errorSheet(), nullptr);
+    EXPECT_TRUE(number->hint().has_value());
+    EXPECT_EQ(completions, 0);
+}
+
+TEST_F(DebitAccountEditorTest, TheAccountStepChecksItsOwnFieldsOnly)
+{
+    open();
+    type(field(u"accountNumberField"_s), creditSuisse);
+    type(field(u"addressNameField"_s), u"Muster AG"_s);
+    waitForTheNumberCheck();
+    button(editor->accountStep(), u"continueButton"_s)->click();
+    EXPECT_EQ(editor->currentStep(), editor->accountStep());
+    EXPECT_EQ(field(u"nameField"_s)->hint(), errorHint(u"debit_account.error.name"_s));
+    EXPECT_EQ(field(u"addressZIPField"_s)->hint(), errorHint(u"debit_account.error.zip"_s));
+    EXPECT_EQ(field(u"addressTownField"_s)->hint(), errorHint(u"debit_account.error.town"_s));
+    EXPECT_EQ(field(u"addressNameField"_s)->hint(), std::nullopt);
+    // The empty template is the next step's business.
+    EXPECT_EQ(processingField(u"fileTemplateField"_s)->hint(), std::nullopt);
+
+    // Editing a marked field takes its hint away.
+    type(field(u"nameField"_s), u"Löhne"_s);
+    EXPECT_EQ(field(u"nameField"_s)->hint(), std::nullopt);
+    completeAccountStep(creditSuisse);
+}
+
+TEST_F(DebitAccountEditorTest, FormatSwitchRewritesTheTemplateAndUndoRestoresIt)
+{
+    masterData.insertBank(762, 0, u"Zürcher Kantonalbank"_s);
+    masterData.save();
+    open();
+    completeAccountStep(zurich);
+    ProcessingInfoViewController *step = editor->processingStep();
+    ErrorTextField *fileTemplate = processingField(u"fileTemplateField"_s);
+    // A new account gets the default template with the three date wildcards.
+    EXPECT_EQ(fileTemplate->text(), u"Löhne ${YEAR}-${MONTH}-${DAY}.xml"_s);
+    EXPECT_TRUE(control<QWidget>(step, u"formatContainer"_s)->isVisible());
+    EXPECT_FALSE(control<QWidget>(step, u"feeAccountBox"_s)->isVisible());
+    auto *advice = control<QComboBox>(step, u"advicePopUp"_s);
+    auto *adviceInfo = control<QLabel>(step, u"adviceInfo"_s);
+    auto *iso = control<QRadioButton>(step, u"isoButton"_s);
+    auto *dta = control<QRadioButton>(step, u"dtaButton"_s);
+    EXPECT_TRUE(iso->isChecked());
+
+    advice->setCurrentIndex(3);
+    Q_EMIT advice->activated(3);
+    EXPECT_EQ(editor->model()->rawDebitAdvice(), 3);
+    EXPECT_EQ(adviceInfo->text(),
+              text(u"debit_account.debit_advice.col_with_details.description"_s));
+    QCoreApplication::processEvents();
+
+    dta->click();
+    EXPECT_EQ(editor->model()->rawFormat(), 2);
+    EXPECT_EQ(fileTemplate->text(), u"Löhne ${YEAR}-${MONTH}-${DAY}.dta"_s);
+    EXPECT_EQ(editor->model()->fileTemplate(), u"Löhne ${YEAR}-${MONTH}-${DAY}.dta"_s);
+    EXPECT_FALSE(advice->isEnabled());
+    EXPECT_EQ(adviceInfo->text(), text(u"debit_account.debit_advice.descriptions"_s));
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(editor->undoManager()->undo());
+    EXPECT_EQ(editor->model()->rawFormat(), 1);
+    EXPECT_TRUE(iso->isChecked());
+    EXPECT_FALSE(dta->isChecked());
+    EXPECT_EQ(fileTemplate->text(), u"Löhne ${YEAR}-${MONTH}-${DAY}.xml"_s);
+    EXPECT_TRUE(advice->isEnabled());
+    EXPECT_EQ(adviceInfo->text(),
+              text(u"debit_account.debit_advice.col_with_details.description"_s));
+}
+
+TEST_F(DebitAccountEditorTest, ABankWithoutFormatChoiceForcesISOWithItsExtension)
+{
+    // Stored as DTA, but the bank of 04835 takes ISO 20022 only.
+    account->setRawFormat(2);
+    account->setFileTemplate(u"Löhne.dta"_s);
+    open();
+    completeAccountStep(creditSuisse);
+    ProcessingInfoViewController *step = editor->processingStep();
+    EXPECT_FALSE(control<QWidget>(step, u"formatContainer"_s)->isVisible());
+    EXPECT_EQ(editor->model()->rawFormat(), 1);
+    EXPECT_EQ(editor->model()->fileTemplate(), u"Löhne.xml"_s);
+    EXPECT_EQ(processingField(u"fileTemplateField"_s)->text(), u"Löhne.xml"_s);
+    EXPECT_TRUE(control<QRadioButton>(step, u"isoButton"_s)->isChecked());
+    EXPECT_FALSE(editor->undoManager()->canUndo());
+}
+
+TEST_F(DebitAccountEditorTest, SavingMarksTheAccountDoneAndCompletesOnce)
+{
+    account->setStorageLocation(folder.filePath(u"gone"_s));
+    open();
+    completeAccountStep(creditSuisse);
+    ProcessingInfoViewController *step = editor->processingStep();
+    QPushButton *save = editor->saveButton();
+    EXPECT_EQ(save, button(step, u"continueButton"_s));
+
+    // A storage folder that does not exist blocks the save.
+    save->click();
+    EXPECT_EQ(processingField(u"fileLocationField"_s)->hint(),
+              errorHint(u"debit_account.error.file_storage"_s));
+    EXPECT_FALSE(account->isDone());
+    EXPECT_EQ(completions, 0);
+    errorSheet()->accept();
+
+    button(step, u"chooseLocationButton"_s)->click();
+    EXPECT_EQ(processingField(u"fileLocationField"_s)->hint(), std::nullopt);
+    EXPECT_EQ(processingField(u"fileLocationField"_s)->text(), folder.path());
+    EXPECT_EQ(platform::UserDefaults::standard().value<QString>(u"debitAccountFileLocation"_s),
+              folder.path());
+
+    // An invalid fee account blocks it too, with its own hint.
+    type(processingField(u"feeAccountNumberField"_s), u"CH5204835012345671001"_s);
+    save->click();
+    EXPECT_EQ(processingField(u"feeAccountNumberField"_s)->hint(),
+              errorHint(u"debit_account.error.fee_account_number"_s));
+    EXPECT_EQ(completions, 0);
+    type(processingField(u"feeAccountNumberField"_s), u""_s);
+
+    save->click();
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(account->isDone());
+    EXPECT_EQ(account->name(), u"Löhne"_s);
+    EXPECT_EQ(account->number(), creditSuisse);
+    EXPECT_EQ(account->storageLocation(), folder.path());
+    EXPECT_EQ(account->fileTemplate(), u"Löhne ${YEAR}-${MONTH}-${DAY}.xml"_s);
+    EXPECT_EQ(account->address()->name(), u"Muster AG"_s);
+    EXPECT_EQ(account->address()->countryCode(), u"CH"_s);
+    EXPECT_EQ(account->feeAccountNumber().value_or(QString()), u""_s);
+    EXPECT_EQ(cancels, 0);
+}
+
+TEST_F(DebitAccountEditorTest, BackAndCancelLoseNothingTyped)
+{
+    masterData.insertBank(762, 0, u"Zürcher Kantonalbank"_s);
+    masterData.save();
+    open(false);
+    completeAccountStep(zurich);
+    control<QRadioButton>(editor->processingStep(), u"dtaButton"_s)->click();
+    type(processingField(u"fileTemplateField"_s), u"Löhne ${MONTH}.dta"_s);
+
+    button(editor->processingStep(), u"backButton"_s)->click();
+    ASSERT_EQ(editor->currentStep(), editor->accountStep());
+    EXPECT_FALSE(editor->undoManager()->canUndo());
+    EXPECT_EQ(field(u"nameField"_s)->text(), u"Löhne"_s);
+    EXPECT_EQ(field(u"accountNumberField"_s)->text(), u"CH93 0076 2011 6238 5295 7"_s);
+    EXPECT_EQ(field(u"addressTownField"_s)->text(), u"Zürich"_s);
+
+    button(editor->accountStep(), u"continueButton"_s)->click();
+    ASSERT_EQ(editor->currentStep(), editor->processingStep());
+    EXPECT_TRUE(control<QRadioButton>(editor->processingStep(), u"dtaButton"_s)->isChecked());
+    EXPECT_EQ(processingField(u"fileTemplateField"_s)->text(), u"Löhne ${MONTH}.dta"_s);
+
+    // Escape cancels: the opener hears it once, the window closes, the account is untouched
+    // (this editor writes only when it saves) and the model still holds what was typed.
+    QTest::keyClick(editor->processingStep(), Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(completions, 0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(account->name().has_value());
+    EXPECT_EQ(editor->model()->fileTemplate(), u"Löhne ${MONTH}.dta"_s);
+}
+
+TEST_F(DebitAccountEditorTest, TheOwnContactCardFillsTheHolderOnceWithCuts)
+{
+    int reads = 0;
+    const QString longName = u"Anna-Katharina Müller-Schönenberger von Wyl"_s; // 43
+    editor = nullptr;
+    auto *layout = new QVBoxLayout(&window);
+    auto *container = new DebitAccountContainerViewController(&window);
+    layout->addWidget(container);
+    container->accountStep()->setOwnContactProvider([&]() -> std::optional<OwnContact> {
+        ++reads;
+        return OwnContact{longName, OwnContact::PostalAddress{u"Bahnhofstrasse 12a\nPostfach"_s,
+                                                              u"CH-80010000"_s, u"Zürich"_s}};
+    });
+    container->setShouldFetchFromContacts(true);
+    auto *model = new DebitAccountViewModel(account, &document.context());
+    model->autoSave = true;
+    container->setModel(model);
+    EXPECT_EQ(reads, 0); // not before the editor shows
+    window.show();
+    window.hide();
+    window.show();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(account->address()->name(), longName.left(35));
+    EXPECT_EQ(account->address()->postalCode(), u"CH-8001000"_s);
+    EXPECT_EQ(account->address()->street(), u"Bahnhofstrasse"_s);
+    EXPECT_EQ(account->address()->buildingNo(), u"12a"_s);
+    EXPECT_EQ(account->address()->city(), u"Zürich"_s);
+    EXPECT_EQ(account->name().value_or(QString()), u""_s); // the card never names the account
+    EXPECT_EQ(control<ErrorTextField>(container->accountStep(), u"addressNameField"_s)->text(),
+              longName.left(35));
+}
+
+/// Desktop entries of two browsers and the system setting that makes the second the default,
+/// in the test's own data and configuration folders; removed again at the end.
+class FakeBrowsers {
+public:
+    FakeBrowsers()
+    {
+        const QString applications =
+            QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+        QDir().mkpath(applications);
+        firefox = write(applications + u"/firefox-esr.desktop"_s,
+                        "[Desktop Entry]\nName=Test Firefox\nExec=firefox %u\n");
+        chromium = write(applications + u"/chromium.desktop"_s,
+                         "[Desktop Action new]\nName=Other\n[Desktop Entry]\nName=Test Chromium\n");
+        const QString config =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QDir().mkpath(config);
+        m_settings = write(config + u"/mimeapps.list"_s,
+                           "[Default Applications]\nx-scheme-handler/https=chromium.desktop;\n");
+    }
+    ~FakeBrowsers()
+    {
+        for (const QString &path : {firefox, chromium, m_settings})
+            QFile::remove(path);
+    }
+
+    QString firefox;
+    QString chromium;
+
+private:
+    static QString write(const QString &path, const char *content)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        return path;
+    }
+
+    QString m_settings;
+};
+
+TEST_F(DebitAccountEditorTest, TheBrowserListOffersTheInstalledBrowsersAndAnyApplication)
+{
+    const FakeBrowsers browsers;
+    QString offered = u"/opt/bank/ebanking.desktop"_s;
+    open();
+    editor->accountStep()->setApplicationChooser(
+        [&](QWidget *, const QString &) { return offered; });
+    auto *menu = control<QComboBox>(editor->accountStep(), u"browserButton"_s);
+    // An account without browser takes the system's, without a step to undo.
+    EXPECT_EQ(editor->model()->browser(), browsers.chromium);
+    EXPECT_EQ(account->ebankingBrowser(), browsers.chromium);
+    EXPECT_EQ(menu->currentText(), u"Test Chromium"_s);
+    EXPECT_FALSE(editor->undoManager()->canUndo());
+
+    const auto choose = [&](const QString &title) {
+        const int index = menu->findText(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        menu->setCurrentIndex(index);
+        Q_EMIT menu->activated(index);
+        QCoreApplication::processEvents();
+    };
+    choose(u"Test Firefox"_s);
+    EXPECT_EQ(editor->model()->browser(), browsers.firefox);
+    ASSERT_TRUE(editor->undoManager()->undo());
+    EXPECT_EQ(editor->model()->browser(), browsers.chromium);
+    EXPECT_EQ(menu->currentText(), u"Test Chromium"_s);
+    ASSERT_TRUE(editor->undoManager()->redo());
+    EXPECT_EQ(menu->currentText(), u"Test Firefox"_s);
+
+    // Any other application goes on top, once, and cancelling the choice changes nothing.
+    const QString chooseItem = LocalizedStrings::lookup(u"preferences.general.pen.choose"_s);
+    choose(chooseItem);
+    EXPECT_EQ(editor->model()->browser(), offered);
+    EXPECT_EQ(menu->currentIndex(), 0);
+    EXPECT_EQ(menu->currentText(), u"ebanking.desktop"_s);
+    offered.clear();
+    choose(chooseItem);
+    EXPECT_EQ(editor->model()->browser(), u"/opt/bank/ebanking.desktop"_s);
+    EXPECT_EQ(menu->currentIndex(), 0);
+    int own = 0;
+    for (int index = 0; index < menu->count(); ++index)
+        own += menu->itemText(index) == u"ebanking.desktop"_s ? 1 : 0;
+    EXPECT_EQ(own, 1);
+}
+
+TEST_F(DebitAccountEditorTest, OpenerSettingsAndErrorsReachBothSteps)
+{
+    QStringList anchors;
+    QStringList defaultAnchors;
+    open();
+    // Without an opener of its own, help goes to the program's.
+    BaseAccountViewController::setDefaultHelpAnchorOpener(
+        [&](const QString &anchor) { defaultAnchors.append(anchor); });
+    button(editor->accountStep(), u"helpButton"_s)->click();
+    BaseAccountViewController::setDefaultHelpAnchorOpener({});
+    EXPECT_EQ(defaultAnchors, QStringList{u"editDebitAccount"_s});
+    editor->setSaveTitle(text(u"general.button.create"_s));
+    editor->setHelpAnchorOpener([&](const QString &anchor) { anchors.append(anchor); });
+    EXPECT_EQ(editor->saveButton()->text(), text(u"general.button.create"_s));
+
+    editor->showErrors({Error::invalidIBAN, Error::emptyTemplate});
+    EXPECT_EQ(field(u"accountNumberField"_s)->hint(),
+              errorHint(u"debit_account.error.account_number"_s));
+    EXPECT_EQ(processingField(u"fileTemplateField"_s)->hint(),
+              errorHint(u"debit_account.error.template"_s));
+    EXPECT_EQ(field(u"nameField"_s)->hint(), std::nullopt);
+
+    button(editor->accountStep(), u"helpButton"_s)->click();
+    button(editor->processingStep(), u"helpButton"_s)->click();
+    EXPECT_EQ(anchors, (QStringList{u"editDebitAccount"_s, u"editDebitAccount"_s}));
+}
+
+} // namespace
+} // namespace tarnwick
