@@ -131,6 +131,10 @@ TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
     open(newPayment(PaymentViewType::qr));
     PaymentMetadataViewController *metadata = details->metadataViewController();
     EXPECT_EQ(details->saveButton()->text(), LocalizedStrings::lookup(u"general.button.create"_s));
+    // A new payment offers to become a template too.
+    EXPECT_TRUE(details->templateCheckboxButton()->isChecked());
+    EXPECT_EQ(details->templateCheckboxButton()->text(),
+              LocalizedStrings::lookup(u"payment_details.metadata.save_template_checkbox"_s));
     // Another account brings a new form.
     chooseAccount(other);
     auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
@@ -259,6 +263,9 @@ TEST_F(PaymentDetails, CancelLeavesTheStoredPaymentAsItWas)
 
     open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
     EXPECT_EQ(details->saveButton()->text(), LocalizedStrings::lookup(u"general.button.save"_s));
+    EXPECT_FALSE(details->templateCheckboxButton()->isChecked());
+    EXPECT_EQ(details->templateCheckboxButton()->text(),
+              LocalizedStrings::lookup(u"payment_details.metadata.update_template_checkbox"_s));
     auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->messageField()->text(), u"Alt"_s);
