@@ -704,5 +704,23 @@ TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCoun
     EXPECT_EQ(stored.firstAddress()->name(), u"Muster GmbH"_s);
 }
 
+TEST_F(PaymentDetails, AnInternationalPaymentFromADTAAccountCannotBeUrgent)
+{
+    debit->setRawFormat(1);
+    other->setRawFormat(2);
+    PaymentViewModel *model = newPayment(PaymentViewType::international);
+    open(model);
+    chooseAccount(debit);
+    model->setIsUrgent(true);
+    chooseAccount(other);
+    auto *form = dynamic_cast<InternationalPaymentViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->isUrgentCheckbox()->isEnabled());
+    EXPECT_FALSE(model->isUrgent());
+    // Three lines of 30 characters for a DTA file.
+    type(form->messageField(0), QString(40, u'm'));
+    EXPECT_EQ(form->messageField(0)->text().size(), 30);
+}
+
 } // namespace
 } // namespace tarnwick
