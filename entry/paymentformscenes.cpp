@@ -1,5 +1,6 @@
 #include "paymentformscenes.h"
 
+#include "internationalpaymentviewcontroller.h"
 #include "nationalpaymenttypeviewcontroller.h"
 #include "orangepaymenttypeviewcontroller.h"
 #include "qrpaymenttypeviewcotroller.h"
@@ -41,6 +42,8 @@ void registerPaymentFormScenes()
     StoryboardScene::registerFactory(Scenes::national(), make<NationalPaymentTypeViewController>());
     StoryboardScene::registerFactory(Scenes::orange(), make<OrangePaymentTypeViewController>());
     StoryboardScene::registerFactory(Scenes::red(), make<RedPaymentTypeViewController>());
+    StoryboardScene::registerFactory(Scenes::international(),
+                                     make<InternationalPaymentViewController>());
 }
 
 bool hasPaymentTypeForm(PaymentViewType type)
@@ -76,6 +79,7 @@ std::unique_ptr<PaymentTypeViewController> makePaymentTypeForm(PaymentViewType t
     case PaymentViewType::red:
         return instantiate(Scenes::red());
     case PaymentViewType::international:
+        return instantiate(Scenes::international());
     case PaymentViewType::internationalCash:
         return nullptr;
     }

@@ -206,13 +206,11 @@ void PaymentMetadataViewController::updateTemplateCheckbox()
 {
     if (!m_checkboxButton)
         return;
-    const bool existing = m_paymentViewModel && m_paymentViewModel->value().payment();
-    QString text =
-        LocalizedStrings::lookup(existing ? u"payment_details.metadata.update_template_checkbox"_s
-                                          : u"payment_details.metadata.save_template_checkbox"_s);
-    if (m_selectedTemplate)
-        text += u" (%1)"_s.arg(m_selectedTemplate->displayTitle());
-    m_checkboxButton->setText(text);
+    // A payment filled from a template would update it: that is not the first thing meant.
+    m_checkboxButton->setText(LocalizedStrings::lookup(
+        m_selectedTemplate ? u"payment_details.metadata.update_template_checkbox"_s
+                           : u"payment_details.metadata.save_template_checkbox"_s));
+    m_checkboxButton->setChecked(!m_selectedTemplate);
 }
 
 void PaymentMetadataViewController::setCheckboxButton(QCheckBox *checkbox)
@@ -458,7 +456,8 @@ void PaymentMetadataViewController::bind(PaymentViewModel &model)
     }
     m_debitAccountButton->setEnabled(true);
     if (model.value().payment() && m_checkboxButton) {
-        updateTemplateCheckbox();
+        m_checkboxButton->setText(
+            LocalizedStrings::lookup(u"payment_details.metadata.update_template_checkbox"_s));
         m_checkboxButton->setChecked(false);
     }
     if (isAccountFixed(model)) {

@@ -1,6 +1,7 @@
 #include "entryfixture.h"
 
 #include <entry/fieldserrorviewcontroller.h>
+#include <entry/internationalpaymentviewcontroller.h>
 #include <entry/nationalpaymenttypeviewcontroller.h>
 #include <entry/orangepaymenttypeviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
@@ -131,6 +132,10 @@ TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
     open(newPayment(PaymentViewType::qr));
     PaymentMetadataViewController *metadata = details->metadataViewController();
     EXPECT_EQ(details->saveButton()->text(), LocalizedStrings::lookup(u"general.button.create"_s));
+    // A new payment offers to become a template too.
+    EXPECT_TRUE(details->templateCheckboxButton()->isChecked());
+    EXPECT_EQ(details->templateCheckboxButton()->text(),
+              LocalizedStrings::lookup(u"payment_details.metadata.save_template_checkbox"_s));
     // Another account brings a new form.
     chooseAccount(other);
     auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
@@ -259,6 +264,9 @@ TEST_F(PaymentDetails, CancelLeavesTheStoredPaymentAsItWas)
 
     open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
     EXPECT_EQ(details->saveButton()->text(), LocalizedStrings::lookup(u"general.button.save"_s));
+    EXPECT_FALSE(details->templateCheckboxButton()->isChecked());
+    EXPECT_EQ(details->templateCheckboxButton()->text(),
+              LocalizedStrings::lookup(u"payment_details.metadata.update_template_checkbox"_s));
     auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->messageField()->text(), u"Alt"_s);
@@ -640,6 +648,78 @@ TEST_F(PaymentDetails, AnExecutionDateBeyondWhatTheBankTakesIsWarnedOf)
     EXPECT_EQ(picker->hint(), warning);
     model->setExecutionDate(QDateTime(QDate(2025, 2, 4), QTime(0, 0)));
     EXPECT_EQ(hintText(picker), std::nullopt);
+}
+
+TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCountry)
+{
+    debit->setRawFormat(1);
+    open(newPayment(PaymentViewType::international));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<InternationalPaymentViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    PaymentViewModel *model = details->paymentViewModel();
+    EXPECT_EQ(model->currencyCode(), u"EUR"_s);
+    EXPECT_TRUE(form->isUrgentCheckbox()->isEnabled());
+    EXPECT_EQ(form->popupButton()->count(), 3);
+
+    // In bank-identification mode the IBAN's country becomes the bank's.
+    form->identificationPopUp()->setCurrentIndex(1);
+    Q_EMIT form->identificationPopUp()->activated(1);
+    ASSERT_FALSE(model->isCreditorAgentIDIsBIC());
+    type(details->metadataViewController()->creditorAccountField(), u"DE89370400440532013000"_s);
+    type(details->metadataViewController()->amountField(), u"300"_s);
+    EXPECT_EQ(model->countryCode(), u"DE"_s);
+    EXPECT_TRUE(form->secondAddressNameField()->isVisibleTo(form));
+
+    // By BIC the bank's address goes, and one undo brings the mode back.
+    form->identificationPopUp()->setCurrentIndex(0);
+    Q_EMIT form->identificationPopUp()->activated(0);
+    EXPECT_TRUE(model->isCreditorAgentIDIsBIC());
+    EXPECT_FALSE(form->secondAddressNameField()->isVisibleTo(form));
+    EXPECT_EQ(form->bicTitleField()->text(),
+              LocalizedStrings::lookup(u"create_payments.international.bic"_s));
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_FALSE(model->isCreditorAgentIDIsBIC());
+    EXPECT_EQ(form->identificationPopUp()->currentIndex(), 1);
+    ASSERT_TRUE(details->undoManager()->redo());
+    EXPECT_TRUE(model->isCreditorAgentIDIsBIC());
+
+    type(form->bicField(), u"deutdeffxxx9"_s);
+    EXPECT_EQ(form->bicField()->text(), u"DEUTDEFFXXX"_s);
+    type(form->firstAddressNameField(), u"Muster GmbH"_s);
+    type(form->firstAddressCityField(), u"Berlin"_s);
+    type(form->messageField(0), u"Rechnung 12"_s);
+    details->saveButton()->click();
+
+    const QList<Payment *> payments = storedPayments(*fixture.context);
+    ASSERT_EQ(payments.size(), 1);
+    const PaymentViewModel stored(PaymentViewModel::Value::forPayment(payments.first()),
+                                  *fixture.context);
+    EXPECT_EQ(stored.type(), PaymentViewType::international);
+    EXPECT_TRUE(stored.isCreditorAgentIDIsBIC());
+    EXPECT_EQ(stored.creditorAgentID(), u"DEUTDEFFXXX"_s);
+    EXPECT_EQ(stored.firstNumber().remove(u' '), u"DE89370400440532013000"_s);
+    EXPECT_EQ(stored.currencyCode(), u"EUR"_s);
+    EXPECT_EQ(stored.message(), u"Rechnung 12"_s);
+    EXPECT_EQ(stored.firstAddress()->name(), u"Muster GmbH"_s);
+}
+
+TEST_F(PaymentDetails, AnInternationalPaymentFromADTAAccountCannotBeUrgent)
+{
+    debit->setRawFormat(1);
+    other->setRawFormat(2);
+    PaymentViewModel *model = newPayment(PaymentViewType::international);
+    open(model);
+    chooseAccount(debit);
+    model->setIsUrgent(true);
+    chooseAccount(other);
+    auto *form = dynamic_cast<InternationalPaymentViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->isUrgentCheckbox()->isEnabled());
+    EXPECT_FALSE(model->isUrgent());
+    // Three lines of 30 characters for a DTA file.
+    type(form->messageField(0), QString(40, u'm'));
+    EXPECT_EQ(form->messageField(0)->text().size(), 30);
 }
 
 } // namespace
