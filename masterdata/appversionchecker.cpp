@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -45,8 +46,12 @@ QUrl AppVersionChecker::appcastAddress(const platform::UserDefaults &defaults)
     if (const auto stored = defaults.value<QString>(appcastAddressKey())) {
         const QUrl address(*stored, QUrl::StrictMode);
         const QString scheme = address.scheme().toLower();
+        // The feed names the page users download the program from: it comes over a checked
+        // connection, or from this machine.
+        const bool loopback = QHostAddress(address.host()).isLoopback() ||
+                              address.host().compare(u"localhost"_s, Qt::CaseInsensitive) == 0;
         if (address.isValid() && !address.host().isEmpty() &&
-            (scheme == u"https"_s || scheme == u"http"_s))
+            (scheme == u"https"_s || (scheme == u"http"_s && loopback)))
             return address;
     }
     return QUrl(u"https://updates.tarnwick.ch/appcast.xml"_s);

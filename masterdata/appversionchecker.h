@@ -33,7 +33,8 @@ public:
     static QString appcastAddressKey();
     /// The setting that holds the version the user chose to skip.
     static QString skippedVersionKey();
-    /// The appcast's address from the settings when it is a web address, else the program's.
+    /// The appcast's address from the settings when it is an https address (or an http one on
+    /// this machine), else the program's.
     static QUrl appcastAddress(const platform::UserDefaults &defaults);
     static std::optional<QString> skippedVersion(const platform::UserDefaults &defaults);
     /// An empty version removes the skipped one.

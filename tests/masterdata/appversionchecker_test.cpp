@@ -159,7 +159,11 @@ TEST(VersionCheckAddress, ComesFromTheSettingWhenItIsAWebAddress)
     EXPECT_EQ(fallback.scheme(), u"https"_s);
     defaults.setValue(AppVersionChecker::appcastAddressKey(), u"https://example.org/feed.xml"_s);
     EXPECT_EQ(AppVersionChecker::appcastAddress(defaults), QUrl(u"https://example.org/feed.xml"_s));
-    for (const QString &bad : {u"file:///etc/passwd"_s, u"not an address"_s, u"ftp://x/y"_s}) {
+    defaults.setValue(AppVersionChecker::appcastAddressKey(), u"http://127.0.0.1:8080/a.xml"_s);
+    EXPECT_EQ(AppVersionChecker::appcastAddress(defaults), QUrl(u"http://127.0.0.1:8080/a.xml"_s));
+    // A feed from elsewhere without a checked connection could send users anywhere.
+    for (const QString &bad : {u"file:///etc/passwd"_s, u"not an address"_s, u"ftp://x/y"_s,
+                               u"http://example.org/feed.xml"_s}) {
         defaults.setValue(AppVersionChecker::appcastAddressKey(), bad);
         EXPECT_EQ(AppVersionChecker::appcastAddress(defaults), fallback) << bad.toStdString();
     }
