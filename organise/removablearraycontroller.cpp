@@ -153,7 +153,7 @@ int RemovableArrayController::columnCount(const QModelIndex &parent) const
 
 QVariant RemovableArrayController::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isListed(index))
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
@@ -165,7 +165,7 @@ QVariant RemovableArrayController::data(const QModelIndex &index, int role) cons
 
 bool RemovableArrayController::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
+    if (!isListed(index) || role != Qt::EditRole)
         return false;
     const Column &column = m_columns.at(index.column());
     if (!column.edit)
@@ -177,7 +177,7 @@ bool RemovableArrayController::setData(const QModelIndex &index, const QVariant 
 
 Qt::ItemFlags RemovableArrayController::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isListed(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (m_columns.at(index.column()).edit)
@@ -192,6 +192,12 @@ QVariant RemovableArrayController::headerData(int section, Qt::Orientation orien
         section >= m_columns.size())
         return {};
     return m_columns.at(section).title;
+}
+
+bool RemovableArrayController::isListed(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this && index.row() < m_arranged.size() &&
+           index.column() < m_columns.size();
 }
 
 bool RemovableArrayController::passesFilter(const ManagedObject *object) const

@@ -87,6 +87,7 @@ Q_SIGNALS:
     void selectedObjectsChanged();
 
 private:
+    bool isListed(const QModelIndex &index) const;
     bool passesFilter(const platform::ManagedObject *object) const;
     void rearrange();
     void forget(const QList<platform::ManagedObject *> &objects);
