@@ -100,6 +100,21 @@ CreateSmartFolderViewController::CreateSmartFolderViewController(QWidget *parent
 
 CreateSmartFolderViewController::~CreateSmartFolderViewController() = default;
 
+void CreateSmartFolderViewController::setContext(platform::ObjectContext *context)
+{
+    if (m_context)
+        disconnect(m_context, nullptr, this, nullptr);
+    m_context = context;
+    if (!context)
+        return;
+    // The offered tags and accounts die with their context.
+    connect(context, &QObject::destroyed, this, [this] {
+        m_tagsObserver.reset();
+        m_accountsObserver.reset();
+        dismissSheet();
+    });
+}
+
 QList<SmartFolderConditionView *> CreateSmartFolderViewController::rows() const
 {
     QList<SmartFolderConditionView *> found;

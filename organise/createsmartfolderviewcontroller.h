@@ -41,7 +41,8 @@ public:
     ~CreateSmartFolderViewController() override;
 
     platform::ObjectContext *context() const { return m_context; }
-    void setContext(platform::ObjectContext *context) { m_context = context; }
+    /// The document's context; the sheet closes when the context goes.
+    void setContext(platform::ObjectContext *context);
     CreateSmartFolderViewModel *viewModel() const { return m_viewModel; }
 
     QLineEdit *nameField() const { return m_nameField; }

@@ -27,10 +27,17 @@ void RemovableArrayController::setManagedObjectContext(platform::ObjectContext *
     if (m_context == context)
         return;
     disconnect(m_contextConnection);
+    disconnect(m_contextGoneConnection);
     m_context = context;
-    if (context)
+    if (context) {
         m_contextConnection = connect(context, &platform::ObjectContext::objectsDidChange, this,
                                       &RemovableArrayController::contextChanged);
+        // The objects die with their context: the list must not show them a moment longer.
+        m_contextGoneConnection = connect(context, &QObject::destroyed, this, [this] {
+            m_content.clear();
+            rearrange();
+        });
+    }
     fetch();
 }
 

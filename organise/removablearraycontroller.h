@@ -96,6 +96,7 @@ private:
     QString m_entityName;
     QPointer<platform::ObjectContext> m_context;
     QMetaObject::Connection m_contextConnection;
+    QMetaObject::Connection m_contextGoneConnection;
     QList<Column> m_columns;
     QList<platform::SortDescriptor> m_sortDescriptors;
     std::optional<platform::Predicate> m_filter;

@@ -223,9 +223,12 @@ TEST_F(SmartFolderSheet, EditingReplacesTheFolderAndUndoBringsItBack)
 TEST_F(SmartFolderSheet, CancellingWritesNothing)
 {
     SmartFolder *stored = storedFolder(1, {{Kind::amount, u"10"_s}});
+    QWidget mainWindow;
     QPointer<CreateSmartFolderViewController> sheet =
-        presentCreateSmartFolderSheet(nullptr, m_fixture.context(), stored);
+        presentCreateSmartFolderSheet(&mainWindow, m_fixture.context(), stored);
     ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->parentWidget(), &mainWindow);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     choose(sheet->rows().first()->conditionButton(), static_cast<int>(Kind::tag));
     QTest::keyClicks(sheet->nameField(), u" more"_s);
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
