@@ -206,7 +206,12 @@ TEST_F(TemplatesWindow, TemplatesOpenInThePaymentEditorAsASheet)
         EXPECT_EQ(content->metadataViewController()->isTypeChangable(), c.typeChangeable);
         EXPECT_EQ(content->shouldValidateWhenAppear(), !c.typeChangeable);
     }
-    // A double click outside the rows opens nothing new.
+    // A double click on a row opens its template; outside the rows nothing new opens.
+    list().openClicked(0);
+    auto *opened = dynamic_cast<PaymentDetailsViewController *>(
+        m_window.detailsController()->contentViewController());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->paymentViewModel()->value().paymentTemplate(), rent);
     DocumentWindowController *last = m_window.detailsController();
     list().openClicked(-1);
     EXPECT_EQ(m_window.detailsController(), last);
