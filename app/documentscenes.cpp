@@ -10,6 +10,7 @@
 #include <mainwindow/layoutpresetswindowcontroller.h>
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
+#include <organise/createsmartfolderviewcontroller.h>
 #include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <organise/tagswindowcontroller.h>
 #include <ui/storyboardscene.h>
@@ -46,6 +47,7 @@ void registerDocumentScenes()
     Scene::registerFactory(Scene::Payments::readonlyDetails(),
                            make<ReadonlyPaymentDetailsViewController>());
     registerPaymentFormScenes();
+    registerSmartFolderScenes();
 }
 
 } // namespace tarnwick
