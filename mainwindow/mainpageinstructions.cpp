@@ -133,9 +133,7 @@ std::optional<QString> MainPageWindowController::exportURL(const PaymentInstruct
                 : platform::Expected<QUrl, DebitAccount::ExportFileError>(
                       platform::Unexpected(DebitAccount::ExportFileError::emptyFolder));
     const QString path = proposed ? proposed->toLocalFile() : QString();
-    if (proposed && platform::UserDefaults::standard()
-                        .value<bool>(u"prepareShowSaveDialog"_s)
-                        .value_or(false)) {
+    if (proposed && m_defaults->value<bool>(u"prepareShowSaveDialog"_s).value_or(false)) {
         const QString chosen = m_chooseSaveFile(path);
         return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
     }

@@ -40,6 +40,7 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
                             MainPageAlertFactory::Completion completion) {
         MainPageAlertFactory::show(this, alert, std::move(completion));
     };
+    m_defaults = &platform::UserDefaults::standard();
     m_chooseSaveFile = [this](const QString &proposed) { return chooseSaveFile(this, proposed); };
     m_showInstructions = [this] {
         if (Document *owner = document())

@@ -21,6 +21,10 @@ class QToolBar;
 
 namespace tarnwick {
 
+namespace platform {
+class UserDefaults;
+}
+
 class Payment;
 class PaymentInstruction;
 class PaymentListDetailsViewController;
@@ -71,6 +75,8 @@ public:
     {
         m_showInstructions = std::move(opener);
     }
+    /// The preferences the window reads; by default the user's.
+    void setUserDefaults(platform::UserDefaults *defaults) { m_defaults = defaults; }
     void setInstructionFileWriter(InstructionFileWriter writer)
     {
         m_instructionWriter = std::move(writer);
@@ -164,6 +170,7 @@ private:
     SaveFileChooser m_chooseSaveFile;
     std::function<void()> m_showInstructions;
     InstructionFileWriter m_instructionWriter;
+    platform::UserDefaults *m_defaults = nullptr;
 };
 
 } // namespace tarnwick

@@ -3,7 +3,10 @@
 
 #include "mainpagealertfactory.h"
 #include "paymentinstructionswindowcontroller.h"
+#include "print/printpages.h"
+#include "printer.h"
 
+#include <app/document.h>
 #include <app/scripting/scriptingapplication.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
@@ -181,6 +184,40 @@ void PaymentInstructionsWindowController::openEBanking()
     if (!m_openURL(url, namesProgram ? program.absoluteFilePath() : QString()))
         m_presentAlert(okAlert(LocalizedStrings::lookup(u"errors.unexpected"_s), url.toString()),
                        {});
+}
+
+platform::Expected<QString, mintrel::TemplateError>
+PaymentInstructionsWindowController::renderInstructionPages(
+    const QString &templateFile, const QList<PaymentInstruction *> &orders,
+    const QString &databaseName)
+{
+    // The template's style sheet gives the separator its page break.
+    static const QString separator = u"\n<div class=\"pagebreak\"> </div>\n"_s;
+    QString pages;
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        const auto page = renderPaymentInstructionPage(templateFile, *orders.at(i), databaseName);
+        if (!page)
+            return platform::Unexpected(page.error());
+        if (i > 0)
+            pages += separator;
+        pages += *page;
+    }
+    return pages;
+}
+
+void PaymentInstructionsWindowController::print(const QList<PaymentInstruction *> &orders)
+{
+    const Document *owner = document();
+    const QString databaseName =
+        owner ? QFileInfo(owner->filePath()).completeBaseName() : QString();
+    const auto printed =
+        m_printer->print(u"PaymentInstructionTemplate"_s, u"PaymentInstructionPrintInfo"_s,
+                         [&orders, &databaseName](const QString &templateFile) {
+                             return renderInstructionPages(templateFile, orders, databaseName);
+                         });
+    if (!printed)
+        m_presentAlert(
+            okAlert(LocalizedStrings::lookup(u"errors.unexpected"_s), printed.error().detail), {});
 }
 
 void PaymentInstructionsWindowController::runExportScript()

@@ -2,6 +2,7 @@
 
 #include "mainpagealertfactory.h"
 #include "paymentlistdetailsviewcontroller.h"
+#include "printer.h"
 
 #include <app/document.h>
 #include <model/basepayment.h>
@@ -77,6 +78,7 @@ PaymentInstructionsWindowController::PaymentInstructionsWindowController(QWidget
             owner->showPaymentDetails(payment);
     };
 
+    m_printer = new Printer(this);
     m_accountsController = new PaymentInstructionsAccountsViewController;
     m_listController = new PaymentInstructionsListViewController;
     m_detailsController = new PaymentListDetailsViewController;
@@ -162,6 +164,12 @@ void PaymentInstructionsWindowController::createToolBar()
     m_deleteItem = addToolAction(u"removeAction"_s, u"general.menu.edit.delete"_s,
                                  u"payment_instructions.delete_files"_s);
     connect(m_deleteItem, &QAction::triggered, this, &PaymentInstructionsWindowController::remove);
+    m_printItem = addToolAction(u"printAction"_s, u"payment_instructions.print"_s,
+                                u"payment_instructions.print"_s);
+    connect(m_printItem, &QAction::triggered, this, [this] {
+        if (const QList<PaymentInstruction *> orders = selectedInstructions(); !orders.isEmpty())
+            print(orders);
+    });
     m_exportItem =
         addToolAction(u"exportScriptAction"_s, u"payment_instructions.run_export_script"_s,
                       u"payment_instructions.run_export_script"_s);
@@ -277,6 +285,10 @@ QMenu *PaymentInstructionsWindowController::buildContextMenu(const QModelIndex &
     switch (node->kind) {
     case Node::Kind::instruction: {
         const QList<PaymentInstruction *> orders = clickedInstructions(clicked);
+        add(u"payment_instructions.print"_s, [this, orders] {
+            if (!orders.isEmpty())
+                print(orders);
+        });
         add(u"payments.name_button.finder"_s, [this, orders] {
             if (orders.size() == 1)
                 m_revealFile(orders.constFirst()->path().value_or(QString()));
@@ -350,6 +362,7 @@ void PaymentInstructionsWindowController::didSelect(const QList<Node> &items)
         }
     }
     m_exportItem->setEnabled(orders >= 1);
+    m_printItem->setEnabled(orders >= 1);
     m_browserItem->setEnabled(orders == 1);
     m_finderItem->setEnabled(orders == 1);
     if (orders == items.size()) {
@@ -371,7 +384,10 @@ bool PaymentInstructionsWindowController::perform(const QString &item)
         remove();
     else if (item == u"find"_s)
         findAction();
-    else if (item == u"showInFinder"_s)
+    else if (item == u"print"_s) {
+        if (const QList<PaymentInstruction *> orders = selectedInstructions(); !orders.isEmpty())
+            print(orders);
+    } else if (item == u"showInFinder"_s)
         showInFinder();
     else if (item == u"ebanking"_s)
         openEBanking();
@@ -390,7 +406,7 @@ std::optional<bool> PaymentInstructionsWindowController::validate(const QString 
         return true;
     if (item == u"showInFinder"_s || item == u"ebanking"_s)
         return orders == 1;
-    if (item == u"exportPaymentFile"_s)
+    if (item == u"exportPaymentFile"_s || item == u"print"_s)
         return orders >= 1;
     return std::nullopt;
 }

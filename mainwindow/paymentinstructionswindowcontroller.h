@@ -5,6 +5,8 @@
 
 #include <app/documentwindow.h>
 #include <app/menufactory.h>
+#include <mintrel/templateerror.h>
+#include <platform/expected.h>
 #include <platform/store/objectcontext.h>
 #include <ui/alertdescription.h>
 
@@ -26,6 +28,7 @@ namespace tarnwick {
 class Payment;
 class PaymentInstruction;
 class PaymentListDetailsViewController;
+class Printer;
 
 /// The window of a document's payment orders: the accounts that filter them, the orders with
 /// their groups and payments, and the selected payment. From here the user reveals an order's
@@ -66,8 +69,9 @@ public:
     }
     PaymentInstructionsListViewController *listController() const { return m_listController; }
     PaymentListDetailsViewController *detailsController() const { return m_detailsController; }
-    /// The toolbar's action of that name ("finderAction", "removeAction", "exportScriptAction",
-    /// "ebankingAction"), or none.
+    Printer *printer() const { return m_printer; }
+    /// The toolbar's action of that name ("finderAction", "removeAction", "printAction",
+    /// "exportScriptAction", "ebankingAction"), or none.
     QAction *toolbarAction(const QString &name) const;
     QLineEdit *searchField() const { return m_searchField; }
     QTimer *searchTimer() const { return m_searchTimer; }
@@ -105,6 +109,12 @@ public:
     void viewPayment(const QModelIndex &clicked);
     /// Opens the e-banking address of the one selected order's account.
     void openEBanking();
+    /// Prints \a orders, one page each, with the template "PaymentInstructionTemplate".
+    void print(const QList<PaymentInstruction *> &orders);
+    /// The pages of \a orders rendered from \a templateFile, with a page break between them.
+    static platform::Expected<QString, mintrel::TemplateError>
+    renderInstructionPages(const QString &templateFile, const QList<PaymentInstruction *> &orders,
+                           const QString &databaseName);
     /// Runs the chosen export script with the next export file as its `exportFileName`.
     void runExportScript();
     void runExportScript(const QString &destination);
@@ -115,7 +125,7 @@ public:
     void didSelect(DebitAccount *account) override;
     void didSelect(const QList<Node> &items) override;
 
-    /// "delete", "find", "showInFinder", "ebanking" and "exportPaymentFile".
+    /// "delete", "find", "print", "showInFinder", "ebanking" and "exportPaymentFile".
     bool perform(const QString &item) override;
     std::optional<bool> validate(const QString &item, int tag) override;
 
@@ -136,10 +146,12 @@ private:
     QToolBar *m_toolbar = nullptr;
     QAction *m_finderItem = nullptr;
     QAction *m_deleteItem = nullptr;
+    QAction *m_printItem = nullptr;
     QAction *m_exportItem = nullptr;
     QAction *m_browserItem = nullptr;
     QLineEdit *m_searchField = nullptr;
     QTimer *m_searchTimer = nullptr;
+    Printer *m_printer = nullptr;
     AlertPresenter m_presentAlert;
     FileRevealer m_revealFile;
     URLOpener m_openURL;

@@ -73,7 +73,6 @@ protected:
     {
         window.reset();
         context.reset();
-        platform::UserDefaults::standard().remove(u"prepareShowSaveDialog"_s);
         platform::Clock::pinNow(std::nullopt);
     }
 
@@ -135,6 +134,7 @@ protected:
             proposedPaths.append(proposed);
             return chosenPath;
         });
+        window->setUserDefaults(&defaults);
         window->setInstructionsOpener([this] { ++instructionWindowsShown; });
         window->setInstructionFileWriter(InstructionFileWriter(std::make_shared<SwissFormats>()));
         window->setManagedObjectContext(context.get());
@@ -182,6 +182,9 @@ protected:
     }
 
     QTemporaryDir folder;
+    // Tests of this program run side by side and share the user's defaults.
+    QTemporaryDir settingsFolder;
+    platform::UserDefaults defaults{settingsFolder.filePath(u"userdefaults"_s)};
     platform::UndoManager undo;
     std::unique_ptr<platform::ObjectContext> context;
     std::unique_ptr<MainPageWindowController> window;
@@ -306,7 +309,7 @@ TEST_F(MakeInstructionsTest, DTAAccountsAreNotAskedAboutExpressAndGetLatin1Files
 
 TEST_F(MakeInstructionsTest, ACancelledSaveDialogMakesNoOrderButStillAnUndoStep)
 {
-    platform::UserDefaults::standard().setValue(u"prepareShowSaveDialog"_s, true);
+    defaults.setValue(u"prepareShowSaveDialog"_s, true);
     Payment *rent = payment(account(u"Haupt.xml"_s, 1), tomorrow());
     openWindow();
     window->makeInstruction({rent});

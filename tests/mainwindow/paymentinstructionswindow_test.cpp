@@ -2,6 +2,7 @@
 #include <mainwindow/paymentinstructionsaccountsviewcontroller.h>
 #include <mainwindow/paymentinstructionslistviewcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
+#include <mainwindow/printer.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
@@ -22,12 +23,15 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+
+#include "../support/testenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -252,7 +256,8 @@ TEST_F(PaymentInstructionsWindowTest, ToolbarAndContextMenuFollowTheSelection)
     QStringList titles;
     for (const QAction *item : menu->actions())
         titles.append(item->text());
-    EXPECT_EQ(titles, QStringList{text("payments.name_button.finder")})
+    EXPECT_EQ(titles, QStringList({text("payment_instructions.print"),
+                                   text("payments.name_button.finder")}))
         << "no deleting from a mixed selection";
 }
 
@@ -363,6 +368,38 @@ TEST_F(PaymentInstructionsWindowTest, TheExportScriptGetsTheNextExportFileAndIts
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.constFirst().messageText, text("payments.export.directory_missing"));
     EXPECT_EQ(ScriptingApplication::exportFileName(), QString()) << "the script did not run";
+}
+
+TEST_F(PaymentInstructionsWindowTest, PrintsEachSelectedOrderOnAPageOfItsOwn)
+{
+    openWindow();
+    QStringList documents;
+    Printer::Places places;
+    places.builtInPlugin =
+        test::fixturesFolder() + u"/../../resources/Plugins/Templates.qzplugin"_s;
+    window->printer()->setPlaces(places);
+    window->printer()->setOutput([&documents](const QString &path) { documents.append(path); });
+    select({orderRow(0), orderRow(1)});
+    QAction *print = window->toolbarAction(u"printAction"_s);
+    ASSERT_TRUE(print->isEnabled());
+    print->trigger();
+
+    ASSERT_TRUE(alerts.isEmpty()) << alerts.value(0).informativeText.toStdString();
+    ASSERT_EQ(documents.size(), 1);
+    QFile pdf(documents.constFirst());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray data = pdf.readAll();
+    EXPECT_TRUE(data.startsWith("%PDF"));
+    const QRegularExpressionMatch pageCount =
+        QRegularExpression(u"/Count (\\d+)"_s).match(QString::fromLatin1(data));
+    EXPECT_EQ(pageCount.captured(1), u"2"_s) << "a page for each order";
+
+    const auto pages = PaymentInstructionsWindowController::renderInstructionPages(
+        places.builtInPlugin + u"/PaymentInstructionTemplate.html"_s, {mainOrder, sideOrder},
+        u"Buchhaltung"_s);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->count(u"\n<div class=\"pagebreak\"> </div>\n"_s), 1);
+    EXPECT_TRUE(pages->contains(u"Buchhaltung"_s));
 }
 
 } // namespace
