@@ -3,6 +3,7 @@
 #include <accounts/debitaccountswindowcontroller.h>
 #include <accounts/debitaccountwindowcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
+#include <entry/paymentformscenes.h>
 #include <entry/qrinputwindowcontroller.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <import/csv/csvimportwindowcontroller.h>
@@ -44,6 +45,7 @@ void registerDocumentScenes()
     Scene::registerFactory(Scene::Payments::details(), make<PaymentDetailsWindowController>());
     Scene::registerFactory(Scene::Payments::readonlyDetails(),
                            make<ReadonlyPaymentDetailsViewController>());
+    registerPaymentFormScenes();
 }
 
 } // namespace tarnwick

@@ -25,6 +25,7 @@
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <preferences/notificationscreator.h>
 #include <preferences/notificationspaymentsobserver.h>
+#include <preferences/preferenceswindow.h>
 #include <preferences/reminderscreator.h>
 #include <platform/userdefaults.h>
 #include <rules/masterdatacontext.h>
@@ -342,6 +343,9 @@ int main(int argc, char *argv[])
             document.showNewPayment(code);
         });
     phonlinkController.setDelegate(&codeLines);
+    dispatcher.setApplicationAction(u"preferences"_s, [&phonlinkController] {
+        showPreferencesWindow(PreferencesServices::system(&phonlinkController));
+    });
 
     AppDelegate delegate(defaults, std::move(services), std::move(steps));
     // The licence page has no menu item of its own; the help item opens the help book's start.

@@ -11,9 +11,12 @@ namespace tarnwick {
 
 namespace {
 
-std::optional<int> scanInteger(const QString &text, qsizetype &position)
+std::optional<qint64> scanInteger(const QString &text, qsizetype &position)
 {
     qsizetype end = position;
+    while (end < text.size() && text[end].isSpace())
+        ++end;
+    const qsizetype start = end;
     if (end < text.size() && (text[end] == u'-' || text[end] == u'+'))
         ++end;
     const qsizetype digits = end;
@@ -22,7 +25,7 @@ std::optional<int> scanInteger(const QString &text, qsizetype &position)
     if (end == digits)
         return std::nullopt;
     bool ok = false;
-    const int value = text.mid(position, end - position).toInt(&ok);
+    const qint64 value = text.mid(start, end - start).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
     position = end;
@@ -31,8 +34,11 @@ std::optional<int> scanInteger(const QString &text, qsizetype &position)
 
 bool scanDot(const QString &text, qsizetype &position)
 {
-    if (position < text.size() && text[position] == u'.') {
-        ++position;
+    qsizetype end = position;
+    while (end < text.size() && text[end].isSpace())
+        ++end;
+    if (end < text.size() && text[end] == u'.') {
+        position = end + 1;
         return true;
     }
     return false;
@@ -43,8 +49,6 @@ bool scanDot(const QString &text, qsizetype &position)
 std::optional<Version> Version::fromString(const QString &text)
 {
     qsizetype position = 0;
-    while (position < text.size() && text[position].isSpace())
-        ++position;
     const auto major = scanInteger(text, position);
     if (!major || !scanDot(text, position))
         return std::nullopt;

@@ -9,12 +9,12 @@ namespace tarnwick {
 
 /// A program version of two or three numbers, as the version texts carry it.
 struct Version {
-    int major = 0;
-    int minor = 0;
-    std::optional<int> bugfix;
+    qint64 major = 0;
+    qint64 minor = 0;
+    std::optional<qint64> bugfix;
 
     /// "a.b" or "a.b.c"; anything else after "a.b" is not looked at, and less than "a.b" gives
-    /// none.
+    /// none. White space may stand before each number, and each may carry a sign.
     static std::optional<Version> fromString(const QString &text);
 
     friend bool operator==(const Version &, const Version &) = default;

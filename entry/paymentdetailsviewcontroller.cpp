@@ -1,19 +1,56 @@
 #include "paymentdetailsviewcontroller.h"
 
-#include "paymentmetadataviewcontroller.h"
+#include "fieldbinding.h"
+#include "fieldserrorviewcontroller.h"
+#include "paymentdetailswindowcontroller.h"
+#include "paymentformscenes.h"
+#include "paymenttypeviewcontroller.h"
 #include "paymentviewmodel.h"
 
+#include <accounts/debitaccountibanvalidator.h>
+#include <app/document.h>
 #include <model/basepayment.h>
+#include <organise/templatematching.h>
+#include <platform/store/objectcontext.h>
+#include <platform/undomanager.h>
+#include <rules/paymentvalidator.h>
+#include <ui/errordatepicker.h>
+#include <ui/errorpopupbutton.h>
+#include <ui/errortextfield.h>
 #include <ui/localizedstrings.h>
 
-#include <QLabel>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QApplication>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
+
+namespace {
+
+// Answers with a result found before, at once.
+class KnownIBANValidator final : public DebitAccountIBANValidator {
+public:
+    explicit KnownIBANValidator(Result result)
+        : m_result(std::move(result))
+    {}
+
+    void validate(const QString &, CheckFormat, Completion completion) const override
+    {
+        completion(m_result);
+    }
+
+private:
+    Result m_result;
+};
+
+} // namespace
 
 QString paymentTitle(const PaymentViewModel *model)
 {
@@ -25,20 +62,49 @@ QString paymentTitle(const PaymentViewModel *model)
 
 PaymentDetailsViewController::PaymentDetailsViewController(QWidget *parent)
     : QWidget(parent)
-    , m_title(new QLabel(this))
+    , m_manager(new platform::UndoManager(this))
     , m_metadata(new PaymentMetadataViewController(this))
-    , m_saveButton(new QPushButton(LocalizedStrings::lookup(u"general.button.save"_s), this))
+    , m_contentView(new QWidget(this))
+    , m_contentLayout(new QVBoxLayout(m_contentView))
+    , m_saveButton(new QPushButton(LocalizedStrings::lookup(u"general.button.create"_s), this))
+    , m_cancelButton(new QPushButton(LocalizedStrings::lookup(u"general.button.cancel"_s), this))
+    , m_templateCheckboxButton(new QCheckBox(
+          LocalizedStrings::lookup(u"payment_details.metadata.save_template_checkbox"_s), this))
     , m_submitTimer(new QTimer(this))
 {
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_templateCheckboxButton);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_saveButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_title);
     layout->addWidget(m_metadata);
-    layout->addStretch(1);
-    layout->addWidget(m_saveButton, 0, Qt::AlignRight);
+    layout->addWidget(m_contentView, 1);
+    layout->addLayout(buttons);
+    m_saveButton->setDefault(true);
+
+    m_metadata->setCheckboxButton(m_templateCheckboxButton);
+    m_metadata->setDelegate(this);
+    connect(m_saveButton, &QPushButton::clicked, this, &PaymentDetailsViewController::saveAction);
+    connect(m_cancelButton, &QPushButton::clicked, this,
+            &PaymentDetailsViewController::dismissController);
+    // Undo and redo of the window's own history, for the popups and check boxes; a text field
+    // keeps its own typing undo.
+    auto *undo = new QShortcut(QKeySequence::Undo, this, [this] { m_manager->undo(); });
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    auto *redo = new QShortcut(QKeySequence::Redo, this, [this] { m_manager->redo(); });
+    redo->setContext(Qt::WidgetWithChildrenShortcut);
     m_submitTimer->setSingleShot(true);
-    connect(m_submitTimer, &QTimer::timeout, this, [this] { m_saveButton->setEnabled(true); });
-    m_title->setText(paymentTitle(nullptr));
+    // The timer dies with the controller, so a window closed meanwhile is left alone.
+    connect(m_submitTimer, &QTimer::timeout, this, [this] {
+        m_isSubmitPossible = true;
+        m_saveButton->setEnabled(true);
+    });
 }
+
+// Undo steps left behind hold the window weakly and do nothing once it is gone.
+PaymentDetailsViewController::~PaymentDetailsViewController() = default;
 
 PaymentViewModel *PaymentDetailsViewController::paymentViewModel() const
 {
@@ -49,17 +115,266 @@ void PaymentDetailsViewController::setPaymentViewModel(PaymentViewModel *model)
 {
     if (m_paymentViewModel && m_paymentViewModel != model && m_paymentViewModel->parent() == this)
         m_paymentViewModel->deleteLater();
+    disconnect(m_contextConnection);
     m_paymentViewModel = model;
-    if (model)
+    if (model) {
         model->setParent(this);
-    m_title->setText(paymentTitle(model));
+        model->setUndoManager(m_manager);
+        if (platform::ObjectContext *context = model->context())
+            m_contextConnection = connect(context, &platform::ObjectContext::objectsDidChange, this,
+                                          &PaymentDetailsViewController::didUpdatePayment);
+    }
+    m_metadata->setPaymentViewModel(model);
+    if (model)
+        reloadPaymentTypeForm();
+    updateTitles();
+}
+
+PaymentTypeViewController *PaymentDetailsViewController::controller() const
+{
+    return m_controller;
 }
 
 void PaymentDetailsViewController::disableSubmit(std::chrono::milliseconds duration)
 {
+    m_isSubmitPossible = false;
     m_saveButton->setVisible(true);
     m_saveButton->setEnabled(false);
     m_submitTimer->start(duration);
+}
+
+void PaymentDetailsViewController::embedPaymentTypeController(bool animated)
+{
+    Q_UNUSED(animated)
+    PaymentViewModel *model = m_paymentViewModel;
+    if (!model)
+        return;
+    std::unique_ptr<PaymentTypeViewController> made = makePaymentTypeForm(model->type());
+    if (!made)
+        return;
+    PaymentTypeViewController *form = made.release();
+    form->setPaymentViewModel(model);
+    m_contentLayout->addWidget(form);
+    m_controller = form;
+    form->setDetailsController(this);
+    updateTitles();
+    updateKeyViewLoop();
+}
+
+void PaymentDetailsViewController::reloadPaymentTypeForm()
+{
+    if (!m_paymentViewModel)
+        return;
+    if (PaymentTypeViewController *old = m_controller) {
+        m_controller = nullptr;
+        // Unbound at once, so that none of its fields writes into the model any more; deleted
+        // later, since the form may be what asked for its replacement.
+        old->setPaymentViewModel(nullptr);
+        old->hide();
+        m_contentLayout->removeWidget(old);
+        old->deleteLater();
+    }
+    embedPaymentTypeController(false);
+}
+
+bool PaymentDetailsViewController::validateFields()
+{
+    return validateFields(nullptr);
+}
+
+bool PaymentDetailsViewController::validateFields(const DebitAccountIBANValidator *ibanValidator)
+{
+    PaymentViewModel *model = m_paymentViewModel;
+    if (!model)
+        return true;
+    m_metadata->clearErrors();
+    if (m_controller)
+        m_controller->clearErrors();
+    PaymentValidator::Errors checks = PaymentValidator::allChecks();
+    checks.erase(PaymentValidator::Error::emptyDate);
+    const PaymentValidator::Errors errors =
+        ibanValidator ? PaymentValidator::validate(*model, checks, *ibanValidator)
+                      : PaymentValidator::validate(*model, checks);
+    for (PaymentValidator::Error error : errors) {
+        m_metadata->showError(error);
+        if (m_controller)
+            m_controller->showError(error);
+    }
+    return errors.empty();
+}
+
+void PaymentDetailsViewController::saveAction()
+{
+    if (!m_isSubmitPossible)
+        return;
+    // A check still waiting for its bank: the save follows it.
+    if (m_isChecking) {
+        m_saveAfterCheck = true;
+        return;
+    }
+    // Ends the editing of the current field, so that its text reaches the model.
+    if (QWidget *focused = window()->focusWidget())
+        focused->clearFocus();
+    FieldBinding::commitEditing(this);
+    if (!m_saveButton->isEnabled())
+        return;
+    checkFields([this](bool valid) { finishSave(valid); });
+}
+
+void PaymentDetailsViewController::checkFields(std::function<void(bool)> done)
+{
+    PaymentViewModel *model = m_paymentViewModel;
+    const QString iban = model ? model->secondNumber() : QString();
+    if (!model || model->type() != PaymentViewType::red || iban.isEmpty()) {
+        done(validateFields(nullptr));
+        return;
+    }
+    // The bank of a red slip's beneficiary is looked up on a worker; the window goes on.
+    m_isChecking = true;
+    QPointer<PaymentDetailsViewController> self(this);
+    auto validator = std::make_shared<DebitAccountIBANValidator>();
+    validator->validate(
+        iban, DebitAccountIBANValidator::CheckFormat::Yes,
+        [self, validator, iban, done](const DebitAccountIBANValidator::Result &result) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, iban, done, result] {
+                    if (!self)
+                        return;
+                    self->m_isChecking = false;
+                    const PaymentViewModel *current = self->m_paymentViewModel;
+                    // Changed meanwhile: the new IBAN is looked up instead.
+                    if (current && current->secondNumber() != iban) {
+                        self->checkFields(done);
+                        return;
+                    }
+                    const KnownIBANValidator known(result);
+                    done(self->validateFields(&known));
+                    if (self && std::exchange(self->m_saveAfterCheck, false))
+                        self->saveAction();
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void PaymentDetailsViewController::finishSave(bool valid)
+{
+    if (!valid) {
+        FieldsErrorViewController::showSheet(window());
+        return;
+    }
+    PaymentViewModel *model = m_paymentViewModel;
+    if (!model)
+        return;
+    m_saving = true;
+    model->save();
+    saveTemplateIfAsked();
+    auto *document = dynamic_cast<Document *>(documentOfWindow(this));
+    if (document && document->windowControllers().size() == 1 && !isSheet())
+        document->showPayments();
+    if (m_didSave)
+        m_didSave();
+    dismissController();
+}
+
+void PaymentDetailsViewController::dismissController()
+{
+    QWidget *shown = window();
+    if (shown != this)
+        shown->close();
+    else
+        close();
+}
+
+void PaymentDetailsViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_paymentViewModel)
+        reloadPaymentTypeForm();
+    if (m_shouldValidateWhenAppear) {
+        QTimer::singleShot(0, this, [this] { checkFields([](bool) {}); });
+        m_shouldValidateWhenAppear = false;
+    }
+    auto *windowController = dynamic_cast<PaymentDetailsWindowController *>(window());
+    if (windowController && !m_isDisplayed && !isSheet())
+        windowController->restoreFrame();
+    m_isDisplayed = true;
+}
+
+void PaymentDetailsViewController::keyPressEvent(QKeyEvent *event)
+{
+    // Escape in any field of the pane or the form ends up here: it closes without saving.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        dismissController();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PaymentDetailsViewController::didUpdatePayment(const platform::ObjectsChange &change)
+{
+    const PaymentViewModel *model = m_paymentViewModel;
+    if (m_saving || !model)
+        return;
+    const BasePayment *entity = model->value().entity();
+    if (!entity)
+        return;
+    auto *object = const_cast<BasePayment *>(entity);
+    if (change.deleted.contains(object)) {
+        dismissController();
+        return;
+    }
+    // Moving a payment to the trash clears both; writing it into an order file sets its ID.
+    if (change.updated.contains(object)) {
+        const QVariantMap previous = change.previousValues.value(object);
+        if (previous.contains(u"isActive"_s) || previous.contains(u"endToEndID"_s))
+            dismissController();
+    }
+}
+
+void PaymentDetailsViewController::saveTemplateIfAsked()
+{
+    PaymentViewModel *model = m_paymentViewModel;
+    if (!model || model->value().isTemplate() || !m_metadata->checkboxButton() ||
+        !m_metadata->checkboxButton()->isChecked())
+        return;
+    if (PaymentTemplate *chosen = m_metadata->selectedTemplate()) {
+        model->saveTemplate(chosen, false);
+        return;
+    }
+    if (!model->context())
+        return;
+    const QList<PaymentTemplate *> matches = matchingTemplates(*model, *model->context());
+    // With several candidates none is surely the one meant: none is touched.
+    if (matches.isEmpty())
+        model->saveTemplate(nullptr, false);
+    else if (matches.size() == 1)
+        model->saveTemplate(matches.first(), false);
+}
+
+void PaymentDetailsViewController::updateKeyViewLoop()
+{
+    if (!m_controller)
+        return;
+    setTabOrder(m_metadata->executionDatePicker(), m_controller->firstAddressNameField());
+    if (QWidget *last = m_controller->lastKeyView())
+        setTabOrder(last, m_saveButton);
+    setTabOrder(m_saveButton, m_metadata->debitAccountButton());
+}
+
+void PaymentDetailsViewController::updateTitles()
+{
+    const bool existing = m_paymentViewModel && m_paymentViewModel->value().entity();
+    m_saveButton->setText(
+        LocalizedStrings::lookup(existing ? u"general.button.save"_s : u"general.button.create"_s));
+    if (auto *windowController = dynamic_cast<PaymentDetailsWindowController *>(window()))
+        windowController->updateTitle();
+}
+
+bool PaymentDetailsViewController::isSheet() const
+{
+    const QWidget *shown = window();
+    return shown != this && shown->parentWidget() && shown->windowModality() != Qt::NonModal;
 }
 
 } // namespace tarnwick

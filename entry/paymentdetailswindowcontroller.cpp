@@ -1,18 +1,86 @@
 #include "paymentdetailswindowcontroller.h"
 
 #include "paymentdetailsviewcontroller.h"
+#include "paymentviewmodel.h"
 
+#include <app/document.h>
+#include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
+
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+QString titleKey(const QWidget *content)
+{
+    const auto *details = dynamic_cast<const PaymentDetailsViewController *>(content);
+    const PaymentViewModel *model = details ? details->paymentViewModel() : nullptr;
+    if (!model)
+        return u"payment_details.title.payment"_s;
+    const bool existing = model->value().entity() != nullptr;
+    if (model->value().isTemplate())
+        return existing ? u"payment_details.title.template.edit"_s
+                        : u"payment_details.title.template.new"_s;
+    return existing ? u"payment_details.title.payment.edit"_s
+                    : u"payment_details.title.payment.new"_s;
+}
+
+// The corner is kept as "{x, y}".
+std::optional<QPoint> pointFromString(const QString &text)
+{
+    static const QRegularExpression pattern(u"^\\{\\s*(-?\\d+)\\s*,\\s*(-?\\d+)\\s*\\}$"_s);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QPoint(match.captured(1).toInt(), match.captured(2).toInt());
+}
+
+} // namespace
+
 PaymentDetailsWindowController::PaymentDetailsWindowController(QWidget *parent)
     : DocumentWindowController(LocalizedStrings::lookup(u"payment_details.title.payment"_s), parent)
 {
     setContentViewController(new PaymentDetailsViewController(this));
-    resize(700, 550);
+    resize(760, 640);
+    connect(this, &DocumentWindowController::windowWillClose, this,
+            &PaymentDetailsWindowController::saveFrame);
+}
+
+QString PaymentDetailsWindowController::frameSaveName()
+{
+    return u"payment_details.window.frame"_s;
+}
+
+void PaymentDetailsWindowController::restoreFrame()
+{
+    const auto stored = platform::UserDefaults::standard().value<QString>(frameSaveName());
+    const std::optional<QPoint> corner = stored ? pointFromString(*stored) : std::nullopt;
+    if (corner)
+        move(*corner);
+}
+
+void PaymentDetailsWindowController::updateTitle()
+{
+    const QString prefix = LocalizedStrings::lookup(titleKey(contentViewController()));
+    setWindowTitle(document() ? documentWindowTitle(prefix, document()->filePath()) : prefix);
+}
+
+void PaymentDetailsWindowController::showEvent(QShowEvent *event)
+{
+    // The document titles its windows when it takes them; this one names what it edits.
+    updateTitle();
+    DocumentWindowController::showEvent(event);
+}
+
+void PaymentDetailsWindowController::saveFrame()
+{
+    const QPoint corner = frameGeometry().topLeft();
+    platform::UserDefaults::standard().setValue(frameSaveName(),
+                                                u"{%1, %2}"_s.arg(corner.x()).arg(corner.y()));
 }
 
 } // namespace tarnwick

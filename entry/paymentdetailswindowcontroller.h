@@ -5,12 +5,27 @@
 namespace tarnwick {
 
 /// The window of one payment. Its content is a `PaymentDetailsViewController`, or a
-/// `ReadonlyPaymentDetailsViewController` for a payment in the trash.
+/// `ReadonlyPaymentDetailsViewController` for a payment in the trash. It reopens where the last
+/// one was closed.
 class PaymentDetailsWindowController final : public DocumentWindowController {
     Q_OBJECT
 
 public:
     explicit PaymentDetailsWindowController(QWidget *parent = nullptr);
+
+    /// The user default that keeps the top-left corner of the last closed window.
+    static QString frameSaveName();
+
+    /// Moves the window to the remembered corner, when there is one.
+    void restoreFrame();
+    /// Titles the window after what its content edits.
+    void updateTitle();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void saveFrame();
 };
 
 } // namespace tarnwick

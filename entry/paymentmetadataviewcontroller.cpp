@@ -1,33 +1,613 @@
 #include "paymentmetadataviewcontroller.h"
 
+#include "fieldbinding.h"
+#include "paymentcurrencyhandler.h"
+#include "paymentformscenes.h"
+#include "paymentviewmodel.h"
+
 #include <model/basepayment.h>
+#include <accounts/configurationentity.h>
+#include <model/debitaccount.h>
+#include <platform/clock.h>
+#include <platform/notificationcenter.h>
+#include <platform/store/objectcontext.h>
+#include <rules/amountformatter.h>
+#include <rules/bankholidays.h>
+#include <rules/ibanwithoutvalidationformatter.h>
+#include <rules/masterdatacontext.h>
+#include <ui/amountfield.h>
+#include <ui/baseformatter.h>
+#include <ui/errordatepicker.h>
+#include <ui/errorpopupbutton.h>
+#include <ui/errortextfield.h>
+#include <ui/formattervalidator.h>
 #include <ui/localizedstrings.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
-#include <QLineEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+QString typeTitle(PaymentViewType type)
+{
+    switch (type) {
+    case PaymentViewType::orange:
+        return LocalizedStrings::lookup(u"payment_details.metadata.types.orange"_s);
+    case PaymentViewType::red:
+        return LocalizedStrings::lookup(u"payment_details.metadata.types.red"_s);
+    case PaymentViewType::national:
+        return LocalizedStrings::lookup(u"payment_details.metadata.types.national"_s);
+    case PaymentViewType::international:
+        return LocalizedStrings::lookup(u"payment_details.metadata.types.international"_s);
+    case PaymentViewType::internationalCash:
+        return LocalizedStrings::lookup(
+            u"payment_details.metadata.types.international_cash_transfer"_s);
+    case PaymentViewType::qr:
+        return LocalizedStrings::lookup(u"payment_details.metadata.types.qr"_s);
+    }
+    return QString();
+}
+
+std::unique_ptr<TextFormatter> creditorAccountFormatter(PaymentViewType type)
+{
+    switch (type) {
+    case PaymentViewType::qr:
+    case PaymentViewType::national:
+        return std::make_unique<IBANWithoutValidationFormatter>();
+    case PaymentViewType::international: {
+        auto formatter = std::make_unique<IBANWithoutValidationFormatter>();
+        formatter->setAllowedCharacters(std::nullopt);
+        return formatter;
+    }
+    case PaymentViewType::orange:
+    case PaymentViewType::red:
+    case PaymentViewType::internationalCash:
+        return std::make_unique<BaseFormatter>(-1, true, BaseFormatter::CaseSensitive::uppercased);
+    }
+    return nullptr;
+}
+
+// Part of a payment order or archived: its debit account is fixed.
+bool isAccountFixed(const PaymentViewModel &model)
+{
+    const Payment *payment = model.value().payment();
+    return payment && (payment->paymentGroup() || payment->inArchive());
+}
+
+QList<DebitAccount *> usableAccounts(platform::ObjectContext *context)
+{
+    QList<DebitAccount *> accounts;
+    if (!context)
+        return accounts;
+    platform::FetchRequest request = DebitAccount::fetchRequest();
+    request.sortDescriptors = {{u"name"_s, true}};
+    const auto fetched = context->fetch(request);
+    if (!fetched)
+        return accounts;
+    for (platform::ManagedObject *object : *fetched) {
+        auto *account = dynamic_cast<DebitAccount *>(object);
+        if (account && account->isDone() && account->isActive())
+            accounts.append(account);
+    }
+    return accounts;
+}
+
+} // namespace
+
 PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
     : QWidget(parent)
-    , m_amountField(new QLineEdit(this))
-    , m_checkboxButton(new QCheckBox(this))
+    , m_debitAccountButton(new ErrorPopUpButton(this))
+    , m_accountNumberLabel(new QLabel(this))
+    , m_typeButton(new QComboBox(this))
+    , m_currencyButton(new ErrorPopUpButton(this))
+    , m_creditorAccountField(new ErrorTextField(this))
+    , m_amountField(new AmountField(this))
+    , m_executionDatePicker(new ErrorDatePicker(this))
+    , m_titleLabel(new QLabel(
+          LocalizedStrings::lookup(u"master_data.payment_templates.table_header.name"_s) + u':',
+          this))
+    , m_titleField(new QLineEdit(this))
+    , m_currencyHandler(new PaymentCurrencyHandler(m_currencyButton, this))
+    , m_modelScope(new QObject(this))
 {
     auto *layout = new QFormLayout(this);
-    layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.amount"_s), m_amountField);
-    layout->addRow(m_checkboxButton);
-    updateTemplateCheckbox();
+    layout->addRow(m_titleLabel, m_titleField);
+    auto *accountRow = new QHBoxLayout;
+    accountRow->addWidget(m_debitAccountButton, 1);
+    accountRow->addWidget(m_accountNumberLabel, 1);
+    layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.debit_account"_s),
+                   accountRow);
+    layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.payment_type"_s),
+                   m_typeButton);
+    layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.creditor_account"_s),
+                   m_creditorAccountField);
+    auto *amountRow = new QHBoxLayout;
+    amountRow->addWidget(m_currencyButton);
+    amountRow->addWidget(m_amountField, 1);
+    layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.amount"_s), amountRow);
+    layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.execution_date"_s),
+                   m_executionDatePicker);
+    m_executionDatePicker->setCalendarPopup(true);
+    FormatterValidator::attach(m_amountField, std::make_unique<AmountFormatter>());
+    layout->setRowVisible(m_titleField, false);
+
+    for (PaymentViewType type : selectableTypes()) {
+        if (hasPaymentTypeForm(type)) {
+            m_types.append(type);
+            m_typeButton->addItem(typeTitle(type));
+        }
+    }
+    m_typeButton->setCurrentIndex(-1);
+    m_debitAccountButton->setCurrentIndex(-1);
+    connect(m_debitAccountButton, &QComboBox::activated, this,
+            &PaymentMetadataViewController::changeAccountToIndex);
+    connect(m_typeButton, &QComboBox::activated, this,
+            &PaymentMetadataViewController::confirmTypeChange);
+    connect(m_currencyButton, &QComboBox::activated, this, [this](int index) {
+        m_changedCurrency = true;
+        changeCurrency(m_currencyButton->itemText(index), false);
+    });
+    connect(m_executionDatePicker, &QDateEdit::dateChanged, this, [this](QDate date) {
+        if (m_updatingControls || !m_paymentViewModel)
+            return;
+        const QDateTime previous = m_paymentViewModel->executionDate();
+        m_paymentViewModel->setExecutionDate(previous.isValid() ? QDateTime(date, previous.time())
+                                                                : date.startOfDay());
+    });
+    setTypeChangable(m_isTypeChangable);
+}
+
+// Undo steps left behind hold the pane weakly and do nothing once it is gone.
+PaymentMetadataViewController::~PaymentMetadataViewController() = default;
+
+QList<PaymentViewType> PaymentMetadataViewController::selectableTypes()
+{
+    return {PaymentViewType::orange, PaymentViewType::red, PaymentViewType::national,
+            PaymentViewType::international, PaymentViewType::qr};
+}
+
+void PaymentMetadataViewController::setPaymentViewModel(PaymentViewModel *model)
+{
+    unbind();
+    disconnect(m_contextConnection);
+    m_paymentViewModel = model;
+    if (platform::ObjectContext *context = model ? model->context() : nullptr)
+        m_contextConnection = connect(context, &platform::ObjectContext::objectsDidChange, this,
+                                      &PaymentMetadataViewController::accountsDidChange);
+    reloadAccountsPopup();
+    if (model)
+        bind(*model);
+    dateDidChange();
+}
+
+void PaymentMetadataViewController::setTypeChangable(bool changable)
+{
+    m_isTypeChangable = changable;
+    m_typeButton->setEnabled(changable);
+}
+
+void PaymentMetadataViewController::setSelectedTemplate(PaymentTemplate *paymentTemplate)
+{
+    m_selectedTemplate = paymentTemplate;
 }
 
 void PaymentMetadataViewController::updateTemplateCheckbox()
 {
-    QString text = LocalizedStrings::lookup(u"payment_details.metadata.save_template_checkbox"_s);
-    if (m_selectedTemplate)
-        text += u" (%1)"_s.arg(m_selectedTemplate->displayTitle());
-    m_checkboxButton->setText(text);
+    if (!m_checkboxButton)
+        return;
+    // A payment filled from a template would update it: that is not the first thing meant.
+    m_checkboxButton->setText(LocalizedStrings::lookup(
+        m_selectedTemplate ? u"payment_details.metadata.update_template_checkbox"_s
+                           : u"payment_details.metadata.save_template_checkbox"_s));
+    m_checkboxButton->setChecked(!m_selectedTemplate);
+}
+
+void PaymentMetadataViewController::setCheckboxButton(QCheckBox *checkbox)
+{
+    m_checkboxButton = checkbox;
+    updateTemplateCheckbox();
+    if (checkbox && m_paymentViewModel)
+        checkbox->setVisible(!m_paymentViewModel->value().isTemplate());
+}
+
+QLineEdit *PaymentMetadataViewController::amountField() const
+{
+    return m_amountField;
+}
+
+void PaymentMetadataViewController::clearErrors()
+{
+    m_creditorAccountField->setHint(std::nullopt);
+    m_amountField->setHint(std::nullopt);
+    m_debitAccountButton->setHint(std::nullopt);
+    m_currencyButton->setHint(std::nullopt);
+    // A warning of the date check outlives a validation.
+    if (const auto hint = m_executionDatePicker->hint(); hint && hint->state == Hint::State::error)
+        m_executionDatePicker->setHint(std::nullopt);
+}
+
+void PaymentMetadataViewController::showError(PaymentValidator::Error error)
+{
+    using Error = PaymentValidator::Error;
+    const auto mark = [](ErrorDisplayable *control, const QString &key) {
+        control->setHint(Hint{Hint::State::error, LocalizedStrings::lookup(key)});
+    };
+    switch (error) {
+    case Error::dateInPast:
+        return mark(m_executionDatePicker, u"create_payments.error.execution_date_in_past"_s);
+    case Error::weekendDate:
+        return mark(m_executionDatePicker, u"create_payments.error.invalid_execution_date"_s);
+    case Error::littleAmount:
+        return mark(m_amountField, u"create_payments.error.little_amount"_s);
+    case Error::bigAmount:
+        return mark(m_amountField, u"create_payments.error.big_amount"_s);
+    case Error::currencyInvalid:
+        return mark(m_creditorAccountField, u"create_payments.error.orange.currency_invalid"_s);
+    case Error::currencyEmpty:
+        return mark(m_currencyButton, u"create_payments.error.currency"_s);
+    case Error::firstNumberInvalid: {
+        const PaymentViewType type =
+            m_paymentViewModel ? m_paymentViewModel->type() : PaymentViewType::international;
+        switch (type) {
+        case PaymentViewType::orange:
+            return mark(m_creditorAccountField, u"create_payments.error.orange.account_invalid"_s);
+        case PaymentViewType::red:
+            return mark(m_creditorAccountField, u"create_payments.error.red.account_invalid"_s);
+        case PaymentViewType::national:
+        case PaymentViewType::qr:
+            return mark(m_creditorAccountField, u"create_payments.error.national.account"_s);
+        case PaymentViewType::international:
+        case PaymentViewType::internationalCash:
+            return;
+        }
+        return;
+    }
+    case Error::firstNumberNotPost:
+        return mark(m_creditorAccountField, u"create_payments.error.red.account_not_post"_s);
+    case Error::firstNumberEmpty:
+        return mark(m_creditorAccountField, u"create_payments.error.account"_s);
+    case Error::debitAccountNil:
+        return mark(m_debitAccountButton, u"create_payments.error.debit_account"_s);
+    case Error::emptyDate:
+    case Error::secondNumberEmpty:
+    case Error::secondNumberInvalid:
+    case Error::referenceNumber:
+    case Error::firstAddressName:
+    case Error::firstAddressCity:
+    case Error::firstAddressZIP:
+    case Error::secondAddressName:
+    case Error::secondAddressCity:
+    case Error::secondAddressZIP:
+    case Error::bic:
+        return;
+    }
+}
+
+void PaymentMetadataViewController::changeAccount(DebitAccount *account)
+{
+    m_debitAccountButton->setHint(std::nullopt);
+    m_updatingControls = true;
+    m_debitAccountButton->setCurrentIndex(static_cast<int>(m_accounts.indexOf(account)));
+    m_updatingControls = false;
+    m_accountNumberLabel->setText(account ? account->number().value_or(QString()) : QString());
+    if (!m_paymentViewModel)
+        return;
+    m_paymentViewModel->setDebitAccount(account);
+    if (!account && !m_paymentViewModel->value().isTemplate())
+        m_debitAccountButton->setHint(
+            Hint{Hint::State::error,
+                 LocalizedStrings::lookup(u"create_payments.error.debit_account_invalid"_s)});
+    dateDidChange();
+}
+
+void PaymentMetadataViewController::changeAccountToIndex(int index)
+{
+    setAccountUndoably(index >= 0 ? m_accounts.value(index) : nullptr);
+}
+
+void PaymentMetadataViewController::confirmTypeChange()
+{
+    if (!m_paymentViewModel)
+        return;
+    const int index = m_typeButton->currentIndex();
+    if (!m_changedCurrency && m_paymentViewModel->isFormEmpty()) {
+        changeType(index, false, false);
+        return;
+    }
+    auto *alert = new QMessageBox(
+        QMessageBox::Warning,
+        LocalizedStrings::lookup(u"payment_details.metadata.change_type_alert.title"_s),
+        LocalizedStrings::lookup(u"payment_details.metadata.change_type_alert.title"_s),
+        QMessageBox::NoButton, this);
+    alert->setInformativeText(
+        LocalizedStrings::lookup(u"payment_details.metadata.change_type_alert.message"_s));
+    QPushButton *ok =
+        alert->addButton(LocalizedStrings::lookup(u"general.button.ok"_s), QMessageBox::AcceptRole);
+    alert->addButton(LocalizedStrings::lookup(u"general.button.cancel"_s), QMessageBox::RejectRole);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::finished, this, [this, alert, ok, index] {
+        if (alert->clickedButton() == ok) {
+            m_changedCurrency = false;
+            changeType(index, false, true);
+        } else if (m_paymentViewModel) {
+            m_typeButton->setCurrentIndex(
+                static_cast<int>(m_types.indexOf(m_paymentViewModel->type())));
+        }
+    });
+    alert->open();
+}
+
+void PaymentMetadataViewController::changeType(int index, bool selectInPopup, bool clearForm)
+{
+    PaymentViewModel *model = m_paymentViewModel;
+    if (!model || index < 0 || index >= m_types.size())
+        return;
+    const qsizetype previous = m_types.indexOf(model->type());
+    if (clearForm)
+        model->clearFormData();
+    const PaymentViewType type = m_types.at(index);
+    model->setType(type);
+    if (m_delegate)
+        m_delegate->reloadPaymentTypeForm();
+    m_creditorAccountField->setFocus();
+    dateDidChange();
+    setCreditorAccountFormatter(type);
+    if (selectInPopup)
+        m_typeButton->setCurrentIndex(index);
+    if (model->undoManager() && previous >= 0) {
+        QPointer<PaymentMetadataViewController> self(this);
+        model->undoManager()->registerUndo(this, [self, previous] {
+            if (self)
+                self->changeType(static_cast<int>(previous), true, false);
+        });
+    }
+}
+
+void PaymentMetadataViewController::changeCurrency(const QString &code, bool selectInPopup)
+{
+    PaymentViewModel *model = m_paymentViewModel;
+    if (!model)
+        return;
+    // The previous code, not its place in the popup: it may be no entry of it.
+    const QString previous = model->currencyCode();
+    model->setCurrencyCode(code);
+    if (selectInPopup)
+        m_currencyHandler->selectCurrentCurrency();
+    if (model->undoManager()) {
+        QPointer<PaymentMetadataViewController> self(this);
+        model->undoManager()->registerUndo(this, [self, previous] {
+            if (self)
+                self->changeCurrency(previous, true);
+        });
+    }
+}
+
+void PaymentMetadataViewController::bind(PaymentViewModel &model)
+{
+    setCreditorAccountFormatter(model.type());
+    m_currencyHandler->setViewModel(&model);
+    QPointer<PaymentViewModel> held(&model);
+    FieldBinding *firstNumber = FieldBinding::bind(
+        m_creditorAccountField, model.firstNumberChanged(),
+        [held] { return held ? QVariant(held->firstNumber()) : QVariant(); },
+        [held](const QVariant &value) {
+            if (held)
+                held->setFirstNumber(value.isValid() ? value.toString() : QString());
+        });
+    // Sent with the model, so that only the forms of this payment take it up.
+    connect(firstNumber, &FieldBinding::committed, this, [held] {
+        if (held)
+            platform::NotificationCenter::defaultCenter().post(
+                paymentNotifications::didEndEditingFirstNumber, held.data());
+    });
+    FieldBinding::bind(
+        m_amountField, model.amountChanged(),
+        [held] { return held ? QVariant::fromValue(held->amount()) : QVariant(); },
+        [held](const QVariant &value) {
+            if (held)
+                held->setAmount(value.isValid() ? value.value<platform::Decimal>()
+                                                : platform::Decimal());
+        });
+    FieldBinding::bind(
+        m_titleField, model.titleChanged(),
+        [held] { return held ? QVariant(held->title()) : QVariant(); },
+        [held](const QVariant &value) {
+            if (held)
+                held->setTitle(value.isValid() ? value.toString() : QString());
+        });
+    model.executionDateChanged()->add(m_modelScope, [this](const auto &) {
+        refreshExecutionDate();
+        dateDidChange();
+    });
+    model.currencyCodeChanged()->add(
+        m_modelScope, [this](const auto &) { m_currencyHandler->selectCurrentCurrency(); });
+    model.rawTypeChanged()->add(m_modelScope, [this](const auto &) {
+        if (m_paymentViewModel)
+            m_typeButton->setCurrentIndex(
+                static_cast<int>(m_types.indexOf(m_paymentViewModel->type())));
+    });
+    refreshExecutionDate();
+    m_typeButton->setCurrentIndex(static_cast<int>(m_types.indexOf(model.type())));
+
+    const bool isTemplate = model.value().isTemplate();
+    showTemplateLayout(isTemplate);
+    if (isTemplate) {
+        // A template has no debit account: the one of its payments is chosen when it is used.
+        m_accounts.prepend(nullptr);
+        m_debitAccountButton->insertItem(
+            0, LocalizedStrings::lookup(u"payment_details.metadata.automatic_number"_s));
+        m_debitAccountButton->setCurrentIndex(0);
+        m_accountNumberLabel->clear();
+        model.setDebitAccount(nullptr);
+        m_debitAccountButton->setEnabled(false);
+        return;
+    }
+    m_debitAccountButton->setEnabled(true);
+    if (model.value().payment() && m_checkboxButton) {
+        m_checkboxButton->setText(
+            LocalizedStrings::lookup(u"payment_details.metadata.update_template_checkbox"_s));
+        m_checkboxButton->setChecked(false);
+    }
+    if (isAccountFixed(model)) {
+        changeAccount(model.debitAccount());
+        m_debitAccountButton->setEnabled(false);
+    }
+}
+
+void PaymentMetadataViewController::reloadAccountsPopup()
+{
+    m_updatingControls = true;
+    m_debitAccountButton->clear();
+    m_accountNumberLabel->clear();
+    m_accounts = usableAccounts(m_paymentViewModel ? m_paymentViewModel->context() : nullptr);
+    for (DebitAccount *account : std::as_const(m_accounts))
+        m_debitAccountButton->addItem(account->name().value_or(QString()));
+    m_debitAccountButton->setCurrentIndex(-1);
+    m_updatingControls = false;
+    if (!m_paymentViewModel)
+        return;
+    DebitAccount *current = m_paymentViewModel->debitAccount();
+    // A payment in an order or the archive keeps its account, even one no longer offered.
+    if (current && !m_accounts.contains(current) && isAccountFixed(*m_paymentViewModel)) {
+        m_accounts.prepend(current);
+        m_updatingControls = true;
+        m_debitAccountButton->insertItem(0, current->name().value_or(QString()));
+        m_updatingControls = false;
+    }
+    if (current && m_accounts.contains(current)) {
+        changeAccount(current);
+        return;
+    }
+    if (m_paymentViewModel->value().isTemplate())
+        return;
+    changeAccount(nullptr);
+    if (m_delegate)
+        m_delegate->reloadPaymentTypeForm();
+}
+
+void PaymentMetadataViewController::accountsDidChange(const platform::ObjectsChange &change)
+{
+    // A fixed account (template, payment order, archive) stays as it is.
+    if (!m_debitAccountButton->isEnabled())
+        return;
+    const auto isAccount = [](platform::ManagedObject *object) {
+        return dynamic_cast<DebitAccount *>(object) != nullptr;
+    };
+    // A payment given to an account changes the account too; only what the popup shows counts.
+    const auto isShownChange = [&change, &isAccount](platform::ManagedObject *object) {
+        if (!isAccount(object))
+            return false;
+        const QVariantMap previous = change.previousValues.value(object);
+        return std::ranges::any_of(
+            QStringList{u"name"_s, u"number"_s, u"isActive"_s, u"isDone"_s},
+            [&previous](const QString &key) { return previous.contains(key); });
+    };
+    if (std::ranges::any_of(change.inserted, isAccount) ||
+        std::ranges::any_of(change.updated, isShownChange) ||
+        std::ranges::any_of(change.deleted, isAccount))
+        reloadAccountsPopup();
+}
+
+void PaymentMetadataViewController::setAccountUndoably(DebitAccount *account)
+{
+    PaymentViewModel *model = m_paymentViewModel;
+    DebitAccount *previous = model ? model->debitAccount() : nullptr;
+    changeAccount(account);
+    if (m_delegate)
+        m_delegate->reloadPaymentTypeForm();
+    if (model && model->undoManager()) {
+        // The account itself, not its place in the popup: two accounts may share a name.
+        QPointer<PaymentMetadataViewController> self(this);
+        model->undoManager()->registerUndo(this, [self, previous] {
+            if (self)
+                self->setAccountUndoably(self->m_accounts.contains(previous) ? previous : nullptr);
+        });
+    }
+}
+
+void PaymentMetadataViewController::showTemplateLayout(bool isTemplate)
+{
+    auto *form = static_cast<QFormLayout *>(layout());
+    form->setRowVisible(m_titleField, isTemplate);
+    form->setRowVisible(m_executionDatePicker, !isTemplate);
+    if (m_checkboxButton)
+        m_checkboxButton->setVisible(!isTemplate);
+}
+
+void PaymentMetadataViewController::setCreditorAccountFormatter(PaymentViewType type)
+{
+    // The field's former formatter goes, with its reaction to the end of editing.
+    delete m_creditorAccountField->findChild<FormatterValidator *>(QString(),
+                                                                   Qt::FindDirectChildrenOnly);
+    FormatterValidator::attach(m_creditorAccountField, creditorAccountFormatter(type));
+}
+
+void PaymentMetadataViewController::dateDidChange()
+{
+    const PaymentViewModel *model = m_paymentViewModel;
+    if (!model || model->value().isTemplate())
+        return;
+    const DebitAccount *account = model->debitAccount();
+    const QString iid = account ? account->iid().value_or(QString()) : QString();
+    const QDateTime date = m_executionDatePicker->date().startOfDay();
+    // The check warns only: past and weekend dates are the validator's errors.
+    if (const std::optional<QString> holiday = isBankHoliday(date, iid, model->type())) {
+        const QString key = u"holiday."_s + *holiday;
+        m_executionDatePicker->setHint(
+            Hint{Hint::State::warning,
+                 LocalizedStrings::formatValue(u"payments_details.bank_holiday_warning"_s,
+                                               LocalizedStrings::lookup(key))});
+        return;
+    }
+    std::optional<qint64> allowed;
+    if (platform::ObjectContext *masterData = masterDataViewContext()) {
+        const auto value =
+            ConfigurationEntity::intValue(u"executionDateValidity"_s, iid, *masterData);
+        if (value)
+            allowed = *value;
+    }
+    if (allowed && *allowed < wholeDays(date, platform::Clock::now())) {
+        m_executionDatePicker->setHint(
+            Hint{Hint::State::warning,
+                 LocalizedStrings::formatInt(u"payments_details.bank_allowed_days"_s, *allowed)});
+        return;
+    }
+    m_executionDatePicker->setHint(std::nullopt);
+}
+
+void PaymentMetadataViewController::refreshExecutionDate()
+{
+    if (!m_paymentViewModel)
+        return;
+    const QDateTime date = m_paymentViewModel->executionDate();
+    if (!date.isValid())
+        return;
+    m_updatingControls = true;
+    m_executionDatePicker->setDate(date.date());
+    m_updatingControls = false;
+}
+
+void PaymentMetadataViewController::unbind()
+{
+    m_currencyHandler->setViewModel(nullptr);
+    const auto bindings = findChildren<FieldBinding *>();
+    qDeleteAll(bindings);
+    delete m_modelScope;
+    m_modelScope = new QObject(this);
+    if (m_paymentViewModel && m_paymentViewModel->undoManager())
+        m_paymentViewModel->undoManager()->removeAllActions(this);
 }
 
 } // namespace tarnwick

@@ -11,6 +11,7 @@
 #include <model/storedcodes.h>
 #include <rules/codelineparser.h>
 #include <rules/qrbill.h>
+#include <ui/errordisplayable.h>
 #include <ui/localizedstrings.h>
 
 #include <QApplication>
@@ -83,7 +84,12 @@ TEST_F(DocumentWindowsTest, APaymentMovedToTheTrashAndBackSwapsItsWindow)
     ASSERT_NE(editor(open), nullptr);
     EXPECT_EQ(editor(open)->paymentViewModel()->value().payment(), payment);
     EXPECT_FALSE(editor(open)->metadataViewController()->isTypeChangable());
-    EXPECT_TRUE(editor(open)->shouldValidateWhenAppear());
+    // Shown, the active payment is checked at once: it has no amount yet.
+    settle();
+    auto *amount =
+        dynamic_cast<ErrorDisplayable *>(editor(open)->metadataViewController()->amountField());
+    ASSERT_NE(amount, nullptr);
+    EXPECT_TRUE(amount->hint().has_value());
     EXPECT_EQ(document->showPaymentDetails(payment), open);
     EXPECT_EQ(document->windowControllers().size(), 1);
 

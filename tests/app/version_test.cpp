@@ -16,6 +16,13 @@ TEST(VersionText, ReadsTwoOrThreeNumbers)
     EXPECT_FALSE(Version::fromString(u"2."_s));
     EXPECT_FALSE(Version::fromString(u"v2.1"_s));
     EXPECT_FALSE(Version::fromString(QString()));
+    // What follows the numbers is not looked at; blanks may stand before each number.
+    EXPECT_EQ(Version::fromString(u"2.1."_s), (Version{2, 1, std::nullopt}));
+    EXPECT_EQ(Version::fromString(u"2.1.x"_s), (Version{2, 1, std::nullopt}));
+    EXPECT_EQ(Version::fromString(u"2.1.3.4"_s), (Version{2, 1, 3}));
+    EXPECT_EQ(Version::fromString(u" 2.1"_s), (Version{2, 1, std::nullopt}));
+    EXPECT_EQ(Version::fromString(u"2. 1 .3"_s), (Version{2, 1, 3}));
+    EXPECT_EQ(Version::fromString(u"20261214.1"_s), (Version{20261214, 1, std::nullopt}));
 }
 
 TEST(VersionText, OrdersByNumberWithAMissingBugfixBelowAny)
@@ -26,6 +33,9 @@ TEST(VersionText, OrdersByNumberWithAMissingBugfixBelowAny)
     EXPECT_LT(v("1.9"), v("1.10"));
     EXPECT_LT(v("2.0.5"), v("2.1"));
     EXPECT_LT(v("2.1.2"), v("2.1.10"));
+    EXPECT_GT(v("2.10"), v("2.9"));
+    EXPECT_GT(v("3.0"), v("2.99.99"));
+    EXPECT_EQ(v("2.1.0"), v("2.1.0"));
     EXPECT_EQ(shortVersion(u"2.1.3"_s), u"2.1"_s);
     EXPECT_EQ(shortVersion(u"2.1"_s), u"2.1"_s);
 }

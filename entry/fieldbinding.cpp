@@ -1,0 +1,88 @@
+#include "fieldbinding.h"
+
+#include <ui/formattervalidator.h>
+
+#include <QEvent>
+#include <QLineEdit>
+
+namespace tarnwick {
+
+namespace {
+
+const TextFormatter *formatterOf(const QLineEdit &field)
+{
+    const auto *validator = qobject_cast<const FormatterValidator *>(field.validator());
+    return validator ? &validator->formatter() : nullptr;
+}
+
+} // namespace
+
+FieldBinding::FieldBinding(QLineEdit *field, Read read, Write write)
+    : QObject(field)
+    , m_field(field)
+    , m_read(std::move(read))
+    , m_write(std::move(write))
+{
+    // Not `editingFinished`: a validator that finds the text unfinished suppresses it, and the
+    // value would never reach the model.
+    connect(field, &QLineEdit::returnPressed, this, &FieldBinding::commit);
+    connect(field, &QLineEdit::textEdited, this, [this] { m_edited = true; });
+    field->installEventFilter(this);
+}
+
+void FieldBinding::refresh()
+{
+    if (!m_field)
+        return;
+    const QVariant value = m_read();
+    const TextFormatter *formatter = formatterOf(*m_field);
+    QString text = value.toString();
+    if (formatter)
+        text = formatter->stringForObjectValue(value).value_or(QString());
+    m_refreshing = true;
+    if (m_field->text() != text)
+        m_field->setText(text);
+    m_refreshing = false;
+    m_edited = false;
+}
+
+void FieldBinding::commit()
+{
+    if (!m_field || m_refreshing)
+        return;
+    const QString text = m_field->text();
+    m_edited = false;
+    const TextFormatter *formatter = formatterOf(*m_field);
+    if (text.trimmed().isEmpty()) {
+        m_write(QVariant());
+    } else if (!formatter) {
+        m_write(text);
+    } else if (const std::optional<QVariant> value = formatter->objectValue(text)) {
+        m_write(*value);
+    } else {
+        // A text that is no value leaves the model as it was, and the field says so.
+        refresh();
+        return;
+    }
+    Q_EMIT committed();
+}
+
+void FieldBinding::commitEditing(QObject *root)
+{
+    if (!root)
+        return;
+    const auto bindings = root->findChildren<FieldBinding *>();
+    for (FieldBinding *binding : bindings) {
+        if (binding->m_field && binding->m_edited)
+            binding->commit();
+    }
+}
+
+bool FieldBinding::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::FocusOut && m_edited)
+        commit();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tarnwick

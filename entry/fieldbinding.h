@@ -1,0 +1,65 @@
+#pragma once
+
+#include <model/observable/eventreference.h>
+#include <model/observable/valuechange.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+
+namespace tarnwick {
+
+/// Keeps a text field and one value of a view model in step: the field shows the value through
+/// the formatter of its validator (when it has one) whenever the value is assigned, and writes
+/// its value back when its editing ends, also when it ends with a text the formatter does not
+/// take yet. Lives as a child of the field.
+class FieldBinding final : public QObject {
+    Q_OBJECT
+public:
+    using Read = std::function<QVariant()>;
+    using Write = std::function<void(const QVariant &)>;
+
+    FieldBinding(QLineEdit *field, Read read, Write write);
+
+    /// Binds \a field to the value that \a changes announces.
+    template<class T>
+    static FieldBinding *bind(QLineEdit *field,
+                              const std::shared_ptr<EventReference<ValueChange<T>>> &changes,
+                              Read read, Write write)
+    {
+        auto *binding = new FieldBinding(field, std::move(read), std::move(write));
+        changes->add(binding, [binding](const ValueChange<T> &) { binding->refresh(); });
+        binding->refresh();
+        return binding;
+    }
+
+    /// Shows the model's value in the field.
+    void refresh();
+    /// Writes the field's value into the model; an empty text writes the empty value.
+    void commit();
+
+    /// Commits every bound field under \a root that has been edited since it was last written:
+    /// what ending the editing of the current field does.
+    static void commitEditing(QObject *root);
+
+Q_SIGNALS:
+    /// The field's editing ended and its value was written.
+    void committed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QLineEdit> m_field;
+    Read m_read;
+    Write m_write;
+    bool m_refreshing = false;
+    bool m_edited = false;
+};
+
+} // namespace tarnwick

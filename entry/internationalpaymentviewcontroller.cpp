@@ -1,0 +1,534 @@
+#include "internationalpaymentviewcontroller.h"
+
+#include "fieldbinding.h"
+#include "paymentviewmodel.h"
+
+#include <model/debitaccount.h>
+#include <platform/notificationcenter.h>
+#include <rules/externaldataibanformatsprovider.h>
+#include <rules/ibanvalidator.h>
+#include <rules/izvutils.h>
+#include <rules/masterdatacontext.h>
+#include <rules/sepaviewmodelchecker.h>
+#include <ui/baseformatter.h>
+#include <ui/errortextfield.h>
+#include <ui/formattervalidator.h>
+#include <ui/imageasset.h>
+#include <ui/localizedstrings.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+
+#include <unicode/uloc.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+constexpr qint32 formatISO20022 = 1;
+constexpr qint32 feeDebtor = 1;
+constexpr qint32 feeCreditor = 2;
+constexpr qint32 feeShared = 3;
+
+QString feeTitle(qint32 fee)
+{
+    switch (fee) {
+    case feeShared:
+        return LocalizedStrings::lookup(u"create_payments.international.fees.shared"_s);
+    case feeDebtor:
+        return LocalizedStrings::lookup(u"create_payments.international.fees.debtor"_s);
+    case feeCreditor:
+        return LocalizedStrings::lookup(u"create_payments.international.fees.creditor"_s);
+    default:
+        return QString();
+    }
+}
+
+// The name the current locale gives a region, empty when it has none.
+QString regionName(const QString &code)
+{
+    const QByteArray locale = QLocale().name().toLatin1();
+    const QByteArray region = "und_" + code.toUpper().toLatin1();
+    UChar name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        uloc_getDisplayCountry(region.constData(), locale.constData(), name, 128, &status);
+    if (U_FAILURE(status) || length <= 0)
+        return QString();
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(name), length);
+}
+
+QStringList allRegionCodes()
+{
+    QStringList codes;
+    for (const char *const *code = uloc_getISOCountries(); *code; ++code)
+        codes.append(QString::fromLatin1(*code));
+    return codes;
+}
+
+QString accountCurrency(const PaymentViewModel &model)
+{
+    const DebitAccount *account = model.debitAccount();
+    return account ? account->currency().value_or(QString()) : QString();
+}
+
+void withoutUndo(PaymentViewModel &model, const std::function<void()> &write)
+{
+    platform::UndoManager *undo = model.undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    write();
+    if (undo)
+        undo->enableUndoRegistration();
+}
+
+} // namespace
+
+InternationalPaymentViewController::InternationalPaymentViewController(QWidget *parent)
+    : PaymentTypeViewController(parent)
+    , m_isUrgentCheckbox(new QCheckBox(
+          LocalizedStrings::lookup(u"create_payments.international.is_urgent"_s), this))
+    , m_bicField(new ErrorTextField(this))
+    , m_bicTitleField(new QLabel(this))
+    , m_popupButton(new QComboBox(this))
+    , m_identificationPopUp(new QComboBox(this))
+    , m_creditorCountryPopup(new QComboBox(this))
+    , m_creditorAgentCountryPopup(new QComboBox(this))
+    , m_sepaImageView(new QLabel(this))
+    , m_sepaLabel(new QLabel(this))
+    , m_observers(new QObject(this))
+    , m_sepaChecker(std::make_unique<SEPAViewModelChecker>())
+    , m_fees{feeShared, feeDebtor, feeCreditor}
+{
+    setAddressTitles(LocalizedStrings::lookup(u"create_payments.national.creditor"_s),
+                     LocalizedStrings::lookup(u"create_payments.national.creditor_agent"_s));
+    m_identificationPopUp->addItems(
+        {LocalizedStrings::lookup(u"create_payments.international.identification.bic"_s),
+         LocalizedStrings::lookup(u"create_payments.international.identification.bank"_s)});
+    for (qint32 fee : std::as_const(m_fees))
+        m_popupButton->addItem(feeTitle(fee));
+
+    QGridLayout *grid = extraLayout();
+    grid->addWidget(m_creditorCountryPopup, 0, 0);
+    grid->addWidget(m_creditorAgentCountryPopup, 0, 1);
+    grid->addWidget(
+        new QLabel(LocalizedStrings::lookup(u"create_payments.international.identification"_s),
+                   this),
+        1, 0);
+    grid->addWidget(m_identificationPopUp, 1, 1);
+    grid->addWidget(m_bicTitleField, 2, 0);
+    grid->addWidget(m_bicField, 2, 1);
+    grid->addWidget(
+        new QLabel(LocalizedStrings::lookup(u"create_payments.national.message"_s), this), 3, 0);
+    for (int line = 0; line < 3; ++line) {
+        auto *field = new QLineEdit(this);
+        connect(field, &QLineEdit::editingFinished, this,
+                &InternationalPaymentViewController::messageDidEndEditing);
+        grid->addWidget(field, 3 + line, 1);
+        m_messageFields[line] = field;
+    }
+    grid->addWidget(
+        new QLabel(LocalizedStrings::lookup(u"create_payments.international.payment_information"_s),
+                   this),
+        6, 0);
+    grid->addWidget(m_popupButton, 6, 1);
+    grid->addWidget(m_isUrgentCheckbox, 7, 1);
+    grid->addWidget(m_sepaImageView, 8, 0, Qt::AlignRight);
+    grid->addWidget(m_sepaLabel, 8, 1);
+    FormatterValidator::attach(
+        m_bicField,
+        std::make_unique<BaseFormatter>(-1, true, BaseFormatter::CaseSensitive::uppercased,
+                                        [](char32_t c) { return QChar::isLetterOrNumber(c); }));
+
+    connect(m_identificationPopUp, &QComboBox::activated, this,
+            [this](int index) { setIdentification(index, false); });
+    connect(m_popupButton, &QComboBox::activated, this,
+            [this](int index) { setFee(index, false); });
+    connect(m_creditorAgentCountryPopup, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < m_countries.size())
+            setCountry(m_countries.at(index).first, false);
+    });
+    connect(m_creditorCountryPopup, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < m_countries.size())
+            setCreditorCountry(m_countries.at(index).first, false);
+    });
+    connect(m_isUrgentCheckbox, &QCheckBox::clicked, this, [this](bool checked) {
+        if (paymentViewModel())
+            paymentViewModel()->setIsUrgent(checked);
+    });
+}
+
+InternationalPaymentViewController::~InternationalPaymentViewController() = default;
+
+QWidget *InternationalPaymentViewController::lastKeyView() const
+{
+    return m_popupButton;
+}
+
+void InternationalPaymentViewController::clearErrors()
+{
+    PaymentTypeViewController::clearErrors();
+    m_bicField->setHint(std::nullopt);
+}
+
+void InternationalPaymentViewController::showError(PaymentValidator::Error error)
+{
+    PaymentTypeViewController::showError(error);
+    if (error == PaymentValidator::Error::bic)
+        m_bicField->setHint(
+            Hint{Hint::State::error,
+                 LocalizedStrings::lookup(u"create_payments.error.international.bic"_s)});
+}
+
+void InternationalPaymentViewController::bind(PaymentViewModel &model)
+{
+    PaymentTypeViewController::bind(model);
+    QPointer<PaymentViewModel> held(&model);
+    FieldBinding::bind(
+        m_bicField, model.creditorAgentIDChanged(),
+        [held] { return held ? QVariant(held->creditorAgentID()) : QVariant(); },
+        [held](const QVariant &value) {
+            if (held)
+                held->setCreditorAgentID(value.isValid() ? value.toString() : QString());
+        });
+    m_isUrgentCheckbox->setChecked(model.isUrgent());
+    model.isUrgentChanged()->add(modelScope(), [this](const ValueChange<bool> &change) {
+        m_isUrgentCheckbox->setChecked(change.newValue);
+    });
+    model.messageChanged()->add(modelScope(), [this](const auto &) {
+        if (paymentViewModel())
+            fillMessageFields(*paymentViewModel());
+    });
+    // Sent with its model by the metadata pane: other windows' forms are not concerned.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        paymentNotifications::didEndEditingFirstNumber, &model, modelScope(),
+        [this](const platform::Notification &) { firstNumberDidEndEditing(); });
+}
+
+void InternationalPaymentViewController::update(PaymentViewModel &model)
+{
+    delete m_observers;
+    m_observers = new QObject(this);
+    PaymentTypeViewController::update(model);
+    const DebitAccount *account = model.debitAccount();
+    const int lineLength = account && account->rawFormat() == formatISO20022 ? 34 : 30;
+    for (QLineEdit *field : m_messageFields) {
+        delete field->findChild<FormatterValidator *>(QString(), Qt::FindDirectChildrenOnly);
+        FormatterValidator::attach(
+            field,
+            std::make_unique<BaseFormatter>(lineLength, true, BaseFormatter::CaseSensitive::none));
+    }
+    fillMessageFields(model);
+    m_identificationPopUp->setCurrentIndex(model.isCreditorAgentIDIsBIC() ? 0 : 1);
+    updateIdentification();
+    reloadFees();
+    reloadUrgency();
+    reloadCountries();
+    model.currencyCodeChanged()->add(m_observers,
+                                     [this](const auto &) { reloadPaymentOptions(true); });
+    m_sepaChecker->setViewModel(&model);
+    m_sepaChecker->checkAll();
+    m_sepaChecker->observeViewModel();
+    updateSEPAIndicator();
+    m_sepaChecker->isSEPA().afterChange()->add(m_observers,
+                                               [this](const auto &) { updateSEPAIndicator(); });
+}
+
+void InternationalPaymentViewController::fillMessageFields(const PaymentViewModel &model)
+{
+    const QStringList lines = model.message().split(u'\n');
+    for (int line = 0; line < 3; ++line) {
+        const QString text = lines.value(line);
+        if (m_messageFields[line]->text() != text)
+            m_messageFields[line]->setText(text);
+    }
+}
+
+void InternationalPaymentViewController::messageDidEndEditing()
+{
+    QStringList lines;
+    for (const QLineEdit *field : m_messageFields) {
+        if (!field->text().isEmpty())
+            lines.append(field->text());
+    }
+    const QString message = lines.join(u'\n');
+    if (paymentViewModel() && paymentViewModel()->message() != message)
+        setMessage(message);
+}
+
+void InternationalPaymentViewController::setMessage(const QString &message)
+{
+    PaymentViewModel *model = paymentViewModel();
+    if (!model)
+        return;
+    const QString previous = model->message();
+    registerUndo<InternationalPaymentViewController>(
+        [previous](InternationalPaymentViewController &form) { form.setMessage(previous); });
+    withoutUndo(*model, [&] { model->setMessage(message); });
+    fillMessageFields(*model);
+}
+
+void InternationalPaymentViewController::setIdentification(int index, bool selectPopup)
+{
+    if (PaymentViewModel *model = paymentViewModel()) {
+        const int previous = model->isCreditorAgentIDIsBIC() ? 0 : 1;
+        withoutUndo(*model, [&] {
+            model->setIsCreditorAgentIDIsBIC(index == 0);
+            model->setCreditorAgentID(QString());
+            if (AddressViewModel *bank = model->secondAddress()) {
+                bank->setName(QString());
+                bank->setCity(QString());
+                bank->setStreet(QString());
+                bank->setPostalCode(QString());
+            }
+            model->setCountryCode(previous == 0 ? model->creditorCountryCode() : QString());
+        });
+        registerUndo<InternationalPaymentViewController>(
+            [previous](InternationalPaymentViewController &form) {
+                form.setIdentification(previous, true);
+            });
+    }
+    if (selectPopup)
+        m_identificationPopUp->setCurrentIndex(index);
+    updateIdentification();
+}
+
+void InternationalPaymentViewController::setFee(int index, bool selectPopup)
+{
+    PaymentViewModel *model = paymentViewModel();
+    if (!model || index < 0 || index >= m_fees.size())
+        return;
+    const qint32 previous = model->fee();
+    withoutUndo(*model, [&] { model->setFee(m_fees.at(index)); });
+    if (selectPopup)
+        m_popupButton->setCurrentIndex(index);
+    if (const qsizetype old = m_fees.indexOf(previous); old >= 0)
+        registerUndo<InternationalPaymentViewController>(
+            [old](InternationalPaymentViewController &form) {
+                form.setFee(static_cast<int>(old), true);
+            });
+}
+
+void InternationalPaymentViewController::setCountry(const QString &code, bool selectPopup)
+{
+    PaymentViewModel *model = paymentViewModel();
+    if (!model)
+        return;
+    const QString previous = model->countryCode();
+    model->setCountryCode(code.toUpper());
+    if (selectPopup)
+        selectCountry(m_creditorAgentCountryPopup, code);
+    registerUndo<InternationalPaymentViewController>(
+        [previous](InternationalPaymentViewController &form) { form.setCountry(previous, true); });
+}
+
+void InternationalPaymentViewController::setCreditorCountry(const QString &code, bool selectPopup)
+{
+    PaymentViewModel *model = paymentViewModel();
+    if (!model)
+        return;
+    const QString previous = model->creditorCountryCode();
+    model->setCreditorCountryCode(code.toUpper());
+    if (selectPopup)
+        selectCountry(m_creditorCountryPopup, code);
+    registerUndo<InternationalPaymentViewController>(
+        [previous](InternationalPaymentViewController &form) {
+            form.setCreditorCountry(previous, true);
+        });
+}
+
+void InternationalPaymentViewController::firstNumberDidEndEditing()
+{
+    PaymentViewModel *model = paymentViewModel();
+    if (!model)
+        return;
+    const IBANValidator validator({}, ExternalDataIBANFormatsProvider::shared());
+    if (!validator.isValid(model->firstNumber()))
+        return;
+    // Stored in capitals, like every other country the form writes.
+    const QString country = model->firstNumber().remove(u' ').left(2).toUpper();
+    if (model->isCreditorAgentIDIsBIC()) {
+        model->setCreditorCountryCode(country);
+        selectCountry(m_creditorCountryPopup, country);
+    } else {
+        model->setCountryCode(country);
+        selectCountry(m_creditorAgentCountryPopup, country);
+    }
+}
+
+void InternationalPaymentViewController::updateIdentification()
+{
+    m_bicField->setHint(std::nullopt);
+    const PaymentViewModel *model = paymentViewModel();
+    const bool isBIC = model && model->isCreditorAgentIDIsBIC();
+    const QList<QWidget *> bankFields = {
+        secondAddressNameField(),       secondAddressCityField(),     secondAddressStreetField(),
+        secondAddressPostalCodeField(), secondAddressBuildingField(), m_creditorAgentCountryPopup};
+    for (QWidget *field : bankFields)
+        field->setVisible(!isBIC);
+    selectCountry(m_creditorAgentCountryPopup, model ? model->countryCode() : QString());
+    m_bicTitleField->setText(
+        LocalizedStrings::lookup(isBIC ? u"create_payments.international.bic"_s
+                                       : u"create_payments.international.bank_id"_s));
+    delete m_bicField->findChild<FormatterValidator *>(QString(), Qt::FindDirectChildrenOnly);
+    FormatterValidator::attach(
+        m_bicField,
+        std::make_unique<BaseFormatter>(isBIC ? 11 : 24, true,
+                                        isBIC ? BaseFormatter::CaseSensitive::uppercased
+                                              : BaseFormatter::CaseSensitive::none,
+                                        [](char32_t c) { return QChar::isLetterOrNumber(c); }));
+}
+
+bool InternationalPaymentViewController::isPostFinanceAccount() const
+{
+    const PaymentViewModel *model = paymentViewModel();
+    const DebitAccount *account = model ? model->debitAccount() : nullptr;
+    platform::ObjectContext *masterData = masterDataViewContext();
+    return account && masterData && account->isPostFinanceAccount(*masterData);
+}
+
+bool InternationalPaymentViewController::reloadFees()
+{
+    PaymentViewModel *model = paymentViewModel();
+    const std::optional<qint32> current = model ? std::optional(model->fee()) : std::nullopt;
+    m_fees = {feeShared, feeDebtor, feeCreditor};
+    if (model && isPostFinanceAccount()) {
+        const bool ourCost = IZVUtils(masterDataViewContext())
+                                 .isOurCostAllowed(accountCurrency(*model), model->countryCode(),
+                                                   model->currencyCode());
+        m_fees = ourCost ? QList<qint32>{feeShared, feeDebtor} : QList<qint32>{feeShared};
+    }
+    m_popupButton->clear();
+    for (qint32 fee : std::as_const(m_fees))
+        m_popupButton->addItem(feeTitle(fee));
+    if (current) {
+        if (const qsizetype index = m_fees.indexOf(*current); index >= 0) {
+            m_popupButton->setCurrentIndex(static_cast<int>(index));
+            return false;
+        }
+    }
+    m_popupButton->setCurrentIndex(0);
+    if (model)
+        withoutUndo(*model, [&] { model->setFee(feeShared); });
+    return true;
+}
+
+bool InternationalPaymentViewController::reloadUrgency()
+{
+    PaymentViewModel *model = paymentViewModel();
+    if (!model)
+        return false;
+    const DebitAccount *account = model->debitAccount();
+    bool allowed = account && account->rawFormat() == formatISO20022;
+    if (allowed && isPostFinanceAccount())
+        allowed = IZVUtils(masterDataViewContext())
+                      .isUrgentAllowed(accountCurrency(*model), model->countryCode(),
+                                       model->currencyCode());
+    bool dropped = false;
+    if (m_isUrgentCheckbox->isEnabled() != allowed) {
+        dropped = model->isUrgent();
+        m_isUrgentCheckbox->setChecked(false);
+        withoutUndo(*model, [&] { model->setIsUrgent(false); });
+    }
+    m_isUrgentCheckbox->setEnabled(allowed);
+    return dropped;
+}
+
+bool InternationalPaymentViewController::reloadCountries()
+{
+    PaymentViewModel *model = paymentViewModel();
+    QStringList codes;
+    if (model && isPostFinanceAccount())
+        codes = IZVUtils(masterDataViewContext()).countries(accountCurrency(*model));
+    else
+        codes = allRegionCodes();
+    m_countries.clear();
+    for (const QString &code : std::as_const(codes))
+        m_countries.append({code, regionName(code)});
+    std::ranges::sort(m_countries, [](const auto &left, const auto &right) {
+        return left.second < right.second;
+    });
+    for (QComboBox *popup : {m_creditorAgentCountryPopup, m_creditorCountryPopup}) {
+        popup->clear();
+        for (const auto &country : std::as_const(m_countries))
+            popup->addItem(country.second);
+        popup->setEnabled(m_countries.size() >= 2);
+    }
+    const QString first = m_countries.isEmpty() ? QString() : m_countries.first().first;
+    const auto indexOf = [this](const QString &code) {
+        const auto found = std::ranges::find_if(m_countries, [&code](const auto &country) {
+            return country.first.compare(code, Qt::CaseInsensitive) == 0;
+        });
+        return found == m_countries.end() ? -1 : int(found - m_countries.begin());
+    };
+    bool replaced = false;
+    if (const int index = model ? indexOf(model->countryCode()) : -1; index >= 0) {
+        m_creditorAgentCountryPopup->setCurrentIndex(index);
+    } else {
+        replaced = true;
+        if (model)
+            model->setCountryCode(first.toUpper());
+        m_creditorAgentCountryPopup->setCurrentIndex(m_countries.isEmpty() ? -1 : 0);
+    }
+    if (const int index = model ? indexOf(model->creditorCountryCode()) : -1; index >= 0) {
+        m_creditorCountryPopup->setCurrentIndex(index);
+    } else {
+        if (model)
+            model->setCreditorCountryCode(first.toUpper());
+        m_creditorCountryPopup->setCurrentIndex(m_countries.isEmpty() ? -1 : 0);
+    }
+    return replaced;
+}
+
+void InternationalPaymentViewController::reloadPaymentOptions(bool showAlert)
+{
+    const bool fees = reloadFees();
+    const bool urgency = reloadUrgency();
+    const bool countries = reloadCountries();
+    const PaymentViewModel *model = paymentViewModel();
+    if (!(fees || urgency || countries) || !showAlert || !model || !model->isAlertEnabled())
+        return;
+    if (!isVisible())
+        return;
+    auto *alert =
+        new QMessageBox(QMessageBox::Information,
+                        LocalizedStrings::lookup(u"international.change_currency.title"_s),
+                        LocalizedStrings::lookup(u"international.change_currency.title"_s),
+                        QMessageBox::NoButton, window());
+    alert->setInformativeText(
+        LocalizedStrings::lookup(u"international.change_currency.description"_s));
+    alert->addButton(LocalizedStrings::lookup(u"general.button.ok"_s), QMessageBox::AcceptRole);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
+void InternationalPaymentViewController::updateSEPAIndicator()
+{
+    const bool isSEPA = m_sepaChecker->isSEPA().value();
+    m_sepaImageView->setPixmap(ImageAsset{isSEPA ? u"SEPAValid"_s : u"SEPAInvalid"_s}.image());
+    m_sepaLabel->setText(
+        LocalizedStrings::lookup(isSEPA ? u"payment_details.metadata.sepa.complies"_s
+                                        : u"payment_details.metadata.sepa.not_complies"_s));
+}
+
+void InternationalPaymentViewController::selectCountry(QComboBox *popup, const QString &code)
+{
+    const auto found = std::ranges::find_if(m_countries, [&code](const auto &country) {
+        return country.first.compare(code, Qt::CaseInsensitive) == 0;
+    });
+    if (found != m_countries.end())
+        popup->setCurrentIndex(int(found - m_countries.begin()));
+    else if (code.isEmpty())
+        popup->setCurrentIndex(-1);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "paymenttypeviewcontroller.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace tarnwick {
+
+class SEPAViewModelChecker;
+
+/// The form of a payment abroad: the creditor and its bank, the bank by BIC or by its
+/// identification and address, both countries, who bears the charges, the urgent flag and a
+/// message of three lines; it says whether the payment can go as a SEPA payment.
+class InternationalPaymentViewController final : public PaymentTypeViewController {
+    Q_OBJECT
+
+public:
+    explicit InternationalPaymentViewController(QWidget *parent = nullptr);
+    ~InternationalPaymentViewController() override;
+
+    QCheckBox *isUrgentCheckbox() const { return m_isUrgentCheckbox; }
+    QLineEdit *messageField(int line) const { return m_messageFields[line]; }
+    ErrorTextField *bicField() const { return m_bicField; }
+    QLabel *bicTitleField() const { return m_bicTitleField; }
+    QComboBox *popupButton() const { return m_popupButton; }
+    QComboBox *identificationPopUp() const { return m_identificationPopUp; }
+    QComboBox *creditorCountryPopup() const { return m_creditorCountryPopup; }
+    QComboBox *creditorAgentCountryPopup() const { return m_creditorAgentCountryPopup; }
+    QLabel *sepaLabel() const { return m_sepaLabel; }
+
+    QWidget *lastKeyView() const override;
+    void clearErrors() override;
+    void showError(PaymentValidator::Error error) override;
+
+    /// BIC (index 0) or bank identification (index 1); undoable, and clears the bank's data.
+    void setIdentification(int index, bool selectPopup);
+    /// The charges of the fee popup's entry at \a index; undoable.
+    void setFee(int index, bool selectPopup);
+    /// The bank's country; undoable.
+    void setCountry(const QString &code, bool selectPopup);
+    /// The creditor's country; undoable.
+    void setCreditorCountry(const QString &code, bool selectPopup);
+    /// Writes \a message into the model as one undo step of the form.
+    void setMessage(const QString &message);
+
+    /// Offers the charges the account, the country and the currency allow; true when the
+    /// model's had to change.
+    bool reloadFees();
+    /// Enables the urgent flag where it is allowed; true when a set flag had to go.
+    bool reloadUrgency();
+    /// Offers the countries the account may pay to; true when the bank's had to change.
+    bool reloadCountries();
+
+protected:
+    void bind(PaymentViewModel &model) override;
+    void update(PaymentViewModel &model) override;
+
+private:
+    void fillMessageFields(const PaymentViewModel &model);
+    void messageDidEndEditing();
+    void firstNumberDidEndEditing();
+    void updateIdentification();
+    void reloadPaymentOptions(bool showAlert);
+    void updateSEPAIndicator();
+    void selectCountry(QComboBox *popup, const QString &code);
+    bool isPostFinanceAccount() const;
+
+    QCheckBox *m_isUrgentCheckbox = nullptr;
+    QLineEdit *m_messageFields[3] = {};
+    ErrorTextField *m_bicField = nullptr;
+    QLabel *m_bicTitleField = nullptr;
+    QComboBox *m_popupButton = nullptr;
+    QComboBox *m_identificationPopUp = nullptr;
+    QComboBox *m_creditorCountryPopup = nullptr;
+    QComboBox *m_creditorAgentCountryPopup = nullptr;
+    QLabel *m_sepaImageView = nullptr;
+    QLabel *m_sepaLabel = nullptr;
+    /// Owner of the observations of one configuration, replaced at the next.
+    QObject *m_observers = nullptr;
+    std::unique_ptr<SEPAViewModelChecker> m_sepaChecker;
+    QList<QPair<QString, QString>> m_countries;
+    QList<qint32> m_fees;
+};
+
+} // namespace tarnwick

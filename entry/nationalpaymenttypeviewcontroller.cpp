@@ -1,0 +1,115 @@
+#include "nationalpaymenttypeviewcontroller.h"
+
+#include "paymentviewmodel.h"
+
+#include <ui/baseformatter.h>
+#include <ui/formattervalidator.h>
+#include <ui/localizedstrings.h>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int messageLineLength = 34;
+
+} // namespace
+
+NationalPaymentTypeViewController::NationalPaymentTypeViewController(QWidget *parent)
+    : PaymentTypeViewController(parent)
+    , m_isSalaryCheckbox(
+          new QCheckBox(LocalizedStrings::lookup(u"create_payments.is_salary"_s), this))
+{
+    setAddressTitles(LocalizedStrings::lookup(u"create_payments.national.creditor"_s),
+                     LocalizedStrings::lookup(u"create_payments.national.creditor_agent"_s));
+    QGridLayout *grid = extraLayout();
+    grid->addWidget(
+        new QLabel(LocalizedStrings::lookup(u"create_payments.national.message"_s), this), 0, 0);
+    for (int line = 0; line < 3; ++line) {
+        auto *field = new QLineEdit(this);
+        // The limit holds whatever the debit account's format.
+        FormatterValidator::attach(
+            field, std::make_unique<BaseFormatter>(messageLineLength, true,
+                                                   BaseFormatter::CaseSensitive::none));
+        connect(field, &QLineEdit::editingFinished, this,
+                &NationalPaymentTypeViewController::messageDidEndEditing);
+        grid->addWidget(field, line, 1);
+        m_messageFields[line] = field;
+    }
+    grid->addWidget(m_isSalaryCheckbox, 3, 1);
+    connect(m_isSalaryCheckbox, &QCheckBox::clicked, this, [this](bool checked) {
+        if (paymentViewModel())
+            paymentViewModel()->setIsSalary(checked);
+    });
+}
+
+QWidget *NationalPaymentTypeViewController::lastKeyView() const
+{
+    return m_isSalaryCheckbox;
+}
+
+void NationalPaymentTypeViewController::fillMessageFields(const PaymentViewModel &model)
+{
+    const QStringList lines = model.message().split(u'\n');
+    for (int line = 0; line < 3; ++line) {
+        const QString text = lines.value(line).left(messageLineLength);
+        if (m_messageFields[line]->text() != text)
+            m_messageFields[line]->setText(text);
+    }
+}
+
+void NationalPaymentTypeViewController::setMessage(const QString &message)
+{
+    PaymentViewModel *model = paymentViewModel();
+    if (!model)
+        return;
+    const QString previous = model->message();
+    registerUndo<NationalPaymentTypeViewController>(
+        [previous](NationalPaymentTypeViewController &form) { form.setMessage(previous); });
+    platform::UndoManager *undo = model->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    model->setMessage(message);
+    if (undo)
+        undo->enableUndoRegistration();
+    fillMessageFields(*model);
+}
+
+void NationalPaymentTypeViewController::bind(PaymentViewModel &model)
+{
+    PaymentTypeViewController::bind(model);
+    m_isSalaryCheckbox->setChecked(model.isSalary());
+    model.isSalaryChanged()->add(modelScope(), [this](const ValueChange<bool> &change) {
+        m_isSalaryCheckbox->setChecked(change.newValue);
+    });
+    model.messageChanged()->add(modelScope(), [this](const auto &) {
+        if (paymentViewModel())
+            fillMessageFields(*paymentViewModel());
+    });
+}
+
+void NationalPaymentTypeViewController::update(PaymentViewModel &model)
+{
+    PaymentTypeViewController::update(model);
+    fillMessageFields(model);
+}
+
+void NationalPaymentTypeViewController::messageDidEndEditing()
+{
+    QStringList lines;
+    for (const QLineEdit *field : m_messageFields) {
+        if (!field->text().isEmpty())
+            lines.append(field->text());
+    }
+    const QString message = lines.join(u'\n');
+    if (paymentViewModel() && paymentViewModel()->message() != message)
+        setMessage(message);
+}
+
+} // namespace tarnwick

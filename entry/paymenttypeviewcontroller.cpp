@@ -1,0 +1,348 @@
+#include "paymenttypeviewcontroller.h"
+
+#include "addressviewmodel.h"
+#include "fieldbinding.h"
+#include "paymentdetailsviewcontroller.h"
+#include "paymentviewmodel.h"
+
+#include <model/address.h>
+#include <model/debitaccount.h>
+#include <platform/notificationcenter.h>
+#include <ui/baseformatter.h>
+#include <ui/errortextfield.h>
+#include <ui/formattervalidator.h>
+#include <ui/localizedstrings.h>
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+constexpr qint32 formatDTA = 2;
+
+AddressLimitations limitations(const PaymentViewModel *model)
+{
+    const DebitAccount *account = model ? model->debitAccount() : nullptr;
+    if (!account || account->rawFormat() != formatDTA)
+        return {70, 35, 16, 10, 30};
+    switch (model->type()) {
+    case PaymentViewType::orange:
+        return {20, 20, 16, 10, 15};
+    case PaymentViewType::red:
+        return {24, 24, 16, 10, 19};
+    case PaymentViewType::national:
+    case PaymentViewType::international:
+    case PaymentViewType::internationalCash:
+    case PaymentViewType::qr:
+        return {35, 35, 16, 10, 30};
+    }
+    return {70, 35, 16, 10, 30};
+}
+
+QString senderText(const PaymentViewModel &model)
+{
+    const DebitAccount *account = model.debitAccount();
+    const Address *address = account ? account->address() : nullptr;
+    const auto part = [address](std::optional<QString> (Address::*read)() const) {
+        return address ? (address->*read)().value_or(QString()) : QString();
+    };
+    return part(&Address::name) + u'\n' + part(&Address::street) + u'\n' +
+           part(&Address::postalCode) + u' ' + part(&Address::city);
+}
+
+QString text(const QVariant &value)
+{
+    return value.isValid() ? value.toString() : QString();
+}
+
+} // namespace
+
+PaymentTypeViewController::PaymentTypeViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_firstAddressNameField(new ErrorTextField(this))
+    , m_firstAddressStreetField(new ErrorTextField(this))
+    , m_firstAddressBuildingField(new ErrorTextField(this))
+    , m_firstAddressPostalCodeField(new ErrorTextField(this))
+    , m_firstAddressCityField(new ErrorTextField(this))
+    , m_secondAddressNameField(new ErrorTextField(this))
+    , m_secondAddressStreetField(new ErrorTextField(this))
+    , m_secondAddressBuildingField(new ErrorTextField(this))
+    , m_secondAddressPostalCodeField(new ErrorTextField(this))
+    , m_secondAddressCityField(new ErrorTextField(this))
+    , m_fromAddressField(new QLabel(this))
+    , m_firstAddressTitle(
+          new QLabel(LocalizedStrings::lookup(u"create_payments.first_address"_s), this))
+    , m_secondAddressTitle(
+          new QLabel(LocalizedStrings::lookup(u"create_payments.second_address"_s), this))
+    , m_extraLayout(new QGridLayout)
+    , m_modelScope(new QObject(this))
+{
+    auto *grid = new QGridLayout(this);
+    const auto addAddress = [grid](int column, QLabel *title, ErrorTextField *name,
+                                   ErrorTextField *street, ErrorTextField *building,
+                                   ErrorTextField *postalCode, ErrorTextField *city) {
+        grid->addWidget(title, 0, column);
+        grid->addWidget(name, 1, column);
+        auto *streetRow = new QHBoxLayout;
+        streetRow->addWidget(street, 3);
+        streetRow->addWidget(building, 1);
+        grid->addLayout(streetRow, 2, column);
+        auto *cityRow = new QHBoxLayout;
+        cityRow->addWidget(postalCode, 1);
+        cityRow->addWidget(city, 3);
+        grid->addLayout(cityRow, 3, column);
+    };
+    addAddress(0, m_firstAddressTitle, m_firstAddressNameField, m_firstAddressStreetField,
+               m_firstAddressBuildingField, m_firstAddressPostalCodeField, m_firstAddressCityField);
+    addAddress(1, m_secondAddressTitle, m_secondAddressNameField, m_secondAddressStreetField,
+               m_secondAddressBuildingField, m_secondAddressPostalCodeField,
+               m_secondAddressCityField);
+    grid->addLayout(m_extraLayout, 4, 0, 1, 2);
+    grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.from_address"_s), this),
+                    5, 0);
+    grid->addWidget(m_fromAddressField, 6, 0);
+    grid->setRowStretch(7, 1);
+    // What goes where, in the words the address lists use.
+    const QString name = LocalizedStrings::lookup(u"debit_account.address.name"_s);
+    const QString street = LocalizedStrings::lookup(u"debit_account.address.address"_s);
+    const QString postalCode =
+        LocalizedStrings::lookup(u"master_data.payment_templates.table_header.postal_code"_s);
+    const QString city =
+        LocalizedStrings::lookup(u"master_data.payment_templates.table_header.city"_s);
+    for (const auto &[field, text] :
+         {std::pair{m_firstAddressNameField, name}, std::pair{m_secondAddressNameField, name},
+          std::pair{m_firstAddressStreetField, street},
+          std::pair{m_secondAddressStreetField, street},
+          std::pair{m_firstAddressPostalCodeField, postalCode},
+          std::pair{m_secondAddressPostalCodeField, postalCode},
+          std::pair{m_firstAddressCityField, city}, std::pair{m_secondAddressCityField, city}})
+        field->setPlaceholderText(text);
+    m_fromAddressField->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setupPostalCodeFormatters();
+
+    for (ErrorTextField *field :
+         {m_firstAddressNameField, m_firstAddressStreetField, m_firstAddressBuildingField,
+          m_firstAddressPostalCodeField, m_firstAddressCityField, m_secondAddressNameField,
+          m_secondAddressStreetField, m_secondAddressBuildingField, m_secondAddressPostalCodeField,
+          m_secondAddressCityField})
+        connect(field, &QLineEdit::textChanged, this, [this, field] { checkLength(field); });
+    // A template applied by the metadata pane brings what the bindings do not carry.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        u"PaymentMetadataViewControllerDidSelectTemplate"_s, nullptr, this,
+        [this](const platform::Notification &) {
+            if (m_paymentViewModel)
+                update(*m_paymentViewModel);
+        });
+}
+
+PaymentTypeViewController::~PaymentTypeViewController() = default;
+
+void PaymentTypeViewController::setPaymentViewModel(PaymentViewModel *model)
+{
+    unbind();
+    m_paymentViewModel = model;
+    if (!model)
+        return;
+    bind(*model);
+    update(*model);
+    // A replaced address, or another debit account, needs new bindings and limits; later, since
+    // an event may not be subscribed to while it notifies.
+    const auto rebind = [this] {
+        QTimer::singleShot(0, m_modelScope, [this] { setPaymentViewModel(m_paymentViewModel); });
+    };
+    model->firstAddressChanged()->add(m_modelScope, [rebind](const auto &) { rebind(); });
+    model->secondAddressChanged()->add(m_modelScope, [rebind](const auto &) { rebind(); });
+    model->debitAccountChanged()->add(m_modelScope, [this](const auto &) {
+        if (m_paymentViewModel)
+            update(*m_paymentViewModel);
+    });
+}
+
+void PaymentTypeViewController::setDetailsController(PaymentDetailsViewController *controller)
+{
+    m_detailsController = controller;
+}
+
+QWidget *PaymentTypeViewController::lastKeyView() const
+{
+    return m_secondAddressCityField;
+}
+
+AddressLimitations PaymentTypeViewController::addressLimitations() const
+{
+    return limitations(m_paymentViewModel);
+}
+
+void PaymentTypeViewController::clearErrors()
+{
+    for (ErrorTextField *field :
+         {m_firstAddressNameField, m_firstAddressStreetField, m_firstAddressBuildingField,
+          m_firstAddressPostalCodeField, m_firstAddressCityField, m_secondAddressNameField,
+          m_secondAddressStreetField, m_secondAddressBuildingField, m_secondAddressPostalCodeField,
+          m_secondAddressCityField})
+        field->setHint(std::nullopt);
+}
+
+void PaymentTypeViewController::showError(PaymentValidator::Error error)
+{
+    using Error = PaymentValidator::Error;
+    const auto mark = [](ErrorTextField *field, const QString &key) {
+        field->setHint(Hint{Hint::State::error, LocalizedStrings::lookup(key)});
+    };
+    switch (error) {
+    case Error::firstAddressName:
+        return mark(m_firstAddressNameField, u"create_payments.error.name"_s);
+    case Error::firstAddressCity:
+        return mark(m_firstAddressCityField, u"create_payments.error.city"_s);
+    case Error::firstAddressZIP:
+        return mark(m_firstAddressPostalCodeField, u"create_payments.error.postal_code"_s);
+    case Error::secondAddressName:
+        return mark(m_secondAddressNameField, u"create_payments.error.name"_s);
+    case Error::secondAddressCity:
+        return mark(m_secondAddressCityField, u"create_payments.error.city"_s);
+    case Error::secondAddressZIP:
+        return mark(m_secondAddressPostalCodeField, u"create_payments.error.postal_code"_s);
+    case Error::dateInPast:
+    case Error::weekendDate:
+    case Error::emptyDate:
+    case Error::littleAmount:
+    case Error::bigAmount:
+    case Error::currencyInvalid:
+    case Error::currencyEmpty:
+    case Error::firstNumberInvalid:
+    case Error::firstNumberNotPost:
+    case Error::firstNumberEmpty:
+    case Error::debitAccountNil:
+    case Error::secondNumberEmpty:
+    case Error::secondNumberInvalid:
+    case Error::referenceNumber:
+    case Error::bic:
+        return;
+    }
+}
+
+void PaymentTypeViewController::checkLength(ErrorTextField *field)
+{
+    if (!field)
+        return;
+    const qsizetype limit = maxLength(field);
+    if (limit <= 0)
+        return;
+    if (field->text().size() > limit)
+        field->setHint(Hint{Hint::State::warning,
+                            LocalizedStrings::lookup(u"payments_details.address_warning"_s)});
+    else
+        field->setHint(std::nullopt);
+}
+
+qsizetype PaymentTypeViewController::maxLength(const QLineEdit *field) const
+{
+    const AddressLimitations limits = addressLimitations();
+    if (field == m_firstAddressNameField || field == m_secondAddressNameField)
+        return limits.name;
+    if (field == m_firstAddressStreetField || field == m_secondAddressStreetField)
+        return limits.address;
+    if (field == m_firstAddressCityField || field == m_secondAddressCityField)
+        return limits.city;
+    if (field == m_firstAddressPostalCodeField || field == m_secondAddressPostalCodeField)
+        return limits.postalCode;
+    if (field == m_firstAddressBuildingField || field == m_secondAddressBuildingField)
+        return limits.buildingNumber;
+    return -1;
+}
+
+void PaymentTypeViewController::setAddressTitles(const QString &first, const QString &second)
+{
+    m_firstAddressTitle->setText(first);
+    m_secondAddressTitle->setText(second);
+}
+
+void PaymentTypeViewController::bind(PaymentViewModel &model)
+{
+    bindAddress(model.firstAddress(),
+                {m_firstAddressNameField, m_firstAddressStreetField, m_firstAddressBuildingField,
+                 m_firstAddressPostalCodeField, m_firstAddressCityField});
+    bindAddress(model.secondAddress(),
+                {m_secondAddressNameField, m_secondAddressStreetField, m_secondAddressBuildingField,
+                 m_secondAddressPostalCodeField, m_secondAddressCityField});
+}
+
+void PaymentTypeViewController::update(PaymentViewModel &model)
+{
+    m_fromAddressField->setText(senderText(model));
+    for (ErrorTextField *field :
+         {m_firstAddressNameField, m_firstAddressStreetField, m_firstAddressBuildingField,
+          m_firstAddressPostalCodeField, m_firstAddressCityField, m_secondAddressNameField,
+          m_secondAddressStreetField, m_secondAddressBuildingField, m_secondAddressPostalCodeField,
+          m_secondAddressCityField})
+        checkLength(field);
+}
+
+void PaymentTypeViewController::setupPostalCodeFormatters()
+{
+    for (ErrorTextField *field : {m_firstAddressPostalCodeField, m_secondAddressPostalCodeField})
+        FormatterValidator::attach(field, std::make_unique<BaseFormatter>(
+                                              -1, true, BaseFormatter::CaseSensitive::uppercased));
+}
+
+void PaymentTypeViewController::bindAddress(AddressViewModel *address,
+                                            ErrorTextField *const (&fields)[5])
+{
+    if (!address)
+        return;
+    QPointer<AddressViewModel> held(address);
+    using Setter = void (AddressViewModel::*)(const QString &);
+    using Getter = QString (AddressViewModel::*)() const;
+    using Changes = AddressViewModel::TextChanges (AddressViewModel::*)() const;
+    const struct {
+        Getter read;
+        Setter write;
+        Changes changes;
+    } keys[] = {
+        {&AddressViewModel::name, &AddressViewModel::setName, &AddressViewModel::nameChanged},
+        {&AddressViewModel::street, &AddressViewModel::setStreet, &AddressViewModel::streetChanged},
+        {&AddressViewModel::buildingNo, &AddressViewModel::setBuildingNo,
+         &AddressViewModel::buildingNoChanged},
+        {&AddressViewModel::postalCode, &AddressViewModel::setPostalCode,
+         &AddressViewModel::postalCodeChanged},
+        {&AddressViewModel::city, &AddressViewModel::setCity, &AddressViewModel::cityChanged},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const auto key = keys[i];
+        FieldBinding::bind(
+            fields[i], (address->*key.changes)(),
+            [held, key] { return held ? QVariant((held->*key.read)()) : QVariant(); },
+            [held, key](const QVariant &value) {
+                if (held)
+                    (held->*key.write)(text(value));
+            });
+    }
+}
+
+void PaymentTypeViewController::registerUndoStep(std::function<void(QWidget *)> step)
+{
+    PaymentViewModel *model = m_paymentViewModel;
+    if (!m_detailsController || !model || !model->undoManager())
+        return;
+    QPointer<PaymentDetailsViewController> details = m_detailsController;
+    model->undoManager()->registerUndo(details.data(), [details, step] {
+        if (details)
+            step(details->controller());
+    });
+}
+
+void PaymentTypeViewController::unbind()
+{
+    const auto bindings = findChildren<FieldBinding *>();
+    qDeleteAll(bindings);
+    delete m_modelScope;
+    m_modelScope = new QObject(this);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "paymentdetailsviewcontroller.h"
+
+#include <accounts/addresslimitations.h>
+#include <model/storedcodes.h>
+#include <rules/paymentvalidator.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+
+namespace tarnwick {
+
+class AddressViewModel;
+class ErrorTextField;
+class FieldBinding;
+class PaymentViewModel;
+
+/// The base of the editable payment-type forms: the two addresses of the payment, the sender
+/// address of its debit account, the length warnings of the addresses and their errors.
+class PaymentTypeViewController : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PaymentTypeViewController(QWidget *parent = nullptr);
+    ~PaymentTypeViewController() override;
+
+    PaymentViewModel *paymentViewModel() const { return m_paymentViewModel; }
+    /// Binds the form to \a model; none unbinds it.
+    void setPaymentViewModel(PaymentViewModel *model);
+    PaymentDetailsViewController *detailsController() const { return m_detailsController; }
+    void setDetailsController(PaymentDetailsViewController *controller);
+
+    ErrorTextField *firstAddressNameField() const { return m_firstAddressNameField; }
+    ErrorTextField *firstAddressStreetField() const { return m_firstAddressStreetField; }
+    ErrorTextField *firstAddressBuildingField() const { return m_firstAddressBuildingField; }
+    ErrorTextField *firstAddressPostalCodeField() const { return m_firstAddressPostalCodeField; }
+    ErrorTextField *firstAddressCityField() const { return m_firstAddressCityField; }
+    ErrorTextField *secondAddressNameField() const { return m_secondAddressNameField; }
+    ErrorTextField *secondAddressStreetField() const { return m_secondAddressStreetField; }
+    ErrorTextField *secondAddressBuildingField() const { return m_secondAddressBuildingField; }
+    ErrorTextField *secondAddressPostalCodeField() const { return m_secondAddressPostalCodeField; }
+    ErrorTextField *secondAddressCityField() const { return m_secondAddressCityField; }
+    QLabel *fromAddressField() const { return m_fromAddressField; }
+
+    /// The control that ends the form's key-view loop.
+    virtual QWidget *lastKeyView() const;
+    /// The longest address texts that the debit account's file format carries.
+    AddressLimitations addressLimitations() const;
+    /// Removes the hints of the address fields.
+    virtual void clearErrors();
+    /// Puts the hint of \a error on its field, when the field is one of this form's.
+    virtual void showError(PaymentValidator::Error error);
+    /// Warns when the text of \a field is longer than its limit.
+    void checkLength(ErrorTextField *field);
+    /// The limit of \a field, -1 for a field without one.
+    qsizetype maxLength(const QLineEdit *field) const;
+
+protected:
+    /// The addresses' titles, given by each form.
+    void setAddressTitles(const QString &first, const QString &second);
+    /// The grid below the addresses where a form puts its own fields, two columns wide.
+    QGridLayout *extraLayout() const { return m_extraLayout; }
+    /// Owner of the subscriptions to the current model, replaced with the model.
+    QObject *modelScope() const { return m_modelScope; }
+
+    virtual void bind(PaymentViewModel &model);
+    /// Refreshes what the bindings do not carry: the sender and the length warnings.
+    virtual void update(PaymentViewModel &model);
+
+    /// Registers an undo step that, when it runs, acts on the form of class \a Form that the
+    /// details window shows then, so that it survives the replacement of this form.
+    template<class Form>
+    void registerUndo(std::function<void(Form &)> handler)
+    {
+        registerUndoStep([handler](QWidget *form) {
+            if (auto *current = dynamic_cast<Form *>(form))
+                handler(*current);
+        });
+    }
+
+private:
+    void setupPostalCodeFormatters();
+    void bindAddress(AddressViewModel *address, ErrorTextField *const (&fields)[5]);
+    void registerUndoStep(std::function<void(QWidget *)> step);
+    void unbind();
+
+    ErrorTextField *m_firstAddressNameField = nullptr;
+    ErrorTextField *m_firstAddressStreetField = nullptr;
+    ErrorTextField *m_firstAddressBuildingField = nullptr;
+    ErrorTextField *m_firstAddressPostalCodeField = nullptr;
+    ErrorTextField *m_firstAddressCityField = nullptr;
+    ErrorTextField *m_secondAddressNameField = nullptr;
+    ErrorTextField *m_secondAddressStreetField = nullptr;
+    ErrorTextField *m_secondAddressBuildingField = nullptr;
+    ErrorTextField *m_secondAddressPostalCodeField = nullptr;
+    ErrorTextField *m_secondAddressCityField = nullptr;
+    QLabel *m_fromAddressField = nullptr;
+    QLabel *m_firstAddressTitle = nullptr;
+    QLabel *m_secondAddressTitle = nullptr;
+    QGridLayout *m_extraLayout = nullptr;
+    QPointer<PaymentDetailsViewController> m_detailsController;
+    QPointer<PaymentViewModel> m_paymentViewModel;
+    /// Parent of this model's subscriptions and field bindings, replaced with the model.
+    QObject *m_modelScope = nullptr;
+};
+
+} // namespace tarnwick

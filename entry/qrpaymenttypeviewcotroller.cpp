@@ -1,0 +1,96 @@
+#include "qrpaymenttypeviewcotroller.h"
+
+#include "fieldbinding.h"
+#include "paymentviewmodel.h"
+
+#include <rules/qrreferencenumberformatter.h>
+#include <ui/baseformatter.h>
+#include <ui/errortextfield.h>
+#include <ui/formattervalidator.h>
+#include <ui/localizedstrings.h>
+
+#include <QGridLayout>
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+QString text(const QVariant &value)
+{
+    return value.isValid() ? value.toString() : QString();
+}
+
+} // namespace
+
+QRPaymentTypeViewCotroller::QRPaymentTypeViewCotroller(QWidget *parent)
+    : PaymentTypeViewController(parent)
+    , m_currencyField(new QLineEdit(this))
+    , m_referenceField(new ErrorTextField(this))
+    , m_messageField(new ErrorTextField(this))
+{
+    setAddressTitles(LocalizedStrings::lookup(u"create_payments.qr.payable_to"_s),
+                     LocalizedStrings::lookup(u"create_payments.qr.payable_from"_s));
+    FormatterValidator::attach(m_referenceField, std::make_unique<QRReferenceNumberFormatter>());
+    // A currency code: three letters, kept in capitals.
+    FormatterValidator::attach(
+        m_currencyField,
+        std::make_unique<BaseFormatter>(3, true, BaseFormatter::CaseSensitive::uppercased,
+                                        [](char32_t c) { return c < 128 && QChar::isLetter(c); }));
+    QGridLayout *grid = extraLayout();
+    grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.qr.currency"_s), this), 0,
+                    0);
+    grid->addWidget(m_currencyField, 0, 1);
+    grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.qr.ref_num"_s), this), 1,
+                    0);
+    grid->addWidget(m_referenceField, 1, 1);
+    grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.qr.add_info"_s), this), 2,
+                    0);
+    grid->addWidget(m_messageField, 2, 1);
+}
+
+void QRPaymentTypeViewCotroller::clearErrors()
+{
+    PaymentTypeViewController::clearErrors();
+    m_referenceField->setHint(std::nullopt);
+}
+
+void QRPaymentTypeViewCotroller::showError(PaymentValidator::Error error)
+{
+    PaymentTypeViewController::showError(error);
+    if (error == PaymentValidator::Error::referenceNumber)
+        m_referenceField->setHint(
+            Hint{Hint::State::error,
+                 LocalizedStrings::lookup(u"create_payments.error.orange.reference_invalid"_s)});
+}
+
+void QRPaymentTypeViewCotroller::bind(PaymentViewModel &model)
+{
+    PaymentTypeViewController::bind(model);
+    QPointer<PaymentViewModel> held(&model);
+    FieldBinding::bind(
+        m_currencyField, model.currencyCodeChanged(),
+        [held] { return held ? QVariant(held->currencyCode()) : QVariant(); },
+        [held](const QVariant &value) {
+            if (held)
+                held->setCurrencyCode(text(value));
+        });
+    FieldBinding::bind(
+        m_referenceField, model.referenceNumberChanged(),
+        [held] { return held ? QVariant(held->referenceNumber()) : QVariant(); },
+        [held](const QVariant &value) {
+            if (held)
+                held->setReferenceNumber(text(value));
+        });
+    FieldBinding::bind(
+        m_messageField, model.messageChanged(),
+        [held] { return held ? QVariant(held->message()) : QVariant(); },
+        [held](const QVariant &value) {
+            if (held)
+                held->setMessage(text(value));
+        });
+}
+
+} // namespace tarnwick

@@ -1,0 +1,219 @@
+#include "redpaymenttypeviewcontroller.h"
+
+#include "paymentviewmodel.h"
+
+#include <model/debitaccount.h>
+#include <rules/ibanformatter.h>
+#include <ui/baseformatter.h>
+#include <ui/errortextfield.h>
+#include <ui/formattervalidator.h>
+#include <ui/localizedstrings.h>
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QGridLayout>
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+constexpr qint32 formatISO20022 = 1;
+
+int messageLineLength(const PaymentViewModel &model)
+{
+    const DebitAccount *account = model.debitAccount();
+    return account && account->rawFormat() == formatISO20022 ? 34 : 28;
+}
+
+// Ends the editing of the IBAN field as typed: its text may be no IBAN yet, and it is checked
+// only when the payment is saved.
+class IBANEditingEnd final : public QObject {
+public:
+    IBANEditingEnd(QLineEdit *field, std::function<void()> ended)
+        : QObject(field)
+        , m_ended(std::move(ended))
+    {
+        connect(field, &QLineEdit::textEdited, this, [this] { m_edited = true; });
+        field->installEventFilter(this);
+    }
+
+protected:
+    // Not `returnPressed` or `editingFinished`: the formatter holds them back for a text that
+    // is no IBAN.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut && m_edited)
+            end();
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                end();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void end()
+    {
+        m_edited = false;
+        m_ended();
+    }
+
+    std::function<void()> m_ended;
+    bool m_edited = false;
+};
+
+} // namespace
+
+RedPaymentTypeViewController::RedPaymentTypeViewController(QWidget *parent)
+    : PaymentTypeViewController(parent)
+    , m_isSalaryCheckbox(
+          new QCheckBox(LocalizedStrings::lookup(u"create_payments.is_salary"_s), this))
+    , m_ibanNumberField(new ErrorTextField(this))
+    , m_euroSignView(new QLabel(u"\u20AC"_s, this))
+{
+    setAddressTitles(LocalizedStrings::lookup(u"create_payments.first_address"_s),
+                     LocalizedStrings::lookup(u"create_payments.second_address"_s));
+    QGridLayout *grid = extraLayout();
+    grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.account"_s), this), 0, 0);
+    grid->addWidget(m_ibanNumberField, 0, 1);
+    grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.message"_s), this), 1, 0);
+    for (int line = 0; line < 4; ++line) {
+        auto *field = new ErrorTextField(this);
+        connect(field, &QLineEdit::editingFinished, this,
+                &RedPaymentTypeViewController::messageDidEndEditing);
+        grid->addWidget(field, line + 1, 1);
+        m_messageFields[line] = field;
+    }
+    grid->addWidget(m_isSalaryCheckbox, 5, 1);
+    grid->addWidget(m_euroSignView, 5, 0);
+    m_euroSignView->hide();
+    // Grouped and upper-cased while typed; any text is taken, the check comes with the save.
+    FormatterValidator::attach(m_ibanNumberField,
+                               std::make_unique<IBANFormatter>(QStringList{u"CH"_s, u"LI"_s}));
+    new IBANEditingEnd(m_ibanNumberField, [this] { setIBAN(m_ibanNumberField->text(), false); });
+    connect(m_isSalaryCheckbox, &QCheckBox::clicked, this, [this](bool checked) {
+        if (paymentViewModel())
+            paymentViewModel()->setIsSalary(checked);
+    });
+}
+
+QWidget *RedPaymentTypeViewController::lastKeyView() const
+{
+    return m_isSalaryCheckbox;
+}
+
+void RedPaymentTypeViewController::clearErrors()
+{
+    PaymentTypeViewController::clearErrors();
+    m_ibanNumberField->setHint(std::nullopt);
+}
+
+void RedPaymentTypeViewController::showError(PaymentValidator::Error error)
+{
+    PaymentTypeViewController::showError(error);
+    const auto mark = [this](const QString &key) {
+        m_ibanNumberField->setHint(Hint{Hint::State::error, LocalizedStrings::lookup(key)});
+    };
+    if (error == PaymentValidator::Error::secondNumberInvalid)
+        mark(u"debit_account.account_number.is_invalid"_s);
+    else if (error == PaymentValidator::Error::secondNumberEmpty)
+        mark(u"create_payments.error.red.iban_undefined"_s);
+}
+
+void RedPaymentTypeViewController::fillMessageFields(const PaymentViewModel &model)
+{
+    const QStringList lines = model.message().split(u'\n');
+    const int limit = messageLineLength(model);
+    for (int line = 0; line < 4; ++line) {
+        const QString text = lines.value(line).left(limit);
+        if (m_messageFields[line]->text() != text)
+            m_messageFields[line]->setText(text);
+    }
+}
+
+void RedPaymentTypeViewController::setMessage(const QString &message)
+{
+    PaymentViewModel *model = paymentViewModel();
+    if (!model)
+        return;
+    const QString previous = model->message();
+    registerUndo<RedPaymentTypeViewController>(
+        [previous](RedPaymentTypeViewController &form) { form.setMessage(previous); });
+    platform::UndoManager *undo = model->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    model->setMessage(message);
+    if (undo)
+        undo->enableUndoRegistration();
+    fillMessageFields(*model);
+}
+
+void RedPaymentTypeViewController::setIBAN(const QString &iban, bool updateField)
+{
+    PaymentViewModel *model = paymentViewModel();
+    if (!model)
+        return;
+    const QString previous = model->secondNumber();
+    registerUndo<RedPaymentTypeViewController>(
+        [previous](RedPaymentTypeViewController &form) { form.setIBAN(previous, true); });
+    platform::UndoManager *undo = model->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    model->setSecondNumber(iban);
+    if (undo)
+        undo->enableUndoRegistration();
+    if (updateField)
+        m_ibanNumberField->setText(groupIBAN(iban));
+}
+
+void RedPaymentTypeViewController::bind(PaymentViewModel &model)
+{
+    PaymentTypeViewController::bind(model);
+    m_isSalaryCheckbox->setChecked(model.isSalary());
+    model.isSalaryChanged()->add(modelScope(), [this](const ValueChange<bool> &change) {
+        m_isSalaryCheckbox->setChecked(change.newValue);
+    });
+    model.messageChanged()->add(modelScope(), [this](const auto &) {
+        if (paymentViewModel())
+            fillMessageFields(*paymentViewModel());
+    });
+    model.currencyCodeChanged()->add(modelScope(), [this](const auto &) { updateEuroSign(); });
+}
+
+void RedPaymentTypeViewController::update(PaymentViewModel &model)
+{
+    PaymentTypeViewController::update(model);
+    const int limit = messageLineLength(model);
+    for (ErrorTextField *field : m_messageFields) {
+        delete field->findChild<FormatterValidator *>(QString(), Qt::FindDirectChildrenOnly);
+        FormatterValidator::attach(field, std::make_unique<BaseFormatter>(
+                                              limit, true, BaseFormatter::CaseSensitive::none));
+    }
+    fillMessageFields(model);
+    updateEuroSign();
+    m_ibanNumberField->setText(groupIBAN(model.secondNumber()));
+}
+
+void RedPaymentTypeViewController::messageDidEndEditing()
+{
+    QStringList lines;
+    for (const ErrorTextField *field : m_messageFields) {
+        if (!field->text().isEmpty())
+            lines.append(field->text());
+    }
+    const QString message = lines.join(u'\n');
+    if (paymentViewModel() && paymentViewModel()->message() != message)
+        setMessage(message);
+}
+
+void RedPaymentTypeViewController::updateEuroSign()
+{
+    const PaymentViewModel *model = paymentViewModel();
+    m_euroSignView->setVisible(model && model->currencyCode().toLower() == u"eur"_s);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "paymenttypeviewcontroller.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+namespace tarnwick {
+
+/// The form of a red payment slip: the post account's holder and the final beneficiary with the
+/// beneficiary's IBAN, the salary flag and a message of four lines whose length the debit
+/// account's file format decides; a euro sign shows for payments in euros.
+class RedPaymentTypeViewController final : public PaymentTypeViewController {
+    Q_OBJECT
+
+public:
+    explicit RedPaymentTypeViewController(QWidget *parent = nullptr);
+
+    QCheckBox *isSalaryCheckbox() const { return m_isSalaryCheckbox; }
+    ErrorTextField *messageField(int line) const { return m_messageFields[line]; }
+    ErrorTextField *ibanNumberField() const { return m_ibanNumberField; }
+    QLabel *euroSignView() const { return m_euroSignView; }
+
+    QWidget *lastKeyView() const override;
+    void clearErrors() override;
+    void showError(PaymentValidator::Error error) override;
+
+    /// Shows the first four lines of the model's message, one a field.
+    void fillMessageFields(const PaymentViewModel &model);
+    /// Writes \a message into the model as one undo step of the form.
+    void setMessage(const QString &message);
+    /// Writes \a iban into the model as one undo step of the form; with \a updateField the
+    /// field shows it grouped.
+    void setIBAN(const QString &iban, bool updateField);
+
+protected:
+    void bind(PaymentViewModel &model) override;
+    void update(PaymentViewModel &model) override;
+
+private:
+    void messageDidEndEditing();
+    void updateEuroSign();
+
+    QCheckBox *m_isSalaryCheckbox = nullptr;
+    ErrorTextField *m_messageFields[4] = {};
+    ErrorTextField *m_ibanNumberField = nullptr;
+    QLabel *m_euroSignView = nullptr;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,131 @@
+#include "notificationspreferences.h"
+
+#include "notificationscreator.h"
+#include "notificationsettings.h"
+#include "reminderscreator.h"
+
+#include <platform/userdefaults.h>
+#include <ui/localizedstrings.h>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace keys = notificationKeys;
+
+namespace {
+
+constexpr qint64 secondsPerDay = 86400;
+
+QTime timeOfDay(double seconds)
+{
+    const double withinDay = std::fmod(std::fmod(seconds, 86400.0) + 86400.0, 86400.0);
+    return QTime::fromMSecsSinceStartOfDay(int(std::llround(withinDay * 1000.0)) % 86400000);
+}
+
+} // namespace
+
+NotificationsPreferences::NotificationsPreferences(NotificationsCreator &creator, QWidget *parent)
+    : QWidget(parent)
+    , m_creator(creator)
+    , m_createReminder(
+          new QCheckBox(LocalizedStrings::preferencesGeneralNotificationsCreateReminder(), this))
+    , m_createNotification(new QCheckBox(
+          LocalizedStrings::preferencesGeneralNotificationsCreateNotification(), this))
+    , m_daysInAdvance(new QSpinBox(this))
+    , m_timePicker(new QTimeEdit(this))
+    , m_bankingDay(
+          new QCheckBox(LocalizedStrings::preferencesGeneralNotificationsBankingDay(), this))
+    , m_initialDays(notificationDaysInAdvance())
+    , m_initialTime(notificationTime())
+{
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_createReminder, 0, 0, 1, 2);
+    layout->addWidget(m_createNotification, 1, 0, 1, 2);
+    layout->addWidget(
+        new QLabel(LocalizedStrings::preferencesGeneralNotificationsDateTimeTitle(), this), 2, 0);
+    auto *moment = new QHBoxLayout;
+    moment->addWidget(m_daysInAdvance);
+    moment->addWidget(
+        new QLabel(LocalizedStrings::preferencesGeneralNotificationsDaysInAdvance(), this));
+    moment->addWidget(m_timePicker);
+    moment->addStretch();
+    layout->addLayout(moment, 2, 1);
+    layout->addWidget(m_bankingDay, 3, 0, 1, 2);
+
+    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    m_createReminder->setChecked(defaults.value<bool>(keys::shouldCreateReminder).value_or(false));
+    m_createNotification->setChecked(
+        defaults.value<bool>(keys::shouldCreateNotification).value_or(false));
+    m_bankingDay->setChecked(defaults.value<bool>(keys::usePrevDayIfBankingDay).value_or(false));
+
+    // The edited values start as the stored ones, also where the controls cannot show them
+    // exactly (a fraction of a second, days beyond the field's range), so that merely opening
+    // the pane changes nothing.
+    m_days = m_initialDays;
+    m_time = m_initialTime;
+    m_daysInAdvance->setRange(0, int(maximumDayOffset));
+    m_daysInAdvance->setValue(int(m_days));
+    m_timePicker->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    m_timePicker->setTime(timeOfDay(m_time));
+
+    connect(m_daysInAdvance, &QSpinBox::valueChanged, this, [this](int days) { m_days = days; });
+    connect(m_timePicker, &QTimeEdit::timeChanged, this,
+            [this](QTime time) { m_time = time.msecsSinceStartOfDay() / 1000.0; });
+    connect(m_createReminder, &QCheckBox::clicked, this,
+            &NotificationsPreferences::createReminderChanged);
+    connect(m_createNotification, &QCheckBox::clicked, this,
+            &NotificationsPreferences::createNotificationChanged);
+    connect(m_bankingDay, &QCheckBox::clicked, this, &NotificationsPreferences::bankingDayChanged);
+}
+
+void NotificationsPreferences::createReminderChanged()
+{
+    const bool on = m_createReminder->isChecked();
+    platform::UserDefaults::standard().setValue(keys::shouldCreateReminder, on);
+    if (on)
+        RemindersCreator::requestAccessIfNeeded();
+}
+
+void NotificationsPreferences::createNotificationChanged()
+{
+    // Desktop notifications need no permission here, so switching them on asks for none.
+    platform::UserDefaults::standard().setValue(keys::shouldCreateNotification,
+                                                m_createNotification->isChecked());
+}
+
+void NotificationsPreferences::bankingDayChanged()
+{
+    platform::UserDefaults::standard().setValue(keys::usePrevDayIfBankingDay,
+                                                m_bankingDay->isChecked());
+}
+
+void NotificationsPreferences::saveIfChanged()
+{
+    const double time = m_time;
+    if (std::abs(m_initialTime - time) < 1.0 && m_days == m_initialDays)
+        return;
+    // The moment of an announcement is its execution day at the time, the days earlier; every
+    // pending one moves by how much that moment moved.
+    const double shift =
+        (time - m_initialTime) - double(m_days - m_initialDays) * double(secondsPerDay);
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setValue(keys::daysInAdvance, m_days);
+    defaults.setValue(keys::time, time);
+    m_creator.shiftNotifications(std::llround(shift));
+    m_initialDays = m_days;
+    m_initialTime = time;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "preferencesservices.h"
+#include "script.h"
+
+#include <QList>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QToolButton;
+
+namespace tarnwick {
+
+class TemplateTokenField;
+
+/// The export pane: whether the export asks for its destination, which script runs, the folder
+/// its output goes to and the file-name template of that output.
+class PreferencesExportViewController final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreferencesExportViewController(const PreferencesServices &services,
+                                             QWidget *parent = nullptr);
+
+    QCheckBox *checkbox() const { return m_checkbox; }
+    QComboBox *scriptButton() const { return m_scriptButton; }
+    /// The folder popup: the folder, a separator and the item that asks for another folder.
+    QComboBox *storageButton() const { return m_storageButton; }
+    TemplateTokenField *templateField() const { return m_templateField; }
+    /// Offers the wildcards to insert into the template.
+    QToolButton *templateButton() const { return m_templateButton; }
+
+    /// Lists the built-in scripts and, under their own heading, the user's, and selects the
+    /// stored one.
+    void reloadScriptMenu();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void createControls();
+    void scriptAction();
+    void reloadStorageMenu();
+    void storageAction(int index);
+    void storeTemplate();
+
+    PreferencesServices m_services;
+    QCheckBox *m_checkbox = nullptr;
+    QToolButton *m_templateButton = nullptr;
+    QComboBox *m_scriptButton = nullptr;
+    QComboBox *m_storageButton = nullptr;
+    TemplateTokenField *m_templateField = nullptr;
+    QString m_storagePath;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,198 @@
+#include "preferenceswindow.h"
+
+#include "newpaymentspreferencesviewcontroller.h"
+#include "preferencesexportviewcontroller.h"
+#include "preferencesgeneralviewcontroller.h"
+#include "preferencesupdatesviewcontroller.h"
+
+#include <ui/localizedstrings.h>
+
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+PreferencesViewController::PreferencesViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_tabBar(new QTabBar(this))
+    , m_stack(new QStackedWidget(this))
+{
+    setWindowTitle(LocalizedStrings::preferencesWindowTitle());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tabBar->setExpanding(false);
+    m_tabBar->setDrawBase(true);
+    layout->addWidget(m_tabBar, 0, Qt::AlignHCenter);
+    layout->addWidget(m_stack);
+    connect(m_tabBar, &QTabBar::currentChanged, this, &PreferencesViewController::selectPane);
+}
+
+void PreferencesViewController::addPane(QWidget *pane, const QString &label)
+{
+    // A pane not shown must not count for the window's size, or no window could be smaller than
+    // the largest pane.
+    pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_stack->addWidget(pane);
+    const QSignalBlocker blocker(m_tabBar);
+    m_tabBar->addTab(label);
+    if (m_stack->count() == 1) {
+        pane->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_tabBar->setCurrentIndex(0);
+    }
+}
+
+QWidget *PreferencesViewController::currentPane() const
+{
+    return m_stack->currentWidget();
+}
+
+QWidget *PreferencesViewController::pane(int index) const
+{
+    return m_stack->widget(index);
+}
+
+int PreferencesViewController::paneCount() const
+{
+    return m_stack->count();
+}
+
+QSize PreferencesViewController::fittingSize(const QWidget *pane) const
+{
+    const QSize paneSize = pane ? pane->sizeHint().expandedTo(pane->minimumSizeHint()) : QSize();
+    const QSize tabs = m_tabBar->sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    return {std::max(tabs.width(), paneSize.width()) + margins.left() + margins.right(),
+            tabs.height() + layout()->spacing() + std::max(paneSize.height(), 0) + margins.top() +
+                margins.bottom()};
+}
+
+void PreferencesViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The first appearance takes the size of the pane shown, before the user switches.
+    if (m_isLoaded)
+        return;
+    m_isLoaded = true;
+    resizeWindow(fittingSize(currentPane()), false, currentPane());
+}
+
+void PreferencesViewController::selectPane(int index)
+{
+    QWidget *next = m_stack->widget(index);
+    if (!next)
+        return;
+    for (int i = 0; i < m_stack->count(); ++i) {
+        const auto policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_stack->widget(i)->setSizePolicy(policy, policy);
+    }
+    m_stack->setCurrentWidget(next);
+    resizeWindow(fittingSize(next), m_duration.count() > 0, next);
+    // A pane may still grow after it is shown (texts laid out late, rows added); it is fitted
+    // once more when that has settled.
+    const QPointer<QWidget> shown(next);
+    QTimer::singleShot(m_refitDelay, this, [this, shown] {
+        if (shown && currentPane() == shown)
+            fitWindow(shown);
+    });
+}
+
+void PreferencesViewController::fitWindow(QWidget *pane)
+{
+    resizeWindow(fittingSize(pane), false, pane);
+}
+
+void PreferencesViewController::resizeWindow(const QSize &size, bool animated, QWidget *pane)
+{
+    QWidget *target = window();
+    // The window's minimum size follows the pane shown only once its layout has seen the new
+    // size policies; a stale one would keep the window from shrinking.
+    if (QLayout *windowLayout = target->layout())
+        windowLayout->activate();
+    const QRect before = target->geometry();
+    // The top-left corner stays where it is; only width and height change.
+    const QRect after(before.topLeft(), size);
+    if (m_animation)
+        m_animation->stop();
+    if (!animated || !target->isVisible()) {
+        // A resize that ends an animated one shows the panes at once.
+        m_stack->setGraphicsEffect(nullptr);
+        target->setGeometry(after);
+        Q_EMIT paneFitted(pane);
+        return;
+    }
+    if (!m_animation)
+        m_animation = new QPropertyAnimation(target, "geometry", this);
+    m_animation->disconnect(this);
+    m_animation->setDuration(int(m_duration.count()));
+    m_animation->setStartValue(before);
+    m_animation->setEndValue(after);
+    // The panes stay out of sight while the window changes its size, and fade in afterwards.
+    auto *veil = new QGraphicsOpacityEffect;
+    veil->setOpacity(0);
+    m_stack->setGraphicsEffect(veil);
+    const QPointer<QWidget> shown(pane);
+    connect(m_animation, &QPropertyAnimation::finished, this, [this, shown] {
+        revealPanes();
+        if (shown)
+            Q_EMIT paneFitted(shown);
+    });
+    m_animation->start();
+}
+
+void PreferencesViewController::revealPanes()
+{
+    auto *veil = qobject_cast<QGraphicsOpacityEffect *>(m_stack->graphicsEffect());
+    if (!veil)
+        return;
+    auto *fade = new QPropertyAnimation(veil, "opacity", veil);
+    fade->setDuration(int(m_duration.count()));
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    // Drawing through the effect costs on every paint; it goes once the panes are shown.
+    connect(fade, &QPropertyAnimation::finished, m_stack, [this, veil] {
+        if (m_stack->graphicsEffect() == veil)
+            m_stack->setGraphicsEffect(nullptr);
+    });
+    fade->start();
+}
+
+PreferencesWindowController::PreferencesWindowController(PreferencesServices services,
+                                                         QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_services(std::move(services))
+    , m_viewController(new PreferencesViewController(this))
+{
+    setWindowTitle(LocalizedStrings::preferencesTitle());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_viewController);
+    m_viewController->addPane(new PreferencesGeneralViewController(m_services),
+                              LocalizedStrings::preferencesGeneral());
+    m_viewController->addPane(new PreferencesUpdatesViewController(m_services),
+                              LocalizedStrings::preferencesUpdates());
+    m_viewController->addPane(new PreferencesExportViewController(m_services),
+                              LocalizedStrings::preferencesExportTitle());
+    m_viewController->addPane(new NewPaymentsPreferencesViewController,
+                              LocalizedStrings::preferencesNewPaymentTitle());
+    // The localized window title replaces the one the window was made with.
+    setWindowTitle(LocalizedStrings::preferencesWindowTitle());
+}
+
+void showPreferencesWindow(const PreferencesServices &services)
+{
+    static QPointer<PreferencesWindowController> s_window;
+    if (!s_window)
+        s_window = new PreferencesWindowController(services);
+    s_window->show();
+    s_window->raise();
+    s_window->activateWindow();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,726 @@
+#include "entryfixture.h"
+
+#include <entry/fieldserrorviewcontroller.h>
+#include <entry/internationalpaymentviewcontroller.h>
+#include <entry/nationalpaymenttypeviewcontroller.h>
+#include <entry/orangepaymenttypeviewcontroller.h>
+#include <entry/paymentdetailsviewcontroller.h>
+#include <entry/paymentdetailswindowcontroller.h>
+#include <entry/paymentformscenes.h>
+#include <entry/paymentmetadataviewcontroller.h>
+#include <entry/paymentviewmodel.h>
+#include <entry/qrpaymenttypeviewcotroller.h>
+#include <entry/redpaymenttypeviewcontroller.h>
+#include <model/basepayment.h>
+#include <model/address.h>
+#include <model/debitaccount.h>
+#include <platform/undomanager.h>
+#include <platform/userdefaults.h>
+#include <rules/masterdatacontext.h>
+#include <ui/errordatepicker.h>
+#include <ui/errorpopupbutton.h>
+#include <ui/errortextfield.h>
+#include <ui/localizedstrings.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using namespace std::chrono_literals;
+
+QList<Payment *> storedPayments(platform::ObjectContext &context)
+{
+    QList<Payment *> payments;
+    const auto fetched = context.fetch(Payment::fetchRequest());
+    if (fetched) {
+        for (platform::ManagedObject *object : *fetched) {
+            if (auto *payment = dynamic_cast<Payment *>(object))
+                payments.append(payment);
+        }
+    }
+    return payments;
+}
+
+std::optional<QString> hintText(const ErrorDisplayable *control)
+{
+    const auto hint = control->hint();
+    return hint ? std::optional(hint->text) : std::nullopt;
+}
+
+void type(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+class PaymentDetails : public ::testing::Test {
+protected:
+    PaymentDetails()
+    {
+        registerPaymentFormScenes();
+        platform::UserDefaults::standard().remove(FieldsErrorViewController::dontShowDefaultKey());
+        debit = fixture.account(u"Hauptkonto"_s, u"CH9300762011623852957"_s, true);
+        debit->setIsDone(true);
+        debit->setIsActive(true);
+        other = fixture.account(u"Lohnkonto"_s, u"CH5604835012345678009"_s);
+        other->setIsDone(true);
+        other->setIsActive(true);
+    }
+
+    /// A window editing \a model, shown.
+    PaymentDetailsViewController *open(PaymentViewModel *model)
+    {
+        details = std::make_unique<PaymentDetailsViewController>();
+        details->setShouldValidateWhenAppear(false);
+        // One undo step for each change, whatever the turns of the event loop.
+        details->undoManager()->setGroupsByEvent(false);
+        details->setPaymentViewModel(model);
+        details->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(details.get()));
+        return details.get();
+    }
+
+    PaymentViewModel *newPayment(PaymentViewType viewType)
+    {
+        auto *model = new PaymentViewModel(PaymentViewModel::Value::forPayment(), *fixture.context);
+        model->setType(viewType);
+        // A Monday, after the pinned today.
+        model->setExecutionDate(QDateTime(QDate(2025, 2, 3), QTime(0, 0)));
+        return model;
+    }
+
+    void chooseAccount(DebitAccount *account)
+    {
+        ErrorPopUpButton *popup = details->metadataViewController()->debitAccountButton();
+        const int index = popup->findText(account->name().value_or(QString()));
+        ASSERT_GE(index, 0);
+        popup->setCurrentIndex(index);
+        Q_EMIT popup->activated(index);
+    }
+
+    void fillAddress(PaymentTypeViewController &form, const QString &name, const QString &street,
+                     const QString &postalCode, const QString &city)
+    {
+        type(form.firstAddressNameField(), name);
+        type(form.firstAddressStreetField(), street);
+        type(form.firstAddressPostalCodeField(), postalCode);
+        type(form.firstAddressCityField(), city);
+    }
+
+    test::EntryFixture fixture;
+    DebitAccount *debit = nullptr;
+    DebitAccount *other = nullptr;
+    std::unique_ptr<PaymentDetailsViewController> details;
+};
+
+TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
+{
+    open(newPayment(PaymentViewType::qr));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    EXPECT_EQ(details->saveButton()->text(), LocalizedStrings::lookup(u"general.button.create"_s));
+    // A new payment offers to become a template too.
+    EXPECT_TRUE(details->templateCheckboxButton()->isChecked());
+    EXPECT_EQ(details->templateCheckboxButton()->text(),
+              LocalizedStrings::lookup(u"payment_details.metadata.save_template_checkbox"_s));
+    // Another account brings a new form.
+    chooseAccount(other);
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    test::NotificationRecorder ended(paymentNotifications::didEndEditingFirstNumber);
+    type(metadata->creditorAccountField(), u"CH4431999123000889012"_s);
+    type(metadata->amountField(), u"1250.50"_s);
+    // Only this payment's forms hear that its creditor account was left.
+    EXPECT_EQ(ended.senders, QList<const void *>{details->paymentViewModel()});
+    fillAddress(*form, u"Robert Schneider AG"_s, u"Rue du Lac"_s, u"2501"_s, u"Biel"_s);
+    type(form->secondAddressNameField(), u"Pia Rutschmann"_s);
+    type(form->currencyField(), u"eur"_s);
+    type(form->referenceField(), u"rf18539007547034"_s);
+    type(form->messageField(), u"Rechnung 4711"_s);
+    // The reference shows in its groups once its editing has ended.
+    EXPECT_EQ(form->referenceField()->text(), u"RF18 0000 0000 0539 0075 4703 4"_s);
+
+    details->saveButton()->click();
+    EXPECT_FALSE(details->isVisible());
+
+    const QList<Payment *> payments = storedPayments(*fixture.context);
+    ASSERT_EQ(payments.size(), 1);
+    const PaymentViewModel stored(PaymentViewModel::Value::forPayment(payments.first()),
+                                  *fixture.context);
+    EXPECT_EQ(stored.type(), PaymentViewType::qr);
+    EXPECT_EQ(stored.debitAccount(), other);
+    EXPECT_EQ(stored.firstNumber().remove(u' '), u"CH4431999123000889012"_s);
+    EXPECT_EQ(stored.amount(), *platform::Decimal::fromString(u"1250.50"_s));
+    EXPECT_EQ(stored.currencyCode(), u"EUR"_s);
+    EXPECT_EQ(stored.referenceNumber().remove(u' '), u"RF1800000000053900754703 4"_s.remove(u' '));
+    EXPECT_EQ(stored.message(), u"Rechnung 4711"_s);
+    EXPECT_EQ(stored.firstAddress()->name(), u"Robert Schneider AG"_s);
+    EXPECT_EQ(stored.firstAddress()->street(), u"Rue du Lac"_s);
+    EXPECT_EQ(stored.firstAddress()->postalCode(), u"2501"_s);
+    EXPECT_EQ(stored.firstAddress()->city(), u"Biel"_s);
+    EXPECT_EQ(stored.secondAddress()->name(), u"Pia Rutschmann"_s);
+}
+
+TEST_F(PaymentDetails, ANationalMessageKeepsItsFilledLinesAndOneUndoRestoresIt)
+{
+    open(newPayment(PaymentViewType::national));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<NationalPaymentTypeViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    PaymentViewModel *model = details->paymentViewModel();
+    model->setMessage(u"Erste\n\nDritte\nVierte"_s);
+    EXPECT_EQ(form->firstMessageField()->text(), u"Erste"_s);
+    EXPECT_TRUE(form->secondMessageField()->text().isEmpty());
+    EXPECT_EQ(form->thridMessageField()->text(), u"Dritte"_s);
+
+    // No line takes more than 34 characters.
+    type(form->secondMessageField(), QString(40, u'x'));
+    EXPECT_EQ(form->secondMessageField()->text().size(), 34);
+    form->thridMessageField()->setFocus();
+    EXPECT_EQ(model->message(), u"Erste\n"_s + QString(34, u'x') + u"\nDritte"_s);
+
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_EQ(model->message(), u"Erste\n\nDritte\nVierte"_s);
+    EXPECT_TRUE(form->secondMessageField()->text().isEmpty());
+
+    // Saving writes the national payment with its creditor and bank.
+    type(details->metadataViewController()->creditorAccountField(), u"CH9300762011623852957"_s);
+    type(details->metadataViewController()->amountField(), u"80"_s);
+    fillAddress(*form, u"Muster AG"_s, u"Bahnhofstrasse 1"_s, u"3000"_s, u"Bern"_s);
+    type(form->secondAddressNameField(), u"UBS"_s);
+    type(form->secondAddressPostalCodeField(), u"8098"_s);
+    type(form->secondAddressCityField(), u"Bern"_s);
+    details->saveButton()->click();
+    const QList<Payment *> payments = storedPayments(*fixture.context);
+    ASSERT_EQ(payments.size(), 1);
+    const PaymentViewModel stored(PaymentViewModel::Value::forPayment(payments.first()),
+                                  *fixture.context);
+    EXPECT_EQ(stored.type(), PaymentViewType::national);
+    EXPECT_EQ(stored.secondAddress()->name(), u"UBS"_s);
+    // Leaving the third line's field ended its editing: the filled lines only.
+    EXPECT_EQ(stored.message(), u"Erste\nDritte"_s);
+}
+
+TEST_F(PaymentDetails, AnInvalidEntryShowsItsErrorsAndSavesNothing)
+{
+    open(newPayment(PaymentViewType::qr));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    chooseAccount(debit);
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(metadata->creditorAccountField(), u"CH44 3199 9123 0008 8901 3"_s);
+    type(form->referenceField(), u"12"_s);
+    details->saveButton()->click();
+
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+    EXPECT_EQ(hintText(metadata->creditorAccountField()),
+              LocalizedStrings::lookup(u"create_payments.error.national.account"_s));
+    EXPECT_EQ(hintText(dynamic_cast<ErrorDisplayable *>(metadata->amountField())),
+              LocalizedStrings::lookup(u"create_payments.error.little_amount"_s));
+    EXPECT_EQ(hintText(form->referenceField()),
+              LocalizedStrings::lookup(u"create_payments.error.orange.reference_invalid"_s));
+    EXPECT_EQ(hintText(form->firstAddressNameField()),
+              LocalizedStrings::lookup(u"create_payments.error.name"_s));
+    EXPECT_EQ(hintText(metadata->debitAccountButton()), std::nullopt);
+    // A sheet says that fields need attention, until the user turns it off.
+    const auto sheets = details->findChildren<FieldsErrorViewController *>();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_TRUE(sheets.first()->isVisible());
+    sheets.first()->findChild<QCheckBox *>()->click();
+    sheets.first()->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Mended, the field loses its error at the next save.
+    type(metadata->amountField(), u"10"_s);
+    details->saveButton()->click();
+    EXPECT_TRUE(details->findChildren<FieldsErrorViewController *>().isEmpty());
+    platform::UserDefaults::standard().remove(FieldsErrorViewController::dontShowDefaultKey());
+    EXPECT_EQ(hintText(dynamic_cast<ErrorDisplayable *>(metadata->amountField())), std::nullopt);
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+}
+
+TEST_F(PaymentDetails, CancelLeavesTheStoredPaymentAsItWas)
+{
+    Payment *payment = Payment::insertNew(*fixture.context);
+    payment->setDebitAccount(debit);
+    payment->setRawViewType(qint32(PaymentViewType::qr));
+    payment->setAmount(*platform::Decimal::fromString(u"5"_s));
+    payment->setMessage(u"Alt"_s);
+    ASSERT_TRUE(fixture.context->save().has_value());
+
+    open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+    EXPECT_EQ(details->saveButton()->text(), LocalizedStrings::lookup(u"general.button.save"_s));
+    EXPECT_FALSE(details->templateCheckboxButton()->isChecked());
+    EXPECT_EQ(details->templateCheckboxButton()->text(),
+              LocalizedStrings::lookup(u"payment_details.metadata.update_template_checkbox"_s));
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->messageField()->text(), u"Alt"_s);
+    type(form->messageField(), u"Neu"_s);
+    type(details->metadataViewController()->amountField(), u"99"_s);
+    form->firstAddressNameField()->setFocus();
+    EXPECT_EQ(details->paymentViewModel()->message(), u"Neu"_s);
+
+    QTest::keyClick(form->firstAddressNameField(), Qt::Key_Escape);
+    EXPECT_FALSE(details->isVisible());
+    EXPECT_EQ(payment->message(), u"Alt"_s);
+    EXPECT_EQ(payment->amount(), *platform::Decimal::fromString(u"5"_s));
+    EXPECT_FALSE(fixture.context->hasChanges());
+}
+
+TEST_F(PaymentDetails, SaveDoesNothingWhileSubmitIsDisabled)
+{
+    open(newPayment(PaymentViewType::qr));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(details->metadataViewController()->creditorAccountField(), u"CH9300762011623852957"_s);
+    type(details->metadataViewController()->amountField(), u"12"_s);
+    fillAddress(*form, u"Muster AG"_s, u"Weg 1"_s, u"3000"_s, u"Bern"_s);
+
+    details->disableSubmit(2000ms);
+    EXPECT_FALSE(details->saveButton()->isEnabled());
+    details->saveAction();
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+    // Nothing was checked either.
+    EXPECT_EQ(hintText(form->firstAddressNameField()), std::nullopt);
+
+    QSignalSpy over(details->submitTimer(), &QTimer::timeout);
+    details->submitTimer()->start(0);
+    ASSERT_TRUE(over.wait());
+    EXPECT_TRUE(details->saveButton()->isEnabled());
+    details->saveButton()->click();
+    EXPECT_EQ(storedPayments(*fixture.context).size(), 1);
+}
+
+TEST_F(PaymentDetails, ChangingTheTypeOfAnEmptyFormSwapsTheFormAndUndoSwapsItBack)
+{
+    open(newPayment(PaymentViewType::qr));
+    QComboBox *types = details->metadataViewController()->typeButton();
+    const int national =
+        types->findText(LocalizedStrings::lookup(u"payment_details.metadata.types.national"_s));
+    ASSERT_GE(national, 0);
+    types->setCurrentIndex(national);
+    Q_EMIT types->activated(national);
+    EXPECT_EQ(details->paymentViewModel()->type(), PaymentViewType::national);
+    EXPECT_NE(dynamic_cast<NationalPaymentTypeViewController *>(details->controller()), nullptr);
+
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_EQ(details->paymentViewModel()->type(), PaymentViewType::qr);
+    EXPECT_NE(dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller()), nullptr);
+    EXPECT_EQ(types->currentText(),
+              LocalizedStrings::lookup(u"payment_details.metadata.types.qr"_s));
+}
+
+TEST_F(PaymentDetails, TheWindowClosesWhenItsPaymentIsTrashedOrDeletedElsewhere)
+{
+    Payment *payment = Payment::insertNew(*fixture.context);
+    payment->setDebitAccount(debit);
+    payment->setRawViewType(qint32(PaymentViewType::national));
+    payment->setIsActive(true);
+    ASSERT_TRUE(fixture.context->save().has_value());
+    fixture.context->processPendingChanges();
+
+    open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+    payment->setMessage(u"Anders"_s);
+    fixture.context->processPendingChanges();
+    EXPECT_TRUE(details->isVisible());
+    payment->setIsActive(false);
+    fixture.context->processPendingChanges();
+    EXPECT_FALSE(details->isVisible());
+
+    open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+    fixture.context->deleteObject(payment);
+    fixture.context->processPendingChanges();
+    EXPECT_FALSE(details->isVisible());
+}
+
+TEST_F(PaymentDetails, TheTemplateCheckboxMakesATemplateWithoutThePaymentData)
+{
+    open(newPayment(PaymentViewType::qr));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(details->metadataViewController()->creditorAccountField(), u"CH9300762011623852957"_s);
+    type(details->metadataViewController()->amountField(), u"12"_s);
+    fillAddress(*form, u"Muster AG"_s, u"Weg 1"_s, u"3000"_s, u"Bern"_s);
+    type(form->messageField(), u"Nur hier"_s);
+    details->templateCheckboxButton()->setChecked(true);
+    details->saveButton()->click();
+
+    ASSERT_EQ(storedPayments(*fixture.context).size(), 1);
+    const auto templates = fixture.context->fetch(PaymentTemplate::fetchRequest());
+    ASSERT_TRUE(templates.has_value());
+    ASSERT_EQ(templates->size(), 1);
+    auto *made = dynamic_cast<PaymentTemplate *>(templates->first());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->message().value_or(QString()), QString());
+    EXPECT_EQ(made->creditorAddress() ? made->creditorAddress()->name() : std::nullopt,
+              std::optional(u"Muster AG"_s));
+}
+
+TEST_F(PaymentDetails, TheWindowIsTitledAfterItsPaymentAndReopensWhereItWasClosed)
+{
+    platform::UserDefaults::standard().remove(PaymentDetailsWindowController::frameSaveName());
+    auto first = std::make_unique<PaymentDetailsWindowController>();
+    auto *content = dynamic_cast<PaymentDetailsViewController *>(first->contentViewController());
+    ASSERT_NE(content, nullptr);
+    content->setShouldValidateWhenAppear(false);
+    content->setPaymentViewModel(newPayment(PaymentViewType::qr));
+    first->showWindow();
+    EXPECT_EQ(first->windowTitle(),
+              LocalizedStrings::lookup(u"payment_details.title.payment.new"_s));
+    first->move(123, 145);
+    const QPoint corner = first->frameGeometry().topLeft();
+    first->close();
+
+    auto second = std::make_unique<PaymentDetailsWindowController>();
+    auto *edited = dynamic_cast<PaymentDetailsViewController *>(second->contentViewController());
+    edited->setShouldValidateWhenAppear(false);
+    edited->setPaymentViewModel(
+        new PaymentViewModel(PaymentViewModel::Value::forTemplate(), *fixture.context));
+    second->showWindow();
+    EXPECT_EQ(second->windowTitle(),
+              LocalizedStrings::lookup(u"payment_details.title.template.new"_s));
+    EXPECT_EQ(second->frameGeometry().topLeft(), corner);
+    second->close();
+    platform::UserDefaults::standard().remove(PaymentDetailsWindowController::frameSaveName());
+}
+
+TEST_F(PaymentDetails, AnOrangeSlipWithItsReferenceIsStored)
+{
+    open(newPayment(PaymentViewType::orange));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<OrangePaymentTypeViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(details->metadataViewController()->creditorAccountField(), u"01-162-8"_s);
+    type(details->metadataViewController()->amountField(), u"10"_s);
+    type(form->referenceField(), u"210000000003139471430009017"_s);
+    form->firstAddressNameField()->setFocus();
+    EXPECT_EQ(form->referenceField()->text(), u"21 00000 00003 13947 14300 09017"_s);
+    EXPECT_FALSE(form->euroSignView()->isVisibleTo(form));
+    details->paymentViewModel()->setCurrencyCode(u"Eur"_s);
+    EXPECT_TRUE(form->euroSignView()->isVisibleTo(form));
+    details->paymentViewModel()->setCurrencyCode(u"CHF"_s);
+    details->saveButton()->click();
+
+    const QList<Payment *> payments = storedPayments(*fixture.context);
+    ASSERT_EQ(payments.size(), 1);
+    const PaymentViewModel stored(PaymentViewModel::Value::forPayment(payments.first()),
+                                  *fixture.context);
+    EXPECT_EQ(stored.type(), PaymentViewType::orange);
+    EXPECT_EQ(stored.referenceNumber().remove(u' '), u"210000000003139471430009017"_s);
+    EXPECT_EQ(stored.firstNumber(), u"01-162-8"_s);
+}
+
+TEST_F(PaymentDetails, ARedSlipLimitsItsLinesByTheFormatAndKeepsATypedIBAN)
+{
+    other->setRawFormat(2);
+    debit->setRawFormat(1);
+    open(newPayment(PaymentViewType::red));
+    chooseAccount(other);
+    auto *form = dynamic_cast<RedPaymentTypeViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(form->messageField(0), QString(40, u'a'));
+    EXPECT_EQ(form->messageField(0)->text().size(), 28);
+
+    // Any text reaches the model as typed; the check comes with the save.
+    type(form->ibanNumberField(), u"DE89370400440532013000"_s);
+    form->messageField(1)->setFocus();
+    EXPECT_EQ(details->paymentViewModel()->secondNumber().remove(u' '),
+              u"DE89370400440532013000"_s);
+    EXPECT_EQ(details->paymentViewModel()->message(), QString(28, u'a'));
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_TRUE(details->paymentViewModel()->secondNumber().isEmpty());
+    EXPECT_TRUE(form->ibanNumberField()->text().isEmpty());
+
+    chooseAccount(debit);
+    form = dynamic_cast<RedPaymentTypeViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(form->messageField(0), QString(40, u'a'));
+    EXPECT_EQ(form->messageField(0)->text().size(), 34);
+}
+
+TEST_F(PaymentDetails, TheAccountPopupFollowsTheStoreAndHasNoChoiceForTemplates)
+{
+    open(newPayment(PaymentViewType::qr));
+    chooseAccount(other);
+    ErrorPopUpButton *popup = details->metadataViewController()->debitAccountButton();
+    ASSERT_EQ(popup->count(), 2);
+    DebitAccount *added = fixture.account(u"Alpha"_s, u"CH5604835012345678009"_s);
+    added->setIsDone(true);
+    added->setIsActive(true);
+    fixture.context->processPendingChanges();
+    ASSERT_EQ(popup->count(), 3);
+    EXPECT_EQ(popup->itemText(0), u"Alpha"_s);
+    EXPECT_EQ(popup->currentText(), u"Lohnkonto"_s);
+    EXPECT_EQ(details->paymentViewModel()->debitAccount(), other);
+
+    open(new PaymentViewModel(PaymentViewModel::Value::forTemplate(), *fixture.context));
+    popup = details->metadataViewController()->debitAccountButton();
+    EXPECT_EQ(popup->currentIndex(), 0);
+    EXPECT_EQ(popup->currentText(),
+              LocalizedStrings::lookup(u"payment_details.metadata.automatic_number"_s));
+    EXPECT_FALSE(popup->isEnabled());
+    EXPECT_EQ(details->paymentViewModel()->debitAccount(), nullptr);
+    EXPECT_EQ(hintText(popup), std::nullopt);
+    EXPECT_TRUE(details->metadataViewController()->titleField()->isVisibleTo(details.get()));
+    EXPECT_FALSE(details->templateCheckboxButton()->isVisibleTo(details.get()));
+}
+
+TEST_F(PaymentDetails, UndoRestoresTheVeryAccountAndCurrencyChosenBefore)
+{
+    // Two accounts of one name: the choice and its undo go by the account, not by its name.
+    DebitAccount *twin = fixture.account(u"Lohnkonto"_s, u"CH9300762011623852957"_s);
+    twin->setIsDone(true);
+    twin->setIsActive(true);
+    PaymentViewModel *model = newPayment(PaymentViewType::national);
+    model->setCurrencyCode(u"USD"_s);
+    open(model);
+    ErrorPopUpButton *accounts = details->metadataViewController()->debitAccountButton();
+    const int first = accounts->findText(u"Lohnkonto"_s);
+    ASSERT_GE(first, 0);
+    accounts->setCurrentIndex(first + 1);
+    Q_EMIT accounts->activated(first + 1);
+    DebitAccount *chosen = model->debitAccount();
+    ASSERT_TRUE(chosen == other || chosen == twin);
+    accounts->setCurrentIndex(first);
+    Q_EMIT accounts->activated(first);
+    EXPECT_NE(model->debitAccount(), chosen);
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_EQ(model->debitAccount(), chosen);
+    EXPECT_EQ(accounts->currentIndex(), first + 1);
+
+    // The currency comes back by its code.
+    ErrorPopUpButton *currencies = details->metadataViewController()->currencyButton();
+    EXPECT_EQ(currencies->currentText(), u"USD"_s);
+    const int euro = currencies->findText(u"EUR"_s);
+    currencies->setCurrentIndex(euro);
+    Q_EMIT currencies->activated(euro);
+    EXPECT_EQ(model->currencyCode(), u"EUR"_s);
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_EQ(model->currencyCode(), u"USD"_s);
+    EXPECT_EQ(currencies->currentText(), u"USD"_s);
+}
+
+TEST_F(PaymentDetails, ChangingTheTypeOfAFilledFormAsksFirst)
+{
+    open(newPayment(PaymentViewType::qr));
+    PaymentViewModel *model = details->paymentViewModel();
+    model->setFirstNumber(u"CH9300762011623852957"_s);
+    QComboBox *types = details->metadataViewController()->typeButton();
+    const int national =
+        types->findText(LocalizedStrings::lookup(u"payment_details.metadata.types.national"_s));
+    const auto choose = [&] {
+        types->setCurrentIndex(national);
+        Q_EMIT types->activated(national);
+        auto *alert = details->findChild<QMessageBox *>();
+        EXPECT_NE(alert, nullptr);
+        return alert;
+    };
+
+    const auto press = [](QMessageBox *alert, QMessageBox::ButtonRole role) {
+        for (QAbstractButton *button : alert->buttons()) {
+            if (alert->buttonRole(button) == role)
+                return button->click();
+        }
+        ADD_FAILURE() << "no button of the role";
+    };
+
+    QMessageBox *alert = choose();
+    ASSERT_NE(alert, nullptr);
+    press(alert, QMessageBox::RejectRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->type(), PaymentViewType::qr);
+    EXPECT_EQ(types->currentText(),
+              LocalizedStrings::lookup(u"payment_details.metadata.types.qr"_s));
+    EXPECT_EQ(model->firstNumber(), u"CH9300762011623852957"_s);
+
+    alert = choose();
+    ASSERT_NE(alert, nullptr);
+    press(alert, QMessageBox::AcceptRole);
+    EXPECT_EQ(model->type(), PaymentViewType::national);
+    EXPECT_TRUE(model->firstNumber().isEmpty());
+    EXPECT_NE(dynamic_cast<NationalPaymentTypeViewController *>(details->controller()), nullptr);
+}
+
+TEST_F(PaymentDetails, AnArchivedPaymentKeepsItsAccountEvenAnInactiveOne)
+{
+    Payment *payment = Payment::insertNew(*fixture.context);
+    payment->setDebitAccount(other);
+    payment->setRawViewType(qint32(PaymentViewType::qr));
+    payment->setInArchive(true);
+    other->setIsActive(false);
+    ASSERT_TRUE(fixture.context->save().has_value());
+
+    open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+    ErrorPopUpButton *popup = details->metadataViewController()->debitAccountButton();
+    EXPECT_EQ(popup->currentText(), u"Lohnkonto"_s);
+    EXPECT_FALSE(popup->isEnabled());
+    EXPECT_EQ(details->paymentViewModel()->debitAccount(), other);
+    EXPECT_EQ(hintText(popup), std::nullopt);
+}
+
+TEST_F(PaymentDetails, ARedSlipsIBANIsCheckedWithoutHoldingTheWindow)
+{
+    open(newPayment(PaymentViewType::red));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<RedPaymentTypeViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(details->metadataViewController()->creditorAccountField(), u"01-162-8"_s);
+    type(details->metadataViewController()->amountField(), u"10"_s);
+    fillAddress(*form, u"Post AG"_s, u"Weg 1"_s, u"3000"_s, u"Bern"_s);
+    type(form->secondAddressNameField(), u"Pia Rutschmann"_s);
+    type(form->secondAddressPostalCodeField(), u"3000"_s);
+    type(form->secondAddressCityField(), u"Bern"_s);
+    // No bank of the master data has its clearing number.
+    type(form->ibanNumberField(), u"ch9300762011623852957"_s);
+    EXPECT_EQ(form->ibanNumberField()->text(), u"CH93 0076 2011 6238 5295 7"_s);
+    details->saveButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ibanNumberField()->hint().has_value(); }));
+    EXPECT_EQ(hintText(form->ibanNumberField()),
+              LocalizedStrings::lookup(u"debit_account.account_number.is_invalid"_s));
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+}
+
+TEST_F(PaymentDetails, TheCurrencyPopupOffersWhatThePaymentTypeAllows)
+{
+    PaymentViewModel *model = newPayment(PaymentViewType::qr);
+    model->setCurrencyCode(u"usd"_s);
+    open(model);
+    ErrorPopUpButton *currencies = details->metadataViewController()->currencyButton();
+    // A QR bill is paid in francs or euros; a type's own rule replaces the currency silently.
+    ASSERT_EQ(currencies->count(), 2);
+    EXPECT_EQ(currencies->itemText(0), u"CHF"_s);
+    EXPECT_EQ(currencies->itemText(1), u"EUR"_s);
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s);
+    EXPECT_EQ(currencies->currentText(), u"CHF"_s);
+    EXPECT_EQ(details->window()->findChild<QMessageBox *>(), nullptr);
+
+    // A national payment from an account of another bank than the postal bank may use any
+    // common currency.
+    QComboBox *types = details->metadataViewController()->typeButton();
+    const int national =
+        types->findText(LocalizedStrings::lookup(u"payment_details.metadata.types.national"_s));
+    types->setCurrentIndex(national);
+    Q_EMIT types->activated(national);
+    EXPECT_GT(currencies->count(), 100);
+    EXPECT_EQ(currencies->itemText(1), u"EUR"_s);
+    EXPECT_GE(currencies->findText(u"USD"_s), 2);
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s);
+}
+
+TEST_F(PaymentDetails, AnExecutionDateBeyondWhatTheBankTakesIsWarnedOf)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    ASSERT_NE(masterData, nullptr);
+    platform::ManagedObject *setting = masterData->insertObject(u"ConfigurationEntity"_s);
+    setting->setValue(u"name"_s, u"executionDateValidity"_s);
+    setting->setValue(u"defaultValue"_s, QVariant::fromValue(platform::Decimal(5)));
+    ASSERT_TRUE(masterData->save().has_value());
+
+    PaymentViewModel *model = newPayment(PaymentViewType::qr);
+    open(model);
+    ErrorDatePicker *picker = details->metadataViewController()->executionDatePicker();
+    EXPECT_EQ(hintText(picker), std::nullopt);
+    model->setExecutionDate(QDateTime(QDate(2025, 2, 10), QTime(0, 0)));
+    const Hint warning{Hint::State::warning,
+                       LocalizedStrings::formatInt(u"payments_details.bank_allowed_days"_s, 5)};
+    EXPECT_EQ(picker->hint(), warning);
+    // A failed check keeps the warning beside its errors.
+    details->validateFields();
+    EXPECT_EQ(picker->hint(), warning);
+    model->setExecutionDate(QDateTime(QDate(2025, 2, 4), QTime(0, 0)));
+    EXPECT_EQ(hintText(picker), std::nullopt);
+}
+
+TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCountry)
+{
+    debit->setRawFormat(1);
+    open(newPayment(PaymentViewType::international));
+    chooseAccount(debit);
+    auto *form = dynamic_cast<InternationalPaymentViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    PaymentViewModel *model = details->paymentViewModel();
+    EXPECT_EQ(model->currencyCode(), u"EUR"_s);
+    EXPECT_TRUE(form->isUrgentCheckbox()->isEnabled());
+    EXPECT_EQ(form->popupButton()->count(), 3);
+
+    // In bank-identification mode the IBAN's country becomes the bank's.
+    form->identificationPopUp()->setCurrentIndex(1);
+    Q_EMIT form->identificationPopUp()->activated(1);
+    ASSERT_FALSE(model->isCreditorAgentIDIsBIC());
+    type(details->metadataViewController()->creditorAccountField(), u"DE89370400440532013000"_s);
+    type(details->metadataViewController()->amountField(), u"300"_s);
+    EXPECT_EQ(model->countryCode(), u"DE"_s);
+    EXPECT_TRUE(form->secondAddressNameField()->isVisibleTo(form));
+
+    // By BIC the bank's address goes, and one undo brings the mode back.
+    form->identificationPopUp()->setCurrentIndex(0);
+    Q_EMIT form->identificationPopUp()->activated(0);
+    EXPECT_TRUE(model->isCreditorAgentIDIsBIC());
+    EXPECT_FALSE(form->secondAddressNameField()->isVisibleTo(form));
+    EXPECT_EQ(form->bicTitleField()->text(),
+              LocalizedStrings::lookup(u"create_payments.international.bic"_s));
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_FALSE(model->isCreditorAgentIDIsBIC());
+    EXPECT_EQ(form->identificationPopUp()->currentIndex(), 1);
+    ASSERT_TRUE(details->undoManager()->redo());
+    EXPECT_TRUE(model->isCreditorAgentIDIsBIC());
+
+    type(form->bicField(), u"deutdeffxxx9"_s);
+    EXPECT_EQ(form->bicField()->text(), u"DEUTDEFFXXX"_s);
+    type(form->firstAddressNameField(), u"Muster GmbH"_s);
+    type(form->firstAddressCityField(), u"Berlin"_s);
+    type(form->messageField(0), u"Rechnung 12"_s);
+    details->saveButton()->click();
+
+    const QList<Payment *> payments = storedPayments(*fixture.context);
+    ASSERT_EQ(payments.size(), 1);
+    const PaymentViewModel stored(PaymentViewModel::Value::forPayment(payments.first()),
+                                  *fixture.context);
+    EXPECT_EQ(stored.type(), PaymentViewType::international);
+    EXPECT_TRUE(stored.isCreditorAgentIDIsBIC());
+    EXPECT_EQ(stored.creditorAgentID(), u"DEUTDEFFXXX"_s);
+    EXPECT_EQ(stored.firstNumber().remove(u' '), u"DE89370400440532013000"_s);
+    EXPECT_EQ(stored.currencyCode(), u"EUR"_s);
+    EXPECT_EQ(stored.message(), u"Rechnung 12"_s);
+    EXPECT_EQ(stored.firstAddress()->name(), u"Muster GmbH"_s);
+}
+
+TEST_F(PaymentDetails, AnInternationalPaymentFromADTAAccountCannotBeUrgent)
+{
+    debit->setRawFormat(1);
+    other->setRawFormat(2);
+    PaymentViewModel *model = newPayment(PaymentViewType::international);
+    open(model);
+    chooseAccount(debit);
+    model->setIsUrgent(true);
+    chooseAccount(other);
+    auto *form = dynamic_cast<InternationalPaymentViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->isUrgentCheckbox()->isEnabled());
+    EXPECT_FALSE(model->isUrgent());
+    // Three lines of 30 characters for a DTA file.
+    type(form->messageField(0), QString(40, u'm'));
+    EXPECT_EQ(form->messageField(0)->text().size(), 30);
+}
+
+} // namespace
+} // namespace tarnwick

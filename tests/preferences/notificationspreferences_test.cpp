@@ -1,0 +1,146 @@
+#include "preferencesfixture.h"
+#include "widgetclicks.h"
+
+#include <platform/desktopnotifications/notificationschedule.h>
+#include <platform/userdefaults.h>
+#include <preferences/notificationscreator.h>
+#include <preferences/notificationsettings.h>
+#include <preferences/notificationspreferences.h>
+#include <preferences/preferencesgeneralviewcontroller.h>
+
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using test::click;
+
+namespace keys = notificationKeys;
+
+QDateTime at(int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2024, month, day), QTime(hour, minute));
+}
+
+class NotificationsPreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::PreferencesFixture::pin(at(5, 20, 10));
+        defaults().setValue(keys::shouldCreateNotification, true);
+        // A payment of Monday 3 June announced on Friday 31 May at 12:00.
+        creator.addNotification(at(6, 3, 0), at(5, 31, 12));
+    }
+    static platform::UserDefaults &defaults() { return platform::UserDefaults::standard(); }
+    QList<QDateTime> pendingDates() const
+    {
+        QList<QDateTime> dates;
+        for (const auto &notification : schedule.pending())
+            dates.append(notification.date);
+        return dates;
+    }
+
+    test::PreferencesFixture fixture;
+    QTemporaryDir folder;
+    platform::NotificationSchedule schedule{folder.filePath(u"notifications.json"_s), nullptr};
+    NotificationsCreator creator{schedule};
+};
+
+TEST_F(NotificationsPreferencesTest, showsTheFallbacksAndStoresTheSwitchesAtOnce)
+{
+    defaults().remove(keys::shouldCreateNotification);
+    NotificationsPreferences section(creator);
+    EXPECT_FALSE(section.createReminder()->isChecked());
+    EXPECT_FALSE(section.createNotification()->isChecked());
+    EXPECT_FALSE(section.bankingDay()->isChecked());
+    EXPECT_EQ(section.daysInAdvance()->value(), 1);
+    EXPECT_EQ(section.timePicker()->time(), QTime(12, 0));
+
+    section.show();
+    for (QCheckBox *box :
+         {section.createReminder(), section.createNotification(), section.bankingDay()})
+        click(box);
+    EXPECT_EQ(defaults().value<bool>(keys::shouldCreateReminder), true);
+    EXPECT_EQ(defaults().value<bool>(keys::shouldCreateNotification), true);
+    EXPECT_EQ(defaults().value<bool>(keys::usePrevDayIfBankingDay), true);
+    click(section.bankingDay());
+    EXPECT_EQ(defaults().value<bool>(keys::usePrevDayIfBankingDay), false);
+    // Days and time wait for the pane to be left.
+    EXPECT_FALSE(defaults().contains(keys::daysInAdvance));
+    EXPECT_FALSE(defaults().contains(keys::time));
+
+    defaults().setValue(keys::daysInAdvance, qint64(4));
+    defaults().setValue(keys::time, 30600.0);
+    NotificationsPreferences stored(creator);
+    EXPECT_EQ(stored.daysInAdvance()->value(), 4);
+    EXPECT_EQ(stored.timePicker()->time(), QTime(8, 30));
+    EXPECT_TRUE(stored.createNotification()->isChecked());
+}
+
+TEST_F(NotificationsPreferencesTest, leavingThePaneStoresANewMomentAndShiftsThePendingNotifications)
+{
+    const struct {
+        const char *name;
+        int days;
+        QTime time;
+        qint64 storedDays;
+        double storedTime;
+        QDateTime moved;
+    } cases[] = {
+        {"earlier time", 1, QTime(9, 30), 1, 34200.0, at(5, 31, 9, 30)},
+        {"more days", 3, QTime(12, 0), 3, 43200.0, at(5, 29, 12)},
+        {"fewer days, later time", 0, QTime(17, 15), 0, 62100.0, at(6, 1, 17, 15)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PreferencesFixture::clearDefaults();
+        defaults().setValue(keys::shouldCreateNotification, true);
+        schedule.removeAll();
+        creator.addNotification(at(6, 3, 0), at(5, 31, 12));
+
+        PreferencesGeneralViewController pane{[this] {
+            PreferencesServices services;
+            services.notificationsCreator = &creator;
+            return services;
+        }()};
+        pane.show();
+        NotificationsPreferences *section = pane.notifications();
+        section->daysInAdvance()->setValue(c.days);
+        section->timePicker()->setTime(c.time);
+        EXPECT_FALSE(defaults().contains(keys::time));
+        pane.hide();
+
+        EXPECT_EQ(defaults().value<qint64>(keys::daysInAdvance), c.storedDays);
+        EXPECT_EQ(defaults().value<double>(keys::time), c.storedTime);
+        EXPECT_EQ(pendingDates(), QList<QDateTime>{c.moved});
+
+        // Leaving once more without a change stores and shifts nothing.
+        defaults().remove(keys::time);
+        pane.show();
+        pane.hide();
+        EXPECT_FALSE(defaults().contains(keys::time));
+        EXPECT_EQ(pendingDates(), QList<QDateTime>{c.moved});
+    }
+}
+
+TEST_F(NotificationsPreferencesTest, aChangeOfLessThanASecondStoresNothing)
+{
+    defaults().setValue(keys::time, 34200.5);
+    NotificationsPreferences section(creator);
+    section.timePicker()->setTime(QTime(9, 30, 1));
+    section.saveIfChanged();
+    EXPECT_EQ(defaults().value<double>(keys::time), 34200.5);
+    EXPECT_FALSE(defaults().contains(keys::daysInAdvance));
+    EXPECT_EQ(pendingDates(), QList<QDateTime>{at(5, 31, 12)});
+}
+
+} // namespace
+} // namespace tarnwick
