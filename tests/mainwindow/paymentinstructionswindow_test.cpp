@@ -201,6 +201,38 @@ TEST_F(PaymentInstructionsWindowTest, ListsOrdersWithTheirGroupsAndPaymentsAndFi
     EXPECT_EQ(rows().rowCount(), 2);
 }
 
+TEST_F(PaymentInstructionsWindowTest, FollowsOrdersMadeAndDeletedMeanwhile)
+{
+    openWindow();
+    window->searchField()->setText(u"miete"_s);
+    QSignalSpy reloaded(window->listController(), &PaymentInstructionsListViewController::reloaded);
+    window->searchWithField();
+    ASSERT_TRUE(reloaded.wait());
+    ASSERT_EQ(rows().rowCount(), 1);
+
+    order(side, {u"Miete Garage"_s}, 3);
+    settle();
+    EXPECT_EQ(rows().rowCount(), 2) << "the new order, under the search still in force";
+    context->deleteObject(mainOrder);
+    settle();
+    EXPECT_EQ(rows().rowCount(), 1);
+}
+
+TEST_F(PaymentInstructionsWindowTest, EditingAPaymentAsksFirstThenOpensIt)
+{
+    QList<Payment *> openedPayments;
+    openWindow();
+    window->setPaymentOpener(
+        [&openedPayments](Payment *payment) { openedPayments.append(payment); });
+    std::unique_ptr<QMenu> menu(window->buildContextMenu(paymentRow(1, 1)));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().constFirst()->text(), text("general.button.edit"));
+    menu->actions().constFirst()->trigger();
+    settle();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(openedPayments, QList<Payment *>{sideOrder->payments().at(1)});
+}
+
 TEST_F(PaymentInstructionsWindowTest, OneAccountHidesTheAccountList)
 {
     context->deleteObject(sideOrder);
