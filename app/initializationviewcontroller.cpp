@@ -41,13 +41,7 @@ InitializationViewController::InitializationViewController(ExternalDataHelper &h
 
 QUrl InitializationViewController::serverAddress(const platform::UserDefaults &defaults)
 {
-    const auto stored = defaults.value<QString>(u"masterdata.server_url"_s);
-    if (stored) {
-        const QUrl address(*stored);
-        if (address.isValid() && !address.scheme().isEmpty())
-            return address;
-    }
-    return masterDataBaseAddress();
+    return configuredMasterDataAddress(defaults);
 }
 
 void InitializationViewController::run(Done done)

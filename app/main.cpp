@@ -19,8 +19,13 @@
 #include <import/importenvironment.h>
 #include <import/loadoldscenes.h>
 #include <import/loadoldwizard.h>
+#include <masterdata/appversionchecker.h>
+#include <masterdata/checkversionviewcontroller.h>
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdataproviders.h>
+#include <masterdata/updatescoordinator.h>
+#include <masterdata/urldownloader.h>
+#include <masterdata/versionupdatecoordinator.h>
 #include <phonlink/connectionmanager.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <preferences/notificationscreator.h>
@@ -110,6 +115,7 @@ int main(int argc, char *argv[])
     MasterDataProviders::registerShared();
     registerLoadOldScenes();
     registerAppScenes();
+    registerUpdateScenes();
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     std::unique_ptr<WelcomeWindow> welcome;
 
@@ -290,7 +296,12 @@ int main(int argc, char *argv[])
     QPointer<InitializationViewController> initialization;
 
     StartCoordinator::Steps steps;
-    steps.initialize = [&initialization](auto done) {
+    // The appcast and the master-data server are asked at start; what they offer is shown in the
+    // two update windows before the documents open.
+    AppVersionChecker versionChecker(std::make_shared<URLDownloader>(), defaults);
+    VersionUpdateCoordinator versionUpdateCoordinator;
+    UpdatesCoordinator updatesCoordinator;
+    steps.initialize = [&initialization, &versionChecker](auto done) {
         std::unique_ptr<QWidget> made =
             StoryboardScene::instantiateWindowController(StoryboardScene::Welcome::initialChecks());
         initialization = dynamic_cast<InitializationViewController *>(made.get());
@@ -298,6 +309,14 @@ int main(int argc, char *argv[])
             qFatal("The checks window is no InitializationViewController");
         made.release();
         initialization->setAttribute(Qt::WA_DeleteOnClose);
+        initialization->setVersionCheck([&versionChecker](auto answer) {
+            versionChecker.setCompletion(
+                [answer](platform::Result<std::optional<AppUpdateItem>> result) {
+                    answer(result && *result ? std::optional(AppcastItem{(*result)->versionString})
+                                             : std::nullopt);
+                });
+            versionChecker.checkForUpdateInformation();
+        });
         initialization->show();
         initialization->run([&initialization, done](InitializationData data) {
             if (initialization)
@@ -305,9 +324,14 @@ int main(int argc, char *argv[])
             done(std::move(data));
         });
     };
-    // This build knows of no newer version and updates master data only from the preferences.
-    steps.versionUpdate = [](const InitializationData &, auto) { return false; };
-    steps.masterDataUpdate = [](const ExternalDataUpdates &, auto done) { done(); };
+    steps.versionUpdate = [&versionChecker,
+                           &versionUpdateCoordinator](const InitializationData &data, auto done) {
+        return data.appUpdateItem &&
+               versionUpdateCoordinator.start(versionChecker.foundItem(), std::move(done));
+    };
+    steps.masterDataUpdate = [&updatesCoordinator](const ExternalDataUpdates &updates, auto done) {
+        updatesCoordinator.start(updates, std::move(done));
+    };
     steps.launchScanner = [](const QString &path) { return ScannerCompanion::launch(path); };
 
     phonlink::ConnectionManager phonlinkController(AppDelegate::phonlinkIdentifier(defaults));
@@ -343,8 +367,14 @@ int main(int argc, char *argv[])
             document.showNewPayment(code);
         });
     phonlinkController.setDelegate(&codeLines);
-    dispatcher.setApplicationAction(u"preferences"_s, [&phonlinkController] {
-        showPreferencesWindow(PreferencesServices::system(&phonlinkController));
+    const auto checkForUpdates = [showPage, &defaults] {
+        showPage(new CheckVersionViewController(defaults));
+    };
+    dispatcher.setApplicationAction(u"checkForUpdates"_s, checkForUpdates);
+    dispatcher.setApplicationAction(u"preferences"_s, [&phonlinkController, checkForUpdates] {
+        PreferencesServices preferences = PreferencesServices::system(&phonlinkController);
+        preferences.checkForUpdates = checkForUpdates;
+        showPreferencesWindow(preferences);
     });
 
     AppDelegate delegate(defaults, std::move(services), std::move(steps));

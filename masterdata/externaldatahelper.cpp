@@ -4,6 +4,8 @@
 #include "masterdatastore.h"
 #include "urldownloader.h"
 
+#include <platform/userdefaults.h>
+
 #include <QObject>
 
 #include <atomic>
@@ -48,7 +50,8 @@ void ExternalDataHelper::setSharedProviderMaker(ProviderMaker maker)
 ExternalDataHelper &ExternalDataHelper::shared()
 {
     static ExternalDataHelper helper(
-        std::make_shared<URLDownloader>(), masterDataBaseAddress(),
+        std::make_shared<URLDownloader>(),
+        configuredMasterDataAddress(platform::UserDefaults::standard()),
         storeOpener(MasterDataStore::defaultFolder()),
         [](ExternalData kind, std::shared_ptr<Downloader> downloader,
            std::shared_ptr<ExternalDataStore> store, const QUrl &baseAddress) {

@@ -3,6 +3,7 @@
 #include "downloader.h"
 
 #include <model/dateformatters.h>
+#include <platform/userdefaults.h>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -16,6 +17,16 @@ namespace tarnwick {
 QUrl masterDataBaseAddress()
 {
     return QUrl(u"https://masterdata.tarnwick.ch/qz2/master/"_s);
+}
+
+QUrl configuredMasterDataAddress(const platform::UserDefaults &defaults)
+{
+    if (const auto stored = defaults.value<QString>(u"masterdata.server_url"_s)) {
+        const QUrl address(*stored);
+        if (address.isValid() && !address.scheme().isEmpty())
+            return address;
+    }
+    return masterDataBaseAddress();
 }
 
 QString jsonErrorDomain()

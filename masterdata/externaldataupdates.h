@@ -17,6 +17,10 @@
 
 namespace tarnwick {
 
+namespace platform {
+class UserDefaults;
+}
+
 class Downloader;
 
 /// The server's list "files.json": for each kind asked for, the name of its current file and
@@ -71,6 +75,9 @@ struct ExternalDataUpdates {
 
 /// The master-data server's folder that holds the list and the set files.
 QUrl masterDataBaseAddress();
+/// The folder the setting "masterdata.server_url" names when it holds an absolute address, else
+/// `masterDataBaseAddress()`. The list and the set files both come from there.
+QUrl configuredMasterDataAddress(const platform::UserDefaults &defaults);
 /// The domain of the errors that reading JSON gives.
 QString jsonErrorDomain();
 

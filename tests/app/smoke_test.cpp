@@ -27,6 +27,7 @@ protected:
         defaults.setValue(u"phonlinkEnabled"_s, false);
         // A loopback port nobody listens on: the server's list cannot be fetched.
         defaults.setValue(u"masterdata.server_url"_s, u"http://127.0.0.1:9/qz2/master/"_s);
+        defaults.setValue(u"appcast.url"_s, u"http://127.0.0.1:9/appcast.xml"_s);
     }
 
     QString defaultsFile() const
