@@ -208,6 +208,10 @@ QMenu *MainPageWindowController::buildContextMenu(int clickedRow)
         add(u"general.button.edit"_s, [this, targets] {
             open(targets.first());
         })->setEnabled(targets.size() == 1);
+    if (groups == QSet<SidebarGroup>{SidebarGroup::payments})
+        add(u"payments.name_button.prepare"_s, [this, targets] {
+            makeInstruction(targets);
+        })->setEnabled(selection.canGenerateInstruction());
     if (groups == QSet<SidebarGroup>{SidebarGroup::trash}) {
         add(u"payments.name_button.view"_s, [this, targets] { open(targets.first()); });
         add(u"payments.recovery_from_trash"_s, [this, targets] { recover(targets); });
@@ -236,6 +240,8 @@ bool MainPageWindowController::perform(const QString &item)
         recover(selected);
     else if (item == u"find"_s)
         findAction();
+    else if (item == u"prepare"_s)
+        makeInstruction();
     else
         return false;
     return true;
@@ -253,6 +259,8 @@ std::optional<bool> MainPageWindowController::validate(const QString &item, int)
     }
     if (item == u"find"_s)
         return true;
+    if (item == u"prepare"_s)
+        return !selected.isEmpty() && PaymentsSelection(selected).canGenerateInstruction();
     return std::nullopt;
 }
 

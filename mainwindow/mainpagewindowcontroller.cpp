@@ -40,6 +40,12 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
                             MainPageAlertFactory::Completion completion) {
         MainPageAlertFactory::show(this, alert, std::move(completion));
     };
+    m_defaults = &platform::UserDefaults::standard();
+    m_chooseSaveFile = [this](const QString &proposed) { return chooseSaveFile(this, proposed); };
+    m_showInstructions = [this] {
+        if (Document *owner = document())
+            owner->showPaymentInstructions();
+    };
 
     createPanes();
     createToolBar();
@@ -138,6 +144,10 @@ void MainPageWindowController::createToolBar()
     connect(m_createNewItem, &QAction::triggered, this, &MainPageWindowController::addPayment);
     m_editItem = addToolAction(u"editAction"_s, u"general.button.edit"_s, u"general.button.edit"_s);
     connect(m_editItem, &QAction::triggered, this, &MainPageWindowController::edit);
+    m_generateInstructionItem = addToolAction(
+        u"makeInstruction"_s, u"payments.name_button.prepare"_s, u"payments.tooltips.prepare"_s);
+    connect(m_generateInstructionItem, &QAction::triggered, this,
+            qOverload<>(&MainPageWindowController::makeInstruction));
     m_trashItem = addToolAction(u"removeAction"_s, u"general.menu.edit.delete"_s,
                                 u"payments.tooltips.move_to_trash"_s);
     connect(m_trashItem, &QAction::triggered, this,
@@ -192,6 +202,7 @@ void MainPageWindowController::updateToolbar()
     m_trashItem->setEnabled(!selected.isEmpty());
     m_duplicateItem->setEnabled(!selected.isEmpty());
     m_editItem->setEnabled(selected.size() == 1 && !groups.contains(SidebarGroup::trash));
+    m_generateInstructionItem->setEnabled(selection.canGenerateInstruction());
     if (!selected.isEmpty())
         m_trashItem->setToolTip(
             LocalizedStrings::lookup(groups == QSet<SidebarGroup>{SidebarGroup::trash}
