@@ -242,6 +242,8 @@ bool MainPageWindowController::perform(const QString &item)
         findAction();
     else if (item == u"prepare"_s)
         makeInstruction();
+    else if (item == u"createSmartFolder"_s)
+        handleMenuEvent(nullptr);
     else
         return false;
     return true;
@@ -257,7 +259,7 @@ std::optional<bool> MainPageWindowController::validate(const QString &item, int)
         PaymentsSelection selection(selected);
         return !selected.isEmpty() && selection.groups() == QSet<SidebarGroup>{SidebarGroup::trash};
     }
-    if (item == u"find"_s)
+    if (item == u"find"_s || item == u"createSmartFolder"_s)
         return true;
     if (item == u"prepare"_s)
         return !selected.isEmpty() && PaymentsSelection(selected).canGenerateInstruction();

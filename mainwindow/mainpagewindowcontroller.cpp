@@ -3,13 +3,14 @@
 #include "paymentlistdetailsviewcontroller.h"
 #include "paymentslistviewcontroller.h"
 #include "paymentsselection.h"
-#include "smartfolderpredicate.h"
 
 #include <app/document.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <model/tablelayout.h>
+#include <organise/createsmartfolderviewcontroller.h>
+#include <organise/createsmartfolderviewmodel.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 
@@ -229,6 +230,12 @@ std::optional<QList<Payment *>> MainPageWindowController::draggedPayments(const 
     return m_listController->draggedPayments(rows, generation);
 }
 
+void MainPageWindowController::handleMenuEvent(SmartFolder *folder)
+{
+    if (m_context)
+        presentCreateSmartFolderSheet(this, *m_context, folder);
+}
+
 void MainPageWindowController::didSelect(const PaymentsGroupsViewController::Item &item,
                                          DebitAccount *account)
 {
@@ -260,7 +267,12 @@ void MainPageWindowController::didSelect(const PaymentsGroupsViewController::Ite
         break;
     }
     case Kind::smartFolder:
-        m_listController->setPredicate(smartFolderPredicate(*item.smartFolder));
+        m_listController->setPredicate([folder = item.smartFolder] {
+            CreateSmartFolderViewModel conditions;
+            conditions.setModel(folder);
+            conditions.load();
+            return conditions.predicate();
+        }());
         layout = item.smartFolder->layout();
         break;
     case Kind::tag:

@@ -131,6 +131,8 @@ public:
     void findAction();
 
     void didSelect(const PaymentsGroupsViewController::Item &item, DebitAccount *account) override;
+    /// Opens the smart-folder sheet on this window for \a folder, or for a new folder.
+    void handleMenuEvent(SmartFolder *folder) override;
     std::optional<QList<Payment *>> draggedPayments(const QList<int> &rows,
                                                     quint64 generation) override;
 
