@@ -46,6 +46,7 @@ void registerDocumentScenes()
     Scene::registerFactory(Scene::Payments::readonlyDetails(),
                            make<ReadonlyPaymentDetailsViewController>());
     registerPaymentFormScenes();
+    registerReadonlyPaymentScenes();
 }
 
 } // namespace tarnwick
