@@ -1,12 +1,16 @@
 #include "appdelegate.h"
 
 #include "document.h"
+#include "documentwindow.h"
 #include "licenseagreement.h"
 #include "scripting/documentscripting.h"
 #include "scripting/scriptingapplication.h"
 #include "scripting/scriptingdocument.h"
 #include "version.h"
 
+#include <mainwindow/mainpagewindowcontroller.h>
+#include <mainwindow/paymentinstructionswindowcontroller.h>
+#include <mainwindow/paymentslistviewcontroller.h>
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
 
@@ -26,15 +30,15 @@ namespace {
 class DocumentScriptingHolder final : public QObject {
 public:
     explicit DocumentScriptingHolder(Document &document, qsizetype index)
-        : m_scripting(document.managedObjectContext(), specifier(index), displayHooks(document))
+        : m_scripting(document.managedObjectContext(), specifier(index), windowHooks(document))
     {}
 
     DocumentScripting &scripting() { return m_scripting; }
 
 private:
-    // The display commands bring the document's windows to front. Selections stay unanswered
-    // until the main and payment-orders windows have lists to select from.
-    static DocumentScriptingHooks displayHooks(Document &document)
+    // The display commands bring the document's windows to front; the selections are those of
+    // the document's open main and payment-orders windows, none while such a window is closed.
+    static DocumentScriptingHooks windowHooks(Document &document)
     {
         DocumentScriptingHooks hooks;
         const QPointer<Document> weak(&document);
@@ -46,7 +50,29 @@ private:
             if (weak && !weak->isClosed())
                 weak->showPaymentInstructions();
         };
+        hooks.selectedPayments = [weak]() -> std::optional<QList<Payment *>> {
+            if (auto *window = openWindow<MainPageWindowController>(weak))
+                if (window->listController())
+                    return window->listController()->selectedPayments();
+            return std::nullopt;
+        };
+        hooks.selectedInstructions = [weak]() -> std::optional<QList<PaymentInstruction *>> {
+            if (auto *window = openWindow<PaymentInstructionsWindowController>(weak))
+                return window->selectedInstructions();
+            return std::nullopt;
+        };
         return hooks;
+    }
+
+    template<class Window>
+    static Window *openWindow(const QPointer<Document> &document)
+    {
+        if (!document || document->isClosed())
+            return nullptr;
+        for (DocumentWindowController *window : document->windowControllers())
+            if (auto *found = dynamic_cast<Window *>(window))
+                return found;
+        return nullptr;
     }
 
     static ScriptingReference specifier(qsizetype index)

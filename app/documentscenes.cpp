@@ -10,6 +10,7 @@
 #include <mainwindow/layoutpresetswindowcontroller.h>
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
+#include <organise/createsmartfolderviewcontroller.h>
 #include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <organise/tagswindowcontroller.h>
 #include <ui/storyboardscene.h>
@@ -47,6 +48,7 @@ void registerDocumentScenes()
                            make<ReadonlyPaymentDetailsViewController>());
     registerPaymentFormScenes();
     registerReadonlyPaymentScenes();
+    registerSmartFolderScenes();
 }
 
 } // namespace tarnwick

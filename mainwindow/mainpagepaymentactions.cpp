@@ -208,6 +208,10 @@ QMenu *MainPageWindowController::buildContextMenu(int clickedRow)
         add(u"general.button.edit"_s, [this, targets] {
             open(targets.first());
         })->setEnabled(targets.size() == 1);
+    if (groups == QSet<SidebarGroup>{SidebarGroup::payments})
+        add(u"payments.name_button.prepare"_s, [this, targets] {
+            makeInstruction(targets);
+        })->setEnabled(selection.canGenerateInstruction());
     if (groups == QSet<SidebarGroup>{SidebarGroup::trash}) {
         add(u"payments.name_button.view"_s, [this, targets] { open(targets.first()); });
         add(u"payments.recovery_from_trash"_s, [this, targets] { recover(targets); });
@@ -236,6 +240,10 @@ bool MainPageWindowController::perform(const QString &item)
         recover(selected);
     else if (item == u"find"_s)
         findAction();
+    else if (item == u"prepare"_s)
+        makeInstruction();
+    else if (item == u"createSmartFolder"_s)
+        handleMenuEvent(nullptr);
     else
         return false;
     return true;
@@ -251,8 +259,10 @@ std::optional<bool> MainPageWindowController::validate(const QString &item, int)
         PaymentsSelection selection(selected);
         return !selected.isEmpty() && selection.groups() == QSet<SidebarGroup>{SidebarGroup::trash};
     }
-    if (item == u"find"_s)
+    if (item == u"find"_s || item == u"createSmartFolder"_s)
         return true;
+    if (item == u"prepare"_s)
+        return !selected.isEmpty() && PaymentsSelection(selected).canGenerateInstruction();
     return std::nullopt;
 }
 

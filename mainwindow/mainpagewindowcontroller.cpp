@@ -3,13 +3,14 @@
 #include "paymentlistdetailsviewcontroller.h"
 #include "paymentslistviewcontroller.h"
 #include "paymentsselection.h"
-#include "smartfolderpredicate.h"
 
 #include <app/document.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <model/tablelayout.h>
+#include <organise/createsmartfolderviewcontroller.h>
+#include <organise/createsmartfolderviewmodel.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 
@@ -39,6 +40,12 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
     m_presentAlert = [this](const AlertDescription &alert,
                             MainPageAlertFactory::Completion completion) {
         MainPageAlertFactory::show(this, alert, std::move(completion));
+    };
+    m_defaults = &platform::UserDefaults::standard();
+    m_chooseSaveFile = [this](const QString &proposed) { return chooseSaveFile(this, proposed); };
+    m_showInstructions = [this] {
+        if (Document *owner = document())
+            owner->showPaymentInstructions();
     };
 
     createPanes();
@@ -138,6 +145,10 @@ void MainPageWindowController::createToolBar()
     connect(m_createNewItem, &QAction::triggered, this, &MainPageWindowController::addPayment);
     m_editItem = addToolAction(u"editAction"_s, u"general.button.edit"_s, u"general.button.edit"_s);
     connect(m_editItem, &QAction::triggered, this, &MainPageWindowController::edit);
+    m_generateInstructionItem = addToolAction(
+        u"makeInstruction"_s, u"payments.name_button.prepare"_s, u"payments.tooltips.prepare"_s);
+    connect(m_generateInstructionItem, &QAction::triggered, this,
+            qOverload<>(&MainPageWindowController::makeInstruction));
     m_trashItem = addToolAction(u"removeAction"_s, u"general.menu.edit.delete"_s,
                                 u"payments.tooltips.move_to_trash"_s);
     connect(m_trashItem, &QAction::triggered, this,
@@ -192,6 +203,7 @@ void MainPageWindowController::updateToolbar()
     m_trashItem->setEnabled(!selected.isEmpty());
     m_duplicateItem->setEnabled(!selected.isEmpty());
     m_editItem->setEnabled(selected.size() == 1 && !groups.contains(SidebarGroup::trash));
+    m_generateInstructionItem->setEnabled(selection.canGenerateInstruction());
     if (!selected.isEmpty())
         m_trashItem->setToolTip(
             LocalizedStrings::lookup(groups == QSet<SidebarGroup>{SidebarGroup::trash}
@@ -216,6 +228,12 @@ std::optional<QList<Payment *>> MainPageWindowController::draggedPayments(const 
                                                                           quint64 generation)
 {
     return m_listController->draggedPayments(rows, generation);
+}
+
+void MainPageWindowController::handleMenuEvent(SmartFolder *folder)
+{
+    if (m_context)
+        presentCreateSmartFolderSheet(this, *m_context, folder);
 }
 
 void MainPageWindowController::didSelect(const PaymentsGroupsViewController::Item &item,
@@ -249,7 +267,12 @@ void MainPageWindowController::didSelect(const PaymentsGroupsViewController::Ite
         break;
     }
     case Kind::smartFolder:
-        m_listController->setPredicate(smartFolderPredicate(*item.smartFolder));
+        m_listController->setPredicate([folder = item.smartFolder] {
+            CreateSmartFolderViewModel conditions;
+            conditions.setModel(folder);
+            conditions.load();
+            return conditions.predicate();
+        }());
         layout = item.smartFolder->layout();
         break;
     case Kind::tag:

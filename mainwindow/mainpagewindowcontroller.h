@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instructionfilewriter.h"
 #include "mainpagealertfactory.h"
 #include "paymentsgroupsviewcontroller.h"
 
@@ -20,7 +21,12 @@ class QToolBar;
 
 namespace tarnwick {
 
+namespace platform {
+class UserDefaults;
+}
+
 class Payment;
+class PaymentInstruction;
 class PaymentListDetailsViewController;
 class PaymentsListViewController;
 
@@ -50,8 +56,8 @@ public:
     PaymentsListViewController *listController() const { return m_listController; }
     PaymentListDetailsViewController *detailsController() const { return m_detailsController; }
     QToolBar *toolbar() const { return m_toolbar; }
-    /// The toolbar's action of that name ("addPayment", "editAction", "removeAction",
-    /// "copyAction"), or none.
+    /// The toolbar's action of that name ("addPayment", "editAction", "makeInstruction",
+    /// "removeAction", "copyAction"), or none.
     QAction *toolbarAction(const QString &name) const;
     QLineEdit *searchField() const { return m_searchField; }
     QTimer *searchTimer() const { return m_searchTimer; }
@@ -60,6 +66,21 @@ public:
     void setPaymentOpener(std::function<void(Payment *)> opener) { m_opener = std::move(opener); }
     /// What shows the window's sheets; by default `MainPageAlertFactory::show` on this window.
     void setAlertPresenter(AlertPresenter presenter) { m_presentAlert = std::move(presenter); }
+    /// Asks where a payment-order file goes, given the proposed path; "" when the user cancels.
+    using SaveFileChooser = std::function<QString(const QString &proposed)>;
+    /// By default a save dialog on this window.
+    void setSaveFileChooser(SaveFileChooser chooser) { m_chooseSaveFile = std::move(chooser); }
+    /// What shows the payment-orders window once orders are made; by default the document.
+    void setInstructionsOpener(std::function<void()> opener)
+    {
+        m_showInstructions = std::move(opener);
+    }
+    /// The preferences the window reads; by default the user's.
+    void setUserDefaults(platform::UserDefaults *defaults) { m_defaults = defaults; }
+    void setInstructionFileWriter(InstructionFileWriter writer)
+    {
+        m_instructionWriter = std::move(writer);
+    }
 
     // The payment actions (mainpagepaymentactions.cpp).
     /// Opens the details of \a payment; a prepared one only after the user agrees.
@@ -82,6 +103,26 @@ public:
     /// The context menu of the list for a click on \a clickedRow (-1 below the rows).
     QMenu *buildContextMenu(int clickedRow);
 
+    // Making payment orders (mainpageinstructions.cpp).
+    /// Makes payment orders of the selected payments.
+    void makeInstruction();
+    /// Checks the open payments among \a payments again, asks whether those due today go as
+    /// express payments when an ISO 20022 account is among them, then makes the orders.
+    void makeInstruction(const QList<Payment *> &payments);
+    /// Makes one order per debit account of \a payments and writes their files, as one
+    /// undoable step; opens the payment-orders window unless undoing or redoing.
+    void writeInstructionFile(const QList<Payment *> &payments, bool express);
+    /// Removes the files and the orders one `writeInstructionFile` made, as one undoable step
+    /// whose undo makes them again.
+    void undoInstruction(const QList<PaymentInstruction *> &orders, bool express);
+    /// The payments of \a orders, order by order.
+    static QList<Payment *> payments(const QList<PaymentInstruction *> &orders);
+    /// Where the file of \a order goes: the account's next file, or the user's choice when
+    /// "prepareShowSaveDialog" is on; none, after telling why, when nothing is to be written.
+    std::optional<QString> exportURL(const PaymentInstruction &order);
+    /// A save dialog on \a window for files like \a proposed.
+    static QString chooseSaveFile(QWidget *window, const QString &proposed);
+
     /// Recomputes which toolbar actions apply to the selection, and the details pane.
     void updateToolbar();
     /// Runs the search typed into the search field: the sidebar loses its row.
@@ -90,6 +131,8 @@ public:
     void findAction();
 
     void didSelect(const PaymentsGroupsViewController::Item &item, DebitAccount *account) override;
+    /// Opens the smart-folder sheet on this window for \a folder, or for a new folder.
+    void handleMenuEvent(SmartFolder *folder) override;
     std::optional<QList<Payment *>> draggedPayments(const QList<int> &rows,
                                                     quint64 generation) override;
 
@@ -121,10 +164,15 @@ private:
     QAction *m_editItem = nullptr;
     QAction *m_trashItem = nullptr;
     QAction *m_duplicateItem = nullptr;
+    QAction *m_generateInstructionItem = nullptr;
     QLineEdit *m_searchField = nullptr;
     QTimer *m_searchTimer = nullptr;
     std::function<void(Payment *)> m_opener;
     AlertPresenter m_presentAlert;
+    SaveFileChooser m_chooseSaveFile;
+    std::function<void()> m_showInstructions;
+    InstructionFileWriter m_instructionWriter;
+    platform::UserDefaults *m_defaults = nullptr;
 };
 
 } // namespace tarnwick

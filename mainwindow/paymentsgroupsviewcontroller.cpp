@@ -532,6 +532,18 @@ void PaymentsGroupsViewController::showContextMenu(const QPoint &at)
     if (!folder || !m_context)
         return;
     QMenu menu;
+    connect(
+        menu.addAction(LocalizedStrings::lookup(u"general.menu.master_data.create_smart_folder"_s)),
+        &QAction::triggered, this, [this] {
+            if (m_delegate)
+                m_delegate->handleMenuEvent(nullptr);
+        });
+    menu.addSeparator();
+    connect(menu.addAction(LocalizedStrings::lookup(u"main_window.smart_folders.edit_folder"_s)),
+            &QAction::triggered, this, [this, folder] {
+                if (m_delegate)
+                    m_delegate->handleMenuEvent(folder);
+            });
     QAction *remove =
         menu.addAction(LocalizedStrings::lookup(u"main_window.smart_folders.delete_folder"_s));
     // Deleting a smart folder asks nothing: it holds no payments of its own.

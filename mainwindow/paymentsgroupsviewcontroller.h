@@ -131,6 +131,8 @@ public:
     /// \a generation; none otherwise.
     virtual std::optional<QList<Payment *>> draggedPayments(const QList<int> &rows,
                                                             quint64 generation) = 0;
+    /// The user asked to edit \a folder, or to make a new smart folder for none.
+    virtual void handleMenuEvent(SmartFolder *folder) { (void)folder; }
 };
 
 } // namespace tarnwick

@@ -95,9 +95,11 @@ std::optional<QList<PaymentInstruction *>> DocumentScripting::selectedPayInstruc
 {
     if (!m_hooks.selectedInstructions)
         return std::nullopt;
-    const QList<PaymentInstruction *> selected = m_hooks.selectedInstructions();
+    const auto selected = m_hooks.selectedInstructions();
+    if (!selected)
+        return std::nullopt;
     const auto all = payInstructions();
-    for (PaymentInstruction *order : selected) {
+    for (PaymentInstruction *order : *selected) {
         // An order missing from the list gets no specifier rather than another order's.
         const qsizetype index = all ? all->indexOf(order) : -1;
         order->setObjectSpecifierBuilder(index < 0 ? ObjectSpecifierBuilder()

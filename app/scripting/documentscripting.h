@@ -21,7 +21,7 @@ class PaymentInstruction;
 /// What a document's windows tell scripts. A selection hook is empty while its window is not
 /// open; the window actions bring their window to front, making it when needed.
 struct DocumentScriptingHooks {
-    std::function<QList<PaymentInstruction *>()> selectedInstructions;
+    std::function<std::optional<QList<PaymentInstruction *>>()> selectedInstructions;
     std::function<std::optional<QList<Payment *>>()> selectedPayments;
     std::function<void()> showPaymentInstructions;
     std::function<void()> showPayments;

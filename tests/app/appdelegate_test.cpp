@@ -233,9 +233,15 @@ TEST_F(ScriptingConnection, DisplayCommandsBringUpTheDocumentsWindows)
     registerDocumentScenes();
     AppDelegate::connectScripting([this] { return QList<Document *>{&document}; },
                                   [this] { return &document; });
-    writeFile(script.path(), "document.displayPaymentInstructionsWindow();"
-                             "document.displayPaymentInstructionsWindow();");
+    // No orders window yet: no selection at all; once it is open, its (empty) selection.
+    writeFile(script.path(), "var before = document.selectedPayInstructions;"
+                             "document.displayPaymentInstructionsWindow();"
+                             "document.displayPaymentInstructionsWindow();"
+                             "app.writeExportFile((before === null) + '|' +"
+                             " document.selectedPayInstructions.length + '|' +"
+                             " (document.selectedPayments === null));");
     ASSERT_TRUE(script.run().has_value());
+    EXPECT_EQ(readFile(output), "true|0|true");
     const QList<DocumentWindowController *> windows = document.windowControllers();
     ASSERT_EQ(windows.size(), 1);
     EXPECT_NE(dynamic_cast<PaymentInstructionsWindowController *>(windows.front()), nullptr);

@@ -9,6 +9,8 @@
 #include <model/documentmodel.h>
 #include <model/organisingentities.h>
 #include <model/tablelayout.h>
+#include <organise/createsmartfolderviewcontroller.h>
+#include <organise/createsmartfolderviewmodel.h>
 #include <platform/clock.h>
 #include <platform/decimal.h>
 #include <platform/notificationcenter.h>
@@ -240,6 +242,30 @@ TEST_F(MainPageWindowTest, TheSidebarChoosesTheListedPayments)
     EXPECT_EQ(groups().selectedItem()->item,
               PaymentsGroupsViewController::Item::ofGroup(SidebarGroup::payments));
     EXPECT_EQ(list().model()->rowCount(), 3);
+}
+
+TEST_F(MainPageWindowTest, TheMenuAndTheFoldersMenuOpenTheSmartFolderSheet)
+{
+    registerSmartFolderScenes();
+    SmartFolder *folder = SmartFolder::insertNew(*context);
+    folder->setName(u"Alles"_s);
+    folder->setType(rawValue(SmartFolderMatching::all));
+    openWindow();
+    const auto sheets = [this] {
+        return window->findChildren<CreateSmartFolderViewController *>();
+    };
+
+    ASSERT_EQ(window->validate(u"createSmartFolder"_s, 0), std::optional(true));
+    ASSERT_TRUE(window->perform(u"createSmartFolder"_s));
+    ASSERT_EQ(sheets().size(), 1);
+    EXPECT_EQ(sheets().front()->viewModel()->model(), nullptr);
+    sheets().front()->dismissSheet();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    window->handleMenuEvent(folder);
+    ASSERT_EQ(sheets().size(), 1);
+    EXPECT_EQ(sheets().front()->viewModel()->model(), folder);
+    EXPECT_EQ(sheets().front()->nameField()->text(), u"Alles"_s);
 }
 
 TEST_F(MainPageWindowTest, SearchWaitsForTheTypingAndLooksOutsideTheTrash)

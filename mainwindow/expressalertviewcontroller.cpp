@@ -1,0 +1,90 @@
+#include "expressalertviewcontroller.h"
+
+#include <ui/localizedstrings.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+ExpressAlertViewController::ExpressAlertViewController(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(u"express_alert"_s);
+    m_titleLabel = new QLabel(this);
+    QFont bold = m_titleLabel->font();
+    bold.setBold(true);
+    m_titleLabel->setFont(bold);
+    m_messageLabel = new QLabel(this);
+    m_messageLabel->setTextFormat(Qt::RichText);
+    m_messageLabel->setWordWrap(true);
+    m_checkbox = new QCheckBox(LocalizedStrings::lookup(u"express_alert.express_checkbox"_s), this);
+    m_checkbox->setChecked(false);
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_cancelButton = buttons->addButton(LocalizedStrings::lookup(u"general.button.cancel"_s),
+                                        QDialogButtonBox::RejectRole);
+    m_continueButton = buttons->addButton(LocalizedStrings::lookup(u"general.button.continue"_s),
+                                          QDialogButtonBox::AcceptRole);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ExpressAlertViewController::reject);
+    connect(m_continueButton, &QPushButton::clicked, this,
+            &ExpressAlertViewController::continueTapped);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_titleLabel);
+    layout->addWidget(m_messageLabel);
+    layout->addWidget(m_checkbox);
+    layout->addWidget(buttons);
+    setMinimumWidth(420);
+    updateTexts();
+}
+
+void ExpressAlertViewController::setCount(int count)
+{
+    m_count = count;
+    updateTexts();
+}
+
+void ExpressAlertViewController::updateTexts()
+{
+    m_titleLabel->setText(LocalizedStrings::lookup(m_count < 2 ? u"express_alert.title.one"_s
+                                                               : u"express_alert.title.many"_s));
+    m_messageLabel->setText(message());
+}
+
+QString ExpressAlertViewController::message() const
+{
+    const QString second = LocalizedStrings::lookup(
+        m_count < 2 ? u"express_alert.second_part.one"_s : u"express_alert.second_part.many"_s);
+    // Each part is escaped: translations may hold characters that mean markup.
+    return LocalizedStrings::formatInt(u"express-alert.first-part"_s, m_count).toHtmlEscaped() +
+           u' ' + second.toHtmlEscaped() + u" <b>"_s +
+           LocalizedStrings::lookup(u"express_alert.bold_part"_s).toHtmlEscaped() + u"</b> "_s +
+           LocalizedStrings::lookup(u"express_alert.fourth_part"_s).toHtmlEscaped();
+}
+
+void ExpressAlertViewController::continueTapped()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    const bool express = m_checkbox->isChecked();
+    // The completion may open further windows; the sheet is gone first.
+    QDialog::accept();
+    if (m_completion)
+        m_completion(express);
+}
+
+void ExpressAlertViewController::reject()
+{
+    m_finished = true;
+    QDialog::reject();
+}
+
+} // namespace tarnwick

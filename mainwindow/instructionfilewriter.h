@@ -1,0 +1,48 @@
+#pragma once
+
+#include <platform/expected.h>
+#include <ui/alertdescription.h>
+
+#include <QString>
+
+#include <memory>
+
+namespace tarnwick {
+
+class IBANFormatsProvider;
+class PaymentInstruction;
+
+/// Writes a payment order's file in the format of its debit account: a pain.001 document for
+/// ISO 20022 accounts, a DTA file in ISO Latin-1 for DTA accounts. A file appears whole or not
+/// at all: a truncated one would still look like a payment file.
+class InstructionFileWriter {
+public:
+    /// Why no file was written: the writer of the format refused the order (with its error
+    /// code), or the file could not be written.
+    struct Error {
+        enum class Kind { iso20022, dta, file, noFormat };
+        Kind kind = Kind::file;
+        int code = 0;
+        QString reason;
+        friend bool operator==(const Error &, const Error &) = default;
+    };
+
+    /// With the master data's IBAN formats unless \a ibanFormats is given.
+    explicit InstructionFileWriter(std::shared_ptr<const IBANFormatsProvider> ibanFormats = {});
+
+    /// Whether the debit account of \a order has a file format this writer knows.
+    static bool writesFiles(const PaymentInstruction &order);
+
+    /// Writes \a order to \a path, replacing what is there (an order without file format is an
+    /// error); the writers store the identifiers
+    /// they generate into the order.
+    platform::Expected<void, Error> write(PaymentInstruction &order, const QString &path) const;
+
+    /// The alert that tells the user about \a error.
+    static AlertDescription describe(const Error &error);
+
+private:
+    std::shared_ptr<const IBANFormatsProvider> m_ibanFormats;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,254 @@
+// How the main window makes payment orders of payments: the checks, the express question, the
+// orders and their files, and the undo step that takes them back.
+
+#include "expressalertviewcontroller.h"
+#include "mainpagewindowcontroller.h"
+#include "paymentslistviewcontroller.h"
+
+#include <app/document.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/paymentinstruction.h>
+#include <model/paymentinstructions.h>
+#include <model/paymentsgroup.h>
+#include <platform/clock.h>
+#include <platform/undomanager.h>
+#include <platform/userdefaults.h>
+#include <ui/localizedstrings.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+// Bank cheques are written by hand, never into a file.
+constexpr qint32 bankChequeType = 8;
+
+bool isToday(const QDateTime &date, const QDateTime &now)
+{
+    return date.toLocalTime().date() == now.toLocalTime().date();
+}
+
+// The conditions under which the make-orders command is offered; checked again here because a
+// payment may have changed since the command was enabled.
+bool canBeMadeIntoOrder(const Payment &payment, const QDateTime &now)
+{
+    const std::optional<QDateTime> date = payment.executionDate();
+    if (!date || (!isToday(*date, now) && *date < now))
+        return false;
+    const DebitAccount *account = payment.debitAccount();
+    return account && account->isActive() && payment.isDone();
+}
+
+// Undo steps outlive objects the user deletes meanwhile; they keep ids, not pointers.
+template<typename T>
+QList<platform::ObjectId> idsOf(const QList<T *> &objects)
+{
+    QList<platform::ObjectId> ids;
+    for (const T *object : objects)
+        ids.append(object->objectId());
+    return ids;
+}
+
+template<typename T>
+QList<T *> objectsOf(const QList<platform::ObjectId> &ids, platform::ObjectContext &context)
+{
+    QList<T *> objects;
+    for (const platform::ObjectId &id : ids) {
+        const auto found = context.existingObject(id);
+        if (found && *found && !(*found)->isDeleted())
+            if (T *object = dynamic_cast<T *>(*found))
+                objects.append(object);
+    }
+    return objects;
+}
+
+// Deleting an order alone would leave its groups, and with them its payments, behind as if
+// they were still prepared; its groups go with it, so that its payments are open again.
+void deleteInstruction(PaymentInstruction *order, platform::ObjectContext &context)
+{
+    if (order->isDeleted())
+        return;
+    for (PaymentsGroup *group : order->childs())
+        context.deleteObject(group);
+    context.deleteObject(order);
+}
+
+} // namespace
+
+void MainPageWindowController::makeInstruction()
+{
+    const QList<Payment *> selected = m_listController->selectedPayments();
+    if (!selected.isEmpty())
+        makeInstruction(selected);
+}
+
+void MainPageWindowController::makeInstruction(const QList<Payment *> &payments)
+{
+    QList<Payment *> kept;
+    for (Payment *payment : livePayments(payments))
+        if (payment->rawType() != bankChequeType && payment->listGroup() == SidebarGroup::payments)
+            kept.append(payment);
+    if (kept.isEmpty())
+        return;
+    const QDateTime now = platform::Clock::now();
+    int dueToday = 0;
+    bool anyISO20022 = false;
+    for (const Payment *payment : std::as_const(kept)) {
+        if (!canBeMadeIntoOrder(*payment, now))
+            return;
+        if (isToday(*payment->executionDate(), now))
+            ++dueToday;
+        if (payment->debitAccount()->rawFormat() == qint32(DebitAccount::Format::iso))
+            anyISO20022 = true;
+    }
+    // Only ISO 20022 files can ask the bank for express execution.
+    if (dueToday == 0 || !anyISO20022) {
+        writeInstructionFile(kept, false);
+        return;
+    }
+    auto *sheet = new ExpressAlertViewController(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setCount(dueToday);
+    sheet->setCompletion([window = QPointer(this), ids = idsOf(kept)](bool express) {
+        if (window && window->m_context)
+            window->writeInstructionFile(objectsOf<Payment>(ids, *window->m_context), express);
+    });
+    sheet->open();
+}
+
+std::optional<QString> MainPageWindowController::exportURL(const PaymentInstruction &order)
+{
+    const DebitAccount *account = order.debitAccount();
+    const auto proposed =
+        account ? account->nextExportFileURL()
+                : platform::Expected<QUrl, DebitAccount::ExportFileError>(
+                      platform::Unexpected(DebitAccount::ExportFileError::emptyFolder));
+    const QString path = proposed ? proposed->toLocalFile() : QString();
+    if (proposed && m_defaults->value<bool>(u"prepareShowSaveDialog"_s).value_or(false)) {
+        const QString chosen = m_chooseSaveFile(path);
+        return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
+    }
+    if (proposed && QFileInfo(QFileInfo(path).path()).isDir())
+        return path;
+    AlertDescription alert;
+    alert.messageText = LocalizedStrings::lookup(u"payments.export.directory_missing"_s);
+    alert.informativeText =
+        LocalizedStrings::lookup(u"payments.export.directory_missing.details"_s);
+    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+    m_presentAlert(alert, {});
+    return std::nullopt;
+}
+
+void MainPageWindowController::writeInstructionFile(const QList<Payment *> &payments, bool express)
+{
+    if (!m_context)
+        return;
+    platform::ObjectContext &context = *m_context;
+    platform::UndoManager *undo = context.undoManager();
+    context.processPendingChanges();
+    if (undo)
+        undo->disableUndoRegistration();
+    const QList<PaymentInstruction *> orders =
+        makePaymentInstructions(livePayments(payments), context, express);
+    QList<PaymentInstruction *> made;
+    QStringList writtenPaths;
+    bool failed = false;
+    for (PaymentInstruction *order : orders) {
+        // An order whose account writes no file format would only look as if it were sent.
+        if (!InstructionFileWriter::writesFiles(*order)) {
+            m_presentAlert(InstructionFileWriter::describe(
+                               {InstructionFileWriter::Error::Kind::noFormat, 0, {}}),
+                           {});
+            deleteInstruction(order, context);
+            continue;
+        }
+        const std::optional<QString> path = exportURL(*order);
+        if (!path) {
+            deleteInstruction(order, context);
+            continue;
+        }
+        order->setPath(*path);
+        const auto result = m_instructionWriter.write(*order, *path);
+        if (!result) {
+            // Files of a failed run would look like payment files for payments that are open
+            // again: sent to the bank and made anew, they would be paid twice.
+            for (const QString &written : std::as_const(writtenPaths))
+                QFile::remove(written);
+            for (PaymentInstruction *each : orders)
+                deleteInstruction(each, context);
+            made.clear();
+            failed = true;
+            m_presentAlert(InstructionFileWriter::describe(result.error()), {});
+            break;
+        }
+        writtenPaths.append(*path);
+        made.append(order);
+    }
+    const bool written = !made.isEmpty() && !failed;
+    if (written && !(undo && (undo->isUndoing() || undo->isRedoing())) && m_showInstructions)
+        m_showInstructions();
+    context.processPendingChanges();
+    if (!undo)
+        return;
+    undo->enableUndoRegistration();
+    undo->registerUndo(this, [window = QPointer(this), ids = idsOf(made), express] {
+        if (window && window->m_context)
+            window->undoInstruction(objectsOf<PaymentInstruction>(ids, *window->m_context),
+                                    express);
+    });
+    undo->setActionName(LocalizedStrings::lookup(u"payments.name_button.prepare"_s));
+}
+
+void MainPageWindowController::undoInstruction(const QList<PaymentInstruction *> &orders,
+                                               bool express)
+{
+    if (!m_context)
+        return;
+    platform::ObjectContext &context = *m_context;
+    platform::UndoManager *undo = context.undoManager();
+    context.processPendingChanges();
+    if (undo)
+        undo->disableUndoRegistration();
+    const QList<Payment *> madeFrom = payments(orders);
+    for (PaymentInstruction *order : orders) {
+        if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
+            QFile::remove(*path);
+        deleteInstruction(order, context);
+    }
+    context.processPendingChanges();
+    if (!undo)
+        return;
+    undo->enableUndoRegistration();
+    undo->registerUndo(this, [window = QPointer(this), ids = idsOf(madeFrom), express] {
+        if (window && window->m_context)
+            window->writeInstructionFile(objectsOf<Payment>(ids, *window->m_context), express);
+    });
+    undo->setActionName(LocalizedStrings::lookup(u"payments.name_button.prepare"_s));
+}
+
+QList<Payment *> MainPageWindowController::payments(const QList<PaymentInstruction *> &orders)
+{
+    QList<Payment *> all;
+    for (const PaymentInstruction *order : orders)
+        all.append(order->payments());
+    return all;
+}
+
+QString MainPageWindowController::chooseSaveFile(QWidget *window, const QString &proposed)
+{
+    const QFileInfo info(proposed);
+    const QString suffix = info.suffix();
+    const QString filter = suffix.isEmpty() ? QString() : u"*."_s + suffix + u";;*"_s;
+    return QFileDialog::getSaveFileName(window, QString(), proposed, filter);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,424 @@
+#include "../paymentfiles/schemacheck.h"
+
+#include <mainwindow/expressalertviewcontroller.h>
+#include <mainwindow/instructionfilewriter.h>
+#include <mainwindow/mainpagealertfactory.h>
+#include <mainwindow/mainpagewindowcontroller.h>
+#include <mainwindow/paymentslistviewcontroller.h>
+#include <mainwindow/paymentstablemodel.h>
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/documentmodel.h>
+#include <model/paymentinstruction.h>
+#include <model/paymentsgroup.h>
+#include <model/storedcodes.h>
+#include <paymentfiles/iso20022/iso20022serialization.h>
+#include <platform/clock.h>
+#include <platform/decimal.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+#include <platform/undomanager.h>
+#include <platform/userdefaults.h>
+#include <rules/ibanformatsprovider.h>
+#include <ui/localizedstrings.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+class SwissFormats final : public IBANFormatsProvider {
+public:
+    std::optional<QString> format(const QString &countryCode) const override
+    {
+        if (countryCode == u"CH"_s)
+            return u"CH2!n5!n12!c"_s;
+        return std::nullopt;
+    }
+};
+
+/// A shown main window over an in-memory document whose accounts write into a temporary
+/// folder; its sheets, save dialogs and the opening of the orders window are recorded.
+class MakeInstructionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        platform::Clock::pinNow(QDateTime(QDate(2025, 3, 4), QTime(11, 0), QTimeZone::utc()));
+        auto store = platform::PersistentStore::openInMemory(documentModel());
+        ASSERT_TRUE(store);
+        auto made = platform::ObjectContext::create(*store);
+        ASSERT_TRUE(made);
+        context = std::move(made).value();
+        context->setUndoManager(&undo);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        context.reset();
+        platform::Clock::pinNow(std::nullopt);
+    }
+
+    Address *address(const QString &name, const QString &city)
+    {
+        Address *made = Address::insertNew(*context);
+        made->setName(name);
+        made->setStreet(u"Bahnhofstrasse"_s);
+        made->setBuildingNo(u"1"_s);
+        made->setPostalCode(u"8001"_s);
+        made->setCity(city);
+        made->setCountryCode(u"CH"_s);
+        return made;
+    }
+
+    DebitAccount *account(const QString &name, qint32 format)
+    {
+        auto *made = DebitAccount::create(*context);
+        made->setName(name);
+        // Each account its own IBAN: orders are made per account number.
+        static const QString numbers[] = {u"CH89 0023 5000 0123 4567 8"_s,
+                                          u"CH56 0483 5012 3456 7800 9"_s};
+        made->setNumber(numbers[accountsMade++ % 2]);
+        made->setRawFormat(format);
+        made->setIsDone(true);
+        made->setAddress(address(u"Muster AG"_s, u"Zürich"_s));
+        made->setStorageLocation(folder.path());
+        made->setFileTemplate(name);
+        return made;
+    }
+
+    Payment *payment(DebitAccount *from, QDate date)
+    {
+        Payment *made = Payment::insertNew(*context);
+        made->setTitle(u"Miete"_s);
+        made->setRawType(rawValue(PaymentKind::iban));
+        made->setRawViewType(rawValue(PaymentViewType::national));
+        made->setAmount(platform::Decimal(100));
+        made->setCurrency(u"CHF"_s);
+        made->setCreditorAccountID(u"CH93 0076 2011 6238 5295 7"_s);
+        made->setCreditorAddress(address(u"Anna Beispiel"_s, u"Bern"_s));
+        made->setDebitAccount(from);
+        made->setExecutionDate(date.startOfDay());
+        made->setIsDone(true);
+        return made;
+    }
+
+    static QDate today() { return QDate(2025, 3, 4); }
+    static QDate tomorrow() { return QDate(2025, 3, 5); }
+
+    void openWindow()
+    {
+        window = std::make_unique<MainPageWindowController>();
+        window->setAlertPresenter(
+            [this](const AlertDescription &alert, MainPageAlertFactory::Completion) {
+                alerts.append(alert);
+            });
+        window->setSaveFileChooser([this](const QString &proposed) {
+            proposedPaths.append(proposed);
+            return chosenPath;
+        });
+        window->setUserDefaults(&defaults);
+        window->setInstructionsOpener([this] { ++instructionWindowsShown; });
+        window->setInstructionFileWriter(InstructionFileWriter(std::make_shared<SwissFormats>()));
+        window->setManagedObjectContext(context.get());
+        window->show();
+        settle();
+        undo.removeAllActions();
+    }
+
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    void select(const QList<Payment *> &payments) const
+    {
+        PaymentsListViewController &list = *window->listController();
+        QItemSelectionModel *selection = list.tableView()->selectionModel();
+        selection->clearSelection();
+        for (const Payment *chosen : payments)
+            selection->select(list.model()->index(list.model()->row(chosen), 1),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QList<PaymentInstruction *> orders() const
+    {
+        QList<PaymentInstruction *> all;
+        const auto fetched = context->fetch(PaymentInstruction::fetchRequest());
+        if (fetched)
+            for (platform::ManagedObject *object : *fetched)
+                all.append(dynamic_cast<PaymentInstruction *>(object));
+        return all;
+    }
+
+    QStringList files() const { return QDir(folder.path()).entryList(QDir::Files, QDir::Name); }
+
+    ExpressAlertViewController *expressSheet() const
+    {
+        return window->findChild<ExpressAlertViewController *>();
+    }
+
+    static QString text(const char *key)
+    {
+        return LocalizedStrings::lookup(QString::fromLatin1(key));
+    }
+
+    QTemporaryDir folder;
+    // Tests of this program run side by side and share the user's defaults.
+    QTemporaryDir settingsFolder;
+    platform::UserDefaults defaults{settingsFolder.filePath(u"userdefaults"_s)};
+    platform::UndoManager undo;
+    std::unique_ptr<platform::ObjectContext> context;
+    std::unique_ptr<MainPageWindowController> window;
+    QList<AlertDescription> alerts;
+    QStringList proposedPaths;
+    QString chosenPath;
+    int instructionWindowsShown = 0;
+    int accountsMade = 0;
+};
+
+TEST_F(MakeInstructionsTest, OneOrderPerAccountWithFilesThatUndoRemovesAndRedoMakesAgain)
+{
+    Payment *rent = payment(account(u"Haupt.xml"_s, 1), tomorrow());
+    Payment *power = payment(account(u"Neben.xml"_s, 1), tomorrow());
+    openWindow();
+    select({rent, power});
+    QAction *prepare = window->toolbarAction(u"makeInstruction"_s);
+    ASSERT_TRUE(prepare);
+    ASSERT_TRUE(prepare->isEnabled());
+    prepare->trigger();
+    settle();
+
+    EXPECT_FALSE(expressSheet());
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(orders().size(), 2);
+    EXPECT_EQ(files(), QStringList({u"Haupt.xml"_s, u"Neben.xml"_s}));
+    EXPECT_EQ(rent->listGroup(), SidebarGroup::sent);
+    EXPECT_EQ(instructionWindowsShown, 1);
+    EXPECT_EQ(undo.undoActionName(), text("payments.name_button.prepare"));
+
+    undo.undo();
+    settle();
+    EXPECT_TRUE(orders().isEmpty());
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(rent->listGroup(), SidebarGroup::payments);
+    EXPECT_EQ(power->listGroup(), SidebarGroup::payments);
+
+    undo.redo();
+    settle();
+    EXPECT_EQ(orders().size(), 2);
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_EQ(instructionWindowsShown, 1) << "redoing does not open the orders window";
+    undo.undo();
+    settle();
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(MakeInstructionsTest, WritesAValidPain001FileUnderTheNextFreeName)
+{
+    QFile taken(folder.filePath(u"Auftrag.xml"_s));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    Payment *rent = payment(account(u"Auftrag.xml"_s, 1), tomorrow());
+    openWindow();
+    window->makeInstruction({rent});
+
+    ASSERT_EQ(orders().size(), 1);
+    const QString path = folder.filePath(u"Auftrag-1.xml"_s);
+    EXPECT_EQ(orders().constFirst()->path(), path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    EXPECT_TRUE(data.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""));
+    test::expectValidPain001(data);
+}
+
+TEST_F(MakeInstructionsTest, PaymentsDueTodayOnAnISO20022AccountAskForExpressFirst)
+{
+    DebitAccount *iso = account(u"Haupt.xml"_s, 1);
+    Payment *rent = payment(iso, today());
+    Payment *power = payment(iso, tomorrow());
+    openWindow();
+    window->makeInstruction({rent, power});
+    settle();
+
+    ExpressAlertViewController *sheet = expressSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->count(), 1);
+    EXPECT_EQ(sheet->titleLabel()->text(), text("express_alert.title.one"));
+    EXPECT_FALSE(sheet->checkbox()->isChecked());
+    EXPECT_TRUE(orders().isEmpty()) << "nothing is made while the sheet asks";
+    sheet->cancelButton()->click();
+    settle();
+    EXPECT_TRUE(orders().isEmpty());
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_FALSE(undo.canUndo());
+
+    window->makeInstruction({rent, power});
+    settle();
+    sheet = expressSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->checkbox()->isChecked()) << "each sheet starts without express";
+    sheet->checkbox()->setChecked(true);
+    sheet->continueButton()->click();
+    settle();
+    ASSERT_EQ(orders().size(), 1);
+    ASSERT_TRUE(rent->paymentGroup());
+    EXPECT_EQ(rent->paymentGroup()->rawInstructionPriority(), 2);
+    EXPECT_NE(power->paymentGroup()->rawInstructionPriority(), 2);
+    EXPECT_EQ(files().size(), 1);
+}
+
+TEST_F(MakeInstructionsTest, DTAAccountsAreNotAskedAboutExpressAndGetLatin1Files)
+{
+    Payment *rent = payment(account(u"Zahlung"_s, 2), today());
+    rent->creditorAddress()->setName(u"Zoë Müller"_s);
+    openWindow();
+    window->makeInstruction({rent});
+    settle();
+
+    EXPECT_FALSE(expressSheet());
+    ASSERT_TRUE(alerts.isEmpty()) << alerts.value(0).informativeText.toStdString();
+    ASSERT_EQ(files(), QStringList{u"Zahlung.dta"_s});
+    QFile file(folder.filePath(u"Zahlung.dta"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    EXPECT_EQ(data.size() % 128, 0);
+    EXPECT_FALSE(data.contains('\n'));
+    EXPECT_TRUE(data.contains("Zo\xEB M\xFCller")) << "ISO Latin-1, one byte per letter";
+}
+
+TEST_F(MakeInstructionsTest, ACancelledSaveDialogMakesNoOrderButStillAnUndoStep)
+{
+    defaults.setValue(u"prepareShowSaveDialog"_s, true);
+    Payment *rent = payment(account(u"Haupt.xml"_s, 1), tomorrow());
+    openWindow();
+    window->makeInstruction({rent});
+
+    EXPECT_EQ(proposedPaths, QStringList{folder.filePath(u"Haupt.xml"_s)});
+    EXPECT_TRUE(orders().isEmpty());
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(rent->listGroup(), SidebarGroup::payments);
+    EXPECT_EQ(instructionWindowsShown, 0);
+    EXPECT_EQ(undo.undoActionName(), text("payments.name_button.prepare"));
+
+    chosenPath = folder.filePath(u"Gewählt.xml"_s);
+    window->makeInstruction({rent});
+    EXPECT_EQ(files(), QStringList{u"Gewählt.xml"_s});
+    EXPECT_EQ(instructionWindowsShown, 1);
+}
+
+TEST_F(MakeInstructionsTest, AMissingFolderSkipsOnlyThatAccountsOrder)
+{
+    DebitAccount *gone = account(u"Weg.xml"_s, 1);
+    gone->setStorageLocation(folder.filePath(u"gibt-es-nicht"_s));
+    Payment *lost = payment(gone, tomorrow());
+    Payment *kept = payment(account(u"Da.xml"_s, 1), tomorrow());
+    openWindow();
+    window->makeInstruction({lost, kept});
+
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.constFirst().messageText, text("payments.export.directory_missing"));
+    EXPECT_EQ(orders().size(), 1);
+    EXPECT_EQ(lost->listGroup(), SidebarGroup::payments);
+    EXPECT_EQ(kept->listGroup(), SidebarGroup::sent);
+    EXPECT_EQ(files(), QStringList{u"Da.xml"_s});
+}
+
+TEST_F(MakeInstructionsTest, AnOrderTheWriterRefusesUndoesTheWholeRunWithItsFiles)
+{
+    Payment *rent = payment(account(u"Haupt.xml"_s, 1), tomorrow());
+    DebitAccount *broken = account(u"Kaputt.xml"_s, 1);
+    broken->setNumber(std::nullopt);
+    Payment *power = payment(broken, tomorrow());
+    openWindow();
+    window->makeInstruction({rent, power});
+
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.constFirst().messageText, text("payments.export.error.title"));
+    EXPECT_EQ(
+        alerts.constFirst().informativeText,
+        LocalizedStrings::formatInt(u"payments.export.error.invalid_order"_s,
+                                    errorCode(ISO20022SerializationError::debitAccountIncorrect)));
+    EXPECT_TRUE(orders().isEmpty());
+    EXPECT_TRUE(files().isEmpty()) << "no payment file of payments that are open again";
+    EXPECT_EQ(rent->listGroup(), SidebarGroup::payments);
+    EXPECT_EQ(power->listGroup(), SidebarGroup::payments);
+    EXPECT_EQ(instructionWindowsShown, 0);
+    undo.undo();
+    EXPECT_TRUE(orders().isEmpty());
+}
+
+TEST_F(MakeInstructionsTest, AnAccountWithoutFileFormatGetsNoOrder)
+{
+    Payment *rent = payment(account(u"Haupt.xml"_s, 0), tomorrow());
+    Payment *power = payment(account(u"Neben.xml"_s, 1), tomorrow());
+    openWindow();
+    window->makeInstruction({rent, power});
+
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.constFirst().informativeText, text("payments.export.error.no_format"));
+    EXPECT_EQ(rent->listGroup(), SidebarGroup::payments);
+    EXPECT_EQ(power->listGroup(), SidebarGroup::sent);
+    EXPECT_EQ(files(), QStringList{u"Neben.xml"_s});
+}
+
+TEST_F(MakeInstructionsTest, PaymentsThatCannotBeMadeIntoOrdersChangeNothing)
+{
+    DebitAccount *iso = account(u"Haupt.xml"_s, 1);
+    Payment *cheque = payment(iso, tomorrow());
+    cheque->setRawType(8);
+    Payment *late = payment(iso, QDate(2025, 3, 3));
+    Payment *incomplete = payment(iso, tomorrow());
+    incomplete->setIsDone(false);
+    openWindow();
+    for (Payment *refused : {cheque, late, incomplete}) {
+        window->makeInstruction({refused});
+        EXPECT_TRUE(orders().isEmpty());
+    }
+    select({late});
+    EXPECT_FALSE(window->toolbarAction(u"makeInstruction"_s)->isEnabled());
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_FALSE(expressSheet());
+}
+
+TEST(ExpressAlertViewController, TextsFollowTheCount)
+{
+    ExpressAlertViewController sheet;
+    sheet.setCount(2);
+    EXPECT_EQ(sheet.titleLabel()->text(), LocalizedStrings::lookup(u"express_alert.title.many"_s));
+    const QString message = sheet.messageLabel()->text();
+    EXPECT_TRUE(message.startsWith(LocalizedStrings::formatInt(u"express-alert.first-part"_s, 2)));
+    EXPECT_TRUE(message.contains(
+        u"<b>"_s + LocalizedStrings::lookup(u"express_alert.bold_part"_s).toHtmlEscaped() +
+        u"</b>"_s));
+    bool called = false;
+    sheet.setCompletion([&called](bool express) {
+        called = true;
+        EXPECT_FALSE(express);
+    });
+    sheet.continueButton()->click();
+    EXPECT_TRUE(called);
+}
+
+} // namespace
+} // namespace tarnwick
