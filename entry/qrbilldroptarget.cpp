@@ -1,0 +1,153 @@
+#include "qrbilldroptarget.h"
+
+#include "qrbillimagereader.h"
+#include "qrdroppingview.h"
+
+#include <ui/alertdescription.h>
+#include <ui/localizedstrings.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+// The picture that \a data carries as image data (not as a file), null when none.
+QImage imageOf(const QMimeData *data)
+{
+    if (!data)
+        return {};
+    for (const QByteArray &type : QImageReader::supportedMimeTypes()) {
+        const QString format = QString::fromLatin1(type);
+        if (data->hasFormat(format)) {
+            const QImage image = QRBillImageReader::readImage(data->data(format));
+            if (!image.isNull())
+                return image;
+        }
+    }
+    if (data->hasImage())
+        return qvariant_cast<QImage>(data->imageData());
+    return {};
+}
+
+bool hasImageData(const QMimeData *data)
+{
+    if (!data)
+        return false;
+    if (data->hasImage())
+        return true;
+    for (const QByteArray &type : QImageReader::supportedMimeTypes())
+        if (data->hasFormat(QString::fromLatin1(type)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QRBillDropTarget::QRBillDropTarget(QWidget *window, std::function<void(const QRBill &)> open,
+                                   QRBillFileServices services)
+    : QObject(window)
+    , m_window(window)
+    , m_open(std::move(open))
+    , m_services(services.completed())
+{
+    if (!window)
+        return;
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
+}
+
+std::optional<QString> QRBillDropTarget::importableFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return std::nullopt;
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile() || !QRBillImageReader::canRead(url.toLocalFile()))
+        return std::nullopt;
+    return url.toLocalFile();
+}
+
+bool QRBillDropTarget::readQRBill(const QMimeData *data)
+{
+    const QImage image = imageOf(data);
+    if (image.isNull())
+        return false;
+    const QStringList messages = QRBillImageReader(m_services.detector).messages(image, true);
+    if (const std::optional<QRBill> bill = QRBillImageReader::firstQRBill(messages)) {
+        if (m_open)
+            m_open(*bill);
+        return true;
+    }
+    AlertDescription alert;
+    alert.messageText = LocalizedStrings::importQrFromPhoneErrorTitle();
+    alert.informativeText = messages.isEmpty()
+                                ? LocalizedStrings::importQrFromPhoneErrorNoQr()
+                                : LocalizedStrings::importQrFromPhoneErrorInvalidQr();
+    m_services.showAlert(m_window, alert);
+    return true;
+}
+
+bool QRBillDropTarget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter: {
+        auto *drag = static_cast<QDragEnterEvent *>(event);
+        if (importableFile(drag->mimeData())) {
+            if (!m_dropView)
+                m_dropView = new QRDroppingView(m_window);
+            m_dropView->label()->setText(LocalizedStrings::dragNDropQrImport());
+            m_dropView->showOver(m_window);
+        } else if (!hasImageData(drag->mimeData())) {
+            drag->ignore();
+            return true;
+        }
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::DragLeave:
+        removeDropView();
+        return true;
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (const std::optional<QString> path = importableFile(drop->mimeData())) {
+            importQRBillFile(m_window, *path, m_open, m_services);
+        } else {
+            removeDropView();
+            if (!readQRBill(drop->mimeData())) {
+                drop->ignore();
+                return true;
+            }
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+void QRBillDropTarget::removeDropView()
+{
+    delete m_dropView;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,160 @@
+#include "qrbillfileimport.h"
+
+#include "qrbillimagereader.h"
+#include "qrdroppingview.h"
+
+#include <ui/alertdescription.h>
+#include <ui/localizedstrings.h>
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+QString nameFilter()
+{
+    QStringList patterns{u"*.pdf"_s};
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns.append(u"*."_s + QString::fromLatin1(format));
+    return patterns.join(u' ');
+}
+
+void chooseFileWithDialog(QWidget *window, std::function<void(const QString &)> chosen)
+{
+    auto *dialog = new QFileDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(nameFilter());
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [chosen = std::move(chosen)](const QString &path) {
+                         if (!path.isEmpty())
+                             chosen(path);
+                     });
+    dialog->open();
+}
+
+void showAlertAsSheet(QWidget *window, const AlertDescription &description)
+{
+    QMessageBox *alert = description.makeAlert(window).release();
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    alert->open();
+}
+
+AlertDescription alert(const QString &title, const QString &message)
+{
+    AlertDescription description;
+    description.messageText = title;
+    description.informativeText = message;
+    description.buttons = {LocalizedStrings::generalButtonOk()};
+    return description;
+}
+
+AlertDescription fileErrorAlert()
+{
+    return alert(LocalizedStrings::importQrFileErrorTitle(),
+                 LocalizedStrings::importQrFileErrorMessage());
+}
+
+} // namespace
+
+QRBillFileServices QRBillFileServices::completed() const
+{
+    QRBillFileServices services = *this;
+    if (!services.chooseFile)
+        services.chooseFile = chooseFileWithDialog;
+    if (!services.showAlert)
+        services.showAlert = showAlertAsSheet;
+    return services;
+}
+
+void chooseQRBillFile(QWidget *window, std::function<void(const QRBill &)> open,
+                      QRBillFileServices services)
+{
+    services = services.completed();
+    QPointer<QWidget> guarded(window);
+    services.chooseFile(
+        window, [guarded, window, open = std::move(open), services](const QString &path) mutable {
+            if (window && !guarded)
+                return;
+            if (!QRBillImageReader::canRead(path)) {
+                services.showAlert(window, fileErrorAlert());
+                return;
+            }
+            importQRBillFile(window, path, std::move(open), std::move(services));
+        });
+}
+
+void importQRBillFile(QWidget *window, const QString &path,
+                      std::function<void(const QRBill &)> open, QRBillFileServices services)
+{
+    services = services.completed();
+    QFile file(path);
+    // An unreadable or oversized file gets the same alert as one that is no image, rather than
+    // ending without a word.
+    const auto refuse = [&] {
+        if (window)
+            delete window->findChild<QRDroppingView *>(QString(), Qt::FindDirectChildrenOnly);
+        services.showAlert(window, fileErrorAlert());
+    };
+    if (!file.open(QIODevice::ReadOnly) || file.size() > QRBillImageReader::maximumFileSize) {
+        refuse();
+        return;
+    }
+    const QByteArray data = file.readAll();
+    if (data.size() != file.size()) {
+        refuse();
+        return;
+    }
+
+    QPointer<QRDroppingView> overlay;
+    if (window) {
+        // A drop brings its overlay along; a chosen file gets a new one.
+        overlay = window->findChild<QRDroppingView *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!overlay)
+            overlay = new QRDroppingView(window);
+        overlay->label()->setText(LocalizedStrings::dragNDropQrProcessing());
+        overlay->showOver(window);
+    }
+    QPointer<QWidget> guarded(window);
+    auto *watcher = new QFutureWatcher<std::optional<QRBill>>();
+    if (overlay)
+        watcher->setParent(overlay);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, overlay, guarded, window, open = std::move(open), services]() {
+                         const std::optional<QRBill> bill = watcher->result();
+                         if (overlay) {
+                             // Out of the window at once, so that a next file gets an overlay of
+                             // its own.
+                             overlay->setParent(nullptr);
+                             overlay->deleteLater();
+                         } else
+                             watcher->deleteLater();
+                         if (window && !guarded)
+                             return;
+                         if (!bill) {
+                             services.showAlert(
+                                 window, alert(LocalizedStrings::importQrImportErrorTitle(),
+                                               LocalizedStrings::importQrImportErrorMessage()));
+                             return;
+                         }
+                         if (open)
+                             open(*bill);
+                     });
+    const QRBillImageReader reader(services.detector);
+    watcher->setFuture(QtConcurrent::run([reader, data] { return reader.decodeFile(data); }));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <rules/qrbill.h>
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tarnwick {
+
+struct AlertDescription;
+class QRCodeDetector;
+
+/// What reading a QR-bill file needs from the system; an empty member takes the default.
+struct QRBillFileServices {
+    /// Lets the user choose one image or PDF file, as a sheet of \a window; \a chosen runs with
+    /// its path on OK only.
+    using ChooseFile =
+        std::function<void(QWidget *window, std::function<void(const QString &path)> chosen)>;
+    /// Shows \a alert as a sheet of \a window; nothing follows its button.
+    using ShowAlert = std::function<void(QWidget *window, const AlertDescription &alert)>;
+
+    ChooseFile chooseFile;
+    ShowAlert showAlert;
+    std::shared_ptr<const QRCodeDetector> detector;
+
+    /// These services with the file dialog and the window-modal alert of the application in
+    /// place of empty members.
+    QRBillFileServices completed() const;
+};
+
+/// Lets the user choose an image or PDF of a QR bill for \a window and reads it with
+/// `importQRBillFile`; a choice that is no readable image or PDF ends with an alert.
+void chooseQRBillFile(QWidget *window, std::function<void(const QRBill &)> open,
+                      QRBillFileServices services = {});
+
+/// Reads the file at \a path off the main thread while an overlay covers \a window, then runs
+/// \a open with its first QR bill, or shows an alert when the file cannot be read or holds no
+/// valid bill. Nothing follows when \a window is gone by then.
+void importQRBillFile(QWidget *window, const QString &path,
+                      std::function<void(const QRBill &)> open, QRBillFileServices services = {});
+
+} // namespace tarnwick
