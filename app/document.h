@@ -163,6 +163,8 @@ public:
     PaymentDetailsWindowController *showPaymentDetails(Payment *payment);
     /// A new payment filled from a QR bill and the template that fits it.
     void showNewPayment(const QRBill &bill);
+    /// Asks for a picture or PDF of a QR bill and opens a new payment from the bill it shows.
+    void qrImportSelectFile();
     /// A new payment filled from a recognised code line; the same code line twice brings its
     /// open window to the front.
     void showNewPayment(const CodeLineParser::Code &code);

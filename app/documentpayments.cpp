@@ -8,7 +8,9 @@
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
 #include <entry/paymentviewmodel.h>
+#include <entry/qrbillfileimport.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
+#include <mainwindow/mainpagewindowcontroller.h>
 #include <model/basepayment.h>
 #include <model/storedcodes.h>
 #include <organise/templatematching.h>
@@ -19,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -144,6 +147,20 @@ PaymentDetailsWindowController *Document::showPaymentDetails(Payment *payment)
     addWindowController(window);
     window->showWindow();
     return window;
+}
+
+void Document::qrImportSelectFile()
+{
+    // The dialog and its alerts hang on the main window, the document's window in front.
+    QWidget *mainWindow = nullptr;
+    for (DocumentWindowController *window : windowControllers())
+        if (dynamic_cast<MainPageWindowController *>(window))
+            mainWindow = window;
+    chooseQRBillFile(mainWindow, [document = QPointer<Document>(this)](const QRBill &bill) {
+        // A document closed while the file was read drops the bill.
+        if (document && !document->isClosed())
+            document->showNewPayment(bill);
+    });
 }
 
 void Document::showNewPayment(const QRBill &bill)

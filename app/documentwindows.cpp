@@ -11,6 +11,7 @@
 #include <accounts/debitaccountwindowcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
+#include <entry/qrbilldroptarget.h>
 #include <entry/qrinputwindowcontroller.h>
 #include <import/csv/csvimportwindowcontroller.h>
 #include <mainwindow/layoutpresetswindowcontroller.h>
@@ -27,6 +28,7 @@
 #include <ui/storyboardscene.h>
 
 #include <QHash>
+#include <QPointer>
 #include <QMetaObject>
 
 #include <chrono>
@@ -52,6 +54,7 @@ const QHash<QString, std::function<void(Document &)>> &documentActions()
         {u"hiddenQRCode"_s, &Document::hiddenQRCode},
         {u"hiddenNewPayment"_s, &Document::hiddenNewPayment},
         {u"newPayment"_s, [](Document &document) { document.showNewPaymentWindow(); }},
+        {u"qrImportSelectFile"_s, &Document::qrImportSelectFile},
         {u"closeDB"_s, &Document::closeDB},
     };
     return actions;
@@ -226,6 +229,11 @@ void Document::showPayments()
     showWindowController(isA<MainPageWindowController>, [this] {
         auto made = StoryboardScene::instantiateController(StoryboardScene::MainPage::payments());
         made->setManagedObjectContext(m_context.get());
+        // A picture or PDF of a QR bill dropped on the main window opens a new payment.
+        new QRBillDropTarget(made.get(), [document = QPointer<Document>(this)](const QRBill &bill) {
+            if (document && !document->isClosed())
+                document->showNewPayment(bill);
+        });
         return made.release();
     });
 }

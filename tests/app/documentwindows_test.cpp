@@ -210,6 +210,7 @@ TEST_F(DocumentWindowsTest, NoItemOfTheDocumentBeforeACompleteAccountThenWindowI
     document->makeWindowControllers();
     EXPECT_TRUE(dispatcher.validate(u"showPayments"_s, windowItemTag));
     EXPECT_TRUE(dispatcher.validate(u"newPayment"_s, windowItemTag));
+    EXPECT_TRUE(dispatcher.validate(u"qrImportSelectFile"_s, windowItemTag));
     EXPECT_TRUE(dispatcher.validate(u"closeDB"_s, 0));
 
     // What a user sees: the item in the window's own menu bar.
