@@ -8,6 +8,7 @@
 
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -148,6 +149,15 @@ void ChooseDateViewController::accept(Response response)
     if (m_completion)
         m_completion(chosen);
     finish(response);
+}
+
+void ChooseDateViewController::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ChooseDateViewController::close()

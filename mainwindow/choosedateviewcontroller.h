@@ -73,6 +73,10 @@ public:
     /// Ends the sheet without a date.
     void close();
 
+protected:
+    /// Escape cancels, as the cancel button does.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void accept(Response response);
     void finish(Response response);

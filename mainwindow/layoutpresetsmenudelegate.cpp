@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -175,6 +176,15 @@ TableLayout *CreateLayoutPresetViewController::save()
     updateLayout(*layout, *m_list, m_selectedItem);
     dismiss();
     return layout;
+}
+
+void CreateLayoutPresetViewController::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CreateLayoutPresetViewController::dismiss()

@@ -76,6 +76,10 @@ public:
     TableLayout *save();
     void dismiss();
 
+protected:
+    /// Escape cancels, as the cancel button does.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QLabel *m_nameLabel = nullptr;
     QLineEdit *m_nameField = nullptr;

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -134,13 +135,32 @@ LayoutPresetsViewController::~LayoutPresetsViewController() = default;
 
 void LayoutPresetsViewController::setManagedObjectContext(platform::ObjectContext *context)
 {
+    if (m_context)
+        disconnect(m_context, nullptr, this, nullptr);
     m_context = context;
+    if (context)
+        // Presets saved from the main window, or undone, show up here too.
+        connect(context, &platform::ObjectContext::objectsDidChange, this,
+                [this](const platform::ObjectsChange &change) {
+                    const auto isLayout = [](const platform::ManagedObject *object) {
+                        return dynamic_cast<const TableLayout *>(object) != nullptr;
+                    };
+                    if (std::any_of(change.inserted.cbegin(), change.inserted.cend(), isLayout) ||
+                        std::any_of(change.deleted.cbegin(), change.deleted.cend(), isLayout))
+                        reload();
+                });
     reload();
 }
 
 void LayoutPresetsViewController::reload()
 {
+    const QList<TableLayout *> selected = selectedPresets();
     m_model->setPresets(m_context ? TableLayout::presets(*m_context) : QList<TableLayout *>{});
+    for (const TableLayout *preset : selected)
+        if (const qsizetype row = m_model->presets().indexOf(preset); row >= 0)
+            m_table->selectionModel()->select(m_model->index(int(row), 0),
+                                              QItemSelectionModel::Select |
+                                                  QItemSelectionModel::Rows);
 }
 
 QList<TableLayout *> LayoutPresetsViewController::arrangedPresets() const
@@ -188,6 +208,7 @@ void LayoutPresetsViewController::remove(const QList<TableLayout *> &presets)
 {
     if (!m_context || presets.isEmpty())
         return;
+    m_table->clearSelection();
     for (TableLayout *preset : presets)
         m_context->deleteObject(preset);
     reload();
@@ -209,6 +230,7 @@ void LayoutPresetsViewController::duplicate(const QList<TableLayout *> &presets)
         copy->setName(duplicatePresetName(copy->name().value_or(QString()), used));
         copies.append(copy);
     }
+    m_table->clearSelection();
     reload();
     for (const TableLayout *copy : std::as_const(copies))
         m_table->selectionModel()->select(m_model->index(int(m_model->presets().indexOf(copy)), 0),

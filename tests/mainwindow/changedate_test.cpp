@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -210,8 +211,8 @@ TEST_F(ChangeDateTest, PastAndWeekendDatesAreRefusedAndTheSheetStays)
     }
     EXPECT_EQ(day(rent), QDate(2024, 4, 2));
 
-    // Cancelling changes nothing.
-    shown->cancelButton()->click();
+    // Cancelling, here with Escape, changes nothing.
+    QTest::keyClick(shown, Qt::Key_Escape);
     settle();
     EXPECT_EQ(window->changeDateSheet(), nullptr);
     EXPECT_EQ(day(rent), QDate(2024, 4, 2));

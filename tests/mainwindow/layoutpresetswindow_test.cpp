@@ -113,6 +113,11 @@ TEST_F(LayoutPresetsWindowTest, ListsRenamesDuplicatesAndRemovesPresets)
     QTest::keyClick(list()->tableView(), Qt::Key_Delete);
     EXPECT_EQ(names().size(), 2);
     EXPECT_EQ(TableLayout::presets(*context).size(), 2);
+
+    // A preset saved elsewhere shows up once the change is processed.
+    TableLayout::insertNew(*context, false)->setName(u"Archiv"_s);
+    context->processPendingChanges();
+    EXPECT_EQ(names(), (QStringList{u"Archiv"_s, u"Budget"_s, u"Report"_s}));
 }
 
 } // namespace
