@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTableView>
 #include <QToolBar>
@@ -120,6 +121,12 @@ LayoutPresetsViewController::LayoutPresetsViewController(QWidget *parent)
             &LayoutPresetsViewController::selectionChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this,
             &LayoutPresetsViewController::selectionChanged);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = buildContextMenu(m_table->indexAt(at).row());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_table->viewport()->mapToGlobal(at));
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_table);
@@ -174,6 +181,37 @@ QList<TableLayout *> LayoutPresetsViewController::selectedPresets() const
     for (const QModelIndex &row : m_table->selectionModel()->selectedRows())
         selected.append(m_model->presets().at(row.row()));
     return selected;
+}
+
+QList<TableLayout *> LayoutPresetsViewController::targetPresets(int clickedRow) const
+{
+    if (clickedRow < 0 || clickedRow >= m_model->presets().size())
+        return {};
+    if (m_table->selectionModel()->isRowSelected(clickedRow)) {
+        const QList<TableLayout *> selected = selectedPresets();
+        if (!selected.isEmpty())
+            return selected;
+    }
+    return {m_model->presets().at(clickedRow)};
+}
+
+QMenu *LayoutPresetsViewController::buildContextMenu(int clickedRow)
+{
+    auto *menu = new QMenu(this);
+    const QList<TableLayout *> targets = targetPresets(clickedRow);
+    if (targets.isEmpty())
+        return menu;
+    const QPersistentModelIndex clicked = m_model->index(clickedRow, 0);
+    connect(menu->addAction(LocalizedStrings::lookup(u"payments.duplicate"_s)), &QAction::triggered,
+            this, [this, targets] { duplicate(targets); });
+    connect(menu->addAction(LocalizedStrings::lookup(u"general.button.edit"_s)),
+            &QAction::triggered, this, [this, clicked] {
+                if (clicked.isValid())
+                    m_table->edit(clicked);
+            });
+    connect(menu->addAction(LocalizedStrings::lookup(u"general.menu.edit.delete"_s)),
+            &QAction::triggered, this, [this, targets] { remove(targets); });
+    return menu;
 }
 
 bool LayoutPresetsViewController::rename(TableLayout *preset, const QString &name)

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAction;
+class QMenu;
 class QTableView;
 class QToolBar;
 
@@ -45,6 +46,12 @@ public:
     /// The listed presets, by name.
     QList<TableLayout *> arrangedPresets() const;
     QList<TableLayout *> selectedPresets() const;
+    /// The presets a context-menu command on \a clickedRow works on: the selection when the
+    /// row lies in it, else that row's preset; none for no row.
+    QList<TableLayout *> targetPresets(int clickedRow) const;
+    /// The context menu for a click on \a clickedRow: duplicate, edit and delete, or nothing
+    /// below the rows.
+    QMenu *buildContextMenu(int clickedRow);
     /// Fetches the presets again.
     void reload();
     /// Renames \a preset (trimmed of spaces and tabs); refused, with an alert, when another

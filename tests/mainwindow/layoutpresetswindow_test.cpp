@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 
@@ -114,10 +115,20 @@ TEST_F(LayoutPresetsWindowTest, ListsRenamesDuplicatesAndRemovesPresets)
     EXPECT_EQ(names().size(), 2);
     EXPECT_EQ(TableLayout::presets(*context).size(), 2);
 
+    // The context menu works on the clicked row outside the selection.
+    selectRow(0);
+    std::unique_ptr<QMenu> menu(list()->buildContextMenu(1));
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions().at(0)->text(), LocalizedStrings::lookup(u"payments.duplicate"_s));
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(names(), QStringList{u"Budget"_s});
+    menu.reset(list()->buildContextMenu(-1));
+    EXPECT_TRUE(menu->actions().isEmpty());
+
     // A preset saved elsewhere shows up once the change is processed.
     TableLayout::insertNew(*context, false)->setName(u"Archiv"_s);
     context->processPendingChanges();
-    EXPECT_EQ(names(), (QStringList{u"Archiv"_s, u"Budget"_s, u"Report"_s}));
+    EXPECT_EQ(names(), (QStringList{u"Archiv"_s, u"Budget"_s}));
 }
 
 } // namespace
