@@ -47,6 +47,7 @@ void registerDocumentScenes()
     Scene::registerFactory(Scene::Payments::readonlyDetails(),
                            make<ReadonlyPaymentDetailsViewController>());
     registerPaymentFormScenes();
+    registerReadonlyPaymentScenes();
     registerSmartFolderScenes();
 }
 

@@ -8,6 +8,10 @@
 #include <model/basepayment.h>
 #include <accounts/configurationentity.h>
 #include <model/debitaccount.h>
+#include <model/organisingentities.h>
+#include <organise/templatematching.h>
+#include <platform/store/predicate.h>
+#include <preferences/templatetokenfield.h>
 #include <platform/clock.h>
 #include <platform/notificationcenter.h>
 #include <platform/store/objectcontext.h>
@@ -23,13 +27,22 @@
 #include <ui/formattervalidator.h>
 #include <ui/localizedstrings.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringListModel>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -118,10 +131,31 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
           LocalizedStrings::lookup(u"master_data.payment_templates.table_header.name"_s) + u':',
           this))
     , m_titleField(new QLineEdit(this))
+    , m_searchField(new QLineEdit(this))
+    , m_templatesList(new QListWidget(this))
+    , m_accountingTextField(new TemplateTokenField(this))
+    , m_tokensNextButton(new QToolButton(this))
+    , m_accountingTextCompleter(new QCompleter(this))
+    , m_accountingNumberField(new QLineEdit(this))
+    , m_invoiceNumberField(new QLineEdit(this))
+    , m_invoiceDateField(new ErrorTextField(this))
+    , m_calendarButton(new QToolButton(this))
+    , m_tagsField(new QLineEdit(this))
+    , m_tagsCompleter(new QCompleter(this))
     , m_currencyHandler(new PaymentCurrencyHandler(m_currencyButton, this))
     , m_modelScope(new QObject(this))
 {
-    auto *layout = new QFormLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    m_searchField->setPlaceholderText(
+        LocalizedStrings::lookup(u"payment_details.metadata.search_placeholder"_s));
+    m_searchField->setClearButtonEnabled(true);
+    outer->addWidget(m_searchField);
+    outer->addWidget(m_templatesList);
+    m_templatesList->hide();
+    m_templatesList->setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QFormLayout;
+    outer->addLayout(layout);
+    m_formLayout = layout;
     layout->addRow(m_titleLabel, m_titleField);
     auto *accountRow = new QHBoxLayout;
     accountRow->addWidget(m_debitAccountButton, 1);
@@ -139,6 +173,92 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
     layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.execution_date"_s),
                    m_executionDatePicker);
     m_executionDatePicker->setCalendarPopup(true);
+
+    auto *accountingTextRow = new QHBoxLayout;
+    accountingTextRow->addWidget(m_accountingTextField, 1);
+    accountingTextRow->addWidget(m_tokensNextButton);
+    layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.accounting_text"_s),
+                   accountingTextRow);
+    m_accountingTextField->setSupportedTokens(accountingTextTokens());
+    m_tokensNextButton->setText(u"${}"_s);
+    m_tokensNextButton->setPopupMode(QToolButton::InstantPopup);
+    auto *tokensMenu = new QMenu(m_tokensNextButton);
+    for (const WildcardToken &token : accountingTextTokens()) {
+        tokensMenu->addAction(token.title, this,
+                              [this, token] { m_accountingTextField->insert(token); });
+    }
+    m_tokensNextButton->setMenu(tokensMenu);
+    // A token chosen from the button is an edit of its own, as leaving the field is.
+    connect(m_accountingTextField, &TemplateTokenField::tokenInserted, this,
+            [this] { changeAccountingText(m_accountingTextField->templateText(), false); });
+    connect(m_accountingTextField, &TemplateTokenField::editingFinished, this,
+            [this] { changeAccountingText(m_accountingTextField->templateText(), false); });
+    m_accountingTextCompletion.setSupportedTokens(accountingTextTokens());
+    m_accountingTextCompleter->setModel(new QStringListModel(m_accountingTextCompleter));
+    m_accountingTextCompleter->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_accountingTextCompleter->setWidget(m_accountingTextField);
+    connect(m_accountingTextField, &QTextEdit::textChanged, this,
+            &PaymentMetadataViewController::accountingTextEdited);
+    connect(m_accountingTextCompleter, qOverload<const QString &>(&QCompleter::activated), this,
+            [this](const QString &chosen) {
+                const QString text = m_accountingTextCompletion.replacingTokenTitles(chosen);
+                changeAccountingText(text, true);
+                m_accountingTextField->moveCursor(QTextCursor::End);
+            });
+    layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.accounting_number"_s),
+                   m_accountingNumberField);
+    layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.invoice_number"_s),
+                   m_invoiceNumberField);
+    m_invoiceDateRow = new QHBoxLayout;
+    m_invoiceDateRow->addWidget(m_invoiceDateField, 1);
+    m_invoiceDateRow->addWidget(m_calendarButton);
+    layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.invoice_date"_s),
+                   m_invoiceDateRow);
+    m_invoiceDateField->setPlaceholderText(invoiceDateFormat());
+    m_calendarButton->setText(u"\u2026"_s);
+    connect(m_invoiceDateField, &QLineEdit::editingFinished, this,
+            &PaymentMetadataViewController::invoiceDateDidEndEditing);
+    connect(m_calendarButton, &QToolButton::clicked, this, [this] {
+        auto *popup = new QCalendarWidget(this);
+        popup->setWindowFlags(Qt::Popup);
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        const std::optional<QDate> current =
+            m_paymentViewModel ? m_paymentViewModel->invoiceDate() : std::nullopt;
+        popup->setSelectedDate(current ? *current : platform::Clock::now().date());
+        connect(popup, &QCalendarWidget::clicked, this, [this, popup](QDate date) {
+            popup->close();
+            chooseInvoiceDate(date);
+        });
+        popup->move(m_calendarButton->mapToGlobal(QPoint(0, m_calendarButton->height())));
+        popup->show();
+    });
+    layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.tags"_s), m_tagsField);
+    m_tagsCompleter->setModel(new QStringListModel(m_tagsCompleter));
+    m_tagsCompleter->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_tagsCompleter->setWidget(m_tagsField);
+    connect(m_tagsField, &QLineEdit::textEdited, this,
+            &PaymentMetadataViewController::tagsTextEdited);
+    connect(m_tagsField, &QLineEdit::editingFinished, this,
+            &PaymentMetadataViewController::tagsDidEndEditing);
+    connect(m_tagsCompleter, qOverload<const QString &>(&QCompleter::activated), this,
+            [this](const QString &chosen) {
+                // The completion replaces the tag being typed, the others stay.
+                QStringList parts = m_tagsField->text().split(u',');
+                parts.last() = (parts.size() > 1 ? u" "_s : QString()) + chosen;
+                m_tagsField->setText(parts.join(u','));
+                tagsDidEndEditing();
+            });
+
+    connect(m_searchField, &QLineEdit::textEdited, this,
+            &PaymentMetadataViewController::searchTextEdited);
+    connect(m_searchField, &QLineEdit::returnPressed, this,
+            &PaymentMetadataViewController::searchReturnPressed);
+    connect(m_templatesList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const int row = m_templatesList->row(item);
+        if (row >= 0 && row < m_foundTemplates.size())
+            selectTemplate(m_foundTemplates.at(row));
+    });
+    m_searchField->installEventFilter(this);
     FormatterValidator::attach(m_amountField, std::make_unique<AmountFormatter>());
     layout->setRowVisible(m_titleField, false);
 
@@ -195,6 +315,7 @@ void PaymentMetadataViewController::setTypeChangable(bool changable)
 {
     m_isTypeChangable = changable;
     m_typeButton->setEnabled(changable);
+    updateSearchVisibility();
 }
 
 void PaymentMetadataViewController::setSelectedTemplate(PaymentTemplate *paymentTemplate)
@@ -438,11 +559,41 @@ void PaymentMetadataViewController::bind(PaymentViewModel &model)
             m_typeButton->setCurrentIndex(
                 static_cast<int>(m_types.indexOf(m_paymentViewModel->type())));
     });
+    FieldBinding::bind(
+        m_accountingNumberField, model.accountingNumberChanged(),
+        [held] { return held ? QVariant(held->accountingNumber()) : QVariant(); },
+        [held](const QVariant &value) {
+            if (held)
+                held->setAccountingNumber(value.isValid() ? value.toString() : QString());
+        });
+    FieldBinding::bind(
+        m_invoiceNumberField, model.invoiceNumberChanged(),
+        [held] { return held ? QVariant(held->invoiceNumber()) : QVariant(); },
+        [held](const QVariant &value) {
+            if (held)
+                held->setInvoiceNumber(value.isValid() ? value.toString() : QString());
+        });
+    // Filling from a template or undo in the model show through; the user's own editing in the
+    // field is not replaced while it equals the model.
+    model.accountingTextChanged()->add(m_modelScope, [this](const auto &) {
+        if (m_paymentViewModel &&
+            m_accountingTextField->templateText() != m_paymentViewModel->accountingText())
+            showAccountingText(m_paymentViewModel->accountingText());
+    });
+    model.invoiceDateChanged()->add(m_modelScope, [this](const auto &) { showInvoiceDate(); });
+    model.tagsChanged()->add(m_modelScope, [this](const auto &) {
+        if (m_paymentViewModel)
+            m_tagsField->setText(m_paymentViewModel->tags().join(u", "_s));
+    });
+    showAccountingText(model.accountingText());
+    showInvoiceDate();
+    m_tagsField->setText(model.tags().join(u", "_s));
     refreshExecutionDate();
     m_typeButton->setCurrentIndex(static_cast<int>(m_types.indexOf(model.type())));
 
     const bool isTemplate = model.value().isTemplate();
     showTemplateLayout(isTemplate);
+    updateSearchVisibility();
     if (isTemplate) {
         // A template has no debit account: the one of its payments is chosen when it is used.
         m_accounts.prepend(nullptr);
@@ -539,9 +690,11 @@ void PaymentMetadataViewController::setAccountUndoably(DebitAccount *account)
 
 void PaymentMetadataViewController::showTemplateLayout(bool isTemplate)
 {
-    auto *form = static_cast<QFormLayout *>(layout());
+    QFormLayout *form = m_formLayout;
     form->setRowVisible(m_titleField, isTemplate);
     form->setRowVisible(m_executionDatePicker, !isTemplate);
+    form->setRowVisible(m_invoiceNumberField, !isTemplate);
+    form->setRowVisible(m_invoiceDateRow, !isTemplate);
     if (m_checkboxButton)
         m_checkboxButton->setVisible(!isTemplate);
 }
@@ -599,15 +752,317 @@ void PaymentMetadataViewController::refreshExecutionDate()
     m_updatingControls = false;
 }
 
-void PaymentMetadataViewController::unbind()
+void PaymentMetadataViewController::unbind(bool forget)
 {
     m_currencyHandler->setViewModel(nullptr);
     const auto bindings = findChildren<FieldBinding *>();
     qDeleteAll(bindings);
     delete m_modelScope;
     m_modelScope = new QObject(this);
-    if (m_paymentViewModel && m_paymentViewModel->undoManager())
+    if (forget && m_paymentViewModel && m_paymentViewModel->undoManager())
         m_paymentViewModel->undoManager()->removeAllActions(this);
+}
+
+void PaymentMetadataViewController::rebind()
+{
+    unbind(false);
+    if (m_paymentViewModel)
+        bind(*m_paymentViewModel);
+}
+
+QList<WildcardToken> PaymentMetadataViewController::accountingTextTokens()
+{
+    return {WildcardToken::month(),     WildcardToken::quarter(),     WildcardToken::year(),
+            WildcardToken::prevMonth(), WildcardToken::prevQuarter(), WildcardToken::prevYear(),
+            WildcardToken::nextMonth(), WildcardToken::nextQuarter(), WildcardToken::nextYear()};
+}
+
+QString PaymentMetadataViewController::invoiceDateFormat()
+{
+    return u"dd.MM.yyyy"_s;
+}
+
+void PaymentMetadataViewController::showAccountingText(const QString &text)
+{
+    m_accountingTextField->setPieces(TemplateTokenField::tokens(text, accountingTextTokens()));
+}
+
+void PaymentMetadataViewController::accountingTextEdited()
+{
+    // Only the user's typing asks, and only while the field holds one piece of text.
+    if (!m_accountingTextField->hasFocus())
+        return;
+    const QList<TemplateTokenField::Piece> pieces = m_accountingTextField->pieces();
+    QStringList completions;
+    if (pieces.size() == 1 && pieces.first().kind == TemplateTokenField::Piece::Kind::string) {
+        m_accountingTextCompletion.setContext(m_paymentViewModel ? m_paymentViewModel->context()
+                                                                 : nullptr);
+        completions = m_accountingTextCompletion.completions(pieces.first().text);
+    }
+    static_cast<QStringListModel *>(m_accountingTextCompleter->model())->setStringList(completions);
+    if (completions.isEmpty())
+        m_accountingTextCompleter->popup()->hide();
+    else
+        m_accountingTextCompleter->complete(m_accountingTextField->cursorRect());
+}
+
+void PaymentMetadataViewController::changeAccountingText(const QString &text, bool updateField)
+{
+    if (PaymentViewModel *model = m_paymentViewModel; model && model->accountingText() != text) {
+        const QString previous = model->accountingText();
+        if (model->undoManager()) {
+            QPointer<PaymentMetadataViewController> self(this);
+            model->undoManager()->registerUndo(this, [self, previous] {
+                if (self)
+                    self->changeAccountingText(previous, true);
+            });
+        }
+        model->setAccountingText(text);
+    }
+    if (updateField)
+        showAccountingText(text);
+}
+
+void PaymentMetadataViewController::showInvoiceDate()
+{
+    const std::optional<QDate> date =
+        m_paymentViewModel ? m_paymentViewModel->invoiceDate() : std::nullopt;
+    m_invoiceDateField->setText(date ? date->toString(invoiceDateFormat()) : QString());
+    m_invoiceDateField->setHint(std::nullopt);
+}
+
+void PaymentMetadataViewController::changeInvoiceDate(std::optional<QDate> date, bool updateField)
+{
+    if (PaymentViewModel *model = m_paymentViewModel; model && model->invoiceDate() != date) {
+        const std::optional<QDate> previous = model->invoiceDate();
+        if (model->undoManager()) {
+            QPointer<PaymentMetadataViewController> self(this);
+            model->undoManager()->registerUndo(this, [self, previous] {
+                if (self)
+                    self->changeInvoiceDate(previous, true);
+            });
+        }
+        model->setInvoiceDate(date);
+    }
+    if (updateField)
+        showInvoiceDate();
+}
+
+void PaymentMetadataViewController::chooseInvoiceDate(QDate date)
+{
+    m_invoiceDateField->setText(date.toString(invoiceDateFormat()));
+    invoiceDateDidEndEditing();
+}
+
+void PaymentMetadataViewController::invoiceDateDidEndEditing()
+{
+    const QString text = m_invoiceDateField->text().trimmed();
+    if (text.isEmpty()) {
+        changeInvoiceDate(std::nullopt, false);
+        m_invoiceDateField->setHint(std::nullopt);
+        return;
+    }
+    const QDate date = QDate::fromString(text, invoiceDateFormat());
+    if (!date.isValid()) {
+        // Refused: the model keeps its date and the field its text until it is corrected.
+        m_invoiceDateField->setHint(
+            Hint{Hint::State::error,
+                 LocalizedStrings::lookup(u"payment_details.metadata.invoice_date"_s) + u' ' +
+                     invoiceDateFormat()});
+        return;
+    }
+    m_invoiceDateField->setHint(std::nullopt);
+    changeInvoiceDate(date, false);
+}
+
+QStringList PaymentMetadataViewController::tagCompletions(const QString &substring) const
+{
+    platform::ObjectContext *context = m_paymentViewModel ? m_paymentViewModel->context() : nullptr;
+    if (!context)
+        return {};
+    QStringList entered;
+    for (const QString &part : m_tagsField->text().split(u','))
+        if (const QString tag = part.trimmed(); !tag.isEmpty())
+            entered.append(tag);
+    platform::FetchRequest request = Tag::fetchRequest();
+    request.predicate = platform::Predicate::format(
+        u"stringValue beginsWith[c] %@ and not (%@ contains stringValue)"_s, substring, entered);
+    QStringList completions;
+    if (const auto fetched = context->fetch(request)) {
+        for (platform::ManagedObject *object : *fetched) {
+            if (const auto *tag = dynamic_cast<Tag *>(object))
+                completions.append(tag->stringValue().value_or(QString()));
+        }
+    }
+    return completions;
+}
+
+void PaymentMetadataViewController::tagsTextEdited(const QString &text)
+{
+    const QString typed = text.section(u',', -1).trimmed();
+    const QStringList completions = typed.isEmpty() ? QStringList() : tagCompletions(typed);
+    static_cast<QStringListModel *>(m_tagsCompleter->model())->setStringList(completions);
+    if (completions.isEmpty())
+        m_tagsCompleter->popup()->hide();
+    else
+        m_tagsCompleter->complete();
+}
+
+void PaymentMetadataViewController::tagsDidEndEditing()
+{
+    if (!m_paymentViewModel)
+        return;
+    QStringList tags;
+    for (const QString &part : m_tagsField->text().split(u',')) {
+        const QString tag = part.trimmed();
+        if (!tag.isEmpty() && !tags.contains(tag))
+            tags.append(tag);
+    }
+    if (tags != m_paymentViewModel->tags())
+        m_paymentViewModel->setTags(tags);
+    m_tagsField->setText(tags.join(u", "_s));
+}
+
+void PaymentMetadataViewController::updateSearchVisibility()
+{
+    const bool shown =
+        m_isTypeChangable && m_paymentViewModel && !m_paymentViewModel->value().isTemplate();
+    m_searchField->setVisible(shown);
+    if (!shown)
+        closeTemplatesList();
+}
+
+void PaymentMetadataViewController::searchTextEdited(const QString &text)
+{
+    m_foundTemplates = searchTemplates(
+        text.trimmed(), m_paymentViewModel ? m_paymentViewModel->context() : nullptr);
+    m_templatesList->clear();
+    for (const PaymentTemplate *paymentTemplate : std::as_const(m_foundTemplates))
+        m_templatesList->addItem(paymentTemplate->title().value_or(QString()));
+    m_templatesList->setVisible(!m_foundTemplates.isEmpty());
+}
+
+void PaymentMetadataViewController::searchReturnPressed()
+{
+    const int row = m_templatesList->isVisible() ? m_templatesList->currentRow() : -1;
+    if (row >= 0 && row < m_foundTemplates.size()) {
+        selectTemplate(m_foundTemplates.at(row));
+        return;
+    }
+    if (!m_paymentViewModel)
+        return;
+    if (const auto report =
+            templateReportAfterEditing(m_searchField->text().trimmed(),
+                                       m_paymentViewModel->context(), m_foundTemplates.isEmpty()))
+        templatesSearchDidChoose(*report);
+}
+
+bool PaymentMetadataViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_searchField && event->type() == QEvent::KeyPress &&
+        m_templatesList->isVisible()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            const int count = m_templatesList->count();
+            int row = m_templatesList->currentRow() + (key == Qt::Key_Down ? 1 : -1);
+            row = std::clamp(row, 0, count - 1);
+            m_templatesList->setCurrentRow(row);
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            closeTemplatesList();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PaymentMetadataViewController::closeTemplatesList()
+{
+    m_templatesList->hide();
+    m_templatesList->clear();
+    m_foundTemplates.clear();
+}
+
+void PaymentMetadataViewController::selectTemplate(PaymentTemplate *paymentTemplate)
+{
+    if (!paymentTemplate)
+        return;
+    PaymentViewModel *model = m_paymentViewModel;
+    // A cash transfer is no type of the popup: the payment keeps its own.
+    const std::optional<PaymentViewType> type =
+        fromRawValue<PaymentViewType>(paymentTemplate->rawViewType());
+    if (type && (!model || *type != model->type()) && m_types.contains(*type))
+        changeType(static_cast<int>(m_types.indexOf(*type)), true, true);
+    if (model) {
+        model->fill(*paymentTemplate, PaymentViewModel::TemplateFilling::all);
+        if (const QString reference = paymentTemplate->referenceNumber().value_or(QString());
+            !reference.isEmpty())
+            model->setReferenceNumber(reference);
+    }
+    closeTemplatesList();
+    reloadAccountsPopup();
+    rebind();
+    didApplyTemplate(paymentTemplate);
+}
+
+void PaymentMetadataViewController::templatesSearchDidChoose(const TemplateSearchReport &report)
+{
+    const std::optional<CodeLineParser::Code> code = report.code.code();
+    if (!code)
+        return;
+    PaymentViewType type = PaymentViewType::orange;
+    switch (code->kind) {
+    case CodeLineParser::Code::Kind::orange:
+        type = PaymentViewType::orange;
+        break;
+    case CodeLineParser::Code::Kind::red:
+        type = PaymentViewType::red;
+        break;
+    case CodeLineParser::Code::Kind::national:
+        type = PaymentViewType::national;
+        break;
+    case CodeLineParser::Code::Kind::qr:
+        type = PaymentViewType::qr;
+        break;
+    case CodeLineParser::Code::Kind::international:
+        type = PaymentViewType::international;
+        break;
+    }
+    PaymentViewModel *model = m_paymentViewModel;
+    if ((!model || model->type() != type) && m_types.contains(type))
+        changeType(static_cast<int>(m_types.indexOf(type)), true, true);
+    if (model) {
+        if (report.paymentTemplate) {
+            // -1 stands for everything.
+            const auto filling =
+                report.fillingType < 0
+                    ? PaymentViewModel::TemplateFillingType(PaymentViewModel::TemplateFilling::all)
+                    : PaymentViewModel::TemplateFillingType::fromInt(report.fillingType);
+            model->fill(*report.paymentTemplate, filling);
+        }
+        code->apply(*model);
+        rebind();
+        // The currency popup follows a currency the code brought.
+        m_currencyHandler->selectCurrentCurrency();
+    }
+    reloadAccountsPopup();
+    closeTemplatesList();
+    didApplyTemplate(report.paymentTemplate);
+    // The amount is what the user types next.
+    QTimer::singleShot(0, m_amountField, [field = QPointer<QLineEdit>(m_amountField)] {
+        if (field)
+            field->setFocus();
+    });
+}
+
+void PaymentMetadataViewController::didApplyTemplate(PaymentTemplate *paymentTemplate)
+{
+    // Sent with the model, so that an observer can tell which payment was filled.
+    platform::NotificationCenter::defaultCenter().post(
+        u"PaymentMetadataViewControllerDidSelectTemplate"_s, m_paymentViewModel.data());
+    m_selectedTemplate = paymentTemplate;
+    updateTemplateCheckbox();
 }
 
 } // namespace tarnwick

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "accountingtextautocompletionprovider.h"
 #include "paymentviewmodel.h"
 
 #include <model/storedcodes.h>
+#include <paymentfiles/wildcardtoken.h>
 #include <rules/paymentvalidator.h>
 
 #include <QCheckBox>
@@ -11,8 +13,13 @@
 #include <QWidget>
 
 class QComboBox;
+class QCompleter;
+class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QToolButton;
 
 namespace tarnwick {
 
@@ -27,6 +34,8 @@ class ErrorPopUpButton;
 class ErrorTextField;
 class PaymentCurrencyHandler;
 class PaymentTemplate;
+class TemplateTokenField;
+struct TemplateSearchReport;
 
 /// The role of the payment details window towards its metadata pane.
 class PaymentMetadataViewControllerDelegate {
@@ -39,8 +48,9 @@ protected:
 };
 
 /// The pane of a payment window with what every payment type shares: debit account, type,
-/// currency, creditor account, amount and execution date, the title of a template, and the
-/// check box that saves the payment as a template.
+/// currency, creditor account, amount, execution date, accounting text and number, invoice
+/// number and date, tags, the title of a template, the check box that saves the payment as a
+/// template, and the search that fills a new payment from a template.
 class PaymentMetadataViewController final : public QWidget {
     Q_OBJECT
 
@@ -78,6 +88,23 @@ public:
     ErrorPopUpButton *currencyButton() const { return m_currencyButton; }
     ErrorDatePicker *executionDatePicker() const { return m_executionDatePicker; }
     QLineEdit *titleField() const { return m_titleField; }
+    TemplateTokenField *accountingTextField() const { return m_accountingTextField; }
+    QToolButton *tokensNextButton() const { return m_tokensNextButton; }
+    /// Offers earlier accounting texts while the field holds one piece of typed text.
+    QCompleter *accountingTextCompleter() const { return m_accountingTextCompleter; }
+    QLineEdit *accountingNumberField() const { return m_accountingNumberField; }
+    QLineEdit *invoiceNumberField() const { return m_invoiceNumberField; }
+    ErrorTextField *invoiceDateField() const { return m_invoiceDateField; }
+    QToolButton *calendarButton() const { return m_calendarButton; }
+    QLineEdit *tagsField() const { return m_tagsField; }
+    QLineEdit *searchField() const { return m_searchField; }
+    /// The templates the search found, under the search field while it has any.
+    QListWidget *templatesList() const { return m_templatesList; }
+
+    /// The date variables the accounting text offers, in the order of its button's menu.
+    static QList<WildcardToken> accountingTextTokens();
+    /// The format the invoice-date field shows and reads.
+    static QString invoiceDateFormat();
 
     /// Removes the error hints of the pane's controls.
     void clearErrors();
@@ -94,6 +121,24 @@ public:
     void changeType(int index, bool selectInPopup, bool clearForm);
     /// Makes \a code the model's currency; undoable.
     void changeCurrency(const QString &code, bool selectInPopup);
+    /// Makes \a text the model's accounting text; undoable. \a updateField shows it in the field.
+    void changeAccountingText(const QString &text, bool updateField);
+    /// Makes \a date the model's invoice date; undoable. \a updateField shows it in the field.
+    void changeInvoiceDate(std::optional<QDate> date, bool updateField);
+    /// The invoice-date popup's choice: reaches the model as a typed date does.
+    void chooseInvoiceDate(QDate date);
+    /// The tags of the document that begin with \a substring, case-insensitively, and are not
+    /// among the tags already in the field; in store order.
+    QStringList tagCompletions(const QString &substring) const;
+
+    /// Fills the payment from \a paymentTemplate, switching to its type when needed.
+    void selectTemplate(PaymentTemplate *paymentTemplate);
+    /// Applies a code line recognised by the search, with its template when one was found.
+    void templatesSearchDidChoose(const TemplateSearchReport &report);
+
+protected:
+    /// Up and Down in the search field move through the templates found.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void accountsDidChange(const platform::ObjectsChange &change);
@@ -106,7 +151,21 @@ private:
     void refreshExecutionDate();
     /// Warns of a bank holiday or of a date further ahead than the bank takes orders.
     void dateDidChange();
-    void unbind();
+    /// Ends the bindings of the current model; \a forget drops its undo steps of this pane.
+    void unbind(bool forget = true);
+    /// Binds the current model anew after it was filled from elsewhere.
+    void rebind();
+    void showAccountingText(const QString &text);
+    void accountingTextEdited();
+    void showInvoiceDate();
+    void invoiceDateDidEndEditing();
+    void tagsDidEndEditing();
+    void tagsTextEdited(const QString &text);
+    void searchTextEdited(const QString &text);
+    void searchReturnPressed();
+    void closeTemplatesList();
+    void updateSearchVisibility();
+    void didApplyTemplate(PaymentTemplate *paymentTemplate);
 
     PaymentMetadataViewControllerDelegate *m_delegate = nullptr;
     QPointer<PaymentViewModel> m_paymentViewModel;
@@ -117,6 +176,8 @@ private:
     /// The accounts of the popup's entries, in their order; none for the automatic number.
     QList<DebitAccount *> m_accounts;
     QList<PaymentViewType> m_types;
+    QFormLayout *m_formLayout = nullptr;
+    QHBoxLayout *m_invoiceDateRow = nullptr;
 
     QPointer<QCheckBox> m_checkboxButton;
     ErrorPopUpButton *m_debitAccountButton = nullptr;
@@ -128,6 +189,19 @@ private:
     ErrorDatePicker *m_executionDatePicker = nullptr;
     QLabel *m_titleLabel = nullptr;
     QLineEdit *m_titleField = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QListWidget *m_templatesList = nullptr;
+    QList<PaymentTemplate *> m_foundTemplates;
+    TemplateTokenField *m_accountingTextField = nullptr;
+    QToolButton *m_tokensNextButton = nullptr;
+    QCompleter *m_accountingTextCompleter = nullptr;
+    AccountingTextAutocompletionProvider m_accountingTextCompletion;
+    QLineEdit *m_accountingNumberField = nullptr;
+    QLineEdit *m_invoiceNumberField = nullptr;
+    ErrorTextField *m_invoiceDateField = nullptr;
+    QToolButton *m_calendarButton = nullptr;
+    QLineEdit *m_tagsField = nullptr;
+    QCompleter *m_tagsCompleter = nullptr;
     PaymentCurrencyHandler *m_currencyHandler = nullptr;
     QMetaObject::Connection m_contextConnection;
     /// Parent of this model's subscriptions, replaced with the model.

@@ -1,6 +1,7 @@
 #include "paymenttypeviewcontroller.h"
 
 #include "addressviewmodel.h"
+#include "citiesautocompletion.h"
 #include "fieldbinding.h"
 #include "paymentdetailsviewcontroller.h"
 #include "paymentviewmodel.h"
@@ -143,8 +144,29 @@ PaymentTypeViewController::PaymentTypeViewController(QWidget *parent)
 
 PaymentTypeViewController::~PaymentTypeViewController() = default;
 
+void PaymentTypeViewController::didSelectCity(const QString &town, QLineEdit *field)
+{
+    if (!m_paymentViewModel)
+        return;
+    const bool first = field == m_firstAddressPostalCodeField;
+    AddressViewModel *address =
+        first ? m_paymentViewModel->firstAddress() : m_paymentViewModel->secondAddress();
+    if (!address)
+        return;
+    address->setCity(town);
+    checkLength(first ? m_firstAddressCityField : m_secondAddressCityField);
+}
+
 void PaymentTypeViewController::setPaymentViewModel(PaymentViewModel *model)
 {
+    // Foreign addresses have no towns in the master data. Decided here, once the form is of
+    // its final class.
+    if (!m_citiesAutocompletion && !inherits("tarnwick::InternationalPaymentViewController")) {
+        m_citiesAutocompletion = new CitiesAutocompletion(
+            this, [this](const QString &town, QLineEdit *field) { didSelectCity(town, field); });
+        m_citiesAutocompletion->serve(m_firstAddressPostalCodeField);
+        m_citiesAutocompletion->serve(m_secondAddressPostalCodeField);
+    }
     unbind();
     m_paymentViewModel = model;
     if (!model)

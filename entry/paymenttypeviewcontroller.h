@@ -19,6 +19,7 @@ class QLineEdit;
 namespace tarnwick {
 
 class AddressViewModel;
+class CitiesAutocompletion;
 class ErrorTextField;
 class FieldBinding;
 class PaymentViewModel;
@@ -62,6 +63,11 @@ public:
     void checkLength(ErrorTextField *field);
     /// The limit of \a field, -1 for a field without one.
     qsizetype maxLength(const QLineEdit *field) const;
+    /// Puts \a town, chosen for the postal code in \a field, into that field's address.
+    void didSelectCity(const QString &town, QLineEdit *field);
+    /// Completes towns from the postal codes of the addresses; none before the form has a
+    /// model, and none for foreign addresses.
+    CitiesAutocompletion *citiesAutocompletion() const { return m_citiesAutocompletion; }
 
 protected:
     /// The addresses' titles, given by each form.
@@ -108,6 +114,7 @@ private:
     QGridLayout *m_extraLayout = nullptr;
     QPointer<PaymentDetailsViewController> m_detailsController;
     QPointer<PaymentViewModel> m_paymentViewModel;
+    CitiesAutocompletion *m_citiesAutocompletion = nullptr;
     /// Parent of this model's subscriptions and field bindings, replaced with the model.
     QObject *m_modelScope = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "qrinputwindowcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include "vizboxqrinputviewcontroller.h"
 
-#include <QLabel>
+#include <ui/localizedstrings.h>
 
 using namespace Qt::StringLiterals;
 
@@ -11,8 +11,13 @@ namespace tarnwick {
 QRInputWindowController::QRInputWindowController(QWidget *parent)
     : DocumentWindowController(LocalizedStrings::lookup(u"drag_n_drop.qr.import"_s), parent)
 {
-    setContentViewController(new QLabel(titlePrefix(), this));
-    resize(400, 300);
+    setContentViewController(new VizboxQRInputViewController(this));
+    resize(400, 80);
+}
+
+VizboxQRInputViewController *QRInputWindowController::inputViewController() const
+{
+    return qobject_cast<VizboxQRInputViewController *>(contentViewController());
 }
 
 } // namespace tarnwick

@@ -4,14 +4,17 @@
 
 namespace tarnwick {
 
-/// The small window that takes a QR bill (dropped, pasted, from a file or the camera) and opens
-/// a new payment from it; a new one opens every time. Until it is built, it shows only its
-/// title.
+class VizboxQRInputViewController;
+
+/// The small window that takes the text a Vizbox reading device types and opens a new payment
+/// from the QR bill in it; a new one opens every time, and it goes when closed.
 class QRInputWindowController final : public DocumentWindowController {
     Q_OBJECT
 
 public:
     explicit QRInputWindowController(QWidget *parent = nullptr);
+
+    VizboxQRInputViewController *inputViewController() const;
 };
 
 } // namespace tarnwick

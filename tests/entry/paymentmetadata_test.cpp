@@ -1,0 +1,364 @@
+#include "entryfixture.h"
+
+#include <entry/accountingtextautocompletionprovider.h>
+#include <entry/accountingtexttransformer.h>
+#include <entry/paymentdetailsviewcontroller.h>
+#include <entry/paymentformscenes.h>
+#include <entry/paymentmetadataviewcontroller.h>
+#include <entry/paymentviewmodel.h>
+#include <entry/qrpaymenttypeviewcotroller.h>
+#include <entry/fieldserrorviewcontroller.h>
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <platform/undomanager.h>
+#include <platform/userdefaults.h>
+#include <preferences/templatetokenfield.h>
+#include <ui/errorpopupbutton.h>
+#include <ui/errortextfield.h>
+#include <ui/localizedstrings.h>
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using Piece = TemplateTokenField::Piece;
+
+Piece text(const QString &value)
+{
+    return {Piece::Kind::string, value, {}};
+}
+
+Piece token(const WildcardToken &value)
+{
+    return {Piece::Kind::token, value.stringValue, value};
+}
+
+void type(QWidget *field, const QString &text)
+{
+    field->setFocus();
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        line->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+Payment *onlyPayment(platform::ObjectContext &context)
+{
+    const auto fetched = context.fetch(Payment::fetchRequest());
+    if (!fetched || fetched->size() != 1)
+        return nullptr;
+    return dynamic_cast<Payment *>(fetched->first());
+}
+
+class PaymentMetadata : public ::testing::Test {
+protected:
+    PaymentMetadata()
+    {
+        registerPaymentFormScenes();
+        platform::UserDefaults::standard().remove(FieldsErrorViewController::dontShowDefaultKey());
+        debit = fixture.account(u"Hauptkonto"_s, u"CH9300762011623852957"_s, true);
+        debit->setIsDone(true);
+        debit->setIsActive(true);
+    }
+
+    PaymentDetailsViewController *open(PaymentViewModel *model)
+    {
+        details = std::make_unique<PaymentDetailsViewController>();
+        details->setShouldValidateWhenAppear(false);
+        details->undoManager()->setGroupsByEvent(false);
+        details->setPaymentViewModel(model);
+        details->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(details.get()));
+        return details.get();
+    }
+
+    PaymentViewModel *newPayment(PaymentViewType viewType)
+    {
+        auto *model = new PaymentViewModel(PaymentViewModel::Value::forPayment(), *fixture.context);
+        model->setType(viewType);
+        model->setDebitAccount(debit);
+        // A Monday, after the pinned today.
+        model->setExecutionDate(QDateTime(QDate(2025, 2, 3), QTime(0, 0)));
+        return model;
+    }
+
+    /// Types a QR bill the validator takes.
+    void fillValidQRBill()
+    {
+        PaymentMetadataViewController *metadata = details->metadataViewController();
+        type(metadata->creditorAccountField(), u"CH4431999123000889012"_s);
+        type(metadata->amountField(), u"80"_s);
+        PaymentTypeViewController *form = details->controller();
+        type(form->firstAddressNameField(), u"Robert Schneider AG"_s);
+        type(form->firstAddressStreetField(), u"Rue du Lac"_s);
+        type(form->firstAddressPostalCodeField(), u"2501"_s);
+        type(form->firstAddressCityField(), u"Biel"_s);
+    }
+
+    /// Leaves the field that has the focus, as a click elsewhere does.
+    void leaveField() { details->metadataViewController()->searchField()->setFocus(); }
+
+    test::EntryFixture fixture;
+    DebitAccount *debit = nullptr;
+    std::unique_ptr<PaymentDetailsViewController> details;
+};
+
+TEST_F(PaymentMetadata, AnAccountingTextKeepsItsVariableAsTokenAndStoresItsText)
+{
+    open(newPayment(PaymentViewType::qr));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    fillValidQRBill();
+    TemplateTokenField *field = metadata->accountingTextField();
+
+    // The button offers the nine variables; the one chosen lands at the caret as a token.
+    const QList<QAction *> offered = metadata->tokensNextButton()->menu()->actions();
+    ASSERT_EQ(offered.size(), 9);
+    EXPECT_EQ(offered.at(3)->text(), WildcardToken::prevMonth().title);
+    type(field, u"Miete "_s);
+    offered.at(0)->trigger();
+    EXPECT_EQ(details->paymentViewModel()->accountingText(), u"Miete ${MONTH}"_s);
+
+    // A variable typed by hand becomes a token when the field is left; "${DAY}" is none here.
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, u" ${NEXT_YEAR} ${DAY}"_s);
+    leaveField();
+    EXPECT_EQ(details->paymentViewModel()->accountingText(),
+              u"Miete ${MONTH} ${NEXT_YEAR} ${DAY}"_s);
+    EXPECT_EQ(field->pieces(),
+              (QList<Piece>{text(u"Miete "_s), token(WildcardToken::month()), text(u" "_s),
+                            token(WildcardToken::nextYear()), text(u" ${DAY}"_s)}));
+
+    // One undo step takes the whole edit back, in the model and in the field.
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_EQ(details->paymentViewModel()->accountingText(), u"Miete ${MONTH}"_s);
+    EXPECT_EQ(field->pieces(), (QList<Piece>{text(u"Miete "_s), token(WildcardToken::month())}));
+
+    details->saveButton()->click();
+    Payment *stored = onlyPayment(*fixture.context);
+    ASSERT_NE(stored, nullptr);
+    // Stored with the variable, which every display expands for the execution date.
+    EXPECT_EQ(stored->accountingText(), std::optional(u"Miete ${MONTH}"_s));
+    EXPECT_EQ(AccountingTextTransformer::expandWildcards(*stored->accountingText(),
+                                                         QDateTime(QDate(2025, 2, 3), QTime())),
+              u"Miete 02/2025"_s);
+
+    open(new PaymentViewModel(PaymentViewModel::Value::forPayment(stored), *fixture.context));
+    EXPECT_EQ(details->metadataViewController()->accountingTextField()->pieces(),
+              (QList<Piece>{text(u"Miete "_s), token(WildcardToken::month())}));
+}
+
+TEST_F(PaymentMetadata, AccountingTextsCompleteFromEarlierPaymentsWithVariablesByTitle)
+{
+    for (const QString &earlier : {u"Miete ${MONTH}"_s, u"miete Garage"_s, u"Miete ${MONTH}"_s,
+                                   u"miete Garage"_s, u"Strom"_s})
+        Payment::insertNew(*fixture.context)->setAccountingText(earlier);
+    Payment::insertNew(*fixture.context)->setAccountingText(QString());
+    const QString month = u'[' + WildcardToken::month().title + u']';
+
+    AccountingTextAutocompletionProvider provider;
+    provider.setSupportedTokens(PaymentMetadataViewController::accountingTextTokens());
+    EXPECT_EQ(provider.completions(u"Mie"_s), QStringList());
+    provider.setContext(fixture.context.get());
+    EXPECT_EQ(provider.completions(u"Mie"_s),
+              (QStringList{u"Mie"_s, u"Miete "_s + month, u"miete Garage"_s}));
+    EXPECT_EQ(provider.completions(u"Wasser"_s), QStringList());
+    EXPECT_EQ(provider.replacingTokenTitles(u"Miete "_s + month + u" [Nothing]"_s),
+              u"Miete ${MONTH} [Nothing]"_s);
+    provider.setPrevSubstring(u"ie"_s);
+    EXPECT_EQ(provider.completions(u"Mie"_s), QStringList());
+
+    // In the pane, typing offers them, and the choice comes back with its token.
+    open(newPayment(PaymentViewType::qr));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    type(metadata->accountingTextField(), u"Mie"_s);
+    QCompleter *completer = metadata->accountingTextCompleter();
+    ASSERT_EQ(completer->model()->rowCount(), 3);
+    EXPECT_TRUE(completer->popup()->isVisible());
+    Q_EMIT completer->activated(completer->model()->index(1, 0).data().toString());
+    EXPECT_EQ(details->paymentViewModel()->accountingText(), u"Miete ${MONTH}"_s);
+    EXPECT_EQ(metadata->accountingTextField()->pieces(),
+              (QList<Piece>{text(u"Miete "_s), token(WildcardToken::month())}));
+    // A field holding a token asks for no completion.
+    QTest::keyClicks(metadata->accountingTextField(), u" x"_s);
+    EXPECT_EQ(completer->model()->rowCount(), 0);
+}
+
+TEST_F(PaymentMetadata, InvoiceDataAndTagsAreSavedAndReadBack)
+{
+    fixture.tag(u"Miete"_s);
+    fixture.tag(u"Büro"_s);
+    fixture.tag(u"Auto"_s);
+    open(newPayment(PaymentViewType::qr));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    PaymentViewModel *model = details->paymentViewModel();
+    fillValidQRBill();
+
+    type(metadata->invoiceNumberField(), u"R-2025-7"_s);
+    type(metadata->accountingNumberField(), u"4711"_s);
+    type(metadata->invoiceDateField(), u"15.01.2025"_s);
+    leaveField();
+    EXPECT_EQ(model->invoiceDate(), std::optional(QDate(2025, 1, 15)));
+    // A date the field cannot read is refused: the model keeps its date, the field its text.
+    type(metadata->invoiceDateField(), u"31.02.2025"_s);
+    leaveField();
+    EXPECT_EQ(model->invoiceDate(), std::optional(QDate(2025, 1, 15)));
+    EXPECT_EQ(metadata->invoiceDateField()->text(), u"31.02.2025"_s);
+    EXPECT_TRUE(metadata->invoiceDateField()->hint().has_value());
+    // An emptied field clears the date.
+    metadata->invoiceDateField()->setFocus();
+    metadata->invoiceDateField()->selectAll();
+    QTest::keyClick(metadata->invoiceDateField(), Qt::Key_Backspace);
+    leaveField();
+    EXPECT_EQ(model->invoiceDate(), std::nullopt);
+    EXPECT_FALSE(metadata->invoiceDateField()->hint().has_value());
+    // The calendar's choice is one undo step.
+    metadata->chooseInvoiceDate(QDate(2025, 1, 20));
+    EXPECT_EQ(metadata->invoiceDateField()->text(), u"20.01.2025"_s);
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_EQ(model->invoiceDate(), std::nullopt);
+    EXPECT_EQ(metadata->invoiceDateField()->text(), QString());
+    metadata->chooseInvoiceDate(QDate(2025, 1, 20));
+
+    // Completion offers the tags that begin with the typed text and are not entered yet.
+    type(metadata->tagsField(), u"Miete, "_s);
+    EXPECT_EQ(metadata->tagCompletions(u"b"_s), QStringList{u"Büro"_s});
+    EXPECT_EQ(metadata->tagCompletions(u"MI"_s), QStringList());
+    EXPECT_EQ(metadata->tagCompletions(u"ut"_s), QStringList());
+    QTest::keyClicks(metadata->tagsField(), u"Neu, Miete"_s);
+    leaveField();
+    EXPECT_EQ(model->tags(), (QStringList{u"Miete"_s, u"Neu"_s}));
+    EXPECT_EQ(metadata->tagsField()->text(), u"Miete, Neu"_s);
+
+    details->saveButton()->click();
+    Payment *stored = onlyPayment(*fixture.context);
+    ASSERT_NE(stored, nullptr);
+    open(new PaymentViewModel(PaymentViewModel::Value::forPayment(stored), *fixture.context));
+    metadata = details->metadataViewController();
+    model = details->paymentViewModel();
+    EXPECT_EQ(model->invoiceNumber(), u"R-2025-7"_s);
+    EXPECT_EQ(model->accountingNumber(), u"4711"_s);
+    EXPECT_EQ(model->invoiceDate(), std::optional(QDate(2025, 1, 20)));
+    QStringList tags = model->tags();
+    tags.sort();
+    EXPECT_EQ(tags, (QStringList{u"Miete"_s, u"Neu"_s}));
+    EXPECT_EQ(metadata->invoiceNumberField()->text(), u"R-2025-7"_s);
+    EXPECT_EQ(metadata->accountingNumberField()->text(), u"4711"_s);
+    EXPECT_EQ(metadata->invoiceDateField()->text(), u"20.01.2025"_s);
+    EXPECT_EQ(metadata->tagsField()->text(), model->tags().join(u", "_s));
+}
+
+TEST_F(PaymentMetadata, ChoosingATemplateFromTheSearchFillsThePaymentAndSwitchesItsType)
+{
+    PaymentTemplate *strom = PaymentTemplate::insertNew(*fixture.context);
+    strom->setRawType(rawValue(PaymentKind::iban));
+    strom->setRawViewType(rawValue(PaymentViewType::qr));
+    strom->setTitle(u"Strom"_s);
+    strom->setCreditorAccountID(u"CH4431999123000889012"_s);
+    Address *creditor = Address::insertNew(*fixture.context);
+    creditor->setName(u"EW Bern"_s);
+    strom->setCreditorAddress(creditor);
+    strom->setAccountingText(u"Strom ${QUARTER}"_s);
+    PaymentTemplate *other = PaymentTemplate::insertNew(*fixture.context);
+    other->setRawType(rawValue(PaymentKind::iban));
+    other->setRawViewType(rawValue(PaymentViewType::national));
+    other->setTitle(u"Garage"_s);
+
+    open(newPayment(PaymentViewType::national));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    QCheckBox *checkbox = details->templateCheckboxButton();
+    EXPECT_TRUE(checkbox->isChecked());
+    ASSERT_TRUE(metadata->searchField()->isVisible());
+    test::NotificationRecorder applied(u"PaymentMetadataViewControllerDidSelectTemplate"_s);
+
+    type(metadata->searchField(), u"str"_s);
+    QListWidget *list = metadata->templatesList();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), u"Strom"_s);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+
+    PaymentViewModel *model = details->paymentViewModel();
+    EXPECT_EQ(model->type(), PaymentViewType::qr);
+    EXPECT_NE(dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller()), nullptr);
+    EXPECT_EQ(metadata->typeButton()->currentText(),
+              LocalizedStrings::lookup(u"payment_details.metadata.types.qr"_s));
+    EXPECT_EQ(model->firstNumber().remove(u' '), u"CH4431999123000889012"_s);
+    EXPECT_EQ(metadata->creditorAccountField()->text().remove(u' '), u"CH4431999123000889012"_s);
+    EXPECT_EQ(details->controller()->firstAddressNameField()->text(), u"EW Bern"_s);
+    EXPECT_EQ(metadata->accountingTextField()->pieces(),
+              (QList<Piece>{text(u"Strom "_s), token(WildcardToken::quarter())}));
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(metadata->selectedTemplate(), strom);
+    EXPECT_EQ(checkbox->text(),
+              LocalizedStrings::lookup(u"payment_details.metadata.update_template_checkbox"_s));
+    EXPECT_FALSE(checkbox->isChecked());
+    EXPECT_EQ(applied.senders.size(), 1);
+
+    // Return takes the template chosen with the arrow keys.
+    type(metadata->searchField(), u"ga"_s);
+    ASSERT_EQ(list->count(), 1);
+    QTest::keyClick(metadata->searchField(), Qt::Key_Down);
+    QTest::keyClick(metadata->searchField(), Qt::Key_Return);
+    EXPECT_EQ(metadata->selectedTemplate(), other);
+    EXPECT_EQ(model->type(), PaymentViewType::national);
+    EXPECT_EQ(applied.senders.size(), 2);
+}
+
+TEST_F(PaymentMetadata, ACodeLineWithoutTemplateIsAppliedAndTheAmountComesNext)
+{
+    PaymentViewModel *model = newPayment(PaymentViewType::qr);
+    model->setCurrencyCode(u"EUR"_s);
+    open(model);
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    metadata->setSelectedTemplate(nullptr);
+
+    type(metadata->searchField(), u"0100000100505>210000000003139471430009017+ 010001628>"_s);
+    QTest::keyClick(metadata->searchField(), Qt::Key_Return);
+
+    EXPECT_EQ(model->type(), PaymentViewType::orange);
+    EXPECT_EQ(model->firstNumber(), u"01-162-8"_s);
+    EXPECT_EQ(model->amount(), platform::Decimal::fromParts(10050, -2));
+    // The currency popup follows the slip's currency.
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s);
+    EXPECT_EQ(metadata->currencyButton()->currentText(), u"CHF"_s);
+    EXPECT_EQ(metadata->selectedTemplate(), nullptr);
+    EXPECT_EQ(details->templateCheckboxButton()->text(),
+              LocalizedStrings::lookup(u"payment_details.metadata.save_template_checkbox"_s));
+    EXPECT_TRUE(details->templateCheckboxButton()->isChecked());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(details->focusWidget(), metadata->amountField());
+}
+
+TEST_F(PaymentMetadata, TemplatesAndExistingPaymentsOfferNoSearch)
+{
+    open(new PaymentViewModel(PaymentViewModel::Value::forTemplate(), *fixture.context));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    EXPECT_FALSE(metadata->searchField()->isVisible());
+    EXPECT_FALSE(metadata->invoiceNumberField()->isVisible());
+    EXPECT_TRUE(metadata->accountingTextField()->isVisible());
+    EXPECT_TRUE(metadata->tagsField()->isVisible());
+
+    open(newPayment(PaymentViewType::qr));
+    metadata = details->metadataViewController();
+    EXPECT_TRUE(metadata->searchField()->isVisible());
+    EXPECT_TRUE(metadata->invoiceNumberField()->isVisible());
+    metadata->setTypeChangable(false);
+    EXPECT_FALSE(metadata->searchField()->isVisible());
+}
+
+} // namespace
+} // namespace tarnwick
