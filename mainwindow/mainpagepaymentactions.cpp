@@ -202,12 +202,15 @@ QMenu *MainPageWindowController::buildContextMenu(int clickedRow)
     if (targets.isEmpty())
         return menu;
     add(u"payments.duplicate"_s, [this, targets] { duplicate(targets); });
+    add(u"payment_instructions.print"_s, [this, targets] { print(targets); });
     PaymentsSelection selection(targets);
     const QSet<SidebarGroup> &groups = selection.groups();
     if (!groups.contains(SidebarGroup::trash))
         add(u"general.button.edit"_s, [this, targets] {
             open(targets.first());
         })->setEnabled(targets.size() == 1);
+    if (!groups.contains(SidebarGroup::trash))
+        add(u"changing_date.title"_s, [this, targets] { changeDate(targets); });
     if (groups == QSet<SidebarGroup>{SidebarGroup::payments})
         add(u"payments.name_button.prepare"_s, [this, targets] {
             makeInstruction(targets);
@@ -244,6 +247,14 @@ bool MainPageWindowController::perform(const QString &item)
         makeInstruction();
     else if (item == u"createSmartFolder"_s)
         handleMenuEvent(nullptr);
+    else if (item == u"changeDate"_s)
+        changeDate(selected);
+    else if (item == u"print"_s)
+        print();
+    else if (item == u"savePreset"_s)
+        savePreset();
+    else if (item == u"saveAlternatePreset"_s)
+        saveAlternatePreset();
     else
         return false;
     return true;
@@ -263,6 +274,14 @@ std::optional<bool> MainPageWindowController::validate(const QString &item, int)
         return true;
     if (item == u"prepare"_s)
         return !selected.isEmpty() && PaymentsSelection(selected).canGenerateInstruction();
+    if (item == u"changeDate"_s) {
+        const QSet<SidebarGroup> groups = PaymentsSelection(selected).groups();
+        return !groups.isEmpty() && !groups.contains(SidebarGroup::trash);
+    }
+    if (item == u"print"_s)
+        return !selected.isEmpty();
+    if (item == u"savePreset"_s || item == u"saveAlternatePreset"_s)
+        return true;
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "paymentlistdetailsviewcontroller.h"
 #include "paymentslistviewcontroller.h"
 #include "paymentsselection.h"
+#include "printer.h"
 
 #include <app/document.h>
 #include <model/basepayment.h>
@@ -48,6 +49,8 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
             owner->showPaymentInstructions();
     };
 
+    m_printer = new Printer(this);
+    m_presetsMenuHandler = new LayoutPresetsMenuDelegate(this);
     createPanes();
     createToolBar();
     auto *content = new QWidget;
@@ -59,6 +62,7 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
     setContentViewController(content);
 
     m_groupsController->setDelegate(this);
+    m_presetsMenuHandler->setList(m_listController);
     m_groupsController->setDragSource(m_listController->tableView());
     m_listController->setOpenPayment([this](Payment *payment) { open(payment); });
     m_listController->setPaymentsChanged([this] { updateToolbar(); });
@@ -157,6 +161,20 @@ void MainPageWindowController::createToolBar()
         addToolAction(u"copyAction"_s, u"payments.duplicate"_s, u"payments.duplicate.tooltip"_s);
     connect(m_duplicateItem, &QAction::triggered, this,
             [this] { duplicate(m_listController->selectedPayments()); });
+    m_changeDateItem =
+        addToolAction(u"changeDate"_s, u"changing_date.title"_s, u"changing_date.title"_s);
+    connect(m_changeDateItem, &QAction::triggered, this,
+            [this] { changeDate(m_listController->selectedPayments()); });
+    m_printItem = addToolAction(u"printAction"_s, u"payment_instructions.print"_s,
+                                u"payment_instructions.print"_s);
+    connect(m_printItem, &QAction::triggered, this, qOverload<>(&MainPageWindowController::print));
+    QAction *presets = addToolAction(u"presetsAction"_s, u"layout_presets.menu.presets"_s,
+                                     u"layout_presets.menu.presets"_s);
+    m_presetsMenu = new QMenu(this);
+    presets->setMenu(m_presetsMenu);
+    connect(m_presetsMenu, &QMenu::aboutToShow, this, [this] {
+        m_presetsMenuHandler->fillMenu(*m_presetsMenu, m_groupsController->selectedItem());
+    });
 
     auto *spacer = new QWidget(m_toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -190,6 +208,7 @@ QAction *MainPageWindowController::toolbarAction(const QString &name) const
 void MainPageWindowController::setManagedObjectContext(platform::ObjectContext *context)
 {
     m_context = context;
+    m_presetsMenuHandler->setContext(context);
     m_groupsController->setManagedObjectContext(context);
     m_listController->setManagedObjectContext(context);
 }
@@ -204,6 +223,8 @@ void MainPageWindowController::updateToolbar()
     m_duplicateItem->setEnabled(!selected.isEmpty());
     m_editItem->setEnabled(selected.size() == 1 && !groups.contains(SidebarGroup::trash));
     m_generateInstructionItem->setEnabled(selection.canGenerateInstruction());
+    m_changeDateItem->setEnabled(!groups.isEmpty() && !groups.contains(SidebarGroup::trash));
+    m_printItem->setEnabled(!selected.isEmpty());
     if (!selected.isEmpty())
         m_trashItem->setToolTip(
             LocalizedStrings::lookup(groups == QSet<SidebarGroup>{SidebarGroup::trash}

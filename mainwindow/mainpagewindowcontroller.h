@@ -1,6 +1,8 @@
 #pragma once
 
+#include "choosedateviewcontroller.h"
 #include "instructionfilewriter.h"
+#include "layoutpresetsmenudelegate.h"
 #include "mainpagealertfactory.h"
 #include "paymentsgroupsviewcontroller.h"
 
@@ -8,6 +10,7 @@
 #include <app/menufactory.h>
 #include <platform/store/objectcontext.h>
 
+#include <QDateTime>
 #include <QPointer>
 
 #include <functional>
@@ -27,6 +30,7 @@ class UserDefaults;
 
 class Payment;
 class PaymentInstruction;
+class Printer;
 class PaymentListDetailsViewController;
 class PaymentsListViewController;
 
@@ -57,7 +61,7 @@ public:
     PaymentListDetailsViewController *detailsController() const { return m_detailsController; }
     QToolBar *toolbar() const { return m_toolbar; }
     /// The toolbar's action of that name ("addPayment", "editAction", "makeInstruction",
-    /// "removeAction", "copyAction"), or none.
+    /// "removeAction", "copyAction", "changeDate", "printAction"), or none.
     QAction *toolbarAction(const QString &name) const;
     QLineEdit *searchField() const { return m_searchField; }
     QTimer *searchTimer() const { return m_searchTimer; }
@@ -102,6 +106,34 @@ public:
     QList<Payment *> targetPayments(int clickedRow) const;
     /// The context menu of the list for a click on \a clickedRow (-1 below the rows).
     QMenu *buildContextMenu(int clickedRow);
+
+    // Changing dates and printing (mainpagechangedate.cpp).
+    /// Gives the active ones of \a payments the date the user chooses in a sheet; asks first
+    /// when some lie in payment orders, which then are regrouped in one undo step.
+    void changeDate(const QList<Payment *> &payments);
+    /// Shows the date sheet for \a payments and returns it; \a completion gets the date.
+    ChooseDateViewController *
+    showChangeDateSheet(const QList<Payment *> &payments, bool allowDateInPast,
+                        std::function<void(const QDateTime &)> completion);
+    /// The date sheet while it is open.
+    ChooseDateViewController *changeDateSheet() const { return m_changeDateSheet; }
+    /// Prints the selected payments, or every listed payment when none is selected.
+    void print();
+    /// Prints \a payments on the payments template; tells when nothing could be printed.
+    void print(const QList<Payment *> &payments);
+    Printer *printer() const { return m_printer; }
+
+    // Layout presets (mainpagechangedate.cpp).
+    LayoutPresetsMenuDelegate *presetsMenuHandler() const { return m_presetsMenuHandler; }
+    /// The presets menu of the toolbar, filled for the sidebar row each time it opens.
+    QMenu *presetsMenu() const { return m_presetsMenu; }
+    /// Rewrites the preset the list shows with its columns; the default layout is never
+    /// overwritten: a new preset is saved instead.
+    void savePreset();
+    /// Opens the sheet that saves the list's columns as a new (or named) preset.
+    CreateLayoutPresetViewController *saveAlternatePreset();
+    /// The save sheet while it is open.
+    CreateLayoutPresetViewController *createPresetSheet() const { return m_createPresetSheet; }
 
     // Making payment orders (mainpageinstructions.cpp).
     /// Makes payment orders of the selected payments.
@@ -165,6 +197,13 @@ private:
     QAction *m_trashItem = nullptr;
     QAction *m_duplicateItem = nullptr;
     QAction *m_generateInstructionItem = nullptr;
+    QAction *m_changeDateItem = nullptr;
+    QAction *m_printItem = nullptr;
+    Printer *m_printer = nullptr;
+    LayoutPresetsMenuDelegate *m_presetsMenuHandler = nullptr;
+    QMenu *m_presetsMenu = nullptr;
+    QPointer<CreateLayoutPresetViewController> m_createPresetSheet;
+    QPointer<ChooseDateViewController> m_changeDateSheet;
     QLineEdit *m_searchField = nullptr;
     QTimer *m_searchTimer = nullptr;
     std::function<void(Payment *)> m_opener;

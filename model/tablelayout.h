@@ -47,6 +47,36 @@ public:
     QList<TableLayoutPaymentGroup *> paymentGroups() const;
     QList<SmartFolder *> smartFolders() const;
     QList<Tag *> tags() const;
+
+    // Presets (tablelayoutpresets.cpp).
+    /// The state of one column of the payments table, as a layout keeps it.
+    struct ColumnState {
+        QString id;
+        bool isDisplayed = true;
+        double width = 0;
+        friend bool operator==(const ColumnState &, const ColumnState &) = default;
+    };
+    /// A new layout, neither default nor last used; with \a withDefaultColumns the twelve
+    /// columns in their order, widths and visibility of the default layout.
+    static TableLayout *insertNew(platform::ObjectContext &context, bool withDefaultColumns);
+    /// The document's default layout, made on first need.
+    static TableLayout *defaultLayout(platform::ObjectContext &context);
+    /// The layouts the user saved, by name.
+    static QList<TableLayout *> presets(platform::ObjectContext &context);
+    /// The layout of that name, or none.
+    static TableLayout *preset(const QString &name, platform::ObjectContext &context);
+    /// The name as the presets window shows and edits it: trimmed of spaces and tabs.
+    std::optional<QString> displayName() const;
+    void setDisplayName(const std::optional<QString> &value);
+    /// Ties the layout to a sidebar group shown for \a account (none for the group itself),
+    /// taking that place from any other layout.
+    void assign(SidebarGroup group, DebitAccount *account);
+    bool isAssigned(SidebarGroup group, DebitAccount *account) const;
+    /// Replaces the columns and the sort; the old columns go from the store.
+    void update(const QList<ColumnState> &columns, const std::optional<QString> &sortKey,
+                bool ascending);
+    /// A copy with the same name, sort and columns, tied to nothing; none without a context.
+    TableLayout *duplicateLayout() const;
 };
 
 /// One column of a layout.
@@ -64,6 +94,8 @@ public:
     void setWidth(double value);
     TableLayout *layout() const;
     void setLayout(TableLayout *value);
+
+    static TableLayoutColumn *insertNew(platform::ObjectContext &context);
 
     using ID = TableLayoutColumnID;
 };

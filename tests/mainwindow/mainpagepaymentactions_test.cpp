@@ -206,17 +206,19 @@ TEST_F(MainPageActionsTest, TheContextMenuFitsTheClickedPayments)
     // A click outside the selection works on that row alone.
     select({open, sent});
     std::unique_ptr<QMenu> menu(window->buildContextMenu(list().model()->row(trashed)));
-    EXPECT_EQ(titles(*menu),
-              (QStringList{text("general.button.create"), text("payments.duplicate"),
-                           text("payments.name_button.view"), text("payments.recovery_from_trash"),
-                           text("general.menu.edit.delete")}));
+    EXPECT_EQ(
+        titles(*menu),
+        (QStringList{text("general.button.create"), text("payments.duplicate"),
+                     text("payment_instructions.print"), text("payments.name_button.view"),
+                     text("payments.recovery_from_trash"), text("general.menu.edit.delete")}));
 
     // On the mixed selection: no view or restore, and edit only for one payment.
     menu.reset(window->buildContextMenu(list().model()->row(sent)));
     EXPECT_EQ(titles(*menu),
               (QStringList{text("general.button.create"), text("payments.duplicate"),
-                           text("general.button.edit"), text("general.menu.edit.delete")}));
-    EXPECT_FALSE(menu->actions().at(2)->isEnabled());
+                           text("payment_instructions.print"), text("general.button.edit"),
+                           text("changing_date.title"), text("general.menu.edit.delete")}));
+    EXPECT_FALSE(menu->actions().at(3)->isEnabled());
 
     menu.reset(window->buildContextMenu(-1));
     EXPECT_EQ(titles(*menu), QStringList{text("general.button.create")});
