@@ -2,20 +2,15 @@
 
 #include "debitaccountviewmodel.h"
 
-#include <platform/userdefaults.h>
+#include <entry/fieldserrorviewcontroller.h>
 #include <ui/errordisplayable.h>
 #include <ui/localizedstrings.h>
 #include <ui/textcontentviewcontroller.h>
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -24,51 +19,10 @@ namespace tarnwick {
 
 namespace {
 
-const QString dontShowErrorSheetKey = u"dont_show_error_sheet"_s;
-
 HelpAnchorOpener &defaultHelpAnchorOpener()
 {
     static HelpAnchorOpener opener;
     return opener;
-}
-
-/// Tells the user that fields need attention; the hints on the fields say which. Its check box
-/// turns the sheet off for good.
-void showFieldsErrorSheet(QWidget *window)
-{
-    if (platform::UserDefaults::standard().value<bool>(dontShowErrorSheetKey).value_or(false))
-        return;
-    if (!window || !window->isVisible())
-        return;
-    auto *sheet = new QDialog(window);
-    sheet->setObjectName(u"fieldsErrorSheet"_s);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    auto *layout = new QVBoxLayout(sheet);
-    auto *title = new QLabel(LocalizedStrings::lookup(u"error_sheet.title"_s), sheet);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
-    auto *details = new QLabel(LocalizedStrings::lookup(u"error_sheet.details"_s), sheet);
-    details->setWordWrap(true);
-    layout->addWidget(details);
-    auto *dontShow =
-        new QCheckBox(LocalizedStrings::lookup(u"error_sheet.dont_show_again"_s), sheet);
-    layout->addWidget(dontShow);
-    auto *buttons = new QDialogButtonBox(sheet);
-    QPushButton *done = buttons->addButton(LocalizedStrings::lookup(u"general.button.ok"_s),
-                                           QDialogButtonBox::AcceptRole);
-    done->setDefault(true);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
-    QObject::connect(dontShow, &QCheckBox::toggled, sheet, [](bool on) {
-        if (on)
-            platform::UserDefaults::standard().setValue(dontShowErrorSheetKey, true);
-        else
-            platform::UserDefaults::standard().remove(dontShowErrorSheetKey);
-    });
-    sheet->open();
 }
 
 } // namespace
@@ -140,7 +94,7 @@ void BaseAccountViewController::continueAction()
     const Errors errors = m_validator.validate(*m_model, checks());
     showErrors(errors);
     if (!errors.empty()) {
-        showFieldsErrorSheet(window());
+        FieldsErrorViewController::showSheet(window());
         return;
     }
     finishStep();
