@@ -39,15 +39,57 @@ using namespace Qt::StringLiterals;
 namespace tarnwick::test {
 namespace {
 
-// A ZRB folder goes through every screen of the wizard into a new document: the user removes
-// one account and mends the other in the account editor.
-class ZRBWizardImport : public ::testing::Test {
+/// The old-data wizard with the world outside recorded; the shared environment and account
+/// editor are put back at the end.
+class WizardImportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         registerLoadOldScenes();
         previousEnvironment = ImportEnvironment::shared();
         ImportEnvironment::setShared(recorder.environment());
+    }
+
+    void TearDown() override
+    {
+        wizard.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        LoadOldAccountsListViewController::setSharedEditor({});
+        ImportEnvironment::setShared(previousEnvironment);
+    }
+
+    void showWizard()
+    {
+        wizard = makeImportWizard();
+        wizard->setTransitionDuration(0);
+        wizard->show();
+    }
+
+    template<class T>
+    T *waitForScreen()
+    {
+        // The caller finds out from the answer whether the screen came.
+        (void)QTest::qWaitFor(
+            [this] {
+                return qobject_cast<T *>(wizard->topController()) != nullptr &&
+                       !wizard->isTransitioning();
+            },
+            10000);
+        return qobject_cast<T *>(wizard->topController());
+    }
+
+    Recorder recorder;
+    ImportEnvironment previousEnvironment;
+    std::unique_ptr<LoadOldNavigationViewController> wizard;
+};
+
+// A ZRB folder goes through every screen of the wizard into a new document: the user removes
+// one account and mends the other in the account editor.
+class ZRBWizardImport : public WizardImportTest {
+protected:
+    void SetUp() override
+    {
+        WizardImportTest::SetUp();
         LoadOldAccountsListViewController::setSharedEditor(
             [this](QWidget *, DebitAccountViewModel &model, const DebitAccountValidator::Errors &,
                    std::function<void()> completion) {
@@ -72,30 +114,7 @@ protected:
         ASSERT_TRUE(
             writeBytes(source.filePath(u"qbarchiv.dbf"_s), zrbTable(zrbPaymentColumns(), {})));
         ASSERT_TRUE(writeBytes(source.filePath(u"categories.xml"_s), "<categories/>"));
-        wizard = makeImportWizard();
-        wizard->setTransitionDuration(0);
-        wizard->show();
-    }
-
-    void TearDown() override
-    {
-        wizard.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        LoadOldAccountsListViewController::setSharedEditor({});
-        ImportEnvironment::setShared(previousEnvironment);
-    }
-
-    template<class T>
-    T *waitForScreen()
-    {
-        // The caller finds out from the answer whether the screen came.
-        (void)QTest::qWaitFor(
-            [this] {
-                return qobject_cast<T *>(wizard->topController()) != nullptr &&
-                       !wizard->isTransitioning();
-            },
-            10000);
-        return qobject_cast<T *>(wizard->topController());
+        showWizard();
     }
 
     void selectRow(QTableWidget *table, int row)
@@ -108,9 +127,6 @@ protected:
     QTemporaryDir source;
     QTemporaryDir target;
     QString destination = target.filePath(u"Neu.tarnwick2"_s);
-    Recorder recorder;
-    ImportEnvironment previousEnvironment;
-    std::unique_ptr<LoadOldNavigationViewController> wizard;
 };
 
 TEST_F(ZRBWizardImport, ChosenFolderBecomesTheNewDocument)
@@ -160,13 +176,11 @@ TEST_F(ZRBWizardImport, ChosenFolderBecomesTheNewDocument)
 
 // The Windows edition's database, with two clients, goes through the wizard: a wrong password
 // first, then the client choice, the address review and the account review.
-class WindowsWizardImport : public ::testing::Test {
+class WindowsWizardImport : public WizardImportTest {
 protected:
     void SetUp() override
     {
-        registerLoadOldScenes();
-        previousEnvironment = ImportEnvironment::shared();
-        ImportEnvironment::setShared(recorder.environment());
+        WizardImportTest::SetUp();
         LoadOldAccountsListViewController::setSharedEditor(
             [this](QWidget *, DebitAccountViewModel &model, const DebitAccountValidator::Errors &,
                    std::function<void()> completion) {
@@ -183,39 +197,13 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(encryptWindowsFile(plainDatabase(windowsStatements()), "pw"));
         file.close();
-        wizard = makeImportWizard();
-        wizard->setTransitionDuration(0);
-        wizard->show();
-    }
-
-    void TearDown() override
-    {
-        wizard.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        LoadOldAccountsListViewController::setSharedEditor({});
-        ImportEnvironment::setShared(previousEnvironment);
-    }
-
-    template<class T>
-    T *waitForScreen()
-    {
-        // The caller finds out from the answer whether the screen came.
-        (void)QTest::qWaitFor(
-            [this] {
-                return qobject_cast<T *>(wizard->topController()) != nullptr &&
-                       !wizard->isTransitioning();
-            },
-            10000);
-        return qobject_cast<T *>(wizard->topController());
+        showWizard();
     }
 
     MasterDataFixture masterData;
     QTemporaryDir folder;
     QString oldPath = folder.filePath(u"data.qzwin"_s);
     QString newPath = folder.filePath(u"Neu.tarnwick2"_s);
-    Recorder recorder;
-    ImportEnvironment previousEnvironment;
-    std::unique_ptr<LoadOldNavigationViewController> wizard;
     int edited = 0;
 };
 
