@@ -252,11 +252,7 @@ TEST_F(ChangeDateTest, PrintingSendsTheSelectionOrTheWholeListToTheOutput)
     payment(u"Strom"_s);
     openWindow();
     QStringList documents;
-    Printer::Places places;
-    places.builtInPlugin =
-        test::fixturesFolder() + u"/../../resources/Plugins/Templates.qzplugin"_s;
-    window->printer()->setPlaces(places);
-    window->printer()->setOutput([&documents](const QString &path) { documents.append(path); });
+    test::printInto(*window->printer(), documents);
 
     EXPECT_EQ(window->validate(u"print"_s, 0), false);
     window->perform(u"print"_s);

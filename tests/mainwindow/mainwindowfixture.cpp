@@ -1,5 +1,7 @@
 #include "mainwindowfixture.h"
 
+#include "../support/testenvironment.h"
+
 #include <mainwindow/paymentslistviewcontroller.h>
 #include <mainwindow/paymentstablemodel.h>
 #include <model/documentmodel.h>
@@ -43,6 +45,19 @@ void InMemoryDocumentTest::settle()
 QString InMemoryDocumentTest::text(const char *key)
 {
     return LocalizedStrings::lookup(QString::fromLatin1(key));
+}
+
+QString builtInTemplates()
+{
+    return fixturesFolder() + u"/../../resources/Plugins/Templates.qzplugin"_s;
+}
+
+void printInto(Printer &printer, QStringList &documents)
+{
+    Printer::Places places;
+    places.builtInPlugin = builtInTemplates();
+    printer.setPlaces(places);
+    printer.setOutput([&documents](const QString &path) { documents.append(path); });
 }
 
 void MainPageTest::TearDown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mainwindow/mainpagewindowcontroller.h>
+#include <mainwindow/printer.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>
@@ -8,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,12 @@ protected:
     platform::UndoManager undo;
     std::unique_ptr<platform::ObjectContext> context;
 };
+
+/// The folder of the templates the program comes with.
+QString builtInTemplates();
+
+/// Sends the files \a printer makes into \a documents; it prints with the built-in templates.
+void printInto(Printer &printer, QStringList &documents);
 
 /// A main window over an in-memory document.
 class MainPageTest : public InMemoryDocumentTest {

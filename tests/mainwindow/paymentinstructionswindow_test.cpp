@@ -386,11 +386,7 @@ TEST_F(PaymentInstructionsWindowTest, PrintsEachSelectedOrderOnAPageOfItsOwn)
 {
     openWindow();
     QStringList documents;
-    Printer::Places places;
-    places.builtInPlugin =
-        test::fixturesFolder() + u"/../../resources/Plugins/Templates.qzplugin"_s;
-    window->printer()->setPlaces(places);
-    window->printer()->setOutput([&documents](const QString &path) { documents.append(path); });
+    test::printInto(*window->printer(), documents);
     select({orderRow(0), orderRow(1)});
     QAction *print = window->toolbarAction(u"printAction"_s);
     ASSERT_TRUE(print->isEnabled());
@@ -407,7 +403,7 @@ TEST_F(PaymentInstructionsWindowTest, PrintsEachSelectedOrderOnAPageOfItsOwn)
     EXPECT_EQ(pageCount.captured(1), u"2"_s) << "a page for each order";
 
     const auto pages = PaymentInstructionsWindowController::renderInstructionPages(
-        places.builtInPlugin + u"/PaymentInstructionTemplate.html"_s, {mainOrder, sideOrder},
+        test::builtInTemplates() + u"/PaymentInstructionTemplate.html"_s, {mainOrder, sideOrder},
         u"Buchhaltung"_s);
     ASSERT_TRUE(pages);
     EXPECT_EQ(pages->count(u"\n<div class=\"pagebreak\"> </div>\n"_s), 1);
