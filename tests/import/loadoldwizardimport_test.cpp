@@ -58,6 +58,17 @@ protected:
         ImportEnvironment::setShared(previousEnvironment);
     }
 
+    /// What the user types into the account editor for an account that writes into \a folder.
+    static void completeAccount(DebitAccountViewModel &model, const QString &folder)
+    {
+        model.setFileTemplate(u"Zahlungen.xml"_s);
+        model.setRawFormat(1);
+        model.setFileLocation(folder);
+        model.setAddressName(u"Muster AG"_s);
+        model.setPostalCode(u"8000"_s);
+        model.setCity(u"Zürich"_s);
+    }
+
     void showWizard()
     {
         wizard = makeImportWizard();
@@ -93,12 +104,7 @@ protected:
         LoadOldAccountsListViewController::setSharedEditor(
             [this](QWidget *, DebitAccountViewModel &model, const DebitAccountValidator::Errors &,
                    std::function<void()> completion) {
-                model.setFileTemplate(u"Zahlungen.xml"_s);
-                model.setRawFormat(1);
-                model.setFileLocation(target.path());
-                model.setAddressName(u"Muster AG"_s);
-                model.setPostalCode(u"8000"_s);
-                model.setCity(u"Zürich"_s);
+                completeAccount(model, target.path());
                 model.setNumber(u"CH9300762011623852957"_s);
                 completion();
             });
@@ -184,12 +190,7 @@ protected:
         LoadOldAccountsListViewController::setSharedEditor(
             [this](QWidget *, DebitAccountViewModel &model, const DebitAccountValidator::Errors &,
                    std::function<void()> completion) {
-                model.setFileTemplate(u"Zahlungen.xml"_s);
-                model.setRawFormat(1);
-                model.setFileLocation(folder.path());
-                model.setAddressName(u"Muster AG"_s);
-                model.setPostalCode(u"8000"_s);
-                model.setCity(u"Zürich"_s);
+                completeAccount(model, folder.path());
                 ++edited;
                 completion();
             });
