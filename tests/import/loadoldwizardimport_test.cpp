@@ -39,61 +39,6 @@ using namespace Qt::StringLiterals;
 namespace tarnwick::test {
 namespace {
 
-/// The old-data wizard with the world outside recorded; the shared environment and account
-/// editor are put back at the end.
-class WizardImportTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        registerLoadOldScenes();
-        previousEnvironment = ImportEnvironment::shared();
-        ImportEnvironment::setShared(recorder.environment());
-    }
-
-    void TearDown() override
-    {
-        wizard.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        LoadOldAccountsListViewController::setSharedEditor({});
-        ImportEnvironment::setShared(previousEnvironment);
-    }
-
-    /// What the user types into the account editor for an account that writes into \a folder.
-    static void completeAccount(DebitAccountViewModel &model, const QString &folder)
-    {
-        model.setFileTemplate(u"Zahlungen.xml"_s);
-        model.setRawFormat(1);
-        model.setFileLocation(folder);
-        model.setAddressName(u"Muster AG"_s);
-        model.setPostalCode(u"8000"_s);
-        model.setCity(u"Zürich"_s);
-    }
-
-    void showWizard()
-    {
-        wizard = makeImportWizard();
-        wizard->setTransitionDuration(0);
-        wizard->show();
-    }
-
-    template<class T>
-    T *waitForScreen()
-    {
-        // The caller finds out from the answer whether the screen came.
-        (void)QTest::qWaitFor(
-            [this] {
-                return qobject_cast<T *>(wizard->topController()) != nullptr &&
-                       !wizard->isTransitioning();
-            },
-            10000);
-        return qobject_cast<T *>(wizard->topController());
-    }
-
-    Recorder recorder;
-    ImportEnvironment previousEnvironment;
-    std::unique_ptr<LoadOldNavigationViewController> wizard;
-};
-
 // A ZRB folder goes through every screen of the wizard into a new document: the user removes
 // one account and mends the other in the account editor.
 class ZRBWizardImport : public WizardImportTest {
