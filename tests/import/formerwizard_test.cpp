@@ -37,12 +37,8 @@ protected:
 
 TEST_F(FormerWizardImport, ChosenDocumentBecomesTheNewDocument)
 {
-    LoadOldAccountsListViewController::setSharedEditor(
-        [this](QWidget *, DebitAccountViewModel &model, const DebitAccountValidator::Errors &,
-               std::function<void()> completion) {
-            model.setFileLocation(folder.path());
-            completion();
-        });
+    editAccountsWith(
+        [this](DebitAccountViewModel &model) { model.setFileLocation(folder.path()); });
     const QString newPath = folder.filePath(u"Neu.tarnwick2"_s);
     showWizard();
 

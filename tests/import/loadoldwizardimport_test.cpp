@@ -46,13 +46,10 @@ protected:
     void SetUp() override
     {
         WizardImportTest::SetUp();
-        LoadOldAccountsListViewController::setSharedEditor(
-            [this](QWidget *, DebitAccountViewModel &model, const DebitAccountValidator::Errors &,
-                   std::function<void()> completion) {
-                completeAccount(model, target.path());
-                model.setNumber(u"CH9300762011623852957"_s);
-                completion();
-            });
+        editAccountsWith([this](DebitAccountViewModel &model) {
+            completeAccount(model, target.path());
+            model.setNumber(u"CH9300762011623852957"_s);
+        });
         ASSERT_TRUE(
             writeBytes(source.filePath(u"QBLAST.DBF"_s),
                        zrbTable(zrbAccountColumns(),
@@ -132,13 +129,10 @@ protected:
     void SetUp() override
     {
         WizardImportTest::SetUp();
-        LoadOldAccountsListViewController::setSharedEditor(
-            [this](QWidget *, DebitAccountViewModel &model, const DebitAccountValidator::Errors &,
-                   std::function<void()> completion) {
-                completeAccount(model, folder.path());
-                ++edited;
-                completion();
-            });
+        editAccountsWith([this](DebitAccountViewModel &model) {
+            completeAccount(model, folder.path());
+            ++edited;
+        });
         QFile file(oldPath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(encryptWindowsFile(plainDatabase(windowsStatements()), "pw"));

@@ -125,6 +125,18 @@ protected:
         ImportEnvironment::setShared(previousEnvironment);
     }
 
+    /// Lets the account editor of the review mend an account with \a mend, at once.
+    static void editAccountsWith(std::function<void(DebitAccountViewModel &)> mend)
+    {
+        LoadOldAccountsListViewController::setSharedEditor(
+            [mend = std::move(mend)](QWidget *, DebitAccountViewModel &model,
+                                     const DebitAccountValidator::Errors &,
+                                     std::function<void()> completion) {
+                mend(model);
+                completion();
+            });
+    }
+
     /// What the user types into the account editor for an account that writes into \a folder.
     static void completeAccount(DebitAccountViewModel &model, const QString &folder)
     {
