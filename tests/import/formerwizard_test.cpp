@@ -70,11 +70,9 @@ TEST_F(FormerWizardImport, ChosenDocumentBecomesTheNewDocument)
 
     ASSERT_TRUE(recorder.waitFor([this] { return !recorder.events.isEmpty(); }));
     EXPECT_EQ(recorder.events, (QStringList{u"open "_s + newPath + u" shown"_s, u"close"_s}));
-    auto store = platform::PersistentStore::open(newPath, documentModel());
-    ASSERT_TRUE(store);
-    auto context = platform::ObjectContext::create(*store);
-    ASSERT_TRUE(context);
-    auto accounts = (*context)->fetch(DebitAccount::fetchRequest());
+    const auto context = openStoredDocument(newPath);
+    ASSERT_NE(context, nullptr);
+    auto accounts = context->fetch(DebitAccount::fetchRequest());
     ASSERT_TRUE(accounts);
     ASSERT_EQ(accounts->size(), 1);
     EXPECT_EQ(static_cast<DebitAccount *>(accounts->first())->name(), u"Kept"_s);

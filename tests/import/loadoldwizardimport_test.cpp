@@ -106,18 +106,15 @@ TEST_F(ZRBWizardImport, ChosenFolderBecomesTheNewDocument)
     ASSERT_TRUE(recorder.waitFor([this] { return !recorder.events.isEmpty(); }));
     EXPECT_EQ(recorder.events, QStringList({u"open "_s + destination + u" shown"_s, u"close"_s}));
 
-    auto store = platform::PersistentStore::open(destination, documentModel(),
-                                                 platform::PersistentStore::Kind::Document);
-    ASSERT_TRUE(store);
-    auto context = platform::ObjectContext::create(*store);
-    ASSERT_TRUE(context);
-    auto accounts = (*context)->fetch(DebitAccount::fetchRequest());
+    const auto context = openStoredDocument(destination);
+    ASSERT_NE(context, nullptr);
+    auto accounts = context->fetch(DebitAccount::fetchRequest());
     ASSERT_TRUE(accounts);
     ASSERT_EQ(accounts->size(), 1);
     const auto *account = static_cast<DebitAccount *>(accounts->first());
     EXPECT_EQ(account->name(), u"Haupt"_s);
     EXPECT_EQ(account->fileTemplate(), u"Zahlungen.xml"_s);
-    auto payments = (*context)->fetch(Payment::fetchRequest());
+    auto payments = context->fetch(Payment::fetchRequest());
     ASSERT_TRUE(payments);
     EXPECT_EQ(payments->size(), 1);
 }
@@ -198,14 +195,12 @@ TEST_F(WindowsWizardImport, ChosenClientBecomesTheNewDocument)
 
     ASSERT_TRUE(recorder.waitFor([this] { return !recorder.events.isEmpty(); }));
     EXPECT_EQ(recorder.events, QStringList({u"open "_s + newPath + u" shown"_s, u"close"_s}));
-    auto store = platform::PersistentStore::open(newPath, documentModel());
-    ASSERT_TRUE(store);
-    auto context = platform::ObjectContext::create(*store);
-    ASSERT_TRUE(context);
-    auto accounts = (*context)->fetch(DebitAccount::fetchRequest());
+    const auto context = openStoredDocument(newPath);
+    ASSERT_NE(context, nullptr);
+    auto accounts = context->fetch(DebitAccount::fetchRequest());
     ASSERT_TRUE(accounts);
     EXPECT_EQ(accounts->size(), 2);
-    auto payments = (*context)->fetch(Payment::fetchRequest());
+    auto payments = context->fetch(Payment::fetchRequest());
     ASSERT_TRUE(payments);
     EXPECT_EQ(payments->size(), 4);
 }

@@ -9,6 +9,7 @@
 #include <import/loadoldnavigationviewcontroller.h>
 #include <import/loadoldscenes.h>
 #include <import/loadoldwizard.h>
+#include <platform/store/objectcontext.h>
 #include <ui/navigationviewcontroller.h>
 
 #include <QObject>
@@ -105,6 +106,9 @@ struct Wizard {
     std::unique_ptr<TestRouter> router;
     Recorder recorder;
 };
+
+/// The document an import stored at \a path, opened to read back; null if it does not open.
+std::unique_ptr<platform::ObjectContext> openStoredDocument(const QString &path);
 
 /// The old-data wizard with the world outside recorded; the shared environment and account
 /// editor are put back at the end.
