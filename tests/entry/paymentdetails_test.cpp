@@ -1,4 +1,5 @@
 #include "entryfixture.h"
+#include "paymentformfixture.h"
 
 #include <entry/fieldserrorviewcontroller.h>
 #include <entry/internationalpaymentviewcontroller.h>
@@ -67,32 +68,9 @@ void type(QLineEdit *field, const QString &text)
     QTest::keyClicks(field, text);
 }
 
-class PaymentDetails : public ::testing::Test {
+class PaymentDetails : public test::PaymentFormTest {
 protected:
-    PaymentDetails()
-    {
-        registerPaymentFormScenes();
-        platform::UserDefaults::standard().remove(FieldsErrorViewController::dontShowDefaultKey());
-        debit = fixture.account(u"Hauptkonto"_s, u"CH9300762011623852957"_s, true);
-        debit->setIsDone(true);
-        debit->setIsActive(true);
-        other = fixture.account(u"Lohnkonto"_s, u"CH5604835012345678009"_s);
-        other->setIsDone(true);
-        other->setIsActive(true);
-    }
-
-    /// A window editing \a model, shown.
-    PaymentDetailsViewController *open(PaymentViewModel *model)
-    {
-        details = std::make_unique<PaymentDetailsViewController>();
-        details->setShouldValidateWhenAppear(false);
-        // One undo step for each change, whatever the turns of the event loop.
-        details->undoManager()->setGroupsByEvent(false);
-        details->setPaymentViewModel(model);
-        details->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(details.get()));
-        return details.get();
-    }
+    PaymentDetails() { other = activeAccount(u"Lohnkonto"_s, u"CH5604835012345678009"_s); }
 
     PaymentViewModel *newPayment(PaymentViewType viewType)
     {
@@ -101,6 +79,21 @@ protected:
         // A Monday, after the pinned today.
         model->setExecutionDate(QDateTime(QDate(2025, 2, 3), QTime(0, 0)));
         return model;
+    }
+
+    /// A new payment of \a viewType from \a from, shown; its form if it is a \a Form.
+    template<class Form>
+    Form *openForm(PaymentViewType viewType, DebitAccount *from)
+    {
+        open(newPayment(viewType));
+        chooseAccount(from);
+        return dynamic_cast<Form *>(details->controller());
+    }
+
+    void typeCreditorAndAmount(const QString &account, const QString &amount)
+    {
+        type(details->metadataViewController()->creditorAccountField(), account);
+        type(details->metadataViewController()->amountField(), amount);
     }
 
     void chooseAccount(DebitAccount *account)
@@ -121,10 +114,7 @@ protected:
         type(form.firstAddressCityField(), city);
     }
 
-    test::EntryFixture fixture;
-    DebitAccount *debit = nullptr;
     DebitAccount *other = nullptr;
-    std::unique_ptr<PaymentDetailsViewController> details;
 };
 
 TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
@@ -176,9 +166,7 @@ TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
 
 TEST_F(PaymentDetails, ANationalMessageKeepsItsFilledLinesAndOneUndoRestoresIt)
 {
-    open(newPayment(PaymentViewType::national));
-    chooseAccount(debit);
-    auto *form = dynamic_cast<NationalPaymentTypeViewController *>(details->controller());
+    auto *form = openForm<NationalPaymentTypeViewController>(PaymentViewType::national, debit);
     ASSERT_NE(form, nullptr);
     PaymentViewModel *model = details->paymentViewModel();
     model->setMessage(u"Erste\n\nDritte\nVierte"_s);
@@ -197,8 +185,7 @@ TEST_F(PaymentDetails, ANationalMessageKeepsItsFilledLinesAndOneUndoRestoresIt)
     EXPECT_TRUE(form->secondMessageField()->text().isEmpty());
 
     // Saving writes the national payment with its creditor and bank.
-    type(details->metadataViewController()->creditorAccountField(), u"CH9300762011623852957"_s);
-    type(details->metadataViewController()->amountField(), u"80"_s);
+    typeCreditorAndAmount(u"CH9300762011623852957"_s, u"80"_s);
     fillAddress(*form, u"Muster AG"_s, u"Bahnhofstrasse 1"_s, u"3000"_s, u"Bern"_s);
     type(form->secondAddressNameField(), u"UBS"_s);
     type(form->secondAddressPostalCodeField(), u"8098"_s);
@@ -284,12 +271,9 @@ TEST_F(PaymentDetails, CancelLeavesTheStoredPaymentAsItWas)
 
 TEST_F(PaymentDetails, SaveDoesNothingWhileSubmitIsDisabled)
 {
-    open(newPayment(PaymentViewType::qr));
-    chooseAccount(debit);
-    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    auto *form = openForm<QRPaymentTypeViewCotroller>(PaymentViewType::qr, debit);
     ASSERT_NE(form, nullptr);
-    type(details->metadataViewController()->creditorAccountField(), u"CH9300762011623852957"_s);
-    type(details->metadataViewController()->amountField(), u"12"_s);
+    typeCreditorAndAmount(u"CH9300762011623852957"_s, u"12"_s);
     fillAddress(*form, u"Muster AG"_s, u"Weg 1"_s, u"3000"_s, u"Bern"_s);
 
     details->disableSubmit(2000ms);
@@ -352,12 +336,9 @@ TEST_F(PaymentDetails, TheWindowClosesWhenItsPaymentIsTrashedOrDeletedElsewhere)
 
 TEST_F(PaymentDetails, TheTemplateCheckboxMakesATemplateWithoutThePaymentData)
 {
-    open(newPayment(PaymentViewType::qr));
-    chooseAccount(debit);
-    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    auto *form = openForm<QRPaymentTypeViewCotroller>(PaymentViewType::qr, debit);
     ASSERT_NE(form, nullptr);
-    type(details->metadataViewController()->creditorAccountField(), u"CH9300762011623852957"_s);
-    type(details->metadataViewController()->amountField(), u"12"_s);
+    typeCreditorAndAmount(u"CH9300762011623852957"_s, u"12"_s);
     fillAddress(*form, u"Muster AG"_s, u"Weg 1"_s, u"3000"_s, u"Bern"_s);
     type(form->messageField(), u"Nur hier"_s);
     details->templateCheckboxButton()->setChecked(true);
@@ -404,12 +385,9 @@ TEST_F(PaymentDetails, TheWindowIsTitledAfterItsPaymentAndReopensWhereItWasClose
 
 TEST_F(PaymentDetails, AnOrangeSlipWithItsReferenceIsStored)
 {
-    open(newPayment(PaymentViewType::orange));
-    chooseAccount(debit);
-    auto *form = dynamic_cast<OrangePaymentTypeViewController *>(details->controller());
+    auto *form = openForm<OrangePaymentTypeViewController>(PaymentViewType::orange, debit);
     ASSERT_NE(form, nullptr);
-    type(details->metadataViewController()->creditorAccountField(), u"01-162-8"_s);
-    type(details->metadataViewController()->amountField(), u"10"_s);
+    typeCreditorAndAmount(u"01-162-8"_s, u"10"_s);
     type(form->referenceField(), u"210000000003139471430009017"_s);
     form->firstAddressNameField()->setFocus();
     EXPECT_EQ(form->referenceField()->text(), u"21 00000 00003 13947 14300 09017"_s);
@@ -432,9 +410,7 @@ TEST_F(PaymentDetails, ARedSlipLimitsItsLinesByTheFormatAndKeepsATypedIBAN)
 {
     other->setRawFormat(2);
     debit->setRawFormat(1);
-    open(newPayment(PaymentViewType::red));
-    chooseAccount(other);
-    auto *form = dynamic_cast<RedPaymentTypeViewController *>(details->controller());
+    auto *form = openForm<RedPaymentTypeViewController>(PaymentViewType::red, other);
     ASSERT_NE(form, nullptr);
     type(form->messageField(0), QString(40, u'a'));
     EXPECT_EQ(form->messageField(0)->text().size(), 28);
@@ -578,12 +554,9 @@ TEST_F(PaymentDetails, AnArchivedPaymentKeepsItsAccountEvenAnInactiveOne)
 
 TEST_F(PaymentDetails, ARedSlipsIBANIsCheckedWithoutHoldingTheWindow)
 {
-    open(newPayment(PaymentViewType::red));
-    chooseAccount(debit);
-    auto *form = dynamic_cast<RedPaymentTypeViewController *>(details->controller());
+    auto *form = openForm<RedPaymentTypeViewController>(PaymentViewType::red, debit);
     ASSERT_NE(form, nullptr);
-    type(details->metadataViewController()->creditorAccountField(), u"01-162-8"_s);
-    type(details->metadataViewController()->amountField(), u"10"_s);
+    typeCreditorAndAmount(u"01-162-8"_s, u"10"_s);
     fillAddress(*form, u"Post AG"_s, u"Weg 1"_s, u"3000"_s, u"Bern"_s);
     type(form->secondAddressNameField(), u"Pia Rutschmann"_s);
     type(form->secondAddressPostalCodeField(), u"3000"_s);
@@ -653,9 +626,8 @@ TEST_F(PaymentDetails, AnExecutionDateBeyondWhatTheBankTakesIsWarnedOf)
 TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCountry)
 {
     debit->setRawFormat(1);
-    open(newPayment(PaymentViewType::international));
-    chooseAccount(debit);
-    auto *form = dynamic_cast<InternationalPaymentViewController *>(details->controller());
+    auto *form =
+        openForm<InternationalPaymentViewController>(PaymentViewType::international, debit);
     ASSERT_NE(form, nullptr);
     PaymentViewModel *model = details->paymentViewModel();
     EXPECT_EQ(model->currencyCode(), u"EUR"_s);
@@ -666,8 +638,7 @@ TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCoun
     form->identificationPopUp()->setCurrentIndex(1);
     Q_EMIT form->identificationPopUp()->activated(1);
     ASSERT_FALSE(model->isCreditorAgentIDIsBIC());
-    type(details->metadataViewController()->creditorAccountField(), u"DE89370400440532013000"_s);
-    type(details->metadataViewController()->amountField(), u"300"_s);
+    typeCreditorAndAmount(u"DE89370400440532013000"_s, u"300"_s);
     EXPECT_EQ(model->countryCode(), u"DE"_s);
     EXPECT_TRUE(form->secondAddressNameField()->isVisibleTo(form));
 

@@ -1,4 +1,5 @@
 #include "entryfixture.h"
+#include "paymentformfixture.h"
 
 #include <entry/accountingtextautocompletionprovider.h>
 #include <entry/accountingtexttransformer.h>
@@ -62,28 +63,8 @@ Payment *onlyPayment(platform::ObjectContext &context)
     return dynamic_cast<Payment *>(fetched->first());
 }
 
-class PaymentMetadata : public ::testing::Test {
+class PaymentMetadata : public test::PaymentFormTest {
 protected:
-    PaymentMetadata()
-    {
-        registerPaymentFormScenes();
-        platform::UserDefaults::standard().remove(FieldsErrorViewController::dontShowDefaultKey());
-        debit = fixture.account(u"Hauptkonto"_s, u"CH9300762011623852957"_s, true);
-        debit->setIsDone(true);
-        debit->setIsActive(true);
-    }
-
-    PaymentDetailsViewController *open(PaymentViewModel *model)
-    {
-        details = std::make_unique<PaymentDetailsViewController>();
-        details->setShouldValidateWhenAppear(false);
-        details->undoManager()->setGroupsByEvent(false);
-        details->setPaymentViewModel(model);
-        details->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(details.get()));
-        return details.get();
-    }
-
     PaymentViewModel *newPayment(PaymentViewType viewType)
     {
         auto *model = new PaymentViewModel(PaymentViewModel::Value::forPayment(), *fixture.context);
@@ -109,10 +90,6 @@ protected:
 
     /// Leaves the field that has the focus, as a click elsewhere does.
     void leaveField() { details->metadataViewController()->searchField()->setFocus(); }
-
-    test::EntryFixture fixture;
-    DebitAccount *debit = nullptr;
-    std::unique_ptr<PaymentDetailsViewController> details;
 };
 
 TEST_F(PaymentMetadata, AnAccountingTextKeepsItsVariableAsTokenAndStoresItsText)

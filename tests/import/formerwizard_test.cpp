@@ -29,44 +29,30 @@ namespace {
 
 // A document of the former edition goes through the wizard's own screens: the user chooses it,
 // removes one of its accounts on the review and mends the other.
-TEST(FormerWizardImport, ChosenDocumentBecomesTheNewDocument)
-{
+class FormerWizardImport : public WizardImportTest {
+protected:
     FormerFixture fixture;
-    Recorder recorder;
-    registerLoadOldScenes();
-    const ImportEnvironment previousEnvironment = ImportEnvironment::shared();
-    ImportEnvironment::setShared(recorder.environment());
     QTemporaryDir folder;
-    LoadOldAccountsListViewController::setSharedEditor(
-        [&folder](QWidget *, DebitAccountViewModel &model, const DebitAccountValidator::Errors &,
-                  std::function<void()> completion) {
-            model.setFileLocation(folder.path());
-            completion();
-        });
+};
+
+TEST_F(FormerWizardImport, ChosenDocumentBecomesTheNewDocument)
+{
+    editAccountsWith(
+        [this](DebitAccountViewModel &model) { model.setFileLocation(folder.path()); });
     const QString newPath = folder.filePath(u"Neu.tarnwick2"_s);
-    std::unique_ptr<LoadOldNavigationViewController> wizard = makeImportWizard();
-    wizard->setTransitionDuration(0);
-    wizard->show();
-    const auto waitForScreen = [&wizard]<class T>(T *) {
-        (void)QTest::qWaitFor(
-            [&wizard] {
-                return qobject_cast<T *>(wizard->topController()) && !wizard->isTransitioning();
-            },
-            10000);
-        return qobject_cast<T *>(wizard->topController());
-    };
+    showWizard();
 
     qobject_cast<LoadOldChooseSourceViewController *>(wizard->topController())
         ->continueButton()
         ->click();
-    auto *files = waitForScreen(static_cast<LoadOldFilesViewController *>(nullptr));
+    auto *files = waitForScreen<LoadOldFilesViewController>();
     ASSERT_NE(files, nullptr);
     QTest::keyClicks(files->oldFileField(),
                      QStringLiteral(KEYED_ARCHIVE_FIXTURES "/packages/import.tarnwick"));
     QTest::keyClicks(files->newFileField(), newPath);
     QTest::mouseClick(files->continueButton(), Qt::LeftButton);
 
-    auto *review = waitForScreen(static_cast<LoadOldAccountsListViewController *>(nullptr));
+    auto *review = waitForScreen<LoadOldAccountsListViewController>();
     ASSERT_NE(review, nullptr);
     QTableWidget *table = review->tableView();
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -82,21 +68,14 @@ TEST(FormerWizardImport, ChosenDocumentBecomesTheNewDocument)
     }
     QTest::mouseClick(review->continueButton(), Qt::LeftButton);
 
-    ASSERT_TRUE(recorder.waitFor([&recorder] { return !recorder.events.isEmpty(); }));
+    ASSERT_TRUE(recorder.waitFor([this] { return !recorder.events.isEmpty(); }));
     EXPECT_EQ(recorder.events, (QStringList{u"open "_s + newPath + u" shown"_s, u"close"_s}));
-    auto store = platform::PersistentStore::open(newPath, documentModel());
-    ASSERT_TRUE(store);
-    auto context = platform::ObjectContext::create(*store);
-    ASSERT_TRUE(context);
-    auto accounts = (*context)->fetch(DebitAccount::fetchRequest());
+    const auto context = openStoredDocument(newPath);
+    ASSERT_NE(context, nullptr);
+    auto accounts = context->fetch(DebitAccount::fetchRequest());
     ASSERT_TRUE(accounts);
     ASSERT_EQ(accounts->size(), 1);
     EXPECT_EQ(static_cast<DebitAccount *>(accounts->first())->name(), u"Kept"_s);
-
-    wizard.reset();
-    QThreadPool::globalInstance()->waitForDone();
-    LoadOldAccountsListViewController::setSharedEditor({});
-    ImportEnvironment::setShared(previousEnvironment);
 }
 
 } // namespace

@@ -41,25 +41,15 @@ namespace {
 
 // A ZRB folder goes through every screen of the wizard into a new document: the user removes
 // one account and mends the other in the account editor.
-class ZRBWizardImport : public ::testing::Test {
+class ZRBWizardImport : public WizardImportTest {
 protected:
     void SetUp() override
     {
-        registerLoadOldScenes();
-        previousEnvironment = ImportEnvironment::shared();
-        ImportEnvironment::setShared(recorder.environment());
-        LoadOldAccountsListViewController::setSharedEditor(
-            [this](QWidget *, DebitAccountViewModel &model, const DebitAccountValidator::Errors &,
-                   std::function<void()> completion) {
-                model.setFileTemplate(u"Zahlungen.xml"_s);
-                model.setRawFormat(1);
-                model.setFileLocation(target.path());
-                model.setAddressName(u"Muster AG"_s);
-                model.setPostalCode(u"8000"_s);
-                model.setCity(u"Zürich"_s);
-                model.setNumber(u"CH9300762011623852957"_s);
-                completion();
-            });
+        WizardImportTest::SetUp();
+        editAccountsWith([this](DebitAccountViewModel &model) {
+            completeAccount(model, target.path());
+            model.setNumber(u"CH9300762011623852957"_s);
+        });
         ASSERT_TRUE(
             writeBytes(source.filePath(u"QBLAST.DBF"_s),
                        zrbTable(zrbAccountColumns(),
@@ -72,30 +62,7 @@ protected:
         ASSERT_TRUE(
             writeBytes(source.filePath(u"qbarchiv.dbf"_s), zrbTable(zrbPaymentColumns(), {})));
         ASSERT_TRUE(writeBytes(source.filePath(u"categories.xml"_s), "<categories/>"));
-        wizard = makeImportWizard();
-        wizard->setTransitionDuration(0);
-        wizard->show();
-    }
-
-    void TearDown() override
-    {
-        wizard.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        LoadOldAccountsListViewController::setSharedEditor({});
-        ImportEnvironment::setShared(previousEnvironment);
-    }
-
-    template<class T>
-    T *waitForScreen()
-    {
-        // The caller finds out from the answer whether the screen came.
-        (void)QTest::qWaitFor(
-            [this] {
-                return qobject_cast<T *>(wizard->topController()) != nullptr &&
-                       !wizard->isTransitioning();
-            },
-            10000);
-        return qobject_cast<T *>(wizard->topController());
+        showWizard();
     }
 
     void selectRow(QTableWidget *table, int row)
@@ -108,9 +75,6 @@ protected:
     QTemporaryDir source;
     QTemporaryDir target;
     QString destination = target.filePath(u"Neu.tarnwick2"_s);
-    Recorder recorder;
-    ImportEnvironment previousEnvironment;
-    std::unique_ptr<LoadOldNavigationViewController> wizard;
 };
 
 TEST_F(ZRBWizardImport, ChosenFolderBecomesTheNewDocument)
@@ -142,80 +106,41 @@ TEST_F(ZRBWizardImport, ChosenFolderBecomesTheNewDocument)
     ASSERT_TRUE(recorder.waitFor([this] { return !recorder.events.isEmpty(); }));
     EXPECT_EQ(recorder.events, QStringList({u"open "_s + destination + u" shown"_s, u"close"_s}));
 
-    auto store = platform::PersistentStore::open(destination, documentModel(),
-                                                 platform::PersistentStore::Kind::Document);
-    ASSERT_TRUE(store);
-    auto context = platform::ObjectContext::create(*store);
-    ASSERT_TRUE(context);
-    auto accounts = (*context)->fetch(DebitAccount::fetchRequest());
+    const auto context = openStoredDocument(destination);
+    ASSERT_NE(context, nullptr);
+    auto accounts = context->fetch(DebitAccount::fetchRequest());
     ASSERT_TRUE(accounts);
     ASSERT_EQ(accounts->size(), 1);
     const auto *account = static_cast<DebitAccount *>(accounts->first());
     EXPECT_EQ(account->name(), u"Haupt"_s);
     EXPECT_EQ(account->fileTemplate(), u"Zahlungen.xml"_s);
-    auto payments = (*context)->fetch(Payment::fetchRequest());
+    auto payments = context->fetch(Payment::fetchRequest());
     ASSERT_TRUE(payments);
     EXPECT_EQ(payments->size(), 1);
 }
 
 // The Windows edition's database, with two clients, goes through the wizard: a wrong password
 // first, then the client choice, the address review and the account review.
-class WindowsWizardImport : public ::testing::Test {
+class WindowsWizardImport : public WizardImportTest {
 protected:
     void SetUp() override
     {
-        registerLoadOldScenes();
-        previousEnvironment = ImportEnvironment::shared();
-        ImportEnvironment::setShared(recorder.environment());
-        LoadOldAccountsListViewController::setSharedEditor(
-            [this](QWidget *, DebitAccountViewModel &model, const DebitAccountValidator::Errors &,
-                   std::function<void()> completion) {
-                model.setFileTemplate(u"Zahlungen.xml"_s);
-                model.setRawFormat(1);
-                model.setFileLocation(folder.path());
-                model.setAddressName(u"Muster AG"_s);
-                model.setPostalCode(u"8000"_s);
-                model.setCity(u"Zürich"_s);
-                ++edited;
-                completion();
-            });
+        WizardImportTest::SetUp();
+        editAccountsWith([this](DebitAccountViewModel &model) {
+            completeAccount(model, folder.path());
+            ++edited;
+        });
         QFile file(oldPath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(encryptWindowsFile(plainDatabase(windowsStatements()), "pw"));
         file.close();
-        wizard = makeImportWizard();
-        wizard->setTransitionDuration(0);
-        wizard->show();
-    }
-
-    void TearDown() override
-    {
-        wizard.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        LoadOldAccountsListViewController::setSharedEditor({});
-        ImportEnvironment::setShared(previousEnvironment);
-    }
-
-    template<class T>
-    T *waitForScreen()
-    {
-        // The caller finds out from the answer whether the screen came.
-        (void)QTest::qWaitFor(
-            [this] {
-                return qobject_cast<T *>(wizard->topController()) != nullptr &&
-                       !wizard->isTransitioning();
-            },
-            10000);
-        return qobject_cast<T *>(wizard->topController());
+        showWizard();
     }
 
     MasterDataFixture masterData;
     QTemporaryDir folder;
     QString oldPath = folder.filePath(u"data.qzwin"_s);
     QString newPath = folder.filePath(u"Neu.tarnwick2"_s);
-    Recorder recorder;
-    ImportEnvironment previousEnvironment;
-    std::unique_ptr<LoadOldNavigationViewController> wizard;
     int edited = 0;
 };
 
@@ -270,14 +195,12 @@ TEST_F(WindowsWizardImport, ChosenClientBecomesTheNewDocument)
 
     ASSERT_TRUE(recorder.waitFor([this] { return !recorder.events.isEmpty(); }));
     EXPECT_EQ(recorder.events, QStringList({u"open "_s + newPath + u" shown"_s, u"close"_s}));
-    auto store = platform::PersistentStore::open(newPath, documentModel());
-    ASSERT_TRUE(store);
-    auto context = platform::ObjectContext::create(*store);
-    ASSERT_TRUE(context);
-    auto accounts = (*context)->fetch(DebitAccount::fetchRequest());
+    const auto context = openStoredDocument(newPath);
+    ASSERT_NE(context, nullptr);
+    auto accounts = context->fetch(DebitAccount::fetchRequest());
     ASSERT_TRUE(accounts);
     EXPECT_EQ(accounts->size(), 2);
-    auto payments = (*context)->fetch(Payment::fetchRequest());
+    auto payments = context->fetch(Payment::fetchRequest());
     ASSERT_TRUE(payments);
     EXPECT_EQ(payments->size(), 4);
 }

@@ -2,6 +2,8 @@
 
 #include <import/loadoldprogressviewcontroller.h>
 #include <import/loadoldscenes.h>
+#include <model/documentmodel.h>
+#include <platform/store/persistentstore.h>
 
 #include <QLabel>
 #include <QMutex>
@@ -171,6 +173,17 @@ QString Wizard::statusText() const
 {
     auto *progress = qobject_cast<LoadOldProgressViewController *>(navigation->topController());
     return progress ? progress->statusLabel()->text() : QString();
+}
+
+std::unique_ptr<platform::ObjectContext> openStoredDocument(const QString &path)
+{
+    auto store = platform::PersistentStore::open(path, documentModel());
+    if (!store)
+        return nullptr;
+    auto context = platform::ObjectContext::create(*store);
+    if (!context)
+        return nullptr;
+    return std::move(context).value();
 }
 
 } // namespace tarnwick::test

@@ -1,14 +1,24 @@
 #pragma once
 
+#include <accounts/debitaccountviewmodel.h>
 #include <import/importenvironment.h>
 #include <import/importer.h>
 #include <import/importrouter.h>
+#include <import/loadoldaccountslistviewcontroller.h>
 #include <import/loadoldbaseviewcontroller.h>
+#include <import/loadoldnavigationviewcontroller.h>
+#include <import/loadoldscenes.h>
+#include <import/loadoldwizard.h>
+#include <platform/store/objectcontext.h>
 #include <ui/navigationviewcontroller.h>
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -95,6 +105,76 @@ struct Wizard {
     std::unique_ptr<NavigationViewController> navigation;
     std::unique_ptr<TestRouter> router;
     Recorder recorder;
+};
+
+/// The document an import stored at \a path, opened to read back; null if it does not open.
+std::unique_ptr<platform::ObjectContext> openStoredDocument(const QString &path);
+
+/// The old-data wizard with the world outside recorded; the shared environment and account
+/// editor are put back at the end.
+class WizardImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerLoadOldScenes();
+        previousEnvironment = ImportEnvironment::shared();
+        ImportEnvironment::setShared(recorder.environment());
+    }
+
+    void TearDown() override
+    {
+        wizard.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        LoadOldAccountsListViewController::setSharedEditor({});
+        ImportEnvironment::setShared(previousEnvironment);
+    }
+
+    /// Lets the account editor of the review mend an account with \a mend, at once.
+    static void editAccountsWith(std::function<void(DebitAccountViewModel &)> mend)
+    {
+        LoadOldAccountsListViewController::setSharedEditor(
+            [mend = std::move(mend)](QWidget *, DebitAccountViewModel &model,
+                                     const DebitAccountValidator::Errors &,
+                                     std::function<void()> completion) {
+                mend(model);
+                completion();
+            });
+    }
+
+    /// What the user types into the account editor for an account that writes into \a folder.
+    static void completeAccount(DebitAccountViewModel &model, const QString &folder)
+    {
+        model.setFileTemplate(QStringLiteral("Zahlungen.xml"));
+        model.setRawFormat(1);
+        model.setFileLocation(folder);
+        model.setAddressName(QStringLiteral("Muster AG"));
+        model.setPostalCode(QStringLiteral("8000"));
+        model.setCity(QStringLiteral("Zürich"));
+    }
+
+    void showWizard()
+    {
+        wizard = makeImportWizard();
+        wizard->setTransitionDuration(0);
+        wizard->show();
+    }
+
+    template<class T>
+    T *waitForScreen()
+    {
+        // The caller finds out from the answer whether the screen came.
+        (void)QTest::qWaitFor(
+            [this] {
+                return qobject_cast<T *>(wizard->topController()) != nullptr &&
+                       !wizard->isTransitioning();
+            },
+            10000);
+        return qobject_cast<T *>(wizard->topController());
+    }
+
+    Recorder recorder;
+    ImportEnvironment previousEnvironment;
+    std::unique_ptr<LoadOldNavigationViewController> wizard;
 };
 
 } // namespace tarnwick::test

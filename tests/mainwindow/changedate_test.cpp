@@ -1,4 +1,5 @@
 #include "../support/testenvironment.h"
+#include "mainwindowfixture.h"
 
 #include <mainwindow/choosedateviewcontroller.h>
 #include <mainwindow/mainpagealertfactory.h>
@@ -42,38 +43,16 @@ namespace {
 
 /// A shown main window over an in-memory document on Thursday 28 March 2024; its sheets and the
 /// alerts of the date sheet are recorded, the former answered with the first button.
-class ChangeDateTest : public ::testing::Test {
+class ChangeDateTest : public test::MainPageTest {
 protected:
     void SetUp() override
     {
         platform::Clock::pinNow(QDateTime(QDate(2024, 3, 28), QTime(8, 15), QTimeZone::utc()));
-        auto store = platform::PersistentStore::openInMemory(documentModel());
-        ASSERT_TRUE(store);
-        auto made = platform::ObjectContext::create(*store);
-        ASSERT_TRUE(made);
-        context = std::move(made).value();
-        context->setUndoManager(&undo);
-        account = DebitAccount::create(*context);
-        account->setName(u"Hauptkonto"_s);
-        account->setIsDone(true);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        context.reset();
-        platform::Clock::pinNow(std::nullopt);
+        ASSERT_NO_FATAL_FAILURE(openDocument());
+        account = debitAccount(u"Hauptkonto"_s);
     }
 
-    Payment *payment(const QString &title)
-    {
-        Payment *made = Payment::insertNew(*context);
-        made->setTitle(title);
-        made->setAmount(platform::Decimal(5));
-        made->setCurrency(u"CHF"_s);
-        made->setDebitAccount(account);
-        made->setExecutionDate(QDateTime(QDate(2024, 4, 2), QTime(0, 0)));
-        return made;
-    }
+    Payment *payment(const QString &title) { return duePayment(title, account); }
 
     void openWindow()
     {
@@ -84,26 +63,7 @@ protected:
                 if (completion)
                     completion();
             });
-        window->setManagedObjectContext(context.get());
-        window->show();
-        settle();
-        undo.removeAllActions();
-    }
-
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-
-    void select(const QList<Payment *> &payments) const
-    {
-        PaymentsListViewController &list = *window->listController();
-        QItemSelectionModel *selection = list.tableView()->selectionModel();
-        selection->clearSelection();
-        for (const Payment *chosen : payments)
-            selection->select(list.model()->index(list.model()->row(chosen), 1),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        show(*window);
     }
 
     /// The open date sheet, its alerts recorded and answered with \a button.
@@ -130,15 +90,7 @@ protected:
         return payment->executionDate() ? payment->executionDate()->toLocalTime().date() : QDate();
     }
 
-    static QString text(const char *key)
-    {
-        return LocalizedStrings::lookup(QString::fromLatin1(key));
-    }
-
-    platform::UndoManager undo;
-    std::unique_ptr<platform::ObjectContext> context;
     DebitAccount *account = nullptr;
-    std::unique_ptr<MainPageWindowController> window;
     QList<AlertDescription> alerts;
     QList<AlertDescription> sheetAlerts;
 };
@@ -300,11 +252,7 @@ TEST_F(ChangeDateTest, PrintingSendsTheSelectionOrTheWholeListToTheOutput)
     payment(u"Strom"_s);
     openWindow();
     QStringList documents;
-    Printer::Places places;
-    places.builtInPlugin =
-        test::fixturesFolder() + u"/../../resources/Plugins/Templates.qzplugin"_s;
-    window->printer()->setPlaces(places);
-    window->printer()->setOutput([&documents](const QString &path) { documents.append(path); });
+    test::printInto(*window->printer(), documents);
 
     EXPECT_EQ(window->validate(u"print"_s, 0), false);
     window->perform(u"print"_s);

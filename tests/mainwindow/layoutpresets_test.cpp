@@ -1,3 +1,5 @@
+#include "mainwindowfixture.h"
+
 #include <mainwindow/layoutpresetsmenudelegate.h>
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentsgroupsviewcontroller.h>
@@ -28,23 +30,12 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 namespace {
 
-class LayoutPresetsTest : public ::testing::Test {
+class LayoutPresetsTest : public test::MainPageTest {
 protected:
     void SetUp() override
     {
-        auto store = platform::PersistentStore::openInMemory(documentModel());
-        ASSERT_TRUE(store);
-        auto made = platform::ObjectContext::create(*store);
-        ASSERT_TRUE(made);
-        context = std::move(made).value();
-        account = DebitAccount::create(*context);
-        account->setName(u"Hauptkonto"_s);
-        account->setIsDone(true);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        context.reset();
+        ASSERT_NO_FATAL_FAILURE(openDocument(false));
+        account = debitAccount(u"Hauptkonto"_s);
     }
 
     void openWindow()
@@ -82,9 +73,7 @@ protected:
         return ids;
     }
 
-    std::unique_ptr<platform::ObjectContext> context;
     DebitAccount *account = nullptr;
-    std::unique_ptr<MainPageWindowController> window;
 };
 
 TEST_F(LayoutPresetsTest, TheDefaultLayoutIsMadeOnceAndGroupPlacesMove)

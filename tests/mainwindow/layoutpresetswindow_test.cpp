@@ -1,3 +1,5 @@
+#include "mainwindowfixture.h"
+
 #include <mainwindow/layoutpresetswindowcontroller.h>
 #include <model/documentmodel.h>
 #include <model/tablelayout.h>
@@ -45,15 +47,11 @@ TEST(LayoutPresetNames, CountOnFromATrailingNumberToAFreeName)
     EXPECT_EQ(duplicatePresetName(u"Report 1"_s, used), u"Report 3"_s);
 }
 
-class LayoutPresetsWindowTest : public ::testing::Test {
+class LayoutPresetsWindowTest : public test::InMemoryDocumentTest {
 protected:
     void SetUp() override
     {
-        auto store = platform::PersistentStore::openInMemory(documentModel());
-        ASSERT_TRUE(store);
-        auto made = platform::ObjectContext::create(*store);
-        ASSERT_TRUE(made);
-        context = std::move(made).value();
+        ASSERT_NO_FATAL_FAILURE(openDocument(false));
         TableLayout::defaultLayout(*context);
         for (const QString &name : {u"Budget"_s, u"Report"_s}) {
             TableLayout *preset = TableLayout::insertNew(*context, true);
@@ -63,6 +61,11 @@ protected:
         list()->setManagedObjectContext(context.get());
         list()->setAlertPresenter([this](const AlertDescription &alert) { alerts.append(alert); });
         window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        InMemoryDocumentTest::TearDown();
     }
 
     LayoutPresetsViewController *list() const { return window->listController(); }
@@ -80,7 +83,6 @@ protected:
                                                           QItemSelectionModel::Rows);
     }
 
-    std::unique_ptr<platform::ObjectContext> context;
     std::unique_ptr<LayoutPresetsWindowController> window;
     QList<AlertDescription> alerts;
 };

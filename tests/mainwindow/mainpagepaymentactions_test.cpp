@@ -1,3 +1,5 @@
+#include "mainwindowfixture.h"
+
 #include <mainwindow/mainpagealertfactory.h>
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentsgroupsviewcontroller.h>
@@ -34,38 +36,16 @@ namespace {
 
 /// A shown main window over an in-memory document with an undo manager; its sheets are
 /// recorded and answered with the first button unless a test says otherwise.
-class MainPageActionsTest : public ::testing::Test {
+class MainPageActionsTest : public test::MainPageTest {
 protected:
     void SetUp() override
     {
         platform::Clock::pinNow(QDateTime(QDate(2024, 3, 31), QTime(8, 15), QTimeZone::utc()));
-        auto store = platform::PersistentStore::openInMemory(documentModel());
-        ASSERT_TRUE(store);
-        auto made = platform::ObjectContext::create(*store);
-        ASSERT_TRUE(made);
-        context = std::move(made).value();
-        context->setUndoManager(&undo);
-        account = DebitAccount::create(*context);
-        account->setName(u"Hauptkonto"_s);
-        account->setIsDone(true);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        context.reset();
-        platform::Clock::pinNow(std::nullopt);
+        ASSERT_NO_FATAL_FAILURE(openDocument());
+        account = debitAccount(u"Hauptkonto"_s);
     }
 
-    Payment *payment(const QString &title)
-    {
-        Payment *made = Payment::insertNew(*context);
-        made->setTitle(title);
-        made->setAmount(platform::Decimal(5));
-        made->setCurrency(u"CHF"_s);
-        made->setDebitAccount(account);
-        made->setExecutionDate(QDateTime(QDate(2024, 4, 2), QTime(0, 0)));
-        return made;
-    }
+    Payment *payment(const QString &title) { return duePayment(title, account); }
 
     void openWindow()
     {
@@ -77,28 +57,10 @@ protected:
                 if (confirms)
                     completion();
             });
-        window->setManagedObjectContext(context.get());
-        window->show();
-        settle();
-        undo.removeAllActions();
-    }
-
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        show(*window);
     }
 
     PaymentsListViewController &list() const { return *window->listController(); }
-
-    void select(const QList<Payment *> &payments) const
-    {
-        QItemSelectionModel *selection = list().tableView()->selectionModel();
-        selection->clearSelection();
-        for (const Payment *chosen : payments)
-            selection->select(list().model()->index(list().model()->row(chosen), 1),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
 
     static QStringList titles(const QMenu &menu)
     {
@@ -108,15 +70,7 @@ protected:
         return texts;
     }
 
-    static QString text(const char *key)
-    {
-        return LocalizedStrings::lookup(QString::fromLatin1(key));
-    }
-
-    platform::UndoManager undo;
-    std::unique_ptr<platform::ObjectContext> context;
     DebitAccount *account = nullptr;
-    std::unique_ptr<MainPageWindowController> window;
     QList<Payment *> openedPayments;
     QList<AlertDescription> alerts;
     bool confirms = true;

@@ -1,3 +1,5 @@
+#include "mainwindowfixture.h"
+
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentlistdetailsviewcontroller.h>
 #include <mainwindow/paymentsgroupsviewcontroller.h>
@@ -46,31 +48,13 @@ namespace {
 
 /// A main window over an in-memory document, shown offscreen, whose payments open into a
 /// list; the clock stands at 31 March 2024 10:15 in Zurich.
-class MainPageWindowTest : public ::testing::Test {
+class MainPageWindowTest : public test::MainPageTest {
 protected:
     void SetUp() override
     {
         platform::Clock::pinNow(QDateTime(QDate(2024, 3, 31), QTime(8, 15), QTimeZone::utc()));
-        auto store = platform::PersistentStore::openInMemory(documentModel());
-        ASSERT_TRUE(store);
-        auto made = platform::ObjectContext::create(*store);
-        ASSERT_TRUE(made);
-        context = std::move(made).value();
+        ASSERT_NO_FATAL_FAILURE(openDocument(false));
         account = debitAccount(u"Hauptkonto"_s);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        context.reset();
-        platform::Clock::pinNow(std::nullopt);
-    }
-
-    DebitAccount *debitAccount(const QString &name)
-    {
-        DebitAccount *made = DebitAccount::create(*context);
-        made->setName(name);
-        made->setIsDone(true);
-        return made;
     }
 
     Payment *payment(const QString &title, const char *amount, DebitAccount *from = nullptr)
@@ -89,16 +73,7 @@ protected:
     {
         window = std::make_unique<MainPageWindowController>();
         window->setPaymentOpener([this](Payment *payment) { opened.append(payment); });
-        window->setManagedObjectContext(context.get());
-        window->show();
-        settle();
-    }
-
-    // Lets the live fetches report this turn's changes.
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        show(*window);
     }
 
     PaymentsListViewController &list() const { return *window->listController(); }
@@ -136,9 +111,7 @@ protected:
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
-    std::unique_ptr<platform::ObjectContext> context;
     DebitAccount *account = nullptr;
-    std::unique_ptr<MainPageWindowController> window;
     QList<Payment *> opened;
 };
 

@@ -1,4 +1,5 @@
 #include "../paymentfiles/schemacheck.h"
+#include "mainwindowfixture.h"
 
 #include <mainwindow/expressalertviewcontroller.h>
 #include <mainwindow/instructionfilewriter.h>
@@ -56,24 +57,13 @@ public:
 
 /// A shown main window over an in-memory document whose accounts write into a temporary
 /// folder; its sheets, save dialogs and the opening of the orders window are recorded.
-class MakeInstructionsTest : public ::testing::Test {
+class MakeInstructionsTest : public test::MainPageTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
         platform::Clock::pinNow(QDateTime(QDate(2025, 3, 4), QTime(11, 0), QTimeZone::utc()));
-        auto store = platform::PersistentStore::openInMemory(documentModel());
-        ASSERT_TRUE(store);
-        auto made = platform::ObjectContext::create(*store);
-        ASSERT_TRUE(made);
-        context = std::move(made).value();
-        context->setUndoManager(&undo);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        context.reset();
-        platform::Clock::pinNow(std::nullopt);
+        ASSERT_NO_FATAL_FAILURE(openDocument());
     }
 
     Address *address(const QString &name, const QString &city)
@@ -137,26 +127,7 @@ protected:
         window->setUserDefaults(&defaults);
         window->setInstructionsOpener([this] { ++instructionWindowsShown; });
         window->setInstructionFileWriter(InstructionFileWriter(std::make_shared<SwissFormats>()));
-        window->setManagedObjectContext(context.get());
-        window->show();
-        settle();
-        undo.removeAllActions();
-    }
-
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-
-    void select(const QList<Payment *> &payments) const
-    {
-        PaymentsListViewController &list = *window->listController();
-        QItemSelectionModel *selection = list.tableView()->selectionModel();
-        selection->clearSelection();
-        for (const Payment *chosen : payments)
-            selection->select(list.model()->index(list.model()->row(chosen), 1),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        show(*window);
     }
 
     QList<PaymentInstruction *> orders() const
@@ -176,18 +147,10 @@ protected:
         return window->findChild<ExpressAlertViewController *>();
     }
 
-    static QString text(const char *key)
-    {
-        return LocalizedStrings::lookup(QString::fromLatin1(key));
-    }
-
     QTemporaryDir folder;
     // Tests of this program run side by side and share the user's defaults.
     QTemporaryDir settingsFolder;
     platform::UserDefaults defaults{settingsFolder.filePath(u"userdefaults"_s)};
-    platform::UndoManager undo;
-    std::unique_ptr<platform::ObjectContext> context;
-    std::unique_ptr<MainPageWindowController> window;
     QList<AlertDescription> alerts;
     QStringList proposedPaths;
     QString chosenPath;

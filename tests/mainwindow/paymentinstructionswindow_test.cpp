@@ -32,6 +32,7 @@
 #include <QTreeView>
 
 #include "../support/testenvironment.h"
+#include "mainwindowfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,17 +45,12 @@ namespace {
 
 /// A shown payment-orders window over two orders of two accounts (the newer, "Haupt", first),
 /// each with one group of two payments; its sheets are recorded and confirmed.
-class PaymentInstructionsWindowTest : public ::testing::Test {
+class PaymentInstructionsWindowTest : public test::InMemoryDocumentTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        auto store = platform::PersistentStore::openInMemory(documentModel());
-        ASSERT_TRUE(store);
-        auto made = platform::ObjectContext::create(*store);
-        ASSERT_TRUE(made);
-        context = std::move(made).value();
-        context->setUndoManager(&undo);
+        ASSERT_NO_FATAL_FAILURE(openDocument());
         main = account(u"Haupt"_s, u"CH89 0023 5000 0123 4567 8"_s);
         side = account(u"Neben"_s, u"CH56 0483 5012 3456 7800 9"_s);
         mainOrder = order(main, {u"Miete"_s, u"Strom"_s}, 2);
@@ -63,7 +59,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        context.reset();
+        InMemoryDocumentTest::TearDown();
         platform::UserDefaults &defaults = platform::UserDefaults::standard();
         for (const QString &key :
              {u"script_path"_s, u"script_exportDirectory"_s, u"script_exportTemplate"_s})
@@ -123,16 +119,7 @@ protected:
             opened.append({url, browser});
             return true;
         });
-        window->setManagedObjectContext(context.get());
-        window->show();
-        settle();
-        undo.removeAllActions();
-    }
-
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        show(*window);
     }
 
     QTreeView &outline() const { return *window->listController()->outlineView(); }
@@ -151,14 +138,7 @@ protected:
             selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
-    static QString text(const char *key)
-    {
-        return LocalizedStrings::lookup(QString::fromLatin1(key));
-    }
-
     QTemporaryDir folder;
-    platform::UndoManager undo;
-    std::unique_ptr<platform::ObjectContext> context;
     DebitAccount *main = nullptr;
     DebitAccount *side = nullptr;
     PaymentInstruction *mainOrder = nullptr;
@@ -406,11 +386,7 @@ TEST_F(PaymentInstructionsWindowTest, PrintsEachSelectedOrderOnAPageOfItsOwn)
 {
     openWindow();
     QStringList documents;
-    Printer::Places places;
-    places.builtInPlugin =
-        test::fixturesFolder() + u"/../../resources/Plugins/Templates.qzplugin"_s;
-    window->printer()->setPlaces(places);
-    window->printer()->setOutput([&documents](const QString &path) { documents.append(path); });
+    test::printInto(*window->printer(), documents);
     select({orderRow(0), orderRow(1)});
     QAction *print = window->toolbarAction(u"printAction"_s);
     ASSERT_TRUE(print->isEnabled());
@@ -427,7 +403,7 @@ TEST_F(PaymentInstructionsWindowTest, PrintsEachSelectedOrderOnAPageOfItsOwn)
     EXPECT_EQ(pageCount.captured(1), u"2"_s) << "a page for each order";
 
     const auto pages = PaymentInstructionsWindowController::renderInstructionPages(
-        places.builtInPlugin + u"/PaymentInstructionTemplate.html"_s, {mainOrder, sideOrder},
+        test::builtInTemplates() + u"/PaymentInstructionTemplate.html"_s, {mainOrder, sideOrder},
         u"Buchhaltung"_s);
     ASSERT_TRUE(pages);
     EXPECT_EQ(pages->count(u"\n<div class=\"pagebreak\"> </div>\n"_s), 1);

@@ -1,0 +1,43 @@
+#include "paymentformfixture.h"
+
+#include <entry/fieldserrorviewcontroller.h>
+#include <entry/paymentformscenes.h>
+#include <entry/paymentviewmodel.h>
+#include <platform/undomanager.h>
+#include <platform/userdefaults.h>
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::test {
+
+PaymentFormTest::PaymentFormTest()
+{
+    registerPaymentFormScenes();
+    platform::UserDefaults::standard().remove(FieldsErrorViewController::dontShowDefaultKey());
+    debit = activeAccount(u"Hauptkonto"_s, u"CH9300762011623852957"_s, true);
+}
+
+DebitAccount *PaymentFormTest::activeAccount(const QString &name, const QString &number,
+                                             bool isDefault)
+{
+    DebitAccount *made = fixture.account(name, number, isDefault);
+    made->setIsDone(true);
+    made->setIsActive(true);
+    return made;
+}
+
+PaymentDetailsViewController *PaymentFormTest::open(PaymentViewModel *model)
+{
+    details = std::make_unique<PaymentDetailsViewController>();
+    details->setShouldValidateWhenAppear(false);
+    // One undo step for each change, whatever the turns of the event loop.
+    details->undoManager()->setGroupsByEvent(false);
+    details->setPaymentViewModel(model);
+    details->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(details.get()));
+    return details.get();
+}
+
+} // namespace tarnwick::test
