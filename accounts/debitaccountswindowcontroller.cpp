@@ -5,10 +5,11 @@
 #include <model/debitaccount.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
+#include <ui/rowcontextmenu.h>
+#include <ui/toolbaritems.h>
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -51,26 +52,14 @@ DebitAccountsWindowController::DebitAccountsWindowController(QWidget *parent)
     connect(list, &DebitAccountsSettingsViewController::selectionChanged, this,
             [this] { selectionDidChange(); });
     QTableView *table = list->tableView();
-    connect(table, &QWidget::customContextMenuRequested, this, [this, table](const QPoint &at) {
-        auto *menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        updateMenu(menu, table->indexAt(at).row());
-        menu->popup(table->viewport()->mapToGlobal(at));
-    });
+    connectRowContextMenu(table, this, [this](QMenu *menu, int row) { updateMenu(menu, row); });
     auto *remove = new QAction(this);
     remove->setShortcuts({QKeySequence::Delete, Qt::Key_Backspace});
     remove->setShortcutContext(Qt::WindowShortcut);
     connect(remove, &QAction::triggered, this, [this] { toggleActivation(); });
     addAction(remove);
     resize(600, 400);
-    if (const auto frame = platform::UserDefaults::standard().value<QByteArray>(frameKey))
-        restoreGeometry(*frame);
-}
-
-void DebitAccountsWindowController::closeEvent(QCloseEvent *event)
-{
-    platform::UserDefaults::standard().setValue(frameKey, saveGeometry());
-    DocumentWindowController::closeEvent(event);
+    setFrameAutosaveName(frameKey);
 }
 
 void DebitAccountsWindowController::createToolBar()
@@ -91,12 +80,7 @@ void DebitAccountsWindowController::createToolBar()
     m_editItem->setEnabled(false);
     m_activate->setEnabled(false);
     toolBar->addSeparator();
-    m_searchField = new QLineEdit(toolBar);
-    m_searchField->setObjectName(u"searchField"_s);
-    m_searchField->setPlaceholderText(text("payments.name_button.search"));
-    m_searchField->setToolTip(text("payments.name_button.search"));
-    m_searchField->setClearButtonEnabled(true);
-    toolBar->addWidget(m_searchField);
+    m_searchField = addToolBarSearchField(toolBar, u"searchField"_s);
     connect(m_createNewItem, &QAction::triggered, this, [this] { listController()->addAccount(); });
     connect(m_editItem, &QAction::triggered, this, [this] { editSelectedAccount(); });
     connect(m_activate, &QAction::triggered, this, [this] { activateOrDeactivateSelection(); });

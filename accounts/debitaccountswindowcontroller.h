@@ -40,9 +40,6 @@ public:
     void changeVisibility(QAbstractButton *sender);
     void search(const QString &text);
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void createToolBar();
     void createScopeBar();

@@ -13,39 +13,33 @@
 #include <organise/createsmartfolderviewcontroller.h>
 #include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <organise/tagswindowcontroller.h>
-#include <ui/storyboardscene.h>
+#include <ui/scenefactory.h>
 
 namespace tarnwick {
-
-namespace {
-
-template<class T>
-StoryboardScene::Factory make()
-{
-    return [] { return std::unique_ptr<QObject>(std::make_unique<T>()); };
-}
-
-} // namespace
 
 void registerDocumentScenes()
 {
     using Scene = StoryboardScene;
-    Scene::registerFactory(Scene::MainPage::payments(), make<MainPageWindowController>());
+    Scene::registerFactory(Scene::MainPage::payments(), sceneFactory<MainPageWindowController>());
     Scene::registerFactory(Scene::MainPage::paymentInstructions(),
-                           make<PaymentInstructionsWindowController>());
+                           sceneFactory<PaymentInstructionsWindowController>());
     Scene::registerFactory(Scene::ClientSettings::initialScene(),
-                           make<DebitAccountsWindowController>());
+                           sceneFactory<DebitAccountsWindowController>());
     Scene::registerFactory(Scene::ClientSettings::templates(),
-                           make<PaymentTemplateSettingsWindowController>());
-    Scene::registerFactory(Scene::ClientSettings::tags(), make<TagsWindowController>());
-    Scene::registerFactory(Scene::LayoutPresets::list(), make<LayoutPresetsWindowController>());
-    Scene::registerFactory(Scene::Import::initialScene(), make<CSVImportWindowController>());
-    Scene::registerFactory(Scene::MainPageHelpers::qrInput(), make<QRInputWindowController>());
+                           sceneFactory<PaymentTemplateSettingsWindowController>());
+    Scene::registerFactory(Scene::ClientSettings::tags(), sceneFactory<TagsWindowController>());
+    Scene::registerFactory(Scene::LayoutPresets::list(),
+                           sceneFactory<LayoutPresetsWindowController>());
+    Scene::registerFactory(Scene::Import::initialScene(),
+                           sceneFactory<CSVImportWindowController>());
+    Scene::registerFactory(Scene::MainPageHelpers::qrInput(),
+                           sceneFactory<QRInputWindowController>());
     Scene::registerFactory(Scene::DebitAccount::initialScene(),
-                           make<DebitAccountWindowController>());
-    Scene::registerFactory(Scene::Payments::details(), make<PaymentDetailsWindowController>());
+                           sceneFactory<DebitAccountWindowController>());
+    Scene::registerFactory(Scene::Payments::details(),
+                           sceneFactory<PaymentDetailsWindowController>());
     Scene::registerFactory(Scene::Payments::readonlyDetails(),
-                           make<ReadonlyPaymentDetailsViewController>());
+                           sceneFactory<ReadonlyPaymentDetailsViewController>());
     registerPaymentFormScenes();
     registerReadonlyPaymentScenes();
     registerSmartFolderScenes();

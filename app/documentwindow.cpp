@@ -2,6 +2,8 @@
 
 #include "document.h"
 
+#include <ui/frameautosave.h>
+
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -76,8 +78,18 @@ void DocumentWindowController::showWindow()
     activateWindow();
 }
 
+void DocumentWindowController::setFrameAutosaveName(const QString &name)
+{
+    m_frameAutosaveName = name;
+    if (name.isEmpty())
+        return;
+    restoreFrames(this, name);
+}
+
 void DocumentWindowController::closeEvent(QCloseEvent *event)
 {
+    if (!m_frameAutosaveName.isEmpty())
+        saveFrames(this, m_frameAutosaveName);
     Q_EMIT windowWillClose(this);
     QWidget::closeEvent(event);
 }

@@ -42,6 +42,11 @@ public:
     /// Shows the window and brings it to the front.
     void showWindow();
 
+    /// Keeps the window's frame between runs under the setting \a name: the frame kept last is
+    /// taken at once, and the window's frame is kept again when it closes.
+    void setFrameAutosaveName(const QString &name);
+    QString frameAutosaveName() const { return m_frameAutosaveName; }
+
 Q_SIGNALS:
     /// The window is closing, by the user or by the program.
     void windowWillClose(tarnwick::DocumentWindowController *window);
@@ -52,6 +57,7 @@ protected:
 private:
     QPointer<Document> m_document;
     QString m_titlePrefix;
+    QString m_frameAutosaveName;
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_content;
     bool m_shouldCloseDocument = false;

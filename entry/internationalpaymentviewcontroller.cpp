@@ -1,6 +1,7 @@
 #include "internationalpaymentviewcontroller.h"
 
 #include "fieldbinding.h"
+#include "messagelines.h"
 #include "paymentviewmodel.h"
 
 #include <model/debitaccount.h>
@@ -254,12 +255,7 @@ void InternationalPaymentViewController::fillMessageFields(const PaymentViewMode
 
 void InternationalPaymentViewController::messageDidEndEditing()
 {
-    QStringList lines;
-    for (const QLineEdit *field : m_messageFields) {
-        if (!field->text().isEmpty())
-            lines.append(field->text());
-    }
-    const QString message = lines.join(u'\n');
+    const QString message = joinedMessageLines(m_messageFields);
     if (paymentViewModel() && paymentViewModel()->message() != message)
         setMessage(message);
 }

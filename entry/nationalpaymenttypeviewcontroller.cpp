@@ -1,5 +1,6 @@
 #include "nationalpaymenttypeviewcontroller.h"
 
+#include "messagelines.h"
 #include "paymentviewmodel.h"
 
 #include <ui/baseformatter.h>
@@ -102,12 +103,7 @@ void NationalPaymentTypeViewController::update(PaymentViewModel &model)
 
 void NationalPaymentTypeViewController::messageDidEndEditing()
 {
-    QStringList lines;
-    for (const QLineEdit *field : m_messageFields) {
-        if (!field->text().isEmpty())
-            lines.append(field->text());
-    }
-    const QString message = lines.join(u'\n');
+    const QString message = joinedMessageLines(m_messageFields);
     if (paymentViewModel() && paymentViewModel()->message() != message)
         setMessage(message);
 }

@@ -6,44 +6,21 @@
 #include "qrpaymenttypeviewcotroller.h"
 #include "redpaymenttypeviewcontroller.h"
 
-#include <ui/storyboardscene.h>
+#include <ui/scenefactory.h>
 
 namespace tarnwick {
-
-namespace {
-
-template<class T>
-StoryboardScene::Factory make()
-{
-    return [] { return std::unique_ptr<QObject>(std::make_unique<T>()); };
-}
-
-template<class T>
-bool isRegistered(const SceneReference<T> &scene)
-{
-    const SceneDescription description{scene.storyboard, scene.identifier, scene.expectedClassName};
-    return !StoryboardScene::scenesWithoutFactory().contains(description);
-}
-
-template<class T>
-std::unique_ptr<PaymentTypeViewController> instantiate(const SceneReference<T> &scene)
-{
-    if (!isRegistered(scene))
-        return nullptr;
-    return StoryboardScene::instantiateController(scene);
-}
-
-} // namespace
 
 void registerPaymentFormScenes()
 {
     using Scenes = StoryboardScene::Payments;
-    StoryboardScene::registerFactory(Scenes::qr(), make<QRPaymentTypeViewCotroller>());
-    StoryboardScene::registerFactory(Scenes::national(), make<NationalPaymentTypeViewController>());
-    StoryboardScene::registerFactory(Scenes::orange(), make<OrangePaymentTypeViewController>());
-    StoryboardScene::registerFactory(Scenes::red(), make<RedPaymentTypeViewController>());
+    StoryboardScene::registerFactory(Scenes::qr(), sceneFactory<QRPaymentTypeViewCotroller>());
+    StoryboardScene::registerFactory(Scenes::national(),
+                                     sceneFactory<NationalPaymentTypeViewController>());
+    StoryboardScene::registerFactory(Scenes::orange(),
+                                     sceneFactory<OrangePaymentTypeViewController>());
+    StoryboardScene::registerFactory(Scenes::red(), sceneFactory<RedPaymentTypeViewController>());
     StoryboardScene::registerFactory(Scenes::international(),
-                                     make<InternationalPaymentViewController>());
+                                     sceneFactory<InternationalPaymentViewController>());
 }
 
 bool hasPaymentTypeForm(PaymentViewType type)
@@ -51,15 +28,15 @@ bool hasPaymentTypeForm(PaymentViewType type)
     using Scenes = StoryboardScene::Payments;
     switch (type) {
     case PaymentViewType::orange:
-        return isRegistered(Scenes::orange());
+        return hasSceneFactory(Scenes::orange());
     case PaymentViewType::red:
-        return isRegistered(Scenes::red());
+        return hasSceneFactory(Scenes::red());
     case PaymentViewType::national:
-        return isRegistered(Scenes::national());
+        return hasSceneFactory(Scenes::national());
     case PaymentViewType::international:
-        return isRegistered(Scenes::international());
+        return hasSceneFactory(Scenes::international());
     case PaymentViewType::qr:
-        return isRegistered(Scenes::qr());
+        return hasSceneFactory(Scenes::qr());
     case PaymentViewType::internationalCash:
         return false;
     }
@@ -71,15 +48,15 @@ std::unique_ptr<PaymentTypeViewController> makePaymentTypeForm(PaymentViewType t
     using Scenes = StoryboardScene::Payments;
     switch (type) {
     case PaymentViewType::national:
-        return instantiate(Scenes::national());
+        return instantiateRegistered<PaymentTypeViewController>(Scenes::national());
     case PaymentViewType::qr:
-        return instantiate(Scenes::qr());
+        return instantiateRegistered<PaymentTypeViewController>(Scenes::qr());
     case PaymentViewType::orange:
-        return instantiate(Scenes::orange());
+        return instantiateRegistered<PaymentTypeViewController>(Scenes::orange());
     case PaymentViewType::red:
-        return instantiate(Scenes::red());
+        return instantiateRegistered<PaymentTypeViewController>(Scenes::red());
     case PaymentViewType::international:
-        return instantiate(Scenes::international());
+        return instantiateRegistered<PaymentTypeViewController>(Scenes::international());
     case PaymentViewType::internationalCash:
         return nullptr;
     }

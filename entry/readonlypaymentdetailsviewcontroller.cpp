@@ -10,7 +10,7 @@
 
 #include <model/basepayment.h>
 #include <platform/store/fetchedresultscontroller.h>
-#include <ui/storyboardscene.h>
+#include <ui/scenefactory.h>
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -21,36 +21,21 @@ namespace tarnwick {
 
 namespace {
 
-template<class T>
-StoryboardScene::Factory make()
-{
-    return [] { return std::unique_ptr<QObject>(std::make_unique<T>()); };
-}
-
-template<class T>
-std::unique_ptr<ReadonlyPaymentTypeViewController> instantiate(const SceneReference<T> &scene)
-{
-    // A scene nobody registered gives an empty area rather than stopping the program.
-    const SceneDescription description{scene.storyboard, scene.identifier, scene.expectedClassName};
-    if (StoryboardScene::scenesWithoutFactory().contains(description))
-        return nullptr;
-    return StoryboardScene::instantiateController(scene);
-}
-
 std::unique_ptr<ReadonlyPaymentTypeViewController> makeTypeView(PaymentViewType type)
 {
     using Scenes = StoryboardScene::Payments;
     switch (type) {
     case PaymentViewType::orange:
-        return instantiate(Scenes::readonlyOrange());
+        return instantiateRegistered<ReadonlyPaymentTypeViewController>(Scenes::readonlyOrange());
     case PaymentViewType::red:
-        return instantiate(Scenes::readonlyRed());
+        return instantiateRegistered<ReadonlyPaymentTypeViewController>(Scenes::readonlyRed());
     case PaymentViewType::national:
-        return instantiate(Scenes::readonlyNational());
+        return instantiateRegistered<ReadonlyPaymentTypeViewController>(Scenes::readonlyNational());
     case PaymentViewType::international:
-        return instantiate(Scenes::readonlyInternational());
+        return instantiateRegistered<ReadonlyPaymentTypeViewController>(
+            Scenes::readonlyInternational());
     case PaymentViewType::qr:
-        return instantiate(Scenes::readonlyQr());
+        return instantiateRegistered<ReadonlyPaymentTypeViewController>(Scenes::readonlyQr());
     case PaymentViewType::internationalCash:
         return nullptr;
     }
@@ -63,13 +48,15 @@ void registerReadonlyPaymentScenes()
 {
     using Scenes = StoryboardScene::Payments;
     StoryboardScene::registerFactory(Scenes::readonlyOrange(),
-                                     make<ReadonlyOrangeViewController>());
-    StoryboardScene::registerFactory(Scenes::readonlyRed(), make<ReadonlyRedViewController>());
+                                     sceneFactory<ReadonlyOrangeViewController>());
+    StoryboardScene::registerFactory(Scenes::readonlyRed(),
+                                     sceneFactory<ReadonlyRedViewController>());
     StoryboardScene::registerFactory(Scenes::readonlyNational(),
-                                     make<ReadonlyNationalViewController>());
-    StoryboardScene::registerFactory(Scenes::readonlyQr(), make<ReadonlyQRViewController>());
+                                     sceneFactory<ReadonlyNationalViewController>());
+    StoryboardScene::registerFactory(Scenes::readonlyQr(),
+                                     sceneFactory<ReadonlyQRViewController>());
     StoryboardScene::registerFactory(Scenes::readonlyInternational(),
-                                     make<ReadonlyInternationalViewController>());
+                                     sceneFactory<ReadonlyInternationalViewController>());
 }
 
 ReadonlyPaymentDetailsViewController::ReadonlyPaymentDetailsViewController(QWidget *parent)

@@ -1,5 +1,6 @@
 #include "redpaymenttypeviewcontroller.h"
 
+#include "messagelines.h"
 #include "paymentviewmodel.h"
 
 #include <model/debitaccount.h>
@@ -200,12 +201,7 @@ void RedPaymentTypeViewController::update(PaymentViewModel &model)
 
 void RedPaymentTypeViewController::messageDidEndEditing()
 {
-    QStringList lines;
-    for (const ErrorTextField *field : m_messageFields) {
-        if (!field->text().isEmpty())
-            lines.append(field->text());
-    }
-    const QString message = lines.join(u'\n');
+    const QString message = joinedMessageLines(m_messageFields);
     if (paymentViewModel() && paymentViewModel()->message() != message)
         setMessage(message);
 }

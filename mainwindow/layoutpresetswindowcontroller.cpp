@@ -2,6 +2,7 @@
 
 #include <model/tablelayout.h>
 #include <ui/localizedstrings.h>
+#include <ui/toolbaritems.h>
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -325,10 +326,7 @@ LayoutPresetsWindowController::LayoutPresetsWindowController(QWidget *parent)
 
 QAction *LayoutPresetsWindowController::toolbarAction(const QString &name) const
 {
-    for (QAction *action : m_toolbar->actions())
-        if (action->objectName() == name)
-            return action;
-    return nullptr;
+    return toolBarAction(m_toolbar, name);
 }
 
 void LayoutPresetsWindowController::updateToolbar()

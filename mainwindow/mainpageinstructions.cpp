@@ -22,11 +22,29 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
 namespace {
+
+/// Runs \a change on \a context with undo registration off, so that the step can register its
+/// own undo as one action once the changes are processed; gives the context's undo manager.
+platform::UndoManager *changeWithoutUndoRegistration(platform::ObjectContext &context,
+                                                     const std::function<void()> &change)
+{
+    platform::UndoManager *undo = context.undoManager();
+    context.processPendingChanges();
+    if (undo)
+        undo->disableUndoRegistration();
+    change();
+    context.processPendingChanges();
+    if (undo)
+        undo->enableUndoRegistration();
+    return undo;
+}
 
 // Bank cheques are written by hand, never into a file.
 constexpr qint32 bankChequeType = 8;
@@ -153,53 +171,51 @@ void MainPageWindowController::writeInstructionFile(const QList<Payment *> &paym
     if (!m_context)
         return;
     platform::ObjectContext &context = *m_context;
-    platform::UndoManager *undo = context.undoManager();
-    context.processPendingChanges();
-    if (undo)
-        undo->disableUndoRegistration();
-    const QList<PaymentInstruction *> orders =
-        makePaymentInstructions(livePayments(payments), context, express);
     QList<PaymentInstruction *> made;
-    QStringList writtenPaths;
-    bool failed = false;
-    for (PaymentInstruction *order : orders) {
-        // An order whose account writes no file format would only look as if it were sent.
-        if (!InstructionFileWriter::writesFiles(*order)) {
-            m_presentAlert(InstructionFileWriter::describe(
-                               {InstructionFileWriter::Error::Kind::noFormat, 0, {}}),
-                           {});
-            deleteInstruction(order, context);
-            continue;
+    platform::UndoManager *undo = changeWithoutUndoRegistration(context, [&] {
+        const QList<PaymentInstruction *> orders =
+            makePaymentInstructions(livePayments(payments), context, express);
+        QStringList writtenPaths;
+        bool failed = false;
+        for (PaymentInstruction *order : orders) {
+            // An order whose account writes no file format would only look as if it were sent.
+            if (!InstructionFileWriter::writesFiles(*order)) {
+                m_presentAlert(InstructionFileWriter::describe(
+                                   {InstructionFileWriter::Error::Kind::noFormat, 0, {}}),
+                               {});
+                deleteInstruction(order, context);
+                continue;
+            }
+            const std::optional<QString> path = exportURL(*order);
+            if (!path) {
+                deleteInstruction(order, context);
+                continue;
+            }
+            order->setPath(*path);
+            const auto result = m_instructionWriter.write(*order, *path);
+            if (!result) {
+                // Files of a failed run would look like payment files for payments that are open
+                // again: sent to the bank and made anew, they would be paid twice.
+                for (const QString &written : std::as_const(writtenPaths))
+                    QFile::remove(written);
+                for (PaymentInstruction *each : orders)
+                    deleteInstruction(each, context);
+                made.clear();
+                failed = true;
+                m_presentAlert(InstructionFileWriter::describe(result.error()), {});
+                break;
+            }
+            writtenPaths.append(*path);
+            made.append(order);
         }
-        const std::optional<QString> path = exportURL(*order);
-        if (!path) {
-            deleteInstruction(order, context);
-            continue;
-        }
-        order->setPath(*path);
-        const auto result = m_instructionWriter.write(*order, *path);
-        if (!result) {
-            // Files of a failed run would look like payment files for payments that are open
-            // again: sent to the bank and made anew, they would be paid twice.
-            for (const QString &written : std::as_const(writtenPaths))
-                QFile::remove(written);
-            for (PaymentInstruction *each : orders)
-                deleteInstruction(each, context);
-            made.clear();
-            failed = true;
-            m_presentAlert(InstructionFileWriter::describe(result.error()), {});
-            break;
-        }
-        writtenPaths.append(*path);
-        made.append(order);
-    }
-    const bool written = !made.isEmpty() && !failed;
-    if (written && !(undo && (undo->isUndoing() || undo->isRedoing())) && m_showInstructions)
-        m_showInstructions();
-    context.processPendingChanges();
+        const bool written = !made.isEmpty() && !failed;
+        const platform::UndoManager *manager = context.undoManager();
+        if (written && !(manager && (manager->isUndoing() || manager->isRedoing())) &&
+            m_showInstructions)
+            m_showInstructions();
+    });
     if (!undo)
         return;
-    undo->enableUndoRegistration();
     undo->registerUndo(this, [window = QPointer(this), ids = idsOf(made), express] {
         if (window && window->m_context)
             window->undoInstruction(objectsOf<PaymentInstruction>(ids, *window->m_context),
@@ -214,20 +230,17 @@ void MainPageWindowController::undoInstruction(const QList<PaymentInstruction *>
     if (!m_context)
         return;
     platform::ObjectContext &context = *m_context;
-    platform::UndoManager *undo = context.undoManager();
-    context.processPendingChanges();
-    if (undo)
-        undo->disableUndoRegistration();
-    const QList<Payment *> madeFrom = payments(orders);
-    for (PaymentInstruction *order : orders) {
-        if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
-            QFile::remove(*path);
-        deleteInstruction(order, context);
-    }
-    context.processPendingChanges();
+    QList<Payment *> madeFrom;
+    platform::UndoManager *undo = changeWithoutUndoRegistration(context, [&] {
+        madeFrom = payments(orders);
+        for (PaymentInstruction *order : orders) {
+            if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
+                QFile::remove(*path);
+            deleteInstruction(order, context);
+        }
+    });
     if (!undo)
         return;
-    undo->enableUndoRegistration();
     undo->registerUndo(this, [window = QPointer(this), ids = idsOf(madeFrom), express] {
         if (window && window->m_context)
             window->writeInstructionFile(objectsOf<Payment>(ids, *window->m_context), express);

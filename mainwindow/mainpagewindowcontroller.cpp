@@ -13,7 +13,9 @@
 #include <organise/createsmartfolderviewcontroller.h>
 #include <organise/createsmartfolderviewmodel.h>
 #include <platform/userdefaults.h>
+#include <ui/frameautosave.h>
 #include <ui/localizedstrings.h>
+#include <ui/toolbaritems.h>
 
 #include <QAction>
 #include <QLineEdit>
@@ -106,21 +108,14 @@ const QString listSplitName = u"list_payments_split."_s;
 
 void MainPageWindowController::restoreFrames()
 {
-    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    if (const std::optional<QByteArray> frame = defaults.value<QByteArray>(frameName))
-        restoreGeometry(*frame);
-    if (const std::optional<QByteArray> split = defaults.value<QByteArray>(groupsSplitName))
-        m_groupsSplit->restoreState(*split);
-    if (const std::optional<QByteArray> split = defaults.value<QByteArray>(listSplitName))
-        m_listSplit->restoreState(*split);
+    tarnwick::restoreFrames(this, frameName,
+                            {{m_groupsSplit, groupsSplitName}, {m_listSplit, listSplitName}});
 }
 
 void MainPageWindowController::saveFrames() const
 {
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    defaults.setValue(frameName, saveGeometry());
-    defaults.setValue(groupsSplitName, m_groupsSplit->saveState());
-    defaults.setValue(listSplitName, m_listSplit->saveState());
+    tarnwick::saveFrames(this, frameName,
+                         {{m_groupsSplit, groupsSplitName}, {m_listSplit, listSplitName}});
 }
 
 void MainPageWindowController::createPanes()
@@ -144,32 +139,35 @@ void MainPageWindowController::createToolBar()
 {
     m_toolbar = new QToolBar(this);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_createNewItem = addToolAction(u"addPayment"_s, u"general.button.create"_s,
-                                    u"payments.tooltips.create_new"_s);
+    m_createNewItem = addToolBarAction(m_toolbar, u"addPayment"_s, u"general.button.create"_s,
+                                       u"payments.tooltips.create_new"_s);
     connect(m_createNewItem, &QAction::triggered, this, &MainPageWindowController::addPayment);
-    m_editItem = addToolAction(u"editAction"_s, u"general.button.edit"_s, u"general.button.edit"_s);
+    m_editItem = addToolBarAction(m_toolbar, u"editAction"_s, u"general.button.edit"_s,
+                                  u"general.button.edit"_s);
     connect(m_editItem, &QAction::triggered, this, &MainPageWindowController::edit);
-    m_generateInstructionItem = addToolAction(
-        u"makeInstruction"_s, u"payments.name_button.prepare"_s, u"payments.tooltips.prepare"_s);
+    m_generateInstructionItem =
+        addToolBarAction(m_toolbar, u"makeInstruction"_s, u"payments.name_button.prepare"_s,
+                         u"payments.tooltips.prepare"_s);
     connect(m_generateInstructionItem, &QAction::triggered, this,
             qOverload<>(&MainPageWindowController::makeInstruction));
-    m_trashItem = addToolAction(u"removeAction"_s, u"general.menu.edit.delete"_s,
-                                u"payments.tooltips.move_to_trash"_s);
+    m_trashItem = addToolBarAction(m_toolbar, u"removeAction"_s, u"general.menu.edit.delete"_s,
+                                   u"payments.tooltips.move_to_trash"_s);
     connect(m_trashItem, &QAction::triggered, this,
             [this] { remove(m_listController->selectedPayments()); });
-    m_duplicateItem =
-        addToolAction(u"copyAction"_s, u"payments.duplicate"_s, u"payments.duplicate.tooltip"_s);
+    m_duplicateItem = addToolBarAction(m_toolbar, u"copyAction"_s, u"payments.duplicate"_s,
+                                       u"payments.duplicate.tooltip"_s);
     connect(m_duplicateItem, &QAction::triggered, this,
             [this] { duplicate(m_listController->selectedPayments()); });
-    m_changeDateItem =
-        addToolAction(u"changeDate"_s, u"changing_date.title"_s, u"changing_date.title"_s);
+    m_changeDateItem = addToolBarAction(m_toolbar, u"changeDate"_s, u"changing_date.title"_s,
+                                        u"changing_date.title"_s);
     connect(m_changeDateItem, &QAction::triggered, this,
             [this] { changeDate(m_listController->selectedPayments()); });
-    m_printItem = addToolAction(u"printAction"_s, u"payment_instructions.print"_s,
-                                u"payment_instructions.print"_s);
+    m_printItem = addToolBarAction(m_toolbar, u"printAction"_s, u"payment_instructions.print"_s,
+                                   u"payment_instructions.print"_s);
     connect(m_printItem, &QAction::triggered, this, qOverload<>(&MainPageWindowController::print));
-    QAction *presets = addToolAction(u"presetsAction"_s, u"layout_presets.menu.presets"_s,
-                                     u"layout_presets.menu.presets"_s);
+    QAction *presets =
+        addToolBarAction(m_toolbar, u"presetsAction"_s, u"layout_presets.menu.presets"_s,
+                         u"layout_presets.menu.presets"_s);
     m_presetsMenu = new QMenu(this);
     presets->setMenu(m_presetsMenu);
     connect(m_presetsMenu, &QMenu::aboutToShow, this, [this] {
@@ -179,30 +177,13 @@ void MainPageWindowController::createToolBar()
     auto *spacer = new QWidget(m_toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolbar->addWidget(spacer);
-    m_searchField = new QLineEdit(m_toolbar);
-    m_searchField->setObjectName(u"searchWithField"_s);
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->setPlaceholderText(LocalizedStrings::lookup(u"payments.name_button.search"_s));
-    m_searchField->setToolTip(LocalizedStrings::lookup(u"payments.name_button.search"_s));
+    m_searchField = addToolBarSearchField(m_toolbar, u"searchWithField"_s);
     m_searchField->setMaximumWidth(260);
-    m_toolbar->addWidget(m_searchField);
-}
-
-QAction *MainPageWindowController::addToolAction(const QString &name, const QString &labelKey,
-                                                 const QString &tooltipKey)
-{
-    QAction *action = m_toolbar->addAction(LocalizedStrings::lookup(labelKey));
-    action->setObjectName(name);
-    action->setToolTip(LocalizedStrings::lookup(tooltipKey));
-    return action;
 }
 
 QAction *MainPageWindowController::toolbarAction(const QString &name) const
 {
-    for (QAction *action : m_toolbar->actions())
-        if (action->objectName() == name)
-            return action;
-    return nullptr;
+    return toolBarAction(m_toolbar, name);
 }
 
 void MainPageWindowController::setManagedObjectContext(platform::ObjectContext *context)

@@ -176,7 +176,6 @@ private:
     /// The sidebar, the list and the details pane in their split views.
     void createPanes();
     void createToolBar();
-    QAction *addToolAction(const QString &name, const QString &labelKey, const QString &tooltipKey);
     void showContextMenu(const QPoint &at);
     /// The window's frame and split views as the user left them last.
     void restoreFrames();

@@ -9,7 +9,9 @@
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
 #include <platform/userdefaults.h>
+#include <ui/frameautosave.h>
 #include <ui/localizedstrings.h>
+#include <ui/toolbaritems.h>
 
 #include <QAction>
 #include <QDBusConnection>
@@ -136,80 +138,56 @@ PaymentInstructionsWindowController::~PaymentInstructionsWindowController()
 
 void PaymentInstructionsWindowController::restoreFrames()
 {
-    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    if (const std::optional<QByteArray> frame = defaults.value<QByteArray>(frameName))
-        restoreGeometry(*frame);
-    if (const std::optional<QByteArray> split = defaults.value<QByteArray>(groupsSplitName))
-        m_groupsSplit->restoreState(*split);
-    if (const std::optional<QByteArray> split = defaults.value<QByteArray>(listSplitName))
-        m_listSplit->restoreState(*split);
+    tarnwick::restoreFrames(this, frameName,
+                            {{m_groupsSplit, groupsSplitName}, {m_listSplit, listSplitName}});
 }
 
 void PaymentInstructionsWindowController::saveFrames() const
 {
-    platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    defaults.setValue(frameName, saveGeometry());
-    defaults.setValue(groupsSplitName, m_groupsSplit->saveState());
-    defaults.setValue(listSplitName, m_listSplit->saveState());
+    tarnwick::saveFrames(this, frameName,
+                         {{m_groupsSplit, groupsSplitName}, {m_listSplit, listSplitName}});
 }
 
 void PaymentInstructionsWindowController::createToolBar()
 {
     m_toolbar = new QToolBar(this);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_finderItem = addToolAction(u"finderAction"_s, u"payments.name_button.finder"_s,
-                                 u"payments.name_button.finder"_s);
+    m_finderItem = addToolBarAction(m_toolbar, u"finderAction"_s, u"payments.name_button.finder"_s,
+                                    u"payments.name_button.finder"_s);
     connect(m_finderItem, &QAction::triggered, this,
             &PaymentInstructionsWindowController::showInFinder);
-    m_deleteItem = addToolAction(u"removeAction"_s, u"general.menu.edit.delete"_s,
-                                 u"payment_instructions.delete_files"_s);
+    m_deleteItem = addToolBarAction(m_toolbar, u"removeAction"_s, u"general.menu.edit.delete"_s,
+                                    u"payment_instructions.delete_files"_s);
     connect(m_deleteItem, &QAction::triggered, this, &PaymentInstructionsWindowController::remove);
-    m_printItem = addToolAction(u"printAction"_s, u"payment_instructions.print"_s,
-                                u"payment_instructions.print"_s);
+    m_printItem = addToolBarAction(m_toolbar, u"printAction"_s, u"payment_instructions.print"_s,
+                                   u"payment_instructions.print"_s);
     connect(m_printItem, &QAction::triggered, this, [this] {
         if (const QList<PaymentInstruction *> orders = selectedInstructions(); !orders.isEmpty())
             print(orders);
     });
-    m_exportItem =
-        addToolAction(u"exportScriptAction"_s, u"payment_instructions.run_export_script"_s,
-                      u"payment_instructions.run_export_script"_s);
+    m_exportItem = addToolBarAction(m_toolbar, u"exportScriptAction"_s,
+                                    u"payment_instructions.run_export_script"_s,
+                                    u"payment_instructions.run_export_script"_s);
     connect(m_exportItem, &QAction::triggered, this, [this] {
         if (!selectedInstructions().isEmpty())
             runExportScript();
     });
-    m_browserItem = addToolAction(u"ebankingAction"_s, u"payment_instructions.ebanking.title"_s,
-                                  u"payment_instructions.ebanking.tooltip"_s);
+    m_browserItem =
+        addToolBarAction(m_toolbar, u"ebankingAction"_s, u"payment_instructions.ebanking.title"_s,
+                         u"payment_instructions.ebanking.tooltip"_s);
     connect(m_browserItem, &QAction::triggered, this,
             &PaymentInstructionsWindowController::openEBanking);
 
     auto *spacer = new QWidget(m_toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolbar->addWidget(spacer);
-    m_searchField = new QLineEdit(m_toolbar);
-    m_searchField->setObjectName(u"searchWithField"_s);
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->setPlaceholderText(LocalizedStrings::lookup(u"payments.name_button.search"_s));
-    m_searchField->setToolTip(LocalizedStrings::lookup(u"payments.name_button.search"_s));
+    m_searchField = addToolBarSearchField(m_toolbar, u"searchWithField"_s);
     m_searchField->setMaximumWidth(260);
-    m_toolbar->addWidget(m_searchField);
-}
-
-QAction *PaymentInstructionsWindowController::addToolAction(const QString &name,
-                                                            const QString &labelKey,
-                                                            const QString &tooltipKey)
-{
-    QAction *action = m_toolbar->addAction(LocalizedStrings::lookup(labelKey));
-    action->setObjectName(name);
-    action->setToolTip(LocalizedStrings::lookup(tooltipKey));
-    return action;
 }
 
 QAction *PaymentInstructionsWindowController::toolbarAction(const QString &name) const
 {
-    for (QAction *action : m_toolbar->actions())
-        if (action->objectName() == name)
-            return action;
-    return nullptr;
+    return toolBarAction(m_toolbar, name);
 }
 
 void PaymentInstructionsWindowController::setManagedObjectContext(platform::ObjectContext *context)

@@ -131,7 +131,6 @@ public:
 
 private:
     void createToolBar();
-    QAction *addToolAction(const QString &name, const QString &labelKey, const QString &tooltipKey);
     void showContextMenu(const QPoint &at);
     bool isSelected(const QModelIndex &index) const;
     void restoreFrames();

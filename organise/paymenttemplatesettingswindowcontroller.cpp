@@ -13,11 +13,12 @@
 #include <platform/notificationcenter.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
+#include <ui/rowcontextmenu.h>
 #include <ui/storyboardscene.h>
+#include <ui/toolbaritems.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -157,49 +158,29 @@ PaymentTemplateSettingsWindowController::PaymentTemplateSettingsWindowController
     connect(list->arrayController(), &RemovableArrayController::selectedObjectsChanged, this,
             [this] { updateToolbar(); });
     QTableView *table = list->tableView();
-    connect(table, &QWidget::customContextMenuRequested, this, [this, table](const QPoint &at) {
-        auto *menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        buildContextMenu(menu, table->indexAt(at).row());
-        menu->popup(table->viewport()->mapToGlobal(at));
-    });
+    connectRowContextMenu(table, this,
+                          [this](QMenu *menu, int row) { buildContextMenu(menu, row); });
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(700);
     connect(m_searchTimer, &QTimer::timeout, this,
             [this] { searchWithField(m_searchItem->text()); });
     updateToolbar();
     resize(600, 400);
-    if (const auto frame = platform::UserDefaults::standard().value<QByteArray>(frameKey))
-        restoreGeometry(*frame);
-}
-
-void PaymentTemplateSettingsWindowController::closeEvent(QCloseEvent *event)
-{
-    platform::UserDefaults::standard().setValue(frameKey, saveGeometry());
-    DocumentWindowController::closeEvent(event);
+    setFrameAutosaveName(frameKey);
 }
 
 void PaymentTemplateSettingsWindowController::createToolBar()
 {
     auto *toolBar = new QToolBar(this);
     toolBar->setObjectName(u"toolBar"_s);
-    auto item = [toolBar](const QString &name, const char *label, const char *toolTip) {
-        QAction *action = toolBar->addAction(text(label));
-        action->setObjectName(name);
-        action->setToolTip(text(toolTip));
-        return action;
-    };
-    m_createNewItem = item(u"createNewItem"_s, "general.button.create",
-                           "master_data.payment_templates.toolbar.create");
-    m_editItem = item(u"editItem"_s, "general.button.edit", "general.button.edit");
-    m_trashItem = item(u"trashItem"_s, "general.menu.edit.delete", "general.menu.edit.delete");
+    m_createNewItem = addToolBarAction(toolBar, u"createNewItem"_s, u"general.button.create"_s,
+                                       u"master_data.payment_templates.toolbar.create"_s);
+    m_editItem = addToolBarAction(toolBar, u"editItem"_s, u"general.button.edit"_s,
+                                  u"general.button.edit"_s);
+    m_trashItem = addToolBarAction(toolBar, u"trashItem"_s, u"general.menu.edit.delete"_s,
+                                   u"general.menu.edit.delete"_s);
     toolBar->addSeparator();
-    m_searchItem = new QLineEdit(toolBar);
-    m_searchItem->setObjectName(u"searchItem"_s);
-    m_searchItem->setPlaceholderText(text("payments.name_button.search"));
-    m_searchItem->setToolTip(text("payments.name_button.search"));
-    m_searchItem->setClearButtonEnabled(true);
-    toolBar->addWidget(m_searchItem);
+    m_searchItem = addToolBarSearchField(toolBar, u"searchItem"_s);
     connect(m_createNewItem, &QAction::triggered, this, [this] { showDetails(nullptr); });
     connect(m_editItem, &QAction::triggered, this, [this] { edit(); });
     connect(m_trashItem, &QAction::triggered, this, [this] { remove(); });

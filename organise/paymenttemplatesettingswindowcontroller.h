@@ -88,9 +88,6 @@ public:
     /// numbers from the fourth; an empty text shows every template.
     void searchWithField(const QString &text);
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void createToolBar();
     void updateToolbar();

@@ -94,9 +94,6 @@ public:
     /// Filters the list by a part of the name, letter case and accents aside.
     void search(const QString &text);
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void createToolBar();
 

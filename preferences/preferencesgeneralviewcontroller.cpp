@@ -5,6 +5,7 @@
 
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
+#include <ui/sectiontitle.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -13,19 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
-
-namespace {
-
-QLabel *sectionTitle(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
-
-} // namespace
 
 PreferencesGeneralViewController::PreferencesGeneralViewController(
     const PreferencesServices &services, QWidget *parent)

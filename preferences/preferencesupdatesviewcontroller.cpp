@@ -7,6 +7,7 @@
 #include <model/observable/valuechange.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
+#include <ui/sectiontitle.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -190,15 +191,6 @@ private:
     QString m_emptyText;
     std::function<void(const AlertDescription &)> m_presentAlert;
 };
-
-QLabel *sectionTitle(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "csvfinishimportingviewcontroller.h"
 
 #include "csvimportwindowcontroller.h"
+#include "csvprogresslayout.h"
 
 #include <app/document.h>
 #include <app/documentwindow.h>
@@ -29,22 +30,8 @@ CSVFinishImportingViewController::CSVFinishImportingViewController(QWidget *pare
 {
     m_progressIndicator->setRange(0, 1);
     m_progressIndicator->setValue(0);
-    m_progressIndicator->setTextVisible(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancelButton);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_label);
-    layout->addWidget(m_progressIndicator);
-    layout->addLayout(buttons);
-    setMinimumWidth(420);
-
-    connect(m_cancelButton, &QPushButton::clicked, this,
-            [this] { CSVImportWindowController::closeWindowOf(this); });
-    auto *escape = new QShortcut(QKeySequence::Cancel, this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this,
-            [this] { CSVImportWindowController::closeWindowOf(this); });
+    layOutCSVProgressStep(this, m_label, m_progressIndicator, m_cancelButton,
+                          [this] { CSVImportWindowController::closeWindowOf(this); });
 }
 
 void CSVFinishImportingViewController::navigationLoadingAnimationFinished()

@@ -2,6 +2,7 @@
 
 #include "csvimportwindowcontroller.h"
 #include "csvpaymentslistviewcontroller.h"
+#include "csvprogresslayout.h"
 
 #include <app/document.h>
 #include <app/documentwindow.h>
@@ -40,20 +41,7 @@ CSVGeneratingPaymentsViewController::CSVGeneratingPaymentsViewController(QWidget
 {
     // Running without a measure until the lines are counted.
     m_progressIndicator->setRange(0, 0);
-    m_progressIndicator->setTextVisible(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancelButton);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_label);
-    layout->addWidget(m_progressIndicator);
-    layout->addLayout(buttons);
-    setMinimumWidth(420);
-
-    connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
-    auto *escape = new QShortcut(QKeySequence::Cancel, this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { cancel(); });
+    layOutCSVProgressStep(this, m_label, m_progressIndicator, m_cancelButton, [this] { cancel(); });
 }
 
 CSVGeneratingPaymentsViewController::~CSVGeneratingPaymentsViewController() = default;
