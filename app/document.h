@@ -154,6 +154,8 @@ public:
 
     bool perform(const QString &item) override;
     std::optional<bool> validate(const QString &item, int tag) override;
+    /// Names Undo and Redo after the step they would take back or do again.
+    std::optional<QString> title(const QString &item) override;
 
     // The payment windows (documentpayments.cpp).
     /// The window of a new payment; none, after a warning, without an active debit account.

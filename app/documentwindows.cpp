@@ -338,6 +338,13 @@ void Document::closeDB()
 
 bool Document::perform(const QString &item)
 {
+    // Every window of the document shares its history: a step made in the orders window is
+    // undone from the main window as well.
+    if (item == u"undo"_s || item == u"redo"_s) {
+        if (item == u"undo"_s ? m_undoManager->canUndo() : m_undoManager->canRedo())
+            (void)(item == u"undo"_s ? m_undoManager->undo() : m_undoManager->redo());
+        return true;
+    }
     const auto action = documentActions().constFind(item);
     if (action == documentActions().cend())
         return false;
@@ -347,10 +354,23 @@ bool Document::perform(const QString &item)
 
 std::optional<bool> Document::validate(const QString &item, int tag)
 {
+    if (item == u"undo"_s)
+        return m_undoManager->canUndo();
+    if (item == u"redo"_s)
+        return m_undoManager->canRedo();
     if (!documentActions().contains(item))
         return std::nullopt;
     // The document itself enables every item it answers.
     return validateDocumentItem(m_isValidAccount, tag, true);
+}
+
+std::optional<QString> Document::title(const QString &item)
+{
+    if (item == u"undo"_s)
+        return undoItemTitle(false, m_undoManager->undoActionName());
+    if (item == u"redo"_s)
+        return undoItemTitle(true, m_undoManager->redoActionName());
+    return std::nullopt;
 }
 
 void Document::presentError(const platform::Error &error) const

@@ -10,6 +10,13 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+// The menu's own title of an item, for when its target stops naming it.
+constexpr const char *plainTitleProperty = "tarnwickPlainTitle";
+
+} // namespace
+
 bool validateDocumentItem(bool isValidAccount, int tag, bool inherited)
 {
     if (!isValidAccount)
@@ -17,6 +24,15 @@ bool validateDocumentItem(bool isValidAccount, int tag, bool inherited)
     if (tag == windowItemTag)
         return true;
     return inherited;
+}
+
+QString undoItemTitle(bool redo, const QString &stepName)
+{
+    if (stepName.isEmpty())
+        return LocalizedStrings::lookup(redo ? u"general.menu.edit.redo"_s
+                                             : u"general.menu.edit.undo"_s);
+    return LocalizedStrings::formatValue(
+        redo ? u"general.menu.edit.redo_action"_s : u"general.menu.edit.undo_action"_s, stepName);
 }
 
 void MenuDispatcher::setApplicationAction(const QString &item, std::function<void()> action)
@@ -56,12 +72,28 @@ bool MenuDispatcher::validate(const QString &item, int tag) const
     return m_applicationActions.contains(item);
 }
 
+std::optional<QString> MenuDispatcher::title(const QString &item) const
+{
+    for (const auto *source : {&m_windowTarget, &m_activeTarget}) {
+        if (MenuTarget *target = *source ? (*source)() : nullptr) {
+            if (auto answer = target->title(item))
+                return answer;
+        }
+    }
+    return std::nullopt;
+}
+
 void MenuDispatcher::validate(QMenu &menu) const
 {
     for (QAction *action : menu.actions()) {
         if (action->isSeparator() || action->menu())
             continue;
-        action->setEnabled(validate(action->objectName(), action->data().toInt()));
+        const QString item = action->objectName();
+        action->setEnabled(validate(item, action->data().toInt()));
+        if (const std::optional<QString> title = this->title(item))
+            action->setText(*title);
+        else if (const QVariant plain = action->property(plainTitleProperty); plain.isValid())
+            action->setText(plain.toString());
     }
 }
 
@@ -83,7 +115,9 @@ const QList<MenuFactory::Menu> &MenuFactory::menus()
           item("print", "general.menu.file.print", 0, QKeySequence::Print), separator,
           item("quit", "general.menu.quit", 0, QKeySequence::Quit)}},
         {u"general.menu.edit"_s,
-         {item("cut", "general.menu.edit.cut", 0, QKeySequence::Cut),
+         {item("undo", "general.menu.edit.undo", 0, QKeySequence::Undo),
+          item("redo", "general.menu.edit.redo", 0, QKeySequence::Redo), separator,
+          item("cut", "general.menu.edit.cut", 0, QKeySequence::Cut),
           item("copy", "general.menu.edit.copy", 0, QKeySequence::Copy),
           item("paste", "general.menu.edit.paste", 0, QKeySequence::Paste),
           item("delete", "general.menu.edit.delete"),
@@ -155,14 +189,25 @@ QMenuBar *MenuFactory::makeMenuBar(QWidget *window, const MenuDispatcher &dispat
             QAction *action = menu->addAction(LocalizedStrings::lookup(item.key));
             action->setObjectName(item.name);
             action->setData(item.tag);
+            action->setProperty(plainTitleProperty, action->text());
             if (!item.shortcut.isEmpty())
                 action->setShortcut(item.shortcut);
             const QString name = item.name;
-            QObject::connect(action, &QAction::triggered, menu,
-                             [&dispatcher, name] { dispatcher.perform(name); });
+            const int tag = item.tag;
+            // A key reaches the item whatever the menu showed when it was open last, so the
+            // item asks its target again before it runs.
+            QObject::connect(action, &QAction::triggered, menu, [&dispatcher, name, tag] {
+                if (dispatcher.validate(name, tag))
+                    dispatcher.perform(name);
+            });
         }
         QObject::connect(menu, &QMenu::aboutToShow, menu,
                          [&dispatcher, menu] { dispatcher.validate(*menu); });
+        // Closed, the items are left on so that their keys are not lost; see the check above.
+        QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
+            for (QAction *action : menu->actions())
+                action->setEnabled(true);
+        });
     }
     return bar;
 }

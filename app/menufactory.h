@@ -23,7 +23,17 @@ public:
     virtual bool perform(const QString &item) = 0;
     /// Whether the item is enabled, or none when this target does not know it.
     virtual std::optional<bool> validate(const QString &item, int tag) = 0;
+    /// The item's title when it depends on the target's state ("Undo Delete Payments"), or none
+    /// to keep the menu's own.
+    virtual std::optional<QString> title(const QString &item)
+    {
+        (void)item;
+        return std::nullopt;
+    }
 };
+
+/// The title of the Undo or Redo item for the step named \a stepName (empty: no name).
+QString undoItemTitle(bool redo, const QString &stepName);
 
 /// The items that open a window of a document carry this tag: once the document has a
 /// complete debit account they are always enabled.
@@ -46,7 +56,9 @@ public:
 
     void perform(const QString &item) const;
     bool validate(const QString &item, int tag) const;
-    /// Enables and disables a menu's items just before it opens.
+    /// The title the active window or its document gives the item, or none.
+    std::optional<QString> title(const QString &item) const;
+    /// Enables, disables and retitles a menu's items just before it opens.
     void validate(QMenu &menu) const;
 
 private:

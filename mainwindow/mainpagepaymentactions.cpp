@@ -255,6 +255,8 @@ bool MainPageWindowController::perform(const QString &item)
         savePreset();
     else if (item == u"saveAlternatePreset"_s)
         saveAlternatePreset();
+    else if (item == u"selectAll"_s)
+        m_listController->tableView()->selectAll();
     else
         return false;
     return true;
@@ -282,6 +284,10 @@ std::optional<bool> MainPageWindowController::validate(const QString &item, int)
         return !selected.isEmpty();
     if (item == u"savePreset"_s || item == u"saveAlternatePreset"_s)
         return true;
+    if (item == u"selectAll"_s) {
+        const QAbstractItemModel *rows = m_listController->tableView()->model();
+        return rows && rows->rowCount() > 0;
+    }
     return std::nullopt;
 }
 

@@ -367,6 +367,8 @@ bool PaymentInstructionsWindowController::perform(const QString &item)
             print(orders);
     } else if (item == u"showInFinder"_s)
         showInFinder();
+    else if (item == u"selectAll"_s)
+        m_listController->outlineView()->selectAll();
     else if (item == u"ebanking"_s)
         openEBanking();
     else if (item == u"exportPaymentFile"_s) {
@@ -386,6 +388,10 @@ std::optional<bool> PaymentInstructionsWindowController::validate(const QString 
         return orders == 1;
     if (item == u"exportPaymentFile"_s || item == u"print"_s)
         return orders >= 1;
+    if (item == u"selectAll"_s) {
+        const QAbstractItemModel *rows = m_listController->outlineView()->model();
+        return rows && rows->rowCount() > 0;
+    }
     return std::nullopt;
 }
 

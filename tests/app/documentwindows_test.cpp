@@ -10,6 +10,8 @@
 #include <mainwindow/layoutpresetswindowcontroller.h>
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
+#include <mainwindow/paymentslistviewcontroller.h>
+#include <model/basepayment.h>
 #include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <organise/tagswindowcontroller.h>
 #include <platform/undomanager.h>
@@ -267,3 +269,70 @@ TEST_F(DocumentWindowsTest, CloseFromTheMenuWritesWhatIsPendingFirst)
 
 } // namespace
 } // namespace tarnwick
+
+TEST_F(DocumentWindowsTest, EditMenuSelectsAllAndUndoesListStepsByName)
+{
+    DebitAccount *debit = account(u"A"_s, true);
+    for (int index = 0; index < 2; ++index) {
+        Payment *payment = Payment::insertNew(context());
+        payment->setDebitAccount(debit);
+        payment->setIsActive(true);
+    }
+    document->makeWindowControllers();
+    document->showWindows();
+    settle();
+    MainPageWindowController *main = windows<MainPageWindowController>().first();
+    MenuDispatcher dispatcher;
+    dispatcher.setActiveTarget([this]() -> MenuTarget * { return document.get(); });
+    dispatcher.setWindowTarget([main]() -> MenuTarget * { return main; });
+    QMenuBar *bar = MenuFactory::makeMenuBar(main, dispatcher);
+    main->setMenuBar(bar);
+    auto *edit = bar->findChild<QMenu *>(u"general.menu.edit"_s);
+    ASSERT_NE(edit, nullptr);
+    const auto item = [edit](const char *name) {
+        Q_EMIT edit->aboutToShow();
+        return edit->findChild<QAction *>(QString::fromLatin1(name));
+    };
+    document->undoManager()->removeAllActions();
+    EXPECT_FALSE(item("undo")->isEnabled());
+    EXPECT_EQ(item("undo")->text(), LocalizedStrings::lookup(u"general.menu.edit.undo"_s));
+
+    ASSERT_TRUE(item("selectAll")->isEnabled());
+    item("selectAll")->trigger();
+    const QList<Payment *> selected = main->listController()->selectedPayments();
+    ASSERT_EQ(selected.size(), 2);
+
+    // A duplicate goes again with one undo.
+    const auto count = [this] { return context().fetch(Payment::fetchRequest())->size(); };
+    bar->findChild<QAction *>(u"duplicatePayment"_s)->trigger();
+    settle();
+    EXPECT_EQ(count(), 4);
+    item("undo")->trigger();
+    settle();
+    EXPECT_EQ(count(), 2);
+    main->listController()->tableView()->selectAll();
+
+    item("delete")->trigger();
+    settle();
+    EXPECT_FALSE(selected.first()->isActive());
+    const QString stepName = LocalizedStrings::lookup(u"general.menu.payments.delete.undo_title"_s);
+    ASSERT_TRUE(item("undo")->isEnabled());
+    EXPECT_EQ(item("undo")->text(),
+              LocalizedStrings::formatValue(u"general.menu.edit.undo_action"_s, stepName));
+    Q_EMIT edit->aboutToHide();
+    item("undo")->trigger();
+    settle();
+    EXPECT_TRUE(selected.first()->isActive());
+    EXPECT_TRUE(selected.last()->isActive());
+    EXPECT_EQ(item("redo")->text(),
+              LocalizedStrings::formatValue(u"general.menu.edit.redo_action"_s, stepName));
+    // The key works with the menu closed, after the menu had shown the item disabled.
+    Q_EMIT edit->aboutToHide();
+    item("redo")->trigger();
+    settle();
+    EXPECT_FALSE(selected.first()->isActive());
+    EXPECT_FALSE(item("redo")->isEnabled());
+    Q_EMIT edit->aboutToHide();
+    item("redo")->trigger();
+    EXPECT_FALSE(selected.first()->isActive());
+}
