@@ -21,7 +21,9 @@ DebitAccount *DebitAccount::create(platform::ObjectContext &context)
     Q_ASSERT(account);
     account->setAddress(Address::insertNew(context));
     account->setInfo(EntityInfo::create(context));
-    account->setStorageLocation(platform::StandardFolders::desktop().value_or(QString()));
+    // The documents folder exists in every home once made; a desktop folder often does not, and
+    // a missing folder would stop the account's set-up until another one is chosen.
+    account->setStorageLocation(platform::StandardFolders::madeDocuments().value_or(QString()));
     return account;
 }
 

@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -143,8 +144,21 @@ void ProcessingInfoViewController::createFileBox()
 
     m_fileLocationField = new ErrorTextField(this);
     m_fileLocationField->setObjectName(u"fileLocationField"_s);
-    m_fileLocationField->setReadOnly(true);
     m_fileLocationField->setMinimumWidth(280);
+    // A folder can be typed as well as chosen; a wrong one is marked when the step is saved.
+    connect(m_fileLocationField, &QLineEdit::editingFinished, this, [this] {
+        if (!model())
+            return;
+        QString typed = m_fileLocationField->text().trimmed();
+        if (typed == u"~"_s || typed.startsWith(u"~/"_s))
+            typed = QDir::homePath() + typed.mid(1);
+        if (typed == model()->fileLocation())
+            return;
+        m_fileLocationField->setHint(std::nullopt);
+        if (QFileInfo(typed).isDir())
+            platform::UserDefaults::standard().setValue(fileLocationKey, typed);
+        model()->setFileLocation(typed);
+    });
     auto *chooseButton =
         new QPushButton(LocalizedStrings::lookup(u"preferences.general.pen.choose"_s), this);
     chooseButton->setObjectName(u"chooseLocationButton"_s);
@@ -341,7 +355,8 @@ void ProcessingInfoViewController::bindModel()
         if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
             account->setFileLocation(remembered);
         else
-            account->setFileLocation(platform::StandardFolders::downloads().value_or(QString()));
+            account->setFileLocation(
+                platform::StandardFolders::madeDocuments().value_or(QString()));
     }
     m_fileLocationField->setText(account->fileLocation());
 }

@@ -51,6 +51,14 @@ std::optional<QString> StandardFolders::documents()
     return writable(QStandardPaths::DocumentsLocation);
 }
 
+std::optional<QString> StandardFolders::madeDocuments()
+{
+    const std::optional<QString> folder = documents();
+    if (!folder || !QDir().mkpath(*folder))
+        return std::nullopt;
+    return folder;
+}
+
 std::optional<QString> StandardFolders::downloads()
 {
     return writable(QStandardPaths::DownloadLocation);

@@ -20,6 +20,9 @@ public:
     /// Where programs keep what they can make again (~/.cache).
     static std::optional<QString> caches();
     static std::optional<QString> documents();
+    /// The documents folder, made first when it is missing (a fresh home has none), so that
+    /// it can be offered as a place to write to; none when it cannot be made.
+    static std::optional<QString> madeDocuments();
     static std::optional<QString> downloads();
     static std::optional<QString> desktop();
 

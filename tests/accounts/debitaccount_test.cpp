@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -49,9 +50,11 @@ TEST(DebitAccount, CreateSetsAddressStampAndDesktopOnly)
     EXPECT_EQ(account->info()->modificationUser(), u"anna"_s);
     EXPECT_EQ(account->info()->creationDate(), QDateTime(QDate(2025, 3, 3), QTime(9, 30)));
     EXPECT_EQ(account->info()->modificationDate(), account->info()->creationDate());
+    // The documents folder, there to be written to even in a fresh home.
     EXPECT_EQ(account->storageLocation(),
-              QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     EXPECT_FALSE(account->storageLocation()->isEmpty());
+    EXPECT_TRUE(QFileInfo(account->storageLocation().value_or(QString())).isDir());
     EXPECT_FALSE(account->name());
     EXPECT_FALSE(account->number());
     EXPECT_FALSE(account->fileTemplate());

@@ -300,6 +300,13 @@ TEST_F(DebitAccountEditorTest, SavingMarksTheAccountDoneAndCompletesOnce)
     EXPECT_EQ(completions, 0);
     errorSheet()->accept();
 
+    // A folder can be typed as well; a missing one stays refused.
+    type(processingField(u"fileLocationField"_s), folder.filePath(u"still gone"_s));
+    EXPECT_EQ(editor->model()->fileLocation(), folder.filePath(u"still gone"_s));
+    EXPECT_EQ(processingField(u"fileLocationField"_s)->hint(), std::nullopt);
+    type(processingField(u"fileLocationField"_s), folder.path());
+    EXPECT_EQ(editor->model()->fileLocation(), folder.path());
+
     button(step, u"chooseLocationButton"_s)->click();
     EXPECT_EQ(processingField(u"fileLocationField"_s)->hint(), std::nullopt);
     EXPECT_EQ(processingField(u"fileLocationField"_s)->text(), folder.path());
