@@ -3,6 +3,7 @@
 #include "codelinereceiver.h"
 #include "document.h"
 #include "documentcontroller.h"
+#include "documentfiledialog.h"
 #include "documentwindow.h"
 #include "helpmanager.h"
 #include "hiddenshortcuts.h"
@@ -40,7 +41,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QLayout>
@@ -94,6 +94,38 @@ void shareStringTable()
     });
 }
 
+// Tells a welcome window the user closed (its close box, File > Close) from one the program
+// closed on the way to another window.
+class WelcomeCloseWatcher final : public QObject {
+public:
+    explicit WelcomeCloseWatcher(QWidget &welcome)
+        : m_welcome(welcome)
+    {
+        welcome.installEventFilter(this);
+    }
+
+    bool byUser() const { return m_byUser; }
+    void closeByUser()
+    {
+        m_byUser = true;
+        m_welcome.close();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_byUser = false;
+        else if (event->type() == QEvent::Close && event->spontaneous())
+            m_byUser = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget &m_welcome;
+    bool m_byUser = false;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -130,11 +162,8 @@ int main(int argc, char *argv[])
     DocumentController::Services documentServices;
     documentServices.documentServices = DocumentServices::system();
     documentServices.runAlert = documentServices.documentServices.runAlert;
-    documentServices.askNewDocumentPath = [](const QString &title) -> std::optional<QString> {
-        const QString path = QFileDialog::getSaveFileName(nullptr, title);
-        if (path.isEmpty())
-            return std::nullopt;
-        return path;
+    documentServices.askNewDocumentPath = [](const QString &title) {
+        return DocumentFileDialog::askNewPath(title);
     };
     // An opened plug-in bundle asks over the window in front before it installs.
     documentServices.installPlugin = AppDelegate::pluginInstaller(
@@ -242,9 +271,10 @@ int main(int argc, char *argv[])
         documentController.newDocumentWithSavePanel();
     };
     const auto openExisting = [&documentController] {
-        const QString path = QFileDialog::getOpenFileName();
-        if (path.isEmpty())
+        const std::optional<QString> chosen = DocumentFileDialog::askOpenPath();
+        if (!chosen)
             return;
+        const QString path = *chosen;
         documentController.openDocument(
             path, true,
             [&documentController](Document *, bool, const std::optional<platform::Error> &error) {
@@ -259,6 +289,7 @@ int main(int argc, char *argv[])
     };
     welcome = std::make_unique<WelcomeWindow>(defaults, std::move(welcomeServices));
     welcome->layout()->setMenuBar(MenuFactory::makeMenuBar(welcome.get(), dispatcher));
+    WelcomeCloseWatcher welcomeClosed(*welcome);
 
     const auto showPage = [](QWidget *page) {
         page->setAttribute(Qt::WA_DeleteOnClose);
@@ -276,9 +307,13 @@ int main(int argc, char *argv[])
                                     [showPage] { showPage(new VersionInfoViewController); });
     dispatcher.setApplicationAction(u"releaseNotes"_s,
                                     [showPage] { showPage(new VersionInfoViewController); });
-    dispatcher.setApplicationAction(u"performClose"_s, [] {
-        if (QWidget *window = QApplication::activeWindow())
-            window->close();
+    dispatcher.setApplicationAction(u"performClose"_s, [&welcomeClosed, &welcome] {
+        if (QWidget *window = QApplication::activeWindow()) {
+            if (window == welcome.get())
+                welcomeClosed.closeByUser();
+            else
+                window->close();
+        }
     });
     dispatcher.setApplicationAction(u"minimize"_s, [] {
         if (QWidget *window = QApplication::activeWindow())
@@ -390,8 +425,9 @@ int main(int argc, char *argv[])
                          documentController.setTerminated(true);
                          delegate.willTerminate();
                      });
-    // Once started, a program left with no window and no document ends (closing the welcome
-    // window alone quits); windows come and go during the start.
+    // Once started, a program left with no window and no document ends only when the user
+    // closed the welcome window itself; a start window closed or a panel cancelled (take over
+    // data, new or open document) leads back to the welcome window.
     QObject::connect(&application, &QApplication::lastWindowClosed, &delegate, [&] {
         QMetaObject::invokeMethod(
             &delegate,
@@ -401,7 +437,10 @@ int main(int argc, char *argv[])
                 for (QWidget *window : QApplication::topLevelWidgets())
                     if (window->isVisible())
                         return;
-                QApplication::quit();
+                if (welcomeClosed.byUser())
+                    QApplication::quit();
+                else
+                    welcome->show();
             },
             Qt::QueuedConnection);
     });

@@ -3,7 +3,10 @@
 #include "loadoldbackbutton.h"
 #include "loadoldbaseviewcontroller.h"
 
+#include <ui/localizedstrings.h>
+
 #include <QGraphicsOpacityEffect>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QSet>
@@ -15,6 +18,8 @@ LoadOldNavigationViewController::LoadOldNavigationViewController(QWidget *parent
     : NavigationViewController(parent)
     , m_backButton(new LoadOldBackButton(this))
     , m_opacity(new QGraphicsOpacityEffect(m_backButton))
+    , m_cancelButton(
+          new QPushButton(LocalizedStrings::lookup(QStringLiteral("general.button.cancel")), this))
 {
     m_opacity->setOpacity(1.0);
     m_backButton->setGraphicsEffect(m_opacity);
@@ -22,9 +27,13 @@ LoadOldNavigationViewController::LoadOldNavigationViewController(QWidget *parent
     bar->setContentsMargins(11, 0, 11, 11);
     bar->addWidget(m_backButton);
     bar->addStretch();
+    // The way out without taking anything over; the welcome window comes back.
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    bar->addWidget(m_cancelButton);
     if (auto *frame = qobject_cast<QVBoxLayout *>(layout()))
         frame->addLayout(bar);
     connect(m_backButton, &QPushButton::clicked, this, [this] { backAction(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { window()->close(); });
     // A single screen has nowhere to go back to.
     m_backButton->hide();
 }

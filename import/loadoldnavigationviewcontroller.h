@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QGraphicsOpacityEffect;
+class QPushButton;
 class QPropertyAnimation;
 
 namespace tarnwick {
@@ -19,6 +20,8 @@ public:
     explicit LoadOldNavigationViewController(QWidget *parent = nullptr);
 
     LoadOldBackButton *backButton() const { return m_backButton; }
+    /// Closes the wizard on any screen.
+    QPushButton *cancelButton() const { return m_cancelButton; }
     /// The opacity the back button has or is fading to.
     qreal backButtonAlpha() const { return m_backButtonAlpha; }
 
@@ -37,6 +40,7 @@ private:
 
     LoadOldBackButton *m_backButton;
     QGraphicsOpacityEffect *m_opacity;
+    QPushButton *m_cancelButton;
     QPointer<QPropertyAnimation> m_fade;
     qreal m_backButtonAlpha = 1.0;
 };

@@ -1,6 +1,10 @@
 #include <app/document.h>
+#include <app/documentfiledialog.h>
 #include <app/documentwindow.h>
+#include <platform/standardfolders.h>
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -18,6 +22,35 @@ TEST(DocumentWindow, TitleIsPrefixDashAndNameWithoutItsLastExtension)
               u"Zahlungen \u2013 Payments 2024"_s);
     EXPECT_EQ(documentWindowTitle(u"Vorlagen"_s, u"/data/a.b.tarnwick"_s),
               u"Vorlagen \u2013 a.b"_s);
+}
+
+TEST(DocumentFileDialog, StartsInTheDocumentsFolderAndGivesNewDocumentsTheirExtension)
+{
+    const std::optional<QString> documents = platform::StandardFolders::documents();
+    ASSERT_TRUE(documents.has_value());
+    // A fresh home has no documents folder yet: the panel makes it.
+    QDir(*documents).removeRecursively();
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    DocumentFileDialog::configure(dialog, DocumentFileDialog::Mode::save);
+    EXPECT_TRUE(QFileInfo(*documents).isDir());
+    EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(*documents).canonicalPath());
+    EXPECT_EQ(dialog.defaultSuffix(), u"tarnwick"_s);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    ASSERT_FALSE(dialog.nameFilters().isEmpty());
+    EXPECT_TRUE(dialog.nameFilters().first().contains(u"*.tarnwick"_s));
+
+    const struct {
+        QString typed;
+        QString kept;
+    } cases[] = {
+        {u"/home/u/walk"_s, u"/home/u/walk.tarnwick"_s},
+        {u"/home/u/walk.tarnwick"_s, u"/home/u/walk.tarnwick"_s},
+        {u"/home/u/Walk.TARNWICK"_s, u"/home/u/Walk.TARNWICK"_s},
+        {u"/home/u/walk.2026"_s, u"/home/u/walk.2026.tarnwick"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DocumentFileDialog::withExtension(c.typed), c.kept) << c.typed.toStdString();
 }
 
 TEST(DocumentWindow, ClosesWithItsDocument)
