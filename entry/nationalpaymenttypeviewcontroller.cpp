@@ -1,7 +1,11 @@
 #include "nationalpaymenttypeviewcontroller.h"
 
+#include "addressviewmodel.h"
 #include "messagelines.h"
 #include "paymentviewmodel.h"
+
+#include <rules/codelineparser.h>
+#include <rules/masterdatacontext.h>
 
 #include <ui/baseformatter.h>
 #include <ui/formattervalidator.h>
@@ -93,6 +97,19 @@ void NationalPaymentTypeViewController::bind(PaymentViewModel &model)
         if (paymentViewModel())
             fillMessageFields(*paymentViewModel());
     });
+    // The bank of a Swiss IBAN is known from its clearing number: an empty bank is filled in,
+    // one the user typed is left alone.
+    model.firstNumberChanged()->add(modelScope(), [this](const auto &) { fillBankFromIBAN(); });
+}
+
+void NationalPaymentTypeViewController::fillBankFromIBAN()
+{
+    PaymentViewModel *model = paymentViewModel();
+    platform::ObjectContext *masterData = masterDataViewContext();
+    AddressViewModel *bank = model ? model->secondAddress() : nullptr;
+    if (!bank || bank->hasContent() || !masterData)
+        return;
+    (void)fillBankAddressFromIBAN(model->firstNumber(), *bank, *masterData);
 }
 
 void NationalPaymentTypeViewController::update(PaymentViewModel &model)

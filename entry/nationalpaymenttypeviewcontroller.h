@@ -33,6 +33,7 @@ protected:
 
 private:
     void messageDidEndEditing();
+    void fillBankFromIBAN();
 
     QCheckBox *m_isSalaryCheckbox = nullptr;
     QLineEdit *m_messageFields[3] = {};

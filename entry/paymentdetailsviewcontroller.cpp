@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QApplication>
 #include <QPushButton>
 #include <QShortcut>
@@ -87,8 +88,10 @@ PaymentDetailsViewController::PaymentDetailsViewController(QWidget *parent)
     m_metadata->setCheckboxButton(m_templateCheckboxButton);
     m_metadata->setDelegate(this);
     connect(m_saveButton, &QPushButton::clicked, this, &PaymentDetailsViewController::saveAction);
-    connect(m_cancelButton, &QPushButton::clicked, this,
-            &PaymentDetailsViewController::dismissController);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        if (confirmClose())
+            dismissController();
+    });
     // Undo and redo of the window's own history, for the popups and check boxes; a text field
     // keeps its own typing undo.
     auto *undo = new QShortcut(QKeySequence::Undo, this, [this] { m_manager->undo(); });
@@ -277,6 +280,54 @@ void PaymentDetailsViewController::finishSave(bool valid)
     dismissController();
 }
 
+bool PaymentDetailsViewController::hasUnsavedChanges()
+{
+    if (m_saving || !m_paymentViewModel)
+        return false;
+    // A field still being edited counts too.
+    FieldBinding::commitEditing(this);
+    // Undone back to where it opened, nothing is lost.
+    return m_manager->canUndo() && (!m_couldUndoAtOpen || m_changedSinceOpen);
+}
+
+bool PaymentDetailsViewController::confirmClose()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    const CloseAnswer answer = m_closeQuestion ? m_closeQuestion(window()) : [this] {
+        QMessageBox box(QMessageBox::Warning,
+                        LocalizedStrings::lookup(u"payment_details.unsaved.title"_s),
+                        LocalizedStrings::lookup(u"payment_details.unsaved.title"_s),
+                        QMessageBox::NoButton, window());
+        box.setInformativeText(LocalizedStrings::lookup(u"payment_details.unsaved.details"_s));
+        QPushButton *save = box.addButton(LocalizedStrings::lookup(u"general.button.save"_s),
+                                          QMessageBox::AcceptRole);
+        QPushButton *discard = box.addButton(
+            LocalizedStrings::lookup(u"general.button.dont_save"_s), QMessageBox::DestructiveRole);
+        QPushButton *cancel = box.addButton(LocalizedStrings::lookup(u"general.button.cancel"_s),
+                                            QMessageBox::RejectRole);
+        box.setDefaultButton(save);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == save)
+            return CloseAnswer::save;
+        return box.clickedButton() == discard ? CloseAnswer::discard : CloseAnswer::cancel;
+    }();
+    switch (answer) {
+    case CloseAnswer::discard:
+        // Given up: the window's own history goes with it, so it is not asked again.
+        m_manager->removeAllActions();
+        return true;
+    case CloseAnswer::save:
+        // A valid payment is saved and the window closes; an invalid one shows its errors.
+        saveAction();
+        return false;
+    case CloseAnswer::cancel:
+        return false;
+    }
+    return false;
+}
+
 void PaymentDetailsViewController::dismissController()
 {
     QWidget *shown = window();
@@ -298,6 +349,13 @@ void PaymentDetailsViewController::showEvent(QShowEvent *event)
     auto *windowController = dynamic_cast<PaymentDetailsWindowController *>(window());
     if (windowController && !m_isDisplayed && !isSheet())
         windowController->restoreFrame();
+    // What the window opened with (defaults, a bill, a template) is no change of the user's.
+    if (!m_isDisplayed) {
+        m_couldUndoAtOpen = m_manager->canUndo();
+        m_changedSinceOpen = false;
+        connect(m_manager, &platform::UndoManager::checkpoint, this,
+                [this] { m_changedSinceOpen = true; });
+    }
     m_isDisplayed = true;
 }
 
@@ -305,7 +363,8 @@ void PaymentDetailsViewController::keyPressEvent(QKeyEvent *event)
 {
     // Escape in any field of the pane or the form ends up here: it closes without saving.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        dismissController();
+        if (confirmClose())
+            dismissController();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -72,6 +72,17 @@ public:
     /// Closes the window without saving.
     void dismissController();
 
+    /// What the user chose when closing an editor with changes not saved.
+    enum class CloseAnswer { save, discard, cancel };
+    using CloseQuestion = std::function<CloseAnswer(QWidget *window)>;
+    /// Replaces the alert that asks (for tests).
+    void setCloseQuestion(CloseQuestion question) { m_closeQuestion = std::move(question); }
+    /// Whether something was changed since the window opened and is not saved.
+    bool hasUnsavedChanges();
+    /// Asks about unsaved changes, then closes, saves, or stays; true when the window may close
+    /// now. Cancel, Escape and the window's close box come through here.
+    bool confirmClose();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -106,6 +117,10 @@ private:
     bool m_shouldValidateWhenAppear = true;
     bool m_isDisplayed = false;
     bool m_isSubmitPossible = true;
+    // Whether the window's history held steps when it opened, and whether more came since.
+    bool m_couldUndoAtOpen = false;
+    bool m_changedSinceOpen = false;
+    CloseQuestion m_closeQuestion;
 };
 
 /// The title a payment window shows for \a model: the payment's own, or that of a new payment.

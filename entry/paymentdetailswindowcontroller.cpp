@@ -7,6 +7,7 @@
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 
+#include <QCloseEvent>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +75,16 @@ void PaymentDetailsWindowController::showEvent(QShowEvent *event)
     // The document titles its windows when it takes them; this one names what it edits.
     updateTitle();
     DocumentWindowController::showEvent(event);
+}
+
+void PaymentDetailsWindowController::closeEvent(QCloseEvent *event)
+{
+    auto *details = dynamic_cast<PaymentDetailsViewController *>(contentViewController());
+    if (event->spontaneous() && details && !details->confirmClose()) {
+        event->ignore();
+        return;
+    }
+    DocumentWindowController::closeEvent(event);
 }
 
 void PaymentDetailsWindowController::saveFrame()

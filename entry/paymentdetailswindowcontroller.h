@@ -23,6 +23,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    /// The user's close box asks about unsaved changes first; a close by the program does not.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void saveFrame();

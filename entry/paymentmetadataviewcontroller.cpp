@@ -421,7 +421,8 @@ void PaymentMetadataViewController::changeAccount(DebitAccount *account)
     m_updatingControls = true;
     m_debitAccountButton->setCurrentIndex(static_cast<int>(m_accounts.indexOf(account)));
     m_updatingControls = false;
-    m_accountNumberLabel->setText(account ? account->number().value_or(QString()) : QString());
+    // Grouped in fours, as every other IBAN on screen.
+    m_accountNumberLabel->setText(account ? account->displayNumber() : QString());
     if (!m_paymentViewModel)
         return;
     m_paymentViewModel->setDebitAccount(account);

@@ -105,8 +105,9 @@ PaymentTypeViewController::PaymentTypeViewController(QWidget *parent)
                m_secondAddressBuildingField, m_secondAddressPostalCodeField,
                m_secondAddressCityField);
     grid->addLayout(m_extraLayout, 4, 0, 1, 2);
-    grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.from_address"_s), this),
-                    5, 0);
+    m_fromAddressTitle =
+        new QLabel(LocalizedStrings::lookup(u"create_payments.from_address"_s), this);
+    grid->addWidget(m_fromAddressTitle, 5, 0);
     grid->addWidget(m_fromAddressField, 6, 0);
     grid->setRowStretch(7, 1);
     // What goes where, in the words the address lists use.
@@ -199,6 +200,12 @@ QWidget *PaymentTypeViewController::lastKeyView() const
 AddressLimitations PaymentTypeViewController::addressLimitations() const
 {
     return limitations(m_paymentViewModel);
+}
+
+void PaymentTypeViewController::hideFromAddress()
+{
+    m_fromAddressTitle->hide();
+    m_fromAddressField->hide();
 }
 
 void PaymentTypeViewController::clearErrors()

@@ -74,6 +74,9 @@ protected:
     void setAddressTitles(const QString &first, const QString &second);
     /// The grid below the addresses where a form puts its own fields, two columns wide.
     QGridLayout *extraLayout() const { return m_extraLayout; }
+    /// Leaves out the debit account's address, for a form whose second address already says
+    /// who pays.
+    void hideFromAddress();
     /// Owner of the subscriptions to the current model, replaced with the model.
     QObject *modelScope() const { return m_modelScope; }
 
@@ -108,6 +111,7 @@ private:
     ErrorTextField *m_secondAddressBuildingField = nullptr;
     ErrorTextField *m_secondAddressPostalCodeField = nullptr;
     ErrorTextField *m_secondAddressCityField = nullptr;
+    QLabel *m_fromAddressTitle = nullptr;
     QLabel *m_fromAddressField = nullptr;
     QLabel *m_firstAddressTitle = nullptr;
     QLabel *m_secondAddressTitle = nullptr;

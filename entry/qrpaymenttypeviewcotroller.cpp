@@ -33,6 +33,9 @@ QRPaymentTypeViewCotroller::QRPaymentTypeViewCotroller(QWidget *parent)
 {
     setAddressTitles(LocalizedStrings::lookup(u"create_payments.qr.payable_to"_s),
                      LocalizedStrings::lookup(u"create_payments.qr.payable_from"_s));
+    // The bill's own "Payable by" is the debtor; a second one for the account's holder, under
+    // the same title, would leave the user guessing which is which.
+    hideFromAddress();
     FormatterValidator::attach(m_referenceField, std::make_unique<QRReferenceNumberFormatter>());
     // A currency code: three letters, kept in capitals.
     FormatterValidator::attach(

@@ -159,14 +159,8 @@ void applySwissIBAN(const Code &code, PaymentViewModel &model, platform::ObjectC
 {
     model.setFirstNumber(code.number);
     model.setCountryCode(code.number.left(2).toLower());
-    const std::optional<qint32> clearing = integer(iid(code.number).value_or(QString()));
-    if (!clearing || !masterData)
-        return;
-    const auto bank = fetchBankRecord(*clearing, *masterData);
-    if (!bank || !*bank)
-        return;
-    if (AddressViewModel *address = model.secondAddress())
-        applyBankAddress(*address, **bank);
+    if (AddressViewModel *address = model.secondAddress(); address && masterData)
+        (void)fillBankAddressFromIBAN(code.number, *address, *masterData);
 }
 
 void applyInternationalIBAN(const Code &code, PaymentViewModel &model,
@@ -188,6 +182,19 @@ void applyInternationalIBAN(const Code &code, PaymentViewModel &model,
 }
 
 } // namespace
+
+bool fillBankAddressFromIBAN(const QString &iban, AddressViewModel &address,
+                             platform::ObjectContext &masterData)
+{
+    const std::optional<qint32> clearing = integer(iid(iban).value_or(QString()));
+    if (!clearing)
+        return false;
+    const auto bank = fetchBankRecord(*clearing, masterData);
+    if (!bank || !*bank)
+        return false;
+    applyBankAddress(address, **bank);
+    return true;
+}
 
 void Code::apply(PaymentViewModel &model, platform::ObjectContext *masterData) const
 {

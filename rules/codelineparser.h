@@ -11,11 +11,18 @@
 
 namespace tarnwick {
 
+class AddressViewModel;
 class PaymentViewModel;
 
 namespace platform {
 class ObjectContext;
 }
+
+/// Writes the name, street, building number, postal code and town of the bank that the master
+/// data holds for the clearing number inside the Swiss IBAN \a iban into \a address; false,
+/// with \a address untouched, when there is no such number or bank.
+bool fillBankAddressFromIBAN(const QString &iban, AddressViewModel &address,
+                             platform::ObjectContext &masterData);
 
 /// Recognises what a user types or pastes into an account field, or what the phone sends: the
 /// code line of an orange or a red bank slip, a postal account, or an IBAN.

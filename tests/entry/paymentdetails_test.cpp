@@ -201,6 +201,47 @@ TEST_F(PaymentDetails, ANationalMessageKeepsItsFilledLinesAndOneUndoRestoresIt)
     EXPECT_EQ(stored.message(), u"Erste\nDritte"_s);
 }
 
+TEST_F(PaymentDetails, ANationalIBANBringsItsBankAndARefusalNamesTheEmptyBank)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    ASSERT_NE(masterData, nullptr);
+    platform::ManagedObject *bank = masterData->insertObject(u"BankRecord"_s);
+    bank->setValue(u"bcNo"_s, 762);
+    bank->setValue(u"branchID"_s, 0);
+    bank->setValue(u"bank"_s, u"Test Bank AG"_s);
+    bank->setValue(u"zipCode"_s, u"8000"_s);
+    bank->setValue(u"place"_s, u"Zürich"_s);
+    bank->setValue(u"postalAddress"_s, u"Paradeplatz 8"_s);
+    ASSERT_TRUE(masterData->save().has_value());
+
+    auto *form = openForm<NationalPaymentTypeViewController>(PaymentViewType::national, debit);
+    ASSERT_NE(form, nullptr);
+    // A clearing number the master data does not know leaves the bank empty; the refusal
+    // marks the bank's fields, not the valid IBAN.
+    typeCreditorAndAmount(u"CH56 0483 5012 3456 7800 9"_s, u"80"_s);
+    fillAddress(*form, u"Muster AG"_s, u"Bahnhofstrasse 1"_s, u"3000"_s, u"Bern"_s);
+    EXPECT_TRUE(form->secondAddressNameField()->text().isEmpty());
+    details->saveButton()->click();
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+    EXPECT_EQ(hintText(details->metadataViewController()->creditorAccountField()), std::nullopt);
+    EXPECT_EQ(hintText(form->secondAddressNameField()),
+              LocalizedStrings::lookup(u"create_payments.error.name"_s));
+    for (auto *sheet : details->findChildren<FieldsErrorViewController *>())
+        sheet->accept();
+
+    // A known one fills the empty bank, which then saves.
+    type(details->metadataViewController()->creditorAccountField(),
+         u"CH93 0076 2011 6238 5295 7"_s);
+    EXPECT_EQ(form->secondAddressNameField()->text(), u"Test Bank AG"_s);
+    EXPECT_EQ(form->secondAddressCityField()->text(), u"Zürich"_s);
+    details->saveButton()->click();
+    const QList<Payment *> payments = storedPayments(*fixture.context);
+    ASSERT_EQ(payments.size(), 1);
+    ASSERT_NE(payments.first()->creditorAgentAddress(), nullptr);
+    EXPECT_EQ(payments.first()->creditorAgentAddress()->postalCode(), u"8000"_s);
+    EXPECT_EQ(payments.first()->creditorAgentAddress()->street(), u"Paradeplatz"_s);
+}
+
 TEST_F(PaymentDetails, AnInvalidEntryShowsItsErrorsAndSavesNothing)
 {
     open(newPayment(PaymentViewType::qr));
@@ -262,11 +303,48 @@ TEST_F(PaymentDetails, CancelLeavesTheStoredPaymentAsItWas)
     form->firstAddressNameField()->setFocus();
     EXPECT_EQ(details->paymentViewModel()->message(), u"Neu"_s);
 
+    // Closing with changes asks first: Cancel keeps the window and the typing.
+    QList<PaymentDetailsViewController::CloseAnswer> answers = {
+        PaymentDetailsViewController::CloseAnswer::cancel,
+        PaymentDetailsViewController::CloseAnswer::discard};
+    int asked = 0;
+    details->setCloseQuestion([&](QWidget *) {
+        ++asked;
+        return answers.takeFirst();
+    });
+    details->cancelButton()->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(details->paymentViewModel()->message(), u"Neu"_s);
+    // Escape asks too; "Don't Save" closes and leaves the stored payment alone.
     QTest::keyClick(form->firstAddressNameField(), Qt::Key_Escape);
+    EXPECT_EQ(asked, 2);
     EXPECT_FALSE(details->isVisible());
     EXPECT_EQ(payment->message(), u"Alt"_s);
     EXPECT_EQ(payment->amount(), *platform::Decimal::fromString(u"5"_s));
     EXPECT_FALSE(fixture.context->hasChanges());
+}
+
+TEST_F(PaymentDetails, AnUntouchedEditorClosesUnaskedAndSaveFromTheQuestionSaves)
+{
+    open(newPayment(PaymentViewType::qr));
+    int asked = 0;
+    details->setCloseQuestion([&](QWidget *) {
+        ++asked;
+        return PaymentDetailsViewController::CloseAnswer::save;
+    });
+    EXPECT_FALSE(details->hasUnsavedChanges());
+
+    chooseAccount(debit);
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    typeCreditorAndAmount(u"CH9300762011623852957"_s, u"12"_s);
+    fillAddress(*form, u"Muster AG"_s, u"Weg 1"_s, u"3000"_s, u"Bern"_s);
+    EXPECT_TRUE(details->hasUnsavedChanges());
+    details->cancelButton()->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(details->isVisible());
+    EXPECT_EQ(storedPayments(*fixture.context).size(), 1);
 }
 
 TEST_F(PaymentDetails, SaveDoesNothingWhileSubmitIsDisabled)
