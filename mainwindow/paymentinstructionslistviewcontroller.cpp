@@ -1,5 +1,6 @@
 #include "paymentinstructionslistviewcontroller.h"
 
+#include <model/address.h>
 #include <model/amounttexts.h>
 #include <model/basepayment.h>
 #include <model/dateformatters.h>
@@ -8,6 +9,7 @@
 #include <model/paymentsgroup.h>
 #include <organise/searchquery.h>
 #include <platform/store/fetchedresultscontroller.h>
+#include <ui/localizedstrings.h>
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -18,6 +20,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +87,40 @@ public:
 QString mediumDate(const std::optional<QDateTime> &date)
 {
     return date ? mediumDateFormatter().string(*date) : QString();
+}
+
+/// The amount as its currency writes it, without the code, which has a column of its own.
+QString amountText(const platform::Decimal &amount, const QString &currency)
+{
+    QString text = currencyCodeAmountText(amount, currency);
+    if (!currency.isEmpty())
+        text.remove(currency);
+    return text.trimmed();
+}
+
+struct CurrencyTotal {
+    QString currency;
+    platform::Decimal amount;
+};
+
+/// The totals of an order's groups, one per currency, in the order the groups first name them.
+QList<CurrencyTotal> currencyTotals(const PaymentInstruction &order)
+{
+    QList<CurrencyTotal> totals;
+    for (const PaymentsGroup *group : order.childs()) {
+        const QString currency = group->currency().value_or(QString()).toUpper();
+        const platform::Decimal amount = group->totalAmount().value_or(platform::Decimal(0));
+        auto found = std::find_if(totals.begin(), totals.end(), [&currency](const auto &total) {
+            return total.currency == currency;
+        });
+        if (found == totals.end())
+            totals.append({currency, amount});
+        else
+            found->amount = found->amount + amount;
+    }
+    if (totals.isEmpty())
+        totals.append({QString(), platform::Decimal(0)});
+    return totals;
 }
 
 QList<QStandardItem *> row(const QStringList &texts, const QColor &color, int instruction,
@@ -217,38 +255,65 @@ void PaymentInstructionsListViewController::rebuild()
 void PaymentInstructionsListViewController::fill()
 {
     m_model->clear();
-    m_model->setHorizontalHeaderLabels({QString(), QString(), QString()});
+    m_model->setHorizontalHeaderLabels(
+        {LocalizedStrings::lookup(u"payments.headers.address_name"_s),
+         LocalizedStrings::lookup(u"payments.headers.execution_date"_s),
+         LocalizedStrings::lookup(u"payments.headers.amount"_s),
+         LocalizedStrings::lookup(u"payments.headers.currency"_s)});
     for (int i = 0; i < m_filteredArray.size(); ++i) {
         const Instruction &instruction = m_filteredArray.at(i);
         const PaymentInstruction &order = *instruction.instruction;
-        const DebitAccount *account = order.debitAccount();
         const QString fileName = QFileInfo(order.path().value_or(QString())).fileName();
-        const QString currency = account ? account->currency().value_or(QString()) : QString();
+        // An order may pay in several currencies: each has its own total, none is added to
+        // another.
+        const QList<CurrencyTotal> totals = currencyTotals(order);
+        const bool oneCurrency = totals.size() == 1;
+        QStringList totalTexts;
+        for (const CurrencyTotal &total : totals)
+            totalTexts.append(currencyCodeAmountText(total.amount, total.currency));
         QList<QStandardItem *> orderRow =
             row({order.name().value_or(fileName), mediumDate(order.creationDate()),
-                 currencyCodeAmountText(order.sum().value_or(platform::Decimal()), currency)},
+                 oneCurrency ? amountText(totals.first().amount, totals.first().currency)
+                             : totalTexts.join(u", "_s),
+                 oneCurrency ? totals.first().currency.toUpper() : QString()},
                 instruction.color, i, -1, -1);
         orderRow.constFirst()->setToolTip(order.path().value_or(QString()));
         for (int g = 0; g < instruction.groups.size(); ++g) {
             const Instruction::Group &group = instruction.groups.at(g);
+            const PaymentsGroup &stored = *group.group;
+            const QString groupCurrency = stored.currency().value_or(QString());
             QList<QStandardItem *> groupRow =
-                row({mediumDate(group.group->executionDate()),
-                     QString::number(group.payments.size()), group.group->displayTotalAmount()},
+                row({LocalizedStrings::format(u"payments"_s,
+                                              {FormatArgument{qint64(group.payments.size())},
+                                               FormatArgument{mediumDate(stored.executionDate())}}),
+                     mediumDate(stored.executionDate()),
+                     amountText(stored.totalAmount().value_or(platform::Decimal(0)), groupCurrency),
+                     groupCurrency.toUpper()},
                     instruction.color, i, g, -1);
             for (int p = 0; p < group.payments.size(); ++p) {
                 const Payment &payment = *group.payments.at(p).payment;
-                groupRow.constFirst()->appendRow(
-                    row({payment.title().value_or(QString()), mediumDate(payment.executionDate()),
-                         currencyCodeAmountText(payment.amount().value_or(platform::Decimal()),
-                                                payment.currency().value_or(QString()))},
-                        instruction.color, i, g, p));
+                const Address *creditor = payment.displayCreditorAddress();
+                const QString creditorName =
+                    creditor ? creditor->name().value_or(QString()) : QString();
+                const QString currency = payment.currency().value_or(QString());
+                QList<QStandardItem *> paymentRow = row(
+                    {creditorName.isEmpty() ? payment.title().value_or(QString()) : creditorName,
+                     mediumDate(payment.executionDate()),
+                     amountText(payment.amount().value_or(platform::Decimal()), currency),
+                     currency.toUpper()},
+                    instruction.color, i, g, p);
+                paymentRow.constFirst()->setToolTip(payment.title().value_or(QString()));
+                groupRow.constFirst()->appendRow(paymentRow);
             }
             orderRow.constFirst()->appendRow(groupRow);
         }
         m_model->appendRow(orderRow);
     }
     m_outlineView->expandAll();
-    m_outlineView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    QHeaderView *header = m_outlineView->header();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     if (m_delegate)
         m_delegate->didSelect({});
 }

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -408,6 +409,59 @@ TEST_F(PaymentInstructionsWindowTest, PrintsEachSelectedOrderOnAPageOfItsOwn)
     ASSERT_TRUE(pages);
     EXPECT_EQ(pages->count(u"\n<div class=\"pagebreak\"> </div>\n"_s), 1);
     EXPECT_TRUE(pages->contains(u"Buchhaltung"_s));
+}
+
+TEST_F(PaymentInstructionsWindowTest, AnOrderTotalsEachCurrencyApartUnderNamedColumns)
+{
+    QList<Payment *> payments;
+    for (const auto &[currency, amount, name] :
+         {std::tuple(u"CHF"_s, u"50.00"_s, u"Anna Beispiel"_s),
+          std::tuple(u"EUR"_s, u"250.40"_s, u"Berta Muster"_s)}) {
+        Payment *made = Payment::insertNew(*context);
+        made->setTitle(u"Rechnung "_s + name);
+        made->setRawType(rawValue(PaymentKind::iban));
+        made->setAmount(*platform::Decimal::fromString(amount));
+        made->setCurrency(currency);
+        made->setDebitAccount(main);
+        made->setExecutionDate(QDate(2030, 5, 6).startOfDay());
+        made->setIsDone(true);
+        Address *creditor = Address::insertNew(*context);
+        creditor->setName(name);
+        made->setCreditorAddress(creditor);
+        payments.append(made);
+    }
+    const QList<PaymentInstruction *> made = makePaymentInstructions(payments, *context, false);
+    ASSERT_EQ(made.size(), 1);
+    made.first()->setCreationDate(QDate(2030, 5, 9).startOfDay());
+    openWindow();
+
+    const QModelIndex order = orderRow(0);
+    ASSERT_EQ(window->listController()->filteredArray().at(0).instruction, made.first());
+    const QString totals = order.siblingAtColumn(2).data().toString();
+    EXPECT_TRUE(totals.contains(u"CHF"_s) && totals.contains(u"50.00"_s)) << totals.toStdString();
+    EXPECT_TRUE(totals.contains(u"EUR"_s) && totals.contains(u"250.40"_s)) << totals.toStdString();
+    EXPECT_FALSE(totals.contains(u"300.40"_s));
+
+    const QAbstractItemModel &model = rows();
+    for (int column = 0; column < 4; ++column)
+        EXPECT_FALSE(model.headerData(column, Qt::Horizontal).toString().isEmpty()) << column;
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), text("payments.headers.currency"));
+    EXPECT_FALSE(outline().isHeaderHidden());
+
+    // Each payment row names its beneficiary and its own currency.
+    QStringList names;
+    QStringList currencies;
+    for (int group = 0; group < model.rowCount(order); ++group) {
+        const QModelIndex groupIndex = model.index(group, 0, order);
+        for (int row = 0; row < model.rowCount(groupIndex); ++row) {
+            names.append(model.index(row, 0, groupIndex).data().toString());
+            currencies.append(model.index(row, 3, groupIndex).data().toString());
+        }
+    }
+    names.sort();
+    currencies.sort();
+    EXPECT_EQ(names, (QStringList{u"Anna Beispiel"_s, u"Berta Muster"_s}));
+    EXPECT_EQ(currencies, (QStringList{u"CHF"_s, u"EUR"_s}));
 }
 
 } // namespace
