@@ -3,10 +3,12 @@
 #include "document.h"
 
 #include <ui/frameautosave.h>
+#include <ui/screenfit.h>
 
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -22,8 +24,11 @@ DocumentWindowController::DocumentWindowController(QString titlePrefix, QWidget 
     : QWidget(parent)
     , m_titlePrefix(std::move(titlePrefix))
     , m_layout(new QVBoxLayout(this))
+    , m_scrollArea(new ScreenFittingScrollArea(this))
 {
     setWindowTitle(m_titlePrefix);
+    // A form taller than a small screen scrolls instead of pushing its buttons off the screen.
+    m_layout->addWidget(m_scrollArea);
 }
 
 DocumentWindowController::DocumentWindowController(Document &document, QString titlePrefix,
@@ -57,13 +62,13 @@ void DocumentWindowController::setContentViewController(QWidget *content)
     if (m_content == content)
         return;
     if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->deleteLater();
-        m_content->hide();
+        QWidget *former = m_scrollArea->takeWidget();
+        former->deleteLater();
+        former->hide();
     }
     m_content = content;
     if (content)
-        m_layout->addWidget(content);
+        m_scrollArea->setWidget(content);
 }
 
 void DocumentWindowController::setMenuBar(QMenuBar *menuBar)
@@ -84,6 +89,14 @@ void DocumentWindowController::setFrameAutosaveName(const QString &name)
     if (name.isEmpty())
         return;
     restoreFrames(this, name);
+}
+
+void DocumentWindowController::showEvent(QShowEvent *event)
+{
+    // Kept frames come from other screens too, and a window manager that pushes a window taller
+    // than the screen upwards would have it creep up with every frame kept.
+    fitOnScreen(this);
+    QWidget::showEvent(event);
 }
 
 void DocumentWindowController::closeEvent(QCloseEvent *event)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QMenuBar;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tarnwick {
@@ -52,6 +53,7 @@ Q_SIGNALS:
     void windowWillClose(tarnwick::DocumentWindowController *window);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -59,6 +61,7 @@ private:
     QString m_titlePrefix;
     QString m_frameAutosaveName;
     QVBoxLayout *m_layout = nullptr;
+    QScrollArea *m_scrollArea = nullptr;
     QPointer<QWidget> m_content;
     bool m_shouldCloseDocument = false;
 };

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+#include <QScrollArea>
+
+class QWidget;
+
+namespace tarnwick {
+
+/// The frame \a window gets: its size cut to what fits into \a available (the screen's area
+/// without panels) with \a frameMargins around it, then moved, frame and all, into that area.
+/// A frame that fits stays where it is.
+QRect fittedGeometry(const QRect &window, const QMargins &frameMargins, const QRect &available);
+
+/// Keeps \a window, and the frame the window manager puts around it, on the available area of
+/// its screen: at its size and place when they fit, else smaller and moved in. Before the
+/// window is first shown its frame is not known yet; a usual title bar is assumed.
+void fitOnScreen(QWidget *window);
+
+/// A scroll area that asks for the size of its content as long as that fits on the screen, so
+/// that a form keeps its natural size and scrolls only on a screen too small for it.
+class ScreenFittingScrollArea final : public QScrollArea {
+    Q_OBJECT
+
+public:
+    explicit ScreenFittingScrollArea(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    QSize bounded(QSize size) const;
+};
+
+} // namespace tarnwick
