@@ -4,6 +4,7 @@
 #include "messagelines.h"
 #include "paymentviewmodel.h"
 
+#include <model/address.h>
 #include <model/debitaccount.h>
 #include <platform/notificationcenter.h>
 #include <rules/externaldataibanformatsprovider.h>
@@ -438,6 +439,24 @@ bool InternationalPaymentViewController::reloadUrgency()
     return dropped;
 }
 
+namespace {
+
+/// The country of the payment's debit account: its address's, else its IBAN's.
+QString debitAccountCountry(const PaymentViewModel &model)
+{
+    const DebitAccount *account = model.debitAccount();
+    if (!account)
+        return {};
+    if (const Address *address = account->address())
+        if (const QString code = address->countryCode().value_or(QString()); code.size() == 2)
+            return code;
+    const QString number = account->number().value_or(QString()).remove(u' ');
+    return number.size() >= 2 && number.at(0).isLetter() && number.at(1).isLetter() ? number.left(2)
+                                                                                    : QString();
+}
+
+} // namespace
+
 bool InternationalPaymentViewController::reloadCountries()
 {
     PaymentViewModel *model = paymentViewModel();
@@ -458,13 +477,20 @@ bool InternationalPaymentViewController::reloadCountries()
             popup->addItem(country.second);
         popup->setEnabled(m_countries.size() >= 2);
     }
-    const QString first = m_countries.isEmpty() ? QString() : m_countries.first().first;
     const auto indexOf = [this](const QString &code) {
         const auto found = std::ranges::find_if(m_countries, [&code](const auto &country) {
             return country.first.compare(code, Qt::CaseInsensitive) == 0;
         });
         return found == m_countries.end() ? -1 : int(found - m_countries.begin());
     };
+    // A country to fill in is the debit account's own when the list offers it, not whichever
+    // comes first by name.
+    const QString home = model ? debitAccountCountry(*model) : QString();
+    const int homeIndex = home.isEmpty() ? -1 : indexOf(home);
+    const QString first = homeIndex >= 0          ? m_countries.at(homeIndex).first
+                          : m_countries.isEmpty() ? QString()
+                                                  : m_countries.first().first;
+    const int firstIndex = homeIndex >= 0 ? homeIndex : (m_countries.isEmpty() ? -1 : 0);
     bool replaced = false;
     if (const int index = model ? indexOf(model->countryCode()) : -1; index >= 0) {
         m_creditorAgentCountryPopup->setCurrentIndex(index);
@@ -472,14 +498,14 @@ bool InternationalPaymentViewController::reloadCountries()
         replaced = true;
         if (model)
             model->setCountryCode(first.toUpper());
-        m_creditorAgentCountryPopup->setCurrentIndex(m_countries.isEmpty() ? -1 : 0);
+        m_creditorAgentCountryPopup->setCurrentIndex(firstIndex);
     }
     if (const int index = model ? indexOf(model->creditorCountryCode()) : -1; index >= 0) {
         m_creditorCountryPopup->setCurrentIndex(index);
     } else {
         if (model)
             model->setCreditorCountryCode(first.toUpper());
-        m_creditorCountryPopup->setCurrentIndex(m_countries.isEmpty() ? -1 : 0);
+        m_creditorCountryPopup->setCurrentIndex(firstIndex);
     }
     return replaced;
 }

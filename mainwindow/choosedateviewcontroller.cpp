@@ -1,5 +1,6 @@
 #include "choosedateviewcontroller.h"
 
+#include <ui/dateeditformat.h>
 #include <platform/clock.h>
 #include <platform/userdefaults.h>
 #include <preferences/newpaymentdefaults.h>
@@ -42,7 +43,7 @@ ChooseDateViewController::ChooseDateViewController(QWidget *parent)
     m_dateField->setObjectName(u"dateField"_s);
     // The calendar popup stands in for the date-picker popover of the calendar button.
     m_dateField->setCalendarPopup(true);
-    m_dateField->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_dateField->setDisplayFormat(mediumDateEditFormat());
     m_cancelButton = new QPushButton(LocalizedStrings::lookup(u"general.button.cancel"_s), this);
     m_doneButton = new QPushButton(LocalizedStrings::lookup(u"general.button.ok"_s), this);
     m_doneButton->setDefault(true);

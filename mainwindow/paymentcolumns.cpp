@@ -27,7 +27,7 @@ bool isNew(const Payment &payment)
 
 QString dateText(const std::optional<QDateTime> &date)
 {
-    return date ? shortDateFormatter().string(*date) : QString();
+    return date ? mediumDateFormatter().string(*date) : QString();
 }
 
 QString amountText(const Payment &payment)

@@ -112,7 +112,9 @@ void PaymentsListViewController::setUpTable()
     header->resizeSection(PaymentsTableModel::status, 24);
     for (const PaymentColumn &column : paymentColumns()) {
         const int logical = PaymentsTableModel::column(columnIDText(column.id));
-        header->resizeSection(logical, column.defaultWidth);
+        // Never narrower than its title: "Currency" in 40 pixels reads "urrenc".
+        header->resizeSection(logical,
+                              std::max(column.defaultWidth, header->sectionSizeHint(logical)));
         header->setSectionHidden(logical, !column.shownByDefault);
     }
     header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -317,7 +319,8 @@ void PaymentsListViewController::apply(TableLayout *layout)
         const int logical = PaymentsTableModel::column(column->id().value_or(QString()));
         if (logical < 0)
             continue;
-        header->resizeSection(logical, int(column->width()));
+        header->resizeSection(logical,
+                              std::max(int(column->width()), header->sectionSizeHint(logical)));
         header->setSectionHidden(logical, !column->isDisplayed());
         // The status column stays first.
         header->moveSection(header->visualIndex(logical), int(position) + 1);

@@ -2,9 +2,13 @@
 
 #include "errortextfield.h"
 
+class QKeyEvent;
+
 namespace tarnwick {
 
-/// An amount field: a click selects the whole amount, so that typing replaces it.
+/// An amount field: a click selects the whole amount, so that typing replaces it. A character
+/// its format refuses is not taken, and the field says so in its error hint until the next
+/// accepted edit, rather than dropping it unseen.
 class AmountField final : public ErrorTextField {
     Q_OBJECT
 public:
@@ -12,6 +16,14 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void showRefusal();
+
+    QString m_typed;
+    int m_typedAt = 0;
+    bool m_showsRefusal = false;
 };
 
 } // namespace tarnwick

@@ -3,6 +3,8 @@
 #include "fieldpalette.h"
 #include "viewerrordisplayer.h"
 
+#include <ui/dateeditformat.h>
+
 #include <QEvent>
 #include <QPainter>
 
@@ -40,6 +42,8 @@ ErrorDatePicker::ErrorDatePicker(QWidget *parent)
     : QDateEdit(parent)
     , ErrorDisplayable(this, this)
 {
+    // The date reads as everywhere else, not in the editor's own short form.
+    setDisplayFormat(mediumDateEditFormat());
     setUp();
 }
 

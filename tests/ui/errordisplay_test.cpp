@@ -1,3 +1,4 @@
+#include <rules/amountformatter.h>
 #include <ui/amountfield.h>
 #include <ui/coloredpopupbuttoncell.h>
 #include <ui/errordatepicker.h>
@@ -5,12 +6,15 @@
 #include <ui/errortextfield.h>
 #include <ui/errortokenfield.h>
 #include <ui/errorview.h>
+#include <ui/formattervalidator.h>
+#include <ui/screenfit.h>
 #include <ui/textcontentviewcontroller.h>
 #include <ui/viewerrordisplayer.h>
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -203,6 +207,27 @@ TEST(AmountField, AClickSelectsTheWholeAmount)
     EXPECT_EQ(field->selectedText(), u"1234.50"_s);
 }
 
+TEST(AmountField, ARefusedLetterShowsInTheHintUntilTheNextAcceptedKey)
+{
+    Window window;
+    auto *field = window.add(new AmountField);
+    FormatterValidator::attach(field, std::make_unique<AmountFormatter>("en_US"));
+    field->setFocus();
+    QTest::keyClicks(field, u"12abc"_s);
+    EXPECT_EQ(field->text(), u"12"_s);
+    ASSERT_TRUE(field->hint().has_value());
+    EXPECT_EQ(field->hint()->state, Hint::State::error);
+    EXPECT_TRUE(field->hint()->text.contains(u"\"c\""_s)) << field->hint()->text.toStdString();
+
+    QTest::keyClicks(field, u"3"_s);
+    EXPECT_EQ(field->text(), u"123"_s);
+    EXPECT_FALSE(field->hint().has_value());
+    // A hint that came from elsewhere (a failed check) stays while typing.
+    field->setHint(Hint{Hint::State::error, u"too small"_s});
+    QTest::keyClicks(field, u"4"_s);
+    EXPECT_TRUE(field->hint().has_value());
+}
+
 TEST(ErrorDatePicker, PaintsTheTintInALightPaletteAndTakesItAsBackgroundInADarkOne)
 {
     Window window;
@@ -279,6 +304,42 @@ TEST(ColoredPopupButtonCell, TintsTheBezelWithRoundedLeftCorners)
     EXPECT_EQ(image.pixelColor(8, image.height() / 2), Hint::color(Hint::State::error));
     EXPECT_NE(image.pixelColor(image.width() - 10, image.height() / 2),
               Hint::color(Hint::State::error));
+}
+
+TEST(ScreenFit, AFrameIsCutToTheScreenAndMovedOntoIt)
+{
+    const QRect screen(0, 0, 1440, 900);
+    const QMargins frame(2, 32, 2, 2);
+    const struct {
+        const char *what;
+        QRect window;
+        QRect fitted;
+    } cases[] = {
+        {"fits: stays", QRect(100, 100, 760, 640), QRect(100, 100, 760, 640)},
+        // 930 high on 900: cut to what leaves the title bar on the screen, at the top.
+        {"too tall", QRect(100, 40, 760, 930), QRect(100, 32, 760, 866)},
+        {"title bar above the screen", QRect(100, -20, 760, 640), QRect(100, 32, 760, 640)},
+        {"off the right edge", QRect(1300, 100, 400, 300), QRect(1038, 100, 400, 300)},
+        {"off the bottom", QRect(10, 800, 400, 300), QRect(10, 598, 400, 300)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fittedGeometry(c.window, frame, screen), c.fitted) << c.what;
+    // A frame fitted once stays where it is: no creeping with every kept frame.
+    const QRect once = fittedGeometry(QRect(100, 40, 760, 930), frame, screen);
+    EXPECT_EQ(fittedGeometry(once, frame, screen), once);
+}
+
+TEST(ScreenFit, AScrollAreaAsksForItsContentUpToTheScreen)
+{
+    ScreenFittingScrollArea area;
+    auto *content = new QWidget;
+    content->setMinimumSize(300, 20000);
+    area.setWidget(content);
+    const QRect available = area.screen()->availableGeometry();
+    EXPECT_LT(area.minimumSizeHint().height(), available.height());
+    EXPECT_GE(area.minimumSizeHint().width(), 300);
+    content->setMinimumSize(300, 200);
+    EXPECT_EQ(area.minimumSizeHint(), QSize(300, 200));
 }
 
 } // namespace

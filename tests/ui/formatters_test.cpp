@@ -1,4 +1,6 @@
+#include <model/dateformatters.h>
 #include <ui/baseformatter.h>
+#include <ui/dateeditformat.h>
 #include <ui/formattervalidator.h>
 #include <ui/integerformatter.h>
 #include <ui/uppercasetexttransformer.h>
@@ -173,6 +175,29 @@ TEST(UppercaseTextTransformer, UpperCasesTextsOnly)
     EXPECT_EQ(UppercaseTextTransformer::transformedValue(u"straße"_s), u"STRASSE"_s);
     EXPECT_EQ(UppercaseTextTransformer::transformedValue(QVariant(42)), std::nullopt);
     EXPECT_EQ(UppercaseTextTransformer::transformedValue(QVariant()), std::nullopt);
+}
+
+TEST(DateEditFormat, DateEditorsShowTheMediumStyleOfTheLists)
+{
+    const QLocale previous;
+    const struct {
+        const char *locale;
+        QString format;
+    } cases[] = {
+        {"de_CH", u"dd.MM.yyyy"_s},
+        {"en_US", u"MMM d, yyyy"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(mediumDateEditFormat(), c.format);
+        // What the editor shows is what the lists show.
+        EXPECT_EQ(QLocale().toString(QDate(2025, 3, 5), c.format),
+                  mediumDateFormatter().string(QDate(2025, 3, 5)));
+    }
+    QLocale::setDefault(previous);
+    EXPECT_EQ(dateEditFormat(u"EEEE, d. MMMM y 'um' G"_s), u"dddd, d. MMMM yyyy 'um'"_s);
+    EXPECT_EQ(dateEditFormat(u"yy-LL-dd"_s), u"yy-MM-dd"_s);
 }
 
 } // namespace
