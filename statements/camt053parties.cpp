@@ -62,12 +62,15 @@ bool Camt053OtherIdentificationDeserializer::didEndElement(QStringView name, QSt
 {
     if (m_depthCounter >= 1 && !m_hasIdentification && name == u"Id") {
         m_element = text.toString();
+        chargeText(text.size());
         m_hasIdentification = true;
         return false;
     }
     const bool finished = didEndLeafElement(name, text);
-    if (finished && !m_hasIdentification)
+    if (finished && !m_hasIdentification) {
         m_element = text.toString();
+        chargeText(text.size());
+    }
     return finished;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QXmlStreamAttributes>
+#include "xmlvaluebudget.h"
+
 #include <QtGlobal>
 #include <QString>
 #include <QStringView>
+#include <QAnyStringView>
+#include <QUtf8StringView>
 
 #include <concepts>
 #include <cstdint>
@@ -14,28 +17,33 @@
 namespace tarnwick {
 
 /// The attributes of one element start: values by attribute name exactly as written.
+///
+/// A view of the parser's own name and value pairs (UTF-8), valid while the start is handled.
 class XMLAttributes {
 public:
     XMLAttributes() = default;
-    explicit XMLAttributes(QXmlStreamAttributes attributes)
-        : m_attributes(std::move(attributes))
+    /// `pairs` alternates names and values and ends with a null pointer.
+    explicit XMLAttributes(const char *const *pairs)
+        : m_pairs(pairs)
     {}
 
-    bool isEmpty() const { return m_attributes.isEmpty(); }
+    bool isEmpty() const { return !m_pairs || !m_pairs[0]; }
     /// The value of the attribute of that name (prefix included), or none.
     std::optional<QString> value(QStringView name) const
     {
-        for (const QXmlStreamAttribute &attribute : m_attributes) {
-            if (attribute.qualifiedName() == name)
-                return attribute.value().toString();
+        if (!m_pairs)
+            return std::nullopt;
+        for (const char *const *pair = m_pairs; pair[0]; pair += 2) {
+            if (QAnyStringView::compare(QUtf8StringView(pair[0]), name) == 0)
+                return QString::fromUtf8(pair[1]);
         }
         return std::nullopt;
     }
 
 private:
-    // Kept as the stream reader gives them: most elements have none, and a map would cost an
-    // allocation for every element that has some.
-    QXmlStreamAttributes m_attributes;
+    // Most elements have no attributes, and only one attribute is ever read: converting them
+    // all for every start would cost more than the rest of the event.
+    const char *const *m_pairs = nullptr;
 };
 
 namespace detail {
@@ -78,13 +86,24 @@ public:
     /// Sets up `mayTake`; a parent calls it once for each child before its first event.
     virtual void prepareEventFilter() {}
 
+    /// The budget that the reader charges for what it keeps; parents hand theirs to children.
+    void setBudget(XMLValueBudget *budget) { m_budget = budget; }
+
 protected:
     XMLPartDeserializerMethods() = default;
     XMLPartDeserializerMethods(const XMLPartDeserializerMethods &) = delete;
     XMLPartDeserializerMethods &operator=(const XMLPartDeserializerMethods &) = delete;
 
+    /// Accounts for `characters` UTF-16 code units that the reader keeps.
+    void chargeText(qsizetype characters)
+    {
+        if (m_budget)
+            m_budget->charge(qint64(characters) * qint64(sizeof(char16_t)));
+    }
+
     QStringView m_filterKey;
     const std::int64_t *m_filterDepth = nullptr;
+    XMLValueBudget *m_budget = nullptr;
 };
 
 /// A part reader that yields a value of type `E` once its element has been read.
@@ -212,8 +231,10 @@ private:
             return;
         XMLBasePartDeserializer::prepareEventFilter();
         m_boundChildren = childDeserializers();
-        for (XMLPartDeserializerMethods *child : m_boundChildren)
+        for (XMLPartDeserializerMethods *child : m_boundChildren) {
             child->prepareEventFilter();
+            child->setBudget(this->m_budget);
+        }
         m_bound = true;
     }
 
