@@ -92,10 +92,14 @@ Camt053ProprietaryDeserializer::Camt053ProprietaryDeserializer()
 {}
 
 Camt053RelatedPartiesDeserializer::Camt053RelatedPartiesDeserializer()
-    : m_debtor(u"Dbtr"_s)
+    : m_initiatingParty(u"InitgPty"_s)
+    , m_debtor(u"Dbtr"_s)
+    , m_debtorAccount(u"DbtrAcct"_s)
     , m_ultimateDebtor(u"UltmtDbtr"_s)
     , m_creditor(u"Cdtr"_s)
+    , m_creditorAccount(u"CdtrAcct"_s)
     , m_ultimateCreditor(u"UltmtCdtr"_s)
+    , m_proprietary(u"Prtry"_s)
 {}
 
 Camt053RelatedParties Camt053RelatedPartiesDeserializer::makeElement() const

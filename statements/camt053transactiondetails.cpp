@@ -59,8 +59,18 @@ Camt053References Camt053ReferencesDeserializer::makeElement() const
 }
 
 Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
-    : m_relatedPrice(u"RltdPric"_s)
+    : m_amountDetails(u"AmtDtls"_s)
+    , m_bankTransactionCode(u"BkTxCd"_s)
+    , m_charges(u"Chrgs"_s)
+    , m_relatedParties(u"RltdPties"_s)
+    , m_relatedAgents(u"RltdAgts"_s)
+    , m_purpose(u"Purp"_s)
+    , m_remittanceInfo(u"RmtInf"_s)
+    , m_relatedDates(u"RltdDts"_s)
+    , m_relatedPrice(u"RltdPric"_s)
+    , m_returnInfo(u"RtrInf"_s)
     , m_addInfo(u"AddtlTxInf"_s)
+    , m_references(u"Refs"_s)
 {
     m_amount.prepareEventFilter();
     m_creditDebitIndicator.prepareEventFilter();

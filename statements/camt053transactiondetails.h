@@ -243,18 +243,18 @@ private:
     std::int64_t m_innerDepth = 0;
     Camt053AmountDeserializer m_amount;
     Camt053CreditDebitType m_creditDebitIndicator;
-    Camt053AmountDetailsDeserializer m_amountDetails;
-    Camt053BankTransactionCodeDeserializer m_bankTransactionCode;
-    Camt053ChargesDeserializer m_charges;
-    Camt053RelatedPartiesDeserializer m_relatedParties;
-    Camt053RelatedAgentsDeserializer m_relatedAgents;
-    Camt053PurposeDeserializer m_purpose;
-    Camt053RemittanceInformationDeserializer m_remittanceInfo;
-    Camt053RelatedDatesDeserializer m_relatedDates;
+    XMLLazyDeserializer<Camt053AmountDetailsDeserializer> m_amountDetails;
+    XMLLazyDeserializer<Camt053BankTransactionCodeDeserializer> m_bankTransactionCode;
+    XMLLazyDeserializer<Camt053ChargesDeserializer> m_charges;
+    XMLLazyDeserializer<Camt053RelatedPartiesDeserializer> m_relatedParties;
+    XMLLazyDeserializer<Camt053RelatedAgentsDeserializer> m_relatedAgents;
+    XMLLazyDeserializer<Camt053PurposeDeserializer> m_purpose;
+    XMLLazyDeserializer<Camt053RemittanceInformationDeserializer> m_remittanceInfo;
+    XMLLazyDeserializer<Camt053RelatedDatesDeserializer> m_relatedDates;
     XMLStringDeserializer m_relatedPrice;
-    Camt053ReturnInfoDeserializer m_returnInfo;
+    XMLLazyDeserializer<Camt053ReturnInfoDeserializer> m_returnInfo;
     XMLStringDeserializer m_addInfo;
-    Camt053ReferencesDeserializer m_references;
+    XMLLazyDeserializer<Camt053ReferencesDeserializer> m_references;
     // The amount and the mark are not among the children: only direct ones reach them.
     std::array<XMLPartDeserializerMethods *, 12> m_children{
         &m_amountDetails,  &m_bankTransactionCode,

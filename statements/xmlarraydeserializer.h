@@ -71,9 +71,13 @@ public:
             if (this->m_budget)
                 this->m_budget->rewind(m_mark);
         } else {
+            // Charged by capacity: a growing list holds room for more values than it has.
+            const qsizetype capacity = m_elements.capacity();
             m_elements.append(std::move(element));
-            if (this->m_budget)
-                this->m_budget->charge(qint64(sizeof(ItemElement)));
+            if (this->m_budget) {
+                this->m_budget->charge(qint64(m_elements.capacity() - capacity) *
+                                       qint64(sizeof(ItemElement)));
+            }
         }
         return true;
     }

@@ -50,10 +50,14 @@ public:
 
     void foundWhitespace(QStringView characters) override
     {
-        // White space ahead of any text would be trimmed away at the end anyway; most of a
-        // statement's character data is the indentation between its tags.
-        if (!m_foundCharacters.empty())
+        if (takesWhitespace())
             foundCharacters(characters);
+    }
+
+    bool takesWhitespace() const override
+    {
+        // White space ahead of any text would be trimmed away at the end anyway.
+        return !m_foundCharacters.empty();
     }
 
     void didEndElement(QStringView name) override

@@ -11,8 +11,10 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 namespace tarnwick {
 
@@ -88,6 +90,8 @@ public:
 
     /// The budget that the reader charges for what it keeps; parents hand theirs to children.
     void setBudget(XMLValueBudget *budget) { m_budget = budget; }
+    /// The depth count that `mayTake` looks at, or none when the reader takes every event.
+    const std::int64_t *filterDepth() const { return m_filterDepth; }
 
 protected:
     XMLPartDeserializerMethods() = default;
@@ -240,6 +244,67 @@ private:
 
     std::span<XMLPartDeserializerMethods *const> m_boundChildren;
     bool m_bound = false;
+};
+
+/// A child reader that is made only when its element first appears.
+///
+/// Most elements a reader knows are absent from a given transaction, and a reader with its
+/// whole subtree costs far more to make than to skip; the reader made later behaves exactly as
+/// one made up front would, since until its element appears that one does nothing either.
+template<typename T>
+class XMLLazyDeserializer final : public XMLPartDeserializer<typename T::Element> {
+public:
+    using Element = typename T::Element;
+
+    /// `key` is the element name of `T`; a `T` made from a name is made with this one.
+    explicit XMLLazyDeserializer(QString key)
+        : m_key(std::move(key))
+    {}
+
+    /// The reader once its element appeared, or none.
+    const T *reader() const { return m_reader.get(); }
+
+    Element makeElement() const override { return m_reader ? m_reader->makeElement() : Element{}; }
+
+    bool didStartElement(QStringView name, const XMLAttributes &attributes) override
+    {
+        if (!m_reader && !make(name))
+            return false;
+        return m_reader->didStartElement(name, attributes);
+    }
+
+    bool didEndElement(QStringView name, QStringView text) override
+    {
+        if (!m_reader && !make(name))
+            return false;
+        return m_reader->didEndElement(name, text);
+    }
+
+    void prepareEventFilter() override
+    {
+        this->m_filterKey = m_key;
+        this->m_filterDepth = m_reader ? m_reader->filterDepth() : &s_notBegun;
+    }
+
+private:
+    bool make(QStringView name)
+    {
+        if (!detail::sameXMLName(name, m_key))
+            return false;
+        if constexpr (std::is_constructible_v<T, QString>)
+            m_reader = std::make_unique<T>(m_key);
+        else
+            m_reader = std::make_unique<T>();
+        m_reader->prepareEventFilter();
+        m_reader->setBudget(this->m_budget);
+        prepareEventFilter();
+        return true;
+    }
+
+    static constexpr std::int64_t s_notBegun = 0;
+
+    QString m_key;
+    std::unique_ptr<T> m_reader;
 };
 
 /// Reads the text of one element.

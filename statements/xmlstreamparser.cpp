@@ -112,11 +112,13 @@ void XMLCALL characterData(void *data, const XML_Char *text, int length)
     ++state.events;
     if (state.inCDATA)
         return;
-    const QStringView characters = widened(text, length, state.characters, state.wide);
-    if (isWhitespace(text, length))
-        state.delegate.foundWhitespace(characters);
-    else
-        state.delegate.foundCharacters(characters);
+    if (isWhitespace(text, length)) {
+        // Most character data of a statement is the indentation between its tags.
+        if (state.delegate.takesWhitespace())
+            state.delegate.foundWhitespace(widened(text, length, state.characters, state.wide));
+    } else {
+        state.delegate.foundCharacters(widened(text, length, state.characters, state.wide));
+    }
     checkDelegate(state);
 }
 

@@ -23,6 +23,8 @@ public:
     virtual void foundCharacters(QStringView characters) = 0;
     /// Character data that is white space only; by default the same as any other.
     virtual void foundWhitespace(QStringView characters) { foundCharacters(characters); }
+    /// Whether white space would be kept now; when not, it is not even converted.
+    virtual bool takesWhitespace() const { return true; }
     virtual void didEndElement(QStringView name) = 0;
 
     /// Why the delegate asked the parse to stop, or none; the parser stops after the event.

@@ -402,6 +402,87 @@ TEST(Camt053Reader, ReadsStraightFromTheDevice)
     EXPECT_EQ(device.handedOut(), total);
 }
 
+/// A line of /proc/self/status in kibibytes, or -1.
+long statusKiB(const char *key)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    while (!status.atEnd()) {
+        const QByteArray line = status.readLine();
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+/// How far the resident size of the process rose above where it stood when `run` began, in MB.
+template<typename Run>
+double peakGrowthMB(Run run)
+{
+    // Lowers the peak to the current size, so that the next peak is the run's own.
+    QFile clearRefs(u"/proc/self/clear_refs"_s);
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
+        return -1;
+    clearRefs.close();
+    const long before = statusKiB("VmRSS:");
+    run();
+    return double(statusKiB("VmHWM:") - before) / 1024;
+}
+
+TEST(Camt053Reader, StreamsInBoundedMemoryHoweverEntriesAreShaped)
+{
+    const QByteArray head = "<Document><BkToCstmrStmt><Stmt><Acct><Id><IBAN>CH1</IBAN></Id></Acct>";
+    const QByteArray tail = "</Stmt></BkToCstmrStmt></Document>";
+    const QByteArray longText(XMLDeserializer<>::maximumTextLength, 'x');
+    const struct {
+        const char *name;
+        QByteArray xml;
+        std::optional<Code> error;
+    } cases[] = {
+        {"an internal entity used 200,000 times",
+         "<!DOCTYPE Document [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>" + head +
+             "<Ntry><NtryRef>" + QByteArray("&a;").repeated(200'000) + "</NtryRef></Ntry>" + tail,
+         Code::documentTypeDeclaration},
+        {"100,000 empty entry details in one entry",
+         head + "<Ntry>" + QByteArray("<NtryDtls/>").repeated(100'000) + "</Ntry>" + tail,
+         Code::limitExceeded},
+        {"100,000 entries with empty entry details",
+         head +
+             QByteArray("<Ntry><NtryDtls/><NtryDtls><TxDtls/></NtryDtls></Ntry>")
+                 .repeated(100'000) +
+             tail,
+         std::nullopt},
+        {"a million balances", head + QByteArray("<Bal/>").repeated(1'000'000) + tail,
+         Code::limitExceeded},
+        {"long texts in one transaction",
+         head + "<Ntry><NtryDtls><TxDtls><RmtInf>" +
+             ("<Ustrd>" + longText + "</Ustrd>").repeated(20) +
+             "</RmtInf></TxDtls></NtryDtls></Ntry>" + tail,
+         Code::limitExceeded},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer buffer;
+        buffer.setData(c.xml);
+        qsizetype entries = 0;
+        Camt053Reader::Result result;
+        const double growth = peakGrowthMB([&] {
+            result = Camt053Reader::read(
+                buffer, [&entries](qsizetype, const Camt053Entity &) { ++entries; });
+        });
+        if (growth < 0)
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        EXPECT_LE(growth, 16.0);
+        ASSERT_EQ(result.error.has_value(), c.error.has_value())
+            << (result.error ? result.error->message.toStdString() : std::string());
+        if (c.error)
+            EXPECT_EQ(result.error->code, *c.error);
+        else
+            EXPECT_EQ(entries, 100'000);
+    }
+}
+
 TEST(Camt053Reader, ReadsTheSwissSample)
 {
     SKIP_WITHOUT_SAMPLES();
