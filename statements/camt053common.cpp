@@ -44,6 +44,8 @@ bool Camt053AmountDeserializer::didStartElement(QStringView name, const XMLAttri
     detail::XMLDepth::increment(m_depthCounter);
     if (m_depthCounter == 1) {
         m_currency = attributes.value(u"Ccy");
+        if (m_currency)
+            chargeText(m_currency->size());
     }
     return true;
 }
@@ -55,6 +57,7 @@ bool Camt053AmountDeserializer::didEndElement(QStringView name, QStringView text
     if (m_depthCounter == 1) {
         m_depthCounter = finishedMark;
         m_numberString = text.toString();
+        chargeText(text.size());
         return true;
     }
     detail::XMLDepth::decrement(m_depthCounter);
@@ -84,8 +87,10 @@ bool Camt053CreditDebitType::didStartElement(QStringView name, const XMLAttribut
 bool Camt053CreditDebitType::didEndElement(QStringView name, QStringView text)
 {
     const bool finished = m_string.didEndLeafElement(name, text);
-    if (finished)
+    if (finished) {
         m_string.setElement(text.toString());
+        chargeText(text.size());
+    }
     return finished;
 }
 

@@ -22,22 +22,36 @@ Camt053AddInfoIndicatorDeserializer::Camt053AddInfoIndicatorDeserializer()
     , m_messageID(u"MsgId"_s)
 {}
 
+Camt053EntryDetails Camt053EntryDetailsDeserializer::makeElement() const
+{
+    const QList<Camt053TransactionDetails> &transactions = m_transactions.elements();
+    return {m_batch.makeElement(),
+            transactions.isEmpty() ? Camt053TransactionDetails() : transactions.first(),
+            transactions};
+}
+
 Camt053EntityDeserializer::Camt053EntityDeserializer()
     : m_reference(u"NtryRef"_s)
     , m_bookingDate(u"BookgDt"_s)
     , m_valueDate(u"ValDt"_s)
     , m_accountServiceReference(u"AcctSvcrRef"_s)
+    , m_reversalIndicator(u"RvslInd"_s)
+    , m_addInfo(u"AddtlNtryInf"_s)
 {}
 
 Camt053Entity Camt053EntityDeserializer::makeElement() const
 {
+    const QString &reversal = m_reversalIndicator.element();
     return {m_reference.element(),
             m_amount.makeElement(),
             m_bookingDate.makeElement(),
             m_valueDate.makeElement(),
             m_accountServiceReference.element(),
             m_addInfoIndicator.makeElement(),
-            m_details.makeElement()};
+            m_details.makeElement(),
+            m_creditDebitIndicator.makeElement(),
+            reversal == u"true" || reversal == u"1",
+            m_addInfo.element()};
 }
 
 } // namespace tarnwick

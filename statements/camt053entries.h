@@ -46,10 +46,13 @@ private:
                                                            &m_creditDebitIndicator};
 };
 
-/// The details of an entry: its batch and its first transaction.
+/// The details of an entry: its batch and its transactions.
 struct Camt053EntryDetails {
     Camt053BatchDetails batch;
+    /// The first of `transactions`, or an empty one.
     Camt053TransactionDetails transactionDetails;
+    /// Every transaction ("TxDtls"), in document order.
+    QList<Camt053TransactionDetails> transactions;
 
     friend bool operator==(const Camt053EntryDetails &, const Camt053EntryDetails &) = default;
 };
@@ -63,15 +66,12 @@ public:
     {
         return m_children;
     }
-    Camt053EntryDetails makeElement() const override
-    {
-        return {m_batch.makeElement(), m_transactionDetails.makeElement()};
-    }
+    Camt053EntryDetails makeElement() const override;
 
 private:
     Camt053BatchDetailsDeserializer m_batch;
-    Camt053TransactionDetailsDeserializer m_transactionDetails;
-    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_batch, &m_transactionDetails};
+    XMLArrayDeserializer<Camt053TransactionDetailsDeserializer> m_transactions;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_batch, &m_transactions};
 };
 
 struct Camt053AddInfoIndicator {
@@ -112,6 +112,12 @@ struct Camt053Entity {
     QString accountServiceReference;
     Camt053AddInfoIndicator addInfoIndicator;
     QList<Camt053EntryDetails> details;
+    /// Whether the entry credits or debits the account; `amount` itself carries no sign.
+    std::optional<CreditDebitType> creditDebitIndicator;
+    /// True when the entry reverses an earlier one ("RvslInd" "true" or "1").
+    bool reversalIndicator = false;
+    /// The entry's additional information ("AddtlNtryInf").
+    QString addInfo;
 
     friend bool operator==(const Camt053Entity &, const Camt053Entity &) = default;
 };
@@ -135,9 +141,19 @@ private:
     XMLStringDeserializer m_accountServiceReference;
     Camt053AddInfoIndicatorDeserializer m_addInfoIndicator;
     XMLArrayDeserializer<Camt053EntryDetailsDeserializer> m_details;
-    std::array<XMLPartDeserializerMethods *, 7> m_children{
-        &m_reference,        &m_amount, &m_bookingDate, &m_valueDate, &m_accountServiceReference,
-        &m_addInfoIndicator, &m_details};
+    Camt053CreditDebitType m_creditDebitIndicator;
+    XMLStringDeserializer m_reversalIndicator;
+    XMLStringDeserializer m_addInfo;
+    std::array<XMLPartDeserializerMethods *, 10> m_children{&m_reference,
+                                                            &m_amount,
+                                                            &m_bookingDate,
+                                                            &m_valueDate,
+                                                            &m_accountServiceReference,
+                                                            &m_addInfoIndicator,
+                                                            &m_details,
+                                                            &m_creditDebitIndicator,
+                                                            &m_reversalIndicator,
+                                                            &m_addInfo};
 };
 
 } // namespace tarnwick

@@ -62,12 +62,15 @@ bool Camt053OtherIdentificationDeserializer::didEndElement(QStringView name, QSt
 {
     if (m_depthCounter >= 1 && !m_hasIdentification && name == u"Id") {
         m_element = text.toString();
+        chargeText(text.size());
         m_hasIdentification = true;
         return false;
     }
     const bool finished = didEndLeafElement(name, text);
-    if (finished && !m_hasIdentification)
+    if (finished && !m_hasIdentification) {
         m_element = text.toString();
+        chargeText(text.size());
+    }
     return finished;
 }
 
@@ -89,10 +92,14 @@ Camt053ProprietaryDeserializer::Camt053ProprietaryDeserializer()
 {}
 
 Camt053RelatedPartiesDeserializer::Camt053RelatedPartiesDeserializer()
-    : m_debtor(u"Dbtr"_s)
+    : m_initiatingParty(u"InitgPty"_s)
+    , m_debtor(u"Dbtr"_s)
+    , m_debtorAccount(u"DbtrAcct"_s)
     , m_ultimateDebtor(u"UltmtDbtr"_s)
     , m_creditor(u"Cdtr"_s)
+    , m_creditorAccount(u"CdtrAcct"_s)
     , m_ultimateCreditor(u"UltmtCdtr"_s)
+    , m_proprietary(u"Prtry"_s)
 {}
 
 Camt053RelatedParties Camt053RelatedPartiesDeserializer::makeElement() const

@@ -99,7 +99,7 @@ public:
 private:
     QString m_key;
     XMLStringDeserializer m_name;
-    Camt053PostalAddressDeserializer m_address;
+    XMLLazyDeserializer<Camt053PostalAddressDeserializer> m_address;
     XMLStringDeserializer m_id;
     XMLStringDeserializer m_countryOfResidence;
     XMLStringDeserializer m_contactDetails;
@@ -290,14 +290,14 @@ public:
     Camt053RelatedParties makeElement() const override;
 
 private:
-    Camt053InitiatingPartyDeserializer m_initiatingParty;
-    Camt053PartyDeserializer m_debtor;
-    Camt053DebtorAccountDeserializer m_debtorAccount;
-    Camt053PartyDeserializer m_ultimateDebtor;
-    Camt053PartyDeserializer m_creditor;
-    Camt053CreditorAccountDeserializer m_creditorAccount;
-    Camt053PartyDeserializer m_ultimateCreditor;
-    Camt053ProprietaryDeserializer m_proprietary;
+    XMLLazyDeserializer<Camt053InitiatingPartyDeserializer> m_initiatingParty;
+    XMLLazyDeserializer<Camt053PartyDeserializer> m_debtor;
+    XMLLazyDeserializer<Camt053DebtorAccountDeserializer> m_debtorAccount;
+    XMLLazyDeserializer<Camt053PartyDeserializer> m_ultimateDebtor;
+    XMLLazyDeserializer<Camt053PartyDeserializer> m_creditor;
+    XMLLazyDeserializer<Camt053CreditorAccountDeserializer> m_creditorAccount;
+    XMLLazyDeserializer<Camt053PartyDeserializer> m_ultimateCreditor;
+    XMLLazyDeserializer<Camt053ProprietaryDeserializer> m_proprietary;
     std::array<XMLPartDeserializerMethods *, 8> m_children{
         &m_initiatingParty, &m_debtor,          &m_debtorAccount,    &m_ultimateDebtor,
         &m_creditor,        &m_creditorAccount, &m_ultimateCreditor, &m_proprietary};
@@ -413,9 +413,9 @@ public:
     }
 
 private:
-    Camt053PartyAgentDeserializer m_debtorAgent;
-    Camt053PartyAgentDeserializer m_creditorAgent;
-    Camt053PartyAgentDeserializer m_intermediaryAgent;
+    XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_debtorAgent;
+    XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_creditorAgent;
+    XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_intermediaryAgent;
     std::array<XMLPartDeserializerMethods *, 3> m_children{&m_debtorAgent, &m_creditorAgent,
                                                            &m_intermediaryAgent};
 };

@@ -2,6 +2,7 @@
 
 #include "xmldeserializer.h"
 #include "xmlstreamparser.h"
+#include "xmlvaluebudget.h"
 
 #include <QIODevice>
 
@@ -26,6 +27,38 @@ std::optional<Camt053Reader::Error> openForReading(QIODevice &device)
     return std::nullopt;
 }
 
+Camt053Reader::Error describe(const XMLStreamParser::Error &fault, const XMLValueBudget &budget,
+                              bool streaming)
+{
+    using Code = Camt053Reader::Error::Code;
+    switch (fault.kind) {
+    case XMLStreamParser::Error::Kind::malformed:
+        break;
+    case XMLStreamParser::Error::Kind::documentType:
+        return {Code::documentTypeDeclaration, fault.line, fault.column,
+                u"The statement has a document type declaration (DOCTYPE) at line %1; bank "
+                "statements have none, and it was not read."_s.arg(fault.line)};
+    case XMLStreamParser::Error::Kind::limitExceeded:
+        if (budget.isExceeded()) {
+            const QString what =
+                streaming ? u"its statement headers and one entry"_s : u"the whole statement"_s;
+            return {Code::limitExceeded, fault.line, fault.column,
+                    u"The statement is too large to read: at line %1, %2 take more than %3 MB."_s
+                        .arg(fault.line)
+                        .arg(what)
+                        .arg(budget.limit() >> 20)};
+        }
+        return {Code::limitExceeded, fault.line, fault.column,
+                u"The statement cannot be read at line %1, column %2: %3"_s.arg(fault.line)
+                    .arg(fault.column)
+                    .arg(fault.message)};
+    }
+    return {Code::malformedXML, fault.line, fault.column,
+            u"The statement is not well-formed XML at line %1, column %2: %3"_s.arg(fault.line)
+                .arg(fault.column)
+                .arg(fault.message)};
+}
+
 } // namespace
 
 Camt053Reader::Result Camt053Reader::read(QIODevice &device)
@@ -41,20 +74,18 @@ Camt053Reader::Result Camt053Reader::read(QIODevice &device, const EntryHandler 
         return result;
     }
 
+    XMLValueBudget budget(handler ? streamingReadLimit : wholeReadLimit);
     Camt053BankToCustomerStatementDeserializer top;
+    top.setBudget(&budget);
     if (handler)
         top.setEntityHandler(handler);
     XMLDeserializer<Camt053BankToCustomerStatementDeserializer> sink({&top});
+    sink.setBudget(&budget);
     const auto parsed = XMLStreamParser::parse(device, sink);
     result.statement = top.makeElement();
 
     if (!parsed) {
-        const XMLStreamParser::Error &fault = parsed.error();
-        result.error = Error{
-            Error::Code::malformedXML, fault.line, fault.column,
-            u"The statement is not well-formed XML at line %1, column %2: %3"_s.arg(fault.line)
-                .arg(fault.column)
-                .arg(fault.message)};
+        result.error = describe(parsed.error(), budget, bool(handler));
     } else if (top.depthCounter() == 0) {
         const QString found =
             parsed->isEmpty() ? u"no element"_s : u"the element \"%1\""_s.arg(*parsed);

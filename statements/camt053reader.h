@@ -16,7 +16,9 @@ namespace tarnwick {
 ///
 /// The reader is lenient: elements it does not know, and texts it cannot convert, are passed
 /// over and the rest still reads. A document that is not well-formed keeps what was read up to
-/// the fault and says where the fault is.
+/// the fault and says where the fault is. It is not lenient with what would make a small file
+/// cost much memory: a document type declaration, a text over a megabyte, or more kept values
+/// than the read allows end the read with an error, keeping what was read before.
 class Camt053Reader final {
 public:
     struct Error {
@@ -27,6 +29,10 @@ public:
             malformedXML,
             /// Well-formed, but holds no statement message ("BkToCstmrStmt").
             noStatementMessage,
+            /// The document has a document type declaration; none was expanded.
+            documentTypeDeclaration,
+            /// A text, the nesting, one piece of markup or the values kept passed their limit.
+            limitExceeded,
         };
 
         Code code = Code::unreadable;
@@ -44,6 +50,12 @@ public:
 
     /// Takes each entry, with the index of its statement, as soon as its end tag is read.
     using EntryHandler = std::function<void(qsizetype statementIndex, Camt053Entity entity)>;
+
+    /// What the values of a whole read may take, by the readers' own account.
+    static constexpr qint64 wholeReadLimit = qint64(1) << 30;
+    /// What the values of a read that hands entries over may take: the statements with their
+    /// accounts and balances, and the one entry being read.
+    static constexpr qint64 streamingReadLimit = qint64(8) << 20;
 
     /// Reads the whole statement message into memory.
     static Result read(QIODevice &device);

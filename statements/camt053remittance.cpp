@@ -19,7 +19,9 @@ Camt053CreditorReferenceInfoDeserializer::Camt053CreditorReferenceInfoDeserializ
 {}
 
 Camt053StructuredDeserializer::Camt053StructuredDeserializer()
-    : m_amount(u"RfrdDocAmt"_s)
+    : m_docInfo(u"RfrdDocInf"_s)
+    , m_amount(u"RfrdDocAmt"_s)
+    , m_creditor(u"CdtrRefInf"_s)
     , m_invoicer(u"Invcr"_s)
     , m_invoicee(u"Invcee"_s)
     , m_addInfo(u"AddtlRmtInf"_s)

@@ -103,11 +103,11 @@ public:
     Camt053Structured makeElement() const override;
 
 private:
-    Camt053RefDocInfoDeserializer m_docInfo;
+    XMLLazyDeserializer<Camt053RefDocInfoDeserializer> m_docInfo;
     XMLStringDeserializer m_amount;
-    Camt053CreditorReferenceInfoDeserializer m_creditor;
-    Camt053InvoiceInfoDeserializer m_invoicer;
-    Camt053InvoiceInfoDeserializer m_invoicee;
+    XMLLazyDeserializer<Camt053CreditorReferenceInfoDeserializer> m_creditor;
+    XMLLazyDeserializer<Camt053InvoiceInfoDeserializer> m_invoicer;
+    XMLLazyDeserializer<Camt053InvoiceInfoDeserializer> m_invoicee;
     XMLStringDeserializer m_addInfo;
     std::array<XMLPartDeserializerMethods *, 6> m_children{&m_docInfo,  &m_amount,   &m_creditor,
                                                            &m_invoicer, &m_invoicee, &m_addInfo};

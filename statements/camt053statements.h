@@ -16,10 +16,12 @@
 
 namespace tarnwick {
 
-/// A balance of a statement; its `type` is the credit or debit mark.
+/// A balance of a statement; its `type` is the credit or debit mark, `typeCode` says which
+/// balance it is ("OPBD" opening booked, "CLBD" closing booked, "CLAV" closing available, …).
 struct Camt053Balance {
     Camt053Amount amount;
     std::optional<CreditDebitType> type;
+    Camt053CodeOrProprietary typeCode;
 
     friend bool operator==(const Camt053Balance &, const Camt053Balance &) = default;
 };
@@ -35,13 +37,14 @@ public:
     }
     Camt053Balance makeElement() const override
     {
-        return {m_amount.makeElement(), m_type.makeElement()};
+        return {m_amount.makeElement(), m_type.makeElement(), m_typeCode.makeElement().code};
     }
 
 private:
     Camt053AmountDeserializer m_amount;
     Camt053CreditDebitType m_type;
-    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_amount, &m_type};
+    Camt053TypeDeserializer m_typeCode;
+    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_amount, &m_type, &m_typeCode};
 };
 
 struct Camt053Owner {

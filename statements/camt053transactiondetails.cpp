@@ -22,18 +22,110 @@ Camt053OriginatorDeserializer::Camt053OriginatorDeserializer()
     : m_address(u"PstlAdr"_s)
 {}
 
+Camt053ReasonDeserializer::Camt053ReasonDeserializer()
+    : m_directCode(u"Cd"_s)
+    , m_directProprietary(u"Prtry"_s)
+{}
+
+Camt053Reason Camt053ReasonDeserializer::makeElement() const
+{
+    Camt053CodeOrProprietary code = m_code.makeElement();
+    if (code.code.isEmpty() && code.proprietary.isEmpty())
+        code = {m_directCode.element(), m_directProprietary.element()};
+    return {code};
+}
+
 Camt053ReturnInfoDeserializer::Camt053ReturnInfoDeserializer()
     : m_originalBankTransactionCode(u"OrgnlBkTxCd"_s)
 {}
 
-Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
-    : m_relatedPrice(u"RltdPric"_s)
-    , m_addInfo(u"AddtlTxInf"_s)
+Camt053ReferencesDeserializer::Camt053ReferencesDeserializer()
+    : m_messageID(u"MsgId"_s)
+    , m_accountServiceReference(u"AcctSvcrRef"_s)
+    , m_paymentInformationID(u"PmtInfId"_s)
+    , m_instructionID(u"InstrId"_s)
+    , m_endToEndID(u"EndToEndId"_s)
+    , m_transactionID(u"TxId"_s)
 {}
+
+Camt053References Camt053ReferencesDeserializer::makeElement() const
+{
+    return {m_messageID.element(),
+            m_accountServiceReference.element(),
+            m_paymentInformationID.element(),
+            m_instructionID.element(),
+            m_endToEndID.element(),
+            m_transactionID.element()};
+}
+
+Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
+    : m_amountDetails(u"AmtDtls"_s)
+    , m_bankTransactionCode(u"BkTxCd"_s)
+    , m_charges(u"Chrgs"_s)
+    , m_relatedParties(u"RltdPties"_s)
+    , m_relatedAgents(u"RltdAgts"_s)
+    , m_purpose(u"Purp"_s)
+    , m_remittanceInfo(u"RmtInf"_s)
+    , m_relatedDates(u"RltdDts"_s)
+    , m_relatedPrice(u"RltdPric"_s)
+    , m_returnInfo(u"RtrInf"_s)
+    , m_addInfo(u"AddtlTxInf"_s)
+    , m_references(u"Refs"_s)
+{
+    m_amount.prepareEventFilter();
+    m_creditDebitIndicator.prepareEventFilter();
+}
+
+bool Camt053TransactionDetailsDeserializer::didStartElement(QStringView name,
+                                                            const XMLAttributes &attributes)
+{
+    if (detail::sameXMLName(name, elementKey()))
+        return XMLBasePartDeserializer::didStartElement(name, attributes);
+    if (m_depthCounter < 1)
+        return false;
+    XMLBasePartDeserializer::didStartElement(name, attributes);
+    if (m_depthCounter == 1 && m_innerDepth == 0) {
+        if (detail::sameXMLName(name, m_amount.elementKey())) {
+            m_amount.setBudget(m_budget);
+            m_amount.didStartElement(name, attributes);
+        } else if (detail::sameXMLName(name, m_creditDebitIndicator.elementKey())) {
+            m_creditDebitIndicator.setBudget(m_budget);
+            m_creditDebitIndicator.didStartElement(name, attributes);
+        }
+    }
+    ++m_innerDepth;
+    return false;
+}
+
+bool Camt053TransactionDetailsDeserializer::didEndElement(QStringView name, QStringView text)
+{
+    if (detail::sameXMLName(name, elementKey()))
+        return XMLBasePartDeserializer::didEndElement(name, text);
+    if (m_depthCounter < 1)
+        return false;
+    XMLBasePartDeserializer::didEndElement(name, text);
+    if (m_innerDepth > 0)
+        --m_innerDepth;
+    if (m_depthCounter == 1 && m_innerDepth == 0) {
+        if (detail::sameXMLName(name, m_amount.elementKey()))
+            m_amount.didEndElement(name, text);
+        else if (detail::sameXMLName(name, m_creditDebitIndicator.elementKey()))
+            m_creditDebitIndicator.didEndElement(name, text);
+    }
+    return false;
+}
 
 Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() const
 {
-    return {m_amount.makeElement(),
+    Camt053Amount amount = m_amount.makeElement();
+    if (!m_amount.numberString()) {
+        const Camt053AmountDetails details = m_amountDetails.makeElement();
+        if (!details.transactionAmount.amount.numberString.isEmpty())
+            amount = details.transactionAmount.amount;
+        else
+            amount = details.instructedAmouont.amount;
+    }
+    return {amount,
             m_creditDebitIndicator.makeElement(),
             m_amountDetails.makeElement(),
             m_bankTransactionCode.makeElement(),
@@ -45,7 +137,8 @@ Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() c
             m_relatedDates.makeElement(),
             m_relatedPrice.element(),
             m_returnInfo.makeElement(),
-            m_addInfo.element()};
+            m_addInfo.element(),
+            m_references.makeElement()};
 }
 
 } // namespace tarnwick

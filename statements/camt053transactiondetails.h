@@ -76,27 +76,32 @@ private:
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_acceptanceDateTime, &m_interbankDate};
 };
 
-/// The reason of a return, read through its "CdOrPrtry".
+/// The reason of a return.
 struct Camt053Reason {
     Camt053CodeOrProprietary code;
 
     friend bool operator==(const Camt053Reason &, const Camt053Reason &) = default;
 };
 
+/// Reads "Rsn": its code or proprietary text stand directly in it, as the ISO schemas have them,
+/// or inside a "CdOrPrtry", which some banks write; the latter wins when both are there.
 class Camt053ReasonDeserializer final : public XMLBasePartDeserializer<Camt053Reason> {
 public:
-    Camt053ReasonDeserializer() = default;
+    Camt053ReasonDeserializer();
 
     QStringView elementKey() const override { return u"Rsn"; }
     std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
     {
         return m_children;
     }
-    Camt053Reason makeElement() const override { return {m_code.makeElement()}; }
+    Camt053Reason makeElement() const override;
 
 private:
     Camt053CodeOrProprietaryDeserializer m_code;
-    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_code};
+    XMLStringDeserializer m_directCode;
+    XMLStringDeserializer m_directProprietary;
+    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_code, &m_directCode,
+                                                           &m_directProprietary};
 };
 
 /// The originator of a return: only its postal address is kept.
@@ -155,6 +160,44 @@ private:
                                                            &m_reason, &m_originator, &m_addInfo};
 };
 
+/// The references of a transaction ("Refs").
+struct Camt053References {
+    QString messageID;
+    QString accountServiceReference;
+    QString paymentInformationID;
+    QString instructionID;
+    QString endToEndID;
+    QString transactionID;
+
+    friend bool operator==(const Camt053References &, const Camt053References &) = default;
+};
+
+class Camt053ReferencesDeserializer final : public XMLBasePartDeserializer<Camt053References> {
+public:
+    Camt053ReferencesDeserializer();
+
+    QStringView elementKey() const override { return u"Refs"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053References makeElement() const override;
+
+private:
+    XMLStringDeserializer m_messageID;
+    XMLStringDeserializer m_accountServiceReference;
+    XMLStringDeserializer m_paymentInformationID;
+    XMLStringDeserializer m_instructionID;
+    XMLStringDeserializer m_endToEndID;
+    XMLStringDeserializer m_transactionID;
+    std::array<XMLPartDeserializerMethods *, 6> m_children{&m_messageID,
+                                                           &m_accountServiceReference,
+                                                           &m_paymentInformationID,
+                                                           &m_instructionID,
+                                                           &m_endToEndID,
+                                                           &m_transactionID};
+};
+
 /// One transaction of a booked entry.
 struct Camt053TransactionDetails {
     Camt053Amount amount;
@@ -170,11 +213,17 @@ struct Camt053TransactionDetails {
     QString relatedPrice;
     Camt053ReturnInfo returnInfo;
     QString addInfo;
+    Camt053References references;
 
     friend bool operator==(const Camt053TransactionDetails &,
                            const Camt053TransactionDetails &) = default;
 };
 
+/// Reads "TxDtls".
+///
+/// Its own "Amt" and "CdtDbtInd" are taken only where they stand directly in it: deeper ones
+/// belong to amount details and charges. Without an own amount (files of the 2009 edition have
+/// none) the amount is the transaction amount of the amount details, else the instructed one.
 class Camt053TransactionDetailsDeserializer final
     : public XMLBasePartDeserializer<Camt053TransactionDetails> {
 public:
@@ -186,26 +235,34 @@ public:
         return m_children;
     }
     Camt053TransactionDetails makeElement() const override;
+    bool didStartElement(QStringView name, const XMLAttributes &attributes) override;
+    bool didEndElement(QStringView name, QStringView text) override;
 
 private:
+    /// Elements open below "TxDtls" that are not "TxDtls" themselves.
+    std::int64_t m_innerDepth = 0;
     Camt053AmountDeserializer m_amount;
     Camt053CreditDebitType m_creditDebitIndicator;
-    Camt053AmountDetailsDeserializer m_amountDetails;
-    Camt053BankTransactionCodeDeserializer m_bankTransactionCode;
-    Camt053ChargesDeserializer m_charges;
-    Camt053RelatedPartiesDeserializer m_relatedParties;
-    Camt053RelatedAgentsDeserializer m_relatedAgents;
-    Camt053PurposeDeserializer m_purpose;
-    Camt053RemittanceInformationDeserializer m_remittanceInfo;
-    Camt053RelatedDatesDeserializer m_relatedDates;
+    XMLLazyDeserializer<Camt053AmountDetailsDeserializer> m_amountDetails;
+    XMLLazyDeserializer<Camt053BankTransactionCodeDeserializer> m_bankTransactionCode;
+    XMLLazyDeserializer<Camt053ChargesDeserializer> m_charges;
+    XMLLazyDeserializer<Camt053RelatedPartiesDeserializer> m_relatedParties;
+    XMLLazyDeserializer<Camt053RelatedAgentsDeserializer> m_relatedAgents;
+    XMLLazyDeserializer<Camt053PurposeDeserializer> m_purpose;
+    XMLLazyDeserializer<Camt053RemittanceInformationDeserializer> m_remittanceInfo;
+    XMLLazyDeserializer<Camt053RelatedDatesDeserializer> m_relatedDates;
     XMLStringDeserializer m_relatedPrice;
-    Camt053ReturnInfoDeserializer m_returnInfo;
+    XMLLazyDeserializer<Camt053ReturnInfoDeserializer> m_returnInfo;
     XMLStringDeserializer m_addInfo;
-    std::array<XMLPartDeserializerMethods *, 13> m_children{
-        &m_amount,         &m_creditDebitIndicator, &m_amountDetails, &m_bankTransactionCode,
-        &m_charges,        &m_relatedParties,       &m_relatedAgents, &m_purpose,
-        &m_remittanceInfo, &m_relatedDates,         &m_relatedPrice,  &m_returnInfo,
-        &m_addInfo};
+    XMLLazyDeserializer<Camt053ReferencesDeserializer> m_references;
+    // The amount and the mark are not among the children: only direct ones reach them.
+    std::array<XMLPartDeserializerMethods *, 12> m_children{
+        &m_amountDetails,  &m_bankTransactionCode,
+        &m_charges,        &m_relatedParties,
+        &m_relatedAgents,  &m_purpose,
+        &m_remittanceInfo, &m_relatedDates,
+        &m_relatedPrice,   &m_returnInfo,
+        &m_addInfo,        &m_references};
 };
 
 } // namespace tarnwick

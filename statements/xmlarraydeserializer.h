@@ -41,12 +41,21 @@ public:
             // Default-initialised: value-initialising would first zero the whole reader tree.
             m_tempDeserializer = std::make_unique_for_overwrite<T>();
             m_tempDeserializer->prepareEventFilter();
+            m_tempDeserializer->setBudget(this->m_budget);
+            m_opened = false;
             if (m_preparation)
                 m_preparation(*m_tempDeserializer);
         }
         if (!m_tempDeserializer->mayTake(name))
             return false;
-        return m_tempDeserializer->didStartElement(name, attributes);
+        const bool own = m_tempDeserializer->didStartElement(name, attributes);
+        if (own && !m_opened) {
+            // What the occurrence charges from here on is its own: the reader may have waited
+            // through other elements, whose charges stay.
+            m_opened = true;
+            m_mark = this->m_budget ? this->m_budget->used() : 0;
+        }
+        return own;
     }
 
     bool didEndElement(QStringView name, QStringView text) override
@@ -57,10 +66,19 @@ public:
             return false;
         ItemElement element = m_tempDeserializer->makeElement();
         m_tempDeserializer.reset();
-        if (m_elementHandler)
+        if (m_elementHandler) {
             m_elementHandler(std::move(element));
-        else
+            if (this->m_budget)
+                this->m_budget->rewind(m_mark);
+        } else {
+            // Charged by capacity: a growing list holds room for more values than it has.
+            const qsizetype capacity = m_elements.capacity();
             m_elements.append(std::move(element));
+            if (this->m_budget) {
+                this->m_budget->charge(qint64(m_elements.capacity() - capacity) *
+                                       qint64(sizeof(ItemElement)));
+            }
+        }
         return true;
     }
 
@@ -69,6 +87,8 @@ private:
     std::unique_ptr<T> m_tempDeserializer;
     ElementHandler m_elementHandler;
     Preparation m_preparation;
+    qint64 m_mark = 0;
+    bool m_opened = false;
 };
 
 } // namespace tarnwick

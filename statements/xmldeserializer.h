@@ -1,8 +1,10 @@
 #pragma once
 
 #include "xmlpartdeserializer.h"
+#include "xmlvaluebudget.h"
 #include "xmlstreamparser.h"
 
+#include <QString>
 #include <QStringView>
 
 #include <string>
@@ -16,9 +18,16 @@ namespace tarnwick {
 template<typename T = XMLPartDeserializerMethods>
 class XMLDeserializer final : public XMLParserDelegate {
 public:
+    /// The longest text, in UTF-16 code units, that one element may collect. No bank writes a
+    /// text near this; without a limit one text could take any amount of memory.
+    static constexpr qsizetype maximumTextLength = 1024 * 1024;
+
     explicit XMLDeserializer(std::vector<T *> items)
         : m_items(std::move(items))
     {}
+
+    /// Stops the read once the readers have charged more than `budget` allows.
+    void setBudget(const XMLValueBudget *budget) { m_budget = budget; }
 
     const std::vector<T *> &items() const { return m_items; }
     QStringView collectedCharacters() const { return m_foundCharacters; }
@@ -32,15 +41,23 @@ public:
 
     void foundCharacters(QStringView characters) override
     {
+        if (qsizetype(m_foundCharacters.size()) + characters.size() > maximumTextLength) {
+            stop(QStringLiteral("A text is longer than %1 characters.").arg(maximumTextLength));
+            return;
+        }
         m_foundCharacters.append(characters.utf16(), size_t(characters.size()));
     }
 
     void foundWhitespace(QStringView characters) override
     {
-        // White space ahead of any text would be trimmed away at the end anyway; most of a
-        // statement's character data is the indentation between its tags.
-        if (!m_foundCharacters.empty())
+        if (takesWhitespace())
             foundCharacters(characters);
+    }
+
+    bool takesWhitespace() const override
+    {
+        // White space ahead of any text would be trimmed away at the end anyway.
+        return !m_foundCharacters.empty();
     }
 
     void didEndElement(QStringView name) override
@@ -50,6 +67,9 @@ public:
             item->didEndElement(name, text);
         // Cleared only once every item has seen the end; the buffer keeps its capacity.
         m_foundCharacters.clear();
+        if (m_budget && m_budget->isExceeded()) {
+            stop(QStringLiteral("The values read take more than %1 bytes.").arg(m_budget->limit()));
+        }
     }
 
 private:
@@ -67,6 +87,7 @@ private:
 
     std::vector<T *> m_items;
     std::u16string m_foundCharacters;
+    const XMLValueBudget *m_budget = nullptr;
 };
 
 } // namespace tarnwick

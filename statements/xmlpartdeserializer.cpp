@@ -9,8 +9,10 @@ XMLStringDeserializer::XMLStringDeserializer(QString key)
 bool XMLStringDeserializer::didEndElement(QStringView name, QStringView text)
 {
     const bool finished = didEndLeafElement(name, text);
-    if (finished)
+    if (finished) {
         m_element = text.toString();
+        chargeText(text.size());
+    }
     return finished;
 }
 

@@ -1,41 +1,51 @@
 #pragma once
 
-#include <QXmlStreamAttributes>
+#include "xmlvaluebudget.h"
+
 #include <QtGlobal>
 #include <QString>
 #include <QStringView>
+#include <QAnyStringView>
+#include <QUtf8StringView>
 
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 namespace tarnwick {
 
 /// The attributes of one element start: values by attribute name exactly as written.
+///
+/// A view of the parser's own name and value pairs (UTF-8), valid while the start is handled.
 class XMLAttributes {
 public:
     XMLAttributes() = default;
-    explicit XMLAttributes(QXmlStreamAttributes attributes)
-        : m_attributes(std::move(attributes))
+    /// `pairs` alternates names and values and ends with a null pointer.
+    explicit XMLAttributes(const char *const *pairs)
+        : m_pairs(pairs)
     {}
 
-    bool isEmpty() const { return m_attributes.isEmpty(); }
+    bool isEmpty() const { return !m_pairs || !m_pairs[0]; }
     /// The value of the attribute of that name (prefix included), or none.
     std::optional<QString> value(QStringView name) const
     {
-        for (const QXmlStreamAttribute &attribute : m_attributes) {
-            if (attribute.qualifiedName() == name)
-                return attribute.value().toString();
+        if (!m_pairs)
+            return std::nullopt;
+        for (const char *const *pair = m_pairs; pair[0]; pair += 2) {
+            if (QAnyStringView::compare(QUtf8StringView(pair[0]), name) == 0)
+                return QString::fromUtf8(pair[1]);
         }
         return std::nullopt;
     }
 
 private:
-    // Kept as the stream reader gives them: most elements have none, and a map would cost an
-    // allocation for every element that has some.
-    QXmlStreamAttributes m_attributes;
+    // Most elements have no attributes, and only one attribute is ever read: converting them
+    // all for every start would cost more than the rest of the event.
+    const char *const *m_pairs = nullptr;
 };
 
 namespace detail {
@@ -78,13 +88,26 @@ public:
     /// Sets up `mayTake`; a parent calls it once for each child before its first event.
     virtual void prepareEventFilter() {}
 
+    /// The budget that the reader charges for what it keeps; parents hand theirs to children.
+    void setBudget(XMLValueBudget *budget) { m_budget = budget; }
+    /// The depth count that `mayTake` looks at, or none when the reader takes every event.
+    const std::int64_t *filterDepth() const { return m_filterDepth; }
+
 protected:
     XMLPartDeserializerMethods() = default;
     XMLPartDeserializerMethods(const XMLPartDeserializerMethods &) = delete;
     XMLPartDeserializerMethods &operator=(const XMLPartDeserializerMethods &) = delete;
 
+    /// Accounts for `characters` UTF-16 code units that the reader keeps.
+    void chargeText(qsizetype characters)
+    {
+        if (m_budget)
+            m_budget->charge(qint64(characters) * qint64(sizeof(char16_t)));
+    }
+
     QStringView m_filterKey;
     const std::int64_t *m_filterDepth = nullptr;
+    XMLValueBudget *m_budget = nullptr;
 };
 
 /// A part reader that yields a value of type `E` once its element has been read.
@@ -212,13 +235,76 @@ private:
             return;
         XMLBasePartDeserializer::prepareEventFilter();
         m_boundChildren = childDeserializers();
-        for (XMLPartDeserializerMethods *child : m_boundChildren)
+        for (XMLPartDeserializerMethods *child : m_boundChildren) {
             child->prepareEventFilter();
+            child->setBudget(this->m_budget);
+        }
         m_bound = true;
     }
 
     std::span<XMLPartDeserializerMethods *const> m_boundChildren;
     bool m_bound = false;
+};
+
+/// A child reader that is made only when its element first appears.
+///
+/// Most elements a reader knows are absent from a given transaction, and a reader with its
+/// whole subtree costs far more to make than to skip; the reader made later behaves exactly as
+/// one made up front would, since until its element appears that one does nothing either.
+template<typename T>
+class XMLLazyDeserializer final : public XMLPartDeserializer<typename T::Element> {
+public:
+    using Element = typename T::Element;
+
+    /// `key` is the element name of `T`; a `T` made from a name is made with this one.
+    explicit XMLLazyDeserializer(QString key)
+        : m_key(std::move(key))
+    {}
+
+    /// The reader once its element appeared, or none.
+    const T *reader() const { return m_reader.get(); }
+
+    Element makeElement() const override { return m_reader ? m_reader->makeElement() : Element{}; }
+
+    bool didStartElement(QStringView name, const XMLAttributes &attributes) override
+    {
+        if (!m_reader && !make(name))
+            return false;
+        return m_reader->didStartElement(name, attributes);
+    }
+
+    bool didEndElement(QStringView name, QStringView text) override
+    {
+        if (!m_reader && !make(name))
+            return false;
+        return m_reader->didEndElement(name, text);
+    }
+
+    void prepareEventFilter() override
+    {
+        this->m_filterKey = m_key;
+        this->m_filterDepth = m_reader ? m_reader->filterDepth() : &s_notBegun;
+    }
+
+private:
+    bool make(QStringView name)
+    {
+        if (!detail::sameXMLName(name, m_key))
+            return false;
+        if constexpr (std::is_constructible_v<T, QString>)
+            m_reader = std::make_unique<T>(m_key);
+        else
+            m_reader = std::make_unique<T>();
+        m_reader->prepareEventFilter();
+        m_reader->setBudget(this->m_budget);
+        prepareEventFilter();
+        return true;
+    }
+
+    static constexpr std::int64_t s_notBegun = 0;
+
+    QString m_key;
+    std::unique_ptr<T> m_reader;
 };
 
 /// Reads the text of one element.

@@ -1,50 +1,249 @@
 #include "xmlstreamparser.h"
 
 #include <QIODevice>
-#include <QXmlStreamReader>
+#include <QStringDecoder>
+
+#include <expat.h>
+
+#include <string>
+
+using namespace Qt::StringLiterals;
 
 namespace tarnwick {
+
+namespace {
+
+constexpr int chunkSize = 64 * 1024;
+
+/// The state of one parse, shared by the expat callbacks.
+struct ParseState {
+    ParseState(XML_Parser parser_, XMLParserDelegate &delegate_)
+        : parser(parser_)
+        , delegate(delegate_)
+    {}
+
+    XML_Parser parser = nullptr;
+    XMLParserDelegate &delegate;
+    QString documentElement;
+    std::optional<XMLStreamParser::Error> failure;
+    std::u16string name;
+    std::u16string characters;
+    QString wide;
+    int depth = 0;
+    bool inCDATA = false;
+    quint64 events = 0;
+};
+
+/// UTF-8 from the parser as UTF-16; names and most texts of a statement are ASCII, which is
+/// widened byte by byte without the general decoder.
+QStringView widened(const char *text, int length, std::u16string &scratch, QString &wide)
+{
+    scratch.resize(size_t(length));
+    for (int index = 0; index < length; ++index) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (byte >= 0x80) {
+            wide = QString::fromUtf8(text, length);
+            return wide;
+        }
+        scratch[size_t(index)] = char16_t(byte);
+    }
+    return QStringView(scratch.data(), qsizetype(length));
+}
+
+QStringView widenedName(const char *name, ParseState &state)
+{
+    return widened(name, int(std::char_traits<char>::length(name)), state.name, state.wide);
+}
+
+void fail(ParseState &state, XMLStreamParser::Error::Kind kind, QString message)
+{
+    if (!state.failure) {
+        state.failure = XMLStreamParser::Error{kind, qint64(XML_GetCurrentLineNumber(state.parser)),
+                                               qint64(XML_GetCurrentColumnNumber(state.parser)) + 1,
+                                               std::move(message)};
+    }
+    XML_StopParser(state.parser, XML_FALSE);
+}
+
+void checkDelegate(ParseState &state)
+{
+    if (const auto &reason = state.delegate.stopReason())
+        fail(state, XMLStreamParser::Error::Kind::limitExceeded, *reason);
+}
+
+void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **attributes)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    if (++state.depth > XMLStreamParser::maximumDepth) {
+        fail(state, XMLStreamParser::Error::Kind::limitExceeded,
+             u"Elements are nested more than %1 deep."_s.arg(XMLStreamParser::maximumDepth));
+        return;
+    }
+    const QStringView wideName = widenedName(name, state);
+    if (state.documentElement.isEmpty())
+        state.documentElement = wideName.toString();
+    state.delegate.didStartElement(wideName, XMLAttributes(attributes));
+    checkDelegate(state);
+}
+
+void XMLCALL endElement(void *data, const XML_Char *name)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    --state.depth;
+    state.delegate.didEndElement(widenedName(name, state));
+    checkDelegate(state);
+}
+
+bool isWhitespace(const char *text, int length)
+{
+    for (int index = 0; index < length; ++index) {
+        const char c = text[index];
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
+            return false;
+    }
+    return true;
+}
+
+void XMLCALL characterData(void *data, const XML_Char *text, int length)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    if (state.inCDATA)
+        return;
+    if (isWhitespace(text, length)) {
+        // Most character data of a statement is the indentation between its tags.
+        if (state.delegate.takesWhitespace())
+            state.delegate.foundWhitespace(widened(text, length, state.characters, state.wide));
+    } else {
+        state.delegate.foundCharacters(widened(text, length, state.characters, state.wide));
+    }
+    checkDelegate(state);
+}
+
+void XMLCALL startCDATA(void *data)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    state.inCDATA = true;
+}
+
+void XMLCALL endCDATA(void *data)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    state.inCDATA = false;
+}
+
+/// Comments, processing instructions, the XML declaration and white space outside the document
+/// element: nothing to report, but they show that the parse moves on.
+void XMLCALL otherMarkup(void *data, const XML_Char *, int)
+{
+    ++static_cast<ParseState *>(data)->events;
+}
+
+void XMLCALL comment(void *data, const XML_Char *)
+{
+    ++static_cast<ParseState *>(data)->events;
+}
+
+void XMLCALL processingInstruction(void *data, const XML_Char *, const XML_Char *)
+{
+    ++static_cast<ParseState *>(data)->events;
+}
+
+void XMLCALL startDoctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int)
+{
+    fail(*static_cast<ParseState *>(data), XMLStreamParser::Error::Kind::documentType,
+         u"The document has a document type declaration (DOCTYPE), which is not allowed."_s);
+}
+
+/// Single-byte encodings that expat does not know itself (windows-1252, ISO 8859-15, …), by way
+/// of Qt's decoders; a byte that does not decode is an error where it appears.
+int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
+{
+    if (!QStringDecoder(name).isValid())
+        return XML_STATUS_ERROR;
+    for (int byte = 0; byte < 256; ++byte) {
+        QStringDecoder decoder(name);
+        const char single = char(byte);
+        const QString decoded = decoder(QByteArrayView(&single, 1));
+        if (decoded.size() != 1 || decoder.hasError() || decoded[0].isSurrogate()) {
+            if (decoded.isEmpty() && byte >= 0x80)
+                return XML_STATUS_ERROR; // a lead byte: the encoding is not single-byte
+            info->map[byte] = -1;
+            continue;
+        }
+        info->map[byte] = decoded[0].unicode();
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
+struct ParserDeleter {
+    void operator()(XML_ParserStruct *parser) const { XML_ParserFree(parser); }
+};
+
+} // namespace
 
 platform::Expected<QString, XMLStreamParser::Error>
 XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
 {
-    QXmlStreamReader reader(&device);
-    reader.setNamespaceProcessing(false);
-    QString documentElement;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (documentElement.isEmpty())
-                documentElement = reader.qualifiedName().toString();
-            delegate.didStartElement(reader.qualifiedName(), XMLAttributes(reader.attributes()));
-            break;
-        case QXmlStreamReader::Characters:
-            if (reader.isCDATA())
-                break;
-            if (reader.isWhitespace())
-                delegate.foundWhitespace(reader.text());
-            else
-                delegate.foundCharacters(reader.text());
-            break;
-        case QXmlStreamReader::EndElement:
-            delegate.didEndElement(reader.qualifiedName());
-            break;
-        case QXmlStreamReader::NoToken:
-        case QXmlStreamReader::Invalid:
-        case QXmlStreamReader::StartDocument:
-        case QXmlStreamReader::EndDocument:
-        case QXmlStreamReader::Comment:
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-        case QXmlStreamReader::ProcessingInstruction:
-            break;
+    using Kind = Error::Kind;
+    const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
+    if (!parser)
+        return platform::Unexpected(Error{Kind::malformed, 0, 0, u"Out of memory."_s});
+    ParseState state(parser.get(), delegate);
+    XML_SetUserData(parser.get(), &state);
+    XML_SetElementHandler(parser.get(), startElement, endElement);
+    XML_SetCharacterDataHandler(parser.get(), characterData);
+    XML_SetCdataSectionHandler(parser.get(), startCDATA, endCDATA);
+    XML_SetCommentHandler(parser.get(), comment);
+    XML_SetProcessingInstructionHandler(parser.get(), processingInstruction);
+    XML_SetDefaultHandlerExpand(parser.get(), otherMarkup);
+    XML_SetStartDoctypeDeclHandler(parser.get(), startDoctype);
+    XML_SetUnknownEncodingHandler(parser.get(), unknownEncoding, nullptr);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+
+    quint64 eventsBefore = 0;
+    qint64 quietBytes = 0;
+    bool final = false;
+    while (!final) {
+        void *buffer = XML_GetBuffer(parser.get(), chunkSize);
+        if (!buffer)
+            return platform::Unexpected(Error{Kind::malformed, 0, 0, u"Out of memory."_s});
+        const qint64 count = device.read(static_cast<char *>(buffer), chunkSize);
+        if (count < 0) {
+            return platform::Unexpected(
+                Error{Kind::malformed, qint64(XML_GetCurrentLineNumber(parser.get())), 0,
+                      u"The file could not be read on: %1"_s.arg(device.errorString())});
+        }
+        final = count == 0;
+        const XML_Status status = XML_ParseBuffer(parser.get(), int(count), final);
+        if (state.failure)
+            return platform::Unexpected(*state.failure);
+        if (status != XML_STATUS_OK) {
+            const XML_Error code = XML_GetErrorCode(parser.get());
+            return platform::Unexpected(Error{Kind::malformed,
+                                              qint64(XML_GetCurrentLineNumber(parser.get())),
+                                              qint64(XML_GetCurrentColumnNumber(parser.get())) + 1,
+                                              QString::fromUtf8(XML_ErrorString(code))});
+        }
+        // A start tag, comment or attribute value gives its event only once it is whole, and
+        // the parser keeps all of it until then.
+        quietBytes = state.events == eventsBefore ? quietBytes + count : 0;
+        eventsBefore = state.events;
+        if (quietBytes > maximumMarkupBytes) {
+            return platform::Unexpected(
+                Error{Kind::limitExceeded, qint64(XML_GetCurrentLineNumber(parser.get())), 0,
+                      u"A single tag, comment or declaration is longer than %1 bytes."_s.arg(
+                          maximumMarkupBytes)});
         }
     }
-    if (reader.hasError()) {
-        return platform::Unexpected(
-            Error{reader.lineNumber(), reader.columnNumber(), reader.errorString()});
-    }
-    return documentElement;
+    return state.documentElement;
 }
 
 } // namespace tarnwick

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 class QIODevice;
 
 namespace tarnwick {
@@ -21,23 +23,56 @@ public:
     virtual void foundCharacters(QStringView characters) = 0;
     /// Character data that is white space only; by default the same as any other.
     virtual void foundWhitespace(QStringView characters) { foundCharacters(characters); }
+    /// Whether white space would be kept now; when not, it is not even converted.
+    virtual bool takesWhitespace() const { return true; }
     virtual void didEndElement(QStringView name) = 0;
+
+    /// Why the delegate asked the parse to stop, or none; the parser stops after the event.
+    const std::optional<QString> &stopReason() const { return m_stopReason; }
 
 protected:
     XMLParserDelegate() = default;
     XMLParserDelegate(const XMLParserDelegate &) = delete;
     XMLParserDelegate &operator=(const XMLParserDelegate &) = delete;
+
+    /// Stops the parse once the event in hand is done; the first reason given is kept.
+    void stop(QString reason)
+    {
+        if (!m_stopReason)
+            m_stopReason = std::move(reason);
+    }
+
+private:
+    std::optional<QString> m_stopReason;
 };
 
 /// Runs over an XML document in one pass, straight from its device, and reports each event to a
 /// delegate; no document tree is built.
 ///
 /// Namespaces are not resolved, so that a file with an undeclared prefix still reads; CDATA
-/// sections are not reported; external entities are never loaded and internal ones are expanded
-/// only up to the stream reader's limit, past which the document counts as malformed.
+/// sections are not reported. A document type declaration is refused as soon as it begins,
+/// before any entity in it is declared or expanded: bank files never carry one, and its
+/// entities are the way to make a small file cost gigabytes. What the parser itself holds stays
+/// small however the document is shaped: nesting, and markup that gives no event (a start tag,
+/// a comment), are limited.
 class XMLStreamParser final {
 public:
+    /// How deeply elements may nest.
+    static constexpr int maximumDepth = 256;
+    /// How many bytes may pass without one event, which bounds the parser's own buffer.
+    static constexpr qint64 maximumMarkupBytes = 1024 * 1024;
+
     struct Error {
+        enum class Kind {
+            /// Not well-formed, or the device failed.
+            malformed,
+            /// The document has a document type declaration.
+            documentType,
+            /// Nesting, markup or the delegate's own limit was passed.
+            limitExceeded,
+        };
+
+        Kind kind = Kind::malformed;
         qint64 line = 0;
         qint64 column = 0;
         QString message;

@@ -218,9 +218,10 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
         "<IntrBkSttlmDt>2024-03-02</IntrBkSttlmDt><TxDtTm>not read</TxDtTm></RltdDts>"
         "<RltdPric><DealPric>1</DealPric></RltdPric>"
         "<AddtlTxInf>Additional text</AddtlTxInf></TxDtls>");
-    // Without their own elements ahead, amount and mark are the first ones anywhere below.
-    EXPECT_EQ(value.amount, (Camt053Amount{u"100.00"_s, u"EUR"_s}));
-    EXPECT_EQ(value.creditDebitType, CreditDebitType::debit);
+    // Without an own amount the booked transaction amount stands in; the charge's mark is not
+    // the transaction's.
+    EXPECT_EQ(value.amount, (Camt053Amount{u"95.12"_s, u"CHF"_s}));
+    EXPECT_EQ(value.creditDebitType, CreditDebitType::credit);
     const Camt053ExchangeAmount &instructed = value.amountDetails.instructedAmouont;
     EXPECT_EQ(instructed.amount, (Camt053Amount{u"100.00"_s, u"EUR"_s}));
     EXPECT_EQ(instructed.exchangeRate, (Camt053ExchangeRate{u"EUR"_s, u"CHF"_s, u"0.9512"_s}));
@@ -242,6 +243,56 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
     EXPECT_EQ(value.addInfo, u"Additional text"_s);
 }
 
+TEST(Camt053TransactionDetailsDeserializer, PrefersItsOwnAmountThenTransactionThenInstructed)
+{
+    const char *instructed = "<InstdAmt><Amt Ccy=\"USD\">110.00</Amt></InstdAmt>";
+    const char *booked = "<TxAmt><Amt Ccy=\"EUR\">100.00</Amt></TxAmt>";
+    const struct {
+        const char *name;
+        QByteArray inside;
+        Camt053Amount amount;
+        std::optional<CreditDebitType> type;
+    } cases[] = {
+        {"own amount after the amount details",
+         "<AmtDtls>" + QByteArray(instructed) + booked +
+             "</AmtDtls><Amt Ccy=\"CHF\">95.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>",
+         {u"95.00"_s, u"CHF"_s},
+         CreditDebitType::debit},
+        {"transaction amount before instructed",
+         "<AmtDtls>" + QByteArray(instructed) + booked + "</AmtDtls>",
+         {u"100.00"_s, u"EUR"_s},
+         std::nullopt},
+        {"instructed amount alone",
+         "<AmtDtls>" + QByteArray(instructed) + "</AmtDtls>",
+         {u"110.00"_s, u"USD"_s},
+         std::nullopt},
+        {"a charge is no amount of the transaction",
+         "<Chrgs><Amt Ccy=\"CHF\">2.00</Amt><CdtDbtInd>DBIT</CdtDbtInd></Chrgs>",
+         {},
+         std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camt053TransactionDetailsDeserializer transaction;
+        const QByteArray xml = "<TxDtls>" + c.inside + "</TxDtls>";
+        const Camt053TransactionDetails value = readWith(transaction, xml.constData());
+        EXPECT_EQ(value.amount, c.amount);
+        EXPECT_EQ(value.creditDebitType, c.type);
+    }
+}
+
+TEST(Camt053TransactionDetailsDeserializer, ReadsItsReferences)
+{
+    Camt053TransactionDetailsDeserializer transaction;
+    const Camt053TransactionDetails value = readWith(
+        transaction,
+        "<TxDtls><Refs><MsgId>M</MsgId><AcctSvcrRef>S</AcctSvcrRef><PmtInfId>P</PmtInfId>"
+        "<InstrId>I</InstrId><EndToEndId>E</EndToEndId><TxId>T</TxId><MndtId>X</MndtId></Refs>"
+        "<RmtInf><Ustrd>MsgId</Ustrd></RmtInf></TxDtls>");
+    EXPECT_EQ(value.references,
+              (Camt053References{u"M"_s, u"S"_s, u"P"_s, u"I"_s, u"E"_s, u"T"_s}));
+}
+
 TEST(Camt053TransactionDetailsDeserializer, ReadsReturnInformation)
 {
     const struct {
@@ -252,7 +303,10 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsReturnInformation)
         {"reason through CdOrPrtry",
          "<Rsn><CdOrPrtry><Cd>AC04</Cd></CdOrPrtry></Rsn>",
          {u"AC04"_s, QString()}},
-        {"reason code directly below Rsn", "<Rsn><Cd>MS03</Cd></Rsn>", {}},
+        {"reason code directly below Rsn", "<Rsn><Cd>MS03</Cd></Rsn>", {u"MS03"_s, QString()}},
+        {"proprietary reason directly below Rsn",
+         "<Rsn><Prtry>X1</Prtry></Rsn>",
+         {QString(), u"X1"_s}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +329,7 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsReturnInformation)
     EXPECT_EQ(readWith(empty, "<TxDtls/>"), Camt053TransactionDetails());
 }
 
-TEST(Camt053EntityDeserializer, ReadsDetailsBatchAndTheFirstTransactionOnly)
+TEST(Camt053EntityDeserializer, ReadsDetailsBatchAndEveryTransaction)
 {
     Camt053EntityDeserializer entry;
     const Camt053Entity value = readWith(
@@ -289,8 +343,12 @@ TEST(Camt053EntityDeserializer, ReadsDetailsBatchAndTheFirstTransactionOnly)
                "<Amt Ccy=\"EUR\">5.00</Amt></TxDtls>"
                "<TxDtls><Amt Ccy=\"EUR\">4.00</Amt></TxDtls>"
                "<TxDtls><Amt Ccy=\"EUR\">3.00</Amt></TxDtls></NtryDtls>"
-               "<NtryDtls><TxDtls><Amt Ccy=\"USD\">7.00</Amt></TxDtls></NtryDtls></Ntry>");
+               "<NtryDtls><TxDtls><Amt Ccy=\"USD\">7.00</Amt></TxDtls></NtryDtls>"
+               "<AddtlNtryInf>Sammelgutschrift</AddtlNtryInf></Ntry>");
     EXPECT_EQ(value.reference, u"R1"_s);
+    EXPECT_EQ(value.creditDebitIndicator, CreditDebitType::debit);
+    EXPECT_FALSE(value.reversalIndicator);
+    EXPECT_EQ(value.addInfo, u"Sammelgutschrift"_s);
     EXPECT_EQ(value.amount, (Camt053Amount{u"12.00"_s, u"CHF"_s}));
     EXPECT_EQ(value.bookingDate, QDateTime(QDate(2024, 3, 1), QTime(0, 0), QTimeZone::utc()));
     EXPECT_EQ(value.valueDate, QDateTime(QDate(2024, 3, 2), QTime(8, 0), QTimeZone::utc()));
@@ -300,10 +358,31 @@ TEST(Camt053EntityDeserializer, ReadsDetailsBatchAndTheFirstTransactionOnly)
     EXPECT_EQ(value.details[0].batch, (Camt053BatchDetails{u"B-1"_s, u"P-1"_s, u"3"_s, u"12.00"_s,
                                                            CreditDebitType::debit}));
     EXPECT_EQ(value.details[0].transactionDetails.amount.numberString, u"5.00"_s);
+    QList<QString> amounts;
+    for (const Camt053TransactionDetails &transaction : value.details[0].transactions)
+        amounts.append(transaction.amount.numberString);
+    EXPECT_EQ(amounts, (QList<QString>{u"5.00"_s, u"4.00"_s, u"3.00"_s}));
     EXPECT_EQ(value.details[1].transactionDetails.amount.currency, u"USD"_s);
+    EXPECT_EQ(value.details[1].transactions.size(), 1);
 
     Camt053EntityDeserializer bare;
     EXPECT_TRUE(readWith(bare, "<Ntry><Amt Ccy=\"CHF\">1</Amt></Ntry>").details.isEmpty());
+
+    const struct {
+        const char *text;
+        bool reversal;
+    } reversals[] = {{"true", true}, {"1", true}, {"false", false}, {"TRUE", false}};
+    for (const auto &c : reversals) {
+        SCOPED_TRACE(c.text);
+        Camt053EntityDeserializer reversed;
+        const QByteArray xml = "<Ntry><RvslInd>" + QByteArray(c.text) + "</RvslInd></Ntry>";
+        EXPECT_EQ(readWith(reversed, xml.constData()).reversalIndicator, c.reversal);
+    }
+    Camt053EntityDeserializer emptyDetails;
+    const Camt053Entity withEmpty = readWith(emptyDetails, "<Ntry><NtryDtls/></Ntry>");
+    ASSERT_EQ(withEmpty.details.size(), 1);
+    EXPECT_TRUE(withEmpty.details[0].transactions.isEmpty());
+    EXPECT_EQ(withEmpty.details[0].transactionDetails, Camt053TransactionDetails());
 }
 
 TEST(Camt053BankToCustomerStatementDeserializer, ReadsStatementsInDocumentOrder)
@@ -313,6 +392,9 @@ TEST(Camt053BankToCustomerStatementDeserializer, ReadsStatementsInDocumentOrder)
         top, "<Document><BkToCstmrStmt><GrpHdr><MsgId>G</MsgId></GrpHdr>"
              "<Stmt><Acct><Id><IBAN>CH1</IBAN></Id></Acct>"
              "<Bal><Amt Ccy=\"CHF\">1</Amt><CdtDbtInd>CRDT</CdtDbtInd></Bal>"
+             "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"CHF\">3</Amt>"
+             "<CdtDbtInd>DBIT</CdtDbtInd></Bal>"
+             "<Bal><Tp><CdOrPrtry><Prtry>BANK</Prtry></CdOrPrtry></Tp></Bal>"
              "<Ntry><Amt Ccy=\"CHF\">2</Amt></Ntry></Stmt>"
              "<Stmt><Acct><Id><IBAN>CH2</IBAN></Id></Acct></Stmt>"
              "</BkToCstmrStmt>"
@@ -320,7 +402,10 @@ TEST(Camt053BankToCustomerStatementDeserializer, ReadsStatementsInDocumentOrder)
              "</Document>");
     ASSERT_EQ(value.statements.size(), 2);
     EXPECT_EQ(value.statements[0].account.id.iban, u"CH1"_s);
-    const QList<Camt053Balance> balances{{{u"1"_s, u"CHF"_s}, CreditDebitType::credit}};
+    const QList<Camt053Balance> balances{
+        {{u"1"_s, u"CHF"_s}, CreditDebitType::credit, {}},
+        {{u"3"_s, u"CHF"_s}, CreditDebitType::debit, {u"CLBD"_s, QString()}},
+        {{}, std::nullopt, {QString(), u"BANK"_s}}};
     EXPECT_EQ(value.statements[0].balances, balances);
     ASSERT_EQ(value.statements[0].entities.size(), 1);
     EXPECT_EQ(value.statements[0].entities[0].amount.numberString, u"2"_s);

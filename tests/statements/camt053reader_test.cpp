@@ -1,4 +1,6 @@
 #include <statements/camt053reader.h>
+#include <statements/xmldeserializer.h>
+#include <statements/xmlstreamparser.h>
 
 #include <support/testenvironment.h>
 
@@ -81,13 +83,15 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     EXPECT_EQ(first.account.currency, u"CHF"_s);
     EXPECT_EQ(first.account.owner.name, u"Muster AG"_s);
     EXPECT_EQ(first.account.owner.address.town, u"Zürich"_s);
-    const QList<Camt053Balance> balances{{{u"2397.2"_s, u"CHF"_s}, CreditDebitType::credit},
-                                         {{u"2700"_s, u"CHF"_s}, CreditDebitType::credit}};
+    const QList<Camt053Balance> balances{
+        {{u"2397.2"_s, u"CHF"_s}, CreditDebitType::credit, {u"OPBD"_s, QString()}},
+        {{u"2700"_s, u"CHF"_s}, CreditDebitType::credit, {u"CLBD"_s, QString()}}};
     EXPECT_EQ(first.balances, balances);
     ASSERT_EQ(first.entities.size(), 2);
 
     const Camt053Entity &credit = first.entities[0];
     EXPECT_EQ(credit.reference, u"1"_s);
+    EXPECT_EQ(credit.creditDebitIndicator, CreditDebitType::credit);
     EXPECT_EQ(credit.amount, (Camt053Amount{u"500.00"_s, u"CHF"_s}));
     EXPECT_EQ(credit.bookingDate, utcDay(2024, 3, 5));
     EXPECT_EQ(credit.accountServiceReference, u"TW-REF-0001"_s);
@@ -105,6 +109,7 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     EXPECT_EQ(incoming.relatedDates.acceptanceDateTime, u"2024-03-05T09:15:00"_s);
 
     const Camt053Entity &debit = first.entities[1];
+    EXPECT_EQ(debit.creditDebitIndicator, CreditDebitType::debit);
     EXPECT_EQ(debit.bookingDate, QDateTime(QDate(2024, 3, 6), QTime(0, 0), QTimeZone(3600)));
     EXPECT_EQ(debit.valueDate, utcDay(2024, 3, 6));
     const Camt053TransactionDetails &returned = debit.details[0].transactionDetails;
@@ -117,7 +122,7 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     EXPECT_EQ(returned.purpose.code, u"SUPP"_s);
     EXPECT_EQ(returned.remittanceInfo.unstructured,
               (QList<QString>{u"Rechnung 2024-017"_s, u"Retoure"_s}));
-    EXPECT_EQ(returned.returnInfo.reason.code, Camt053CodeOrProprietary());
+    EXPECT_EQ(returned.returnInfo.reason.code, (Camt053CodeOrProprietary{u"AC04"_s, QString()}));
     EXPECT_EQ(returned.returnInfo.addInfo, QList<QString>{u"Account closed"_s});
     EXPECT_EQ(returned.addInfo, u"Returned by the creditor bank"_s);
 
@@ -205,35 +210,109 @@ TEST(Camt053Reader, ReportsAnUnreadableDevice)
     EXPECT_EQ(result.error->code, Code::unreadable);
 }
 
-TEST(Camt053Reader, StopsAtAnEntityBombAndLoadsNoExternalEntity)
+TEST(Camt053Reader, RefusesADocumentTypeDeclarationBeforeExpandingIt)
 {
-    const QByteArray bomb =
-        "<!DOCTYPE Document [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
-        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
-        "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
-        "<Document><BkToCstmrStmt><Stmt><Ntry><NtryRef>&f;</NtryRef></Ntry></Stmt>"
-        "</BkToCstmrStmt></Document>";
-    const auto bombed = readBytes(bomb);
-    ASSERT_TRUE(bombed.error.has_value());
-    EXPECT_EQ(bombed.error->code, Code::malformedXML);
-    EXPECT_TRUE(bombed.statement.statements.isEmpty());
+    // The expansion would take gigabytes; the refusal comes before the first declaration.
+    QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE Document [\n"
+                      "<!ENTITY a \"" +
+                      QByteArray(4000, 'a') + "\">\n]>\n<Document><BkToCstmrStmt><Stmt><Ntry>";
+    for (int index = 0; index < 200'000; ++index)
+        bomb += "<NtryRef>&a;</NtryRef>";
+    bomb += "</Ntry></Stmt></BkToCstmrStmt></Document>";
 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    QFile secret(folder.filePath(u"secret.txt"_s));
-    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-    secret.write("SECRET");
-    secret.close();
-    const QByteArray external =
-        "<!DOCTYPE Document [<!ENTITY x SYSTEM \"file://" + QFile::encodeName(secret.fileName()) +
-        "\">]><Document><BkToCstmrStmt><Stmt><Ntry><NtryRef>a&x;b</NtryRef></Ntry></Stmt>"
-        "</BkToCstmrStmt></Document>";
-    const auto result = readBytes(external);
+    const QByteArray external = "<!DOCTYPE Document [<!ENTITY x SYSTEM \"file://" +
+                                QFile::encodeName(folder.filePath(u"secret.txt"_s)) +
+                                "\">]><Document><BkToCstmrStmt><Stmt><Ntry><NtryRef>a&x;b"
+                                "</NtryRef></Ntry></Stmt></BkToCstmrStmt></Document>";
+    const QByteArray plain = "<!DOCTYPE Document><Document><BkToCstmrStmt/></Document>";
+
+    for (const QByteArray &xml : {bomb, external, plain}) {
+        SCOPED_TRACE(xml.left(40).toStdString());
+        const auto result = readBytes(xml);
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_EQ(result.error->code, Code::documentTypeDeclaration);
+        EXPECT_TRUE(result.error->message.contains(u"DOCTYPE"_s));
+        EXPECT_TRUE(result.statement.statements.isEmpty());
+    }
+    EXPECT_EQ(readBytes(bomb).error->line, 2);
+}
+
+TEST(Camt053Reader, RefusesTextsAndMarkupPastTheirLimits)
+{
+    const qsizetype longest = XMLDeserializer<>::maximumTextLength;
+    const auto statementWith = [](const QByteArray &inside) {
+        return "<Document><BkToCstmrStmt><Stmt><Acct><Id><IBAN>CH1</IBAN></Id></Acct>"
+               "<Ntry><NtryRef>1</NtryRef></Ntry><Ntry>" +
+               inside + "</Ntry></Stmt></BkToCstmrStmt></Document>";
+    };
+    const auto nested = [](int depth) {
+        return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+    };
+    const struct {
+        const char *name;
+        QByteArray xml;
+        bool refused;
+    } cases[] = {
+        {"text at the limit", statementWith("<NtryRef>" + QByteArray(longest, 'x') + "</NtryRef>"),
+         false},
+        {"text over the limit",
+         statementWith("<NtryRef>" + QByteArray(longest + 1, 'x') + "</NtryRef>"), true},
+        {"text before a child's start counts as the child's",
+         statementWith("<AddtlNtryInf>" + QByteArray(longest / 2 + 1, 'x') + "<b>" +
+                       QByteArray(longest / 2 + 1, 'x') + "</b></AddtlNtryInf>"),
+         true},
+        {"many texts under the limit",
+         statementWith(("<Ustrd>" + QByteArray(longest / 2, 'x') + "</Ustrd>").repeated(4)), false},
+        {"white space is not collected ahead of a text",
+         statementWith("<NtryRef>" + QByteArray(3 * longest, ' ') + "x</NtryRef>"), false},
+        {"nesting at the limit", statementWith(nested(XMLStreamParser::maximumDepth - 5)), false},
+        {"nesting over the limit", statementWith(nested(XMLStreamParser::maximumDepth)), true},
+        {"a start tag over a megabyte",
+         statementWith("<Amt Ccy=\"" + QByteArray(2 * XMLStreamParser::maximumMarkupBytes, 'C') +
+                       "\">1</Amt>"),
+         true},
+        {"a comment over a megabyte",
+         statementWith(
+             "<!--" + QByteArray(2 * XMLStreamParser::maximumMarkupBytes, '-').replace("--", "- ") +
+             "-->"),
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readBytes(c.xml);
+        ASSERT_EQ(result.error.has_value(), c.refused)
+            << (result.error ? result.error->message.toStdString() : std::string());
+        ASSERT_EQ(result.statement.statements.size(), c.refused ? 0 : 1);
+        if (!c.refused)
+            continue;
+        EXPECT_EQ(result.error->code, Code::limitExceeded);
+        EXPECT_FALSE(result.error->message.isEmpty());
+    }
+
+    // What closed before the fault is kept, and the handler has had it.
+    int handed = 0;
+    QBuffer buffer;
+    buffer.setData(statementWith("<NtryRef>" + QByteArray(longest + 1, 'x') + "</NtryRef>"));
+    const auto streamed =
+        Camt053Reader::read(buffer, [&handed](qsizetype, const Camt053Entity &) { ++handed; });
+    EXPECT_EQ(streamed.error->code, Code::limitExceeded);
+    EXPECT_EQ(handed, 1);
+}
+
+TEST(Camt053Reader, ReadsAnEncodingThatTheParserDoesNotKnowItself)
+{
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><Document>"
+                           "<BkToCstmrStmt><Stmt><Acct><Ownr><Nm>M\xfcller \x80</Nm></Ownr>"
+                           "</Acct></Stmt></BkToCstmrStmt></Document>";
+    const auto result = readBytes(xml);
     ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
-    EXPECT_EQ(result.statement.statements[0].entities[0].reference, u"ab"_s);
+    EXPECT_EQ(result.statement.statements[0].account.owner.name, u"Müller €"_s);
+
+    const auto unknown = readBytes("<?xml version=\"1.0\" encoding=\"x-nonsense\"?><Document/>");
+    ASSERT_TRUE(unknown.error.has_value());
+    EXPECT_EQ(unknown.error->code, Code::malformedXML);
 }
 
 /// Hands out its bytes through the ordinary read path and counts them.
@@ -319,8 +398,89 @@ TEST(Camt053Reader, ReadsStraightFromTheDevice)
     ASSERT_FALSE(result.error.has_value());
     EXPECT_EQ(entries, 5000);
     EXPECT_GT(atFirstEntry, 0);
-    EXPECT_LT(atFirstEntry, 64 * 1024);
+    EXPECT_LE(atFirstEntry, 64 * 1024);
     EXPECT_EQ(device.handedOut(), total);
+}
+
+/// A line of /proc/self/status in kibibytes, or -1.
+long statusKiB(const char *key)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    while (!status.atEnd()) {
+        const QByteArray line = status.readLine();
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+/// How far the resident size of the process rose above where it stood when `run` began, in MB.
+template<typename Run>
+double peakGrowthMB(Run run)
+{
+    // Lowers the peak to the current size, so that the next peak is the run's own.
+    QFile clearRefs(u"/proc/self/clear_refs"_s);
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
+        return -1;
+    clearRefs.close();
+    const long before = statusKiB("VmRSS:");
+    run();
+    return double(statusKiB("VmHWM:") - before) / 1024;
+}
+
+TEST(Camt053Reader, StreamsInBoundedMemoryHoweverEntriesAreShaped)
+{
+    const QByteArray head = "<Document><BkToCstmrStmt><Stmt><Acct><Id><IBAN>CH1</IBAN></Id></Acct>";
+    const QByteArray tail = "</Stmt></BkToCstmrStmt></Document>";
+    const QByteArray longText(XMLDeserializer<>::maximumTextLength, 'x');
+    const struct {
+        const char *name;
+        QByteArray xml;
+        std::optional<Code> error;
+    } cases[] = {
+        {"an internal entity used 200,000 times",
+         "<!DOCTYPE Document [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>" + head +
+             "<Ntry><NtryRef>" + QByteArray("&a;").repeated(200'000) + "</NtryRef></Ntry>" + tail,
+         Code::documentTypeDeclaration},
+        {"100,000 empty entry details in one entry",
+         head + "<Ntry>" + QByteArray("<NtryDtls/>").repeated(100'000) + "</Ntry>" + tail,
+         Code::limitExceeded},
+        {"100,000 entries with empty entry details",
+         head +
+             QByteArray("<Ntry><NtryDtls/><NtryDtls><TxDtls/></NtryDtls></Ntry>")
+                 .repeated(100'000) +
+             tail,
+         std::nullopt},
+        {"a million balances", head + QByteArray("<Bal/>").repeated(1'000'000) + tail,
+         Code::limitExceeded},
+        {"long texts in one transaction",
+         head + "<Ntry><NtryDtls><TxDtls><RmtInf>" +
+             ("<Ustrd>" + longText + "</Ustrd>").repeated(20) +
+             "</RmtInf></TxDtls></NtryDtls></Ntry>" + tail,
+         Code::limitExceeded},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer buffer;
+        buffer.setData(c.xml);
+        qsizetype entries = 0;
+        Camt053Reader::Result result;
+        const double growth = peakGrowthMB([&] {
+            result = Camt053Reader::read(
+                buffer, [&entries](qsizetype, const Camt053Entity &) { ++entries; });
+        });
+        if (growth < 0)
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        EXPECT_LE(growth, 16.0);
+        ASSERT_EQ(result.error.has_value(), c.error.has_value())
+            << (result.error ? result.error->message.toStdString() : std::string());
+        if (c.error)
+            EXPECT_EQ(result.error->code, *c.error);
+        else
+            EXPECT_EQ(entries, 100'000);
+    }
 }
 
 TEST(Camt053Reader, ReadsTheSwissSample)
@@ -331,8 +491,9 @@ TEST(Camt053Reader, ReadsTheSwissSample)
     ASSERT_EQ(result.statement.statements.size(), 1);
     const Camt053Statement &statement = result.statement.statements[0];
     EXPECT_EQ(statement.account.id.iban, u"CH8809000000505005006"_s);
-    const QList<Camt053Balance> balances{{{u"191.99"_s, u"CHF"_s}, CreditDebitType::credit},
-                                         {{u"190.99"_s, u"CHF"_s}, CreditDebitType::credit}};
+    const QList<Camt053Balance> balances{
+        {{u"191.99"_s, u"CHF"_s}, CreditDebitType::credit, {u"OPBD"_s, QString()}},
+        {{u"190.99"_s, u"CHF"_s}, CreditDebitType::credit, {u"CLBD"_s, QString()}}};
     EXPECT_EQ(statement.balances, balances);
     ASSERT_EQ(statement.entities.size(), 2);
     EXPECT_EQ(statement.entities[0].amount, (Camt053Amount{u"3.50"_s, u"CHF"_s}));

@@ -185,25 +185,16 @@ TEST(XMLDeserializer, ClearsTextOnlyAfterEveryItemSawTheEnd)
     EXPECT_EQ(second.element(), u"both"_s);
 }
 
-TEST(XMLStreamParser, RefusesAnEntityBombAndLoadsNoExternalEntity)
+TEST(XMLStreamParser, RefusesADocumentTypeDeclaration)
 {
-    XMLStringDeserializer bombed(u"Cd"_s);
-    const auto bomb = feed("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
-                           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                           "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-                           "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
-                           "<r><Cd>&e;</Cd></r>",
-                           bombed);
-    ASSERT_FALSE(bomb.has_value());
-    EXPECT_EQ(bombed.element(), QString());
-
-    XMLStringDeserializer external(u"Cd"_s);
-    const auto parsed = feed("<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
-                             "<r><Cd>a&x;b</Cd></r>",
-                             external);
-    EXPECT_TRUE(parsed.has_value());
-    EXPECT_EQ(external.element(), u"ab"_s);
+    XMLStringDeserializer reader(u"Cd"_s);
+    const auto parsed = feed("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"x\">]>"
+                             "<r><Cd>&a;</Cd></r>",
+                             reader);
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error().kind, XMLStreamParser::Error::Kind::documentType);
+    EXPECT_EQ(parsed.error().line, 2);
+    EXPECT_EQ(reader.element(), QString());
 }
 
 } // namespace
