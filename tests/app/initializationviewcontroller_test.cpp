@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -82,9 +83,9 @@ TEST_F(Initialization, PendingSetsStillGetTheShippedCopiesFirst)
     // A list that names every set with a day after the shipped copies: all are pending.
     QFile shipped(u":/CachedExternalData/files.json"_s);
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
-    QByteArray list = shipped.readAll();
-    list.replace("2025-12-01", "2099-01-01");
-    downloader->contents[u"files.json"_s] = list;
+    QString list = QString::fromUtf8(shipped.readAll());
+    list.replace(QRegularExpression(u"\\d{4}-\\d{2}-\\d{2}"_s), u"2099-01-01"_s);
+    downloader->contents[u"files.json"_s] = list.toUtf8();
 
     const auto data = run();
     ASSERT_TRUE(data);
