@@ -96,8 +96,9 @@ BankMasterDataFileSerializer::read(const QString &path) const
             return platform::Unexpected(SetFileReading::formatError());
         records.push_back(std::move(*model));
     }
-    // A line that does not decode must not pass for the end of the file.
-    if (reader->decodingError())
+    // A line that does not decode, or a read that broke off, must not pass for the end of the
+    // file.
+    if (reader->decodingError() || reader->readError())
         return platform::Unexpected(SetFileReading::formatError());
     return records;
 }

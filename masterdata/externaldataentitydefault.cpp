@@ -199,7 +199,9 @@ void ExternalDataEntityDefault::receive(platform::Result<QString> file,
         return;
     }
     setStatus(ExternalDataStatus::parsing());
-    auto rows = m_serialization->read(path);
+    auto rows = m_serialization->read(path, entry.isEmpty
+                                                ? ExternalDataSetSerialization::EmptyFile::allowed
+                                                : ExternalDataSetSerialization::EmptyFile::refused);
     if (!rows) {
         endWithError(rows.error(), completion);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "externaldatastore.h"
+#include "setfilereading.h"
 
 #include <concepts>
 #include <memory>
@@ -36,11 +37,14 @@ template<CoreDataSerialization Writer, FileSerialization Reader>
 requires std::same_as<typename Writer::Model, typename Reader::Model>
 class ExternalDataSerialization final : public ExternalDataSetSerialization {
 public:
-    platform::Result<ExternalDataStore::RowWriting> read(const QString &file) const override
+    platform::Result<ExternalDataStore::RowWriting> read(const QString &file,
+                                                         EmptyFile emptyFile) const override
     {
         auto records = Reader().read(file);
         if (!records)
             return platform::Unexpected(records.error());
+        if (records->empty() && emptyFile == EmptyFile::refused)
+            return platform::Unexpected(SetFileReading::formatError());
         // Shared with the writing task, which may outlive this call.
         auto shared =
             std::make_shared<const std::vector<typename Reader::Model>>(std::move(*records));

@@ -56,9 +56,14 @@ protected:
 /// Reads a set's file into rows that are ready to be written.
 class ExternalDataSetSerialization {
 public:
+    /// Whether a file without a single record may replace the set's rows.
+    enum class EmptyFile { refused, allowed };
+
     virtual ~ExternalDataSetSerialization() = default;
-    /// Rejects the whole file at its first malformed part.
-    virtual platform::Result<ExternalDataStore::RowWriting> read(const QString &file) const = 0;
+    /// Rejects the whole file at its first malformed part, and a file without records unless
+    /// \a emptyFile allows one: a cut-short download must not empty a set.
+    virtual platform::Result<ExternalDataStore::RowWriting> read(const QString &file,
+                                                                 EmptyFile emptyFile) const = 0;
 
 protected:
     ExternalDataSetSerialization() = default;

@@ -64,7 +64,7 @@ ExternalDataUpdates::Update::fromJson(const QJsonValue &json)
     const auto day = isoDateFormatter().date(dayText);
     if (!day)
         return platform::Unexpected(Error{Error::Code::invalidDate, dayText});
-    return Update{fileName.toString(), day->startOfDay()};
+    return Update{fileName.toString(), day->startOfDay(), object.value(u"isEmpty"_s).toBool(false)};
 }
 
 platform::Expected<ExternalDataUpdates, ExternalDataUpdates::Error>

@@ -43,6 +43,9 @@ struct ExternalDataUpdates {
         QString file;
         /// The start of the listed day in the local time zone.
         QDateTime date;
+        /// The list says that the set has no records now ("isEmpty"); only then may a file
+        /// without records replace the set.
+        bool isEmpty = false;
 
         static platform::Expected<Update, Error> fromJson(const QJsonValue &json);
 

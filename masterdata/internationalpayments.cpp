@@ -29,7 +29,7 @@ InternationalPaymentsFileSerializer::read(const QString &path) const
         records.push_back({*type, fields[1], fields[2], fields[3], *isOur != 0, *isUrgent != 0});
     }
     // A line that does not decode must not pass for the end of the file.
-    if (reader->decodingError())
+    if (reader->decodingError() || reader->readError())
         return platform::Unexpected(SetFileReading::formatError());
     return records;
 }

@@ -39,7 +39,7 @@ PostalCodesFileSerializer::read(const QString &path) const
         records.push_back(std::move(model));
     }
     // A line that does not decode must not pass for the end of the file.
-    if (reader->decodingError())
+    if (reader->decodingError() || reader->readError())
         return platform::Unexpected(SetFileReading::formatError());
     return records;
 }

@@ -63,7 +63,7 @@ struct SetFileReading {
                 return platform::Unexpected(lineError);
             records.push_back(std::move(*record));
         }
-        if (reader->decodingError())
+        if (reader->decodingError() || reader->readError())
             return platform::Unexpected(formatError());
         return records;
     }

@@ -41,13 +41,24 @@ Expected<StreamReader, StreamReader::Error> StreamReader::open(const QString &pa
                                                                Encoding encoding,
                                                                qsizetype chunkSize)
 {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Unexpected(Error::FileUnreadable);
+    return open(std::move(file), delimiter, encoding, chunkSize);
+}
+
+Expected<StreamReader, StreamReader::Error> StreamReader::open(std::unique_ptr<QIODevice> device,
+                                                               QStringView delimiter,
+                                                               Encoding encoding,
+                                                               qsizetype chunkSize)
+{
     Q_ASSERT(chunkSize > 0);
+    if (!device || !device->isReadable())
+        return Unexpected(Error::FileUnreadable);
     StreamReader reader;
     reader.m_encoding = encoding;
     reader.m_chunkSize = std::max<qsizetype>(chunkSize, 1);
-    reader.m_fileHandle = std::make_unique<QFile>(path);
-    if (!reader.m_fileHandle->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Unexpected(Error::FileUnreadable);
+    reader.m_fileHandle = std::move(device);
     if (!reader.readByteOrderMark())
         return Unexpected(Error::FileUnreadable);
     if (const auto error = reader.setUpEncoding(delimiter))
@@ -155,6 +166,8 @@ std::optional<QString> StreamReader::nextLine()
             return takeLine(found - m_bufferStart, m_delimData.size());
         if (!readChunk()) {
             m_atEof = true;
+            if (m_readError)
+                return std::nullopt;
             const qsizetype rest = m_buffer.size() - m_bufferStart;
             if (rest > 0)
                 return takeLine(rest, 0);
@@ -192,9 +205,10 @@ bool StreamReader::readChunk()
     }
     const qsizetype kept = m_buffer.size();
     m_buffer.resize(kept + m_chunkSize);
-    // A read error ends the reading as the end of the file does.
     const qint64 got = m_fileHandle->read(m_buffer.data() + kept, m_chunkSize);
     m_buffer.resize(kept + std::max<qint64>(got, 0));
+    if (got < 0)
+        m_readError = true;
     return got > 0;
 }
 

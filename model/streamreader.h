@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class QFile;
+class QIODevice;
 
 namespace tarnwick {
 
@@ -39,6 +39,10 @@ public:
     static platform::Expected<StreamReader, Error> open(const QString &path, QStringView delimiter,
                                                         Encoding encoding,
                                                         qsizetype chunkSize = defaultChunkSize);
+    /// The same over an open device, which the reader takes over.
+    static platform::Expected<StreamReader, Error> open(std::unique_ptr<QIODevice> device,
+                                                        QStringView delimiter, Encoding encoding,
+                                                        qsizetype chunkSize = defaultChunkSize);
 
     StreamReader(StreamReader &&other) noexcept;
     StreamReader &operator=(StreamReader &&other) noexcept;
@@ -51,6 +55,10 @@ public:
     /// The number, counted from 1, of the first line that could not be decoded. Reading stops
     /// at such a line as at the end of the file; this tells the two apart.
     std::optional<qint64> decodingError() const { return m_decodingError; }
+
+    /// Whether reading stopped because the file could not be read further. The bytes after the
+    /// last whole line are then dropped: a cut line must not pass for the last one.
+    bool readError() const { return m_readError; }
 
     /// Lines until the first none, as `nextLine()` gives them.
     Iterator begin();
@@ -71,7 +79,7 @@ private:
 
     Encoding m_encoding = Encoding::UTF8;
     qsizetype m_chunkSize = defaultChunkSize;
-    std::unique_ptr<QFile> m_fileHandle;
+    std::unique_ptr<QIODevice> m_fileHandle;
     QByteArray m_delimData;
     /// Bytes read and not yet returned start at m_bufferStart; the front is dropped only
     /// when the next chunk comes, so that cutting a line costs no copy of the rest.
@@ -80,6 +88,7 @@ private:
     /// Where the search for the delimiter goes on: bytes before it were searched already.
     qsizetype m_searchFrom = 0;
     bool m_atEof = false;
+    bool m_readError = false;
     bool m_bigEndian = false;
     qint64 m_lineCount = 0;
     std::optional<qint64> m_decodingError;

@@ -82,7 +82,7 @@ void DebitAccount::decode(KeyedDecoder &decoder)
     m_clearingId = decoder.decodeObjectOf<ClearingId>(u"ClearingId");
     m_currency = decoder.decodeString(u"Currency");
     m_owner = decodeAddress(decoder, u"Owner");
-    m_accountingNo = decoder.decodeString(u"AccountingNo").value_or(QString());
+    m_accountingNo = decoder.decodeString(u"AccountingNo");
     m_exportPath = decoder.decodeString(u"ExportPath");
     m_webBrowser = decoder.decodeString(u"WebBrowser");
     m_exportPrefix = decoder.decodeString(u"ExportPrefix");

@@ -121,7 +121,7 @@ void Recipient::decode(KeyedDecoder &decoder)
         return;
     }
     m_accountingText = stringWithoutControlCharacters(decoder.decodeString(u"AccountingText"));
-    m_accountingCreditId = decoder.decodeString(u"AccountingCreditId").value_or(QString());
+    m_accountingCreditId = decoder.decodeString(u"AccountingCreditId");
     m_amount = decoder.decodeObjectOf<Decimal>(u"Amount");
     m_currency = decoder.decodeString(u"Currency");
     m_salaryPayment = decoder.decodeBool(u"SalaryPayment");

@@ -95,10 +95,17 @@ void CSVGeneratingPaymentsViewController::readPaymentsFromFile()
         },
         // The observer stays while the task may still save, even after the screen has gone.
         [this, observer = m_contextObserver](const CSVReadingResult &result) {
-            showPaymentsList(result.invalidCount, result.errors);
+            if (result.readFailed)
+                failReading();
+            else
+                showPaymentsList(result.invalidCount, result.errors);
         });
-    if (started)
-        return;
+    if (!started)
+        failReading();
+}
+
+void CSVGeneratingPaymentsViewController::failReading()
+{
     if (m_services.runAlert) {
         const AlertDescription alert{LocalizedStrings::importCsvReadingFileError(),
                                      QString(),

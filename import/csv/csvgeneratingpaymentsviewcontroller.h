@@ -43,6 +43,8 @@ public:
     void readPaymentsFromFile();
     /// Goes on to the list of the payments read.
     void showPaymentsList(qint64 invalidCount, const QList<CSVLineError> &errors);
+    /// Tells that the file could not be read (or not to its end) and closes the import.
+    void failReading();
 
     QLabel *label() const { return m_label; }
     QProgressBar *progressIndicator() const { return m_progressIndicator; }

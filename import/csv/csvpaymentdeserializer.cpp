@@ -1,5 +1,6 @@
 #include "csvpaymentdeserializer.h"
 
+#include "csvamount.h"
 #include "csvlineparser.h"
 
 #include <accounts/iid.h>
@@ -125,33 +126,6 @@ std::optional<QDateTime> dateOf(const QString &field)
     return QDateTime(date, QTime(0, 0));
 }
 
-// The whole field must be the number: a prefix such as 1 of "1,234.50" would pay a wrong amount.
-std::optional<platform::Decimal> amountOf(const QString &field)
-{
-    const QString text = trimmedBlanks(field);
-    if (text.isEmpty())
-        return std::nullopt;
-    qsizetype i = text.startsWith(u'-') ? 1 : 0;
-    bool digits = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const QChar character = text.at(i);
-        if (character >= u'0' && character <= u'9') {
-            digits = true;
-        } else if (character == u'.' && !point) {
-            point = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!digits)
-        return std::nullopt;
-    const auto amount = platform::Decimal::fromString(text);
-    if (!amount)
-        return std::nullopt;
-    return *amount;
-}
-
 std::optional<QString> nonEmpty(const QString &text)
 {
     if (text.isEmpty())
@@ -187,6 +161,8 @@ QString CSVPaymentDeserializer::Error::text() const
         return LocalizedStrings::lookup(u"import_csv.error_list.invalid_currency_iso"_s);
     case Case::invalidCurrencyDomestic:
         return LocalizedStrings::lookup(u"import_csv.error_list.invalid_currency_domestic"_s);
+    case Case::ambiguousAmount:
+        return LocalizedStrings::lookup(u"import_csv.error_list.ambiguous_amount"_s);
     case Case::unreadableLine:
         return LocalizedStrings::lookup(u"import_csv.error_list.unreadable_line"_s);
     }
@@ -292,6 +268,11 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
         return platform::Unexpected(Error{Case::invalidCurrencyDomestic});
     if (!isISOCurrencyCode(currency.toUpper()))
         return platform::Unexpected(Error{Case::invalidCurrencyISO});
+    // An unreadable amount leaves the payment incomplete, as the list shows; one that reads
+    // two ways would be a guess at what to pay.
+    const auto amount = CSVAmount::fromText(fields.at(amountColumn));
+    if (!amount && amount.error() == CSVAmount::Error::ambiguous)
+        return platform::Unexpected(Error{Case::ambiguousAmount});
 
     Payment *payment = Payment::insertNew(m_context);
     if (!payment)
@@ -308,7 +289,7 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     payment->setRawType(qint32(kind));
     payment->setRawViewType(qint32(type->viewType));
 
-    payment->setAmount(amountOf(fields.at(amountColumn)));
+    payment->setAmount(amount ? std::optional<platform::Decimal>(*amount) : std::nullopt);
     payment->setCurrency(currency);
     payment->setExecutionDate(dateOf(fields.at(executionDateColumn)));
     payment->setCreditorAddress(makeAddress(fields, 15, 16, 17, 18, 19));

@@ -38,6 +38,7 @@ public:
             invalidCurrency,
             invalidCurrencyISO,
             invalidCurrencyDomestic,
+            ambiguousAmount,
             unreadableLine,
         };
 

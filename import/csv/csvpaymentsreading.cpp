@@ -56,6 +56,11 @@ CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
         if (progress)
             progress();
     }
+    // The task's context goes unsaved, so nothing of a cut-short file reaches the store.
+    if (reader.readError()) {
+        result.readFailed = true;
+        return result;
+    }
     if (const auto failed = reader.decodingError()) {
         result.errors.append({{CSVPaymentDeserializer::Error::Case::unreadableLine}, *failed - 1});
         ++result.lineCount;

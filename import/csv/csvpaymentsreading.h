@@ -37,6 +37,8 @@ struct CSVReadingResult {
     QList<CSVLineError> errors;
     /// Lines read, rejected ones included.
     qint64 lineCount = 0;
+    /// The file could not be read to its end; nothing of the pass was kept.
+    bool readFailed = false;
 };
 
 /// A line reader for a CSV file: lines end at a line feed in the file's encoding.
@@ -48,7 +50,9 @@ qint64 countCSVLines(const QString &path, CSVEncoding encoding);
 
 /// Reads every line of \a reader into a payment of the deserializer's context, or into an error
 /// entry, and saves the context at the end. A line that cannot be decoded ends the pass with an
-/// `unreadableLine` entry for it. \a progress is called once per line.
+/// `unreadableLine` entry for it. A read error ends the pass with `readFailed` and throws away
+/// what it made, so that no cut-short file passes for a whole one. \a progress is called once
+/// per line.
 CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
                                  CSVPaymentDeserializer &deserializer,
                                  const std::function<void()> &progress = {});

@@ -52,6 +52,35 @@ borrowed(const CountryFromPostalCodeProvider &provider)
         &provider, [](const CountryFromPostalCodeProvider *) {});
 }
 
+/// Whether \a name stands in \a line as whole words: "8590 Romanshorn" holds the letters of
+/// "oman", but not the word.
+bool containsWords(const QString &line, const QString &name)
+{
+    for (qsizetype at = line.indexOf(name); at >= 0; at = line.indexOf(name, at + 1)) {
+        const qsizetype end = at + name.size();
+        const bool startsWord = at == 0 || !line.at(at - 1).isLetterOrNumber();
+        const bool endsWord = end == line.size() || !line.at(end).isLetterOrNumber();
+        if (startsWord && endsWord)
+            return true;
+    }
+    return false;
+}
+
+/// The country that a line names, by the longest name that stands in it as whole words, so
+/// that "Papua New Guinea" is not Guinea.
+std::optional<QString> countryNamedIn(const QString &line)
+{
+    std::optional<QString> found;
+    qsizetype longest = 0;
+    for (const auto &[code, regionName] : countryNames()) {
+        if (regionName.size() > longest && containsWords(line, regionName)) {
+            found = code.toUpper();
+            longest = regionName.size();
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 QString columnPrefix(WindowsAddressType type)
@@ -128,6 +157,9 @@ ConvertWinAddress::fromRow(const WindowsQuery &row, WindowsAddressType type,
         address.street = text(u"StrtNm"_s);
         address.buildingNo = text(u"BldgNb"_s);
         address.postalCode = text(u"PstCd"_s);
+        // A postal code kept in a number column reads "8001.0" in the database's text form.
+        if (row.isNumber(prefix + u"PstCd"_s) && address.postalCode.endsWith(u".0"_s))
+            address.postalCode.chop(2);
         address.city = text(u"TwnNm"_s);
         address.countryCode = text(u"Ctry"_s);
         address.addr1 = address.name;
@@ -170,14 +202,10 @@ void ConvertWinAddress::parseUnstructured(const CountryFromPostalCodeProvider &p
     if (count == 1)
         return;
     qsizetype last = count - 1;
-    const QString countryLine = lines[last].toLower();
-    for (const auto &[code, regionName] : countryNames()) {
-        // A substring, as the Windows edition looked: "8590 Romanshorn" holds "oman".
-        if (!regionName.isEmpty() && countryLine.contains(regionName)) {
-            countryCode = code.toUpper();
-            last = count - 2;
-            break;
-        }
+    const std::optional<QString> namedCountry = countryNamedIn(lines[last].toLower());
+    if (namedCountry) {
+        countryCode = *namedCountry;
+        last = count - 2;
     }
     if (last < 1)
         return;
@@ -185,7 +213,10 @@ void ConvertWinAddress::parseUnstructured(const CountryFromPostalCodeProvider &p
     if (const auto town = parser.parse(lines[last])) {
         postalCode = town->postalCode;
         city = town->town;
-        countryCode = town->countryCode;
+        // A line that names a foreign country is the address's own word on it: Vienna's
+        // "1010" is also a Swiss postal code.
+        if (!namedCountry || *namedCountry == u"CH"_s || *namedCountry == u"LI"_s)
+            countryCode = town->countryCode;
     } else {
         city = lines[last];
     }

@@ -68,8 +68,10 @@ std::optional<double> CBFReader::Row::Item::numberValue() const
 
 bool CBFReader::Row::Item::flagValue() const
 {
+    // Logical columns hold "T"/"F" or "Y"/"N", in either case.
     if (const auto *text = std::get_if<QString>(&m_value))
-        return text->compare(u"t"_s, Qt::CaseInsensitive) == 0;
+        return text->compare(u"t"_s, Qt::CaseInsensitive) == 0 ||
+               text->compare(u"y"_s, Qt::CaseInsensitive) == 0;
     if (const auto *number = std::get_if<double>(&m_value))
         return *number != 0;
     return false;

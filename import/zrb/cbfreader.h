@@ -37,7 +37,7 @@ public:
             QString stringValue() const;
             /// The number; a text only when it is a number as a whole, in the C locale.
             std::optional<double> numberValue() const;
-            /// True for the text "t" in any case and for a number other than 0.
+            /// True for the text "t" or "y" in any case and for a number other than 0.
             bool flagValue() const;
             /// The date; none for texts and numbers.
             std::optional<QDateTime> dateValue() const;

@@ -220,12 +220,44 @@ TEST_F(CSVPaymentDeserializerTest, ConvertsTheOtherColumns)
         EXPECT_FALSE(accepted({{12, flag}})->isSalaryPayment()) << flag.toStdString();
 }
 
-TEST_F(CSVPaymentDeserializerTest, ReadsOnlyWholeAmounts)
+TEST_F(CSVPaymentDeserializerTest, ReadsAmountsWithTheThousandsSeparatorsPeopleWrite)
 {
-    EXPECT_EQ(accepted({{2, u"-12.5"_s}})->amount(),
-              platform::Decimal::fromString(u"-12.5").value());
-    for (const QString &text : {u"1,234.50"_s, u"12abc"_s, u"abc"_s, u""_s, u"."_s})
+    const struct {
+        QString text;
+        const char16_t *amount;
+    } read[] = {
+        {u"-12.5"_s, u"-12.5"},
+        {u"1234.50"_s, u"1234.50"},
+        {u"1,234.50"_s, u"1234.50"},
+        {u"1'234.50"_s, u"1234.50"},
+        {u"1\u2019234.50"_s, u"1234.50"},
+        {u"1\u2009234\u2009567.05"_s, u"1234567.05"},
+        {u"1 234.50"_s, u"1234.50"},
+        {u"1.234,50"_s, u"1234.50"},
+        {u"1'234,50"_s, u"1234.50"},
+        {u"12,50"_s, u"12.50"},
+        {u"1,234,567"_s, u"1234567"},
+        {u"1.234"_s, u"1.234"},
+        {u"1'234"_s, u"1234"},
+    };
+    for (const auto &c : read) {
+        const Payment *payment = accepted({{2, c.text}});
+        ASSERT_NE(payment, nullptr) << c.text.toStdString();
+        EXPECT_EQ(payment->amount(), platform::Decimal::fromString(c.amount).value())
+            << c.text.toStdString();
+    }
+    // Not amounts: the payment comes in incomplete and the list says so.
+    for (const QString &text : {u"12abc"_s, u"abc"_s, u""_s, u"."_s, u"1.234,5.6"_s, u"1'2 34"_s})
         EXPECT_EQ(accepted({{2, text}})->amount(), std::nullopt) << text.toStdString();
+
+    // Two readings, or separators that group no thousands: the line is refused with its reason.
+    CSVPaymentDeserializer deserializer(fixture.importContext());
+    for (const QString &text : {u"1,234"_s, u"12,34,5"_s, u"1'23.50"_s, u"1,23.50"_s}) {
+        const auto payment = deserializer.deserialize(paymentFields({{2, text}}));
+        ASSERT_FALSE(payment.has_value()) << text.toStdString();
+        EXPECT_EQ(payment.error().kind, Case::ambiguousAmount) << text.toStdString();
+    }
+    EXPECT_FALSE(CSVPaymentDeserializer::Error{Case::ambiguousAmount}.text().isEmpty());
 }
 
 TEST_F(CSVPaymentDeserializerTest, WrapsTheMessageForFormAndFormat)

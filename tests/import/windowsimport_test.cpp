@@ -72,7 +72,8 @@ public:
     {
         if (postalCode == u"9490"_s)
             return u"LI"_s;
-        if (postalCode == u"8001"_s || postalCode == u"8590"_s)
+        // Vienna's 1010 is Lausanne's here.
+        if (postalCode == u"8001"_s || postalCode == u"8590"_s || postalCode == u"1010"_s)
             return u"CH"_s;
         return std::nullopt;
     }
@@ -294,13 +295,18 @@ TEST(ConvertWinAddress, ConvertsBothStyles)
          {u"Muster AG"_s, {}, {}, u"8001"_s, {}, u"CH"_s},
          false,
          u"Muster AG, 8001"_s},
-        // A number reads in the database's own text form.
         {"postal code stored as a real number",
          structured + u"'Muster AG' AS BenName, 8001.0 AS BenPstCd, 'Zürich' AS BenTwnNm"_s,
          true,
-         {u"Muster AG"_s, {}, {}, u"8001.0"_s, u"Zürich"_s, u"CH"_s},
+         {u"Muster AG"_s, {}, {}, u"8001"_s, u"Zürich"_s, u"CH"_s},
          true,
-         u"Muster AG, 8001.0 Zürich"_s},
+         u"Muster AG, 8001 Zürich"_s},
+        {"postal code stored as an integer",
+         structured + u"'Muster AG' AS BenName, 8001 AS BenPstCd, 'Zürich' AS BenTwnNm"_s,
+         true,
+         {u"Muster AG"_s, {}, {}, u"8001"_s, u"Zürich"_s, u"CH"_s},
+         true,
+         u"Muster AG, 8001 Zürich"_s},
         {"structured and empty",
          structured + u"NULL AS BenName, '' AS BenTwnNm"_s,
          false,
@@ -327,21 +333,48 @@ TEST(ConvertWinAddress, ConvertsBothStyles)
          {u"Muster GmbH"_s, u"Hauptstrasse"_s, u"5"_s, {}, u"10115 Berlin"_s, u"DE"_s},
          false,
          u"Muster GmbH, Hauptstrasse 5, 10115 Berlin, Deutschland"_s},
+        // A country line naming another country keeps it; the town line still splits.
         {"Swiss town line before a foreign country",
          free + u"'Muster AG' AS BenAddr1, '9490 Vaduz' AS BenAddr2, 'Deutschland' AS "
                 "BenAddr3"_s,
          true,
-         {u"Muster AG"_s, {}, {}, u"9490"_s, u"Vaduz"_s, u"LI"_s},
+         {u"Muster AG"_s, {}, {}, u"9490"_s, u"Vaduz"_s, u"DE"_s},
          false,
          u"Muster AG, 9490 Vaduz, Deutschland"_s},
-        // The town holds the English name of Oman: taken for a country line, as it always was.
+        {"Vaduz",
+         free + u"'Muster AG' AS BenAddr1, 'Städtle 1' AS BenAddr2, '9490 Vaduz' AS BenAddr3"_s,
+         true,
+         {u"Muster AG"_s, u"Städtle"_s, u"1"_s, u"9490"_s, u"Vaduz"_s, u"LI"_s},
+         false,
+         u"Muster AG, Städtle 1, 9490 Vaduz"_s},
+        {"Wien",
+         free + u"'Muster GmbH' AS BenAddr1, 'Ring 1' AS BenAddr2, '1010 Wien' AS BenAddr3, "
+                "'Österreich' AS BenAddr4"_s,
+         true,
+         {u"Muster GmbH"_s, u"Ring"_s, u"1"_s, u"1010"_s, u"Wien"_s, u"AT"_s},
+         false,
+         u"Muster GmbH, Ring 1, 1010 Wien, Österreich"_s},
+        // Town names that hold the letters of a country's name are towns.
         {"Romanshorn",
          free + u"'Muster AG' AS BenAddr1, 'Seestrasse 3' AS BenAddr2, '8590 Romanshorn' AS "
                 "BenAddr3"_s,
          true,
-         {u"Muster AG"_s, {}, {}, {}, u"Seestrasse 3"_s, u"OM"_s},
+         {u"Muster AG"_s, u"Seestrasse"_s, u"3"_s, u"8590"_s, u"Romanshorn"_s, u"CH"_s},
          false,
          u"Muster AG, Seestrasse 3, 8590 Romanshorn"_s},
+        {"Oberuzwil",
+         free + u"'Muster AG' AS BenAddr1, 'Dorf 2' AS BenAddr2, '9242 Oberuzwil' AS BenAddr3"_s,
+         true,
+         {u"Muster AG"_s, u"Dorf"_s, u"2"_s, u"9242"_s, u"Oberuzwil"_s, u"CH"_s},
+         false,
+         u"Muster AG, Dorf 2, 9242 Oberuzwil"_s},
+        {"Genève",
+         free + u"'Muster SA' AS BenAddr1, 'Rue du Rhône 1' AS BenAddr2, '1204 Genève' AS "
+                "BenAddr3, 'Suisse' AS BenAddr4"_s,
+         true,
+         {u"Muster SA"_s, u"Rue du Rhône"_s, u"1"_s, u"1204"_s, u"Genève"_s, u"CH"_s},
+         false,
+         u"Muster SA, Rue du Rhône 1, 1204 Genève, Suisse"_s},
         {"blank lines between",
          free + u"'Muster AG' AS BenAddr1, '  ' AS BenAddr2, NULL AS BenAddr3, ' 8001 Zürich ' "
                 "AS BenAddr4"_s,

@@ -61,9 +61,10 @@ ZRBDocument::ZRBDocument()
 }
 
 QByteArray zrbTable(const std::vector<testing::DbaseWriter::Column> &columns,
-                    const std::vector<ZRBRecord> &records)
+                    const std::vector<ZRBRecord> &records, quint8 version)
 {
     testing::DbaseWriter writer(columns, 0x57);
+    writer.setVersion(version);
     for (const ZRBRecord &record : records) {
         std::vector<QByteArray> values;
         for (const auto &column : columns) {

@@ -42,9 +42,9 @@ struct ZRBDocument {
 using ZRBRecord = std::map<QByteArray, QByteArray>;
 
 /// Writes a ZRB table with the given columns (name and dBase type) and records; a record whose
-/// "deleted" entry is set is marked deleted.
+/// "deleted" entry is set is marked deleted. \a version is the header's first byte.
 QByteArray zrbTable(const std::vector<testing::DbaseWriter::Column> &columns,
-                    const std::vector<ZRBRecord> &records);
+                    const std::vector<ZRBRecord> &records, quint8 version = 0x03);
 /// The columns of the account and payment tables as the ZRB software writes them.
 std::vector<testing::DbaseWriter::Column> zrbAccountColumns();
 std::vector<testing::DbaseWriter::Column> zrbPaymentColumns();

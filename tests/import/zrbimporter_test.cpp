@@ -171,6 +171,37 @@ TEST_F(ZRBImporterTest, ImportsKeptAccountsPaymentsTagsAndOrdersForPastDates)
     EXPECT_TRUE(QFile::exists(destination));
 }
 
+TEST_F(ZRBImporterTest, BringsMessagesOverFromTheMemoFile)
+{
+    // FoxPro keeps long messages in "QBOPEN.FPT": 64-byte blocks, the text in block 8.
+    std::vector<testing::DbaseWriter::Column> columns = zrbPaymentColumns();
+    for (auto &column : columns) {
+        if (column.name == "GRUND") {
+            column.type = 'M';
+            column.length = 10;
+        }
+    }
+    ASSERT_TRUE(writeBytes(source.filePath(u"qbopen.dbf"_s), zrbTable(columns,
+                                                                      {{{"LASTKONTO", "1001"},
+                                                                        {"ZA", "r"},
+                                                                        {"TERMIN", day(31)},
+                                                                        {"BETRAG", "10"},
+                                                                        {"GRUND", "8"}}},
+                                                                      0xF5)));
+    const QByteArray text = "Rechnung 4711";
+    QByteArray memo(512, '\0');
+    memo[7] = 0x40;
+    memo +=
+        QByteArray::fromHex("00000001") + char(0) + char(0) + char(0) + char(text.size()) + text;
+    ASSERT_TRUE(writeBytes(source.filePath(u"QBOPEN.FPT"_s), memo));
+
+    const auto importer = run();
+    QStringList messages;
+    for (platform::ManagedObject *object : fetchAll(*importer, Payment::fetchRequest()))
+        messages.append(static_cast<Payment *>(object)->message().value_or(QString()));
+    EXPECT_TRUE(messages.contains(u"Rechnung 4711"_s)) << messages.join(u" | "_s).toStdString();
+}
+
 TEST_F(ZRBImporterTest, StopsWithoutCategoryFile)
 {
     ASSERT_TRUE(QFile::remove(source.filePath(u"categories.xml"_s)));

@@ -132,7 +132,10 @@ TEST(CBFReaderTest, ItemReadings)
         {Item(u"T"_s), u"T"_s, std::nullopt, true},
         {Item(u"t"_s), u"t"_s, std::nullopt, true},
         {Item(u"true"_s), u"true"_s, std::nullopt, false},
-        {Item(u"Y"_s), u"Y"_s, std::nullopt, false},
+        {Item(u"Y"_s), u"Y"_s, std::nullopt, true},
+        {Item(u"y"_s), u"y"_s, std::nullopt, true},
+        {Item(u"N"_s), u"N"_s, std::nullopt, false},
+        {Item(u"F"_s), u"F"_s, std::nullopt, false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.item.stringValue(), c.string);

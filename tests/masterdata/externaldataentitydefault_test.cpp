@@ -402,5 +402,33 @@ TEST_F(ProviderTest, AReaderAndAWriterOfOneRecordTypeMakeASet)
     EXPECT_EQ(store->rows(ExternalData::payments), (QStringList{u"NEW1"_s, u"NEW2"_s}));
 }
 
+TEST_F(ProviderTest, AFileWithoutRecordsKeepsTheSetUnlessTheListSaysItIsEmpty)
+{
+    const auto makeWithRealReader = [this] {
+        provider = std::make_unique<ExternalDataEntityDefault>(
+            ExternalData::payments, downloader, store,
+            std::make_unique<ExternalDataSerialization<RowWriter, RowReader>>(), base);
+    };
+    for (const QByteArray &contents : {QByteArray(), QByteArray("\n\n")}) {
+        reset();
+        downloader->contents[u"izv.txt"_s] = contents;
+        makeWithRealReader();
+        update();
+        const Completed error = completion();
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(SerializationError::fromError(*error).has_value());
+        expectSetUnchanged();
+    }
+
+    reset();
+    downloader->contents[u"izv.txt"_s] = {};
+    makeWithRealReader();
+    ExternalDataUpdates::Update emptied{u"izv.txt"_s, listDay, true};
+    update({}, emptied);
+    EXPECT_FALSE(completion().has_value());
+    EXPECT_TRUE(store->rows(ExternalData::payments).isEmpty());
+    EXPECT_EQ(store->lastUpdateServerDate(ExternalData::payments), listDay);
+}
+
 } // namespace
 } // namespace tarnwick

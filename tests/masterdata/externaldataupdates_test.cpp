@@ -16,7 +16,7 @@ const QByteArray fullList = R"({
     "bankMaster": {"fileName": "bcbankenstamm.zip", "lastUpdate": "2024-03-01"},
     "postalCodes2": {"fileName": "plz.txt", "lastUpdate": "2024-02-15"},
     "izvList": {"fileName": "izv.txt", "lastUpdate": "2024-01-10", "size": 7},
-    "sepaBanks": {"fileName": "sepa_banks.csv", "lastUpdate": "2024-01-11"},
+    "sepaBanks": {"fileName": "sepa_banks.csv", "lastUpdate": "2024-01-11", "isEmpty": true},
     "sepaCountries": {"fileName": "sepa_countries.txt", "lastUpdate": "2024-01-12"},
     "ibanFormats": {"fileName": "iban.json", "lastUpdate": "2024-01-13"},
     "bankHolidays": {"fileName": "holidays.json", "lastUpdate": "2024-01-14"},
@@ -59,6 +59,8 @@ TEST(ExternalDataUpdates, ReadsEveryKindUnderItsKeyAtTheLocalStartOfTheDay)
     EXPECT_EQ(list->map.at(ExternalData::payments).file, u"izv.txt"_s);
     EXPECT_EQ(list->map.at(ExternalData::configuration).date,
               QDateTime(QDate(2024, 1, 15), QTime(0, 0)));
+    EXPECT_TRUE(list->map.at(ExternalData::sepaBanks).isEmpty);
+    EXPECT_FALSE(bank.isEmpty);
 }
 
 TEST(ExternalDataUpdates, AOneKindReadNeedsOnlyThatMember)

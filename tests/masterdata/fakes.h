@@ -153,7 +153,8 @@ private:
 /// One row per line; a line "bad" rejects the file.
 class LineSerialization final : public ExternalDataSetSerialization {
 public:
-    platform::Result<ExternalDataStore::RowWriting> read(const QString &path) const override
+    platform::Result<ExternalDataStore::RowWriting> read(const QString &path,
+                                                         EmptyFile) const override
     {
         if (beforeRead)
             beforeRead();

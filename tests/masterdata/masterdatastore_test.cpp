@@ -168,7 +168,8 @@ TEST(MasterDataStore, ProvidersOverAFreshStoreStartAsNotUpdated)
 /// Writes one IBAN format per line "country format"; a line "fail" fails the writing.
 class IBANFormatLines final : public ExternalDataSetSerialization {
 public:
-    platform::Result<ExternalDataStore::RowWriting> read(const QString &path) const override
+    platform::Result<ExternalDataStore::RowWriting> read(const QString &path,
+                                                         EmptyFile) const override
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))

@@ -58,7 +58,8 @@ std::optional<SerializationError> serializationError(const Result &result)
 template<class Writer, class Reader>
 platform::Result<void> storeSet(MasterDataStore &store, ExternalData kind, const QString &file)
 {
-    auto rows = ExternalDataSerialization<Writer, Reader>().read(file);
+    auto rows = ExternalDataSerialization<Writer, Reader>().read(
+        file, ExternalDataSetSerialization::EmptyFile::refused);
     if (!rows)
         return platform::Unexpected(rows.error());
     Recorder<platform::Result<void>> replaced;

@@ -47,6 +47,14 @@ QByteArray snbLine()
                      {285, u"SNBZCHZZXXX"_s}});
 }
 
+TEST(BankMasterDataFileSerializer, AFileThatCannotBeReadToItsEndIsAnError)
+{
+    // The process's own memory opens as a file but fails at the first read: without the
+    // read error the set would come out empty and replace the banks with nothing.
+    const auto read = BankMasterDataFileSerializer().read(u"/proc/self/mem"_s);
+    EXPECT_FALSE(read.has_value());
+}
+
 TEST(BankMasterDataFileSerializer, ReadsEveryColumnOfARecord)
 {
     SetFiles files;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <optional>
 
 using tarnwick::StreamReader;
@@ -232,4 +234,51 @@ TEST_F(StreamReaderTest, RefusesUnreadableFilesAndDelimitersWithoutAForm)
         ASSERT_FALSE(reader.has_value());
         EXPECT_EQ(reader.error(), StreamReader::Error::DelimiterNotEncodable);
     }
+}
+
+namespace {
+
+/// Gives its bytes up to a point, then fails as a disk or network file system can.
+class BreakingDevice final : public QIODevice {
+public:
+    BreakingDevice(QByteArray data, qint64 breakAt)
+        : m_data(std::move(data))
+        , m_breakAt(breakAt)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_position >= m_breakAt)
+            return -1;
+        const qint64 count = std::min(maxSize, m_breakAt - m_position);
+        std::memcpy(data, m_data.constData() + m_position, size_t(count));
+        m_position += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_breakAt;
+    qint64 m_position = 0;
+};
+
+} // namespace
+
+TEST_F(StreamReaderTest, AReadErrorMidFileIsNotTheEndOfTheFile)
+{
+    // The break falls inside the third line: the two whole lines come, the cut one does not.
+    auto reader = StreamReader::open(std::make_unique<BreakingDevice>("one\ntwo\nthr", 11), u"\n",
+                                     Encoding::Windows1252, 4);
+    ASSERT_TRUE(reader.has_value());
+    EXPECT_EQ(readAll(*reader), (QStringList{u"one"_s, u"two"_s}));
+    EXPECT_TRUE(reader->readError());
+    EXPECT_EQ(reader->decodingError(), std::nullopt);
+
+    StreamReader whole = open("one\ntwo", Encoding::UTF8);
+    EXPECT_EQ(readAll(whole), (QStringList{u"one"_s, u"two"_s}));
+    EXPECT_FALSE(whole.readError());
 }

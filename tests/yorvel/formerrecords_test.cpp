@@ -171,9 +171,9 @@ TEST_F(FormerRecords, KindsCountAsTheirBases)
 
 TEST_F(FormerRecords, DecodingMendsWhatTheFormerEditionStoredLoosely)
 {
-    // Accounts: a missing accounting number is empty; short or missing prefixes become dated
-    // text files; control characters in addresses become blanks.
-    EXPECT_EQ(account(1)->accountingNo(), u""_s);
+    // Accounts: a missing accounting number stays missing, not empty; short or missing
+    // prefixes become dated text files; control characters in addresses become blanks.
+    EXPECT_EQ(account(1)->accountingNo(), std::nullopt);
     EXPECT_EQ(account(1)->exportPrefix(), u"QZ %Y-%m-%d.txt"_s);
     EXPECT_EQ(account(2)->exportPrefix(), u"Tarnwick %y-%m-%d.dta"_s);
     EXPECT_EQ(account(3)->exportPrefix(), u" %Y-%m-%d.txt"_s);
@@ -194,7 +194,7 @@ TEST_F(FormerRecords, DecodingMendsWhatTheFormerEditionStoredLoosely)
     EXPECT_EQ(payment<Payment>(3)->beneficiaryAccountId()->string(), u"12-3456-7"_s);
     const auto ezag28 = payment<EZAG28Payment>(4);
     EXPECT_EQ(ezag28->currency(), u"CHF "_s);
-    EXPECT_EQ(ezag28->accountingCreditId(), u""_s);
+    EXPECT_EQ(ezag28->accountingCreditId(), std::nullopt);
     EXPECT_EQ(ezag28->accountingTextTemplate(), u"Miete"_s);
     EXPECT_FALSE(ezag28->checkSum1());
     EXPECT_EQ(payment<DTA826Payment>(10)->checkSum1(), u"  "_s);
@@ -216,7 +216,7 @@ TEST_F(FormerRecords, DecodingMendsWhatTheFormerEditionStoredLoosely)
     EXPECT_EQ(esr->title(), u"Vorlage 1"_s);
     const auto ezag32 = recipient<EZAG32Recipient>(3);
     EXPECT_FALSE(ezag32->currency());
-    EXPECT_EQ(ezag32->accountingCreditId(), u""_s);
+    EXPECT_EQ(ezag32->accountingCreditId(), std::nullopt);
     EXPECT_EQ(ezag32->amount(), Decimal(100));
     EXPECT_TRUE(ezag32->salaryPayment());
     EXPECT_EQ(recipient<ESRecipient>(2)->accountingText(), u"Buchung 2"_s);

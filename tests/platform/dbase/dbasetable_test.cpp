@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -56,7 +58,7 @@ TEST(DbaseTableTest, ReadsHeaderDescriptorsAndRecords)
     EXPECT_EQ(table.dateTime(0, 2), QDateTime(QDate(2019, 4, 1), QTime(0, 0)));
     EXPECT_EQ(table.dateTime(0, 2)->timeSpec(), Qt::LocalTime);
     EXPECT_EQ(table.string(0, 3), u"T"_s);
-    EXPECT_EQ(table.string(0, 4), std::nullopt) << "memo columns are not read";
+    EXPECT_EQ(table.string(0, 4), std::nullopt) << "a memo without its memo file";
 
     EXPECT_FALSE(table.isDeleted(0));
     EXPECT_TRUE(table.isDeleted(1));
@@ -164,4 +166,126 @@ TEST(DbaseTableTest, OpensFilesAndReportsUnreadableOnes)
     EXPECT_EQ(DbaseTable::open(folder.filePath(u"missing.dbf"_s)).error(),
               DbaseTable::Error::CantReadFile);
     EXPECT_FALSE(DbaseTable::open(folder.path()).has_value());
+}
+
+namespace {
+
+QByteArray littleEndian(quint64 value, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray out;
+    for (int i = 3; i >= 0; --i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray padded(QByteArray bytes, int size)
+{
+    bytes.append(QByteArray(size - bytes.size(), '\0'));
+    return bytes;
+}
+
+} // namespace
+
+TEST(DbaseTableTest, ReadsMemosOfDBaseThreeDBaseFourAndFoxPro)
+{
+    struct Case {
+        const char *name;
+        quint8 version;
+        QByteArray pointer;
+        QByteArray memo;
+    };
+    // dBase III: 512-byte blocks, the text ends at 0x1A.
+    const QByteArray dBase3 = padded({}, 512) + "Miete Januar\n2. Zeile\x1A\x1A";
+    // dBase IV: the block size in the header, each block opened by FF FF 08 00 and a length
+    // that counts those eight bytes.
+    const QByteArray dBase4Text = "Rechnung 4711";
+    const QByteArray dBase4 = padded(padded({}, 20) + littleEndian(64, 2), 64) +
+                              QByteArray("\xFF\xFF\x08\x00", 4) +
+                              littleEndian(quint64(dBase4Text.size()) + 8, 4) + dBase4Text;
+    // FoxPro: big-endian block size at offset 6, blocks of type (1 = text) and length.
+    const QByteArray foxText = "Z\xFCrich Miete";
+    const QByteArray foxPro = padded(padded({}, 6) + QByteArray("\x00\x40", 2), 512) +
+                              bigEndian(1) + bigEndian(quint32(foxText.size())) + foxText;
+    const Case cases[] = {
+        {"dBase III", 0x83, "1", dBase3},
+        {"dBase IV", 0x8B, "1", dBase4},
+        {"FoxPro", 0xF5, "8", foxPro},
+    };
+    for (const Case &c : cases) {
+        DbaseWriter writer({{"KONTO", 'C', 4}, {"GRUND", 'M', 10}});
+        writer.setVersion(c.version).addRecord({"a", c.pointer}).addRecord({"b", ""});
+        const auto table = DbaseTable::fromData(writer.data(), c.memo);
+        ASSERT_TRUE(table.has_value()) << c.name;
+        EXPECT_TRUE(table->hasMemoFields());
+        EXPECT_EQ(table->string(1, 1), std::nullopt) << c.name << ": a blank pointer is no memo";
+        const QString expected = c.version == 0x83   ? u"Miete Januar\n2. Zeile"_s
+                                 : c.version == 0x8B ? u"Rechnung 4711"_s
+                                                     : u"Zürich Miete"_s;
+        EXPECT_EQ(table->string(0, 1), expected) << c.name;
+    }
+
+    // Pointers past the memo file's end or into a damaged block give no text, and no read
+    // past the end.
+    DbaseWriter far({{"GRUND", 'M', 10}});
+    far.setVersion(0xF5).addRecord({"99"}).addRecord({"x"});
+    const auto farTable = DbaseTable::fromData(far.data(), foxPro);
+    EXPECT_EQ(farTable->string(0, 0), std::nullopt);
+    EXPECT_EQ(farTable->string(1, 0), std::nullopt);
+    QByteArray longClaim = foxPro;
+    longClaim.replace(516, 4, bigEndian(100000));
+    DbaseWriter claim({{"GRUND", 'M', 10}});
+    claim.setVersion(0xF5).addRecord({"8"});
+    EXPECT_EQ(DbaseTable::fromData(claim.data(), longClaim)->string(0, 0), std::nullopt);
+}
+
+TEST(DbaseTableTest, ReadsVisualFoxProBinaryColumns)
+{
+    double price = 1234.5;
+    quint64 priceBits = 0;
+    std::memcpy(&priceBits, &price, sizeof(price));
+    const QByteArray memo = padded(padded({}, 6) + QByteArray("\x00\x40", 2), 512) + bigEndian(1) +
+                            bigEndian(5) + "Hallo";
+    DbaseWriter writer({{"NUMMER", 'I', 4},
+                        {"BETRAG", 'Y', 8},
+                        {"KURS", 'B', 8},
+                        {"ZEIT", 'T', 8},
+                        {"GRUND", 'M', 4}});
+    // 2019-04-01 is Julian day 2458575; 13:30 is 48,600,000 ms into the day.
+    writer.setVersion(0x30).addRecord(
+        {littleEndian(quint64(-42), 4), littleEndian(12345678, 8), littleEndian(priceBits, 8),
+         littleEndian(2458575, 4) + littleEndian(48600000, 4), littleEndian(8, 4)});
+    const auto table = DbaseTable::fromData(writer.data(), memo);
+    ASSERT_TRUE(table.has_value());
+    EXPECT_TRUE(table->isNumericField(0));
+    EXPECT_EQ(table->value(0, 0), -42.0);
+    EXPECT_EQ(table->value(0, 1), 1234.5678);
+    EXPECT_EQ(table->value(0, 2), 1234.5);
+    EXPECT_TRUE(table->isDateField(3));
+    EXPECT_EQ(table->dateTime(0, 3), QDateTime(QDate(2019, 4, 1), QTime(13, 30)));
+    EXPECT_EQ(table->string(0, 4), u"Hallo"_s);
+}
+
+TEST(DbaseTableTest, OpensTheMemoFileBesideTheTableWhateverItsCase)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    DbaseWriter writer({{"GRUND", 'M', 10}});
+    writer.setVersion(0x83).addRecord({"1"});
+    ASSERT_TRUE(writer.write(folder.filePath(u"qbopen.dbf"_s)));
+    QFile memo(folder.filePath(u"QBOPEN.DBT"_s));
+    ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+    memo.write(padded({}, 512) + "Spende\x1A");
+    memo.close();
+
+    const auto table = DbaseTable::open(folder.filePath(u"qbopen.dbf"_s));
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ(table->string(0, 0), u"Spende"_s);
 }

@@ -25,6 +25,14 @@ public:
         , m_languageDriver(languageDriver)
     {}
 
+    /// The header's first byte: 0x03 dBase III, 0x83 with memo, 0x8B dBase IV with memo, 0xF5
+    /// FoxPro with memo, 0x30 Visual FoxPro.
+    DbaseWriter &setVersion(quint8 version)
+    {
+        m_version = version;
+        return *this;
+    }
+
     DbaseWriter &addRecord(const std::vector<QByteArray> &values, bool deleted = false)
     {
         QByteArray record(1, deleted ? '*' : ' ');
@@ -45,7 +53,7 @@ public:
             recordLength += column.length;
         const int headerLength = 32 + 32 * static_cast<int>(m_columns.size()) + 1;
         QByteArray out(32, '\0');
-        out[0] = 0x03;
+        out[0] = static_cast<char>(m_version);
         out[1] = 124;
         out[2] = 1;
         out[3] = 1;
@@ -83,6 +91,7 @@ private:
 
     std::vector<Column> m_columns;
     quint8 m_languageDriver;
+    quint8 m_version = 0x03;
     std::vector<QByteArray> m_records;
 };
 
