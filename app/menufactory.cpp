@@ -56,12 +56,27 @@ bool MenuDispatcher::validate(const QString &item, int tag) const
     return m_applicationActions.contains(item);
 }
 
+QString MenuDispatcher::disabledReason(const QString &item) const
+{
+    for (const auto *source : {&m_windowTarget, &m_activeTarget}) {
+        if (MenuTarget *target = *source ? (*source)() : nullptr) {
+            if (QString reason = target->disabledReason(item); !reason.isEmpty())
+                return reason;
+        }
+    }
+    return {};
+}
+
 void MenuDispatcher::validate(QMenu &menu) const
 {
     for (QAction *action : menu.actions()) {
         if (action->isSeparator() || action->menu())
             continue;
-        action->setEnabled(validate(action->objectName(), action->data().toInt()));
+        const bool enabled = validate(action->objectName(), action->data().toInt());
+        action->setEnabled(enabled);
+        const QString reason = enabled ? QString() : disabledReason(action->objectName());
+        // An empty tool tip falls back to the item's text.
+        action->setToolTip(reason);
     }
 }
 
@@ -147,6 +162,7 @@ QMenuBar *MenuFactory::makeMenuBar(QWidget *window, const MenuDispatcher &dispat
     for (const Menu &description : menus()) {
         QMenu *menu = bar->addMenu(LocalizedStrings::lookup(description.key));
         menu->setObjectName(description.key);
+        menu->setToolTipsVisible(true);
         for (const Item &item : description.items) {
             if (item.name.isEmpty()) {
                 menu->addSeparator();

@@ -23,6 +23,12 @@ public:
     virtual bool perform(const QString &item) = 0;
     /// Whether the item is enabled, or none when this target does not know it.
     virtual std::optional<bool> validate(const QString &item, int tag) = 0;
+    /// Why the item is disabled, when the user cannot tell; empty when it says nothing.
+    virtual QString disabledReason(const QString &item) const
+    {
+        Q_UNUSED(item);
+        return {};
+    }
 };
 
 /// The items that open a window of a document carry this tag: once the document has a
@@ -46,7 +52,10 @@ public:
 
     void perform(const QString &item) const;
     bool validate(const QString &item, int tag) const;
-    /// Enables and disables a menu's items just before it opens.
+    /// Why the item is disabled, as its targets say; empty when they say nothing.
+    QString disabledReason(const QString &item) const;
+    /// Enables and disables a menu's items just before it opens; a disabled item with a reason
+    /// shows it as its tool tip.
     void validate(QMenu &menu) const;
 
 private:
