@@ -15,6 +15,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSysInfo>
 
 #include <benchmark/benchmark.h>
 
@@ -125,7 +126,10 @@ void BM_BareZXingDecode(benchmark::State &state)
     hints.setCharacterSet("UTF-8");
     for (auto _ : state) {
         const ZXing::ImageView view(page.constBits(), page.width(), page.height(),
-                                    ZXing::ImageFormat::XRGB, int(page.bytesPerLine()));
+                                    QSysInfo::ByteOrder == QSysInfo::LittleEndian
+                                        ? ZXing::ImageFormat::BGRX
+                                        : ZXing::ImageFormat::XRGB,
+                                    int(page.bytesPerLine()));
         benchmark::DoNotOptimize(ZXing::ReadBarcodes(view, hints));
     }
     state.SetLabel(u"A4 at %1 dpi, no code"_s.arg(state.range(0)).toStdString());
