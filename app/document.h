@@ -146,6 +146,8 @@ public:
     void showTags();
     void csvImportAction();
     void hiddenQRCode();
+    /// The camera window of the document, which reads QR bills; one at a time.
+    void importFromCamera();
     /// Ctrl-L: a new payment whose save button stays off for a moment, once the document has a
     /// complete debit account.
     void hiddenNewPayment();
@@ -156,6 +158,7 @@ public:
     std::optional<bool> validate(const QString &item, int tag) override;
     /// Names Undo and Redo after the step they would take back or do again.
     std::optional<QString> title(const QString &item) override;
+    QString disabledReason(const QString &item) const override;
 
     // The payment windows (documentpayments.cpp).
     /// The window of a new payment; none, after a warning, without an active debit account.

@@ -4,6 +4,7 @@
 #include <accounts/debitaccountwindowcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentformscenes.h>
+#include <entry/qrcamerawindowcontroller.h>
 #include <entry/qrinputwindowcontroller.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <import/csv/csvimportwindowcontroller.h>
@@ -34,6 +35,8 @@ void registerDocumentScenes()
                            sceneFactory<CSVImportWindowController>());
     Scene::registerFactory(Scene::MainPageHelpers::qrInput(),
                            sceneFactory<QRInputWindowController>());
+    Scene::registerFactory(Scene::MainPageHelpers::qrVideo(),
+                           sceneFactory<QRCameraWindowController>());
     Scene::registerFactory(Scene::DebitAccount::initialScene(),
                            sceneFactory<DebitAccountWindowController>());
     Scene::registerFactory(Scene::Payments::details(),

@@ -12,6 +12,8 @@
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/qrbilldroptarget.h>
+#include <entry/qrcamerawindowcontroller.h>
+#include <entry/qrrecognitionviewcontroller.h>
 #include <entry/qrinputwindowcontroller.h>
 #include <import/csv/csvimportwindowcontroller.h>
 #include <mainwindow/layoutpresetswindowcontroller.h>
@@ -55,6 +57,7 @@ const QHash<QString, std::function<void(Document &)>> &documentActions()
         {u"hiddenNewPayment"_s, &Document::hiddenNewPayment},
         {u"newPayment"_s, [](Document &document) { document.showNewPaymentWindow(); }},
         {u"qrImportSelectFile"_s, &Document::qrImportSelectFile},
+        {u"qrImportScanFromCamera"_s, &Document::importFromCamera},
         {u"closeDB"_s, &Document::closeDB},
     };
     return actions;
@@ -317,6 +320,16 @@ void Document::hiddenQRCode()
     window->show();
 }
 
+void Document::importFromCamera()
+{
+    showWindowController(isA<QRCameraWindowController>, [] {
+        return dynamic_cast<DocumentWindowController *>(
+            StoryboardScene::instantiateWindowController(
+                StoryboardScene::MainPageHelpers::qrVideo())
+                .release());
+    });
+}
+
 void Document::hiddenNewPayment()
 {
     if (!m_isValidAccount)
@@ -360,6 +373,8 @@ std::optional<bool> Document::validate(const QString &item, int tag)
         return m_undoManager->canRedo();
     if (!documentActions().contains(item))
         return std::nullopt;
+    if (item == u"qrImportScanFromCamera"_s && !QRRecognitionViewController::hasVideoDevice())
+        return false;
     // The document itself enables every item it answers.
     return validateDocumentItem(m_isValidAccount, tag, true);
 }
@@ -371,6 +386,13 @@ std::optional<QString> Document::title(const QString &item)
     if (item == u"redo"_s)
         return undoItemTitle(true, m_undoManager->redoActionName());
     return std::nullopt;
+}
+
+QString Document::disabledReason(const QString &item) const
+{
+    if (item == u"qrImportScanFromCamera"_s)
+        return QRRecognitionViewController::unavailableReason();
+    return {};
 }
 
 void Document::presentError(const platform::Error &error) const

@@ -83,17 +83,32 @@ std::optional<QString> MenuDispatcher::title(const QString &item) const
     return std::nullopt;
 }
 
+QString MenuDispatcher::disabledReason(const QString &item) const
+{
+    for (const auto *source : {&m_windowTarget, &m_activeTarget}) {
+        if (MenuTarget *target = *source ? (*source)() : nullptr) {
+            if (QString reason = target->disabledReason(item); !reason.isEmpty())
+                return reason;
+        }
+    }
+    return {};
+}
+
 void MenuDispatcher::validate(QMenu &menu) const
 {
     for (QAction *action : menu.actions()) {
         if (action->isSeparator() || action->menu())
             continue;
         const QString item = action->objectName();
-        action->setEnabled(validate(item, action->data().toInt()));
+        const bool enabled = validate(item, action->data().toInt());
+        action->setEnabled(enabled);
         if (const std::optional<QString> title = this->title(item))
             action->setText(*title);
         else if (const QVariant plain = action->property(plainTitleProperty); plain.isValid())
             action->setText(plain.toString());
+        const QString reason = enabled ? QString() : disabledReason(item);
+        // An empty tool tip falls back to the item's text.
+        action->setToolTip(reason);
     }
 }
 
@@ -181,6 +196,7 @@ QMenuBar *MenuFactory::makeMenuBar(QWidget *window, const MenuDispatcher &dispat
     for (const Menu &description : menus()) {
         QMenu *menu = bar->addMenu(LocalizedStrings::lookup(description.key));
         menu->setObjectName(description.key);
+        menu->setToolTipsVisible(true);
         for (const Item &item : description.items) {
             if (item.name.isEmpty()) {
                 menu->addSeparator();

@@ -30,6 +30,12 @@ public:
         (void)item;
         return std::nullopt;
     }
+    /// Why the item is disabled, when the user cannot tell; empty when it says nothing.
+    virtual QString disabledReason(const QString &item) const
+    {
+        Q_UNUSED(item);
+        return {};
+    }
 };
 
 /// The title of the Undo or Redo item for the step named \a stepName (empty: no name).
@@ -58,7 +64,10 @@ public:
     bool validate(const QString &item, int tag) const;
     /// The title the active window or its document gives the item, or none.
     std::optional<QString> title(const QString &item) const;
-    /// Enables, disables and retitles a menu's items just before it opens.
+    /// Why the item is disabled, as its targets say; empty when they say nothing.
+    QString disabledReason(const QString &item) const;
+    /// Enables, disables and retitles a menu's items just before it opens; a disabled item with
+    /// a reason shows it as its tool tip.
     void validate(QMenu &menu) const;
 
 private:

@@ -21,21 +21,20 @@ namespace tarnwick {
 
 namespace {
 
-// The picture that \a data carries as image data (not as a file), null when none.
-QImage imageOf(const QMimeData *data)
+// Reads the picture that \a data carries as image data (not as a file); none when it carries
+// none. Only bytes and implicitly shared images are taken along, so the work may run on any
+// thread after \a data is gone.
+std::function<QImage()> imageOf(const QMimeData *data)
 {
     if (!data)
         return {};
     for (const QByteArray &type : QImageReader::supportedMimeTypes()) {
         const QString format = QString::fromLatin1(type);
-        if (data->hasFormat(format)) {
-            const QImage image = QRBillImageReader::readImage(data->data(format));
-            if (!image.isNull())
-                return image;
-        }
+        if (data->hasFormat(format))
+            return [bytes = data->data(format)] { return QRBillImageReader::decodeImage(bytes); };
     }
     if (data->hasImage())
-        return qvariant_cast<QImage>(data->imageData());
+        return [image = qvariant_cast<QImage>(data->imageData())] { return image; };
     return {};
 }
 
@@ -78,21 +77,29 @@ std::optional<QString> QRBillDropTarget::importableFile(const QMimeData *data)
 
 bool QRBillDropTarget::readQRBill(const QMimeData *data)
 {
-    const QImage image = imageOf(data);
-    if (image.isNull())
+    std::function<QImage()> image = imageOf(data);
+    if (!image)
         return false;
-    const QStringList messages = QRBillImageReader(m_services.detector).messages(image, true);
-    if (const std::optional<QRBill> bill = QRBillImageReader::firstQRBill(messages)) {
-        if (m_open)
-            m_open(*bill);
-        return true;
-    }
-    AlertDescription alert;
-    alert.messageText = LocalizedStrings::importQrFromPhoneErrorTitle();
-    alert.informativeText = messages.isEmpty()
-                                ? LocalizedStrings::importQrFromPhoneErrorNoQr()
-                                : LocalizedStrings::importQrFromPhoneErrorInvalidQr();
-    m_services.showAlert(m_window, alert);
+    // A photo of many megapixels takes seconds to decode and read.
+    const QRBillImageReader reader(m_services.detector);
+    readQRBillInBackground(
+        m_window, [reader, image = std::move(image)] { return reader.read(image()); },
+        [this,
+         guarded = QPointer<QRBillDropTarget>(this)](const QRBillImageReader::Result &result) {
+            if (!guarded)
+                return;
+            if (result.bill) {
+                if (m_open)
+                    m_open(*result.bill);
+                return;
+            }
+            AlertDescription alert;
+            alert.messageText = LocalizedStrings::importQrFromPhoneErrorTitle();
+            alert.informativeText = result.foundCode
+                                        ? LocalizedStrings::importQrFromPhoneErrorInvalidQr()
+                                        : LocalizedStrings::importQrFromPhoneErrorNoQr();
+            m_services.showAlert(m_window, alert);
+        });
     return true;
 }
 

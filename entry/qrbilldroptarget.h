@@ -16,7 +16,7 @@ class QRDroppingView;
 
 /// Lets a window take QR bills dropped on it. An image or PDF file shows an overlay while it
 /// hovers and is read like a chosen file once dropped; image data (a picture handed over by
-/// another program, such as one from a phone) is read at once, with alerts that speak of a
+/// another program, such as one from a phone) is read the same way, with alerts that speak of a
 /// phone when it holds no bill.
 class QRBillDropTarget final : public QObject {
     Q_OBJECT
@@ -30,8 +30,8 @@ public:
     /// The local image or PDF file that \a data carries first; nothing for anything else.
     static std::optional<QString> importableFile(const QMimeData *data);
 
-    /// Reads the image of \a data on the spot: false when it holds none; otherwise true, after
-    /// opening its first bill or showing an alert.
+    /// Reads the image of \a data off the main thread under the overlay: false when it holds
+    /// none; otherwise true, and its first bill opens, or an alert shows, once it is read.
     bool readQRBill(const QMimeData *data);
 
 protected:

@@ -119,6 +119,23 @@ void importQRBillFile(QWidget *window, const QString &path,
         return;
     }
 
+    const QRBillImageReader reader(services.detector);
+    readQRBillInBackground(
+        window, [reader, data] { return reader.decode(data); },
+        [window, open = std::move(open), services](const QRBillImageReader::Result &result) {
+            if (!result.bill) {
+                services.showAlert(window, alert(LocalizedStrings::importQrImportErrorTitle(),
+                                                 LocalizedStrings::importQrImportErrorMessage()));
+                return;
+            }
+            if (open)
+                open(*result.bill);
+        });
+}
+
+void readQRBillInBackground(QWidget *window, std::function<QRBillImageReader::Result()> read,
+                            std::function<void(const QRBillImageReader::Result &)> done)
+{
     QPointer<QRDroppingView> overlay;
     if (window) {
         // A drop brings its overlay along; a chosen file gets a new one.
@@ -129,12 +146,12 @@ void importQRBillFile(QWidget *window, const QString &path,
         overlay->showOver(window);
     }
     QPointer<QWidget> guarded(window);
-    auto *watcher = new QFutureWatcher<std::optional<QRBill>>();
+    auto *watcher = new QFutureWatcher<QRBillImageReader::Result>();
     if (overlay)
         watcher->setParent(overlay);
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, overlay, guarded, window, open = std::move(open), services]() {
-                         const std::optional<QRBill> bill = watcher->result();
+                     [watcher, overlay, guarded, window, done = std::move(done)]() {
+                         const QRBillImageReader::Result result = watcher->result();
                          if (overlay) {
                              // Out of the window at once, so that a next file gets an overlay of
                              // its own.
@@ -144,17 +161,10 @@ void importQRBillFile(QWidget *window, const QString &path,
                              watcher->deleteLater();
                          if (window && !guarded)
                              return;
-                         if (!bill) {
-                             services.showAlert(
-                                 window, alert(LocalizedStrings::importQrImportErrorTitle(),
-                                               LocalizedStrings::importQrImportErrorMessage()));
-                             return;
-                         }
-                         if (open)
-                             open(*bill);
+                         if (done)
+                             done(result);
                      });
-    const QRBillImageReader reader(services.detector);
-    watcher->setFuture(QtConcurrent::run([reader, data] { return reader.decodeFile(data); }));
+    watcher->setFuture(QtConcurrent::run(std::move(read)));
 }
 
 } // namespace tarnwick

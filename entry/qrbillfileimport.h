@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qrbillimagereader.h"
+
 #include <rules/qrbill.h>
 
 #include <QString>
@@ -42,5 +44,11 @@ void chooseQRBillFile(QWidget *window, std::function<void(const QRBill &)> open,
 /// valid bill. Nothing follows when \a window is gone by then.
 void importQRBillFile(QWidget *window, const QString &path,
                       std::function<void(const QRBill &)> open, QRBillFileServices services = {});
+
+/// Runs \a read off the main thread while an overlay over \a window says that a QR bill is
+/// being read, then \a done with its result on the main thread; nothing follows when \a window
+/// is gone by then.
+void readQRBillInBackground(QWidget *window, std::function<QRBillImageReader::Result()> read,
+                            std::function<void(const QRBillImageReader::Result &)> done);
 
 } // namespace tarnwick

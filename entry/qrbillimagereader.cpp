@@ -21,6 +21,10 @@ namespace {
 
 constexpr double pageResolution = 72.0;
 constexpr int enlargement = 3;
+constexpr double minimumEnlargement = 1.5;
+// Formats that cannot decode straight to a smaller size are decoded whole up to this many
+// pixels and then scaled down.
+constexpr qint64 maximumDecodedPixels = 2 * QRBillImageReader::maximumPixels;
 
 // How far an image of \a size may be scaled up to \a wanted times without passing the pixel
 // bound; 1 or less when it may not grow at all.
@@ -53,64 +57,89 @@ QRBillImageReader::QRBillImageReader(std::shared_ptr<const QRCodeDetector> detec
     : m_detector(detector ? std::move(detector) : std::make_shared<ZXingQRCodeDetector>())
 {}
 
-QStringList QRBillImageReader::messages(const QImage &image, bool enlarge) const
+QStringList QRBillImageReader::messages(const QImage &image) const
 {
     if (image.isNull())
         return {};
-    QStringList found = m_detector->messages(image);
-    if (!found.isEmpty() || !enlarge)
-        return found;
-    const double scale = boundedScale(image.size(), enlargement);
-    if (scale <= 1)
-        return found;
-    // Small codes have modules of a pixel or two, too few for the detector; whole-pixel blocks
-    // keep their edges sharp.
-    const QImage enlarged = image.scaled(int(image.width() * scale), int(image.height() * scale),
-                                         Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return messages(enlarged, false);
+    return m_detector->messages(image);
 }
 
-QStringList QRBillImageReader::messagesInPDF(const QByteArray &document) const
+QRBillImageReader::Result QRBillImageReader::read(const QImage &image) const
 {
+    Result result;
+    const QStringList found = messages(image);
+    result.foundCode = !found.isEmpty();
+    result.bill = firstQRBill(found);
+    if (result.bill)
+        return result;
+    const QImage larger = enlarged(image);
+    if (larger.isNull())
+        return result;
+    const QStringList foundLarger = messages(larger);
+    result.foundCode = result.foundCode || !foundLarger.isEmpty();
+    result.bill = firstQRBill(foundLarger);
+    return result;
+}
+
+QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document) const
+{
+    Result result;
     const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::loadFromData(document);
     if (!pdf || pdf->isLocked())
-        return {};
-    QStringList found;
+        return result;
     const int pages = std::min(pdf->numPages(), maximumPages);
     for (int number = 0; number < pages; ++number) {
         const std::unique_ptr<Poppler::Page> page = pdf->page(number);
         if (!page)
             continue;
         const QSizeF size = page->pageSizeF();
-        // A page is drawn anew at the higher resolution rather than scaled, which keeps a
+        // A page is drawn anew at the higher resolution rather than enlarged, which keeps a
         // vector code sharp.
-        const auto render = [&](double wanted) {
+        for (const double wanted : {1.0, double(enlargement)}) {
             const double scale = boundedScale(size, wanted);
-            if (scale <= 0)
-                return QImage();
-            return page->renderToImage(pageResolution * scale, pageResolution * scale);
-        };
-        QStringList pageMessages = m_detector->messages(render(1));
-        if (pageMessages.isEmpty() && boundedScale(size, enlargement) > 1)
-            pageMessages = m_detector->messages(render(enlargement));
-        found += pageMessages;
+            if (scale <= 0 || (wanted > 1 && scale <= 1))
+                break;
+            const QStringList found =
+                messages(page->renderToImage(pageResolution * scale, pageResolution * scale));
+            result.foundCode = result.foundCode || !found.isEmpty();
+            result.bill = firstQRBill(found);
+            if (result.bill)
+                return result;
+        }
     }
-    return found;
+    return result;
 }
 
-std::optional<QRBill> QRBillImageReader::decodeFile(const QByteArray &data) const
+QRBillImageReader::Result QRBillImageReader::decode(const QByteArray &data) const
 {
     if (data.size() > maximumFileSize)
-        return std::nullopt;
+        return {};
     if (isPDF(data)) {
         const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::loadFromData(data);
         if (pdf && pdf->numPages() > 0) {
             const std::unique_ptr<Poppler::Page> first = pdf->page(0);
             if (first && !first->pageSizeF().isEmpty())
-                return firstQRBill(messagesInPDF(data));
+                return readPDF(data);
         }
     }
-    return firstQRBill(messages(readImage(data), true));
+    return read(decodeImage(data));
+}
+
+QImage QRBillImageReader::enlarged(const QImage &image)
+{
+    const int shorter = std::min(image.width(), image.height());
+    if (shorter <= 0)
+        return {};
+    const double scale =
+        std::min(double(enlargedShorterSide) / shorter, boundedScale(image.size(), enlargement));
+    // Less than half again as many pixels a side gives the detector little that is new.
+    if (scale < minimumEnlargement)
+        return {};
+    // Smooth scaling turns the soft edges of small modules into clean steps; whole-pixel blocks
+    // would keep their uneven widths.
+    return image.convertToFormat(QImage::Format_Grayscale8)
+        .scaled(qRound(image.width() * scale), qRound(image.height() * scale),
+                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 bool QRBillImageReader::isPDF(const QByteArray &data)
@@ -130,7 +159,7 @@ bool QRBillImageReader::canRead(const QString &path)
     return reader.canRead();
 }
 
-QImage QRBillImageReader::readImage(const QByteArray &data)
+QImage QRBillImageReader::decodeImage(const QByteArray &data)
 {
     QByteArray bytes = data;
     QBuffer buffer(&bytes);
@@ -138,11 +167,26 @@ QImage QRBillImageReader::readImage(const QByteArray &data)
         return {};
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > maximumPixels)
-        return {};
+    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+    if (pixels > maximumPixels) {
+        // A photo of many megapixels holds the bill as well at fewer; JPEG decodes straight to
+        // the smaller size.
+        if (pixels > maximumDecodedPixels && !reader.supportsOption(QImageIOHandler::ScaledSize))
+            return {};
+        const double scale = std::sqrt(double(maximumPixels) / double(pixels));
+        reader.setScaledSize(
+            QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale))));
+    }
     // The bound of the reader itself covers formats that tell no size before decoding.
-    reader.setAllocationLimit(int(maximumPixels * 4 / (1024 * 1024)) + 1);
-    return reader.read();
+    reader.setAllocationLimit(int(maximumDecodedPixels * 4 / (1024 * 1024)) + 1);
+    QImage image = reader.read();
+    if (qint64(image.width()) * image.height() > maximumPixels) {
+        const double scale =
+            std::sqrt(double(maximumPixels) / (double(image.width()) * image.height()));
+        image = image.scaled(int(image.width() * scale), int(image.height() * scale),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
 }
 
 QStringList QRBillImageReader::lines(const QString &message)

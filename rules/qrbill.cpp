@@ -3,11 +3,10 @@
 #include "bankmastercountryfrompostalcode.h"
 #include "masterdatacontext.h"
 #include "streetparser.h"
+#include "swicobillinginformation.h"
 #include "swisscitylineparser.h"
 
 #include <entry/paymentviewmodel.h>
-#include <model/dateformatters.h>
-#include <platform/text.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,14 +24,6 @@ QRAddress addressAt(const QStringList &lines, qsizetype first)
 }
 
 constexpr qsizetype requiredLines = 31;
-
-QString tagValue(const QString &text, const QString &tag)
-{
-    const QRegularExpression expression =
-        platform::unicodeRegularExpression(u"\\/"_s + tag + u"\\/(.*?)(\\/\\d+\\/)"_s);
-    const QRegularExpressionMatch match = expression.match(text);
-    return match.hasMatch() ? match.captured(1) : QString();
-}
 
 AddressViewModel *addressModel(const QRAddress &block, const SwissCityLineParser &cityLines)
 {
@@ -100,13 +91,15 @@ platform::Expected<QRBill, Error> QRBill::fromLines(const QStringList &lines)
 
 QRBill::BillingInformation QRBill::readBillingInformation(const QString &billInfo)
 {
+    using SwicoTag = SwicoBillingInformation::Tag;
     BillingInformation result;
-    result.invoiceNumber = tagValue(billInfo, u"10"_s);
-    const QString date = tagValue(billInfo, u"11"_s);
-    result.customerReference = tagValue(billInfo, u"20"_s);
-    static const auto formatter = DateFormatter::withPattern(u"yyMMdd"_s, "en_US_POSIX");
-    if (formatter && !date.isEmpty())
-        result.invoiceDate = formatter->date(date);
+    const std::optional<SwicoBillingInformation> swico =
+        SwicoBillingInformation::fromText(billInfo);
+    if (!swico)
+        return result;
+    result.invoiceNumber = swico->value(SwicoTag::invoiceNumber);
+    result.customerReference = swico->value(SwicoTag::customerReference);
+    result.invoiceDate = swico->invoiceDate();
     return result;
 }
 

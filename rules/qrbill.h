@@ -58,7 +58,7 @@ public:
     static platform::Expected<QRBill, Error> fromLines(const QStringList &lines);
 
     /// Tags 10 (invoice number), 11 (invoice date "yyMMdd") and 20 (customer reference) of a
-    /// billing text; a tag missing, or whose value ends the text, gives "".
+    /// billing text in the "//S1" syntax; a tag missing gives "".
     static BillingInformation readBillingInformation(const QString &billInfo);
 
     /// Fills \a model as a QR payment; true when the account, the currency, the creditor or the

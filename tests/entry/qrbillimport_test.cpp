@@ -26,6 +26,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -154,47 +156,103 @@ TEST(QRBillImageReader, TakesTheFirstMessageThatIsABill)
     EXPECT_EQ(QRBillImageReader::firstQRBill({}), std::nullopt);
 }
 
+QImage sideBySide(const QImage &left, const QImage &right)
+{
+    QImage both(left.width() + right.width() + 40, std::max(left.height(), right.height()),
+                QImage::Format_Grayscale8);
+    both.fill(Qt::white);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, left);
+    painter.drawImage(left.width() + 40, 0, right);
+    painter.end();
+    return both;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 100);
+    return bytes;
+}
+
+QString sample(const QString &name)
+{
+    return qEnvironmentVariable("TARNWICK_TESTDATA_DIR") + u"/qrbill/"_s + name;
+}
+
 TEST(QRBillImageReader, ReadsTheBillBesideAnotherCodeKeepingUmlauts)
 {
     const QImage url = qrImage(u"https://example.org"_s);
     const QImage bill = qrImage(billPayload(u"Müller Söhne AG"_s));
-    QImage both(url.width() + bill.width() + 40, std::max(url.height(), bill.height()),
-                QImage::Format_Grayscale8);
-    both.fill(Qt::white);
-    QPainter painter(&both);
-    painter.drawImage(0, 0, url);
-    painter.drawImage(url.width() + 40, 0, bill);
-    painter.end();
-
-    EXPECT_EQ(creditorOf(QRBillImageReader().decodeFile(png(both))), u"Müller Söhne AG"_s);
-    EXPECT_EQ(QRBillImageReader().decodeFile(png(url)), std::nullopt);
-    EXPECT_EQ(QRBillImageReader().decodeFile("no picture at all"), std::nullopt);
+    EXPECT_EQ(creditorOf(QRBillImageReader().decode(png(sideBySide(url, bill))).bill),
+              u"Müller Söhne AG"_s);
+    EXPECT_EQ(QRBillImageReader().decode(png(url)),
+              (QRBillImageReader::Result{std::nullopt, true}));
+    EXPECT_EQ(QRBillImageReader().decode("no picture at all"), QRBillImageReader::Result());
 }
 
-TEST(QRBillImageReader, RefusesImagesWithTooManyPixels)
+TEST(QRBillImageReader, ReadsTheSampleBillsAndTheirSmallCopiesBesideALinkCode)
 {
+    QFile file(sample(u"six_01.png"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "test data missing";
+    const QImage six = QRBillImageReader::decodeImage(file.readAll());
+    QFile payload(sample(u"six_01.payload.txt"_s));
+    ASSERT_TRUE(payload.open(QIODevice::ReadOnly));
+    const auto expected =
+        QRBill::fromLines(QRBillImageReader::lines(QString::fromUtf8(payload.readAll())));
+    ASSERT_TRUE(expected);
+
+    // At 38 % of its size the code's modules are too small to read; the smooth enlargement
+    // finds them, also when a large link code is found at once.
+    const QImage small =
+        six.scaled(six.size() * 0.38, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage link = qrImage(u"https://example.org/invoice/4711"_s, 6);
+    EXPECT_TRUE(QRBillImageReader().messages(small).isEmpty());
+    for (const QImage &image : {six, small, sideBySide(link, small)})
+        EXPECT_EQ(QRBillImageReader().read(image).bill, *expected);
+}
+
+TEST(QRBillImageReader, ReadsTIFFAndWebPAndScalesDownLargePhotos)
+{
+    const QImage bill = qrImage(billPayload(u"Format AG"_s));
+    for (const char *format : {"TIFF", "WEBP", "JPEG"}) {
+        const QImage read = QRBillImageReader::decodeImage(encoded(bill, format));
+        EXPECT_EQ(read.size(), bill.size()) << format;
+        EXPECT_EQ(creditorOf(QRBillImageReader().read(read).bill), u"Format AG"_s) << format;
+    }
+
+    // Past the pixel bound a picture is scaled down, not refused: straight from the decoder
+    // (JPEG) or after decoding (PNG).
     QImage large(7'000, 7'000, QImage::Format_Grayscale8);
     large.fill(Qt::white);
-    const QByteArray encoded = png(large);
-    large = QImage();
-    EXPECT_TRUE(QRBillImageReader::readImage(encoded).isNull());
-    EXPECT_EQ(QRBillImageReader().decodeFile(encoded), std::nullopt);
+    for (const char *format : {"JPEG", "PNG"}) {
+        const QImage read = QRBillImageReader::decodeImage(encoded(large, format));
+        EXPECT_LE(qint64(read.width()) * read.height(), QRBillImageReader::maximumPixels) << format;
+        EXPECT_GT(read.width(), 6'000) << format;
+    }
 }
 
-// Finds one message in images at least as wide as `readableWidth`, and notes every width asked.
+// Finds a bill in images at least as wide as `readableWidth` and, when asked, a link code in
+// every image; notes every width asked.
 class WidthDetector final : public QRCodeDetector {
 public:
-    explicit WidthDetector(int readableWidth)
+    explicit WidthDetector(int readableWidth, bool otherCode = false)
         : m_readableWidth(readableWidth)
+        , m_otherCode(otherCode)
     {}
 
     QStringList messages(const QImage &image) const override
     {
         const QMutexLocker locker(&m_mutex);
         m_widths.append(image.width());
+        QStringList found;
+        if (m_otherCode)
+            found.append(u"https://example.org"_s);
         if (image.width() >= m_readableWidth)
-            return {billPayload(u"Wide"_s)};
-        return {};
+            found.append(billPayload(u"Wide"_s));
+        return found;
     }
 
     QList<int> widths() const
@@ -205,59 +263,86 @@ public:
 
 private:
     int m_readableWidth;
+    bool m_otherCode;
     mutable QMutex m_mutex;
     mutable QList<int> m_widths;
 };
 
-TEST(QRBillImageReader, ReadsAnImageOnceMoreAtThreeTimesItsSize)
+TEST(QRBillImageReader, EnlargesSmallImagesUntilABillIsFound)
 {
     struct Case {
+        QSize size;
         int readableWidth;
-        bool enlarge;
+        bool otherCode;
         QList<int> widths;
         bool found;
     };
     const Case cases[] = {
-        {50, true, {100}, true},
-        {300, true, {100, 300}, true},
-        {301, true, {100, 300}, false},
-        {300, false, {100}, false},
+        {{100, 80}, 50, false, {100}, true},
+        {{100, 80}, 300, false, {100, 300}, true},
+        // Codes that are no bill do not stop the search.
+        {{100, 80}, 300, true, {100, 300}, true},
+        {{100, 80}, 301, true, {100, 300}, false},
+        // Up to a shorter side of 1200 pixels, never by less than half.
+        {{1000, 800}, 100'000, false, {1000, 1500}, false},
+        {{1300, 900}, 100'000, false, {1300}, false},
+        {{2480, 3508}, 100'000, true, {2480}, false},
     };
-    QImage image(100, 80, QImage::Format_Grayscale8);
-    image.fill(Qt::white);
     for (const Case &c : cases) {
-        auto detector = std::make_shared<WidthDetector>(c.readableWidth);
-        const QStringList found = QRBillImageReader(detector).messages(image, c.enlarge);
-        EXPECT_EQ(detector->widths(), c.widths) << c.readableWidth;
-        EXPECT_EQ(found.isEmpty(), !c.found) << c.readableWidth;
+        QImage image(c.size, QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        auto detector = std::make_shared<WidthDetector>(c.readableWidth, c.otherCode);
+        const QRBillImageReader::Result result = QRBillImageReader(detector).read(image);
+        EXPECT_EQ(detector->widths(), c.widths) << c.size.width() << " " << c.readableWidth;
+        EXPECT_EQ(result.bill.has_value(), c.found) << c.size.width() << " " << c.readableWidth;
+        EXPECT_EQ(result.foundCode, c.found || c.otherCode) << c.size.width();
     }
-
-    // A large image grows only as far as the pixel bound allows.
-    QImage large(4'000, 4'000, QImage::Format_Grayscale8);
-    large.fill(Qt::white);
-    auto detector = std::make_shared<WidthDetector>(100'000);
-    QRBillImageReader(detector).messages(large, true);
-    EXPECT_EQ(detector->widths(), (QList<int>{4'000, 6'324}));
 }
 
-TEST(QRBillImageReader, ReadsPDFPagesInOrderRenderingSmallCodesLarger)
+TEST(QRBillImageReader, ReadsPDFPagesInOrderUntilOneHasABill)
 {
     const QRBillImageReader reader;
-    EXPECT_EQ(creditorOf(reader.decodeFile(pdf({u""_s, u""_s, billPayload(u"Page 3"_s)}))),
+    EXPECT_EQ(creditorOf(reader.decode(pdf({u""_s, u""_s, billPayload(u"Page 3"_s)})).bill),
               u"Page 3"_s);
-    EXPECT_EQ(creditorOf(reader.decodeFile(
-                  pdf({billPayload(u"Page 1"_s), u""_s, billPayload(u"Page 3"_s)}))),
-              u"Page 1"_s);
-    EXPECT_EQ(reader.decodeFile(pdf({u""_s, u"https://example.org"_s})), std::nullopt);
+    EXPECT_EQ(
+        creditorOf(
+            reader.decode(pdf({billPayload(u"Page 1"_s), u""_s, billPayload(u"Page 3"_s)})).bill),
+        u"Page 1"_s);
+    EXPECT_EQ(reader.decode(pdf({u""_s, u"https://example.org"_s})),
+              (QRBillImageReader::Result{std::nullopt, true}));
 
-    // Each page is drawn at 72 dpi and, with nothing found, at 216 dpi: never more.
-    auto detector = std::make_shared<WidthDetector>(100'000);
-    QRBillImageReader(detector).messagesInPDF(pdf({u""_s, u""_s}));
-    const QList<int> widths = detector->widths();
-    ASSERT_EQ(widths.size(), 4);
-    EXPECT_EQ(widths[0], 595);
-    EXPECT_NEAR(widths[1], 3 * 595, 2);
-    EXPECT_EQ(widths.mid(2), widths.mid(0, 2));
+    QFile file(sample(u"sm_full.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "test data missing";
+    const QRBillImageReader::Result full = reader.decode(file.readAll());
+    ASSERT_TRUE(full.bill);
+    EXPECT_EQ(full.bill->amount, u"1337.42"_s);
+
+    // Each page is drawn at 72 dpi and, without a bill, at 216 dpi; a page with a bill ends
+    // the reading, also when a code that is no bill was found at 72 dpi.
+    struct Case {
+        int pages;
+        int readableWidth;
+        bool otherCode;
+        int reads;
+        bool found;
+    };
+    const Case cases[] = {
+        {2, 100'000, false, 4, false},
+        {3, 1'700, true, 2, true},
+        {3, 500, false, 1, true},
+    };
+    for (const Case &c : cases) {
+        auto detector = std::make_shared<WidthDetector>(c.readableWidth, c.otherCode);
+        const QRBillImageReader::Result result =
+            QRBillImageReader(detector).readPDF(pdf(QStringList(c.pages, QString())));
+        const QList<int> widths = detector->widths();
+        ASSERT_EQ(widths.size(), c.reads) << c.readableWidth;
+        EXPECT_EQ(result.bill.has_value(), c.found) << c.readableWidth;
+        EXPECT_EQ(widths[0], 595);
+        if (c.reads > 1) {
+            EXPECT_NEAR(widths[1], 3 * 595, 2);
+        }
+    }
 }
 
 // A window that reads QR-bill files with a chooser and alerts that are noted.
@@ -429,33 +514,56 @@ TEST_F(QRBillFileImportTest, ADroppedFileShowsTheOverlayAndOpensItsBill)
     EXPECT_EQ(window.findChild<QRDroppingView *>(), nullptr);
 }
 
-TEST_F(QRBillFileImportTest, DroppedImageDataIsReadAtOnceWithThePhoneAlerts)
+TEST_F(QRBillFileImportTest, DroppedImageDataIsReadUnderTheOverlayWithThePhoneAlerts)
 {
     QRBillDropTarget target(
-        &window, [this](const QRBill &bill) { opened.append(bill); }, services);
-    const auto read = [&target](const QImage &image) {
-        QMimeData data;
-        data.setImageData(image);
-        return target.readQRBill(&data);
-    };
+        &window,
+        [this](const QRBill &bill) {
+            opened.append(bill);
+            loop.quit();
+        },
+        services);
     QImage blank(200, 200, QImage::Format_Grayscale8);
     blank.fill(Qt::white);
+    const auto read = [&](const QImage &image, const char *format) {
+        QMimeData data;
+        if (format)
+            data.setData(u"image/"_s + QString::fromLatin1(format).toLower(),
+                         encoded(image, format));
+        else
+            data.setImageData(image);
+        const bool taken = target.readQRBill(&data);
+        // The data may go at once: the reading has taken what it needs.
+        EXPECT_TRUE(taken);
+        auto *overlay = window.findChild<QRDroppingView *>();
+        EXPECT_TRUE(overlay &&
+                    overlay->label()->text() == LocalizedStrings::dragNDropQrProcessing());
+        opened.clear();
+        alerts.clear();
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.findChild<QRDroppingView *>(), nullptr);
+    };
 
-    EXPECT_TRUE(read(qrImage(billPayload(u"Phone AG"_s))));
+    read(qrImage(billPayload(u"Phone AG"_s)), nullptr);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].creditorAddress.name, u"Phone AG"_s);
+    read(qrImage(billPayload(u"WebP AG"_s)), "WEBP");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].creditorAddress.name, u"WebP AG"_s);
 
-    EXPECT_TRUE(read(blank));
-    EXPECT_TRUE(read(qrImage(u"https://example.org"_s)));
-    ASSERT_EQ(alerts.size(), 2);
+    read(blank, "PNG");
+    ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].messageText, LocalizedStrings::importQrFromPhoneErrorTitle());
     EXPECT_EQ(alerts[0].informativeText, LocalizedStrings::importQrFromPhoneErrorNoQr());
-    EXPECT_EQ(alerts[1].informativeText, LocalizedStrings::importQrFromPhoneErrorInvalidQr());
+    read(qrImage(u"https://example.org"_s), nullptr);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].informativeText, LocalizedStrings::importQrFromPhoneErrorInvalidQr());
 
     QMimeData text;
     text.setText(billPayload(u"Text AG"_s));
     EXPECT_FALSE(target.readQRBill(&text));
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(window.findChild<QRDroppingView *>(), nullptr);
 }
 
 } // namespace

@@ -50,20 +50,34 @@ protected:
         return inputs.last();
     }
 
-    /// Types \a text as the device does, then Return; an alert that opens is recorded and
-    /// closed.
-    void type(QRInputWindowController *window, const QString &text)
+    /// Types \a text key by key as a device does that types each line break as Return, a
+    /// Return after the last line too.
+    static void type(QRInputWindowController *window, const QString &text)
     {
         QLineEdit *field = window->inputViewController()->textField();
-        field->setText(text);
-        QTimer::singleShot(0, [this] {
+        for (const QString &line : text.split(u'\n')) {
+            QTest::keyClicks(field, line);
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+    }
+
+    /// Waits until the window has closed or an alert has shown and been closed; a bound for
+    /// the pause after the last Return, not a measurement.
+    void waitForReading(const QPointer<QRInputWindowController> &window)
+    {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [this] {
             if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 alertTexts = {alert->text(), alert->informativeText()};
                 alertModality = alert->windowModality();
                 alert->reject();
             }
         });
-        QTest::keyClick(field, Qt::Key_Return);
+        poll.start();
+        for (int waited = 0;
+             waited < 5'000 && window && window->isVisible() && alertTexts.isEmpty(); waited += 10)
+            QTest::qWait(10);
         settle();
     }
 
@@ -71,58 +85,101 @@ protected:
     Qt::WindowModality alertModality = Qt::NonModal;
 };
 
-TEST_F(VizboxQRInput, TheTypedTextIsSplitAtEveryBarAndNowhereElse)
+TEST_F(VizboxQRInput, TheTypedTextIsSplitAtBarsLineBreaksAndTabs)
 {
-    EXPECT_EQ(VizboxQRInputViewController::typedLines(u"SPC|0200||a b\tc|"_s),
-              (QStringList{u"SPC"_s, u"0200"_s, QString(), u"a b\tc"_s, QString()}));
+    EXPECT_EQ(VizboxQRInputViewController::typedLines(u"SPC|0200||a b\tc\r\nd\re\nf|"_s),
+              (QStringList{u"SPC"_s, u"0200"_s, QString(), u"a b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s,
+                           QString()}));
     EXPECT_EQ(VizboxQRInputViewController::typedLines(QString()), QStringList{QString()});
+    EXPECT_TRUE(VizboxQRInputViewController::hasTrailer(u"SPC\r\nx\r\nepd\r\n"_s));
+    EXPECT_FALSE(VizboxQRInputViewController::hasTrailer(u"SPC|EPDX|"_s));
 }
 
 TEST_F(VizboxQRInput, ATypedBillOpensOneNewPaymentAndClosesTheWindow)
 {
     account(u"Hauptkonto"_s, true);
-    QPointer<QRInputWindowController> input = open();
-    ASSERT_TRUE(input);
-    // A bar at the end gives an empty last line, which the bill ignores.
-    type(input, billLines().join(u'|') + u'|');
-    EXPECT_TRUE(alertTexts.isEmpty());
-    EXPECT_TRUE(windows<QRInputWindowController>().isEmpty());
-    EXPECT_TRUE(!input || !input->isVisible());
+    // Bars with a bar at the end (an empty last line), pasted line breaks of every kind, and
+    // a device that types each line break as Return, billing information after the trailer
+    // included.
+    QStringList withBilling = billLines();
+    withBilling << u"//S1/10/4711"_s;
+    const QString texts[] = {billLines().join(u'|') + u'|', billLines().join(u"\r\n"_s),
+                             billLines().join(u'\t'), withBilling.join(u'\n')};
+    // Each payment stays open: the document closes with its last window.
+    qsizetype payments = 0;
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        QPointer<QRInputWindowController> input = open();
+        ASSERT_TRUE(input);
+        if (text.contains(u'\n') && !text.contains(u'\r')) {
+            type(input, text);
+        } else {
+            input->inputViewController()->textField()->setText(text);
+            QTest::keyClick(input->inputViewController()->textField(), Qt::Key_Return);
+        }
+        waitForReading(input);
+        EXPECT_TRUE(alertTexts.isEmpty());
+        EXPECT_TRUE(windows<QRInputWindowController>().isEmpty());
 
-    const auto opened = windows<PaymentDetailsWindowController>();
-    ASSERT_EQ(opened.size(), 1);
-    auto *details =
-        qobject_cast<PaymentDetailsViewController *>(opened.first()->contentViewController());
-    ASSERT_NE(details, nullptr);
-    const PaymentViewModel *model = details->paymentViewModel();
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->type(), PaymentViewType::qr);
-    EXPECT_EQ(model->firstNumber().remove(u' '), u"CH4431999123000889012"_s);
-    EXPECT_EQ(model->amount(), *platform::Decimal::fromString(u"1949.75"_s));
-    EXPECT_EQ(model->currencyCode(), u"CHF"_s);
-    EXPECT_EQ(model->firstAddress()->name(), u"Robert Schneider AG"_s);
-    EXPECT_EQ(model->secondAddress()->name(), u"Pia Rutschmann"_s);
-    EXPECT_EQ(model->message(), u"Bestellung 15.6."_s);
+        const auto opened = windows<PaymentDetailsWindowController>();
+        ASSERT_EQ(opened.size(), ++payments);
+        auto *details =
+            qobject_cast<PaymentDetailsViewController *>(opened.last()->contentViewController());
+        ASSERT_NE(details, nullptr);
+        const PaymentViewModel *model = details->paymentViewModel();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->type(), PaymentViewType::qr);
+        EXPECT_EQ(model->firstNumber().remove(u' '), u"CH4431999123000889012"_s);
+        EXPECT_EQ(model->amount(), *platform::Decimal::fromString(u"1949.75"_s));
+        EXPECT_EQ(model->firstAddress()->name(), u"Robert Schneider AG"_s);
+        EXPECT_EQ(model->secondAddress()->name(), u"Pia Rutschmann"_s);
+        EXPECT_EQ(model->message(), u"Bestellung 15.6."_s);
+        EXPECT_EQ(model->invoiceNumber(), text.contains(u"//S1"_s) ? u"4711"_s : QString());
+    }
 }
 
-TEST_F(VizboxQRInput, AnUnreadableTextShowsTheAlertAndClosesTheWindow)
+TEST_F(VizboxQRInput, AReturnBeforeTheTrailerWaitsForTheRestOfTheBill)
+{
+    account(u"Hauptkonto"_s, true);
+    QPointer<QRInputWindowController> input = open();
+    ASSERT_TRUE(input);
+    QLineEdit *field = input->inputViewController()->textField();
+    const QStringList lines = billLines();
+    QTest::keyClicks(field, lines.first());
+    QTest::keyClick(field, Qt::Key_Return);
+    // The device goes on typing well within the pause.
+    QTest::qWait(50);
+    EXPECT_TRUE(input && input->isVisible());
+    EXPECT_TRUE(alertTexts.isEmpty());
+    type(input, lines.mid(1).join(u'\n'));
+    waitForReading(input);
+    EXPECT_TRUE(alertTexts.isEmpty());
+    EXPECT_EQ(windows<PaymentDetailsWindowController>().size(), 1);
+    EXPECT_TRUE(windows<QRInputWindowController>().isEmpty());
+}
+
+TEST_F(VizboxQRInput, AnUnreadableTextShowsTheAlertAndKeepsTheWindowWithTheText)
 {
     account(u"Hauptkonto"_s, true);
     QStringList wrongVersion = billLines();
     wrongVersion[1] = u"0100"_s;
     for (const QString &text : {QString(), u"SPC|0200|1"_s, wrongVersion.join(u'|'),
-                                // Lines run together where the device typed no bar.
-                                billLines().join(u'\n')}) {
+                                // Lines run together where the device typed nothing between.
+                                billLines().join(QString())}) {
         SCOPED_TRACE(text.toStdString());
         alertTexts.clear();
         QPointer<QRInputWindowController> input = open();
         ASSERT_TRUE(input);
-        type(input, text);
+        QLineEdit *field = input->inputViewController()->textField();
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Return);
+        waitForReading(input);
         EXPECT_EQ(alertTexts,
                   (QStringList{LocalizedStrings::lookup(u"viz_box.read_qr_error.title"_s),
                                LocalizedStrings::lookup(u"viz_box.read_qr_error.message"_s)}));
         EXPECT_EQ(alertModality, Qt::ApplicationModal);
-        EXPECT_TRUE(windows<QRInputWindowController>().isEmpty());
+        ASSERT_TRUE(input && input->isVisible());
+        EXPECT_TRUE(field->text().startsWith(text));
         EXPECT_TRUE(windows<PaymentDetailsWindowController>().isEmpty());
     }
 }
@@ -139,7 +196,9 @@ TEST_F(VizboxQRInput, EscapeClosesWithoutReadingAndEveryShortcutOpensAnotherWind
 
     QLineEdit *field = second->inputViewController()->textField();
     field->setText(billLines().join(u'|'));
+    QTest::keyClick(field, Qt::Key_Return);
     QTest::keyClick(field, Qt::Key_Escape);
+    QTest::qWait(2 * VizboxQRInputViewController::completePause.count());
     settle();
     EXPECT_EQ(windows<QRInputWindowController>(), QList<QRInputWindowController *>{first});
     EXPECT_TRUE(windows<PaymentDetailsWindowController>().isEmpty());

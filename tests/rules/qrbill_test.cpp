@@ -106,12 +106,12 @@ TEST(QRBill, BillingInformation)
     bill.addInfoBillInfo = u"//S1/10/10201409/11/200701/20/140.000-53/30/102673831"_s;
     EXPECT_EQ(bill.billingInformation(),
               (QRBill::BillingInformation{u"10201409"_s, u"140.000-53"_s, QDate(2020, 7, 1)}));
-    // A value that ends the text is not read.
+    // A value that ends the text is read.
     bill.addInfoBillInfo = u"//S1/10/10201409"_s;
-    EXPECT_EQ(bill.billingInformation(), (QRBill::BillingInformation{}));
+    EXPECT_EQ(bill.billingInformation(), (QRBill::BillingInformation{u"10201409"_s, {}, {}}));
     bill.addInfoBillInfo = u"//S1/11/991231/10/A/"_s;
     EXPECT_EQ(bill.billingInformation(),
-              (QRBill::BillingInformation{u""_s, u""_s, QDate(1999, 12, 31)}));
+              (QRBill::BillingInformation{u"A"_s, u""_s, QDate(1999, 12, 31)}));
     bill.addInfoBillInfo = u"//S1/11/201399/10/1/"_s;
     EXPECT_EQ(bill.billingInformation()->invoiceDate, std::nullopt);
     bill.addInfoBillInfo = u"//s1/10/10201409/11/200701/"_s;
