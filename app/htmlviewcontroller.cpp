@@ -3,9 +3,11 @@
 #include "version.h"
 
 #include <platform/userdefaults.h>
+#include <ui/frameautosave.h>
 #include <ui/localizedstrings.h>
 
 #include <QFile>
+#include <QLocale>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -26,8 +28,12 @@ HTMLViewController::HTMLViewController(QWidget *parent)
     resize(560, 480);
 }
 
-QString HTMLViewController::resourcePath(const QString &name)
+QString HTMLViewController::resourcePath(const QString &name, const QString &language)
 {
+    if (!language.isEmpty())
+        if (const QString translated = u":/pages/"_s + name + u'.' + language + u".html"_s;
+            QFile::exists(translated))
+            return translated;
     return u":/pages/"_s + name + u".html"_s;
 }
 
@@ -41,7 +47,8 @@ void HTMLViewController::loadContent()
 {
     if (!m_htmlName)
         return;
-    const QUrl page(u"qrc"_s + resourcePath(*m_htmlName));
+    const QUrl page(u"qrc"_s + resourcePath(*m_htmlName, LocalizedStrings::tableLanguage(
+                                                             QLocale().uiLanguages())));
     if (m_view->source() == page)
         m_view->reload();
     else
@@ -61,6 +68,26 @@ VersionInfoViewController::VersionInfoViewController(QWidget *parent)
     setWindowTitle(LocalizedStrings::lookup(u"version_info.window_title"_s));
     setHtmlName(u"info"_s);
     platform::UserDefaults::standard().setValue(u"version_info.last_version"_s, appVersion());
+}
+
+namespace {
+
+const QString releaseNotesFrame = u"release_notes."_s;
+
+} // namespace
+
+ReleaseNotesViewController::ReleaseNotesViewController(QWidget *parent)
+    : HTMLViewController(parent)
+{
+    setWindowTitle(LocalizedStrings::lookup(u"general.menu.help.release_notes"_s));
+    setHtmlName(u"ReleaseNotes"_s);
+    restoreFrames(this, releaseNotesFrame);
+}
+
+void ReleaseNotesViewController::closeEvent(QCloseEvent *event)
+{
+    saveFrames(this, releaseNotesFrame);
+    HTMLViewController::closeEvent(event);
 }
 
 AboutWindow::AboutWindow(QWidget *parent)

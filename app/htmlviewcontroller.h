@@ -20,8 +20,8 @@ public:
     /// Loads the page, or reloads it when one is shown already.
     void loadContent();
     QTextBrowser *htmlView() const { return m_view; }
-    /// The resource the page comes from.
-    static QString resourcePath(const QString &name);
+    /// The resource the page comes from: its translation into \a language when there is one.
+    static QString resourcePath(const QString &name, const QString &language = {});
 
 private:
     QTextBrowser *m_view;
@@ -38,6 +38,15 @@ public:
 class VersionInfoViewController final : public HTMLViewController {
 public:
     explicit VersionInfoViewController(QWidget *parent = nullptr);
+};
+
+/// The release notes that come with the program.
+class ReleaseNotesViewController final : public HTMLViewController {
+public:
+    explicit ReleaseNotesViewController(QWidget *parent = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 };
 
 /// The about window: name, version, information and the way to the credits.

@@ -306,7 +306,7 @@ int main(int argc, char *argv[])
     dispatcher.setApplicationAction(u"about_version"_s,
                                     [showPage] { showPage(new VersionInfoViewController); });
     dispatcher.setApplicationAction(u"releaseNotes"_s,
-                                    [showPage] { showPage(new VersionInfoViewController); });
+                                    [showPage] { showPage(new ReleaseNotesViewController); });
     dispatcher.setApplicationAction(u"performClose"_s, [&welcomeClosed, &welcome] {
         if (QWidget *window = QApplication::activeWindow()) {
             if (window == welcome.get())

@@ -83,7 +83,8 @@ void ReadonlyPaymentDetailsViewController::setPaymentViewModel(PaymentViewModel 
     if (m_paymentViewModel && m_paymentViewModel != model && m_paymentViewModel->parent() == this)
         m_paymentViewModel->deleteLater();
     m_paymentViewModel = model;
-    if (model)
+    // A model that has an owner already (the details pane keeps its own) stays with it.
+    if (model && !model->parent())
         model->setParent(this);
     m_metadata->setPaymentViewModel(model);
     if (!model)

@@ -27,7 +27,7 @@ public:
     ~ReadonlyPaymentDetailsViewController() override;
 
     PaymentViewModel *paymentViewModel() const;
-    /// The shown payment; the view owns it from now on and shows it at once.
+    /// The shown payment, shown at once; the view owns it from now on unless it has an owner.
     void setPaymentViewModel(PaymentViewModel *model);
 
     ReadonlyMetadataViewController *metadata() const { return m_metadata; }

@@ -1,95 +1,165 @@
 #include "paymentlistdetailsviewcontroller.h"
 
+#include "paymentlistdetailsview.h"
+#include "paymentsnapshotview.h"
+#include "paymentsreadonlycontainerview.h"
+
+#include <entry/paymentviewmodel.h>
+#include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <model/basepayment.h>
-#include <model/dateformatters.h>
-#include <ui/localizedstrings.h>
+#include <ui/storyboardscene.h>
 
-#include <QFont>
-#include <QFrame>
-#include <QLabel>
-#include <QScrollArea>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
-using namespace Qt::StringLiterals;
+#include <algorithm>
+#include <array>
 
 namespace tarnwick {
 
 namespace {
 
-QString summary(const Payment &payment)
+// The tilts of consecutive cards, in degrees.
+constexpr std::array<double, 3> tiltCycle = {0, 2, -2};
+
+bool hasCard(PaymentViewType type)
 {
-    QStringList lines = {payment.displayTitle(), payment.displayAmount()};
-    if (const std::optional<QDateTime> date = payment.executionDate())
-        lines.append(mediumDateFormatter().string(*date));
-    if (const QString creditor = payment.displayCreditor(); !creditor.trimmed().isEmpty())
-        lines.append(creditor);
-    if (const std::optional<QString> message = payment.message(); message && !message->isEmpty())
-        lines.append(*message);
-    return lines.join(u'\n');
+    return type != PaymentViewType::internationalCash;
 }
 
 } // namespace
 
 PaymentListDetailsViewController::PaymentListDetailsViewController(QWidget *parent)
     : QWidget(parent)
+    , m_view(new PaymentListDetailsView)
 {
-    auto *content = new QWidget;
-    m_cards = new QVBoxLayout(content);
-    m_cards->addStretch();
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setWidget(content);
-    m_placeholder = new QLabel(LocalizedStrings::lookup(u"payments.no_selected"_s), this);
-    m_placeholder->setAlignment(Qt::AlignCenter);
-    m_placeholder->setWordWrap(true);
-    QFont font = m_placeholder->font();
-    font.setPointSize(30);
-    font.setWeight(QFont::Thin);
-    m_placeholder->setFont(font);
-    m_placeholder->setForegroundRole(QPalette::PlaceholderText);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
-    layout->addWidget(m_placeholder);
-    m_scroll->hide();
+    layout->addWidget(m_view);
+    reloadDetails();
+}
+
+PaymentListDetailsViewController::~PaymentListDetailsViewController() = default;
+
+QList<PaymentViewModel *> PaymentListDetailsViewController::paymentViewModels() const
+{
+    QList<PaymentViewModel *> models;
+    for (const QPointer<PaymentViewModel> &model : m_paymentViewModels)
+        if (model)
+            models.append(model);
+    return models;
+}
+
+void PaymentListDetailsViewController::setPaymentViewModels(const QList<PaymentViewModel *> &models)
+{
+    clearModels(models);
+    for (PaymentViewModel *model : models) {
+        model->setParent(this);
+        m_paymentViewModels.append(model);
+    }
 }
 
 void PaymentListDetailsViewController::setPayments(const QList<Payment *> &payments)
 {
-    while (m_cards->count() > 1) {
-        QLayoutItem *item = m_cards->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
-    QList<Payment *> shown;
+    QList<Payment *> eligible;
     for (Payment *payment : payments)
-        if (payment->rawViewType() != rawValue(PaymentViewType::internationalCash))
-            shown.append(payment);
-    shown = shown.mid(std::max<qsizetype>(0, shown.size() - maximumShown));
-    for (const Payment *payment : std::as_const(shown)) {
-        auto *card = new QLabel(summary(*payment));
-        card->setFrameShape(QFrame::StyledPanel);
-        card->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        card->setMargin(12);
-        card->setWordWrap(true);
-        m_cards->insertWidget(m_cards->count() - 1, card);
+        if (payment->context() &&
+            payment->rawViewType() != rawValue(PaymentViewType::internationalCash))
+            eligible.append(payment);
+    const qsizetype first = std::max<qsizetype>(0, eligible.size() - maximumShown);
+    QList<PaymentViewModel *> models;
+    for (qsizetype i = first; i < eligible.size(); ++i)
+        models.append(new PaymentViewModel(PaymentViewModel::Value::forPayment(eligible.at(i)),
+                                           *eligible.at(i)->context()));
+    setPaymentViewModels(models);
+    m_unloadedBefore = int(first);
+    reloadDetails();
+}
+
+void PaymentListDetailsViewController::clearModels(const QList<PaymentViewModel *> &kept)
+{
+    for (const QPointer<PaymentViewModel> &model : std::as_const(m_paymentViewModels))
+        if (model && model->parent() == this && !kept.contains(model.data()))
+            model->deleteLater();
+    m_paymentViewModels.clear();
+    m_unloadedBefore = 0;
+}
+
+QList<ReadonlyPaymentDetailsViewController *> PaymentListDetailsViewController::details() const
+{
+    QList<ReadonlyPaymentDetailsViewController *> shown;
+    for (const QPointer<ReadonlyPaymentDetailsViewController> &controller : m_details)
+        if (controller)
+            shown.append(controller);
+    return shown;
+}
+
+double PaymentListDetailsViewController::angleOfCard(int index, int shown, int eligible)
+{
+    if (shown == 1)
+        return 0;
+    return tiltCycle[std::size_t(index + std::max(eligible - maximumShown, 0)) % tiltCycle.size()];
+}
+
+void PaymentListDetailsViewController::reloadDetails()
+{
+    QList<PaymentViewModel *> eligible;
+    for (PaymentViewModel *model : paymentViewModels())
+        if (hasCard(model->type()))
+            eligible.append(model);
+    const int count = m_unloadedBefore + int(eligible.size());
+    const QList<PaymentViewModel *> kept =
+        eligible.mid(std::max<qsizetype>(0, eligible.size() - maximumShown));
+
+    for (const QPointer<ReadonlyPaymentDetailsViewController> &old : std::as_const(m_details))
+        if (old)
+            old->deleteLater();
+    m_details.clear();
+    auto *container = new PaymentsReadonlyContainerView;
+    QList<PaymentSnapshotView *> cards;
+    for (PaymentViewModel *model : kept) {
+        std::unique_ptr<ReadonlyPaymentDetailsViewController> made =
+            StoryboardScene::instantiateController(StoryboardScene::Payments::readonlyDetails());
+        // A window of its own that is never put on screen: it is laid out as in a window and
+        // pictured, and goes with the pane.
+        made->setParent(this, Qt::Window);
+        made->setPaymentViewModel(model);
+        auto *card = new PaymentSnapshotView;
+        card->setController(made.get());
+        card->setAngle(angleOfCard(int(cards.size()), int(kept.size()), count));
+        cards.append(card);
+        m_details.append(made.release());
     }
-    m_scroll->setVisible(!shown.isEmpty());
-    m_placeholder->setVisible(shown.isEmpty());
+    container->setViews(cards);
+    m_view->setContent(container);
+    m_view->setContentAvailable(!cards.isEmpty());
+}
+
+void PaymentListDetailsViewController::didChangeScreen(QWindow *window)
+{
+    if (window == this->window()->windowHandle())
+        reloadDetails();
 }
 
 bool PaymentListDetailsViewController::isContentAvailable() const
 {
-    return m_cards->count() > 1;
+    return m_view->isContentAvailable();
 }
 
-QStringList PaymentListDetailsViewController::summaries() const
+void PaymentListDetailsViewController::showEvent(QShowEvent *event)
 {
-    QStringList texts;
-    for (int i = 0; i < m_cards->count(); ++i)
-        if (const auto *card = qobject_cast<QLabel *>(m_cards->itemAt(i)->widget()))
-            texts.append(card->text());
-    return texts;
+    QWidget::showEvent(event);
+    QObject::disconnect(m_screenObservation);
+    if (QWindow *handle = window()->windowHandle())
+        m_screenObservation = connect(handle, &QWindow::screenChanged, this,
+                                      [this, handle] { didChangeScreen(handle); });
+}
+
+void PaymentListDetailsViewController::hideEvent(QHideEvent *event)
+{
+    QObject::disconnect(m_screenObservation);
+    QWidget::hideEvent(event);
 }
 
 } // namespace tarnwick

@@ -1,39 +1,70 @@
 #pragma once
 
 #include <QList>
+#include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 
-class QLabel;
-class QScrollArea;
-class QVBoxLayout;
+class QWindow;
 
 namespace tarnwick {
 
 class Payment;
+class PaymentListDetailsView;
+class PaymentViewModel;
+class ReadonlyPaymentDetailsViewController;
 
-/// The pane beside the payments list: a short read-only summary of the last three selected
-/// payments (international cash payments have no form to show), or a grey placeholder. It
-/// keeps only texts, never the payments themselves.
+/// The pane beside a payments list: pictures of the last three selected payments, each the
+/// read-only view of the payment on a tilted card, or a grey placeholder when none is shown.
+/// International cash payments have no form and get no card. The pane rebuilds when its owner
+/// hands it new payments and when its window moves to another screen; the cards do not follow
+/// later changes of the payments.
 class PaymentListDetailsViewController final : public QWidget {
     Q_OBJECT
 
 public:
-    /// At most this many payments are summed up.
+    /// At most this many cards lie on the pile.
     static constexpr int maximumShown = 3;
 
     explicit PaymentListDetailsViewController(QWidget *parent = nullptr);
+    ~PaymentListDetailsViewController() override;
 
-    /// Shows the last `maximumShown` of \a payments; none empties the pane.
+    /// The selected payments in the owner's order; the pane owns the models from now on. Call
+    /// `reloadDetails()` to show them.
+    QList<PaymentViewModel *> paymentViewModels() const;
+    void setPaymentViewModels(const QList<PaymentViewModel *> &models);
+    /// Hands the pane a model for each of \a payments and rebuilds. Only the payments that can
+    /// get a card are loaded: a selection of thousands stays quick.
     void setPayments(const QList<Payment *> &payments);
-    /// The summaries shown, top to bottom.
-    QStringList summaries() const;
-    /// Whether summaries are shown rather than the placeholder.
+
+    /// The read-only views pictured on the cards, bottom card first.
+    QList<ReadonlyPaymentDetailsViewController *> details() const;
+    /// Rebuilds every card from the models.
+    void reloadDetails();
+    /// Rebuilds when \a window is the pane's own, so that the pictures suit its new screen.
+    void didChangeScreen(QWindow *window);
+
+    PaymentListDetailsView *view() const { return m_view; }
+    /// Whether cards are shown rather than the placeholder.
     bool isContentAvailable() const;
 
+    /// The tilt of card \a index (from 0, bottom first) when \a shown cards picture the last of
+    /// \a eligible payments: a payment keeps its tilt while the selection grows.
+    static double angleOfCard(int index, int shown, int eligible);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
-    QVBoxLayout *m_cards = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QLabel *m_placeholder = nullptr;
+    void clearModels(const QList<PaymentViewModel *> &kept);
+
+    QList<QPointer<PaymentViewModel>> m_paymentViewModels;
+    /// Eligible payments before the models handed over, left unloaded by `setPayments`.
+    int m_unloadedBefore = 0;
+    QList<QPointer<ReadonlyPaymentDetailsViewController>> m_details;
+    PaymentListDetailsView *m_view = nullptr;
+    QMetaObject::Connection m_screenObservation;
 };
 
 } // namespace tarnwick

@@ -2,12 +2,16 @@
 
 #include <preferences/supportfolder.h>
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QPdfWriter>
+#include <QGuiApplication>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextDocument>
 #include <QUrl>
 #include <QUuid>
@@ -144,12 +148,57 @@ QString withLinksInHead(const QString &html)
            u"</body></html>"_s;
 }
 
-void openDocument(const QString &path)
+QString uuidText()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// The template copy keeps the plug-in's own style sheets and images beside it. The bundle may
+// lie among the program's resources, so it is copied file by file; links are left out, so that
+// nothing the page reads resolves outside the copy.
+bool copyBundle(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    if (!source.exists() || !QDir().mkpath(to))
+        return false;
+    bool copied = true;
+    QDirIterator entries(from,
+                         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QString target = QDir(to).filePath(source.relativeFilePath(path));
+        if (entries.fileInfo().isDir())
+            copied = QDir().mkpath(target) && copied;
+        else
+            copied = QFile::copy(path, target) && copied;
+    }
+    return copied;
+}
+
+bool showPrintDialog(QPrinter &printer, QWidget *parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// The resolution a text document lays out in when it has no device of its own; the document's
+// page is given in these units so that its points are the printer's points.
+qreal layoutDotsPerInch()
+{
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        return 96;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        return qRound(screen->logicalDotsPerInchY());
+    return 100;
 }
 
 } // namespace
+
+const QString Printer::builtInTemplates = u":/Plugins/Templates.qzplugin"_s;
 
 Printer::Places Printer::Places::standard()
 {
@@ -157,7 +206,7 @@ Printer::Places Printer::Places::standard()
     places.installedPlugin = Plugin::pluginContainingTemplate;
     if (const std::optional<QString> support = applicationSupportFolderURL())
         places.templatesFolder = QDir(*support).filePath(u"Templates"_s);
-    places.builtInPlugin = QDir(Plugin::builtInPluginsFolder()).filePath(u"Templates.qzplugin"_s);
+    places.builtInPlugin = builtInTemplates;
     return places;
 }
 
@@ -180,13 +229,15 @@ Printer::Settings Printer::Settings::from(const std::optional<QVariantMap> &info
 Printer::Printer(QObject *parent)
     : QObject(parent)
     , m_places(Places::standard())
-    , m_output(openDocument)
-{}
+{
+    m_dialog = [this](QPrinter &printer) {
+        return showPrintDialog(printer, qobject_cast<QWidget *>(this->parent()));
+    };
+}
 
 Printer::~Printer()
 {
-    for (const QString &path : std::as_const(m_written))
-        QFile::remove(path);
+    clean();
 }
 
 QPageLayout &Printer::sharedPageLayout()
@@ -221,49 +272,106 @@ Printer::print(const QString &templateName, const QString &printInfoName, const 
         if (const std::optional<Plugin::PluginInfo> plugin = m_places.installedPlugin(templateName))
             if (const std::optional<Plugin::Template> found = plugin->templateNamed(templateName);
                 found && QFileInfo(found->path).isFile())
-                return printPage(found->path, found->settings, render);
+                return printFromPlugin(plugin->path, templateName, render);
     if (m_places.templatesFolder) {
         const QDir folder(*m_places.templatesFolder);
         const QString file = folder.filePath(templateName + u".html"_s);
-        if (QFileInfo(file).isFile())
-            return printPage(file, readPrintInfo(folder.filePath(printInfoName + u".plist"_s)),
-                             render);
+        if (QFileInfo(file).isFile()) {
+            const auto html = render(file);
+            if (!html)
+                return platform::Unexpected(Error{Error::Code::render, html.error().description()});
+            return writeAndPrint(*html, folder.path(),
+                                 readPrintInfo(folder.filePath(printInfoName + u".plist"_s)));
+        }
     }
-    if (const std::optional<Plugin::PluginInfo> builtIn =
-            Plugin::pluginInfo(m_places.builtInPlugin))
-        if (const std::optional<Plugin::Template> found = builtIn->templateNamed(templateName))
-            return printPage(found->path, found->settings, render);
-    return platform::Unexpected(Error{Error::Code::noTemplate, templateName});
+    return printFromPlugin(m_places.builtInPlugin, templateName, render);
 }
 
-platform::Expected<void, Printer::Error> Printer::printPage(const QString &templateFile,
-                                                            const std::optional<QVariantMap> &info,
-                                                            const Renderer &render)
+platform::Expected<void, Printer::Error>
+Printer::printFromPlugin(const QString &bundle, const QString &templateName, const Renderer &render)
 {
-    const auto html = render(templateFile);
-    if (!html)
+    const QString copy = QDir(QDir::tempPath()).filePath(uuidText());
+    copyBundle(bundle, copy);
+    const std::optional<Plugin::PluginInfo> plugin = Plugin::pluginInfo(copy);
+    const std::optional<Plugin::Template> found =
+        plugin ? plugin->templateNamed(templateName) : std::nullopt;
+    if (!found) {
+        QDir(copy).removeRecursively();
+        return platform::Unexpected(Error{Error::Code::noTemplate, templateName});
+    }
+    m_cleaner.append(copy);
+    const QString templateCopy = QDir(copy).filePath(uuidText() + u".html"_s);
+    QFile::copy(found->path, templateCopy);
+    const auto html = render(templateCopy);
+    if (!html) {
+        clean();
         return platform::Unexpected(Error{Error::Code::render, html.error().description()});
+    }
+    return writeAndPrint(*html, copy, found->settings);
+}
+
+platform::Expected<void, Printer::Error>
+Printer::writeAndPrint(const QString &html, const QString &folder,
+                       const std::optional<QVariantMap> &info)
+{
+    const QString page = QDir(folder).filePath(uuidText() + u".html"_s);
+    QFile file(page);
+    const QByteArray data = html.toUtf8();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    file.close();
+    if (QFileInfo::exists(page))
+        m_cleaner.append(page);
+    if (!written) {
+        clean();
+        return platform::Unexpected(Error{Error::Code::write, page});
+    }
+    const auto printed = printPage(page, info);
+    clean();
+    return printed;
+}
+
+platform::Expected<void, Printer::Error> Printer::printPage(const QString &pageFile,
+                                                            const std::optional<QVariantMap> &info)
+{
+    QFile file(pageFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return platform::Unexpected(Error{Error::Code::write, pageFile});
+    const QString html = QString::fromUtf8(file.readAll());
     QPageLayout &layout = sharedPageLayout();
     apply(Settings::from(info), layout);
 
-    const QString path =
-        QDir(QDir::tempPath())
-            .filePath(u"Tarnwick-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                      u".pdf"_s);
-    {
-        QPdfWriter writer(path);
-        writer.setPageLayout(layout);
-        // The text document runs no script; its resources come from the template's folder.
-        TemplatePage document(QFileInfo(templateFile).absolutePath());
-        document.setHtml(withLinksInHead(*html));
-        document.print(&writer);
-    }
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
-        return platform::Unexpected(Error{Error::Code::write, path});
-    m_written.append(path);
-    if (m_output)
-        m_output(path);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layout);
+    if (!m_dialog || !m_dialog(printer))
+        return {};
+    // The text document runs no script; its resources come from the page's own folder.
+    TemplatePage document(QFileInfo(pageFile).absolutePath());
+    document.setHtml(withLinksInHead(html));
+    document.setDocumentMargin(0);
+    // A document with a page size of its own is cut into pages of exactly the printer's paint
+    // area: the template's margins hold, and no page numbers are added.
+    const QSizeF area = printer.pageLayout().paintRect(QPageLayout::Point).size();
+    document.setPageSize(area * layoutDotsPerInch() / 72.0);
+    document.print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        return platform::Unexpected(Error{Error::Code::write, printer.outputFileName()});
     return {};
+}
+
+void Printer::clean()
+{
+    // A failed removal is not reported: what is left stays listed and goes with the next clean.
+    QStringList left;
+    for (const QString &location : std::as_const(m_cleaner)) {
+        const QFileInfo info(location);
+        if (info.isDir() && !info.isSymLink())
+            QDir(location).removeRecursively();
+        else
+            QFile::remove(location);
+        if (QFileInfo::exists(location) || QFileInfo(location).isSymLink())
+            left.append(location);
+    }
+    m_cleaner = left;
 }
 
 } // namespace tarnwick

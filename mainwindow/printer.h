@@ -12,12 +12,16 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
+
 namespace tarnwick {
 
 /// Prints pages made from an HTML print template: the template of that name from an installed
 /// plug-in, else from the user's "Templates" folder, else from the plug-in that comes with the
-/// program. The page is laid out with the template's orientation and margins into a PDF
-/// document, which the desktop's viewer shows for printing. A window that prints owns one.
+/// program. The page is written next to the template's own resources, laid out with the
+/// template's orientation and margins and sent to the printer the user picks in the print
+/// dialog (which also saves as PDF). What a print writes is removed once it has printed or
+/// failed. A window that prints owns one.
 class Printer final : public QObject {
     Q_OBJECT
 
@@ -33,8 +37,8 @@ public:
     /// Turns the template file into the HTML of all pages.
     using Renderer =
         std::function<platform::Expected<QString, mintrel::TemplateError>(const QString &)>;
-    /// Receives the printed document.
-    using Output = std::function<void(const QString &pdfPath)>;
+    /// Lets the user pick the printer, copies and pages; false when the user cancelled.
+    using Dialog = std::function<bool(QPrinter &printer)>;
 
     /// Where templates are looked for.
     struct Places {
@@ -60,16 +64,19 @@ public:
         friend bool operator==(const Settings &, const Settings &) = default;
     };
     static constexpr double pointsPerCentimetre = 28.3464567;
+    /// The plug-in of print templates that comes with the program, among its resources.
+    static const QString builtInTemplates;
 
     explicit Printer(QObject *parent = nullptr);
     ~Printer() override;
 
     void setPlaces(Places places) { m_places = std::move(places); }
-    /// By default the desktop opens the document.
-    void setOutput(Output output) { m_output = std::move(output); }
+    /// By default the print dialog over the window that owns the printer.
+    void setDialog(Dialog dialog) { m_dialog = std::move(dialog); }
 
     /// Prints the pages \a render makes from the template \a templateName, with the settings of
-    /// the template (or of the file \a printInfoName ".plist" beside a user's template).
+    /// the template (or of the file \a printInfoName ".plist" beside a user's template). A print
+    /// the user cancels in the dialog is no error.
     platform::Expected<void, Error> print(const QString &templateName, const QString &printInfoName,
                                           const Renderer &render);
 
@@ -77,15 +84,22 @@ public:
     static QPageLayout &sharedPageLayout();
     static void apply(const Settings &settings, QPageLayout &layout);
 
+    /// The files and folders written for print jobs; removed after each job, and whatever a
+    /// failed removal left behind is tried again after the next.
+    QStringList cleanerLocations() const { return m_cleaner; }
+
 private:
-    platform::Expected<void, Error> printPage(const QString &templateFile,
-                                              const std::optional<QVariantMap> &info,
-                                              const Renderer &render);
+    platform::Expected<void, Error>
+    printFromPlugin(const QString &bundle, const QString &templateName, const Renderer &render);
+    platform::Expected<void, Error> writeAndPrint(const QString &html, const QString &folder,
+                                                  const std::optional<QVariantMap> &info);
+    platform::Expected<void, Error> printPage(const QString &pageFile,
+                                              const std::optional<QVariantMap> &info);
+    void clean();
 
     Places m_places;
-    Output m_output;
-    /// The documents made so far; they go with the printer.
-    QStringList m_written;
+    Dialog m_dialog;
+    QStringList m_cleaner;
 };
 
 } // namespace tarnwick

@@ -31,6 +31,24 @@ TEST(Pages, CreditsAndVersionInformationComeWithTheProgram)
     EXPECT_FALSE(isVersionInfoDue());
 }
 
+TEST(Pages, ReleaseNotesShowTheNotesThatComeWithTheProgram)
+{
+    ReleaseNotesViewController notes;
+    EXPECT_EQ(notes.windowTitle(), LocalizedStrings::lookup(u"general.menu.help.release_notes"_s));
+    EXPECT_EQ(notes.htmlName(), u"ReleaseNotes"_s);
+    const QString text = notes.htmlView()->toPlainText();
+    EXPECT_TRUE(text.contains(u"Tarnwick 2.0"_s)) << text.toStdString();
+    VersionInfoViewController info;
+    EXPECT_NE(text, info.htmlView()->toPlainText());
+
+    // A translation is taken where there is one; other languages read the English notes.
+    EXPECT_EQ(HTMLViewController::resourcePath(u"ReleaseNotes"_s, u"de"_s),
+              u":/pages/ReleaseNotes.de.html"_s);
+    EXPECT_EQ(HTMLViewController::resourcePath(u"ReleaseNotes"_s, u"fr"_s),
+              u":/pages/ReleaseNotes.html"_s);
+    EXPECT_EQ(HTMLViewController::resourcePath(u"credits"_s, u"de"_s), u":/pages/credits.html"_s);
+}
+
 TEST(Pages, AboutShowsNameVersionAndInformation)
 {
     AboutWindow about;

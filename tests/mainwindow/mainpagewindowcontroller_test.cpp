@@ -139,7 +139,7 @@ TEST_F(MainPageWindowTest, ListsTheNewPaymentsAndFollowsTheDocumentLive)
     settle();
     EXPECT_EQ(list().model()->rowCount(), 3);
     EXPECT_EQ(list().selectedPayments(), QList<Payment *>{rent});
-    EXPECT_EQ(window->detailsController()->summaries().size(), 1);
+    EXPECT_EQ(window->detailsController()->details().size(), 1);
 
     // Into the trash it leaves the new payments, and deleted it is gone.
     rent->setIsActive(false);

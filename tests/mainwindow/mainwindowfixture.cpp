@@ -2,6 +2,7 @@
 
 #include "../support/testenvironment.h"
 
+#include <app/documentscenes.h>
 #include <mainwindow/paymentslistviewcontroller.h>
 #include <mainwindow/paymentstablemodel.h>
 #include <model/documentmodel.h>
@@ -13,11 +14,28 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QItemSelectionModel>
+#include <QPrinter>
+#include <QProcess>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::test {
+
+namespace {
+
+// The details pane of both windows builds its cards from the document's scenes.
+class DocumentScenes final : public ::testing::Environment {
+public:
+    void SetUp() override { registerDocumentScenes(); }
+};
+
+const ::testing::Environment *const documentScenes =
+    ::testing::AddGlobalTestEnvironment(new DocumentScenes);
+
+} // namespace
 
 void InMemoryDocumentTest::TearDown()
 {
@@ -57,7 +75,24 @@ void printInto(Printer &printer, QStringList &documents)
     Printer::Places places;
     places.builtInPlugin = builtInTemplates();
     printer.setPlaces(places);
-    printer.setOutput([&documents](const QString &path) { documents.append(path); });
+    printer.setDialog([&documents](QPrinter &chosen) {
+        static QTemporaryDir folder;
+        const QString path =
+            folder.filePath(u"print-%1.pdf"_s.arg(QUuid::createUuid().toString(QUuid::Id128)));
+        chosen.setOutputFormat(QPrinter::PdfFormat);
+        chosen.setOutputFileName(path);
+        documents.append(path);
+        return true;
+    });
+}
+
+QString pdfText(const QString &path, const QStringList &options)
+{
+    QProcess process;
+    process.start(u"pdftotext"_s, options + QStringList{path, u"-"_s});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 void MainPageTest::TearDown()

@@ -48,8 +48,12 @@ protected:
 /// The folder of the templates the program comes with.
 QString builtInTemplates();
 
-/// Sends the files \a printer makes into \a documents; it prints with the built-in templates.
+/// Answers the print dialogs of \a printer by saving each print as a PDF file whose path goes
+/// into \a documents; it prints with the built-in templates.
 void printInto(Printer &printer, QStringList &documents);
+/// The text of the PDF file at \a path as pdftotext reads it (with \a options); empty when it
+/// cannot be read.
+QString pdfText(const QString &path, const QStringList &options = {});
 
 /// A main window over an in-memory document.
 class MainPageTest : public InMemoryDocumentTest {

@@ -1,7 +1,10 @@
 #include <app/scripting/scriptingapplication.h>
+#include <entry/paymentviewmodel.h>
+#include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <mainwindow/paymentinstructionsaccountsviewcontroller.h>
 #include <mainwindow/paymentinstructionslistviewcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
+#include <mainwindow/paymentlistdetailsviewcontroller.h>
 #include <mainwindow/printer.h>
 #include <model/address.h>
 #include <model/basepayment.h>
@@ -272,6 +275,22 @@ TEST_F(PaymentInstructionsWindowTest, ToolbarAndContextMenuFollowTheSelection)
     EXPECT_EQ(titles, QStringList({text("payment_instructions.print"),
                                    text("payments.name_button.finder")}))
         << "no deleting from a mixed selection";
+}
+
+TEST_F(PaymentInstructionsWindowTest, TheDetailsPanePicturesTheFirstSelectedPaymentOnly)
+{
+    openWindow();
+    PaymentListDetailsViewController &pane = *window->detailsController();
+    select({orderRow(0)});
+    EXPECT_FALSE(pane.isContentAvailable());
+
+    select({paymentRow(1, 1), paymentRow(1, 0)});
+    const QList<Payment *> payments = window->selectedPaymentItems();
+    ASSERT_EQ(payments.size(), 2);
+    ASSERT_EQ(pane.details().size(), 1);
+    EXPECT_EQ(pane.details().constFirst()->paymentViewModel()->value().payment(),
+              payments.constFirst());
+    EXPECT_TRUE(pane.isContentAvailable());
 }
 
 TEST_F(PaymentInstructionsWindowTest, RemovingAnOrderKeepsItsFileAndPutsItsPaymentsInTheTrash)

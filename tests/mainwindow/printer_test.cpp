@@ -1,9 +1,12 @@
 #include "../support/testenvironment.h"
+#include "mainwindowfixture.h"
 
 #include <mainwindow/printer.h>
 
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,7 +70,8 @@ protected:
         places.builtInPlugin =
             test::fixturesFolder() + u"/../../resources/Plugins/Templates.qzplugin"_s;
         printer.setPlaces(places);
-        printer.setOutput([this](const QString &path) { documents.append(path); });
+        test::printInto(printer, documents);
+        printer.setPlaces(places);
     }
 
     void writeTemplate(const QByteArray &text) const
@@ -86,29 +90,119 @@ protected:
 TEST_F(PrinterPlaces, AUserTemplateComesBeforeTheBuiltInOneAndLeavesTheFolderAsItWas)
 {
     writeTemplate("<p>Eigene Vorlage</p>");
-    const auto printed =
-        printer.print(u"PaymentsTemplate"_s, u"PaymentsPrintInfo"_s, [this](const QString &file) {
+    QStringList pageFiles;
+    const auto printed = printer.print(
+        u"PaymentsTemplate"_s, u"PaymentsPrintInfo"_s, [this, &pageFiles](const QString &file) {
             rendered.append(file);
-            return platform::Expected<QString, mintrel::TemplateError>(u"<p>Seite</p>"_s);
+            pageFiles = QDir(folder.path()).entryList(QDir::Files);
+            return platform::Expected<QString, mintrel::TemplateError>(u"<p>Seite Eins</p>"_s);
         });
     ASSERT_TRUE(printed);
     EXPECT_EQ(rendered, QStringList{folder.filePath(u"PaymentsTemplate.html"_s)});
     ASSERT_EQ(documents.size(), 1);
-    EXPECT_TRUE(QFile::exists(documents.constFirst()));
+    EXPECT_EQ(test::pdfText(documents.constFirst()).simplified(), u"Seite Eins"_s);
+    // The page was written beside the template and is gone again.
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"PaymentsTemplate.html"_s});
+    EXPECT_TRUE(printer.cleanerLocations().isEmpty());
 }
 
-TEST_F(PrinterPlaces, WithoutAUserTemplateTheBuiltInOnePrints)
+TEST_F(PrinterPlaces, WithoutAUserTemplateTheBuiltInOnePrintsFromACopyThatIsRemovedAfterwards)
 {
-    const auto printed =
-        printer.print(u"PaymentsTemplate"_s, u"PaymentsPrintInfo"_s, [this](const QString &file) {
+    QStringList copyFiles;
+    const auto printed = printer.print(
+        u"PaymentsTemplate"_s, u"PaymentsPrintInfo"_s, [this, &copyFiles](const QString &file) {
             rendered.append(file);
+            copyFiles = QFileInfo(file).dir().entryList(QDir::Files);
             return platform::Expected<QString, mintrel::TemplateError>(u"<p>Seite</p>"_s);
         });
     ASSERT_TRUE(printed);
     ASSERT_EQ(rendered.size(), 1);
-    EXPECT_TRUE(rendered.constFirst().endsWith(u"Templates.qzplugin/PaymentsTemplate.html"_s));
+    const QFileInfo templateCopy(rendered.constFirst());
+    EXPECT_EQ(templateCopy.dir().dirName().size(), 36) << "a folder named by a UUID";
+    EXPECT_EQ(templateCopy.dir().dirName(), templateCopy.dir().dirName().toUpper());
+    EXPECT_TRUE(copyFiles.contains(u"style.css"_s)) << "the template's resources lie beside it";
+    EXPECT_TRUE(copyFiles.contains(u"PaymentsTemplate.html"_s));
+    EXPECT_FALSE(templateCopy.dir().exists()) << "the copy is removed after printing";
     EXPECT_EQ(Printer::sharedPageLayout().orientation(), QPageLayout::Landscape);
+    ASSERT_EQ(documents.size(), 1);
+    EXPECT_EQ(test::pdfText(documents.constFirst()).simplified(), u"Seite"_s);
+}
+
+TEST_F(PrinterPlaces, APrintCancelledInTheDialogPrintsNothingAndLeavesNothingBehind)
+{
+    writeTemplate("<p>Vorlage</p>");
+    bool asked = false;
+    printer.setDialog([&asked](QPrinter &) {
+        asked = true;
+        return false;
+    });
+    const auto printed =
+        printer.print(u"PaymentsTemplate"_s, u"PaymentsPrintInfo"_s, [](const QString &) {
+            return platform::Expected<QString, mintrel::TemplateError>(u"<p>Seite</p>"_s);
+        });
+    EXPECT_TRUE(printed);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"PaymentsTemplate.html"_s});
+}
+
+TEST(PrinterOutput, PrintsWithTheTemplatesOrientationMarginsAndStyleSheet)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString bundle = folder.filePath(u"Landscape.qzplugin"_s);
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    const auto write = [&bundle](const QString &name, const QByteArray &text) {
+        QFile file(QDir(bundle).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(u"Info.plist"_s, R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>brevandor.tarnwick2.plugin</string>
+<key>PaymentsTemplate</key><dict>
+  <key>File Name</key><string>list.html</string>
+  <key>Settings</key><dict>
+    <key>Orientation</key><string>LANDSCAPE</string>
+    <key>Left Margin</key><real>4</real>
+    <key>Top Margin</key><real>3</real>
+  </dict>
+</dict></dict></plist>)");
+    write(u"list.html"_s, "unused");
+    write(u"style.css"_s, ".hidden { display: none; }");
+
+    Printer printer;
+    Printer::Places places;
+    places.builtInPlugin = bundle;
+    printer.setPlaces(places);
+    QStringList documents;
+    test::printInto(printer, documents);
+    printer.setPlaces(places);
+    QString templateCopy;
+    const auto printed = printer.print(
+        u"PaymentsTemplate"_s, u"PaymentsPrintInfo"_s, [&templateCopy](const QString &file) {
+            templateCopy = file;
+            return platform::Expected<QString, mintrel::TemplateError>(
+                u"<link rel=\"stylesheet\" href=\"style.css\">"
+                u"<p>Zahlungsliste</p><p class=\"hidden\">Versteckt</p>"_s);
+        });
+    ASSERT_TRUE(printed);
+    ASSERT_EQ(documents.size(), 1);
+    EXPECT_EQ(test::pdfText(documents.constFirst()).simplified(), u"Zahlungsliste"_s)
+        << "the style sheet beside the template applies";
+
+    // A4 across, the first word 4 cm from the left edge and 3 cm below the top.
+    const QString boxes = test::pdfText(documents.constFirst(), {u"-bbox"_s});
+    const QRegularExpressionMatch page =
+        QRegularExpression(u"<page width=\"([\\d.]+)\" height=\"([\\d.]+)\""_s).match(boxes);
+    ASSERT_TRUE(page.hasMatch()) << boxes.toStdString();
+    EXPECT_NEAR(page.captured(1).toDouble(), 841.9, 1);
+    EXPECT_NEAR(page.captured(2).toDouble(), 595.3, 1);
+    const QRegularExpressionMatch word =
+        QRegularExpression(u"xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\""_s).match(boxes);
+    ASSERT_TRUE(word.hasMatch());
+    EXPECT_NEAR(word.captured(1).toDouble(), 4 * Printer::pointsPerCentimetre, 3);
+    EXPECT_NEAR(word.captured(2).toDouble(), 3 * Printer::pointsPerCentimetre, 6);
+    EXPECT_FALSE(QFileInfo(templateCopy).dir().exists());
 }
 
 TEST_F(PrinterPlaces, ATemplateErrorPrintsNothingAndSaysWhere)
@@ -126,6 +220,32 @@ TEST_F(PrinterPlaces, ATemplateErrorPrintsNothingAndSaysWhere)
     EXPECT_EQ(printed.error().code, Printer::Error::Code::render);
     EXPECT_EQ(printed.error().detail, error.description());
     EXPECT_TRUE(documents.isEmpty());
+}
+
+TEST(PrinterOutput, TheTemplatesThatComeWithTheProgramPrintFromItsResources)
+{
+    Printer printer;
+    QStringList documents;
+    test::printInto(printer, documents);
+    Printer::Places places = Printer::Places::standard();
+    places.installedPlugin = {};
+    places.templatesFolder.reset();
+    printer.setPlaces(places);
+    QString templateText;
+    const auto printed = printer.print(
+        u"PaymentInstructionTemplate"_s, u"PaymentInstructionPrintInfo"_s,
+        [&templateText](const QString &file) {
+            QFile copy(file);
+            if (copy.open(QIODevice::ReadOnly))
+                templateText = QString::fromUtf8(copy.readAll());
+            return platform::Expected<QString, mintrel::TemplateError>(u"<p>Auftrag</p>"_s);
+        });
+    ASSERT_TRUE(printed);
+    QFile original(Printer::builtInTemplates + u"/PaymentInstructionTemplate.html"_s);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(templateText, QString::fromUtf8(original.readAll()));
+    ASSERT_EQ(documents.size(), 1);
+    EXPECT_EQ(test::pdfText(documents.constFirst()).simplified(), u"Auftrag"_s);
 }
 
 } // namespace
