@@ -1,6 +1,7 @@
 #include "debitaccountviewcontroller.h"
 
 #include "debitaccountviewmodel.h"
+#include "ebankingbrowser.h"
 #include "ibantextfieldadapter.h"
 
 #include <rules/masterdatacontext.h>
@@ -410,9 +411,11 @@ void DebitAccountViewController::browserChosen()
         const QString chosen =
             m_chooser ? m_chooser(this, folder)
                       : QFileDialog::getOpenFileName(this, QString(), folder, u"*.desktop;;*"_s);
-        if (!chosen.isEmpty())
+        if (!chosen.isEmpty()) {
+            // Chosen here, by the user: the one kind of program the e-banking button starts.
+            EbankingBrowser::rememberChosen(chosen);
             setBrowser(chosen, true);
-        else
+        } else
             reloadBrowsers();
         return;
     }

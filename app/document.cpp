@@ -43,14 +43,34 @@ AlertDescription informational(const QString &title, const QString &text,
 void hideExtension(const QString &)
 {}
 
+// The script renames nothing when it recovers nothing; the user learns why in its own words.
+AlertDescription repairFailed(const QString &name, const QString &errors)
+{
+    QString text = QCoreApplication::translate("Document", "“%1” could not be repaired and was "
+                                                           "left as it was.")
+                       .arg(name);
+    if (!errors.isEmpty())
+        text += u"\n\n"_s + errors;
+    return {LocalizedStrings::lookup(u"errors.sqlite.title"_s),
+            text,
+            AlertDescription::Style::informational,
+            {LocalizedStrings::lookup(u"general.button.ok"_s)}};
+}
+
 void startRepair(const DocumentServices &services, const QString &path)
 {
     const QFileInfo file(path);
     const QString script = services.repairScriptPath;
     if (!QFileInfo::exists(script))
         qWarning("The repair script %s is missing", qUtf8Printable(script));
-    else if (!services.launch(u"/bin/bash"_s, {script, file.absolutePath(), file.fileName(),
-                                               Document::corruptName(file.fileName())}))
+    else if (!services.launch(u"/bin/bash"_s,
+                              {script, file.absolutePath(), file.fileName(),
+                               Document::corruptName(file.fileName())},
+                              [runAlert = services.runAlert,
+                               name = file.fileName()](int exitCode, const QString &errors) {
+                                  if (exitCode != 0 && runAlert)
+                                      runAlert(repairFailed(name, errors));
+                              }))
         qWarning("The repair script %s did not start", qUtf8Printable(script));
     services.runAlert(informational(u"errors.sqlite.title"_s, u"errors.sqlite.description"_s,
                                     {u"general.button.ok"_s}));

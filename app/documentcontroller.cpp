@@ -223,6 +223,8 @@ void DocumentController::openConverted(const QString &path, bool display,
             completion(nullptr, false, opened.error());
         return;
     }
+    // Opened once: a conversion it went through is not to be undone any more.
+    MigrationManager::documentOpened(path);
     auto *autosave = new DocumentAutosave(*document, m_services.autosaveDelay);
     if (m_services.observeDocument)
         m_services.observeDocument(*document);

@@ -24,9 +24,24 @@ DocumentServices DocumentServices::system()
     services.revealFile = [](const QString &path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     };
-    services.launch = [](const QString &program, const QStringList &arguments) {
+    services.launch = [](const QString &program, const QStringList &arguments, Finished finished) {
         // An argument list, never a command line: file names reach the script as they are.
-        return QProcess::startDetached(program, arguments);
+        auto *process = new QProcess(QCoreApplication::instance());
+        process->setStandardOutputFile(QProcess::nullDevice());
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, finished](int exitCode, QProcess::ExitStatus status) {
+                             const QString errors =
+                                 QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+                             process->deleteLater();
+                             if (finished)
+                                 finished(status == QProcess::NormalExit ? exitCode : -1, errors);
+                         });
+        process->start(program, arguments);
+        if (!process->waitForStarted()) {
+            delete process;
+            return false;
+        }
+        return true;
     };
     services.documentsFolder = [] { return platform::StandardFolders::documents(); };
     services.repairScriptPath =

@@ -18,8 +18,13 @@ struct DocumentServices {
     std::function<int(const AlertDescription &alert)> runAlert;
     /// Shows the file in the file manager.
     std::function<void(const QString &path)> revealFile;
-    /// Starts a program with these arguments without waiting for it; false when it did not start.
-    std::function<bool(const QString &program, const QStringList &arguments)> launch;
+    /// How a launched program ended: its exit code (-1 when it crashed) and what it wrote to its
+    /// standard error.
+    using Finished = std::function<void(int exitCode, const QString &errorOutput)>;
+    /// Starts a program with these arguments without waiting for it; false when it did not
+    /// start. `finished` runs later, on this thread, once it has ended.
+    std::function<bool(const QString &program, const QStringList &arguments, Finished finished)>
+        launch;
     /// The user's Documents folder, or none.
     std::function<std::optional<QString>()> documentsFolder;
     /// The repair script for damaged stores, installed beside the program.

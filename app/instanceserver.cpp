@@ -2,9 +2,16 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +22,29 @@ namespace {
 constexpr int timeoutMilliseconds = 2000;
 // A list of paths is small; anything larger is no request of ours.
 constexpr qint64 maximumRequestSize = 1024 * 1024;
+
+// Owned by this user, a real folder (not a link to one) and closed to everyone else.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat status {};
+    if (path.isEmpty() || lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 077) == 0;
+}
+
+QString ownFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return {};
+    const QString folder = QDir(cache).filePath(u"tarnwick-runtime"_s);
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(cache);
+        if (mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
+            return {};
+    }
+    return isPrivateFolder(folder) ? folder : QString();
+}
 
 } // namespace
 
@@ -27,6 +57,11 @@ InstanceServer::InstanceServer(QString name, Received received, QObject *parent)
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            if (!peerIsThisUser(socket->socketDescriptor())) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
             readFrom(socket);
@@ -36,20 +71,48 @@ InstanceServer::InstanceServer(QString name, Received received, QObject *parent)
 
 InstanceServer::~InstanceServer() = default;
 
+QString InstanceServer::socketFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (isPrivateFolder(runtime))
+        return runtime;
+    return ownFolder();
+}
+
 QString InstanceServer::defaultName()
 {
-    const QByteArray folder =
+    const QByteArray settings =
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toUtf8();
-    return u"tarnwick-"_s +
-           QString::fromLatin1(
-               QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24));
+    const QString name =
+        u"tarnwick-"_s +
+        QString::fromLatin1(
+            QCryptographicHash::hash(settings, QCryptographicHash::Sha256).toHex().left(24));
+    const QString folder = socketFolder();
+    // Without a private folder there is no safe place: the program then runs on its own.
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+bool InstanceServer::peerIsThisUser(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) !=
+            0 ||
+        size != sizeof credentials)
+        return false;
+    return credentials.uid == geteuid();
 }
 
 bool InstanceServer::handOver(const QString &name, const QStringList &paths)
 {
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMilliseconds))
+        return false;
+    // The paths being opened are the user's business; a server of someone else's gets none.
+    if (!peerIsThisUser(socket.socketDescriptor()))
         return false;
     QByteArray request;
     QDataStream out(&request, QIODevice::WriteOnly);
@@ -70,6 +133,8 @@ bool InstanceServer::handOver(const QString &name, const QStringList &paths)
 
 bool InstanceServer::listen()
 {
+    if (m_name.isEmpty())
+        return false;
     // Listening would replace the socket of a program still running, so ask first.
     QLocalSocket probe;
     probe.connectToServer(m_name);

@@ -12,7 +12,8 @@ class QLocalSocket;
 namespace tarnwick {
 
 /// Lets a second start of the program hand its files to the one already running, for this user
-/// and this settings folder only.
+/// and this settings folder only. Both ends check that the other runs as the same user, so a
+/// socket of someone else's is neither handed files nor taken for the running program.
 class InstanceServer final : public QObject {
 public:
     using Received = std::function<void(const QStringList &paths)>;
@@ -20,8 +21,15 @@ public:
     InstanceServer(QString name, Received received, QObject *parent = nullptr);
     ~InstanceServer() override;
 
-    /// The name of this user's server, one per settings folder.
+    /// The path of this user's server, one per settings folder, inside the user's runtime
+    /// folder (or, without a usable one, a private folder of the user's): no other user can
+    /// place a socket there.
     static QString defaultName();
+    /// `$XDG_RUNTIME_DIR` when it is a folder of this user's that nobody else may enter; else
+    /// such a folder in the user's cache, made when missing; empty when neither can be had.
+    static QString socketFolder();
+    /// Whether the process at the other end of a connected local socket runs as this user.
+    static bool peerIsThisUser(qintptr descriptor);
     /// Gives the paths to the running program; false when none is running.
     static bool handOver(const QString &name, const QStringList &paths);
 

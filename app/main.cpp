@@ -27,6 +27,7 @@
 #include <masterdata/updatescoordinator.h>
 #include <masterdata/urldownloader.h>
 #include <masterdata/versionupdatecoordinator.h>
+#include <model/migrationmanager.h>
 #include <phonlink/connectionmanager.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <preferences/notificationscreator.h>
@@ -41,6 +42,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QLayout>
@@ -126,6 +129,31 @@ private:
     bool m_byUser = false;
 };
 
+// A conversion cut short by a crash left its backup: a document that it left unreadable is put
+// back, and the user learns of it.
+void reportInterruptedConversions()
+{
+    for (const MigrationManager::Recovery &recovery : MigrationManager::recoverInterrupted()) {
+        const QString name = QFileInfo(recovery.document).fileName();
+        QString text =
+            recovery.restored
+                ? QCoreApplication::translate("main", "The conversion of “%1” was interrupted. "
+                                                      "The document was put back as it was "
+                                                      "before the conversion.")
+                      .arg(name)
+                : QCoreApplication::translate("main", "The conversion of “%1” was interrupted, "
+                                                      "and the document could not be put back. "
+                                                      "Its copy from before the conversion is "
+                                                      "kept at “%2”.")
+                      .arg(name, recovery.backup);
+        if (!recovery.setAside.isEmpty())
+            text += u' ' + QCoreApplication::translate("main", "What was found in its place was "
+                                                               "kept as “%1”.")
+                               .arg(recovery.setAside);
+        QMessageBox::information(nullptr, QApplication::applicationName(), text);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -144,6 +172,7 @@ int main(int argc, char *argv[])
         return 0;
 
     shareStringTable();
+    reportInterruptedConversions();
     MasterDataProviders::registerShared();
     registerLoadOldScenes();
     registerAppScenes();

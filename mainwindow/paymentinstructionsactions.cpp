@@ -6,6 +6,7 @@
 #include "print/printpages.h"
 #include "printer.h"
 
+#include <accounts/ebankingbrowser.h>
 #include <app/document.h>
 #include <app/scripting/scriptingapplication.h>
 #include <model/basepayment.h>
@@ -178,10 +179,9 @@ void PaymentInstructionsWindowController::openEBanking()
                        {});
         return;
     }
-    const QString browser = account->ebankingBrowser().value_or(QString());
-    const QFileInfo program(browser);
-    const bool namesProgram = !browser.isEmpty() && program.isFile() && program.isExecutable();
-    if (!m_openURL(url, namesProgram ? program.absoluteFilePath() : QString()))
+    const QString browser =
+        EbankingBrowser::programFor(account->ebankingBrowser().value_or(QString()));
+    if (!m_openURL(url, browser))
         m_presentAlert(okAlert(LocalizedStrings::lookup(u"errors.unexpected"_s), url.toString()),
                        {});
 }

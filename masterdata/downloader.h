@@ -19,12 +19,22 @@ public:
     /// completion returns, so it is read, unpacked or moved inside it.
     using Completion = std::function<void(platform::Result<QString> file)>;
 
+    /// No cap on the size of a download.
+    static constexpr std::int64_t noLimit = -1;
+
     virtual ~Downloader() = default;
 
     /// True when the content comes from the server.
     virtual bool isRemote() const = 0;
-    /// Calls `completion` exactly once. `progress` may be empty.
-    virtual void download(const QUrl &address, Progress progress, Completion completion) = 0;
+    /// Calls `completion` exactly once. `progress` may be empty. A download that grows past
+    /// `maximumSize` bytes (unless `noLimit`) is stopped and fails.
+    virtual void download(const QUrl &address, std::int64_t maximumSize, Progress progress,
+                          Completion completion) = 0;
+    /// A download without a cap.
+    void download(const QUrl &address, Progress progress, Completion completion)
+    {
+        download(address, noLimit, std::move(progress), std::move(completion));
+    }
     /// Cancels every running download; a downloader that answers at once has nothing to cancel.
     virtual void cancelAll() {}
 

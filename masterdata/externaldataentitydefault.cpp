@@ -148,7 +148,7 @@ void ExternalDataEntityDefault::updateWith(const std::shared_ptr<Downloader> &do
         return;
     }
     downloader->download(
-        address,
+        address, ExternalDataUpdates::maximumSetSize(m_item),
         [this](std::int64_t written, std::int64_t expected) {
             setStatus(ExternalDataStatus::downloading(written, expected));
         },

@@ -83,15 +83,34 @@ ExternalDataUpdates::fromJson(const std::vector<ExternalData> &kinds, const QJso
     return updates;
 }
 
+std::int64_t ExternalDataUpdates::maximumSetSize(ExternalData kind)
+{
+    constexpr std::int64_t megabyte = 1024 * 1024;
+    switch (kind) {
+    case ExternalData::bankMasterData:
+    case ExternalData::postalCodes:
+        return 32 * megabyte;
+    case ExternalData::sepaBanks:
+        return 64 * megabyte;
+    case ExternalData::payments:
+        return 8 * megabyte;
+    case ExternalData::sepaCountries:
+    case ExternalData::ibanFormats:
+    case ExternalData::holidays:
+    case ExternalData::configuration:
+        break;
+    }
+    return 4 * megabyte;
+}
+
 void ExternalDataUpdates::fetch(const std::vector<ExternalData> &kinds, Downloader &downloader,
                                 const QUrl &baseAddress, Completion completion)
 {
     const QUrl address = fileAddress(baseAddress, u"files.json"_s);
     Q_ASSERT(address.isValid());
-    downloader.download(
-        address, {}, [kinds, completion = std::move(completion)](platform::Result<QString> file) {
-            read(file, kinds, completion);
-        });
+    downloader.download(address, maximumListSize, {},
+                        [kinds, completion = std::move(completion)](
+                            platform::Result<QString> file) { read(file, kinds, completion); });
 }
 
 void ExternalDataUpdates::read(const platform::Result<QString> &downloadResult,

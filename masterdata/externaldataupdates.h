@@ -54,6 +54,12 @@ struct ExternalDataUpdates {
 
     using Completion = std::function<void(platform::Result<ExternalDataUpdates>)>;
 
+    /// The most "files.json" may hold; a list is a few hundred bytes.
+    static constexpr std::int64_t maximumListSize = 1024 * 1024;
+    /// The most a set's file may hold, some times what the largest of its kind needs, so that a
+    /// broken or hostile server cannot fill the disk.
+    static std::int64_t maximumSetSize(ExternalData kind);
+
     std::map<ExternalData, Update> map;
 
     /// Only the kinds asked for are looked at; each of them must be listed.

@@ -25,7 +25,7 @@ QString FileDownloader::errorDomain()
     return u"FileDownloader.Error"_s;
 }
 
-void FileDownloader::download(const QUrl &address, Progress, Completion completion)
+void FileDownloader::download(const QUrl &address, std::int64_t, Progress, Completion completion)
 {
     const auto notFound = platform::Unexpected(
         platform::Error{errorDomain(), static_cast<int>(Error::fileNotExist), {}});

@@ -16,7 +16,10 @@ public:
     bool isRemote() const override { return false; }
     /// Only the address's last path component counts: the file of that name in the folder. The
     /// completion gets a temporary copy, removed once it returns; `progress` is never called.
-    void download(const QUrl &address, Progress progress, Completion completion) override;
+    using Downloader::download;
+    /// The copies come with the program: the size cap is not applied to them.
+    void download(const QUrl &address, std::int64_t maximumSize, Progress progress,
+                  Completion completion) override;
 
     QString subdirectory() const { return m_subdirectory; }
 

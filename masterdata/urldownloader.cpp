@@ -2,6 +2,8 @@
 
 #include <platform/standardfolders.h>
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -21,7 +23,7 @@ namespace detail {
 /// Lives on the downloader's thread; every member is touched there only.
 class URLDownloaderWorker final : public QObject {
 public:
-    void start(const QUrl &address, Downloader::Progress progress,
+    void start(const QUrl &address, std::int64_t maximumSize, Downloader::Progress progress,
                Downloader::Completion completion);
     void cancelAll();
     ~URLDownloaderWorker() override;
@@ -33,7 +35,11 @@ private:
         Downloader::Completion completion;
         bool writeFailed = false;
         std::int64_t written = 0;
+        std::int64_t maximumSize = Downloader::noLimit;
+        bool tooLarge = false;
     };
+
+    void checkAnnouncedSize(QNetworkReply *reply);
 
     QNetworkAccessManager &manager();
     void store(QNetworkReply *reply);
@@ -56,6 +62,18 @@ platform::Error ownError(URLDownloader::Error code, int httpStatus = 0)
     return error;
 }
 
+platform::Error tooLargeError(const QUrl &address, std::int64_t maximumSize)
+{
+    platform::Error error = ownError(URLDownloader::Error::tooLarge);
+    error.info.insert(u"maximumSize"_s, static_cast<qlonglong>(maximumSize));
+    error.info.insert(u"description"_s,
+                      QCoreApplication::translate("URLDownloader",
+                                                  "The file “%1” is larger than the %2 "
+                                                  "allowed for it and was not used.")
+                          .arg(address.fileName(), QLocale().formattedDataSize(maximumSize)));
+    return error;
+}
+
 } // namespace
 
 namespace detail {
@@ -69,8 +87,8 @@ QNetworkAccessManager &URLDownloaderWorker::manager()
     return *m_manager;
 }
 
-void URLDownloaderWorker::start(const QUrl &address, Downloader::Progress progress,
-                                Downloader::Completion completion)
+void URLDownloaderWorker::start(const QUrl &address, std::int64_t maximumSize,
+                                Downloader::Progress progress, Downloader::Completion completion)
 {
     const auto folder = platform::StandardFolders::temporary();
     if (!folder) {
@@ -86,10 +104,25 @@ void URLDownloaderWorker::start(const QUrl &address, Downloader::Progress progre
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = manager().get(request);
-    m_downloads.emplace(
-        reply, Download{std::move(file), std::move(progress), std::move(completion), false, 0});
+    m_downloads.emplace(reply, Download{std::move(file), std::move(progress), std::move(completion),
+                                        false, 0, maximumSize, false});
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, this,
+                     [this, reply] { checkAnnouncedSize(reply); });
     QObject::connect(reply, &QNetworkReply::readyRead, this, [this, reply] { store(reply); });
     QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+}
+
+void URLDownloaderWorker::checkAnnouncedSize(QNetworkReply *reply)
+{
+    // A server that announces too much is not read at all.
+    const auto found = m_downloads.find(reply);
+    if (found == m_downloads.end() || found->second.maximumSize < 0 || found->second.tooLarge)
+        return;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > found->second.maximumSize) {
+        found->second.tooLarge = true;
+        reply->abort();
+    }
 }
 
 void URLDownloaderWorker::store(QNetworkReply *reply)
@@ -98,9 +131,15 @@ void URLDownloaderWorker::store(QNetworkReply *reply)
     if (found == m_downloads.end() || !reply->isOpen())
         return;
     const QByteArray data = reply->readAll();
-    if (found->second.writeFailed)
+    if (found->second.writeFailed || found->second.tooLarge)
         return;
     Download &download = found->second;
+    // Counted as it arrives: a length the server left out, or got wrong, caps nothing.
+    if (download.maximumSize >= 0 && download.written + data.size() > download.maximumSize) {
+        download.tooLarge = true;
+        reply->abort();
+        return;
+    }
     if (download.file->write(data) != data.size()) {
         download.writeFailed = true;
         reply->abort();
@@ -128,6 +167,11 @@ void URLDownloaderWorker::finish(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (download.writeFailed) {
         download.completion(platform::Unexpected(ownError(URLDownloader::Error::cannotStore)));
+        return;
+    }
+    if (download.tooLarge) {
+        download.completion(
+            platform::Unexpected(tooLargeError(reply->request().url(), download.maximumSize)));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -197,13 +241,14 @@ URLDownloader::~URLDownloader()
     m_thread.wait();
 }
 
-void URLDownloader::download(const QUrl &address, Progress progress, Completion completion)
+void URLDownloader::download(const QUrl &address, std::int64_t maximumSize, Progress progress,
+                             Completion completion)
 {
     QMetaObject::invokeMethod(
         m_worker,
-        [worker = m_worker, address, progress = std::move(progress),
+        [worker = m_worker, address, maximumSize, progress = std::move(progress),
          completion = std::move(completion)]() mutable {
-            worker->start(address, std::move(progress), std::move(completion));
+            worker->start(address, maximumSize, std::move(progress), std::move(completion));
         },
         Qt::QueuedConnection);
 }

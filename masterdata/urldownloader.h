@@ -15,7 +15,7 @@ class URLDownloaderWorker;
 class URLDownloader final : public Downloader {
 public:
     /// Our own checks of an answer that the network layer took as good.
-    enum class Error { unexpectedStatus, emptyBody, cannotStore };
+    enum class Error { unexpectedStatus, emptyBody, cannotStore, tooLarge };
 
     URLDownloader();
     /// Cancels what still runs (each completion still runs once) and stops the thread.
@@ -23,9 +23,13 @@ public:
     URLDownloader(const URLDownloader &) = delete;
     URLDownloader &operator=(const URLDownloader &) = delete;
 
+    using Downloader::download;
     bool isRemote() const override { return true; }
-    /// Returns at once. Only an answer with a 2xx status and a body counts as the file.
-    void download(const QUrl &address, Progress progress, Completion completion) override;
+    /// Returns at once. Only an answer with a 2xx status and a body counts as the file; one
+    /// announced or grown larger than `maximumSize` fails with `tooLarge`, its "description"
+    /// saying so.
+    void download(const QUrl &address, std::int64_t maximumSize, Progress progress,
+                  Completion completion) override;
     /// Cancels every running download; each reports a cancellation error to its completion.
     void cancelAll() override;
 

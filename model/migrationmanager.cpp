@@ -11,7 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QUuid>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +74,58 @@ void makePrivate(const QString &path)
 void hideExtension(const QString &)
 {}
 
+QString recordSuffix()
+{
+    return u".record"_s;
+}
+
+QString recordPath(const QString &backup)
+{
+    return backup + recordSuffix();
+}
+
+// Hidden, beside the document: the same file system, so that the last rename is atomic.
+QString workPrefix(const QString &document)
+{
+    return u'.' + QFileInfo(document).fileName() + u".converting-"_s;
+}
+
+QString workPath(const QString &document)
+{
+    const QFileInfo info(document);
+    return info.dir().filePath(workPrefix(document) + newName());
+}
+
+void removeWorkFiles(const QString &document)
+{
+    const QFileInfo info(document);
+    const QDir dir = info.dir();
+    for (const QString &entry :
+         dir.entryList({workPrefix(document) + u'*'}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(dir.filePath(entry));
+}
+
+bool syncFile(const QString &path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool synced = ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    return synced;
+}
+
+// Makes a rename in the folder durable.
+void syncFolder(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    (void)::fsync(descriptor);
+    ::close(descriptor);
+}
+
 } // namespace
 
 MigrationManager::Registry MigrationManager::Registry::shipped()
@@ -82,7 +142,11 @@ MigrationManager::MigrationManager(QString url, Registry registry)
     : m_url(std::move(url))
     , m_registry(std::move(registry))
     , m_copy([](const QString &from, const QString &to) { return QFile::copy(from, to); })
-    , m_move([](const QString &from, const QString &to) { return QFile::rename(from, to); })
+    // rename(2) replaces the target in one step: the document never goes missing.
+    , m_move([](const QString &from, const QString &to) {
+        return std::rename(QFile::encodeName(from).constData(),
+                           QFile::encodeName(to).constData()) == 0;
+    })
 {}
 
 void MigrationManager::setProgressHandler(std::function<void(float)> handler)
@@ -116,69 +180,95 @@ bool MigrationManager::needsMigration()
 
 platform::Expected<void, MigrationManager::Failure> MigrationManager::migrate()
 {
-    const auto folder = platform::StandardFolders::temporary();
+    const std::optional<QString> folder = backupFolder();
     if (!folder)
         return Unexpected(Failure(Error::backupError));
-    // Without a copy of the file as it was, a failing step could not be undone: nothing runs.
+    // Without a copy of the file as it was, a failed or interrupted conversion could not be
+    // undone: nothing runs. The copy is complete before its record names it, so that a start
+    // after a crash only ever finds whole backups.
     const QString backup = QDir(*folder).filePath(backupPrefix(m_url) + newName());
-    if (!copyStore(m_url, backup)) {
-        removeStoreFiles(backup);
+    const QString partial = backup + u".part"_s;
+    if (!copyStore(m_url, partial)) {
+        removeStoreFiles(partial);
         return Unexpected(Failure(Error::backupError));
     }
-    makePrivate(backup);
+    makePrivate(partial);
+    if (!syncFile(partial) || !moveStore(partial, backup) ||
+        !writeRecord(backup, m_url, RecordState::converting)) {
+        removeStoreFiles(partial);
+        removeStoreFiles(backup);
+        QFile::remove(recordPath(backup));
+        return Unexpected(Failure(Error::backupError));
+    }
+    reached(Checkpoint::backupWritten);
 
     auto migrated = migrateStep();
     if (!migrated) {
-        removeStoreFiles(m_url);
-        (void)moveStore(backup, m_url);
+        // The document was never touched: the backup is of no further use.
+        removeStoreFiles(backup);
+        QFile::remove(recordPath(backup));
         return migrated;
     }
+    // Kept until the converted document has opened once: a conversion that reads back wrong
+    // can still be undone by hand.
+    (void)writeRecord(backup, m_url, RecordState::converted);
+    reached(Checkpoint::recordUpdated);
     keepOnlyLatestBackup(*folder, backup);
     return {};
 }
 
 platform::Expected<void, MigrationManager::Failure> MigrationManager::migrateStep()
 {
-    const auto metadata = PersistentStore::readMetadata(m_url);
-    if (!metadata)
-        return Unexpected(Failure(metadata.error()));
-    if (describes(*managedObjectModel(), *metadata))
-        return {};
-
-    std::shared_ptr<const platform::ManagedObjectModel> source;
-    for (const auto &model : std::as_const(m_registry.models)) {
-        if (describes(*model, *metadata)) {
-            source = model;
-            break;
-        }
-    }
-    if (!source)
-        return Unexpected(Failure(Error::missingMappingModel));
-    const std::optional<Step> step = nextStep(*source);
-    if (!step)
-        return Unexpected(Failure(Error::missingMappingModel));
-
-    const auto folder = platform::StandardFolders::temporary();
-    if (!folder)
-        return Unexpected(Failure(StoreError{StoreError::Code::FileOperationFailed, 0,
-                                             u"No private temporary folder"_s}));
-    const QString destination = QDir(*folder).filePath(newName());
-
-    platform::StoreMigrator migrator(step->destination);
-    migrator.addMapping(*step->mapping);
-    const auto progress = [this](double fraction) {
-        if (m_progressHandler)
-            m_progressHandler(float(fraction));
+    // Every step writes a new file beside the document; only the last one takes the document's
+    // place, in one rename, so that the path holds the old or the new version and nothing else.
+    QString current = m_url;
+    const auto discard = [&](const QString &path) {
+        if (path != m_url)
+            removeStoreFiles(path);
     };
-    if (auto migrated = migrator.migrate(m_url, destination, progress); !migrated) {
-        removeStoreFiles(destination);
-        return Unexpected(Failure(migrated.error()));
+    for (;;) {
+        const auto metadata = PersistentStore::readMetadata(current);
+        if (!metadata) {
+            discard(current);
+            return Unexpected(Failure(metadata.error()));
+        }
+        if (describes(*managedObjectModel(), *metadata))
+            break;
+        std::shared_ptr<const platform::ManagedObjectModel> source;
+        for (const auto &model : std::as_const(m_registry.models)) {
+            if (describes(*model, *metadata)) {
+                source = model;
+                break;
+            }
+        }
+        const std::optional<Step> step = source ? nextStep(*source) : std::nullopt;
+        if (!step) {
+            discard(current);
+            return Unexpected(Failure(Error::missingMappingModel));
+        }
+        const QString destination = workPath(m_url);
+        platform::StoreMigrator migrator(step->destination);
+        migrator.addMapping(*step->mapping);
+        const auto progress = [this](double fraction) {
+            if (m_progressHandler)
+                m_progressHandler(float(fraction));
+        };
+        const auto migrated = migrator.migrate(current, destination, progress);
+        discard(current);
+        if (!migrated) {
+            removeStoreFiles(destination);
+            return Unexpected(Failure(migrated.error()));
+        }
+        current = destination;
+        reached(Checkpoint::stepConverted);
     }
-    if (!replaceStore(m_url, destination)) {
-        removeStoreFiles(destination);
+    if (current == m_url)
+        return {};
+    if (!replaceStore(m_url, current)) {
+        removeStoreFiles(current);
         return Unexpected(Failure(Error::backupError));
     }
-    return migrateStep();
+    return {};
 }
 
 std::optional<MigrationManager::Step>
@@ -195,20 +285,19 @@ MigrationManager::nextStep(const platform::ManagedObjectModel &source) const
 
 bool MigrationManager::replaceStore(const QString &url, const QString &migrated)
 {
-    const auto folder = platform::StandardFolders::temporary();
-    if (!folder)
+    // On the disk before it takes the place: a rename that lands before the data would leave
+    // a short file at the document's path after a power cut.
+    if (!syncFile(migrated))
         return false;
-    const QString old = QDir(*folder).filePath(u"replaced-"_s + newName());
-    if (!moveStore(url, old))
+    reached(Checkpoint::convertedFlushed);
+    if (!m_move(migrated, url))
         return false;
-    if (!moveStore(migrated, url)) {
-        (void)moveStore(old, url);
-        return false;
-    }
+    syncFolder(url);
+    reached(Checkpoint::renamed);
+    // Journals left by the replaced file would be taken for the new one's.
+    for (const QString &companion : PersistentStore::files(url).mid(1))
+        QFile::remove(companion);
     hideExtension(url);
-    // The backup of the whole migration holds the file as it was; the versions in between
-    // are of no further use and hold payment data.
-    removeStoreFiles(old);
     return true;
 }
 
@@ -227,7 +316,6 @@ bool MigrationManager::copyStore(const QString &from, const QString &to) const
 
 bool MigrationManager::moveStore(const QString &from, const QString &to) const
 {
-    // Journal files left at the target would be read as belonging to the file moved there.
     if (!QFileInfo::exists(from) || !PersistentStore::removeFiles(to))
         return false;
     const QStringList sources = PersistentStore::files(from);
@@ -249,6 +337,155 @@ void MigrationManager::keepOnlyLatestBackup(const QString &folder, const QString
         if (!entry.startsWith(kept))
             QFile::remove(QDir(folder).filePath(entry));
     }
+}
+
+void MigrationManager::setCheckpointHandler(std::function<void(Checkpoint)> handler)
+{
+    m_checkpointHandler = std::move(handler);
+}
+
+void MigrationManager::reached(Checkpoint checkpoint) const
+{
+    if (m_checkpointHandler)
+        m_checkpointHandler(checkpoint);
+}
+
+std::optional<QString> MigrationManager::backupFolder()
+{
+    const std::optional<QString> data = platform::StandardFolders::applicationSupport();
+    if (!data)
+        return std::nullopt;
+    const QString folder = QDir(*data).filePath(u"tarnwick/conversion-backups"_s);
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    // The backups hold payment data.
+    if (!QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner))
+        return std::nullopt;
+    return folder;
+}
+
+QList<MigrationManager::Recovery> MigrationManager::recoverInterrupted()
+{
+    QList<Recovery> recoveries;
+    const std::optional<QString> folder = backupFolder();
+    if (!folder)
+        return recoveries;
+    const QDir dir(*folder);
+    // Backups that never got their record, and copies half made, are of no use.
+    for (const QString &entry : dir.entryList({u"*.part*"_s}, QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(entry));
+    for (const QString &entry : dir.entryList({u"*"_s + recordSuffix()}, QDir::Files)) {
+        const QString record = dir.filePath(entry);
+        const QString backup = record.chopped(recordSuffix().size());
+        const std::optional<Record> read = readRecord(record);
+        if (!read || !QFileInfo::exists(backup)) {
+            QFile::remove(record);
+            removeStoreFiles(backup);
+            continue;
+        }
+        // A folder that is not there (a drive not mounted, say) is left for a later start.
+        if (!QFileInfo(read->document).absoluteDir().exists())
+            continue;
+        removeWorkFiles(read->document);
+        const auto backupMetadata = PersistentStore::readMetadata(backup);
+        const auto documentMetadata = PersistentStore::readMetadata(read->document);
+        if (!documentMetadata) {
+            const Recovery recovery = restore(read->document, backup);
+            recoveries.append(recovery);
+            // A backup that could not be put back is all there is: it stays, and is named.
+            if (recovery.restored) {
+                QFile::remove(record);
+                removeStoreFiles(backup);
+            }
+            continue;
+        }
+        if (read->state == RecordState::converting && backupMetadata &&
+            *backupMetadata == *documentMetadata) {
+            // Interrupted before the converted file took the place: the document is as it was.
+            QFile::remove(record);
+            removeStoreFiles(backup);
+            continue;
+        }
+        if (read->state == RecordState::converting) {
+            // Interrupted after the rename: the document is converted, and the backup stays
+            // until it has opened once.
+            (void)writeRecord(backup, read->document, RecordState::converted);
+        }
+    }
+    return recoveries;
+}
+
+void MigrationManager::documentOpened(const QString &url)
+{
+    const std::optional<QString> folder = backupFolder();
+    if (!folder)
+        return;
+    const QDir dir(*folder);
+    for (const QString &entry : dir.entryList({backupPrefix(url) + u'*'}, QDir::Files)) {
+        if (entry.endsWith(recordSuffix()))
+            continue;
+        // Only after a finished conversion: during one the backup is all there is.
+        const std::optional<Record> record = readRecord(dir.filePath(entry) + recordSuffix());
+        if (record && record->state == RecordState::converted) {
+            QFile::remove(dir.filePath(entry) + recordSuffix());
+            removeStoreFiles(dir.filePath(entry));
+        }
+    }
+}
+
+MigrationManager::Recovery MigrationManager::restore(const QString &document, const QString &backup)
+{
+    Recovery recovery{document, backup, {}, false};
+    if (QFileInfo::exists(document)) {
+        // Whatever is there cannot be read as a document, but it is the user's: it is kept.
+        const QFileInfo info(document);
+        const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+        QString aside;
+        for (int n = 1; aside.isEmpty() || QFileInfo::exists(aside); ++n)
+            aside = info.dir().filePath(info.completeBaseName() + u"-unreadable"_s +
+                                        (n > 1 ? u'-' + QString::number(n) : QString()) + suffix);
+        if (!QFile::rename(document, aside))
+            return recovery;
+        recovery.setAside = aside;
+    }
+    const QString work = workPath(document);
+    if (!PersistentStore::copyFiles(backup, work) || !syncFile(work) ||
+        !PersistentStore::replaceFile(work, document)) {
+        removeStoreFiles(work);
+        return recovery;
+    }
+    syncFolder(document);
+    recovery.restored = true;
+    return recovery;
+}
+
+bool MigrationManager::writeRecord(const QString &backup, const QString &document,
+                                   RecordState state)
+{
+    QSaveFile file(recordPath(backup));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QJsonObject record{
+        {u"document"_s, QFileInfo(document).absoluteFilePath()},
+        {u"state"_s, state == RecordState::converted ? u"converted"_s : u"converting"_s}};
+    file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.commit();
+}
+
+std::optional<MigrationManager::Record> MigrationManager::readRecord(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject record = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+    const QString document = record.value(u"document"_s).toString();
+    const QString state = record.value(u"state"_s).toString();
+    if (document.isEmpty() || (state != u"converting"_s && state != u"converted"_s))
+        return std::nullopt;
+    return Record{document,
+                  state == u"converted"_s ? RecordState::converted : RecordState::converting};
 }
 
 QString MigrationManager::errorDomain()

@@ -18,8 +18,12 @@
 namespace tarnwick {
 
 /// Brings a document file of an earlier model version up to the current one before it opens,
-/// one shipped mapping at a time, and puts the file back as it was when a step fails. One
-/// manager per file to open; it touches only the file, so it may run on any thread.
+/// one shipped mapping at a time. The steps write files beside the document, and only the last
+/// takes its place, in one rename: whatever stops the conversion, the document's path holds the
+/// old version or the new one. A backup of the old version, with a record naming the document,
+/// stays in a folder of the user's until the converted document has opened once, so that a
+/// start after an interrupted conversion can put it back. One manager per file to open; it
+/// touches only the file and its backups, so it may run on any thread.
 class MigrationManager {
 public:
     enum class Error { missingMappingModel = 0, backupError = 1 };
@@ -44,8 +48,26 @@ public:
         QString name;
     };
 
-    /// Copies and moves of store files; tests make them fail.
+    /// Copies and moves of store files; tests make them fail. A move replaces its target.
     using FileOperation = std::function<bool(const QString &from, const QString &to)>;
+
+    /// Where a conversion has come; tests stop the process at each.
+    enum class Checkpoint {
+        backupWritten,
+        stepConverted,
+        convertedFlushed,
+        renamed,
+        recordUpdated
+    };
+
+    /// What a start did about a conversion that was interrupted.
+    struct Recovery {
+        QString document;
+        QString backup;
+        /// Where the unreadable file found at the document's path was put, if there was one.
+        QString setAside;
+        bool restored = false;
+    };
 
     explicit MigrationManager(QString url, Registry registry = Registry::shipped());
 
@@ -57,13 +79,23 @@ public:
     bool needsMigration();
     /// Migrates step by step; on failure the file is what it was before the first step.
     platform::Expected<void, Failure> migrate();
-    /// One step, then the rest.
+    /// Every step, without a backup; the document is replaced only once all have succeeded.
     platform::Expected<void, Failure> migrateStep();
     std::optional<Step> nextStep(const platform::ManagedObjectModel &source) const;
-    /// Moves the migrated file `migrated` into the place of the store at `url`.
+    /// Flushes the migrated file `migrated` to the disk and renames it over the store at `url`.
     bool replaceStore(const QString &url, const QString &migrated);
 
     void setFileOperations(FileOperation copy, FileOperation move);
+    void setCheckpointHandler(std::function<void(Checkpoint)> handler);
+
+    /// The user's folder of conversion backups (mode 0700), made when missing.
+    static std::optional<QString> backupFolder();
+    /// Run at start: puts back the backup of each conversion that was interrupted and left
+    /// nothing readable at the document's path, clears what such conversions left behind, and
+    /// says which documents were put back.
+    static QList<Recovery> recoverInterrupted();
+    /// The document at `url` opened: the backup of its finished conversion goes.
+    static void documentOpened(const QString &url);
 
     static QString errorDomain();
     /// The domain of store errors turned into error values; their SQLite code is under
@@ -73,9 +105,19 @@ public:
     static platform::Error toError(const Failure &failure);
 
 private:
+    enum class RecordState { converting, converted };
+    struct Record {
+        QString document;
+        RecordState state;
+    };
+
     bool copyStore(const QString &from, const QString &to) const;
     bool moveStore(const QString &from, const QString &to) const;
     void keepOnlyLatestBackup(const QString &folder, const QString &backup) const;
+    void reached(Checkpoint checkpoint) const;
+    static bool writeRecord(const QString &backup, const QString &document, RecordState state);
+    static std::optional<Record> readRecord(const QString &path);
+    static Recovery restore(const QString &document, const QString &backup);
 
     QString m_url;
     Registry m_registry;
@@ -83,6 +125,7 @@ private:
     std::shared_ptr<const platform::ManagedObjectModel> m_model;
     FileOperation m_copy;
     FileOperation m_move;
+    std::function<void(Checkpoint)> m_checkpointHandler;
 };
 
 } // namespace tarnwick

@@ -1,13 +1,17 @@
 #include "connectionmanager.h"
 
 #include "approvaldialog.h"
+#include "codelinegate.h"
 #include "connectiondelegate.h"
 #include "dnsservicepublisher.h"
 #include "pairingcontroller.h"
 #include "phoneconnection.h"
 
+#include <platform/clock.h>
+
 #include <QDialog>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,9 +28,13 @@ namespace {
 
 // The log says what the server does; it never holds the identifier, a pairing number or a code
 // line, since anyone who can read it could then pose as this computer or see the payments.
-Q_LOGGING_CATEGORY(lcPhonlink, "tarnwick.phonlink")
+// Only warnings reach the terminal by default: the preferences tell the server's state.
+Q_LOGGING_CATEGORY(lcPhonlink, "tarnwick.phonlink", QtWarningMsg)
 
 constexpr qint64 lengthFieldSize = 4;
+/// Within this time of an earlier pairing request from the same address, a request is refused
+/// without raising the panel, so that no host can keep the panel in the user's face.
+constexpr qint64 pairingRequestIntervalMs = 5000;
 
 const QString bccName = u"bvd_bcc"_s;
 const QString bccrName = u"bvd_bccr"_s;
@@ -51,11 +59,20 @@ ConnectionManager::ConnectionManager(const QString &uuid, const QHostAddress &ad
     , m_publisher(publisher.release())
     , m_uuid(uuid)
     , m_pairingController(new PairingController(this))
+    , m_codelineGate(new CodelineGate(
+          [this](const QString &codeline) {
+              if (m_delegate) {
+                  m_delegate->codelineReceived(codeline);
+              }
+          },
+          this))
     , m_address(address)
     , m_port(port)
 {
     m_publisher->setParent(this);
     m_pairingController->setConnectionDelegate(this);
+    connect(m_codelineGate, &CodelineGate::dropped, this,
+            &ConnectionManager::reportDroppedCodeline);
     connect(m_tcpServer, &QTcpServer::newConnection, this, &ConnectionManager::acceptConnections);
     connect(m_publisher, &ServicePublisher::published, this, [this] {
         if (m_tcpServer->isListening()) {
@@ -77,8 +94,7 @@ ConnectionManager::ConnectionManager(const QString &uuid, const QHostAddress &ad
                     setAnnouncement(Announcement::NoDaemon);
                     return;
                 case ServicePublisher::Failure::Refused:
-                    qCWarning(lcPhonlink, "The phone service is not announced: DNS-SD error %d",
-                              code);
+                    qCInfo(lcPhonlink, "The phone service is not announced: DNS-SD error %d", code);
                     setAnnouncement(Announcement::Failed);
                     return;
                 }
@@ -88,6 +104,7 @@ ConnectionManager::ConnectionManager(const QString &uuid, const QHostAddress &ad
 ConnectionManager::~ConnectionManager()
 {
     releaseClient();
+    delete m_droppedNotice;
 }
 
 Expected<void, ConnectionManager::Error> ConnectionManager::startServer()
@@ -118,6 +135,7 @@ void ConnectionManager::stopServer()
     m_publisher->stop();
     m_tcpServer->close();
     releaseClient();
+    m_codelineGate->clear();
     m_pairingConnection = nullptr;
     m_listenError.clear();
     m_announcement = Announcement::Off;
@@ -137,6 +155,8 @@ void ConnectionManager::pairAnswer(const QString &pairingNumber)
     }
     // The user answered this phone's own request: it may send code lines from now on.
     m_approvedAddresses.insert(connection->peerAddress());
+    m_clientApproved = true;
+    m_lastPairingRequests.insert(connection->peerAddress(), tarnwick::platform::Clock::now());
     sendMessage(connection, pairRequestAnswerName, m_uuid + u'|' + pairingNumber);
 }
 
@@ -146,6 +166,7 @@ void ConnectionManager::pairAbort()
     if (!isCurrent(connection)) {
         return;
     }
+    m_lastPairingRequests.insert(connection->peerAddress(), tarnwick::platform::Clock::now());
     sendMessage(connection, pairRequestAbortName, m_uuid);
 }
 
@@ -186,6 +207,14 @@ QString ConnectionManager::stateText() const
             .arg(m_announcementError);
     }
     return {};
+}
+
+QString ConnectionManager::problemText() const
+{
+    const bool failed = m_tcpServer->isListening() ? m_announcement == Announcement::NoDaemon ||
+                                                         m_announcement == Announcement::Failed
+                                                   : !m_listenError.isEmpty();
+    return failed ? stateText() : QString();
 }
 
 Expected<QByteArray, ConnectionManager::Error>
@@ -235,18 +264,42 @@ void ConnectionManager::acceptConnections()
 
 void ConnectionManager::accept(PhoneConnection *connection)
 {
-    // A paired phone keeps its place: only a connection from its own address (the phone
-    // reconnecting) replaces it, so another host cannot push it off the link.
-    if (m_tcpClient && m_tcpClient->isOpen() && isApproved(*m_tcpClient) &&
-        m_tcpClient->peerAddress() != connection->peerAddress()) {
-        qCInfo(lcPhonlink, "Refused a phone connection from %s: a paired phone is connected",
-               qUtf8Printable(connection->peerAddress().toString()));
+    const QHostAddress peer = connection->peerAddress();
+    if (m_tcpClient && m_tcpClient->peerHasClosed()) {
+        // Gone, though not yet noticed: it holds no place, and a panel for it closes unanswered.
+        releaseClient();
+    }
+    const bool active = m_tcpClient && m_tcpClient->isOpen();
+    const auto refuse = [connection, &peer](const char *reason) {
+        qCInfo(lcPhonlink, "Refused a phone connection from %s: %s",
+               qUtf8Printable(peer.toString()), reason);
         connection->close();
         connection->deleteLater();
+    };
+    // While the user decides about a phone, the panel must keep speaking of that phone: a
+    // newcomer would otherwise receive the answer the user meant for the other.
+    if (active && awaitsUser()) {
+        refuse("the user is answering the connected phone");
         return;
+    }
+    // A paired phone keeps its place: only a connection from its own address (the phone
+    // reconnecting) replaces it, so another host cannot push it off the link.
+    if (active && m_clientApproved && m_tcpClient->peerAddress() != peer) {
+        refuse("a paired phone is connected");
+        return;
+    }
+    bool approved = m_approvedAddresses.contains(peer);
+    if (active && m_clientApproved) {
+        // The paired phone is still connected, so this is someone else at its address, or the
+        // phone again after losing its connection unnoticed: the user is asked before its code
+        // lines count.
+        qCInfo(lcPhonlink, "A second connection from %s replaces the paired phone unapproved",
+               qUtf8Printable(peer.toString()));
+        approved = false;
     }
     releaseClient();
     m_tcpClient = connection;
+    m_clientApproved = approved;
     connect(connection, &PhoneConnection::dataRead, this,
             [this, connection](const QByteArray &data, PhoneConnection::Tag tag) {
                 switch (tag) {
@@ -271,11 +324,15 @@ void ConnectionManager::releaseClient()
     closeApprovalDialog();
     PhoneConnection *connection = m_tcpClient;
     m_tcpClient = nullptr;
+    m_clientApproved = false;
     if (!connection) {
         return;
     }
     if (m_pairingConnection == connection) {
+        // Nobody is left to answer: the panel goes as if cancelled, and nothing is sent.
         m_pairingConnection = nullptr;
+        m_lastPairingRequests.insert(connection->peerAddress(), tarnwick::platform::Clock::now());
+        m_pairingController->dismiss();
     }
     disconnect(connection, nullptr, this, nullptr);
     connection->close();
@@ -289,7 +346,21 @@ bool ConnectionManager::isCurrent(const PhoneConnection *connection) const
 
 bool ConnectionManager::isApproved(const PhoneConnection &connection) const
 {
-    return m_approvedAddresses.contains(connection.peerAddress());
+    return &connection == m_tcpClient.data() && m_clientApproved;
+}
+
+bool ConnectionManager::awaitsUser() const
+{
+    return (m_pairingConnection && m_pairingConnection.data() == m_tcpClient.data()) ||
+           m_approvalDialog != nullptr;
+}
+
+bool ConnectionManager::pairingRequestTooSoon(const QHostAddress &peer) const
+{
+    const QDateTime last = m_lastPairingRequests.value(peer);
+    // Either way round, in case the clock was set back.
+    return last.isValid() &&
+           qAbs(last.msecsTo(tarnwick::platform::Clock::now())) < pairingRequestIntervalMs;
 }
 
 void ConnectionManager::handleLength(PhoneConnection *connection, const QByteArray &field)
@@ -323,9 +394,17 @@ void ConnectionManager::handleMessage(PhoneConnection *connection, const QByteAr
     if (name == bccrName) {
         sendMessage(connection, bccConnectName, m_uuid);
     } else if (name == pairRequestName) {
+        const QHostAddress peer = connection->peerAddress();
+        if (pairingRequestTooSoon(peer)) {
+            qCInfo(lcPhonlink, "Refused a pairing request from %s: it came too soon after the last",
+                   qUtf8Printable(peer.toString()));
+            sendMessage(connection, pairRequestAbortName, m_uuid);
+            return;
+        }
+        m_lastPairingRequests.insert(peer, tarnwick::platform::Clock::now());
         // Nothing more is read from this phone until the user has answered.
         m_pairingConnection = connection;
-        m_pairingController->showWindow(connection->peerAddress().toString());
+        m_pairingController->showWindow(peer.toString());
     } else if (name == codelineName && fields.size() >= 3) {
         if (isApproved(*connection)) {
             receiveCodeline(connection, fields.at(1), fields.at(2));
@@ -341,9 +420,9 @@ void ConnectionManager::receiveCodeline(PhoneConnection *connection, const QStri
                                         const QString &codeline)
 {
     const QPointer<PhoneConnection> guard(connection);
-    if (m_delegate) {
-        m_delegate->codelineReceived(codeline);
-    }
+    // The phone is answered whether its line opens a window now, waits its turn or is dropped:
+    // it only learns that the line arrived.
+    m_codelineGate->offer(codeline);
     // The delegate may have stopped the server; the answer then has nobody to go to.
     if (guard) {
         sendMessage(connection, codelineAnswerName, messageId);
@@ -372,6 +451,7 @@ void ConnectionManager::askApproval(PhoneConnection *connection, const QString &
                     return;
                 }
                 m_approvedAddresses.insert(phone->peerAddress());
+                m_clientApproved = true;
                 receiveCodeline(phone, messageId, codeline);
             });
     m_approvalDialog->show();
@@ -389,6 +469,45 @@ void ConnectionManager::closeApprovalDialog()
     disconnect(dialog, nullptr, this, nullptr);
     dialog->hide();
     dialog->deleteLater();
+}
+
+void ConnectionManager::reportDroppedCodeline()
+{
+    ++m_droppedCodelines;
+    // A burst drops many lines at once: the notice is brought up to date once it is over.
+    if (!m_droppedNoticePending) {
+        m_droppedNoticePending = true;
+        QMetaObject::invokeMethod(this, &ConnectionManager::showDroppedNotice,
+                                  Qt::QueuedConnection);
+    }
+}
+
+void ConnectionManager::showDroppedNotice()
+{
+    m_droppedNoticePending = false;
+    if (m_droppedCodelines == 0) {
+        return;
+    }
+    if (!m_droppedNotice) {
+        m_droppedNotice = new QMessageBox(QMessageBox::Information, tr("Phone Connection"),
+                                          QString(), QMessageBox::Ok);
+        m_droppedNotice->setObjectName(u"DroppedCodelinesNotice"_s);
+        m_droppedNotice->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_droppedNotice, &QDialog::finished, this, [this] { m_droppedCodelines = 0; });
+    }
+    // One notice, its count kept up to date, however many lines the burst held.
+    const QString why = tr("they repeated a line just received, or came faster than payment "
+                           "windows can be opened.");
+    m_droppedNotice->setText(
+        m_droppedCodelines == 1
+            ? tr("1 code line from the phone was not taken: it repeated a line just received, or "
+                 "came faster than payment windows can be opened.")
+            : tr("%1 code lines from the phone were not taken: %2")
+                  .arg(m_droppedCodelines)
+                  .arg(why));
+    if (!m_droppedNotice->isVisible()) {
+        m_droppedNotice->show();
+    }
 }
 
 void ConnectionManager::sendMessage(PhoneConnection *connection, const QString &header,

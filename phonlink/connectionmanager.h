@@ -5,6 +5,8 @@
 #include <platform/expected.h>
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -15,18 +17,24 @@
 #include <optional>
 
 class QDialog;
+class QMessageBox;
 class QTcpServer;
 
 namespace phonlink {
 
+class CodelineGate;
 class ConnectionDelegate;
 class PairingController;
 class PhoneConnection;
 class ServicePublisher;
 
 /// The phone server: listens for the phone companion, announces itself by DNS-SD, pairs through
-/// the pairing panel and hands each code line of an approved phone to its delegate. One phone
-/// is served at a time; everything runs on the main thread.
+/// the pairing panel and hands each code line of an approved phone to its delegate, a few at a
+/// time. One phone is served at a time; everything runs on the main thread.
+///
+/// The link has no authentication of its own: it trusts the local network, and a phone is
+/// known by its address once the user has paired or allowed it. While the user answers for a
+/// connection, and while a paired phone is connected, other hosts are turned away.
 class PHONLINK_EXPORT ConnectionManager final : public QObject {
     Q_OBJECT
 public:
@@ -81,6 +89,9 @@ public:
     Announcement announcement() const { return m_announcement; }
     /// The server's state in words, for the preferences.
     QString stateText() const;
+    /// The state in words when the user should know it (the port cannot be used, or the service
+    /// is not announced); empty while all is well or the server is off by choice.
+    QString problemText() const;
 
     /// Frames a message: the body `header` + "|" + `payload`, behind its length in UTF-8 bytes
     /// as four zero-padded digits.
@@ -95,6 +106,7 @@ public:
     PhoneConnection *tcpClient() const;
     ServicePublisher *publisher() const { return m_publisher; }
     PairingController *pairingController() const { return m_pairingController; }
+    CodelineGate *codelineGate() const { return m_codelineGate; }
 
 Q_SIGNALS:
     /// Listening, the announcement or a listening failure changed.
@@ -106,6 +118,11 @@ private:
     void releaseClient();
     bool isCurrent(const PhoneConnection *connection) const;
     bool isApproved(const PhoneConnection &connection) const;
+    /// Whether the pairing panel or the approval dialog waits for the user's answer.
+    bool awaitsUser() const;
+    bool pairingRequestTooSoon(const QHostAddress &peer) const;
+    void reportDroppedCodeline();
+    void showDroppedNotice();
     void handleLength(PhoneConnection *connection, const QByteArray &field);
     void handleMessage(PhoneConnection *connection, const QByteArray &body);
     void receiveCodeline(PhoneConnection *connection, const QString &messageId,
@@ -125,6 +142,7 @@ private:
     ServicePublisher *m_publisher;
     QString m_uuid;
     PairingController *m_pairingController;
+    CodelineGate *m_codelineGate;
     QHostAddress m_address;
     quint16 m_port;
     QString m_listenError;
@@ -135,6 +153,14 @@ private:
     std::unique_ptr<QDialog> m_approvalDialog;
     /// Addresses whose phones may send code lines, until the program quits.
     QSet<QHostAddress> m_approvedAddresses;
+    /// Whether `m_tcpClient` may send code lines: it came from an approved address and took
+    /// nobody's place, or the user approved it.
+    bool m_clientApproved = false;
+    /// When each address last asked to pair, or its panel last closed.
+    QHash<QHostAddress, QDateTime> m_lastPairingRequests;
+    QPointer<QMessageBox> m_droppedNotice;
+    int m_droppedCodelines = 0;
+    bool m_droppedNoticePending = false;
 };
 
 } // namespace phonlink

@@ -45,7 +45,14 @@ ServicePublisher::Failure registrationFailure(DNSServiceErrorType code)
 
 DNSServicePublisher::DNSServicePublisher(QObject *parent)
     : ServicePublisher(parent)
-{}
+{
+    // Avahi's compatibility layer warns on the terminal at its first use in every process
+    // unless this is set; the warning is meant for developers, and a user can do nothing with
+    // it. Set before the first call, here on the main thread, and left alone when already set.
+    if (!qEnvironmentVariableIsSet("AVAHI_COMPAT_NOWARN")) {
+        qputenv("AVAHI_COMPAT_NOWARN", "1");
+    }
+}
 
 DNSServicePublisher::~DNSServicePublisher() = default;
 

@@ -28,7 +28,10 @@ public:
         m_hint->setObjectName(u"pairingNumberHint"_s);
         m_hint->setText(PairingController::tr("The pairing number has four characters."));
         m_buttons->button(QDialogButtonBox::Ok)->setObjectName(u"okButton"_s);
+        m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+        // Whoever asks can raise the panel, so a stray Return must not let them in.
         m_buttons->button(QDialogButtonBox::Cancel)->setObjectName(u"cancelButton"_s);
+        m_buttons->button(QDialogButtonBox::Cancel)->setDefault(true);
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(m_message);
         layout->addWidget(m_field);
@@ -66,8 +69,10 @@ PairingController::PairingController(QObject *parent)
             panel->m_field->setText(number);
         }
     });
-    connect(this, &PairingController::pairingNumberOkChanged, panel,
-            [panel](bool ok) { panel->m_hint->setVisible(!ok); });
+    connect(this, &PairingController::pairingNumberOkChanged, panel, [panel](bool ok) {
+        panel->m_hint->setVisible(!ok);
+        panel->m_buttons->button(QDialogButtonBox::Ok)->setEnabled(ok);
+    });
     connect(panel->m_buttons, &QDialogButtonBox::accepted, this, &PairingController::okClicked);
     connect(panel->m_buttons, &QDialogButtonBox::rejected, this, &PairingController::cancelClicked);
     // Escape and the window's close button: a request left unanswered would leave the phone
@@ -112,8 +117,16 @@ void PairingController::setConnectionDelegate(ConnectionManager *connectionDeleg
     m_connectionDelegate = connectionDelegate;
 }
 
+void PairingController::dismiss()
+{
+    m_window->hide();
+}
+
 void PairingController::okClicked()
 {
+    if (!m_pairingNumberOk) {
+        return;
+    }
     if (m_connectionDelegate) {
         m_connectionDelegate->pairAnswer(m_pairingNumber);
     }

@@ -14,7 +14,7 @@ class ConnectionManager;
 class PairingPanel;
 
 /// The pairing panel: the user types the number that the phone shows, and OK or Cancel tells the
-/// manager. The panel only says whether the number has the expected form; it sends it as typed.
+/// manager. OK is offered only while the number has the expected form; it is sent as typed.
 class PairingController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(
@@ -41,8 +41,11 @@ public:
     ConnectionManager *connectionDelegate() const { return m_connectionDelegate; }
     void setConnectionDelegate(ConnectionManager *connectionDelegate);
 
-    /// Sends the number as typed, whether or not it has the form, and closes the panel.
+    /// Sends the number as typed and closes the panel; does nothing while the number lacks the
+    /// form.
     void okClicked();
+    /// Closes the panel without an answer: the phone that asked has gone.
+    void dismiss();
     /// Sends the refusal and closes the panel; closing the panel in any other way does the same.
     void cancelClicked();
 

@@ -19,6 +19,9 @@ namespace {
 constexpr int keepAliveIdleSeconds = 60;
 constexpr int keepAliveIntervalSeconds = 10;
 constexpr int keepAliveProbes = 3;
+// Two whole messages. While the user answers a request nothing is read from the phone; past
+// this the socket stops taking data and the sender waits, instead of filling memory.
+constexpr qint64 readBufferSize = 2 * (4 + 9999);
 
 void enableKeepAlive(QTcpSocket *socket)
 {
@@ -42,6 +45,7 @@ PhoneConnection::PhoneConnection(QTcpSocket *socket, QObject *parent)
     , m_peerAddress(socket->peerAddress())
 {
     m_socket->setParent(this);
+    m_socket->setReadBufferSize(readBufferSize);
     enableKeepAlive(m_socket);
     connect(m_socket, &QTcpSocket::readyRead, this, &PhoneConnection::deliverBuffered);
     connect(m_socket, &QTcpSocket::disconnected, this, &PhoneConnection::disconnected);
@@ -55,6 +59,19 @@ PhoneConnection::~PhoneConnection()
 bool PhoneConnection::isOpen() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool PhoneConnection::peerHasClosed() const
+{
+    if (!isOpen()) {
+        return true;
+    }
+    // Qt learns of the phone's close only once it reads again, which it does not while
+    // unread messages wait in its buffer: ask the system directly.
+    char byte = 0;
+    const auto received =
+        ::recv(static_cast<int>(m_socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return received == 0;
 }
 
 void PhoneConnection::readExactly(qint64 count, Tag tag)

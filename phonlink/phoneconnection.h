@@ -26,6 +26,8 @@ public:
     /// The phone's address, kept from the start so that it is known after the connection ends.
     QHostAddress peerAddress() const { return m_peerAddress; }
     bool isOpen() const;
+    /// Whether the phone has closed its end, even while unread data waits here.
+    bool peerHasClosed() const;
 
     /// Queues a read of exactly `count` bytes (at least one), delivered by `dataRead` once they
     /// are there, which may be before this returns.

@@ -64,12 +64,16 @@ PhonlinkPreferences::PhonlinkPreferences(const PreferencesServices &services, QW
     , m_services(services)
     , m_penApplicationsButton(new QComboBox(this))
     , m_phonlinkActivateButton(new QCheckBox(LocalizedStrings::preferencesGeneralPhonlink(), this))
+    , m_phonlinkStateLabel(new QLabel(this))
 {
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(LocalizedStrings::preferencesGeneralPenButtonTitle(), this), 0, 0);
     layout->addWidget(m_penApplicationsButton, 0, 1);
     layout->addWidget(m_phonlinkActivateButton, 1, 0, 1, 2);
+    m_phonlinkStateLabel->setObjectName(u"phonlinkStateLabel"_s);
+    m_phonlinkStateLabel->setWordWrap(true);
+    layout->addWidget(m_phonlinkStateLabel, 2, 0, 1, 2);
     layout->setColumnStretch(1, 1);
 
     m_penApplicationsButton->addItem(LocalizedStrings::preferencesGeneralPenNone(), noneTag);
@@ -82,6 +86,18 @@ PhonlinkPreferences::PhonlinkPreferences(const PreferencesServices &services, QW
     connect(m_penApplicationsButton, &QComboBox::activated, this, &PhonlinkPreferences::penChoosen);
     connect(m_phonlinkActivateButton, &QCheckBox::clicked, this,
             &PhonlinkPreferences::phonlinkActivate);
+    // The one place where the server's trouble is told, rather than on the terminal.
+    if (m_services.watchPhoneServer)
+        m_services.watchPhoneServer(this, [this] { updatePhonlinkState(); });
+    updatePhonlinkState();
+}
+
+void PhonlinkPreferences::updatePhonlinkState()
+{
+    const QString problem =
+        m_services.phoneServerProblem ? m_services.phoneServerProblem() : QString();
+    m_phonlinkStateLabel->setText(problem);
+    m_phonlinkStateLabel->setHidden(problem.isEmpty());
 }
 
 void PhonlinkPreferences::phonlinkActivate()
@@ -91,6 +107,7 @@ void PhonlinkPreferences::phonlinkActivate()
         phonlinkEnabled() ? m_services.startPhoneServer : m_services.stopPhoneServer;
     if (change)
         change();
+    updatePhonlinkState();
 }
 
 void PhonlinkPreferences::penChoosen(int index)

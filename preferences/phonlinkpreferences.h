@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 
 namespace tarnwick {
 
@@ -34,6 +35,8 @@ public:
 
     QComboBox *penApplicationsButton() const { return m_penApplicationsButton; }
     QCheckBox *phonlinkActivateButton() const { return m_phonlinkActivateButton; }
+    /// Says what is wrong with the phone service; hidden while nothing is.
+    QLabel *phonlinkStateLabel() const { return m_phonlinkStateLabel; }
 
     /// Stores \a path as the scanner application (none removes it); the first change in a run
     /// of the program tells the user that it takes effect at the next start.
@@ -47,10 +50,12 @@ private:
     void penChoosen(int index);
     void phonlinkActivate();
     void showNotice();
+    void updatePhonlinkState();
 
     PreferencesServices m_services;
     QComboBox *m_penApplicationsButton = nullptr;
     QCheckBox *m_phonlinkActivateButton = nullptr;
+    QLabel *m_phonlinkStateLabel = nullptr;
 };
 
 /// Whether the phone service is on: the stored switch, on when nothing is stored.

@@ -215,13 +215,46 @@ bool isSameFolder(const QString &left, const QString &right)
     return !a.isEmpty() && a == QFileInfo(right).canonicalFilePath();
 }
 
+// Copies the plug-in by content: what the user approved must not change afterwards, so no link
+// is installed. The bundle itself may be a link (the copy is of what it points to); a link inside
+// it is copied as the file it names when that file lies inside the bundle, and refuses the whole
+// copy otherwise, as do links to folders and anything but files and folders.
 bool copyTree(const QString &from, const QString &to)
 {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::copy(from.toStdString(), to.toStdString(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::copy_symlinks,
-                          error);
+    const fs::path root = fs::canonical(fs::path(QFile::encodeName(from).toStdString()), error);
+    if (error || !fs::is_directory(root, error))
+        return false;
+    const fs::path target(QFile::encodeName(to).toStdString());
+    if (!fs::create_directory(target, error))
+        return false;
+    const auto inside = [&root](const fs::path &path) {
+        const auto relative = path.lexically_relative(root);
+        return !relative.empty() && *relative.begin() != "..";
+    };
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path destination = target / it->path().lexically_relative(root);
+        const fs::file_status status = it->symlink_status(error);
+        if (error)
+            return false;
+        if (fs::is_directory(status)) {
+            if (!fs::create_directory(destination, error))
+                return false;
+            continue;
+        }
+        fs::path source = it->path();
+        if (fs::is_symlink(status)) {
+            source = fs::canonical(source, error);
+            if (error || !inside(source) || !fs::is_regular_file(fs::symlink_status(source)))
+                return false;
+        } else if (!fs::is_regular_file(status)) {
+            return false;
+        }
+        if (!fs::copy_file(source, destination, error))
+            return false;
+    }
     return !error;
 }
 

@@ -36,6 +36,12 @@ PreferencesServices PreferencesServices::system(phonlink::ConnectionManager *pho
         if (server)
             server->stopServer();
     };
+    services.phoneServerProblem = [server] { return server ? server->problemText() : QString(); };
+    services.watchPhoneServer = [server](QObject *context, std::function<void()> changed) {
+        if (server)
+            QObject::connect(server, &phonlink::ConnectionManager::stateChanged, context,
+                             std::move(changed));
+    };
     services.chooseApplication = [](QWidget *parent, const QString &folder) {
         return chosen(QFileDialog::getOpenFileName(parent, QString(), folder));
     };

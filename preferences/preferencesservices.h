@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace phonlink {
@@ -28,6 +29,11 @@ struct PreferencesServices {
     /// Start and stop the phone server at once.
     std::function<void()> startPhoneServer;
     std::function<void()> stopPhoneServer;
+    /// What the user should know about the phone server (not announced, say); empty when all
+    /// is well.
+    std::function<QString()> phoneServerProblem;
+    /// Calls \a changed whenever the phone server's state changes, while \a context lives.
+    std::function<void(QObject *context, std::function<void()> changed)> watchPhoneServer;
     /// Asks for an application to run beside the program, starting in \a folder ("" for any);
     /// none when the user cancels.
     std::function<std::optional<QString>(QWidget *parent, const QString &folder)> chooseApplication;

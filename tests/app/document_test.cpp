@@ -31,7 +31,9 @@ struct Shell {
     QStringList log;
     QList<int> answers;
     QList<QStringList> launches;
+    QList<DocumentServices::Finished> running;
     QStringList revealed;
+    QStringList alertTexts;
     std::optional<QString> documents;
     QString script = u"/opt/tarnwick/sqlite_repair.sh"_s;
 
@@ -40,6 +42,7 @@ struct Shell {
         DocumentServices services;
         services.runAlert = [this](const AlertDescription &alert) {
             log.append(u"alert "_s + alert.messageText);
+            alertTexts.append(alert.informativeText);
             EXPECT_EQ(alert.style, AlertDescription::Style::informational);
             return answers.isEmpty() ? 0 : answers.takeFirst();
         };
@@ -47,9 +50,11 @@ struct Shell {
             log.append(u"reveal"_s);
             revealed.append(path);
         };
-        services.launch = [this](const QString &program, const QStringList &arguments) {
+        services.launch = [this](const QString &program, const QStringList &arguments,
+                                 DocumentServices::Finished finished) {
             log.append(u"launch "_s + program);
             launches.append(arguments);
+            running.append(std::move(finished));
             return true;
         };
         services.documentsFolder = [this] { return documents; };
@@ -201,6 +206,16 @@ TEST_F(DocumentTest, ACorruptStoreClosesTheDocumentThenStartsTheRepair)
     EXPECT_EQ(m_shell.launches.first(),
               QStringList({m_shell.script, QFileInfo(path()).absolutePath(), u"Konto.sqlite"_s,
                            u"Konto-corrupt.sqlite"_s}));
+
+    // A repair that recovered nothing says so, in the script's words; one that worked is quiet.
+    ASSERT_EQ(m_shell.running.size(), 1);
+    m_shell.running.first()(0, {});
+    EXPECT_EQ(m_shell.log.size(), 3);
+    m_shell.running.first()(1, u"sqlite_repair.sh: the sqlite3 program is not installed"_s);
+    ASSERT_EQ(m_shell.log.size(), 4);
+    EXPECT_EQ(m_shell.log.last(), u"alert "_s + text("errors.sqlite.title"));
+    EXPECT_TRUE(m_shell.alertTexts.last().contains(u"Konto.sqlite"_s));
+    EXPECT_TRUE(m_shell.alertTexts.last().contains(u"sqlite3 program is not installed"_s));
 }
 
 TEST(DocumentRepair, NamesTheDamagedFile)

@@ -26,7 +26,9 @@ protected:
             alerts.append(alert.messageText);
             return 1; // close without a report
         };
-        services.launch = [](const QString &, const QStringList &) { return true; };
+        services.launch = [](const QString &, const QStringList &, DocumentServices::Finished) {
+            return true;
+        };
         services.documentsFolder = [] { return std::optional<QString>(); };
         document = std::make_unique<Document>(services);
         EXPECT_TRUE(document->configurePersistentStore(path).has_value());

@@ -1,9 +1,22 @@
 #include <app/instanceserver.h>
 
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -34,10 +47,128 @@ TEST(InstanceServer, ASecondStartHandsItsFilesToTheRunningOne)
     EXPECT_TRUE(received[1].isEmpty());
 }
 
-TEST(InstanceServer, NamesDifferBySettingsFolder)
+/// Sets an environment variable for the scope, restoring it after.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+        , m_previous(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_previous);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_previous;
+};
+
+TEST(InstanceServer, LivesInAPrivateFolderOfTheUserOnly)
 {
-    EXPECT_TRUE(InstanceServer::defaultName().startsWith(u"tarnwick-"_s));
-    EXPECT_EQ(InstanceServer::defaultName(), InstanceServer::defaultName());
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray path = QFile::encodeName(runtime.path());
+    const ScopedEnvironment xdg("XDG_RUNTIME_DIR", path);
+
+    ASSERT_EQ(chmod(path.constData(), 0700), 0);
+    EXPECT_EQ(InstanceServer::socketFolder(), runtime.path());
+    const QString name = InstanceServer::defaultName();
+    EXPECT_EQ(QFileInfo(name).absolutePath(), runtime.path());
+    EXPECT_TRUE(QFileInfo(name).fileName().startsWith(u"tarnwick-"_s));
+    EXPECT_EQ(name, InstanceServer::defaultName());
+
+    // A runtime folder that others may enter is passed over for one of the user's own.
+    ASSERT_EQ(chmod(path.constData(), 0755), 0);
+    const QString fallback = InstanceServer::socketFolder();
+    ASSERT_FALSE(fallback.isEmpty());
+    EXPECT_NE(fallback, runtime.path());
+    EXPECT_EQ(QFileInfo(fallback).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+              0);
+}
+
+TEST(InstanceServer, ASocketPlantedUnderTheFormerNameGetsNothing)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+    const ScopedEnvironment xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString name = InstanceServer::defaultName();
+
+    // The name the program used to listen under, in the shared temporary folder.
+    QLocalServer planted;
+    const QString former = QDir(QDir::tempPath()).filePath(QFileInfo(name).fileName());
+    QLocalServer::removeServer(former);
+    ASSERT_TRUE(planted.listen(former));
+    EXPECT_FALSE(InstanceServer::handOver(name, {u"/secret.tarnwick"_s}));
+    QTest::qWait(50);
+    EXPECT_FALSE(planted.hasPendingConnections());
+
+    InstanceServer server(name, {});
+    EXPECT_TRUE(server.listen());
+    planted.close();
+}
+
+TEST(InstanceServer, RefusesAPeerOfAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Only root can connect as another user";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const QString name = folder.filePath(u"server"_s);
+    QList<QStringList> received;
+    InstanceServer server(name, [&](const QStringList &paths) { received.append(paths); });
+    ASSERT_TRUE(server.listen());
+    const QByteArray socketPath = QFile::encodeName(name);
+    ASSERT_EQ(chmod(socketPath.constData(), 0777), 0);
+
+    QByteArray request;
+    QDataStream out(&request, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << QStringList{u"/from/another/user"_s};
+    QByteArray framed;
+    QDataStream frame(&framed, QIODevice::WriteOnly);
+    frame << static_cast<quint32>(request.size());
+    framed.append(request);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As "nobody": connect, send a well-formed request and stay until the server hangs up.
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            _exit(3);
+        if (write(fd, framed.constData(), static_cast<size_t>(framed.size())) != framed.size())
+            _exit(4);
+        char byte = 0;
+        _exit(read(fd, &byte, 1) <= 0 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    QTest::qWait(50);
+    EXPECT_TRUE(received.isEmpty());
+
+    // The same request from this user is taken.
+    EXPECT_TRUE(InstanceServer::handOver(name, {u"/mine.tarnwick"_s}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }));
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,15 +20,23 @@ using namespace tarnwick::test;
 
 namespace {
 
-int runRepair(const QString &folder, const QString &name, const QString &corrupt)
+int runRepair(const QString &folder, const QString &name, const QString &corrupt,
+              QString *errors = nullptr, const QString &searchPath = {})
 {
     const QString script = DocumentServices::system().repairScriptPath;
     if (!QFileInfo::exists(script))
         return -2;
     QProcess process;
+    if (!searchPath.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"PATH"_s, searchPath);
+        process.setProcessEnvironment(environment);
+    }
     process.start(u"/bin/bash"_s, {script, folder, name, corrupt});
     if (!process.waitForFinished(60000))
         return -1;
+    if (errors)
+        *errors = QString::fromUtf8(process.readAllStandardError());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
@@ -90,4 +100,43 @@ TEST(SQLiteRepair, RecoversWhatADamagedStoreStillHolds)
     EXPECT_EQ(fileBytes(folder.filePath(u"Konto-corrupt.sqlite"_s)), damaged);
     EXPECT_EQ(sqlite(path, u"PRAGMA quick_check"_s), u"ok"_s);
     EXPECT_EQ(paymentCount(path), 1);
+}
+
+TEST(SQLiteRepair, RenamesNothingWhenNothingCanBeRecoveredAndSaysWhy)
+{
+    // A file with nothing to read, and a machine without the sqlite3 program.
+    QTemporaryDir tools;
+    for (const char *tool : {"cp", "mv", "rm", "mktemp", "grep", "sed"})
+        ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QString::fromLatin1(tool)),
+                                tools.filePath(QString::fromLatin1(tool))));
+    const struct {
+        const char *name;
+        QByteArray content;
+        QString searchPath;
+        const char *reason;
+    } cases[] = {
+        {"garbage", QByteArray(4096, 'x'), {}, "nothing could be recovered"},
+        {"no sqlite3", {}, tools.path(), "sqlite3 program is not installed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Konto.sqlite"_s);
+        if (c.content.isEmpty()) {
+            writeSmallDocument(path, documentModel());
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        const QByteArray before = fileBytes(path);
+        QString errors;
+        EXPECT_EQ(runRepair(folder.path(), u"Konto.sqlite"_s, u"Konto-corrupt.sqlite"_s, &errors,
+                            c.searchPath),
+                  1);
+        EXPECT_TRUE(errors.contains(QString::fromLatin1(c.reason))) << qPrintable(errors);
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{u"Konto.sqlite"_s});
+    }
 }

@@ -142,6 +142,10 @@ TEST_F(ProviderTest, AnOlderDayDownloadsParsesAndReplacesTheRows)
     ASSERT_EQ(downloader->requested.size(), 2);
     EXPECT_EQ(downloader->requested.at(0), QUrl(u"https://example.test/qz2/master/files.json"_s));
     EXPECT_EQ(downloader->requested.at(1), QUrl(u"https://example.test/qz2/master/izv.txt"_s));
+    // Neither the list nor the set is taken at any size.
+    EXPECT_EQ(downloader->maximumSizes,
+              (QList<std::int64_t>{ExternalDataUpdates::maximumListSize,
+                                   ExternalDataUpdates::maximumSetSize(ExternalData::payments)}));
     const std::vector<ExternalDataStatus> expected{
         ExternalDataStatus::downloading(5, 10), ExternalDataStatus::downloading(10, 10),
         ExternalDataStatus::parsing(), ExternalDataStatus::finished()};

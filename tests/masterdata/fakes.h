@@ -106,10 +106,13 @@ public:
         : m_remote(remote)
     {}
 
+    using Downloader::download;
     bool isRemote() const override { return m_remote; }
-    void download(const QUrl &address, Progress progress, Completion completion) override
+    void download(const QUrl &address, std::int64_t maximumSize, Progress progress,
+                  Completion completion) override
     {
         requested.append(address);
+        maximumSizes.append(maximumSize);
         const QString name = address.fileName();
         if (beforeAnswer)
             beforeAnswer(name);
@@ -142,6 +145,7 @@ public:
     std::map<QString, QByteArray> contents;
     std::map<QString, platform::Error> errors;
     QList<QUrl> requested;
+    QList<std::int64_t> maximumSizes;
     std::function<void(const QString &name)> beforeAnswer;
     bool reportProgress = true;
     std::function<void()> onCancelAll;

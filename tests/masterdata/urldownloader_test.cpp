@@ -170,6 +170,32 @@ TEST(URLDownloader, AnswersTwoDownloadsOfOneAddress)
     }
 }
 
+TEST(URLDownloader, StopsADownloadPastItsCap)
+{
+    // Announced too large, grown too large without a length, and just within the cap.
+    TestServer server;
+    server.setResponse(u"/announced"_s, {200, QByteArray(2000, 'a'), true, -1});
+    server.setResponse(u"/unannounced"_s, {200, QByteArray(200000, 'u'), false, -1});
+    server.setResponse(u"/fits"_s, {200, QByteArray(1000, 'f'), true, -1});
+    URLDownloader downloader;
+    for (const QString &path : {u"/announced"_s, u"/unannounced"_s}) {
+        Recorder<Outcome> outcomes;
+        downloader.download(server.address(path), 1000, {}, recordInto(outcomes));
+        ASSERT_TRUE(waitFor(outcomes, 1));
+        const Outcome outcome = outcomes.values().front();
+        ASSERT_FALSE(outcome.file.has_value()) << qPrintable(path);
+        EXPECT_EQ(outcome.file.error().domain, URLDownloader::errorDomain());
+        EXPECT_EQ(outcome.file.error().code, static_cast<int>(URLDownloader::Error::tooLarge));
+        EXPECT_TRUE(
+            outcome.file.error().info.value(u"description"_s).toString().contains(path.mid(1)));
+    }
+    Recorder<Outcome> outcomes;
+    downloader.download(server.address(u"/fits"_s), 1000, {}, recordInto(outcomes));
+    ASSERT_TRUE(waitFor(outcomes, 1));
+    ASSERT_TRUE(outcomes.values().front().file.has_value());
+    EXPECT_EQ(outcomes.values().front().content.size(), 1000);
+}
+
 TEST(URLDownloader, ReportsAConnectionFailure)
 {
     quint16 closedPort = 0;

@@ -9,14 +9,23 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace tarnwick;
@@ -52,13 +61,30 @@ struct ProgressLog {
     }
 };
 
-QSet<QString> privateTemporaryFiles()
+QSet<QString> backupFiles()
 {
-    const auto folder = platform::StandardFolders::temporary();
+    const auto folder = MigrationManager::backupFolder();
     if (!folder)
         return {};
     const QStringList entries = QDir(*folder).entryList(QDir::Files | QDir::Hidden);
     return QSet<QString>(entries.begin(), entries.end());
+}
+
+// What a start does about this document; other tests leave backups of their own.
+QList<MigrationManager::Recovery> recoveriesOf(const QString &document)
+{
+    QList<MigrationManager::Recovery> found;
+    for (const MigrationManager::Recovery &recovery : MigrationManager::recoverInterrupted()) {
+        if (QFileInfo(recovery.document) == QFileInfo(document))
+            found.append(recovery);
+    }
+    return found;
+}
+
+// Only the document itself: a conversion leaves nothing of its own beside it.
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
 class MigrationManagerTest : public ::testing::Test {
@@ -245,9 +271,9 @@ TEST_F(MigrationManagerTest, RunsNoStepWithoutABackup)
     EXPECT_EQ(fileBytes(path()), before);
 }
 
-TEST_F(MigrationManagerTest, KeepsOnlyTheLatestPrivateBackupOfADocument)
+TEST_F(MigrationManagerTest, KeepsOnlyTheLatestPrivateBackupOfADocumentUntilItOpens)
 {
-    const QSet<QString> earlier = privateTemporaryFiles();
+    const QSet<QString> earlier = backupFiles();
     writeSmallDocument(path(), documentModelVersion3());
     ASSERT_TRUE(MigrationManager(path()).migrate().has_value());
     ASSERT_TRUE(PersistentStore::removeFiles(path()).has_value());
@@ -255,14 +281,133 @@ TEST_F(MigrationManagerTest, KeepsOnlyTheLatestPrivateBackupOfADocument)
     const QByteArray second = fileBytes(path());
     ASSERT_TRUE(MigrationManager(path()).migrate().has_value());
 
-    const QSet<QString> added = privateTemporaryFiles() - earlier;
-    ASSERT_EQ(added.size(), 1) << qPrintable(QStringList(added.begin(), added.end()).join(u' '));
-    const QString backup = QDir(*platform::StandardFolders::temporary()).filePath(*added.begin());
+    // The backup and its record.
+    const QSet<QString> added = backupFiles() - earlier;
+    ASSERT_EQ(added.size(), 2) << qPrintable(QStringList(added.begin(), added.end()).join(u' '));
+    QString name = *added.begin();
+    if (name.endsWith(u".record"_s))
+        name.chop(7);
+    const QString backup = QDir(*MigrationManager::backupFolder()).filePath(name);
     EXPECT_EQ(fileBytes(backup), second);
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_FALSE(QFile::permissions(backup) & others);
+    EXPECT_FALSE(QFile::permissions(*MigrationManager::backupFolder()) & others);
+    EXPECT_EQ(folderEntries(m_folder.path()), QStringList{u"Konto.sqlite"_s});
+
+    // Quitting keeps it; a start finds nothing to do; opening the document lets it go.
+    EXPECT_TRUE(recoveriesOf(path()).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(backup));
+    MigrationManager::documentOpened(path());
+    EXPECT_TRUE((backupFiles() - earlier).isEmpty());
+}
+
+TEST_F(MigrationManagerTest, AStartPutsBackWhatAnInterruptedConversionLeftUnreadable)
+{
+    // A conversion stopped once its backup was taken; then the document was lost, or something
+    // unreadable took its place.
+    for (const bool leaveGarbage : {false, true}) {
+        SCOPED_TRACE(leaveGarbage);
+        writeSmallDocument(path(), documentModelVersion3());
+        const QByteArray before = fileBytes(path());
+        MigrationManager manager(path());
+        manager.setCheckpointHandler([&](MigrationManager::Checkpoint checkpoint) {
+            if (checkpoint == MigrationManager::Checkpoint::backupWritten)
+                throw std::runtime_error("stopped");
+        });
+        EXPECT_THROW((void)manager.migrate(), std::runtime_error);
+        ASSERT_TRUE(PersistentStore::removeFiles(path()).has_value());
+        if (leaveGarbage) {
+            QFile garbage(path());
+            ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+            garbage.write("SQLite format 3\0 but cut short");
+        }
+
+        const QList<MigrationManager::Recovery> recoveries = recoveriesOf(path());
+        ASSERT_EQ(recoveries.size(), 1);
+        EXPECT_TRUE(recoveries.first().restored);
+        EXPECT_EQ(QFileInfo(recoveries.first().document), QFileInfo(path()));
+        EXPECT_EQ(fileBytes(path()), before);
+        EXPECT_EQ(recoveries.first().setAside.isEmpty(), !leaveGarbage);
+        if (leaveGarbage) {
+            EXPECT_EQ(QFileInfo(recoveries.first().setAside).fileName(),
+                      u"Konto-unreadable.sqlite"_s);
+            QFile::remove(recoveries.first().setAside);
+        }
+        EXPECT_TRUE(recoveriesOf(path()).isEmpty());
+        ASSERT_TRUE(PersistentStore::removeFiles(path()).has_value());
+    }
+}
+
+// Run by the test below in a process of its own, which it kills at one point of a conversion.
+TEST(MigrationInterruption, ConvertsUntilKilled)
+{
+    const QString document = qEnvironmentVariable("TARNWICK_CONVERSION_DOCUMENT");
+    if (document.isEmpty())
+        GTEST_SKIP() << "Run by KilledAtAnyPointLeavesTheOldOrTheNewVersion";
+    const int killAt = qEnvironmentVariableIntValue("TARNWICK_CONVERSION_KILL_AT");
+    int events = 0;
+    const auto count = [&] {
+        if (++events == killAt)
+            ::kill(::getpid(), SIGKILL);
+    };
+    MigrationManager manager(document);
+    manager.setCheckpointHandler([&](MigrationManager::Checkpoint) { count(); });
+    manager.setProgressHandler([&](float value) {
+        if (value == 0.0F || value == 1.0F)
+            count();
+    });
+    ASSERT_TRUE(manager.migrate().has_value());
+    std::printf("events=%d\n", events);
+}
+
+TEST_F(MigrationManagerTest, KilledAtAnyPointLeavesTheOldOrTheNewVersion)
+{
+    const auto run = [&](int killAt) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"TARNWICK_CONVERSION_DOCUMENT"_s, path());
+        environment.insert(u"TARNWICK_CONVERSION_KILL_AT"_s, QString::number(killAt));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {u"--gtest_filter=MigrationInterruption.ConvertsUntilKilled"_s});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        return std::pair(child.exitStatus(), QString::fromUtf8(child.readAllStandardOutput()));
+    };
+    writeSmallDocument(path(), documentModelVersion1());
+    const QByteArray original = fileBytes(path());
+    const auto whole = run(0);
+    ASSERT_EQ(whole.first, QProcess::NormalExit);
+    const QRegularExpressionMatch match =
+        QRegularExpression(u"events=(\\d+)"_s).match(whole.second);
+    ASSERT_TRUE(match.hasMatch()) << qPrintable(whole.second);
+    const int events = match.captured(1).toInt();
+    ASSERT_GE(events, 6);
+
+    for (int killAt = 1; killAt <= events; ++killAt) {
+        SCOPED_TRACE(killAt);
+        ASSERT_TRUE(PersistentStore::removeFiles(path()).has_value());
+        QFile restored(path());
+        ASSERT_TRUE(restored.open(QIODevice::WriteOnly));
+        restored.write(original);
+        restored.close();
+        EXPECT_EQ(run(killAt).first, QProcess::CrashExit);
+
+        // The next start of the program.
+        for (const auto &recovery : recoveriesOf(path()))
+            EXPECT_TRUE(recovery.restored);
+        EXPECT_EQ(folderEntries(m_folder.path()), QStringList{u"Konto.sqlite"_s});
+        const auto metadata = PersistentStore::readMetadata(path());
+        ASSERT_TRUE(metadata.has_value());
+        const bool converted = metadata->versionIdentifier == u"4"_s;
+        EXPECT_TRUE(converted || fileBytes(path()) == original);
+        auto store =
+            PersistentStore::open(path(), converted ? documentModel() : documentModelVersion1());
+        ASSERT_TRUE(store.has_value());
+        auto context = platform::ObjectContext::create(*store);
+        EXPECT_EQ(*(*context)->count({u"Payment"_s, {}, {}, 0, true}), 1);
+    }
 }
 
 TEST_F(MigrationManagerTest, DropsStaleJournalFilesBesideTheStore)

@@ -121,25 +121,20 @@ TEST_F(ConnectionManagerTest, APairedPhoneIsReplacedOnlyFromItsOwnAddress)
     paired->send("bvd_codeline|1|" + codeline.toUtf8());
     EXPECT_EQ(paired->readFrame(), "0020bvd_codelineanswer|1");
 
-    // The same phone reconnecting takes its own place and may go on sending.
-    const auto again = connectPhone();
-    EXPECT_TRUE(paired->waitForDisconnected());
-    again->send("bvd_codeline|2|" + codeline.toUtf8());
-    EXPECT_EQ(again->readFrame(), "0020bvd_codelineanswer|2");
-    EXPECT_EQ(m_delegate.codelines, (QStringList{codeline, codeline}));
+    EXPECT_EQ(m_delegate.codelines, QStringList{codeline});
 }
 
 TEST_F(ConnectionManagerTest, KeepsNothingOfAReplacedConnection)
 {
-    // The first phone's code line waits behind its pairing request when it is replaced.
-    const auto first = pairedPhone();
-    first->send("bvd_pairrequest");
-    first->send("bvd_codeline|3|" + codeline.toUtf8());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
-    const auto second = connectPhone();
-    EXPECT_TRUE(first->waitForDisconnected());
+    // The first phone's code line waits behind a message of another name when it is replaced.
+    Phone first(m_manager->serverPort());
+    ASSERT_EQ(first.readFrame(), programFrame("bvd_bcc", identifier));
+    first.sendRaw(frame("bvd_codeline|3|" + codeline.toUtf8()) + frame("bvd_bccr"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleDialog(u"ApprovalDialog"_s) != nullptr; }));
+    first.socket().disconnectFromHost();
+    ASSERT_TRUE(first.waitForDisconnected());
+    const auto second = connectPhone(otherPhoneAddress);
 
-    click(panel(), "okButton");
     second->send("bvd_bccr");
     EXPECT_EQ(second->readFrame(), programFrame("bvd_bccconnect", identifier));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

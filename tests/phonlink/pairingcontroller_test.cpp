@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,12 +46,20 @@ TEST(PairingController, PanelTellsWhetherTheTypedNumberHasTheForm)
     const auto *message = panel->findChild<QLabel *>(u"messageLabel"_s);
     EXPECT_TRUE(message->text().contains(u"192.168.1.20"_s));
 
+    const auto *ok = panel->findChild<QPushButton *>(u"okButton"_s);
+    const auto *cancel = panel->findChild<QPushButton *>(u"cancelButton"_s);
+    EXPECT_TRUE(cancel->isDefault());
+    EXPECT_FALSE(ok->isEnabled());
+
     typePairingNumber(panel, u"12"_s);
     EXPECT_EQ(controller.pairingNumber(), u"12"_s);
     EXPECT_TRUE(hint->isVisible());
+    EXPECT_FALSE(ok->isEnabled());
     typePairingNumber(panel, u"12ab"_s);
     EXPECT_TRUE(controller.pairingNumberOk());
     EXPECT_FALSE(hint->isVisible());
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(cancel->isDefault());
 
     controller.setPairingNumber(u"0042"_s);
     EXPECT_EQ(panel->findChild<QLineEdit *>(u"pairingNumberField"_s)->text(), u"0042"_s);
@@ -82,6 +91,7 @@ TEST_F(PairingTest, CancelAndClosingThePanelRefuse)
         [this] { QTest::keyClick(panel(), Qt::Key_Escape); },
     };
     for (const auto &refuse : refusals) {
+        passTime();
         phone->sendRaw(frame("bvd_pairrequest") + frame("bvd_bccr"));
         ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
         refuse();
@@ -94,41 +104,91 @@ TEST_F(PairingTest, CancelAndClosingThePanelRefuse)
     EXPECT_TRUE(QTest::qWaitFor([] { return visibleDialog(u"ApprovalDialog"_s) != nullptr; }));
 }
 
-TEST_F(PairingTest, OKSendsTheNumberAsTypedAndKeepsItForTheNextRequest)
+TEST_F(PairingTest, OKSendsTheNumberAsTypedOnlyOnceItHasTheFormAndKeepsIt)
 {
-    m_secrets.append(u"7q9"_s);
+    m_secrets.append(u" 7q9"_s);
     const auto phone = connectPhone();
     phone->send("bvd_pairrequest");
     ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    // A number without the form sends nothing, however OK is reached.
     typePairingNumber(panel(), u"7q9"_s);
-    EXPECT_FALSE(m_manager->pairingController()->pairingNumberOk());
+    m_manager->pairingController()->okClicked();
+    EXPECT_TRUE(panel()->isVisible());
+    typePairingNumber(panel(), u" 7q9"_s);
     click(panel(), "okButton");
-    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestanswer", identifier + u"|7q9"_s));
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestanswer", identifier + u"| 7q9"_s));
 
+    // Return takes the default button, Cancel: one stray key lets nobody in.
+    passTime();
     phone->send("bvd_pairrequest");
     ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
-    EXPECT_EQ(panel()->findChild<QLineEdit *>(u"pairingNumberField"_s)->text(), u"7q9"_s);
+    EXPECT_EQ(panel()->findChild<QLineEdit *>(u"pairingNumberField"_s)->text(), u" 7q9"_s);
     QTest::keyClick(panel()->findChild<QLineEdit *>(u"pairingNumberField"_s), Qt::Key_Return);
-    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestanswer", identifier + u"|7q9"_s));
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestabort", identifier));
 }
 
-TEST_F(PairingTest, AnswerGoesOnlyToThePhoneThatAsked)
+TEST_F(PairingTest, WhileThePanelWaitsOtherConnectionsAreRefused)
 {
     const auto asking = connectPhone();
     asking->send("bvd_pairrequest");
     ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
-    const auto other = connectPhone(QHostAddress(u"127.0.0.2"_s));
-    EXPECT_TRUE(asking->waitForDisconnected());
+    const QString shown = panel()->findChild<QLabel *>(u"messageLabel"_s)->text();
+    EXPECT_TRUE(shown.contains(u"127.0.0.1"_s));
+
+    // Another host, and another connection from the same one, with their own pairing requests.
+    for (const QHostAddress &from :
+         {QHostAddress(u"127.0.0.2"_s), QHostAddress(QHostAddress::LocalHost)}) {
+        Phone other(m_manager->serverPort(), from);
+        ASSERT_TRUE(other.waitForConnected());
+        other.send("bvd_pairrequest");
+        EXPECT_TRUE(other.waitForDisconnected());
+        EXPECT_EQ(other.bytesAvailable(), 0);
+    }
+    EXPECT_TRUE(panel()->isVisible());
+    EXPECT_EQ(panel()->findChild<QLabel *>(u"messageLabel"_s)->text(), shown);
 
     typePairingNumber(panel(), u"1234"_s);
     click(panel(), "okButton");
-    other->send("bvd_bccr");
-    EXPECT_EQ(other->readFrame(), programFrame("bvd_bccconnect", identifier));
+    EXPECT_EQ(asking->readFrame(), programFrame("bvd_pairrequestanswer", identifier + u"|1234"_s));
+    asking->send("bvd_codeline|1|x");
+    EXPECT_EQ(asking->readFrame(), "0020bvd_codelineanswer|1");
+    EXPECT_EQ(m_delegate.codelines, QStringList{u"x"_s});
+}
 
-    // Neither phone was paired by that answer.
-    other->send("bvd_codeline|1|x");
+TEST_F(PairingTest, ThePanelGoesUnansweredWhenItsPhoneLeaves)
+{
+    auto asking = connectPhone();
+    asking->sendRaw(frame("bvd_pairrequest") + frame("bvd_codeline|3|x"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    asking.reset();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !panel()->isVisible(); }));
+
+    // Nobody inherits the request: the next phone is greeted as any other and is not paired.
+    passTime();
+    const auto next = connectPhone();
+    next->send("bvd_codeline|1|y");
     EXPECT_TRUE(QTest::qWaitFor([] { return visibleDialog(u"ApprovalDialog"_s) != nullptr; }));
     EXPECT_TRUE(m_delegate.codelines.isEmpty());
+}
+
+TEST_F(PairingTest, AnAddressRaisesThePanelAtMostOnceInAFewSeconds)
+{
+    const auto phone = connectPhone();
+    phone->send("bvd_pairrequest");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    click(panel(), "cancelButton");
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestabort", identifier));
+
+    // Asking again at once is refused without the panel, and reading goes on.
+    passTime(4);
+    phone->sendRaw(frame("bvd_pairrequest") + frame("bvd_bccr"));
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestabort", identifier));
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_bccconnect", identifier));
+    EXPECT_FALSE(panel()->isVisible());
+
+    passTime(5);
+    phone->send("bvd_pairrequest");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
 }
 
 TEST_F(PairingTest, TestPairingShowsThePanelWithoutAnsweringAnyPhone)
@@ -136,6 +196,7 @@ TEST_F(PairingTest, TestPairingShowsThePanelWithoutAnsweringAnyPhone)
     const auto phone = connectPhone();
     m_manager->testPairing();
     ASSERT_TRUE(panel()->isVisible());
+    typePairingNumber(panel(), u"1234"_s);
     click(panel(), "okButton");
     phone->send("bvd_bccr");
     EXPECT_EQ(phone->readFrame(), programFrame("bvd_bccconnect", identifier));

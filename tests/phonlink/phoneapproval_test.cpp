@@ -71,13 +71,40 @@ TEST_F(PhoneApprovalTest, DenyingOrClosingTheDialogClosesTheConnection)
 
 TEST_F(PhoneApprovalTest, ADialogLeftByItsPhoneDeliversNothing)
 {
-    const auto first = connectPhone();
+    auto first = connectPhone();
     first->send("bvd_codeline|7|x");
     ASSERT_NE(waitForApprovalDialog(), nullptr);
-    const auto second = connectPhone(QHostAddress(u"127.0.0.2"_s));
-    EXPECT_TRUE(first->waitForDisconnected());
-    EXPECT_EQ(visibleDialog(u"ApprovalDialog"_s), nullptr);
+
+    // While the user decides, nobody else gets in.
+    Phone other(m_manager->serverPort(), QHostAddress(u"127.0.0.2"_s));
+    ASSERT_TRUE(other.waitForConnected());
+    EXPECT_TRUE(other.waitForDisconnected());
+    EXPECT_NE(visibleDialog(u"ApprovalDialog"_s), nullptr);
+
+    first.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleDialog(u"ApprovalDialog"_s) == nullptr; }));
     EXPECT_TRUE(m_delegate.codelines.isEmpty());
+}
+
+TEST_F(PhoneApprovalTest, ASecondConnectionFromAPairedAddressIsNotApprovedSilently)
+{
+    const auto paired = pairedPhone();
+    const auto second = connectPhone();
+    EXPECT_TRUE(paired->waitForDisconnected());
+    second->send("bvd_codeline|1|from the second");
+    QDialog *dialog = waitForApprovalDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(m_delegate.codelines.isEmpty());
+    click(dialog, "allowButton");
+    EXPECT_EQ(second->readFrame(), "0020bvd_codelineanswer|1");
+
+    // Once the phone has gone, a reconnection from its address is taken as before.
+    second->socket().disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_manager->tcpClient() == nullptr; }));
+    const auto again = connectPhone();
+    again->send("bvd_codeline|2|after reconnecting");
+    EXPECT_EQ(again->readFrame(), "0020bvd_codelineanswer|2");
+    EXPECT_EQ(m_delegate.codelines, (QStringList{u"from the second"_s, u"after reconnecting"_s}));
 }
 
 } // namespace

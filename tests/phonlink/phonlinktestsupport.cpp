@@ -2,6 +2,7 @@
 
 #include <phonlink/pairingcontroller.h>
 #include <phonlink/phoneconnection.h>
+#include <platform/clock.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -155,8 +156,15 @@ void typePairingNumber(QWidget *panel, const QString &number)
     QTest::keyClicks(field, number);
 }
 
+void PhoneLinkTest::passTime(int seconds)
+{
+    using tarnwick::platform::Clock;
+    Clock::pinNow(Clock::now().addSecs(seconds));
+}
+
 void PhoneLinkTest::SetUp()
 {
+    tarnwick::platform::Clock::pinNow(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
     auto publisher = std::make_unique<FakePublisher>();
     m_publisher = publisher.get();
     m_manager = std::make_unique<ConnectionManager>(identifier, QHostAddress::LocalHost, 0,
@@ -169,6 +177,7 @@ void PhoneLinkTest::SetUp()
 void PhoneLinkTest::TearDown()
 {
     m_manager.reset();
+    tarnwick::platform::Clock::pinNow(std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QStringList lines = m_log.lines();
     for (const QString &line : lines) {

@@ -100,6 +100,8 @@ protected:
     QDialog *panel() const;
     /// Waits until the server holds this many unread bytes of the phone's.
     bool waitForUnreadBytes(qint64 count) const;
+    /// Moves the pinned clock on, past the pause the server keeps between pairing requests.
+    static void passTime(int seconds = 60);
 
     LogCapture m_log;
     FakePublisher *m_publisher = nullptr;

@@ -15,7 +15,11 @@ using ServerStateTest = PhoneLinkTest;
 
 TEST(ConnectionManagerDefaults, ListensOnEveryIPv4AddressOnPort49139AndAnnouncesByDNSSD)
 {
+    // The DNS-SD compatibility layer is told, before its first use, to keep its warning off
+    // the terminal.
+    qunsetenv("AVAHI_COMPAT_NOWARN");
     const ConnectionManager manager(identifier);
+    EXPECT_EQ(qgetenv("AVAHI_COMPAT_NOWARN"), "1");
     EXPECT_EQ(manager.address(), QHostAddress(QHostAddress::AnyIPv4));
     EXPECT_EQ(manager.port(), 49139);
     EXPECT_FALSE(manager.isListening());
@@ -111,7 +115,9 @@ TEST_F(ServerStateTest, WithoutADNSSDDaemonServesPhonesUnannounced)
     EXPECT_EQ(manager.announcement(), ConnectionManager::Announcement::NoDaemon);
     EXPECT_EQ(manager.stateText(), u"Listening on port %1, not announced (no DNS-SD daemon)"_s.arg(
                                        manager.serverPort()));
-    EXPECT_EQ(m_log.lines().size(), 1);
+    EXPECT_EQ(manager.problemText(), manager.stateText());
+    // The preferences say it; the terminal stays quiet.
+    EXPECT_TRUE(m_log.lines().isEmpty());
 
     Phone phone(manager.serverPort());
     EXPECT_EQ(phone.readFrame(), programFrame("bvd_bcc", identifier));

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -89,6 +90,30 @@ TEST_F(PhonlinkPreferencesTest, thePhoneSwitchIsOnByDefaultAndStartsOrStopsTheSe
 
     defaults().setValue(Section::phonlinkEnabledKey, false);
     EXPECT_FALSE(Section(services()).phonlinkActivateButton()->isChecked());
+}
+
+TEST_F(PhonlinkPreferencesTest, saysOnceWhenThePhoneServiceIsNotAnnounced)
+{
+    QString problem = u"Listening on port 49139, not announced (no DNS-SD daemon)"_s;
+    std::function<void()> changed;
+    PreferencesServices made = services();
+    made.phoneServerProblem = [&problem] { return problem; };
+    made.watchPhoneServer = [&changed](QObject *, std::function<void()> callback) {
+        changed = std::move(callback);
+    };
+    auto *layout = new QVBoxLayout(&window);
+    auto *section = new Section(made, &window);
+    layout->addWidget(section);
+    window.show();
+    QLabel *state = section->phonlinkStateLabel();
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), problem);
+
+    // The server's state changes: the section follows.
+    problem.clear();
+    ASSERT_TRUE(changed);
+    changed();
+    EXPECT_FALSE(state->isVisible());
 }
 
 TEST_F(PhonlinkPreferencesTest, listsTheApplicationsFoundAfterNone)

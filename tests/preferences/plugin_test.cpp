@@ -261,5 +261,51 @@ TEST_F(PluginInstallTest, OnlyPluginsInsideTheFolderCountAsInstalled)
     EXPECT_EQ(installedVersion(u"Beta"_s), u"1.0"_s);
 }
 
+TEST_F(PluginInstallTest, InstallsContentsNeverLinks)
+{
+    // The bundle offered is itself a link; inside it, a link names a file of the bundle.
+    const QString real = folder.path() + u"/real/Acme.qzplugin"_s;
+    writePlugin(real, named("Acme", "1.0") + scripts({"mail.js", "copy.js"}));
+    writeFile(real + u"/mail.js"_s, "// approved");
+    ASSERT_TRUE(QFile::link(real + u"/mail.js"_s, real + u"/copy.js"_s));
+    const QString offered = folder.path() + u"/Acme.qzplugin"_s;
+    ASSERT_TRUE(QFile::link(real, offered));
+
+    EXPECT_EQ(install(offered), Plugin::Installation::Installed);
+    const QString installed = plugins + u"/Acme.qzplugin"_s;
+    EXPECT_FALSE(QFileInfo(installed).isSymLink());
+    EXPECT_FALSE(QFileInfo(installed + u"/copy.js"_s).isSymLink());
+
+    // What changes where it came from after the user agreed does not reach the installed copy.
+    writeFile(real + u"/mail.js"_s, "// changed later");
+    QFile script(installed + u"/copy.js"_s);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    EXPECT_EQ(script.readAll(), "// approved");
+}
+
+TEST_F(PluginInstallTest, RefusesABundleWithLinksLeadingOutOfIt)
+{
+    const QString outside = folder.path() + u"/elsewhere"_s;
+    writeFile(outside + u"/secret.js"_s, "// not part of it");
+    const struct {
+        const char *name;
+        QString target;
+    } links[] = {{"file outside", outside + u"/secret.js"_s},
+                 {"folder outside", outside},
+                 {"folder inside", u"."_s},
+                 {"dangling", folder.path() + u"/missing"_s}};
+    for (const auto &link : links) {
+        SCOPED_TRACE(link.name);
+        const QString offered = folder.path() + u"/offered/Acme.qzplugin"_s;
+        QDir(offered).removeRecursively();
+        writePlugin(offered, named("Acme", "1.0"));
+        ASSERT_TRUE(QFile::link(link.target, offered + u"/link.js"_s));
+        alerts.clear();
+        EXPECT_EQ(install(offered), Plugin::Installation::Failed);
+        EXPECT_EQ(alerts.last().style, AlertDescription::Style::critical);
+        EXPECT_TRUE(QDir(plugins).isEmpty());
+    }
+}
+
 } // namespace
 } // namespace tarnwick

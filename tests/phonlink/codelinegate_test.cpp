@@ -1,0 +1,97 @@
+#include "phonlinktestsupport.h"
+
+#include <phonlink/codelinegate.h>
+
+#include <QMessageBox>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace phonlink::test {
+namespace {
+
+struct Recorder {
+    QStringList delivered;
+    int dropped = 0;
+};
+
+TEST(CodelineGate, DeliversABurstAtOnceAndPacesTheRestInOrder)
+{
+    Recorder recorder;
+    CodelineGate gate([&recorder](const QString &line) { recorder.delivered.append(line); },
+                      {.burst = 2, .queue = 3, .interval = 20ms});
+    QObject::connect(&gate, &CodelineGate::dropped, [&recorder] { ++recorder.dropped; });
+
+    // The fourth repeats the first, the eighth does not fit the queue.
+    for (const QString &line : {u"a"_s, u"b"_s, u"c"_s, u"a"_s, u"d"_s, u"b"_s, u"e"_s, u"f"_s})
+        gate.offer(line);
+    EXPECT_EQ(recorder.delivered, (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(gate.queuedCount(), 3);
+    EXPECT_EQ(recorder.dropped, 3);
+
+    ASSERT_TRUE(QTest::qWaitFor([&recorder] { return recorder.delivered.size() == 5; }));
+    EXPECT_EQ(recorder.delivered.mid(2), (QStringList{u"c"_s, u"d"_s, u"e"_s}));
+
+    // Once idle, a whole burst goes through again, and a line of the last burst is taken anew.
+    ASSERT_TRUE(QTest::qWaitFor([&gate] { return gate.queuedCount() == 0; }));
+    QTest::qWait(100);
+    gate.offer(u"a"_s);
+    gate.offer(u"g"_s);
+    EXPECT_EQ(recorder.delivered.mid(5), (QStringList{u"a"_s, u"g"_s}));
+}
+
+TEST(CodelineGate, ClearForgetsWhatWaits)
+{
+    QStringList delivered;
+    CodelineGate gate([&delivered](const QString &line) { delivered.append(line); },
+                      {.burst = 1, .queue = 5, .interval = 10ms});
+    gate.offer(u"a"_s);
+    gate.offer(u"b"_s);
+    gate.clear();
+    QTest::qWait(50);
+    EXPECT_EQ(delivered, QStringList{u"a"_s});
+    gate.offer(u"a"_s);
+    EXPECT_EQ(delivered, (QStringList{u"a"_s, u"a"_s}));
+}
+
+using CodelineBurstTest = PhoneLinkTest;
+
+TEST_F(CodelineBurstTest, ABurstOpensAFewPaymentsAndOneNoticeCountsTheDropped)
+{
+    const auto phone = pairedPhone();
+    const CodelineGate::Limits limits = m_manager->codelineGate()->limits();
+    constexpr int sent = 2000;
+    QByteArray burst;
+    for (int i = 0; i < sent; ++i)
+        burst += frame("bvd_codeline|" + QByteArray::number(i) + "|line " + QByteArray::number(i));
+    phone->sendRaw(burst);
+
+    // Every line is answered, so the phone is not left waiting.
+    for (int i = 0; i < sent; ++i)
+        ASSERT_EQ(phone->readFrame(), frame("bvd_codelineanswer|" + QByteArray::number(i)));
+    EXPECT_EQ(m_delegate.codelines.size(), limits.burst);
+    EXPECT_EQ(m_delegate.codelines.first(), u"line 0"_s);
+    EXPECT_EQ(m_manager->codelineGate()->queuedCount(), limits.queue);
+
+    const auto notices = QApplication::topLevelWidgets();
+    int shown = 0;
+    for (QWidget *widget : notices) {
+        auto *notice = qobject_cast<QMessageBox *>(widget);
+        if (notice && notice->isVisible() && notice->objectName() == u"DroppedCodelinesNotice"_s) {
+            ++shown;
+            EXPECT_TRUE(notice->text().startsWith(
+                QString::number(sent - limits.burst - limits.queue) + u" code lines"_s))
+                << notice->text().toStdString();
+        }
+    }
+    EXPECT_EQ(shown, 1);
+
+    // The server closing drops what still waits.
+    m_manager->stopServer();
+    QTest::qWait(static_cast<int>(limits.interval.count()) + 200);
+    EXPECT_EQ(m_delegate.codelines.size(), limits.burst);
+}
+
+} // namespace
+} // namespace phonlink::test
