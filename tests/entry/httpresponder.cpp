@@ -52,6 +52,8 @@ void HTTPResponder::read(QTcpSocket *socket)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Answer\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.location.isEmpty())
+        head += "Location: " + reply.location + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
     if (reply.stall) {

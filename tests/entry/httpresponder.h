@@ -31,6 +31,8 @@ public:
         /// Sends the head and nothing more, keeping the connection open: an answer that never
         /// comes.
         bool stall = false;
+        /// Sent as the "Location" header when not empty.
+        QByteArray location = {};
     };
     using Handler = std::function<Reply(const Request &request)>;
 

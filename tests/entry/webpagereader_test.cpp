@@ -68,6 +68,8 @@ protected:
             return page(QByteArray(WebPageReader::maximumPageSize + 1, 'x'));
         if (path == "/slow")
             return HTTPResponder::Reply{200, "never", "text/html", true};
+        if (path == "/away")
+            return HTTPResponder::Reply{302, {}, "text/html", false, "http://example.com/form"};
         if (path == "/answer")
             return page("<span id=\"Label1\">" + request.body + "</span>");
         return HTTPResponder::Reply{404, "<p>Not here</p>", "text/html", false};
@@ -139,6 +141,8 @@ TEST_F(WebPageReaderTest, ALoadThatFailsSaysWhyAndKeepsThePageShown)
         {u"http://example.com/form"_s, Code::insecureAddress},
         {u"ftp://127.0.0.1/form"_s, Code::insecureAddress},
         {responder.address(u"/missing"_s).toString(), Code::network},
+        // Not even a redirect leaves https.
+        {responder.address(u"/away"_s).toString(), Code::insecureAddress},
         {refused, Code::network},
         {responder.address(u"/undeclared-latin1"_s).toString(), Code::invalidEncoding},
         {responder.address(u"/large"_s).toString(), Code::tooLarge},
