@@ -3,6 +3,7 @@
 #include "debitaccountviewmodel.h"
 
 #include <entry/fieldserrorviewcontroller.h>
+#include <entry/ibanconversioncontroller.h>
 #include <ui/errordisplayable.h>
 #include <ui/localizedstrings.h>
 #include <ui/textcontentviewcontroller.h>
@@ -11,6 +12,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -160,6 +162,32 @@ void BaseAccountViewController::showInfo(const QString &text, QWidget *anchor)
     popup->adjustSize();
     popup->move(anchor->mapToGlobal(anchor->rect().bottomLeft()));
     popup->show();
+}
+
+void BaseAccountViewController::showIBANHint(const QString &additionalText, QWidget *anchor)
+{
+    IBANConversionHintViewController::showBelow(anchor, this, additionalText);
+}
+
+void BaseAccountViewController::showIBANConversion()
+{
+    if (window() == this || !window()->isVisible() || !m_model)
+        return;
+    const DebitAccountViewModel &account = *m_model;
+    QString iid = account.oldClearingID.value_or(QString());
+    // A postal account of the former edition had no clearing number: the postal bank's.
+    if (iid.isEmpty() && account.oldFormat == yorvel::QZAccountType::postal)
+        iid = u"9000"_s;
+    auto *conversion = new IBANConversionController;
+    conversion->fill(iid, account.oldAccountID.value_or(QString()));
+    conversion->setCompletion(
+        [step = QPointer(this), sheet = QPointer(conversion)](const QString &iban) {
+            if (step)
+                step->applyConvertedIBAN(iban);
+            if (sheet)
+                sheet->cancelOperation();
+        });
+    conversion->beginSheet(window());
 }
 
 void BaseAccountViewController::keyPressEvent(QKeyEvent *event)

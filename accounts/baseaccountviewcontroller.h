@@ -2,6 +2,8 @@
 
 #include "debitaccountvalidator.h"
 
+#include <entry/ibanconversionhintviewcontroller.h>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -21,7 +23,7 @@ using HelpAnchorOpener = std::function<void(const QString &anchor)>;
 /// The common ground of the two steps of the debit-account editor: the model, the continue
 /// button's check of the step's own fields, cancelling, the error hints and the first
 /// appearance.
-class BaseAccountViewController : public QWidget {
+class BaseAccountViewController : public QWidget, public IBANConversionHintViewControllerDelegate {
     Q_OBJECT
 public:
     using Error = DebitAccountValidator::Error;
@@ -57,6 +59,10 @@ public:
     void cancel();
     void helpAction();
 
+    /// Opens the IBAN conversion as a sheet of the step's window, filled with the former
+    /// edition's clearing and account numbers; its IBAN goes to `applyConvertedIBAN()`.
+    void showIBANConversion() override;
+
 protected:
     /// The control that shows \a error, with the hint text of \a key.
     void registerErrorField(Error error, ErrorDisplayable *control, const QString &key);
@@ -74,6 +80,10 @@ protected:
     void whenEdited(QLineEdit *field, std::function<void()> ended);
     /// Shows \a text in a small popup below \a anchor.
     void showInfo(const QString &text, QWidget *anchor);
+    /// Shows the IBAN hint below \a anchor, with \a additionalText as its extra line.
+    void showIBANHint(const QString &additionalText, QWidget *anchor);
+    /// Takes the IBAN the conversion sheet gives.
+    virtual void applyConvertedIBAN(const QString &iban) { Q_UNUSED(iban); }
 
     void keyPressEvent(QKeyEvent *event) override;
 

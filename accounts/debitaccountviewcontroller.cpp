@@ -162,7 +162,7 @@ void DebitAccountViewController::createFields()
     m_infoNumberButton->setObjectName(u"infoNumberButton"_s);
     m_infoNumberButton->hide();
     connect(m_infoNumberButton, &QPushButton::clicked, this,
-            [this] { showInfo(formerDataText(), m_infoNumberButton); });
+            [this] { showIBANHint(formerDataText(), m_infoNumberButton); });
     m_currencyPopUp = new QComboBox(this);
     m_currencyPopUp->setObjectName(u"currencyPopUp"_s);
     m_currencyPopUp->addItems({u"CHF"_s, u"EUR"_s, u"USD"_s, u"GBP"_s});
@@ -331,7 +331,7 @@ void DebitAccountViewController::bindModel()
 void DebitAccountViewController::updateControls()
 {
     m_ibanDelegate->display(model()->number());
-    m_infoNumberButton->setVisible(!formerDataText().isEmpty());
+    m_infoNumberButton->show();
     m_currencyPopUp->setCurrentIndex(m_currencyPopUp->findText(model()->currency().toUpper()));
 }
 
@@ -440,6 +440,11 @@ void DebitAccountViewController::fillAddressFromContacts()
     account->isUpdatesBlock = false;
     if (account->autoSave)
         account->save();
+}
+
+void DebitAccountViewController::applyConvertedIBAN(const QString &iban)
+{
+    setNumber(iban, true);
 }
 
 QString DebitAccountViewController::formerDataText() const

@@ -53,6 +53,7 @@ protected:
     void bindModel() override;
     void updateControls() override;
     void prepareFirstAppearance() override;
+    void applyConvertedIBAN(const QString &iban) override;
 
 private:
     void createFields();

@@ -3,6 +3,7 @@
 #include "fieldbinding.h"
 #include "messagelines.h"
 #include "paymentviewmodel.h"
+#include "sepainfoviewcontroller.h"
 
 #include <model/address.h>
 #include <model/debitaccount.h>
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <unicode/uloc.h>
 
@@ -106,6 +108,7 @@ InternationalPaymentViewController::InternationalPaymentViewController(QWidget *
     , m_creditorAgentCountryPopup(new QComboBox(this))
     , m_sepaImageView(new QLabel(this))
     , m_sepaLabel(new QLabel(this))
+    , m_sepaInfoButton(new QPushButton(u"i"_s, this))
     , m_observers(new QObject(this))
     , m_sepaChecker(std::make_unique<SEPAViewModelChecker>())
     , m_fees{feeShared, feeDebtor, feeCreditor}
@@ -145,6 +148,10 @@ InternationalPaymentViewController::InternationalPaymentViewController(QWidget *
     grid->addWidget(m_isUrgentCheckbox, 7, 1);
     grid->addWidget(m_sepaImageView, 8, 0, Qt::AlignRight);
     grid->addWidget(m_sepaLabel, 8, 1);
+    grid->addWidget(m_sepaInfoButton, 8, 2);
+    m_sepaInfoButton->setObjectName(u"sepa_info"_s);
+    connect(m_sepaInfoButton, &QPushButton::clicked, this,
+            [this] { SEPAInfoViewController::beginSheet(paymentViewModel(), window()); });
     FormatterValidator::attach(
         m_bicField,
         std::make_unique<BaseFormatter>(-1, true, BaseFormatter::CaseSensitive::uppercased,

@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace tarnwick {
 
@@ -36,6 +37,8 @@ public:
     QComboBox *creditorCountryPopup() const { return m_creditorCountryPopup; }
     QComboBox *creditorAgentCountryPopup() const { return m_creditorAgentCountryPopup; }
     QLabel *sepaLabel() const { return m_sepaLabel; }
+    /// Opens the sheet that tells which SEPA conditions the payment meets.
+    QPushButton *sepaInfoButton() const { return m_sepaInfoButton; }
 
     QWidget *lastKeyView() const override;
     void clearErrors() override;
@@ -84,6 +87,7 @@ private:
     QComboBox *m_creditorAgentCountryPopup = nullptr;
     QLabel *m_sepaImageView = nullptr;
     QLabel *m_sepaLabel = nullptr;
+    QPushButton *m_sepaInfoButton = nullptr;
     /// Owner of the observations of one configuration, replaced at the next.
     QObject *m_observers = nullptr;
     std::unique_ptr<SEPAViewModelChecker> m_sepaChecker;

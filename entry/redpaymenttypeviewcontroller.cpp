@@ -1,5 +1,6 @@
 #include "redpaymenttypeviewcontroller.h"
 
+#include "ibanconversioncontroller.h"
 #include "messagelines.h"
 #include "paymentviewmodel.h"
 
@@ -14,6 +15,8 @@
 #include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -75,12 +78,17 @@ RedPaymentTypeViewController::RedPaymentTypeViewController(QWidget *parent)
           new QCheckBox(LocalizedStrings::lookup(u"create_payments.is_salary"_s), this))
     , m_ibanNumberField(new ErrorTextField(this))
     , m_euroSignView(new QLabel(u"\u20AC"_s, this))
+    , m_ibanInfoButton(new QPushButton(u"i"_s, this))
 {
     setAddressTitles(LocalizedStrings::lookup(u"create_payments.first_address"_s),
                      LocalizedStrings::lookup(u"create_payments.second_address"_s));
     QGridLayout *grid = extraLayout();
     grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.account"_s), this), 0, 0);
     grid->addWidget(m_ibanNumberField, 0, 1);
+    grid->addWidget(m_ibanInfoButton, 0, 2);
+    m_ibanInfoButton->setObjectName(u"ibanInfoButton"_s);
+    connect(m_ibanInfoButton, &QPushButton::clicked, this,
+            [this] { IBANConversionHintViewController::showBelow(m_ibanInfoButton, this); });
     grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.message"_s), this), 1, 0);
     for (int line = 0; line < 4; ++line) {
         auto *field = new ErrorTextField(this);
@@ -100,6 +108,21 @@ RedPaymentTypeViewController::RedPaymentTypeViewController(QWidget *parent)
         if (paymentViewModel())
             paymentViewModel()->setIsSalary(checked);
     });
+}
+
+void RedPaymentTypeViewController::showIBANConversion()
+{
+    if (window() == this || !window()->isVisible())
+        return;
+    auto *conversion = new IBANConversionController;
+    conversion->setCompletion(
+        [form = QPointer(this), sheet = QPointer(conversion)](const QString &iban) {
+            if (form)
+                form->setIBAN(iban, true);
+            if (sheet)
+                sheet->cancelOperation();
+        });
+    conversion->beginSheet(window());
 }
 
 QWidget *RedPaymentTypeViewController::lastKeyView() const

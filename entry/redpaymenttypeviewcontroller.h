@@ -1,17 +1,20 @@
 #pragma once
 
+#include "ibanconversionhintviewcontroller.h"
 #include "paymenttypeviewcontroller.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace tarnwick {
 
 /// The form of a red payment slip: the post account's holder and the final beneficiary with the
 /// beneficiary's IBAN, the salary flag and a message of four lines whose length the debit
 /// account's file format decides; a euro sign shows for payments in euros.
-class RedPaymentTypeViewController final : public PaymentTypeViewController {
+class RedPaymentTypeViewController final : public PaymentTypeViewController,
+                                           public IBANConversionHintViewControllerDelegate {
     Q_OBJECT
 
 public:
@@ -21,6 +24,8 @@ public:
     ErrorTextField *messageField(int line) const { return m_messageFields[line]; }
     ErrorTextField *ibanNumberField() const { return m_ibanNumberField; }
     QLabel *euroSignView() const { return m_euroSignView; }
+    /// Opens the hint of the IBAN field, which offers the IBAN conversion.
+    QPushButton *ibanInfoButton() const { return m_ibanInfoButton; }
 
     QWidget *lastKeyView() const override;
     void clearErrors() override;
@@ -33,6 +38,9 @@ public:
     /// Writes \a iban into the model as one undo step of the form; with \a updateField the
     /// field shows it grouped.
     void setIBAN(const QString &iban, bool updateField);
+    /// Opens the IBAN conversion as a sheet of the form's window; its IBAN goes into the
+    /// payment.
+    void showIBANConversion() override;
 
 protected:
     void bind(PaymentViewModel &model) override;
@@ -46,6 +54,7 @@ private:
     ErrorTextField *m_messageFields[4] = {};
     ErrorTextField *m_ibanNumberField = nullptr;
     QLabel *m_euroSignView = nullptr;
+    QPushButton *m_ibanInfoButton = nullptr;
 };
 
 } // namespace tarnwick
