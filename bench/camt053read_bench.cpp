@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <expat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -182,5 +184,44 @@ void BM_Camt053ReadCollecting(benchmark::State &state)
     });
 }
 BENCHMARK(BM_Camt053ReadCollecting)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// The peer: expat alone over the same file, in the same chunks, with handlers that only count.
+/// The reader's time is measured against this one.
+struct ExpatCounts {
+    qint64 elements = 0;
+    qint64 characters = 0;
+};
+
+void BM_ExpatBareParse(benchmark::State &state)
+{
+    runRead(state, [](QFile &file) {
+        ExpatCounts counts;
+        if (!file.open(QIODevice::ReadOnly))
+            return qint64(0);
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_SetUserData(parser, &counts);
+        XML_SetElementHandler(
+            parser,
+            [](void *data, const XML_Char *, const XML_Char **) {
+                ++static_cast<ExpatCounts *>(data)->elements;
+            },
+            [](void *, const XML_Char *) {});
+        XML_SetCharacterDataHandler(parser, [](void *data, const XML_Char *, int length) {
+            static_cast<ExpatCounts *>(data)->characters += length;
+        });
+        bool final = false;
+        while (!final) {
+            void *buffer = XML_GetBuffer(parser, 64 * 1024);
+            const qint64 count = file.read(static_cast<char *>(buffer), 64 * 1024);
+            final = count <= 0;
+            if (XML_ParseBuffer(parser, int(std::max<qint64>(count, 0)), final) != XML_STATUS_OK)
+                break;
+        }
+        XML_ParserFree(parser);
+        benchmark::DoNotOptimize(counts);
+        return counts.elements;
+    });
+}
+BENCHMARK(BM_ExpatBareParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -54,8 +54,9 @@ public:
     /// What the values of a whole read may take, by the readers' own account.
     static constexpr qint64 wholeReadLimit = qint64(1) << 30;
     /// What the values of a read that hands entries over may take: the statements with their
-    /// accounts and balances, and the one entry being read.
-    static constexpr qint64 streamingReadLimit = qint64(8) << 20;
+    /// accounts and balances, and the one entry being read. A growing list leaves the memory it
+    /// outgrew behind, so the process may take about three times this.
+    static constexpr qint64 streamingReadLimit = qint64(4) << 20;
 
     /// Reads the whole statement message into memory.
     static Result read(QIODevice &device);

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -405,11 +407,11 @@ TEST(Camt053Reader, ReadsStraightFromTheDevice)
 /// A line of /proc/self/status in kibibytes, or -1.
 long statusKiB(const char *key)
 {
+    // The file reports no size, so it is read to its end rather than up to its size.
     QFile status(u"/proc/self/status"_s);
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;
-    while (!status.atEnd()) {
-        const QByteArray line = status.readLine();
+    for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith(key))
             return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLong();
     }
@@ -420,12 +422,16 @@ long statusKiB(const char *key)
 template<typename Run>
 double peakGrowthMB(Run run)
 {
-    // Lowers the peak to the current size, so that the next peak is the run's own.
+    // Gives freed memory back first, so that the run cannot grow into what an earlier one left;
+    // then lowers the peak to the current size, so that the next peak is the run's own.
+    malloc_trim(0);
     QFile clearRefs(u"/proc/self/clear_refs"_s);
     if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
         return -1;
     clearRefs.close();
     const long before = statusKiB("VmRSS:");
+    if (before < 0)
+        return -1;
     run();
     return double(statusKiB("VmHWM:") - before) / 1024;
 }

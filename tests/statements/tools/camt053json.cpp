@@ -1,0 +1,360 @@
+#include "camt053json.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::test {
+
+namespace {
+
+void put(QJsonObject &object, const QString &key, const QString &text)
+{
+    if (!text.isEmpty())
+        object.insert(key, text);
+}
+
+void put(QJsonObject &object, const QString &key, const QJsonObject &value)
+{
+    if (!value.isEmpty())
+        object.insert(key, value);
+}
+
+void put(QJsonObject &object, const QString &key, const QJsonArray &value)
+{
+    if (!value.isEmpty())
+        object.insert(key, value);
+}
+
+void put(QJsonObject &object, const QString &key, std::optional<CreditDebitType> type)
+{
+    if (type)
+        object.insert(key, rawValue(*type));
+}
+
+void put(QJsonObject &object, const QString &key, const std::optional<QDateTime> &date)
+{
+    if (date)
+        object.insert(key, date->toString(Qt::ISODateWithMs));
+}
+
+template<typename T, typename Convert>
+QJsonArray array(const QList<T> &items, Convert convert)
+{
+    QJsonArray result;
+    for (const T &item : items)
+        result.append(convert(item));
+    return result;
+}
+
+QJsonArray texts(const QList<QString> &lines)
+{
+    return array(lines, [](const QString &line) { return QJsonValue(line); });
+}
+
+QJsonObject json(const Camt053Amount &amount)
+{
+    QJsonObject object;
+    put(object, u"numberString"_s, amount.numberString);
+    put(object, u"currency"_s, amount.currency);
+    return object;
+}
+
+QJsonObject json(const Camt053CodeOrProprietary &code)
+{
+    QJsonObject object;
+    put(object, u"code"_s, code.code);
+    put(object, u"proprietary"_s, code.proprietary);
+    return object;
+}
+
+QJsonObject json(const Camt053PostalAddress &address)
+{
+    QJsonObject object;
+    put(object, u"type"_s, address.type);
+    put(object, u"departament"_s, address.departament);
+    put(object, u"subDepartament"_s, address.subDepartament);
+    put(object, u"street"_s, address.street);
+    put(object, u"buildingNumber"_s, address.buildingNumber);
+    put(object, u"postalCode"_s, address.postalCode);
+    put(object, u"town"_s, address.town);
+    put(object, u"countrySubdivision"_s, address.countrySubdivision);
+    put(object, u"country"_s, address.country);
+    put(object, u"addressLines"_s, texts(address.addressLines));
+    return object;
+}
+
+template<typename Party>
+QJsonObject partyJson(const Party &party)
+{
+    QJsonObject object;
+    put(object, u"name"_s, party.name);
+    put(object, u"address"_s, json(party.address));
+    put(object, u"id"_s, party.id);
+    put(object, u"countryOfResidence"_s, party.countryOfResidence);
+    put(object, u"contactDetails"_s, party.contactDetails);
+    return object;
+}
+
+QJsonObject json(const Camt053Identification &id)
+{
+    QJsonObject object;
+    put(object, u"iban"_s, id.iban);
+    put(object, u"other"_s, id.other);
+    return object;
+}
+
+QJsonObject json(const Camt053RelatedParties &parties)
+{
+    QJsonObject object;
+    put(object, u"initiatingParty"_s, json(parties.initiatingParty.address));
+    put(object, u"debtor"_s, partyJson(parties.debtor));
+    put(object, u"debtorAccount"_s, json(parties.debtorAccount.id));
+    put(object, u"ultimateDebtor"_s, partyJson(parties.ultimateDebtor));
+    put(object, u"creditor"_s, partyJson(parties.creditor));
+    QJsonObject creditorAccount = json(parties.creditorAccount.id);
+    put(creditorAccount, u"name"_s, parties.creditorAccount.name);
+    put(object, u"creditorAccount"_s, creditorAccount);
+    put(object, u"ultimateCreditor"_s, partyJson(parties.ultimateCreditor));
+    QJsonObject proprietary;
+    put(proprietary, u"type"_s, parties.proprietary.type);
+    put(proprietary, u"party"_s, partyJson(parties.proprietary.party));
+    put(object, u"proprietary"_s, proprietary);
+    return object;
+}
+
+QJsonObject json(const Camt053PartyAgent &agent)
+{
+    const Camt053FinancialInstitutionID &institution = agent.institutionID;
+    QJsonObject clearing;
+    put(clearing, u"name"_s, institution.clearingSystemID.name);
+    put(clearing, u"address"_s, json(institution.clearingSystemID.address));
+    put(clearing, u"other"_s, institution.clearingSystemID.other);
+    QJsonObject object;
+    put(object, u"bicfi"_s, institution.bicfi);
+    put(object, u"clearingSystemID"_s, clearing);
+    return object;
+}
+
+QJsonObject json(const Camt053RelatedAgents &agents)
+{
+    QJsonObject object;
+    put(object, u"debtorAgent"_s, json(agents.debtorAgent));
+    put(object, u"creditorAgent"_s, json(agents.creditorAgent));
+    put(object, u"intermediaryAgent"_s, json(agents.intermediaryAgent));
+    return object;
+}
+
+QJsonObject json(const Camt053ExchangeAmount &amount)
+{
+    QJsonObject rate;
+    put(rate, u"sourceCurrency"_s, amount.exchangeRate.sourceCurrency);
+    put(rate, u"targetCurrency"_s, amount.exchangeRate.targetCurrency);
+    put(rate, u"rate"_s, amount.exchangeRate.rate);
+    QJsonObject object;
+    put(object, u"amount"_s, json(amount.amount));
+    put(object, u"exchangeRate"_s, rate);
+    return object;
+}
+
+QJsonObject json(const Camt053AmountDetails &details)
+{
+    QJsonObject object;
+    put(object, u"instructedAmouont"_s, json(details.instructedAmouont));
+    put(object, u"transactionAmount"_s, json(details.transactionAmount));
+    put(object, u"counterValueAmount"_s, json(details.counterValueAmount));
+    return object;
+}
+
+QJsonObject json(const Camt053Charges &charges)
+{
+    QJsonObject object;
+    put(object, u"totalChargesAndTaxAmount"_s, charges.totalChargesAndTaxAmount);
+    put(object, u"records"_s, array(charges.records, [](const Camt053ChargesRecord &record) {
+            QJsonObject item;
+            put(item, u"amount"_s, json(record.amount));
+            put(item, u"creditDebitType"_s, record.creditDebitType);
+            put(item, u"chargeIncludedIndicator"_s, record.chargeIncludedIndicator);
+            put(item, u"bearer"_s, record.bearer);
+            put(item, u"tax"_s, record.tax);
+            return item;
+        }));
+    return object;
+}
+
+QJsonObject json(const Camt053RemittanceInformation &remittance)
+{
+    const Camt053Structured &structured = remittance.structured;
+    QJsonObject document;
+    put(document, u"type"_s, json(structured.docInfo.type.code));
+    put(document, u"number"_s, structured.docInfo.number);
+    put(document, u"date"_s, structured.docInfo.date);
+    QJsonObject creditor;
+    put(creditor, u"type"_s, json(structured.creditor.type.code));
+    put(creditor, u"issuer"_s, structured.creditor.issuer);
+    put(creditor, u"reference"_s, structured.creditor.reference);
+    QJsonObject structuredObject;
+    put(structuredObject, u"docInfo"_s, document);
+    put(structuredObject, u"amount"_s, structured.amount);
+    put(structuredObject, u"creditor"_s, creditor);
+    put(structuredObject, u"invoicer"_s, partyJson(structured.invoicer));
+    put(structuredObject, u"invoicee"_s, partyJson(structured.invoicee));
+    put(structuredObject, u"addInfo"_s, structured.addInfo);
+    QJsonObject object;
+    put(object, u"structured"_s, structuredObject);
+    put(object, u"unstructured"_s, texts(remittance.unstructured));
+    return object;
+}
+
+QJsonObject json(const Camt053ReturnInfo &info)
+{
+    QJsonObject object;
+    put(object, u"originalBankTransactionCode"_s, info.originalBankTransactionCode);
+    put(object, u"reason"_s, json(info.reason.code));
+    put(object, u"originator"_s, json(info.originator.address));
+    put(object, u"addInfo"_s, texts(info.addInfo));
+    return object;
+}
+
+QJsonObject json(const Camt053References &references)
+{
+    QJsonObject object;
+    put(object, u"messageID"_s, references.messageID);
+    put(object, u"accountServiceReference"_s, references.accountServiceReference);
+    put(object, u"paymentInformationID"_s, references.paymentInformationID);
+    put(object, u"instructionID"_s, references.instructionID);
+    put(object, u"endToEndID"_s, references.endToEndID);
+    put(object, u"transactionID"_s, references.transactionID);
+    return object;
+}
+
+QJsonObject json(const Camt053TransactionDetails &transaction)
+{
+    const Camt053Domain &domain = transaction.bankTransactionCode.domain;
+    QJsonObject family;
+    put(family, u"code"_s, domain.family.code);
+    put(family, u"subcode"_s, domain.family.subcode);
+    QJsonObject domainObject;
+    put(domainObject, u"code"_s, domain.code);
+    put(domainObject, u"family"_s, family);
+    QJsonObject purpose;
+    put(purpose, u"code"_s, transaction.purpose.code);
+    put(purpose, u"proprietary"_s, transaction.purpose.proprietary);
+    QJsonObject dates;
+    put(dates, u"acceptanceDateTime"_s, transaction.relatedDates.acceptanceDateTime);
+    put(dates, u"interbankDate"_s, transaction.relatedDates.interbankDate);
+
+    QJsonObject object;
+    put(object, u"references"_s, json(transaction.references));
+    put(object, u"amount"_s, json(transaction.amount));
+    put(object, u"creditDebitType"_s, transaction.creditDebitType);
+    put(object, u"amountDetails"_s, json(transaction.amountDetails));
+    put(object, u"bankTransactionCode"_s, domainObject);
+    put(object, u"charges"_s, json(transaction.charges));
+    put(object, u"relatedParties"_s, json(transaction.relatedParties));
+    put(object, u"relatedAgents"_s, json(transaction.relatedAgents));
+    put(object, u"purpose"_s, purpose);
+    put(object, u"remittanceInfo"_s, json(transaction.remittanceInfo));
+    put(object, u"relatedDates"_s, dates);
+    put(object, u"relatedPrice"_s, transaction.relatedPrice);
+    put(object, u"returnInfo"_s, json(transaction.returnInfo));
+    put(object, u"addInfo"_s, transaction.addInfo);
+    return object;
+}
+
+QJsonObject json(const Camt053Entity &entry)
+{
+    QJsonObject indicator;
+    put(indicator, u"messageNameID"_s, entry.addInfoIndicator.messageNameID);
+    put(indicator, u"messageID"_s, entry.addInfoIndicator.messageID);
+    QJsonObject object;
+    put(object, u"reference"_s, entry.reference);
+    put(object, u"amount"_s, json(entry.amount));
+    put(object, u"creditDebitIndicator"_s, entry.creditDebitIndicator);
+    if (entry.reversalIndicator)
+        object.insert(u"reversalIndicator"_s, true);
+    put(object, u"bookingDate"_s, entry.bookingDate);
+    put(object, u"valueDate"_s, entry.valueDate);
+    put(object, u"accountServiceReference"_s, entry.accountServiceReference);
+    put(object, u"addInfoIndicator"_s, indicator);
+    put(object, u"details"_s, array(entry.details, [](const Camt053EntryDetails &details) {
+            const Camt053BatchDetails &batch = details.batch;
+            QJsonObject batchObject;
+            put(batchObject, u"messageID"_s, batch.messageID);
+            put(batchObject, u"paymentID"_s, batch.paymentID);
+            put(batchObject, u"numberOfTransactions"_s, batch.numberOfTransactions);
+            put(batchObject, u"totalAmount"_s, batch.totalAmount);
+            put(batchObject, u"creditDebitIndicator"_s, batch.creditDebitIndicator);
+            QJsonObject item;
+            put(item, u"batch"_s, batchObject);
+            // Every transaction, which includes the first one (`transactionDetails`).
+            item.insert(u"transactions"_s,
+                        array(details.transactions,
+                              [](const Camt053TransactionDetails &t) { return json(t); }));
+            return item;
+        }));
+    put(object, u"addInfo"_s, entry.addInfo);
+    return object;
+}
+
+QJsonObject json(const Camt053Statement &statement)
+{
+    QJsonObject owner;
+    put(owner, u"name"_s, statement.account.owner.name);
+    put(owner, u"address"_s, json(statement.account.owner.address));
+    QJsonObject account;
+    put(account, u"id"_s, json(statement.account.id));
+    put(account, u"currency"_s, statement.account.currency);
+    put(account, u"owner"_s, owner);
+    QJsonObject object;
+    put(object, u"account"_s, account);
+    object.insert(u"balances"_s, array(statement.balances, [](const Camt053Balance &balance) {
+                      QJsonObject item;
+                      put(item, u"typeCode"_s, json(balance.typeCode));
+                      put(item, u"amount"_s, json(balance.amount));
+                      put(item, u"type"_s, balance.type);
+                      return item;
+                  }));
+    object.insert(u"entities"_s, array(statement.entities,
+                                       [](const Camt053Entity &entry) { return json(entry); }));
+    return object;
+}
+
+QString codeName(Camt053Reader::Error::Code code)
+{
+    using Code = Camt053Reader::Error::Code;
+    switch (code) {
+    case Code::unreadable:
+        return u"unreadable"_s;
+    case Code::malformedXML:
+        return u"malformedXML"_s;
+    case Code::noStatementMessage:
+        return u"noStatementMessage"_s;
+    case Code::documentTypeDeclaration:
+        return u"documentTypeDeclaration"_s;
+    case Code::limitExceeded:
+        return u"limitExceeded"_s;
+    }
+    return {};
+}
+
+} // namespace
+
+QJsonObject camt053Json(const Camt053Reader::Result &result)
+{
+    QJsonObject object;
+    object.insert(u"statements"_s,
+                  array(result.statement.statements,
+                        [](const Camt053Statement &statement) { return json(statement); }));
+    if (result.error) {
+        QJsonObject error;
+        error.insert(u"code"_s, codeName(result.error->code));
+        error.insert(u"line"_s, result.error->line);
+        error.insert(u"column"_s, result.error->column);
+        error.insert(u"message"_s, result.error->message);
+        object.insert(u"error"_s, error);
+    }
+    return object;
+}
+
+} // namespace tarnwick::test
