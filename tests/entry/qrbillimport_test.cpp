@@ -1,3 +1,5 @@
+#include "../support/testenvironment.h"
+
 #include <entry/qrbilldroptarget.h>
 #include <entry/qrbillfileimport.h>
 #include <entry/qrbillimagereader.h>
@@ -177,9 +179,11 @@ QByteArray encoded(const QImage &image, const char *format)
     return bytes;
 }
 
+// The public sample \a name; empty when the samples are not beside the source tree.
 QString sample(const QString &name)
 {
-    return qEnvironmentVariable("TARNWICK_TESTDATA_DIR") + u"/qrbill/"_s + name;
+    const QString folder = test::testDataFolder();
+    return folder.isEmpty() ? QString() : folder + u"/qrbill/"_s + name;
 }
 
 TEST(QRBillImageReader, ReadsTheBillBesideAnotherCodeKeepingUmlauts)
@@ -195,8 +199,10 @@ TEST(QRBillImageReader, ReadsTheBillBesideAnotherCodeKeepingUmlauts)
 
 TEST(QRBillImageReader, ReadsTheSampleBillsAndTheirSmallCopiesBesideALinkCode)
 {
+    if (sample(u"six_01.png"_s).isEmpty())
+        GTEST_SKIP() << "the sample files are not here (TARNWICK_TESTDATA_DIR)";
     QFile file(sample(u"six_01.png"_s));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "test data missing";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QImage six = QRBillImageReader::decodeImage(file.readAll());
     QFile payload(sample(u"six_01.payload.txt"_s));
     ASSERT_TRUE(payload.open(QIODevice::ReadOnly));
@@ -311,11 +317,11 @@ TEST(QRBillImageReader, ReadsPDFPagesInOrderUntilOneHasABill)
     EXPECT_EQ(reader.decode(pdf({u""_s, u"https://example.org"_s})),
               (QRBillImageReader::Result{std::nullopt, true}));
 
-    QFile file(sample(u"sm_full.pdf"_s));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "test data missing";
-    const QRBillImageReader::Result full = reader.decode(file.readAll());
-    ASSERT_TRUE(full.bill);
-    EXPECT_EQ(full.bill->amount, u"1337.42"_s);
+    if (QFile file(sample(u"sm_full.pdf"_s)); file.open(QIODevice::ReadOnly)) {
+        const QRBillImageReader::Result full = reader.decode(file.readAll());
+        ASSERT_TRUE(full.bill);
+        EXPECT_EQ(full.bill->amount, u"1337.42"_s);
+    }
 
     // Each page is drawn at 72 dpi and, without a bill, at 216 dpi; a page with a bill ends
     // the reading, also when a code that is no bill was found at 72 dpi.
