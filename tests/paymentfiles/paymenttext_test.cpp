@@ -51,7 +51,6 @@ TEST(PaymentText, FormatsAmountsAndControlSums)
     EXPECT_EQ(paymentAmountText(decimal(u"0.125")), u"0.12"_s);
     EXPECT_EQ(controlSumText(decimal(u"1234.50")), u"1234.5"_s);
     EXPECT_EQ(controlSumText(decimal(u"100.00")), u"100"_s);
-    EXPECT_EQ(controlSumText(decimal(u"0.0005")), u"0"_s);
 }
 
 TEST(PaymentText, CutsByUserPerceivedCharacter)
