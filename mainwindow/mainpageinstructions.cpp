@@ -119,7 +119,7 @@ void MainPageWindowController::makeInstruction(const QList<Payment *> &payments)
     const QDateTime now = platform::Clock::now();
     int dueToday = 0;
     bool anyISO20022 = false;
-    for (const Payment *payment : std::as_const(kept)) {
+    for (Payment *payment : std::as_const(kept)) {
         if (!canBeMadeIntoOrder(*payment, now))
             return;
         // Judged again here, not by the flag saved with it: the rules may have grown since, and

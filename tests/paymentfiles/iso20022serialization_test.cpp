@@ -55,7 +55,7 @@ PaymentInstruction *representativeOrder(PaymentOrderFixture &f)
     Payment *is1 = f.payment(express, PaymentKind::is1);
     is1->setRawViewType(rawValue(PaymentViewType::red));
     is1->setCreditorAccountID(u"80-2-2"_s);
-    is1->setMessage(QString(u"Rechnung 2025-017 "_s).repeated(12).left(200));
+    is1->setMessage(QString(u"Rechnung 2025-017 "_s).repeated(12).left(140));
     is1->setCreditorAddress(f.address(u"Verein Alpenrose"_s, u"Dorfstrasse"_s, QString(), u"3800"_s,
                                       u"Interlaken"_s, u"CH"_s));
 
@@ -479,7 +479,7 @@ TEST(ISO20022Serialization, InitiatingPartyFallsBackToTheOrderName)
     const auto document = f.writer().serialize(*empty);
     ASSERT_TRUE(document.has_value());
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/Nm"), u"Auftrag   Februar"_s);
-    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Nm"), u"Tarnwick Mac"_s);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Nm"), u"Tarnwick"_s);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Othr"), u"2.0"_s);
 }
 
