@@ -35,7 +35,7 @@ PaymentInstruction *representativeOrder(PaymentOrderFixture &f)
     DebitAccount *account = f.debitAccount();
     account->setFeeAccountNumber(u"CH93 0076 2011 6238 5295 7"_s);
     PaymentInstruction *order = f.order(account);
-    order->setSum(platform::Decimal::fromString(u"1234.50").value());
+    order->setSum(platform::Decimal::fromString(u"5935.00").value());
     order->setCreationDate(QDateTime(QDate(2025, 1, 31), QTime(0, 30, 5)));
 
     // Express group led by an orange slip.
