@@ -27,6 +27,7 @@
 #include <platform/store/objectcontext.h>
 #include <platform/userdefaults.h>
 #include <support/testenvironment.h>
+#include <ui/errordatepicker.h>
 #include <ui/errortextfield.h>
 
 #include <QAbstractButton>
