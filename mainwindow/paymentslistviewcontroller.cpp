@@ -319,8 +319,7 @@ void PaymentsListViewController::apply(TableLayout *layout)
         const int logical = PaymentsTableModel::column(column->id().value_or(QString()));
         if (logical < 0)
             continue;
-        header->resizeSection(logical,
-                              std::max(int(column->width()), header->sectionSizeHint(logical)));
+        header->resizeSection(logical, int(column->width()));
         header->setSectionHidden(logical, !column->isDisplayed());
         // The status column stays first.
         header->moveSection(header->visualIndex(logical), int(position) + 1);

@@ -142,12 +142,12 @@ TEST_F(DebitAccountValidatorTest, AccountAndFeeNumbersAreCheckedWithTheBank)
     }
 }
 
-TEST_F(DebitAccountValidatorTest, NewAccountStoresOnTheDesktop)
+TEST_F(DebitAccountValidatorTest, NewAccountStoresInTheDocumentsFolderEvenInAFreshHome)
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    ASSERT_TRUE(QDir().mkpath(desktop));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir(documents).removeRecursively();
     DebitAccountViewModel model(DebitAccount::create(m_document.context()), &m_document.context());
-    EXPECT_EQ(model.fileLocation(), desktop);
+    EXPECT_EQ(model.fileLocation(), documents);
     EXPECT_EQ(m_validator.validate(model, {Error::storageInvalid}), Errors{});
 }
 

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 
 using namespace Qt::StringLiterals;
 
@@ -267,9 +268,6 @@ TEST_F(DocumentWindowsTest, CloseFromTheMenuWritesWhatIsPendingFirst)
     EXPECT_EQ(reopened.fetchDebitAccounts()->size(), 2);
 }
 
-} // namespace
-} // namespace tarnwick
-
 TEST_F(DocumentWindowsTest, EditMenuSelectsAllAndUndoesListStepsByName)
 {
     DebitAccount *debit = account(u"A"_s, true);
@@ -336,3 +334,6 @@ TEST_F(DocumentWindowsTest, EditMenuSelectsAllAndUndoesListStepsByName)
     item("redo")->trigger();
     EXPECT_FALSE(selected.first()->isActive());
 }
+
+} // namespace
+} // namespace tarnwick

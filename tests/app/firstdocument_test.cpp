@@ -15,6 +15,7 @@
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
+#include <entry/paymentviewmodel.h>
 #include <entry/qrbillfileimport.h>
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
@@ -27,6 +28,7 @@
 #include <platform/store/objectcontext.h>
 #include <platform/userdefaults.h>
 #include <support/testenvironment.h>
+#include <ui/errordatepicker.h>
 #include <ui/errortextfield.h>
 
 #include <QAbstractButton>
@@ -164,7 +166,7 @@ TEST_F(FirstDocument, FromANewDocumentToAValidFileAndBack)
         shown<PaymentDetailsWindowController>(*document)->contentViewController());
     ASSERT_NE(details, nullptr);
     PaymentMetadataViewController *metadata = details->metadataViewController();
-    EXPECT_EQ(metadata->amountField()->text().remove(u'\''), u"50.00"_s);
+    EXPECT_EQ(details->paymentViewModel()->amount(), *platform::Decimal::fromString(u"50.00"_s));
     metadata->executionDatePicker()->setDate(QDate(2026, 3, 4));
     details->saveButton()->click();
     QCoreApplication::processEvents();

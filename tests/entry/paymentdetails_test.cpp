@@ -232,6 +232,7 @@ TEST_F(PaymentDetails, ANationalIBANBringsItsBankAndARefusalNamesTheEmptyBank)
     // A known one fills the empty bank, which then saves.
     type(details->metadataViewController()->creditorAccountField(),
          u"CH93 0076 2011 6238 5295 7"_s);
+    form->firstMessageField()->setFocus();
     EXPECT_EQ(form->secondAddressNameField()->text(), u"Test Bank AG"_s);
     EXPECT_EQ(form->secondAddressCityField()->text(), u"Zürich"_s);
     details->saveButton()->click();
@@ -444,7 +445,8 @@ TEST_F(PaymentDetails, TheWindowIsTitledAfterItsPaymentAndReopensWhereItWasClose
     first->showWindow();
     EXPECT_EQ(first->windowTitle(),
               LocalizedStrings::lookup(u"payment_details.title.payment.new"_s));
-    first->move(123, 145);
+    // Where the whole window fits on the (small, offscreen) screen.
+    first->move(12, 145);
     const QPoint corner = first->frameGeometry().topLeft();
     first->close();
 

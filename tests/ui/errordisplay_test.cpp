@@ -217,7 +217,9 @@ TEST(AmountField, ARefusedLetterShowsInTheHintUntilTheNextAcceptedKey)
     EXPECT_EQ(field->text(), u"12"_s);
     ASSERT_TRUE(field->hint().has_value());
     EXPECT_EQ(field->hint()->state, Hint::State::error);
-    EXPECT_TRUE(field->hint()->text.contains(u"\"c\""_s)) << field->hint()->text.toStdString();
+    // It names the character and where it was typed.
+    EXPECT_TRUE(field->hint()->text.contains(u'c') && field->hint()->text.contains(u'3'))
+        << field->hint()->text.toStdString();
 
     QTest::keyClicks(field, u"3"_s);
     EXPECT_EQ(field->text(), u"123"_s);
