@@ -92,7 +92,8 @@ QSize PaymentSnapshotView::sizeHint() const
 
 QSize PaymentSnapshotView::minimumSizeHint() const
 {
-    return sizeHint() / 4;
+    // The card shrinks with the pane rather than being cut off by it.
+    return sizeHint() / 10;
 }
 
 void PaymentSnapshotView::paintEvent(QPaintEvent *)

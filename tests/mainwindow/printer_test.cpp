@@ -168,7 +168,7 @@ TEST(PrinterOutput, PrintsWithTheTemplatesOrientationMarginsAndStyleSheet)
   </dict>
 </dict></dict></plist>)");
     write(u"list.html"_s, "unused");
-    write(u"style.css"_s, ".hidden { display: none; }");
+    write(u"style.css"_s, ".title { text-transform: uppercase; }");
 
     Printer printer;
     Printer::Places places;
@@ -183,11 +183,11 @@ TEST(PrinterOutput, PrintsWithTheTemplatesOrientationMarginsAndStyleSheet)
             templateCopy = file;
             return platform::Expected<QString, mintrel::TemplateError>(
                 u"<link rel=\"stylesheet\" href=\"style.css\">"
-                u"<p>Zahlungsliste</p><p class=\"hidden\">Versteckt</p>"_s);
+                u"<p class=\"title\">Zahlungsliste</p>"_s);
         });
     ASSERT_TRUE(printed);
     ASSERT_EQ(documents.size(), 1);
-    EXPECT_EQ(test::pdfText(documents.constFirst()).simplified(), u"Zahlungsliste"_s)
+    EXPECT_EQ(test::pdfText(documents.constFirst()).simplified(), u"ZAHLUNGSLISTE"_s)
         << "the style sheet beside the template applies";
 
     // A4 across, the first word 4 cm from the left edge and 3 cm below the top.
