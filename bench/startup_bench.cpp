@@ -42,10 +42,10 @@ std::unique_ptr<QTemporaryDir> emptyHome()
 double peakResidentMB(qint64 processId)
 {
     QFile status(u"/proc/%1/status"_s.arg(processId));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A file of /proc has no size: it is read whole, not up to its end.
+    if (!status.open(QIODevice::ReadOnly))
         return 0;
-    while (!status.atEnd()) {
-        const QByteArray line = status.readLine();
+    for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
     }
@@ -56,6 +56,8 @@ double peakResidentMB(qint64 processId)
 /// the start marks by writing the version it has seen; negative when it did not get there.
 double startUntilFirstWindow(const QTemporaryDir &home, double &peakMB)
 {
+    // The start writes the version it has seen once its first window is up.
+    platform::UserDefaults(defaultsFile(home)).remove(u"version_info.last_version"_s);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"HOME"_s, home.path());
     environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
