@@ -8,6 +8,7 @@
 #include <platform/store/predicate.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
@@ -76,7 +77,19 @@ private:
     QTimer m_timer;
 };
 
-const QDateTime shippedDay(QDate(2025, 12, 1), QTime(0, 0));
+/// The day the shipped list gives \a kind's file.
+QDateTime shippedDay(ExternalData kind)
+{
+    QFile list(u":/CachedExternalData/files.json"_s);
+    EXPECT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString day = QJsonDocument::fromJson(list.readAll())
+                            .object()
+                            .value(listKey(kind))
+                            .toObject()
+                            .value(u"lastUpdate"_s)
+                            .toString();
+    return QDate::fromString(day, Qt::ISODate).startOfDay();
+}
 
 class FirstFill : public ::testing::Test {
 protected:
@@ -108,6 +121,11 @@ protected:
             if (!helper->entity(kind).lastUpdateServerDate())
                 return false;
         return true;
+    }
+    void setShippedServerDates()
+    {
+        for (const ExternalData kind : allExternalData)
+            helper->entity(kind).setLastUpdateServerDate(shippedDay(kind));
     }
     void setServerDates(const std::optional<QDateTime> &date)
     {
@@ -147,7 +165,7 @@ TEST_F(FirstFill, AFreshStoreIsFilledWithEveryShippedSet)
     for (const auto &[title, details] : closer.shown)
         ADD_FAILURE() << title.toStdString() << " " << details.toStdString();
     for (const ExternalData kind : allExternalData) {
-        EXPECT_EQ(helper->entity(kind).lastUpdateServerDate(), shippedDay)
+        EXPECT_EQ(helper->entity(kind).lastUpdateServerDate(), shippedDay(kind))
             << entityName(kind).toStdString();
         EXPECT_EQ(helper->entity(kind).lastUpdate(), std::nullopt);
         EXPECT_GT(rowCount(store(), entityName(kind)), 0) << entityName(kind).toStdString();
@@ -158,7 +176,7 @@ TEST_F(FirstFill, AFreshStoreIsFilledWithEveryShippedSet)
     const auto found = store().viewContext().fetch(bank);
     ASSERT_TRUE(found && found->size() == 1);
     EXPECT_EQ(found->first()->value(u"countryCode"_s).toString(), u"LI"_s);
-    EXPECT_EQ(rowCount(store(), u"SEPACountry"_s), 36);
+    EXPECT_EQ(rowCount(store(), u"SEPACountry"_s), 53);
     EXPECT_EQ(rowCount(store(), u"ConfigurationEntity"_s), 3);
 
     // Every shipped holiday has its name in both strings tables.
@@ -173,7 +191,7 @@ TEST_F(FirstFill, AFreshStoreIsFilledWithEveryShippedSet)
 
 TEST_F(FirstFill, GoesOnAtOnceWhenEverySetWasLoaded)
 {
-    setServerDates(shippedDay);
+    setShippedServerDates();
     Screen screen(seen);
     screen.setHelper(helper.get());
     // Reading any copy from here would fail and end the program.
@@ -203,8 +221,9 @@ TEST_F(FirstFill, FillsOnlyTheSetThatWasNeverLoaded)
     ASSERT_TRUE(fill(screen, 2));
     for (const auto &[kind, count] : counts)
         EXPECT_EQ(rowCount(store(), entityName(kind)), count) << entityName(kind).toStdString();
-    EXPECT_EQ(rowCount(store(), u"Holiday"_s), 20);
-    EXPECT_EQ(helper->entity(ExternalData::holidays).lastUpdateServerDate(), shippedDay);
+    EXPECT_EQ(rowCount(store(), u"Holiday"_s), 150);
+    EXPECT_EQ(helper->entity(ExternalData::holidays).lastUpdateServerDate(),
+              shippedDay(ExternalData::holidays));
     EXPECT_TRUE(terminations.empty());
 }
 
@@ -220,7 +239,7 @@ TEST_F(FirstFill, ASubclassMayFillInItsOwnWay)
 TEST_F(FirstFill, AScreenThatWentAwayIsNeitherCalledNorAlerted)
 {
     // The SEPA banks' copy is broken, the SEPA countries' reads well.
-    setServerDates(shippedDay);
+    setShippedServerDates();
     helper->entity(ExternalData::sepaBanks).setLastUpdateServerDate(std::nullopt);
     helper->entity(ExternalData::sepaCountries).setLastUpdateServerDate(std::nullopt);
     auto screen = std::make_unique<Screen>(seen);
@@ -244,7 +263,7 @@ TEST_F(FirstFill, ABrokenCopyIsShownAndEndsTheProgramWithAFailure)
 {
     // Only the SEPA banks are still to be loaded, and their copy has a line of five fields. The
     // holidays, empty, are loaded too: their copy reads well.
-    setServerDates(shippedDay);
+    setShippedServerDates();
     helper->entity(ExternalData::sepaBanks).setLastUpdateServerDate(std::nullopt);
     Screen screen(seen);
     screen.setHelper(helper.get());

@@ -1,0 +1,144 @@
+// The program started as a user starts it, offscreen, until its first window is up: once with an
+// empty home, which fills every master-data set from the copies that come with the program, and
+// once more with the home the first start left behind.
+#include <platform/userdefaults.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using namespace tarnwick;
+
+QString defaultsFile(const QTemporaryDir &home)
+{
+    return home.filePath(u"config/Brevandor/Tarnwick/userdefaults"_s);
+}
+
+/// A home in which no server can be reached and the phone link stays off.
+std::unique_ptr<QTemporaryDir> emptyHome()
+{
+    auto home = std::make_unique<QTemporaryDir>();
+    platform::UserDefaults defaults(defaultsFile(*home));
+    defaults.setValue(u"phonlinkEnabled"_s, false);
+    defaults.setValue(u"masterdata.server_url"_s, u"http://127.0.0.1:9/qz2/master/"_s);
+    defaults.setValue(u"appcast.url"_s, u"http://127.0.0.1:9/appcast.xml"_s);
+    return home;
+}
+
+/// The peak resident memory of a running process, in MB; 0 when unknown.
+double peakResidentMB(qint64 processId)
+{
+    QFile status(u"/proc/%1/status"_s.arg(processId));
+    // A file of /proc has no size: it is read whole, not up to its end.
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    }
+    return 0;
+}
+
+/// Starts the program in \a home and returns the seconds until its first window is shown, which
+/// the start marks by writing the version it has seen; negative when it did not get there.
+double startUntilFirstWindow(const QTemporaryDir &home, double &peakMB)
+{
+    // The start writes the version it has seen once its first window is up.
+    platform::UserDefaults(defaultsFile(home)).remove(u"version_info.last_version"_s);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, home.path());
+    environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+    environment.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+
+    QElapsedTimer clock;
+    clock.start();
+    program.start(QStringLiteral(TARNWICK_EXECUTABLE), {});
+    if (!program.waitForStarted())
+        return -1;
+    double seconds = -1;
+    while (clock.elapsed() < 60000 && program.state() == QProcess::Running) {
+        const platform::UserDefaults defaults(defaultsFile(home));
+        if (defaults.value<QString>(u"version_info.last_version"_s)) {
+            seconds = double(clock.nsecsElapsed()) / 1e9;
+            break;
+        }
+        QThread::usleep(500);
+    }
+    peakMB = peakResidentMB(program.processId());
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    if (!program.waitForFinished(30000))
+        program.kill();
+    program.waitForFinished();
+    return seconds;
+}
+
+void BM_FirstStartFillsTheMasterData(benchmark::State &state)
+{
+    double peakMB = 0;
+    for (auto _ : state) {
+        const auto home = emptyHome();
+        const double seconds = startUntilFirstWindow(*home, peakMB);
+        if (seconds < 0) {
+            state.SkipWithError("the program showed no window");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["peak_MB"] = peakMB;
+}
+BENCHMARK(BM_FirstStartFillsTheMasterData)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void BM_LaterStart(benchmark::State &state)
+{
+    const auto home = emptyHome();
+    double peakMB = 0;
+    if (startUntilFirstWindow(*home, peakMB) < 0) {
+        state.SkipWithError("the first start showed no window");
+        return;
+    }
+    for (auto _ : state) {
+        const double seconds = startUntilFirstWindow(*home, peakMB);
+        if (seconds < 0) {
+            state.SkipWithError("the program showed no window");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["peak_MB"] = peakMB;
+}
+BENCHMARK(BM_LaterStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
