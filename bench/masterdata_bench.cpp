@@ -41,7 +41,7 @@ void BM_BankMasterReadAndStore(benchmark::State &state)
     }
     const ExternalDataSerialization<BankMasterDataSerializer, BankMasterDataFileSerializer> set;
     for (auto _ : state) {
-        auto rows = set.read(path);
+        auto rows = set.read(path, ExternalDataSetSerialization::EmptyFile::refused);
         if (!rows) {
             state.SkipWithError("the file does not read");
             return;
