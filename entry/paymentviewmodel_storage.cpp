@@ -12,7 +12,6 @@
 #include <platform/userdefaults.h>
 #include <preferences/defaultexecutiondate.h>
 #include <preferences/newpaymentdefaults.h>
-#include <rules/bankpaymentrules.h>
 #include <rules/paymentvalidator.h>
 #include <rules/sepaviewmodelchecker.h>
 
@@ -51,17 +50,6 @@ std::optional<QString> stored(const QString &text)
 std::optional<QString> countryOf(const Address *address)
 {
     return address ? nonEmpty(address->countryCode()) : std::nullopt;
-}
-
-/// The bank named by a Swiss or Liechtenstein IBAN; none for any other account, whose
-/// characters at those places say nothing about a bank ("16-123456-7").
-std::optional<QString> bankOfSwissIBAN(const QString &number)
-{
-    const QString text = withoutBlanks(number).toUpper();
-    if (!BankPaymentRules::looksLikeIBAN(text) ||
-        !(text.startsWith(u"CH"_s) || text.startsWith(u"LI"_s)))
-        return std::nullopt;
-    return iid(text);
 }
 
 PaymentViewType viewType(qint32 raw)
@@ -169,20 +157,12 @@ void PaymentViewModel::fillAddresses(const BasePayment &entity, TemplateFillingT
         } else {
             if (fillingType.testFlag(TemplateFilling::creditorAddress))
                 load(firstAddress(), creditor);
-            // Without a bank the final beneficiary's IBAN is kept where the slip's own
-            // account goes otherwise (see writeFields).
-            if (type() == PaymentViewType::red) {
-                if (const auto text = nonEmpty(entity.creditorAgentAccountID()))
-                    setSecondNumber(*text);
-            }
             setCountryCode(countryOf(creditor).value_or(QString()));
         }
         return;
     case PaymentViewType::national:
         load(firstAddress(), creditor);
         load(secondAddress(), bank);
-        if (const auto text = nonEmpty(entity.creditorAgentAccountID()))
-            setSecondNumber(*text);
         setCountryCode(countryOf(creditor).value_or(countryOf(bank).value_or(QString())));
         return;
     case PaymentViewType::international:
@@ -337,7 +317,7 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
     case PaymentViewType::red:
         if (withBank) {
             entity.setCreditorAgentAddress(write(firstAddress(), entity.creditorAgentAddress()));
-            entity.setCreditorAgentID(bankOfSwissIBAN(secondNumber()));
+            entity.setCreditorAgentID(iid(secondNumber()));
             entity.setCreditorAddress(write(secondAddress(), entity.creditorAddress()));
             entity.setCreditorAgentAccountID(withoutBlanks(firstNumber()));
             entity.setCreditorAccountID(withoutBlanks(secondNumber()));
@@ -350,9 +330,7 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
     case PaymentViewType::national:
         entity.setCreditorAddress(write(firstAddress(), entity.creditorAddress()));
         entity.setCreditorAgentAddress(write(secondAddress(), entity.creditorAgentAddress()));
-        // A Swiss IBAN names its bank; for any other account the bank typed stays.
-        if (const auto bank = bankOfSwissIBAN(firstNumber()))
-            entity.setCreditorAgentID(bank);
+        entity.setCreditorAgentID(iid(firstNumber()));
         entity.setIsSalaryPayment(isSalary());
         return;
     case PaymentViewType::international:
@@ -370,8 +348,7 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
         return;
     case PaymentViewType::qr:
         entity.setCreditorAddress(write(firstAddress(), entity.creditorAddress()));
-        if (const auto bank = bankOfSwissIBAN(firstNumber()))
-            entity.setCreditorAgentID(bank);
+        entity.setCreditorAgentID(iid(firstNumber()));
         entity.setUltimateDebtorAddress(write(secondAddress(), entity.ultimateDebtorAddress()));
         entity.setUltimateCreditorAddress(
             write(thirdHiddenAddress(), entity.ultimateCreditorAddress()));

@@ -66,12 +66,9 @@ platform::Expected<QString, Error> BaseDTASerializer::segment01(int amountWidth,
         return platform::Unexpected(Error::executionDateIncorrect);
     segment += valueDate == DTAValueDate::written ? dtaDateText(*executionDate) : u"      "_s;
 
-    // The banks read the code in capitals, as the standard writes it.
-    const QString currency = payment().currency().value_or(QString()).toUpper();
+    const QString currency = payment().currency().value_or(QString());
     if (!isThreeLetterCurrency(currency))
         return platform::Unexpected(Error::incorrectCurrency);
-    if (amount.size() > amountWidth)
-        return platform::Unexpected(Error::amountTooWide);
     segment += currency + fittedText(amount, amountWidth) + fittedText(QString(), 26 - amountWidth);
     return segment;
 }

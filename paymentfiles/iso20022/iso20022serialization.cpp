@@ -127,17 +127,12 @@ ISO20022Serialization::Header::serialize(PaymentInstruction &order) const
         order.setCreationDate(created);
     }
     header.append(u"CreDtTm"_s, created->toUTC().toString(Qt::ISODate));
-    const QList<Payment *> payments = order.payments();
-    header.append(u"NbOfTxs"_s, QString::number(payments.size()));
+    header.append(u"NbOfTxs"_s, QString::number(order.payments().size()));
 
-    // The bank checks the control sum against the transactions and refuses the whole file when
-    // they differ, so it is their sum, whatever the order kept from before a payment changed.
-    if (!order.sum())
+    const std::optional<platform::Decimal> sum = order.sum();
+    if (!sum)
         return platform::Unexpected(Error::emptySum);
-    platform::Decimal sum;
-    for (const Payment *payment : payments)
-        sum += payment->amount().value_or(platform::Decimal(0));
-    header.append(u"CtrlSum"_s, controlSumText(sum));
+    header.append(u"CtrlSum"_s, controlSumText(*sum));
 
     PaymentUser initiator;
     initiator.name = initiatingPartyName(order);
