@@ -87,11 +87,28 @@ QStringList folderEntries(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
-class MigrationManagerTest : public ::testing::Test {
+/// The converting processes of the kill test start with the program's own environment.
+class MigrationKillTest : public ::testing::Test {
 protected:
     QString path(const QString &name = u"Konto.sqlite"_s) const { return m_folder.filePath(name); }
 
     QTemporaryDir m_folder;
+};
+
+/// The backups live in the user's data folder, which the cases of this program share when CTest
+/// runs them side by side, and a conversion clears the backups it finds half made: each case
+/// gets a folder of its own.
+class MigrationManagerTest : public MigrationKillTest {
+protected:
+    void SetUp() override
+    {
+        m_previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", m_previousDataHome); }
+
+    QTemporaryDir m_dataHome;
+    QByteArray m_previousDataHome;
 };
 
 } // namespace
@@ -362,7 +379,7 @@ TEST(MigrationInterruption, ConvertsUntilKilled)
     std::printf("events=%d\n", events);
 }
 
-TEST_F(MigrationManagerTest, KilledAtAnyPointLeavesTheOldOrTheNewVersion)
+TEST_F(MigrationKillTest, KilledAtAnyPointLeavesTheOldOrTheNewVersion)
 {
     const auto run = [&](int killAt) {
         QProcess child;

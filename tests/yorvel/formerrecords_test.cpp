@@ -194,7 +194,7 @@ TEST_F(FormerRecords, DecodingMendsWhatTheFormerEditionStoredLoosely)
     EXPECT_EQ(payment<Payment>(3)->beneficiaryAccountId()->string(), u"12-3456-7"_s);
     const auto ezag28 = payment<EZAG28Payment>(4);
     EXPECT_EQ(ezag28->currency(), u"CHF "_s);
-    EXPECT_EQ(ezag28->accountingCreditId(), std::nullopt);
+    EXPECT_EQ(ezag28->accountingCreditId(), u""_s);
     EXPECT_EQ(ezag28->accountingTextTemplate(), u"Miete"_s);
     EXPECT_FALSE(ezag28->checkSum1());
     EXPECT_EQ(payment<DTA826Payment>(10)->checkSum1(), u"  "_s);
