@@ -62,7 +62,7 @@ public:
         u"http://www.six-interbank-clearing.com/de/pain.001.001.03.ch.02.xsd";
     static constexpr QStringView schemaFileName = u"pain.001.001.03.ch.02.xsd";
     /// The software that made the file, as the initiating party's contact details name it.
-    static constexpr QStringView softwareName = u"Tarnwick Mac";
+    static constexpr QStringView softwareName = u"Tarnwick";
 
     explicit ISO20022Serialization(Environment environment);
 

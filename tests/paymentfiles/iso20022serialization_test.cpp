@@ -476,7 +476,7 @@ TEST(ISO20022Serialization, InitiatingPartyFallsBackToTheOrderName)
     const auto document = f.writer().serialize(*empty);
     ASSERT_TRUE(document.has_value());
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/Nm"), u"Auftrag   Februar"_s);
-    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Nm"), u"Tarnwick Mac"_s);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Nm"), u"Tarnwick"_s);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Othr"), u"2.0"_s);
 }
 
