@@ -128,6 +128,8 @@ void MainPageWindowController::createPanes()
     m_listSplit->addWidget(m_detailsController);
     m_listSplit->setStretchFactor(0, 3);
     m_listSplit->setStretchFactor(1, 1);
+    // The list's own size hint would leave the details pane a sliver until the user drags it.
+    m_listSplit->setSizes({600, 300});
     m_groupsSplit = new QSplitter(Qt::Horizontal);
     m_groupsSplit->addWidget(m_groupsController);
     m_groupsSplit->addWidget(m_listSplit);
