@@ -3,10 +3,14 @@
 #include <platform/store/objectcontext.h>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
+
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace tarnwick::platform;
@@ -141,6 +145,27 @@ void storeEvaluateInMemory(benchmark::State &state)
 }
 BENCHMARK(storeEvaluateInMemory)->Unit(benchmark::kMillisecond);
 
+/// The first evaluation over freshly fetched objects, whose addresses are not loaded yet.
+void storeEvaluateInMemoryCold(benchmark::State &state)
+{
+    auto store = *PersistentStore::open(documentPath(), benchModel());
+    const Predicate predicate = bigRequest().predicate;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto context = *ObjectContext::create(store);
+        const auto all = *context->fetch({u"Payment"_s, {}, {}, 0, true});
+        state.ResumeTiming();
+        int matches = 0;
+        for (const ManagedObject *payment : all)
+            matches += predicate.evaluate(payment) ? 1 : 0;
+        benchmark::DoNotOptimize(matches);
+        state.PauseTiming();
+        context.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(storeEvaluateInMemoryCold)->Unit(benchmark::kMillisecond);
+
 void storeSaveThousandChanged(benchmark::State &state)
 {
     QTemporaryDir folder;
@@ -201,6 +226,200 @@ void storeLookupLimitOne(benchmark::State &state)
     }
 }
 BENCHMARK(storeLookupLimitOne)->Unit(benchmark::kMicrosecond);
+
+// The peers: the same work through SQLite's C API, rows read into plain values.
+
+struct RawPayment {
+    qint64 key = 0;
+    std::string title;
+    std::string amount;
+    qint64 executionDate = 0;
+    bool isActive = false;
+    bool inArchive = false;
+    qint64 bcNo = 0;
+    qint64 branchID = 0;
+    qint64 creditorAddress = 0;
+    qint64 paymentGroup = 0;
+};
+
+std::string text(sqlite3_stmt *statement, int column)
+{
+    const auto *bytes = sqlite3_column_text(statement, column);
+    return bytes ? std::string(reinterpret_cast<const char *>(bytes),
+                               std::size_t(sqlite3_column_bytes(statement, column)))
+                 : std::string();
+}
+
+RawPayment rawPayment(sqlite3_stmt *statement)
+{
+    RawPayment payment;
+    payment.key = sqlite3_column_int64(statement, 0);
+    payment.title = text(statement, 1);
+    payment.amount = text(statement, 2);
+    payment.executionDate = sqlite3_column_int64(statement, 3);
+    payment.isActive = sqlite3_column_int(statement, 4) != 0;
+    payment.inArchive = sqlite3_column_int(statement, 5) != 0;
+    payment.bcNo = sqlite3_column_int64(statement, 6);
+    payment.branchID = sqlite3_column_int64(statement, 7);
+    payment.creditorAddress = sqlite3_column_int64(statement, 8);
+    payment.paymentGroup = sqlite3_column_int64(statement, 9);
+    return payment;
+}
+
+constexpr const char *rawColumns = "p.Z_PK, p.title, p.amount, p.executionDate, p.isActive, "
+                                   "p.inArchive, p.bcNo, p.branchID, p.creditorAddress, "
+                                   "p.paymentGroup";
+
+/// The compound fetch in plain SQL; LIKE stands in for the case- and accent-blind search.
+const std::string rawFetchSql =
+    std::string("SELECT ") + rawColumns +
+    " FROM Payment p LEFT JOIN Address a ON a.Z_PK = p.creditorAddress WHERE p.isActive = 1 AND "
+    "NOT (p.paymentGroup IS NOT NULL OR p.inArchive = 1) AND CAST(p.amount AS REAL) > 10 AND "
+    "a.name LIKE '%e%' ORDER BY p.executionDate DESC, CAST(p.amount AS REAL), p.title";
+
+std::vector<RawPayment> rawRun(sqlite3_stmt *statement)
+{
+    std::vector<RawPayment> payments;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        payments.push_back(rawPayment(statement));
+    sqlite3_reset(statement);
+    return payments;
+}
+
+void rawOpenAndFetch(benchmark::State &state)
+{
+    const QByteArray path = documentPath().toUtf8();
+    for (auto _ : state) {
+        sqlite3 *database = nullptr;
+        sqlite3_open_v2(path.constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(database, rawFetchSql.c_str(), -1, &statement, nullptr);
+        auto payments = rawRun(statement);
+        benchmark::DoNotOptimize(payments);
+        sqlite3_finalize(statement);
+        sqlite3_close(database);
+    }
+}
+BENCHMARK(rawOpenAndFetch)->Unit(benchmark::kMillisecond);
+
+void rawFetchAgain(benchmark::State &state)
+{
+    sqlite3 *database = nullptr;
+    sqlite3_open_v2(documentPath().toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(database, rawFetchSql.c_str(), -1, &statement, nullptr);
+    (void)rawRun(statement);
+    for (auto _ : state) {
+        auto payments = rawRun(statement);
+        benchmark::DoNotOptimize(payments);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+}
+BENCHMARK(rawFetchAgain)->Unit(benchmark::kMillisecond);
+
+void rawInsertTwentyThousand(benchmark::State &state)
+{
+    const auto run = [](sqlite3_stmt *statement) {
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"New.sqlite"_s);
+        // The schema as the store makes it.
+        (void)PersistentStore::open(path, benchModel());
+        state.ResumeTiming();
+        sqlite3 *database = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(database, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr,
+                     nullptr, nullptr);
+        sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt *tag = nullptr;
+        sqlite3_prepare_v2(database, "INSERT INTO Tag (Z_PK, Z_ENT, stringValue) VALUES (?, 3, ?)",
+                           -1, &tag, nullptr);
+        for (int i = 0; i < 20; ++i) {
+            const std::string value = "tag " + std::to_string(i);
+            sqlite3_bind_int64(tag, 1, i + 1);
+            sqlite3_bind_text(tag, 2, value.c_str(), -1, SQLITE_TRANSIENT);
+            run(tag);
+        }
+        sqlite3_stmt *group = nullptr;
+        sqlite3_prepare_v2(database, "INSERT INTO \"Group\" (Z_PK, Z_ENT) VALUES (?, 4)", -1,
+                           &group, nullptr);
+        for (int i = 0; i < 100; ++i) {
+            sqlite3_bind_int64(group, 1, i + 1);
+            run(group);
+        }
+        sqlite3_stmt *address = nullptr;
+        sqlite3_prepare_v2(database, "INSERT INTO Address (Z_PK, Z_ENT, name) VALUES (?, 2, ?)", -1,
+                           &address, nullptr);
+        sqlite3_stmt *payment = nullptr;
+        sqlite3_prepare_v2(database,
+                           "INSERT INTO Payment (Z_PK, Z_ENT, title, amount, executionDate, "
+                           "isActive, inArchive, bcNo, branchID, creditorAddress, paymentGroup, "
+                           "Z_ORD_paymentGroup) VALUES (?, 1, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)",
+                           -1, &payment, nullptr);
+        sqlite3_stmt *join = nullptr;
+        sqlite3_prepare_v2(database,
+                           "INSERT INTO Z_Payment_tags (Z_SRC, Z_DST, Z_POS) VALUES (?, ?, 0)", -1,
+                           &join, nullptr);
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC);
+        for (int i = 0; i < paymentCount; ++i) {
+            const std::string name =
+                (names.at(i % names.size()) + QString::number(i)).toStdString();
+            sqlite3_bind_int64(address, 1, i + 1);
+            sqlite3_bind_text(address, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+            run(address);
+            const std::string title = "Payment " + std::to_string(i % 997);
+            const std::string amount = Decimal::fromParts(i % 50000, -2).toString().toStdString();
+            sqlite3_bind_int64(payment, 1, i + 1);
+            sqlite3_bind_text(payment, 2, title.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(payment, 3, amount.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(payment, 4, start.addSecs(3600 * (i % 500)).toMSecsSinceEpoch());
+            sqlite3_bind_int(payment, 5, i % 10 != 0);
+            sqlite3_bind_int(payment, 6, i % 7 == 0);
+            sqlite3_bind_int64(payment, 7, i);
+            sqlite3_bind_int64(payment, 8, i + 1);
+            if (i % 3 == 0) {
+                sqlite3_bind_int64(payment, 9, i % 100 + 1);
+                sqlite3_bind_int64(payment, 10, i / 300);
+            }
+            run(payment);
+            sqlite3_clear_bindings(payment);
+            sqlite3_bind_int64(join, 1, i + 1);
+            sqlite3_bind_int64(join, 2, i % 20 + 1);
+            run(join);
+        }
+        sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+        for (sqlite3_stmt *statement : {tag, group, address, payment, join})
+            sqlite3_finalize(statement);
+        sqlite3_close(database);
+    }
+}
+BENCHMARK(rawInsertTwentyThousand)->Unit(benchmark::kMillisecond);
+
+void rawLookupLimitOne(benchmark::State &state)
+{
+    sqlite3 *database = nullptr;
+    sqlite3_open_v2(documentPath().toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(
+        database,
+        (std::string("SELECT ") + rawColumns +
+         " FROM Payment p WHERE p.Z_ENT = 1 AND p.bcNo = ? AND p.branchID = 0 LIMIT 1")
+            .c_str(),
+        -1, &statement, nullptr);
+    for (auto _ : state) {
+        sqlite3_bind_int64(statement, 1, 4711);
+        auto payments = rawRun(statement);
+        benchmark::DoNotOptimize(payments);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+}
+BENCHMARK(rawLookupLimitOne)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

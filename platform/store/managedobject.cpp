@@ -253,6 +253,9 @@ void ManagedObject::ensureLoaded(const PropertyDescription &property) const
         return;
     slot.loaded = true;
     if (property.isToOne()) {
+        if (m_fetchBatch && slot.key != 0 &&
+            !m_context->registered(*property.destination, slot.key))
+            m_context->prefetchToOne(*this, property);
         ManagedObject *target = m_context->resolve(*property.destination, slot.key);
         slot.target = target && !target->m_deleted ? target : nullptr;
     } else {

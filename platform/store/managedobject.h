@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
 #include <vector>
 
 namespace tarnwick::platform {
@@ -114,6 +115,10 @@ private:
     bool m_deleted = false;
     mutable std::vector<Slot> m_slots;
     QSet<int> m_dirty;
+    /// The objects one fetch read with this one, this one at `m_batchIndex`: the first to-one
+    /// fault of one of them loads the targets of its neighbours too, in one query.
+    std::shared_ptr<const std::vector<ManagedObject *>> m_fetchBatch;
+    std::size_t m_batchIndex = 0;
 };
 
 } // namespace tarnwick::platform

@@ -126,6 +126,7 @@ Q_SIGNALS:
 private:
     friend class ManagedObject;
     friend class FetchedResultsController;
+    friend class RowReplacement;
     struct TableLayout {
         QString table;
         /// "t.Z_PK, t.Z_ENT, t.<column>…"
@@ -140,6 +141,8 @@ private:
     ManagedObject *registered(const EntityDescription &entity, qint64 primaryKey) const;
     ManagedObject *adopt(std::unique_ptr<ManagedObject> object);
     ManagedObject *resolve(const EntityDescription &destination, qint64 primaryKey);
+    /// Loads the targets of `property` for the objects fetched with `object`, from it on.
+    void prefetchToOne(const ManagedObject &object, const PropertyDescription &property);
     QList<ManagedObject *> loadToMany(const ManagedObject &owner,
                                       const PropertyDescription &property);
     void willChange(ManagedObject &object, const PropertyDescription &property);
@@ -154,6 +157,9 @@ private:
                       const QVariant &value);
     void setDeletedByUndo(ManagedObject &object, bool deleted);
     void mergeSavedChanges(const SavedChanges &changes);
+    /// Tells everyone what a save wrote: this context's listeners and the store's other contexts,
+    /// and this context itself when the rows were written past its objects.
+    void announceSaved(const SavedChanges &changes, bool pastObjects);
     void nullifyReferencesTo(ManagedObject &object);
     StoreError wrongThread() const;
     const TableLayout &tableLayout(const EntityDescription &entity);

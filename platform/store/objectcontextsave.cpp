@@ -5,6 +5,9 @@
 
 #include <QThread>
 
+#include <optional>
+#include <unordered_map>
+
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -75,6 +78,14 @@ Expected<void, StoreError> ObjectContext::save()
     m_updated.clear();
     m_deleted.clear();
 
+    announceSaved(changes, false);
+    return {};
+}
+
+void ObjectContext::announceSaved(const SavedChanges &changes, bool pastObjects)
+{
+    if (pastObjects && !changes.deleted.isEmpty())
+        mergeSavedChanges({{}, {}, changes.deleted});
     Q_EMIT didSave(changes);
     m_store->forEachOtherContext(this, [&changes](ObjectContext *other) {
         if (other->thread() == QThread::currentThread()) {
@@ -85,7 +96,6 @@ Expected<void, StoreError> ObjectContext::save()
                 Qt::QueuedConnection);
         }
     });
-    return {};
 }
 
 Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject *> &inserted,
@@ -155,18 +165,20 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         }
     }
 
-    // The statements of an entity are made once per save.
+    // The statements of an entity are made once per save and kept apart from the connection's
+    // cache, and each row's values are bound straight from its object.
     struct EntitySql {
         QList<const PropertyDescription *> columns;
-        QString insert;
-        QString update;
+        std::unique_ptr<sqlite::Statement> insert;
+        std::unique_ptr<sqlite::Statement> update;
+        bool prepared = false;
     };
-    QHash<const EntityDescription *, EntitySql> statements;
-    const auto sqlFor = [&statements](const EntityDescription *entity) -> const EntitySql & {
-        auto found = statements.find(entity);
-        if (found != statements.end())
-            return *found;
-        EntitySql sql;
+    std::unordered_map<const EntityDescription *, EntitySql> statements;
+    const auto sqlFor = [&statements, &connection](const EntityDescription *entity) -> EntitySql & {
+        EntitySql &sql = statements[entity];
+        if (sql.prepared)
+            return sql;
+        sql.prepared = true;
         QStringList names = {u"Z_PK"_s, u"Z_ENT"_s};
         QStringList marks = {u"?"_s, u"?"_s};
         QStringList assignments;
@@ -179,51 +191,80 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
             assignments.append(names.last() + u" = ?"_s);
         }
         const QString table = sqlite::quoted(entity->tableName());
-        sql.insert = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, names.join(u", "_s),
-                                                              marks.join(u", "_s));
+        sql.insert = connection.prepareOwned(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+            table, names.join(u", "_s), marks.join(u", "_s)));
         if (!assignments.isEmpty())
-            sql.update = u"UPDATE %1 SET %2 WHERE Z_PK = ?"_s.arg(table, assignments.join(u", "_s));
-        return *statements.insert(entity, sql);
+            sql.update = connection.prepareOwned(
+                u"UPDATE %1 SET %2 WHERE Z_PK = ?"_s.arg(table, assignments.join(u", "_s)));
+        return sql;
     };
-    const auto appendColumns = [](ManagedObject *object, const EntitySql &sql,
-                                  QVariantList &values) {
+    const auto bindColumns = [](sqlite::Statement &statement, ManagedObject *object,
+                                const EntitySql &sql, int first) {
+        int index = first;
         for (const PropertyDescription *property : sql.columns) {
             if (property->isAttribute()) {
-                const QVariant &value = object->m_slots[std::size_t(property->index)].value;
-                if (property->type == AttributeType::Variant && value.isValid())
-                    values.append(storevalue::encodeVariant(value));
-                else if (property->type == AttributeType::Boolean && value.isValid())
-                    values.append(QVariant(qint64(value.toBool() ? 1 : 0)));
-                else
-                    values.append(value);
+                statement.bindValue(index++, object->m_slots[std::size_t(property->index)].value,
+                                    property->type);
+            } else if (const qint64 key = referenceKey(*object, *property)) {
+                statement.bindInt(index++, key);
             } else {
-                const qint64 key = referenceKey(*object, *property);
-                values.append(key ? QVariant(key) : QVariant());
+                statement.bindNull(index++);
             }
         }
+        return index;
+    };
+    const auto step = [](sqlite::Statement &statement) {
+        const int code = statement.step();
+        statement.reset();
+        if (code == SQLITE_DONE)
+            return SQLITE_OK;
+        return code == SQLITE_ROW ? SQLITE_ERROR : code;
     };
 
     for (ManagedObject *object : inserted) {
-        const EntitySql &sql = sqlFor(object->m_entity);
-        QVariantList values = {QVariant(object->m_primaryKey),
-                               QVariant(qint64(object->m_entity->entityId()))};
-        appendColumns(object, sql, values);
-        if (int code = run(sql.insert, values); code != SQLITE_OK)
+        EntitySql &sql = sqlFor(object->m_entity);
+        if (!sql.insert)
+            return failed(connection.lastCode() ? connection.lastCode() : SQLITE_ERROR);
+        sql.insert->bindInt(1, object->m_primaryKey);
+        sql.insert->bindInt(2, object->m_entity->entityId());
+        bindColumns(*sql.insert, object, sql, 3);
+        if (int code = step(*sql.insert); code != SQLITE_OK)
             return failed(code);
     }
     for (ManagedObject *object : updated) {
-        const EntitySql &sql = sqlFor(object->m_entity);
-        if (sql.update.isEmpty())
-            continue;
-        QVariantList values;
-        appendColumns(object, sql, values);
-        values.append(object->m_primaryKey);
-        if (int code = run(sql.update, values); code != SQLITE_OK)
+        EntitySql &sql = sqlFor(object->m_entity);
+        if (!sql.update) {
+            if (sql.columns.isEmpty())
+                continue;
+            return failed(connection.lastCode() ? connection.lastCode() : SQLITE_ERROR);
+        }
+        const int last = bindColumns(*sql.update, object, sql, 1);
+        sql.update->bindInt(last, object->m_primaryKey);
+        if (int code = step(*sql.update); code != SQLITE_OK)
             return failed(code);
     }
 
     // To-many lists: a join table is rewritten from its first side (delete and insert inside
     // this transaction, so a failure leaves the old rows); ordered lists renumber positions.
+    // Their statements too are made once per save, one per relationship.
+    std::unordered_map<const PropertyDescription *, std::unique_ptr<sqlite::Statement>> listSql;
+    const auto listStatement = [&listSql, &connection](const PropertyDescription *property,
+                                                       const QString &sql) {
+        std::unique_ptr<sqlite::Statement> &statement = listSql[property];
+        if (!statement)
+            statement = connection.prepareOwned(sql);
+        return statement.get();
+    };
+    const auto runList = [&step, &connection](sqlite::Statement *statement, qint64 first,
+                                              qint64 second, std::optional<qint64> third) {
+        if (!statement)
+            return connection.lastCode() ? connection.lastCode() : SQLITE_ERROR;
+        statement->bindInt(1, first);
+        statement->bindInt(2, second);
+        if (third)
+            statement->bindInt(3, *third);
+        return step(*statement);
+    };
     for (const QList<ManagedObject *> *list : {&inserted, &updated}) {
         for (ManagedObject *object : *list) {
             for (int index : std::as_const(object->m_dirty)) {
@@ -243,24 +284,27 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                             code != SQLITE_OK)
                             return failed(code);
                     }
+                    sqlite::Statement *insert = listStatement(
+                        property,
+                        u"INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES (?, ?, ?)"_s.arg(table));
                     qint64 position = 0;
                     for (ManagedObject *target : targets) {
                         if (target->m_deleted)
                             continue;
-                        if (int code =
-                                run(u"INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES (?, ?, ?)"_s.arg(
-                                        table),
-                                    {object->m_primaryKey, target->m_primaryKey, position++});
+                        if (int code = runList(insert, object->m_primaryKey, target->m_primaryKey,
+                                               position++);
                             code != SQLITE_OK)
                             return failed(code);
                     }
                 } else if (property->ordered) {
+                    sqlite::Statement *update = listStatement(
+                        property, u"UPDATE %1 SET %2 = ? WHERE Z_PK = ?"_s.arg(
+                                      sqlite::quoted(property->destination->tableName()),
+                                      sqlite::quoted(property->inverse->orderColumn)));
                     qint64 position = 0;
                     for (ManagedObject *target : targets) {
-                        if (int code = run(u"UPDATE %1 SET %2 = ? WHERE Z_PK = ?"_s.arg(
-                                               sqlite::quoted(target->m_entity->tableName()),
-                                               sqlite::quoted(property->inverse->orderColumn)),
-                                           {position++, target->m_primaryKey});
+                        if (int code =
+                                runList(update, position++, target->m_primaryKey, std::nullopt);
                             code != SQLITE_OK)
                             return failed(code);
                     }

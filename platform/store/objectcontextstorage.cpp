@@ -109,6 +109,43 @@ ManagedObject *ObjectContext::resolve(const EntityDescription &destination, qint
     return object;
 }
 
+void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDescription &property)
+{
+    // One query for many faults: walking a fetched list and reading a to-one of each object
+    // would otherwise cost one query per object.
+    constexpr int batchSize = 1000;
+    const EntityDescription &destination = *property.destination;
+    const std::vector<ManagedObject *> &batch = *object.m_fetchBatch;
+    QString keys = u"["_s;
+    int count = 0;
+    for (std::size_t i = object.m_batchIndex; i < batch.size() && count < batchSize; ++i) {
+        const ManagedObject *other = batch[i];
+        if (other->m_context != this || other->m_deleted ||
+            !other->m_entity->isKindOf(property.owner))
+            continue;
+        const ManagedObject::Slot &slot = other->m_slots[std::size_t(property.index)];
+        if (slot.loaded || slot.key == 0 || registered(destination, slot.key))
+            continue;
+        if (count++ > 0)
+            keys += u',';
+        keys += QString::number(slot.key);
+    }
+    if (count < 2)
+        return;
+    keys += u']';
+    std::lock_guard lock(m_connection->mutex());
+    const TableLayout &layout = tableLayout(destination);
+    sqlite::Statement *statement = m_connection->prepare(
+        u"SELECT %1 FROM %2 t WHERE t.Z_PK IN (SELECT value FROM json_each(?))"_s.arg(
+            layout.select, layout.table));
+    if (!statement)
+        return;
+    statement->bindText(1, keys);
+    while (statement->step() == SQLITE_ROW)
+        materialize(*statement, layout);
+    statement->reset();
+}
+
 QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject &owner,
                                                  const PropertyDescription &property)
 {
@@ -190,17 +227,32 @@ Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchReq
                 statement->bindVariant(int(i + 1), selection->bindings.at(i));
         }
         int code;
+        std::vector<ManagedObject *> read;
+        auto batch = std::make_shared<std::vector<ManagedObject *>>();
         while ((code = statement->step()) == SQLITE_ROW) {
             ManagedObject *object = materialize(*statement, layout);
             if (!object || object->hasChanges())
                 continue;
-            if (!selection && !request.predicate.evaluate(object))
-                continue;
-            results.append(object);
+            read.push_back(object);
+            // Objects keep the first fetch that read them as their neighbours for faults.
+            if (!object->m_fetchBatch)
+                batch->push_back(object);
         }
         statement->reset();
         if (code != SQLITE_DONE)
             return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
+        if (batch->size() > 1) {
+            const std::shared_ptr<const std::vector<ManagedObject *>> shared = std::move(batch);
+            for (std::size_t i = 0; i < shared->size(); ++i) {
+                (*shared)[i]->m_fetchBatch = shared;
+                (*shared)[i]->m_batchIndex = i;
+            }
+        }
+        results.reserve(qsizetype(read.size()));
+        for (ManagedObject *object : read) {
+            if (selection || request.predicate.evaluate(object))
+                results.append(object);
+        }
     }
     if (pending) {
         const auto consider = [&](ManagedObject *object) {

@@ -82,6 +82,7 @@ public:
 
 private:
     friend class ObjectContext;
+    friend class RowReplacement;
 
     PersistentStore() = default;
     Expected<void, StoreError> prepareSchema(sqlite::Connection &connection);

@@ -312,6 +312,18 @@ Statement *Connection::prepare(const QString &sql)
     return raw;
 }
 
+std::unique_ptr<Statement> Connection::prepareOwned(const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_database, utf8.constData(), int(utf8.size()),
+                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return std::make_unique<Statement>(statement);
+}
+
 int Connection::lastCode() const
 {
     return sqlite3_errcode(m_database) & 0xff;

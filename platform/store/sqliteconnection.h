@@ -62,6 +62,9 @@ public:
     int execute(const QString &sql);
     /// A statement kept for reuse, reset and unbound; null on failure (see `lastError()`).
     Statement *prepare(const QString &sql);
+    /// A statement of the caller's own, for a run of steps during which the cache may drop
+    /// others; null on failure.
+    std::unique_ptr<Statement> prepareOwned(const QString &sql);
     /// The extended error code's primary part and message of the last failure.
     int lastCode() const;
     QString lastMessage() const;
