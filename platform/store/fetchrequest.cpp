@@ -3,8 +3,10 @@
 #include "storevalue.h"
 
 #include <QCollator>
+#include <QDateTime>
 
 #include <algorithm>
+#include <vector>
 
 namespace tarnwick::platform {
 
@@ -58,29 +60,46 @@ void ObjectSorter::sort(QList<ManagedObject *> &objects) const
 {
     if (m_descriptors.isEmpty() || objects.size() < 2)
         return;
-    struct Keyed {
-        ManagedObject *object;
-        QVariantList keys;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(std::size_t(objects.size()));
+    // The keys are read once, into one block: row i's keys start at i * width.
+    const std::size_t width = std::size_t(m_descriptors.size());
+    const std::size_t count = std::size_t(objects.size());
+    std::vector<QVariant> keys;
+    keys.reserve(count * width);
     for (ManagedObject *object : std::as_const(objects)) {
-        Keyed entry{object, {}};
-        entry.keys.reserve(m_descriptors.size());
         for (const SortDescriptor &sort : m_descriptors)
-            entry.keys.append(object->value(sort.keyPath));
-        keyed.push_back(std::move(entry));
+            keys.push_back(object->value(sort.keyPath));
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [this](const Keyed &a, const Keyed &b) {
-        for (qsizetype i = 0; i < m_descriptors.size(); ++i) {
-            const int order = compareValues(a.keys.at(i), b.keys.at(i), i);
-            if (order != 0)
-                return order < 0;
+    // A column of dates only orders as its milliseconds do, which compare without a QDateTime.
+    for (std::size_t column = 0; column < width; ++column) {
+        bool dates = true;
+        for (std::size_t row = 0; row < count && dates; ++row) {
+            const QVariant &key = keys[row * width + column];
+            dates = !key.isValid() || key.metaType().id() == QMetaType::QDateTime;
+        }
+        if (!dates)
+            continue;
+        for (std::size_t row = 0; row < count; ++row) {
+            QVariant &key = keys[row * width + column];
+            if (key.isValid())
+                key = QVariant(
+                    qint64(static_cast<const QDateTime *>(key.constData())->toMSecsSinceEpoch()));
+        }
+    }
+    std::vector<std::size_t> order(count);
+    for (std::size_t row = 0; row < count; ++row)
+        order[row] = row;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = 0; i < width; ++i) {
+            const int compared =
+                compareValues(keys[a * width + i], keys[b * width + i], qsizetype(i));
+            if (compared != 0)
+                return compared < 0;
         }
         return false;
     });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        objects[qsizetype(i)] = keyed[i].object;
+    const QList<ManagedObject *> unsorted = objects;
+    for (std::size_t i = 0; i < count; ++i)
+        objects[qsizetype(i)] = unsorted[qsizetype(order[i])];
 }
 
 } // namespace tarnwick::platform
