@@ -1,9 +1,10 @@
 #include "bankmasterdata.h"
 
 #include "compression.h"
+#include "masterdatastore.h"
 #include "setfilereading.h"
 
-#include <platform/store/objectcontext.h>
+#include <platform/store/rowreplacement.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -106,28 +107,53 @@ BankMasterDataFileSerializer::read(const QString &path) const
 platform::Result<void> BankMasterDataSerializer::write(const std::vector<Model> &records,
                                                        ExternalDataTransaction &transaction) const
 {
-    platform::ObjectContext *context = SetFileReading::context(transaction);
-    if (!context)
-        return platform::Unexpected(SetFileReading::noStoreContext());
+    // Thousands of flat rows: written as rows, not objects.
+    enum Key {
+        bcNo,
+        newBCNo,
+        headOfficeIID,
+        branchID,
+        rawLanguage,
+        shortName,
+        bank,
+        address,
+        postalAddress,
+        zipCode,
+        place,
+        countryCode,
+        swift,
+        postAccountNumber
+    };
+    static const QStringList keys = {
+        u"bcNo"_s,          u"newBCNo"_s,          u"headOfficeIID"_s, u"branchID"_s,
+        u"rawLanguage"_s,   u"shortName"_s,        u"bank"_s,          u"address"_s,
+        u"postalAddress"_s, u"zipCode"_s,          u"place"_s,         u"countryCode"_s,
+        u"swift"_s,         u"postAccountNumber"_s};
+    auto rows = SetFileReading::rows(transaction, keys);
+    if (!rows)
+        return platform::Unexpected(rows.error());
+    platform::RowReplacement &row = **rows;
+    const auto setNumber = [&row](Key key, const std::optional<std::int32_t> &number) {
+        if (number)
+            row.setInt(key, *number);
+    };
     for (const Model &record : records) {
-        platform::ManagedObject *row = context->insertObject(u"BankRecord"_s);
-        if (record.bcNo)
-            row->setValue(u"bcNo"_s, *record.bcNo);
-        if (record.newBCNo)
-            row->setValue(u"newBCNo"_s, *record.newBCNo);
-        if (record.headIID)
-            row->setValue(u"headOfficeIID"_s, *record.headIID);
-        row->setValue(u"branchID"_s, record.branchID);
-        row->setValue(u"rawLanguage"_s, record.language);
-        row->setValue(u"shortName"_s, record.shortName);
-        row->setValue(u"bank"_s, record.bank);
-        row->setValue(u"address"_s, record.address);
-        row->setValue(u"postalAddress"_s, record.postalAddress);
-        row->setValue(u"zipCode"_s, record.zipCode);
-        row->setValue(u"place"_s, record.place);
-        row->setValue(u"countryCode"_s, record.countryCode);
-        row->setValue(u"swift"_s, record.swift);
-        row->setValue(u"postAccountNumber"_s, record.postNumber);
+        setNumber(bcNo, record.bcNo);
+        setNumber(newBCNo, record.newBCNo);
+        setNumber(headOfficeIID, record.headIID);
+        row.setInt(branchID, record.branchID);
+        row.setInt(rawLanguage, record.language);
+        row.setText(shortName, record.shortName);
+        row.setText(bank, record.bank);
+        row.setText(address, record.address);
+        row.setText(postalAddress, record.postalAddress);
+        row.setText(zipCode, record.zipCode);
+        row.setText(place, record.place);
+        row.setText(countryCode, record.countryCode);
+        row.setText(swift, record.swift);
+        row.setText(postAccountNumber, record.postNumber);
+        if (const auto inserted = row.insertRow(); !inserted)
+            return platform::Unexpected(MasterDataStore::toError(inserted.error()));
     }
     return {};
 }

@@ -155,6 +155,46 @@ void MasterDataStore::setLastUpdateServerDate(ExternalData kind,
     writeDate(kind, lastUpdateServerDateKey, date);
 }
 
+platform::ObjectContext &MasterDataTransaction::context()
+{
+    if (!m_deletedInContext && !m_rows) {
+        m_deletedInContext = true;
+        platform::FetchRequest request;
+        request.entityName = m_entityName;
+        const auto old = m_context.fetch(request);
+        if (!old) {
+            m_error = MasterDataStore::toError(old.error());
+            return m_context;
+        }
+        // Deleted here and saved with the new rows: one transaction, so an error or a cancel
+        // before the save leaves the old rows in place.
+        for (platform::ManagedObject *object : *old)
+            m_context.deleteObject(object);
+    }
+    return m_context;
+}
+
+platform::Result<platform::RowReplacement *> MasterDataTransaction::rows(const QStringList &keys)
+{
+    if (m_deletedInContext || m_rows)
+        return platform::Unexpected(MasterDataStore::toError(
+            {platform::StoreError::Code::SaveFailed, 0, u"The rows are written already"_s}));
+    auto rows = platform::RowReplacement::begin(m_context, m_entityName, keys);
+    if (!rows) {
+        m_error = MasterDataStore::toError(rows.error());
+        return platform::Unexpected(*m_error);
+    }
+    m_rows = std::move(*rows);
+    return m_rows.get();
+}
+
+std::optional<platform::Error> MasterDataTransaction::finish()
+{
+    if (!m_deletedInContext && !m_rows)
+        (void)context();
+    return m_error;
+}
+
 void MasterDataStore::replaceRows(ExternalData kind, RowWriting write,
                                   std::function<bool()> isCanceled, Replaced replaced)
 {
@@ -168,29 +208,31 @@ void MasterDataStore::replaceRows(ExternalData kind, RowWriting write,
             platform::ObjectContext &context = **opened;
             const auto cancelled =
                 platform::Unexpected(tarnwick::toError(ExternalDataEntityError::cancelled));
-            platform::FetchRequest request;
-            request.entityName = entityName(kind);
-            const auto old = context.fetch(request);
-            if (!old) {
-                replaced(platform::Unexpected(toError(old.error())));
-                return;
-            }
-            // Deleted here and saved below with the new rows: one transaction, so an error or a
-            // cancel before the save leaves the old rows in place.
-            for (platform::ManagedObject *object : *old)
-                context.deleteObject(object);
             if (isCanceled()) {
                 replaced(cancelled);
                 return;
             }
-            MasterDataTransaction transaction(context);
+            // Rows written but not committed are rolled back when the transaction goes.
+            MasterDataTransaction transaction(context, entityName(kind));
             auto written = write(transaction);
             if (!written) {
                 replaced(platform::Unexpected(written.error()));
                 return;
             }
+            if (const auto failed = transaction.finish()) {
+                replaced(platform::Unexpected(*failed));
+                return;
+            }
             if (isCanceled()) {
                 replaced(cancelled);
+                return;
+            }
+            if (platform::RowReplacement *rows = transaction.replacement()) {
+                if (const auto committed = rows->commit(); !committed) {
+                    replaced(platform::Unexpected(toError(committed.error())));
+                    return;
+                }
+                replaced({});
                 return;
             }
             const auto saved = context.save();

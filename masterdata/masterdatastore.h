@@ -4,24 +4,44 @@
 
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <platform/store/rowreplacement.h>
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
-/// The rows of a set are written into this context while they replace the old ones.
+/// The rows of a set are written into this transaction while they replace the old ones, in one
+/// of two ways: as objects of the task's context, or as plain rows straight into the store.
 class MasterDataTransaction final : public ExternalDataTransaction {
 public:
-    explicit MasterDataTransaction(platform::ObjectContext &context)
+    MasterDataTransaction(platform::ObjectContext &context, QString entityName)
         : m_context(context)
+        , m_entityName(std::move(entityName))
     {}
-    platform::ObjectContext &context() const { return m_context; }
+    /// The context the new rows go into as objects. The set's old rows are deleted in it when
+    /// it is first asked for.
+    platform::ObjectContext &context();
+    /// The faster way for a set of plain rows: the old rows are deleted and the new ones written
+    /// through the returned replacement, in a transaction the store commits once the writing
+    /// is done. `keys` are the attributes the rows set. Not after `context()`.
+    platform::Result<platform::RowReplacement *> rows(const QStringList &keys);
+
+    /// Deletes the old rows when the writer used neither way, and gives the error of deleting
+    /// them, if any.
+    std::optional<platform::Error> finish();
+    /// The rows to commit, when the writer took that way.
+    platform::RowReplacement *replacement() const { return m_rows.get(); }
 
 private:
     platform::ObjectContext &m_context;
+    QString m_entityName;
+    bool m_deletedInContext = false;
+    std::optional<platform::Error> m_error;
+    std::unique_ptr<platform::RowReplacement> m_rows;
 };
 
 /// The per-user master-data store "BankMasterData": a view context on the thread that opened it

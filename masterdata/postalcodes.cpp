@@ -1,8 +1,9 @@
 #include "postalcodes.h"
 
+#include "masterdatastore.h"
 #include "setfilereading.h"
 
-#include <platform/store/objectcontext.h>
+#include <platform/store/rowreplacement.h>
 
 #include <QHash>
 
@@ -47,9 +48,15 @@ PostalCodesFileSerializer::read(const QString &path) const
 platform::Result<void> PostalCodesSerializer::write(const std::vector<Model> &records,
                                                     ExternalDataTransaction &transaction) const
 {
-    platform::ObjectContext *context = SetFileReading::context(transaction);
-    if (!context)
-        return platform::Unexpected(SetFileReading::noStoreContext());
+    // Thousands of flat rows: written as rows, not objects.
+    enum Key { id, code, rawLanguage, townShortName, townLongName, isMain, countryCode };
+    static const QStringList keys = {
+        u"id"_s,           u"code"_s,   u"rawLanguage"_s, u"townShortName"_s,
+        u"townLongName"_s, u"isMain"_s, u"countryCode"_s};
+    auto rows = SetFileReading::rows(transaction, keys);
+    if (!rows)
+        return platform::Unexpected(rows.error());
+    platform::RowReplacement &row = **rows;
     // The code of each id is its main line's; the last main line of an id wins.
     QHash<QString, QString> mainCodes;
     for (const Model &record : records)
@@ -59,15 +66,16 @@ platform::Result<void> PostalCodesSerializer::write(const std::vector<Model> &re
         const auto found = mainCodes.constFind(record.id);
         if (found == mainCodes.constEnd())
             continue;
-        platform::ManagedObject *row = context->insertObject(u"PostalCode"_s);
-        row->setValue(u"id"_s, record.id);
-        row->setValue(u"code"_s, *found);
-        row->setValue(u"rawLanguage"_s, record.language);
-        row->setValue(u"townShortName"_s, record.shortName);
-        row->setValue(u"townLongName"_s, record.longName);
-        row->setValue(u"isMain"_s, record.isMain);
+        row.setText(id, record.id);
+        row.setText(code, *found);
+        row.setInt(rawLanguage, record.language);
+        row.setText(townShortName, record.shortName);
+        row.setText(townLongName, record.longName);
+        row.setValue(isMain, record.isMain);
         if (record.countryCode)
-            row->setValue(u"countryCode"_s, *record.countryCode);
+            row.setText(countryCode, *record.countryCode);
+        if (const auto inserted = row.insertRow(); !inserted)
+            return platform::Unexpected(MasterDataStore::toError(inserted.error()));
     }
     return {};
 }

@@ -92,6 +92,15 @@ platform::ObjectContext *SetFileReading::context(ExternalDataTransaction &transa
     return storeTransaction ? &storeTransaction->context() : nullptr;
 }
 
+platform::Result<platform::RowReplacement *>
+SetFileReading::rows(ExternalDataTransaction &transaction, const QStringList &keys)
+{
+    auto *storeTransaction = dynamic_cast<MasterDataTransaction *>(&transaction);
+    if (!storeTransaction)
+        return platform::Unexpected(noStoreContext());
+    return storeTransaction->rows(keys);
+}
+
 platform::Error SetFileReading::noStoreContext()
 {
     return {u"SetFileReading.Error"_s, 0, {}};

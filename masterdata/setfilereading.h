@@ -17,7 +17,8 @@ namespace tarnwick {
 
 namespace platform {
 class ObjectContext;
-}
+class RowReplacement;
+} // namespace platform
 class ExternalDataTransaction;
 
 /// What the readers of the set files share: their errors, the ways they trim and cut fields,
@@ -37,6 +38,10 @@ struct SetFileReading {
 
     /// The store context a writer inserts into; null when the transaction is not the store's.
     static platform::ObjectContext *context(ExternalDataTransaction &transaction);
+    /// The store's plain-row writer for a set's new rows (see `MasterDataTransaction::rows`);
+    /// `noStoreContext()` when the transaction is not the store's.
+    static platform::Result<platform::RowReplacement *> rows(ExternalDataTransaction &transaction,
+                                                             const QStringList &keys);
     /// What a writer answers when it got no store context.
     static platform::Error noStoreContext();
 

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::platform {
@@ -426,11 +428,38 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
         if (object && !object->hasChanges())
             refreshObject(object);
     }
+    // New rows are read a thousand at a time: a master-data set brings thousands at once, and
+    // one query each would hold up this context's thread.
+    QSet<quint64> unknown;
+    QHash<const EntityDescription *, QStringList> keysByTable;
     for (const ObjectId &id : changes.inserted) {
         const EntityDescription *entity = model().entityWithId(id.entityId);
         if (!entity || registered(*entity, id.primaryKey))
             continue;
-        if (ManagedObject *object = resolve(*entity, id.primaryKey)) {
+        unknown.insert(registryKey(*entity, id.primaryKey));
+        keysByTable[entity->root()].append(QString::number(id.primaryKey));
+    }
+    for (auto table = keysByTable.cbegin(); table != keysByTable.cend(); ++table) {
+        std::lock_guard lock(m_connection->mutex());
+        const TableLayout &layout = tableLayout(*table.key());
+        sqlite::Statement *statement = m_connection->prepare(
+            u"SELECT %1 FROM %2 t WHERE t.Z_PK IN (SELECT value FROM json_each(?))"_s.arg(
+                layout.select, layout.table));
+        if (!statement)
+            continue;
+        constexpr qsizetype chunk = 1000;
+        for (qsizetype first = 0; first < table.value().size(); first += chunk) {
+            statement->bindText(1, u'[' + table.value().mid(first, chunk).join(u',') + u']');
+            while (statement->step() == SQLITE_ROW)
+                materialize(*statement, layout);
+            statement->reset();
+        }
+    }
+    for (const ObjectId &id : changes.inserted) {
+        const EntityDescription *entity = model().entityWithId(id.entityId);
+        if (!entity || !unknown.contains(registryKey(*entity, id.primaryKey)))
+            continue;
+        if (ManagedObject *object = registered(*entity, id.primaryKey)) {
             if (!m_pending.inserted.contains(object))
                 m_pending.inserted.append(object);
         }

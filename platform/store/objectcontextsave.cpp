@@ -56,6 +56,8 @@ Expected<void, StoreError> ObjectContext::save()
         return written;
 
     SavedChanges changes;
+    changes.inserted.reserve(inserted.size());
+    changes.updated.reserve(updated.size());
     for (ManagedObject *object : inserted) {
         object->m_inserted = false;
         object->m_dirty.clear();
