@@ -240,6 +240,58 @@ TEST_F(BankUnpacking, AnArchiveWithoutTheRecordsIsTheFormatError)
     EXPECT_FALSE(QFileInfo::exists(files.path(u"broken.zip"_s)));
 }
 
+/// One record of the bank master file: clearing number, branch, language, bank name and BIC at
+/// their columns, blanks elsewhere.
+QByteArray bankRecord(int bcNo, int branch, const QString &bank, const QString &bic)
+{
+    QString line(BankMasterDataFileSerializer::recordLength, u' ');
+    const auto put = [&line](qsizetype column, const QString &text) {
+        line.replace(column - 1, text.size(), text);
+    };
+    put(3, QString::number(bcNo).rightJustified(5, u'0'));
+    put(8, QString::number(branch).rightJustified(4, u'0'));
+    put(39, u"1"_s);
+    put(55, bank);
+    put(285, bic);
+    return line.toLatin1() + '\n';
+}
+
+TEST_F(SetStoring, ABankUpdateReplacesTheRowsAndACancelBeforeTheCommitKeepsThem)
+{
+    using Bank = ExternalDataSerialization<BankMasterDataSerializer, BankMasterDataFileSerializer>;
+    const QString first =
+        files.write(u"first"_s, bankRecord(100, 0, u"Alte Bank"_s, u"ALTECHZZ"_s) +
+                                    bankRecord(200, 1, u"Zweite"_s, u""_s));
+    ASSERT_TRUE((storeSet<BankMasterDataSerializer, BankMasterDataFileSerializer>(
+                     *store, ExternalData::bankMasterData, first))
+                    .has_value());
+    EXPECT_EQ(rowCount(*store, u"BankRecord"_s), 2);
+
+    const QString second = files.write(u"second"_s, bankRecord(300, 0, u"Neue Bank"_s, u""_s));
+    ASSERT_TRUE((storeSet<BankMasterDataSerializer, BankMasterDataFileSerializer>(
+                     *store, ExternalData::bankMasterData, second))
+                    .has_value());
+    const auto stored = fetchAll(*store, u"BankRecord"_s);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0]->value(u"bcNo"_s).toInt(), 300);
+    EXPECT_EQ(stored[0]->value(u"bank"_s).toString(), u"Neue Bank"_s);
+    EXPECT_EQ(stored[0]->value(u"swift"_s).toString(), QString());
+    EXPECT_FALSE(stored[0]->value(u"newBCNo"_s).isValid());
+
+    // Cancelled after the rows were written, before the commit.
+    auto rows = Bank().read(first, ExternalDataSetSerialization::EmptyFile::refused);
+    ASSERT_TRUE(rows.has_value());
+    std::atomic<int> asked = 0;
+    test::Recorder<platform::Result<void>> replaced;
+    store->replaceRows(
+        ExternalData::bankMasterData, std::move(*rows), [&asked] { return ++asked > 1; },
+        [&replaced](platform::Result<void> result) { replaced.record(result); });
+    ASSERT_TRUE(test::waitFor(replaced, 1));
+    EXPECT_FALSE(replaced.values().front().has_value());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(rowCount(*store, u"BankRecord"_s), 1);
+}
+
 TEST_F(SetStoring, ReadsAndStoresThePublishedBankMasterData)
 {
     const QString samples = test::testDataFolder();

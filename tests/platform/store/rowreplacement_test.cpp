@@ -148,6 +148,9 @@ TEST_F(Rows, ReplaceTheOldRowsAndEveryContextHearsOfIt)
     auto other = *ObjectContext::create(store);
     ManagedObject *old = (*other->fetch({u"Record"_s, {}, {}, 0, true})).front();
     QSignalSpy saved(context.get(), &ObjectContext::didSave);
+    QList<ObjectsChange> heard;
+    QObject::connect(other.get(), &ObjectContext::objectsDidChange, other.get(),
+                     [&heard](const ObjectsChange &change) { heard.append(change); });
 
     auto rows = *RowReplacement::begin(*context, u"Record"_s, {u"text"_s});
     for (const QString &text : {u"new 1"_s, u"new 2"_s}) {
@@ -160,8 +163,15 @@ TEST_F(Rows, ReplaceTheOldRowsAndEveryContextHearsOfIt)
     const auto changes = saved.front().front().value<SavedChanges>();
     EXPECT_EQ(changes.inserted.size(), 2);
     EXPECT_EQ(changes.deleted.size(), 1);
-    // Another context on the same thread hears of it at once: its old object is gone.
+    // Another context on the same thread hears of it at once: its old object is gone, the new
+    // rows come as inserted objects in the order they were written.
     EXPECT_TRUE(old->isDeleted());
+    other->processPendingChanges();
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].deleted, QList<ManagedObject *>{old});
+    ASSERT_EQ(heard[0].inserted.size(), 2);
+    EXPECT_EQ(heard[0].inserted[0]->value(u"text"_s), u"new 1"_s);
+    EXPECT_EQ(heard[0].inserted[1]->value(u"text"_s), u"new 2"_s);
     const auto records = *other->fetch({u"Record"_s, {}, {{u"text"_s, true, {}}}, 0, true});
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(records[0]->value(u"text"_s), u"new 1"_s);
