@@ -1,6 +1,14 @@
 // The program started as a user starts it, offscreen, until its first window is up: once with an
-// empty home, which fills every master-data set from the copies that come with the program, and
-// once more with the home the first start left behind.
+// empty home, which fills every master-data set from the copies that come with the program, once
+// more with the home the first start left behind, and once with a large document named on the
+// command line, until its main window is up.
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/documentmodel.h>
+#include <platform/decimal.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
 
 #include <QCoreApplication>
@@ -53,8 +61,10 @@ double peakResidentMB(qint64 processId)
 }
 
 /// Starts the program in \a home and returns the seconds until its first window is shown, which
-/// the start marks by writing the version it has seen; negative when it did not get there.
-double startUntilFirstWindow(const QTemporaryDir &home, double &peakMB)
+/// the start marks by writing the version it has seen (after the windows of the documents named
+/// in \a arguments); negative when it did not get there.
+double startUntilFirstWindow(const QTemporaryDir &home, double &peakMB,
+                             const QStringList &arguments = {})
 {
     // The start writes the version it has seen once its first window is up.
     platform::UserDefaults(defaultsFile(home)).remove(u"version_info.last_version"_s);
@@ -71,7 +81,7 @@ double startUntilFirstWindow(const QTemporaryDir &home, double &peakMB)
 
     QElapsedTimer clock;
     clock.start();
-    program.start(QStringLiteral(TARNWICK_EXECUTABLE), {});
+    program.start(QStringLiteral(TARNWICK_EXECUTABLE), arguments);
     if (!program.waitForStarted())
         return -1;
     double seconds = -1;
@@ -129,6 +139,66 @@ void BM_LaterStart(benchmark::State &state)
     state.counters["peak_MB"] = peakMB;
 }
 BENCHMARK(BM_LaterStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr int documentPayments = 20000;
+
+/// A document of one account with 20,000 open payments, each to an address of its own.
+QString writeLargeDocument(const QString &path)
+{
+    auto store = platform::PersistentStore::open(path, documentModel());
+    if (!store)
+        return {};
+    auto context = platform::ObjectContext::create(*store);
+    if (!context)
+        return {};
+    platform::ObjectContext &objects = **context;
+    auto *account = objects.insert<DebitAccount>(u"DebitAccount"_s);
+    account->setNumber(u"CH89 0023 5000 0123 4567 8"_s);
+    account->setIsDone(true);
+    const QDateTime day(QDate(2027, 2, 3), QTime(0, 0));
+    for (int i = 0; i < documentPayments; ++i) {
+        Address *address = Address::insertNew(objects);
+        address->setName(u"Lieferant %1"_s.arg(i));
+        address->setStreet(u"Bahnhofstrasse"_s);
+        address->setPostalCode(u"8001"_s);
+        address->setCity(u"Zürich"_s);
+        address->setCountryCode(u"CH"_s);
+        Payment *payment = Payment::insertNew(objects);
+        payment->setDebitAccount(account);
+        payment->setAmount(platform::Decimal(100 + i % 900));
+        payment->setCurrency(u"CHF"_s);
+        payment->setCreditorAccountID(u"CH44 3199 9123 0008 8901 2"_s);
+        payment->setMessage(u"Rechnung %1"_s.arg(i));
+        payment->setExecutionDate(day.addDays(i % 60));
+        payment->setCreditorAddress(address);
+    }
+    return objects.save() ? path : QString();
+}
+
+void BM_OpenLargeDocument(benchmark::State &state)
+{
+    const auto home = emptyHome();
+    double peakMB = 0;
+    if (startUntilFirstWindow(*home, peakMB) < 0) {
+        state.SkipWithError("the first start showed no window");
+        return;
+    }
+    const QString document = writeLargeDocument(home->filePath(u"Payments.tarnwick"_s));
+    if (document.isEmpty()) {
+        state.SkipWithError("the document could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        const double seconds = startUntilFirstWindow(*home, peakMB, {document});
+        if (seconds < 0) {
+            state.SkipWithError("the program showed no window");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["peak_MB"] = peakMB;
+}
+BENCHMARK(BM_OpenLargeDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
