@@ -6,8 +6,10 @@
 # ccache keeps working with them: GCC must name the precompiled header in its preprocessed output
 # (-fpch-preprocess), Clang must leave the header's time stamp out of it (-fno-pch-timestamp), and
 # ccache must be told that the defines and time macros inside the header are none of its business
-# (the launcher's CCACHE_SLOPPINESS). A configure with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
-# builds without them.
+# (the launcher's CCACHE_SLOPPINESS). A precompiled header is over 100 MB and every file of its
+# target names it, so ccache keeps its hash by inode (CCACHE_INODECACHE) instead of reading it
+# again for each file: a warm build is otherwise several times slower. A configure with
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them.
 
 set(TARNWICK_PCH_CORE
     <algorithm> <functional> <memory> <optional> <utility> <variant> <vector>
@@ -22,7 +24,7 @@ set(TARNWICK_PCH_TESTS <gmock/gmock.h> <gtest/gtest.h> <QSignalSpy> <QTemporaryD
 if(CCACHE_PROGRAM AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
     find_program(TARNWICK_ENV_PROGRAM env REQUIRED)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${TARNWICK_ENV_PROGRAM}
-        CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+        CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_INODECACHE=true ${CCACHE_PROGRAM})
 endif()
 
 # tarnwick_precompile_headers(target [WIDGETS] [TESTS]): the Qt Core and standard headers, and
