@@ -8,8 +8,13 @@
 # ccache must be told that the defines and time macros inside the header are none of its business
 # (the launcher's CCACHE_SLOPPINESS). A precompiled header is over 100 MB and every file of its
 # target names it, so ccache keeps its hash by inode (CCACHE_INODECACHE) instead of reading it
-# again for each file: a warm build is otherwise several times slower. A configure with
-# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them.
+# again for each file: a warm build is otherwise several times slower.
+#
+# They are off unless TARNWICK_PRECOMPILE_HEADERS is on. With GCC 12 a precompiled header is
+# over 120 MB whatever few headers it holds, and on the machine measured (a loaded 8-core VM)
+# loading it cost each file about as much system time as it saved in parsing: 13.2 against 13.5
+# CPU-minutes for the platform and yorvel libraries with their tests, and a warm build slower
+# than without. Measure again before turning them on by default (Clang reads its own lazily).
 
 set(TARNWICK_PCH_CORE
     <algorithm> <functional> <memory> <optional> <utility> <variant> <vector>
@@ -21,7 +26,9 @@ set(TARNWICK_PCH_WIDGETS
     <QLineEdit> <QMenu> <QMessageBox> <QPushButton> <QTableView> <QVBoxLayout> <QWidget>)
 set(TARNWICK_PCH_TESTS <gmock/gmock.h> <gtest/gtest.h> <QSignalSpy> <QTemporaryDir> <QTest>)
 
-if(CCACHE_PROGRAM AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+option(TARNWICK_PRECOMPILE_HEADERS "Precompile the Qt, standard and test headers" OFF)
+
+if(CCACHE_PROGRAM AND TARNWICK_PRECOMPILE_HEADERS AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
     find_program(TARNWICK_ENV_PROGRAM env REQUIRED)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${TARNWICK_ENV_PROGRAM}
         CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_INODECACHE=true ${CCACHE_PROGRAM})
@@ -31,7 +38,7 @@ endif()
 # with WIDGETS those of Qt Widgets, with TESTS GoogleTest's and Qt Test's.
 function(tarnwick_precompile_headers target)
     cmake_parse_arguments(ARG "WIDGETS;TESTS" "" "" ${ARGN})
-    if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    if(NOT TARNWICK_PRECOMPILE_HEADERS OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
         return()
     endif()
     set(headers ${TARNWICK_PCH_CORE})
