@@ -7,6 +7,7 @@ function(tarnwick_add_test_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tarnwick_set_warnings(${name})
+    tarnwick_precompile_headers(${name} TESTS)
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock
         tarnwick_test_support Qt6::Test)
     gtest_discover_tests(${name}

@@ -69,7 +69,7 @@ public:
         return has_value() ? value() : static_cast<T>(std::forward<U>(fallback));
     }
 
-    friend constexpr bool operator==(const Expected &, const Expected &) = default;
+    friend bool operator==(const Expected &, const Expected &) = default;
 
 private:
     std::variant<T, E> m_storage;
@@ -99,7 +99,7 @@ public:
     constexpr void value() const {}
     constexpr const E &error() const & { return m_error; }
 
-    friend constexpr bool operator==(const Expected &, const Expected &) = default;
+    friend bool operator==(const Expected &, const Expected &) = default;
 
 private:
     bool m_hasError = false;
