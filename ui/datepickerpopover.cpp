@@ -1,0 +1,52 @@
+#include "datepickerpopover.h"
+
+#include <platform/clock.h>
+
+#include <QCalendarWidget>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+
+DatePickerPopover::DatePickerPopover(QWidget *parent)
+    : QFrame(parent, Qt::Popup)
+    , m_picker(new QCalendarWidget(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_picker);
+    m_picker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_picker->setGridVisible(false);
+    // A click picks at once; the arrow keys only move, and Return picks.
+    connect(m_picker, &QCalendarWidget::clicked, this, [this] { commitSelection(); });
+    connect(m_picker, &QCalendarWidget::activated, this, [this] { commitSelection(); });
+}
+
+void DatePickerPopover::show(QWidget *anchor, std::optional<QDate> date)
+{
+    m_picker->setSelectedDate(date && date->isValid() ? *date : platform::Clock::now().date());
+    adjustSize();
+    QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        below.setX(
+            std::clamp(below.x(), room.left(), std::max(room.left(), room.right() - width())));
+        if (below.y() + height() > room.bottom())
+            below.setY(std::max(room.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - height()));
+    }
+    move(below);
+    QFrame::show();
+    m_picker->setFocus(Qt::PopupFocusReason);
+}
+
+void DatePickerPopover::commitSelection()
+{
+    const DidSelectDate handler = std::exchange(m_didSelectDate, [](const QDate &) {});
+    const QDate date = m_picker->selectedDate();
+    close();
+    handler(date);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDate>
+#include <QFrame>
+
+#include <functional>
+#include <optional>
+
+class QCalendarWidget;
+
+namespace tarnwick {
+
+/// A popup calendar that reports the date the user picks and closes: a click on a day, or Return
+/// after moving with the arrow keys. Dismissing it (a click outside, Escape) reports nothing. It
+/// deletes itself when it closes.
+class DatePickerPopover final : public QFrame {
+    Q_OBJECT
+public:
+    using DidSelectDate = std::function<void(const QDate &)>;
+
+    explicit DatePickerPopover(QWidget *parent);
+
+    /// Set before `show()`.
+    void setDidSelectDate(DidSelectDate handler) { m_didSelectDate = std::move(handler); }
+    QCalendarWidget *picker() const { return m_picker; }
+
+    /// Shows the calendar below \a anchor on \a date, or on today when there is none.
+    void show(QWidget *anchor, std::optional<QDate> date);
+    /// Reports the picker's date and closes.
+    void commitSelection();
+
+private:
+    DidSelectDate m_didSelectDate = [](const QDate &) {};
+    QCalendarWidget *m_picker = nullptr;
+};
+
+} // namespace tarnwick
