@@ -408,11 +408,11 @@ void ProcessingInfoViewController::updateAdviceInfo()
 
 void ProcessingInfoViewController::setFolderChooser(FolderChooser chooser)
 {
-    m_fileLocationButton->setFolderPanel(
+    m_fileLocationButton->setFolderPanel(ChooseLocationButton::ModalFolderPanel(
         [chooser = std::move(chooser)](QWidget *parent, const QString &folder) {
             const QString chosen = chooser(parent, folder);
             return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
-        });
+        }));
 }
 
 void ProcessingInfoViewController::chooseFolder(const QString &folder)

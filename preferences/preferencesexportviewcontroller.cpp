@@ -50,7 +50,8 @@ PreferencesExportViewController::PreferencesExportViewController(
     reloadScriptMenu();
     m_checkbox->setChecked(displayOpenDialogBeforeExporting());
     if (m_services.chooseFolder)
-        m_storageButton->setFolderPanel(m_services.chooseFolder);
+        m_storageButton->setFolderPanel(
+            ChooseLocationButton::ModalFolderPanel(m_services.chooseFolder));
     m_storageButton->setPath(scriptExportDirectory());
     m_storageButton->setActionHandler([](const QString &folder) {
         defaults().setValue(exportKeys::scriptExportDirectory, folder);

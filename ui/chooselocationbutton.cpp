@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -21,12 +22,23 @@ QString displayName(const QString &path)
     return name.isEmpty() ? QDir::toNativeSeparators(path) : name;
 }
 
-std::optional<QString> folderDialog(QWidget *window, const QString &folder)
+/// A folder dialog as a sheet on \a window: the window stays responsive behind it.
+void folderSheet(QWidget *window, const QString &folder,
+                 std::function<void(std::optional<QString>)> done)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(window, QString(), folder);
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen;
+    auto *panel = new QFileDialog(window, QString(), folder);
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(panel, &QFileDialog::finished, panel, [panel, done](int result) {
+        const QStringList chosen = panel->selectedFiles();
+        if (result == QDialog::Accepted && !chosen.isEmpty())
+            done(chosen.first());
+        else
+            done(std::nullopt);
+    });
+    panel->open();
 }
 
 } // namespace
@@ -40,7 +52,7 @@ QIcon smallIcon(const QString &path)
 ChooseLocationButton::ChooseLocationButton(QWidget *parent)
     : ErrorPopUpButton(parent)
     , m_defaultPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
-    , m_folderPanel(folderDialog)
+    , m_folderPanel(folderSheet)
 {
     connect(this, &QComboBox::activated, this, [this] { handleSelection(); });
 }
@@ -73,16 +85,34 @@ void ChooseLocationButton::handleSelection()
         return;
     }
     const QString start = m_path.isEmpty() ? m_defaultPath : m_path;
-    const std::optional<QString> chosen =
-        m_folderPanel ? m_folderPanel(window(), start) : std::nullopt;
-    if (!chosen) {
+    if (!m_folderPanel) {
+        setCurrentIndex(0);
+        return;
+    }
+    m_folderPanel(window(), start, [button = QPointer(this)](std::optional<QString> folder) {
+        if (button)
+            button->folderChosen(folder);
+    });
+}
+
+void ChooseLocationButton::setFolderPanel(ModalFolderPanel panel)
+{
+    m_folderPanel = [panel = std::move(panel)](QWidget *window, const QString &folder,
+                                               std::function<void(std::optional<QString>)> done) {
+        done(panel ? panel(window, folder) : std::nullopt);
+    };
+}
+
+void ChooseLocationButton::folderChosen(const std::optional<QString> &folder)
+{
+    if (!folder) {
         // A cancelled panel shows the folder as it was.
         setCurrentIndex(0);
         return;
     }
-    setPath(*chosen);
+    setPath(*folder);
     if (m_actionHandler)
-        m_actionHandler(*chosen);
+        m_actionHandler(*folder);
 }
 
 } // namespace tarnwick

@@ -20,8 +20,12 @@ class ChooseLocationButton final : public ErrorPopUpButton {
     Q_OBJECT
 public:
     static constexpr int chooseTag = -1;
-    /// Asks for a folder, starting in \a folder; none when the user cancels.
-    using FolderPanel =
+    /// Asks for a folder, starting in \a folder, and hands the answer to \a done: none when the
+    /// user cancels.
+    using FolderPanel = std::function<void(QWidget *window, const QString &folder,
+                                           std::function<void(std::optional<QString>)> done)>;
+    /// The same, answering at once.
+    using ModalFolderPanel =
         std::function<std::optional<QString>(QWidget *window, const QString &folder)>;
 
     explicit ChooseLocationButton(QWidget *parent = nullptr);
@@ -38,12 +42,15 @@ public:
     }
     /// Replaces the folder dialog, for tests and for owners with a panel of their own.
     void setFolderPanel(FolderPanel panel) { m_folderPanel = std::move(panel); }
+    void setFolderPanel(ModalFolderPanel panel);
 
     void reloadMenu();
     /// Runs the item the user chose: "Choose…" asks for a folder.
     void handleSelection();
 
 private:
+    void folderChosen(const std::optional<QString> &folder);
+
     QString m_path;
     QString m_defaultPath;
     std::function<void(const QString &)> m_actionHandler;

@@ -154,10 +154,11 @@ TEST(ChooseLocationButton, ShowsTheFolderAndChooseAndReportsAChosenFolderOnce)
 
     std::optional<QString> answer;
     QString offered;
-    button->setFolderPanel([&](QWidget *, const QString &folder) {
-        offered = folder;
-        return answer;
-    });
+    button->setFolderPanel(
+        ChooseLocationButton::ModalFolderPanel([&](QWidget *, const QString &folder) {
+            offered = folder;
+            return answer;
+        }));
     QStringList reported;
     button->setActionHandler([&reported](const QString &path) { reported.append(path); });
 
@@ -188,10 +189,11 @@ TEST(ChooseLocationButton, ShowsTheDefaultFolderWhileThePathIsEmptyAndNeedsAWind
     button.setPath(QString());
     EXPECT_EQ(button.itemText(0), QFileInfo(QDir::homePath()).fileName());
     bool asked = false;
-    button.setFolderPanel([&asked](QWidget *, const QString &) {
-        asked = true;
-        return std::optional<QString>(u"/tmp"_s);
-    });
+    button.setFolderPanel(
+        ChooseLocationButton::ModalFolderPanel([&asked](QWidget *, const QString &) {
+            asked = true;
+            return std::optional<QString>(u"/tmp"_s);
+        }));
     // Not placed in a window: the choose item does nothing.
     button.setCurrentIndex(2);
     button.handleSelection();
