@@ -172,9 +172,12 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
     amountRow->addWidget(m_currencyButton);
     amountRow->addWidget(m_amountField, 1);
     layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.amount"_s), amountRow);
+    m_executionDateRow = new QHBoxLayout;
+    m_executionDateRow->addWidget(m_executionDatePicker, 1);
+    m_executionDateRow->addWidget(
+        DatePickerPopover::makeCalendarButton(m_executionDatePicker, this));
     layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.execution_date"_s),
-                   m_executionDatePicker);
-    m_executionDatePicker->setCalendarPopup(true);
+                   m_executionDateRow);
 
     auto *accountingTextRow = new QHBoxLayout;
     accountingTextRow->addWidget(m_accountingTextField, 1);
@@ -686,7 +689,7 @@ void PaymentMetadataViewController::showTemplateLayout(bool isTemplate)
 {
     QFormLayout *form = m_formLayout;
     form->setRowVisible(m_titleField, isTemplate);
-    form->setRowVisible(m_executionDatePicker, !isTemplate);
+    form->setRowVisible(m_executionDateRow, !isTemplate);
     form->setRowVisible(m_invoiceNumberField, !isTemplate);
     form->setRowVisible(m_invoiceDateRow, !isTemplate);
     if (m_checkboxButton)

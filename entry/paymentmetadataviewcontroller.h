@@ -180,6 +180,7 @@ private:
     QList<PaymentViewType> m_types;
     QFormLayout *m_formLayout = nullptr;
     QHBoxLayout *m_invoiceDateRow = nullptr;
+    QHBoxLayout *m_executionDateRow = nullptr;
 
     QPointer<QCheckBox> m_checkboxButton;
     ErrorPopUpButton *m_debitAccountButton = nullptr;

@@ -3,7 +3,11 @@
 #include <platform/clock.h>
 
 #include <QCalendarWidget>
+#include <QDateEdit>
+#include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarnwick {
@@ -47,6 +51,22 @@ void DatePickerPopover::commitSelection()
     const QDate date = m_picker->selectedDate();
     close();
     handler(date);
+}
+
+QToolButton *DatePickerPopover::makeCalendarButton(QDateEdit *field, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(QStringLiteral("\u2026"));
+    button->setToolTip(field->toolTip());
+    QObject::connect(button, &QToolButton::clicked, field, [field, button] {
+        auto *popover = new DatePickerPopover(button);
+        popover->setDidSelectDate([target = QPointer(field)](const QDate &date) {
+            if (target)
+                target->setDate(date);
+        });
+        popover->show(button, field->date());
+    });
+    return button;
 }
 
 } // namespace tarnwick

@@ -7,6 +7,8 @@
 #include <optional>
 
 class QCalendarWidget;
+class QDateEdit;
+class QToolButton;
 
 namespace tarnwick {
 
@@ -28,6 +30,10 @@ public:
     void show(QWidget *anchor, std::optional<QDate> date);
     /// Reports the picker's date and closes.
     void commitSelection();
+
+    /// A calendar button for \a field: it opens the popover on the field's date, and the date
+    /// picked goes into the field as if typed.
+    static QToolButton *makeCalendarButton(QDateEdit *field, QWidget *parent);
 
 private:
     DidSelectDate m_didSelectDate = [](const QDate &) {};

@@ -35,8 +35,7 @@ bool isCountryCode(const QString &code)
     return true;
 }
 
-/// A font whose glyphs cover the regional indicators, when the system has one.
-std::optional<QFont> emojiFont()
+std::optional<QFont> findEmojiFont()
 {
     const QStringList families = QFontDatabase::families();
     for (const QString &family : families) {
@@ -48,6 +47,14 @@ std::optional<QFont> emojiFont()
             return font;
     }
     return std::nullopt;
+}
+
+/// A font whose glyphs cover the regional indicators, when the system has one; looked for once,
+/// since a menu of every country asks for each of them.
+std::optional<QFont> emojiFont()
+{
+    static const std::optional<QFont> font = findEmojiFont();
+    return font;
 }
 
 int scaleFactor()

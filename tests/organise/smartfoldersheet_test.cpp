@@ -7,8 +7,10 @@
 #include <organise/smartfoldereditors.h>
 #include <platform/undomanager.h>
 #include <ui/amountfield.h>
+#include <ui/datepickerpopover.h>
 #include <ui/localizedstrings.h>
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -297,9 +300,29 @@ TEST_F(SmartFolderSheet, RowsKeepTheValueForTheSameKindAndStartAfreshForAnother)
     EXPECT_TRUE(dates->dateItemPopup()->isHidden());
     EXPECT_FALSE(dates->picker1()->isHidden());
     EXPECT_TRUE(dates->picker2()->isHidden());
+    EXPECT_FALSE(dates->calendarButton1()->isHidden());
+    EXPECT_TRUE(dates->calendarButton2()->isHidden());
     dates->picker1()->setDate(QDate(2024, 3, 31));
     EXPECT_EQ(date->date1.toLocalTime().date(), QDate(2024, 3, 31));
+    // The calendar button opens on the field's date; the day picked goes into the field.
+    row.show();
+    dates->calendarButton1()->click();
+    auto *calendar = dates->calendarButton1()->findChild<DatePickerPopover *>();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->picker()->selectedDate(), QDate(2024, 3, 31));
+    calendar->picker()->setSelectedDate(QDate(2024, 4, 2));
+    calendar->commitSelection();
+    EXPECT_EQ(date->date1.toLocalTime().date(), QDate(2024, 4, 2));
     EXPECT_EQ(row.actions()->minusButton()->text(), u"\u2013"_s);
+
+    // Every country in the list shows its flag.
+    choose(row.conditionButton(), static_cast<int>(Kind::creditorCountry));
+    auto *countries = editorOf<SmartFoldersCountryView>(&row);
+    QComboBox *countryPopup = countries->countryPopup();
+    ASSERT_GT(countryPopup->count(), 100);
+    for (int index = 0; index < countryPopup->count(); index += 37)
+        EXPECT_FALSE(countryPopup->itemIcon(index).isNull())
+            << countryPopup->itemText(index).toStdString();
 }
 
 TEST(CreateSmartFolderViewModel, AStatusConditionLetsTheTrashIn)
