@@ -4,7 +4,9 @@
 #include <accounts/debitaccountviewcontroller.h>
 #include <accounts/debitaccountviewmodel.h>
 #include <accounts/processinginfoviewcontroller.h>
+#include <entry/citiesautocompletion.h>
 #include <ui/chooselocationbutton.h>
+#include <ui/listpopupview.h>
 #include <ui/errortokenfield.h>
 #include <ui/wildcardtokensfieldmanager.h>
 #include <model/address.h>
@@ -219,6 +221,41 @@ TEST_F(DebitAccountEditorTest, AnInvalidIBANShowsItsErrorAndBlocksTheStep)
     EXPECT_EQ(errorSheet(), nullptr);
     EXPECT_TRUE(number->hint().has_value());
     EXPECT_EQ(completions, 0);
+}
+
+TEST_F(DebitAccountEditorTest, APostalCodeCompletesTheTownAsInThePaymentForms)
+{
+    for (const auto &[code, isMain, town] :
+         {std::tuple{u"3000"_s, true, u"Bern"_s}, std::tuple{u"8400"_s, true, u"Winterthur"_s},
+          std::tuple{u"8400"_s, false, u"Oberwinterthur"_s}}) {
+        platform::ManagedObject *row = masterData.context().insertObject(u"PostalCode"_s);
+        row->setValue(u"code"_s, code);
+        row->setValue(u"isMain"_s, isMain);
+        row->setValue(u"townShortName"_s, town);
+        row->setValue(u"rawLanguage"_s, 1);
+    }
+    masterData.save();
+    open();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ErrorTextField *postalCode = field(u"addressZIPField"_s);
+    postalCode->setFocus();
+    QTest::keyClicks(postalCode, u"3000"_s);
+    EXPECT_EQ(editor->model()->city(), u"Bern"_s);
+    EXPECT_EQ(field(u"addressTownField"_s)->text(), u"Bern"_s);
+
+    // Several towns: a list the field's arrow keys and Return work.
+    postalCode->selectAll();
+    QTest::keyClicks(postalCode, u"8400"_s);
+    ListPopupView *list = editor->accountStep()->citiesAutocompletion()->list();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->rows(), (QStringList{u"Winterthur"_s, u"Oberwinterthur"_s}));
+    EXPECT_EQ(editor->model()->city(), u"Winterthur"_s);
+    QTest::keyClick(postalCode, Qt::Key_Down);
+    QTest::keyClick(postalCode, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(field(u"addressTownField"_s)->text(), u"Oberwinterthur"_s);
+    EXPECT_EQ(editor->model()->city(), u"Oberwinterthur"_s);
 }
 
 TEST_F(DebitAccountEditorTest, TheAccountStepChecksItsOwnFieldsOnly)
