@@ -1,11 +1,12 @@
 #include "datepickerpopover.h"
 
+#include "screenfit.h"
+
 #include <platform/clock.h>
 
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QPointer>
-#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,15 +33,7 @@ void DatePickerPopover::show(QWidget *anchor, std::optional<QDate> date)
 {
     m_picker->setSelectedDate(date && date->isValid() ? *date : platform::Clock::now().date());
     adjustSize();
-    QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
-    if (const QScreen *screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        below.setX(
-            std::clamp(below.x(), room.left(), std::max(room.left(), room.right() - width())));
-        if (below.y() + height() > room.bottom())
-            below.setY(std::max(room.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - height()));
-    }
-    move(below);
+    placePopup(this, anchor);
     QFrame::show();
     m_picker->setFocus(Qt::PopupFocusReason);
 }

@@ -1,11 +1,11 @@
 #include "tokenspopover.h"
 
+#include "screenfit.h"
 #include "templatetokensview.h"
 
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace tarnwick {
@@ -40,13 +40,7 @@ void TokensPopover::show(QWidget *anchor, Completion completion)
     layout->setContentsMargins(frameWidth(), frameWidth(), frameWidth(), frameWidth());
     layout->addWidget(m_tokensView);
     adjustSize();
-    QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
-    if (const QScreen *screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        below.setX(
-            std::clamp(below.x(), room.left(), std::max(room.left(), room.right() - width())));
-    }
-    move(below);
+    placePopup(this, anchor);
     QFrame::show();
     if (!buttons.isEmpty())
         buttons.first()->setFocus(Qt::PopupFocusReason);

@@ -1,3 +1,5 @@
+#include "shownwindow.h"
+
 #include <platform/clock.h>
 #include <ui/chooselocationbutton.h>
 #include <ui/datepickerpopover.h>
@@ -20,17 +22,13 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 namespace {
 
-struct Window {
-    QWidget window;
-    QVBoxLayout layout{&window};
-
+struct Window : test::ShownWindow {
     template<class Control>
     Control *add(Control *control)
     {
-        layout.addWidget(control);
+        ShownWindow::add(control);
         window.resize(320, 200);
-        window.show();
-        window.activateWindow();
+        activate();
         return control;
     }
 };
