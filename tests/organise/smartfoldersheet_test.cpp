@@ -11,6 +11,7 @@
 #include <ui/localizedstrings.h>
 
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -186,6 +187,7 @@ TEST_F(SmartFolderSheet, EditingReplacesTheFolderAndUndoBringsItBack)
     SmartFolder *stored = storedFolder(
         5, {{Kind::amount, u"10"_s}, {Kind::currency, u"chf"_s}, {Kind::accountingText, u"x"_s}});
     const QList<SmartFolderConditionObject *> oldConditions = stored->conditions();
+    stored->setFromTrash(true);
     m_undo.removeAllActions();
 
     QPointer<CreateSmartFolderViewController> sheet =
@@ -196,6 +198,11 @@ TEST_F(SmartFolderSheet, EditingReplacesTheFolderAndUndoBringsItBack)
     EXPECT_EQ(sheet->saveButton()->text(), LocalizedStrings::lookup(u"general.button.save"_s));
     ASSERT_EQ(sheet->rows().size(), 3);
     EXPECT_EQ(sheet->tableHeight(), 90);
+    // The two check boxes show what the folder keeps, and keep what the user sets.
+    EXPECT_TRUE(sheet->includeTrash()->isChecked());
+    EXPECT_FALSE(sheet->includeSent()->isChecked());
+    sheet->includeTrash()->click();
+    sheet->includeSent()->click();
 
     // Minus takes a row away, but never the last one.
     for (int i = 0; i < 3; ++i)
@@ -215,6 +222,8 @@ TEST_F(SmartFolderSheet, EditingReplacesTheFolderAndUndoBringsItBack)
     for (SmartFolderConditionObject *object : oldConditions)
         EXPECT_TRUE(object->isDeleted());
     EXPECT_EQ(folders.first()->type(), 0);
+    EXPECT_FALSE(folders.first()->fromTrash());
+    EXPECT_TRUE(folders.first()->fromArchive());
     ASSERT_EQ(folders.first()->conditions().size(), 1);
     EXPECT_EQ(folders.first()->conditions().first()->type(), static_cast<qint32>(kept));
 
