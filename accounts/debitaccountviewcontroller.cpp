@@ -7,6 +7,7 @@
 #include <rules/masterdatacontext.h>
 #include <rules/masterdatalookups.h>
 #include <rules/streetparser.h>
+#include <entry/citiesautocompletion.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
@@ -186,6 +187,9 @@ void DebitAccountViewController::createFields()
     limit(m_addressFirstLineField, 35);
     limit(m_addressZIPField, 10);
     limit(m_addressTownField, 35);
+    m_citiesAutocompletion = new CitiesAutocompletion(
+        this, [this](const QString &town, QLineEdit *) { didSelectCity(town); });
+    m_citiesAutocompletion->serve(m_addressZIPField);
     auto *addressBox = new QGroupBox(text("debit_account.address.title"), this);
     auto *addressForm = new QFormLayout(addressBox);
     addressForm->addRow(text("debit_account.address.name"), m_addressNameField);
@@ -326,6 +330,14 @@ void DebitAccountViewController::bindModel()
     bind(m_accountingNumberField, &M::accountingNumber, &M::setAccountingNumber,
          &M::accountingNumberChanged);
     reloadBrowsers();
+}
+
+void DebitAccountViewController::didSelectCity(const QString &town)
+{
+    if (!model())
+        return;
+    model()->setCity(town.left(35));
+    m_addressTownField->setHint(std::nullopt);
 }
 
 void DebitAccountViewController::updateControls()

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace tarnwick {
 
+class CitiesAutocompletion;
 class ErrorTextField;
 
 /// Chooses an application (a desktop entry or a program) starting in a folder; empty when the
@@ -55,6 +56,12 @@ protected:
     void prepareFirstAppearance() override;
     void applyConvertedIBAN(const QString &iban) override;
 
+public:
+    /// Completes the town from the postal code, as the payment forms do.
+    CitiesAutocompletion *citiesAutocompletion() const { return m_citiesAutocompletion; }
+    /// Puts a town chosen by the completion into the address.
+    void didSelectCity(const QString &town);
+
 private:
     void createFields();
     void createButtons();
@@ -65,6 +72,7 @@ private:
     QString formerDataText() const;
 
     DebitAccountIBANDelegate *m_ibanDelegate = nullptr;
+    CitiesAutocompletion *m_citiesAutocompletion = nullptr;
     ErrorTextField *m_nameField = nullptr;
     ErrorTextField *m_accountNumberField = nullptr;
     QLabel *m_bankNameField = nullptr;

@@ -9,14 +9,15 @@
 #include <platform/standardfolders.h>
 #include <platform/userdefaults.h>
 #include <rules/masterdatacontext.h>
+#include <ui/chooselocationbutton.h>
 #include <ui/errortextfield.h>
+#include <ui/errortokenfield.h>
 #include <ui/errorview.h>
 #include <ui/localizedstrings.h>
+#include <ui/radiobuttonshandler.h>
+#include <ui/wildcardtokensfieldmanager.h>
 
-#include <QButtonGroup>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -99,17 +100,21 @@ ProcessingInfoViewController::ProcessingInfoViewController(QWidget *parent)
     registerErrorField(Error::invalidFeeIBAN, m_accountNumberField,
                        u"debit_account.error.fee_account_number"_s);
     registerErrorField(Error::emptyFormat, m_formatErrorView, u"debit_account.error.file_format"_s);
-    registerErrorField(Error::storageInvalid, m_fileLocationField,
+    registerErrorField(Error::storageInvalid, m_fileLocationButton,
                        u"debit_account.error.file_storage"_s);
     registerErrorField(Error::emptyTemplate, m_fileTemplateField,
                        u"debit_account.error.template"_s);
 
     whenEdited(m_accountNumberField, [this] { setFeeNumber(m_accountNumberField->text(), false); });
-    whenEdited(m_fileTemplateField,
-               [this] { setFileTemplate(m_fileTemplateField->text(), false); });
-    connect(m_fileTemplateField, &QLineEdit::textEdited, this,
-            [this] { m_fileTemplateField->setHint(std::nullopt); });
-    connect(m_formatGroup, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *button) {
+    connect(m_templateDelegate, &WildcardTokensFieldManager::editingEnded, this, [this] {
+        if (model() && m_templateDelegate->text() != model()->fileTemplate())
+            setFileTemplate(m_templateDelegate->text(), false);
+    });
+    connect(m_fileTemplateField, &QTextEdit::textChanged, this, [this] {
+        if (m_fileTemplateField->hasFocus())
+            m_fileTemplateField->setHint(std::nullopt);
+    });
+    m_formatHandler->setHandler([this](QAbstractButton *button) {
         m_selectedFormat = button == m_isoButton ? Format::iso : Format::dta;
         setFormat(m_selectedFormat, false);
         m_formatErrorView->setHint(std::nullopt);
@@ -124,9 +129,9 @@ void ProcessingInfoViewController::createFileBox()
     m_isoButton->setObjectName(u"isoButton"_s);
     m_dtaButton = new QRadioButton(text("debit_account.payment_files.format.dta"), this);
     m_dtaButton->setObjectName(u"dtaButton"_s);
-    m_formatGroup = new QButtonGroup(this);
-    m_formatGroup->addButton(m_isoButton);
-    m_formatGroup->addButton(m_dtaButton);
+    m_formatHandler = new TwoButtonsHandler(this);
+    m_formatHandler->setB1(m_isoButton);
+    m_formatHandler->setB2(m_dtaButton);
     m_formatErrorView = new ErrorView(this);
     m_formatErrorView->setObjectName(u"formatErrorView"_s);
     auto *radios = new QHBoxLayout(m_formatErrorView);
@@ -142,51 +147,30 @@ void ProcessingInfoViewController::createFileBox()
     formatRow->addWidget(m_formatErrorView, 1);
     formatRow->addWidget(m_infoFormatButton);
 
-    m_fileLocationField = new ErrorTextField(this);
-    m_fileLocationField->setObjectName(u"fileLocationField"_s);
-    m_fileLocationField->setMinimumWidth(280);
-    // A folder can be typed as well as chosen; a wrong one is marked when the step is saved.
-    connect(m_fileLocationField, &QLineEdit::editingFinished, this, [this] {
-        if (!model())
-            return;
-        QString typed = m_fileLocationField->text().trimmed();
-        if (typed == u"~"_s || typed.startsWith(u"~/"_s))
-            typed = QDir::homePath() + typed.mid(1);
-        if (typed == model()->fileLocation())
-            return;
-        m_fileLocationField->setHint(std::nullopt);
-        if (QFileInfo(typed).isDir())
-            platform::UserDefaults::standard().setValue(fileLocationKey, typed);
-        model()->setFileLocation(typed);
-    });
-    auto *chooseButton =
-        new QPushButton(LocalizedStrings::lookup(u"preferences.general.pen.choose"_s), this);
-    chooseButton->setObjectName(u"chooseLocationButton"_s);
-    connect(chooseButton, &QPushButton::clicked, this, [this] { chooseFolder(); });
-    auto *locationRow = new QHBoxLayout;
-    locationRow->addWidget(m_fileLocationField, 1);
-    locationRow->addWidget(chooseButton);
+    m_fileLocationButton = new ChooseLocationButton(this);
+    m_fileLocationButton->setObjectName(u"fileLocationButton"_s);
+    m_fileLocationButton->setMinimumWidth(280);
+    m_fileLocationButton->setActionHandler([this](const QString &folder) { chooseFolder(folder); });
 
-    m_fileTemplateField = new ErrorTextField(this);
+    m_fileTemplateField = new ErrorTokenField(this);
     m_fileTemplateField->setObjectName(u"fileTemplateField"_s);
     m_fileTemplateField->setMinimumWidth(280);
+    m_templateDelegate = new WildcardTokensFieldManager(this);
+    m_templateDelegate->setTokenField(m_fileTemplateField);
+    m_templateDelegate->setSupportedTokens(
+        {WildcardToken::day(), WildcardToken::month(), WildcardToken::year()});
+    m_templateDelegate->setDidInsertToken(
+        [this] { setFileTemplate(m_templateDelegate->text(), false); });
+    auto *tokensButton = new QToolButton(this);
+    tokensButton->setObjectName(u"tokensButton"_s);
+    tokensButton->setText(u"${}"_s);
+    connect(tokensButton, &QToolButton::clicked, this,
+            [this, tokensButton] { m_templateDelegate->tokensAction(tokensButton); });
     m_infoTemplateButton = new QPushButton(u"i"_s, this);
     m_infoTemplateButton->setObjectName(u"infoTemplateButton"_s);
     auto *templateRow = new QHBoxLayout;
     templateRow->addWidget(m_fileTemplateField, 1);
-    const std::pair<const char *, WildcardToken> tokens[] = {
-        {"wildcard_tokens.day", WildcardToken::day()},
-        {"wildcard_tokens.month", WildcardToken::month()},
-        {"wildcard_tokens.year", WildcardToken::year()},
-    };
-    for (const auto &[key, token] : tokens) {
-        auto *button = new QToolButton(this);
-        button->setText(text(key));
-        button->setObjectName(token.stringValue);
-        connect(button, &QToolButton::clicked, this,
-                [this, wildcard = token.stringValue] { insertToken(wildcard); });
-        templateRow->addWidget(button);
-    }
+    templateRow->addWidget(tokensButton);
     templateRow->addWidget(m_infoTemplateButton);
 
     connect(m_infoFormatButton, &QPushButton::clicked, this, [this] {
@@ -215,7 +199,7 @@ void ProcessingInfoViewController::createFileBox()
     auto *fileBox = new QGroupBox(text("debit_account.payment_files.title"), this);
     auto *form = new QFormLayout(fileBox);
     form->addRow(m_formatContainer);
-    form->addRow(text("debit_account.payment_files.storage"), locationRow);
+    form->addRow(text("debit_account.payment_files.storage"), m_fileLocationButton);
     form->addRow(text("debit_account.payment_files.file_name"), templateRow);
     layout()->addWidget(fileBox);
 }
@@ -305,7 +289,7 @@ void ProcessingInfoViewController::setFileTemplate(const QString &fileTemplate, 
     registerUndo([this, old = model()->fileTemplate()] { setFileTemplate(old, true); });
     model()->setFileTemplate(fileTemplate);
     if (updateControl)
-        m_fileTemplateField->setText(fileTemplate);
+        m_templateDelegate->setText(fileTemplate);
 }
 
 void ProcessingInfoViewController::setFeeNumber(const QString &number, bool updateControl)
@@ -347,7 +331,7 @@ void ProcessingInfoViewController::bindModel()
     DebitAccountViewModel *account = model();
     disconnect(m_locationBinding);
     m_locationBinding = connect(account, &DebitAccountViewModel::fileLocationChanged, this,
-                                [this] { m_fileLocationField->setText(model()->fileLocation()); });
+                                [this] { m_fileLocationButton->setPath(model()->fileLocation()); });
     if (account->fileLocation().isEmpty()) {
         // A folder remembered from an earlier account counts only while it is still a folder.
         const QString remembered =
@@ -358,7 +342,7 @@ void ProcessingInfoViewController::bindModel()
             account->setFileLocation(
                 platform::StandardFolders::madeDocuments().value_or(QString()));
     }
-    m_fileLocationField->setText(account->fileLocation());
+    m_fileLocationButton->setPath(account->fileLocation());
 }
 
 void ProcessingInfoViewController::updateControls()
@@ -366,7 +350,7 @@ void ProcessingInfoViewController::updateControls()
     DebitAccountViewModel *account = model();
     showFormat(formatOf(account->rawFormat()));
     account->defaultFileTemplate();
-    m_fileTemplateField->setText(account->fileTemplate());
+    m_templateDelegate->setText(account->fileTemplate());
     m_infoFormatButton->setVisible(account->oldFormat.has_value());
     m_infoTemplateButton->setVisible(account->oldFormat.has_value() &&
                                      !account->oldTemplate.value_or(QString()).isEmpty());
@@ -378,11 +362,8 @@ void ProcessingInfoViewController::updateControls()
 
 void ProcessingInfoViewController::showFormat(std::optional<Format> format)
 {
-    // An exclusive group always keeps one button on; "no format" needs both off.
-    m_formatGroup->setExclusive(false);
     m_isoButton->setChecked(format == Format::iso);
     m_dtaButton->setChecked(format == Format::dta);
-    m_formatGroup->setExclusive(true);
     if (format)
         m_formatErrorView->setHint(std::nullopt);
     m_selectedFormat = format;
@@ -406,7 +387,7 @@ void ProcessingInfoViewController::offerFormatAndFee()
         account->setRawFormat(1);
         if (!account->fileTemplate().isEmpty()) {
             account->setFileTemplate(withExtension(account->fileTemplate(), Format::iso));
-            m_fileTemplateField->setText(account->fileTemplate());
+            m_templateDelegate->setText(account->fileTemplate());
         }
     }
     showFormat(Format::iso);
@@ -425,23 +406,20 @@ void ProcessingInfoViewController::updateAdviceInfo()
     m_adviceInfo->setText(text(texts.description));
 }
 
-void ProcessingInfoViewController::chooseFolder()
+void ProcessingInfoViewController::setFolderChooser(FolderChooser chooser)
 {
-    const QString start = model()->fileLocation();
-    const QString folder = m_chooser ? m_chooser(this, start)
-                                     : QFileDialog::getExistingDirectory(this, QString(), start);
-    if (folder.isEmpty())
-        return;
-    m_fileLocationField->setHint(std::nullopt);
-    platform::UserDefaults::standard().setValue(fileLocationKey, folder);
-    model()->setFileLocation(folder);
+    m_fileLocationButton->setFolderPanel(ChooseLocationButton::ModalFolderPanel(
+        [chooser = std::move(chooser)](QWidget *parent, const QString &folder) {
+            const QString chosen = chooser(parent, folder);
+            return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
+        }));
 }
 
-void ProcessingInfoViewController::insertToken(const QString &wildcard)
+void ProcessingInfoViewController::chooseFolder(const QString &folder)
 {
-    m_fileTemplateField->insert(wildcard);
-    m_fileTemplateField->setHint(std::nullopt);
-    setFileTemplate(m_fileTemplateField->text(), false);
+    m_fileLocationButton->setHint(std::nullopt);
+    platform::UserDefaults::standard().setValue(fileLocationKey, folder);
+    model()->setFileLocation(folder);
 }
 
 } // namespace tarnwick

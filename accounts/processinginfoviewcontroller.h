@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -15,8 +14,12 @@ class QRadioButton;
 
 namespace tarnwick {
 
+class ChooseLocationButton;
 class ErrorTextField;
+class ErrorTokenField;
 class ErrorView;
+class TwoButtonsHandler;
+class WildcardTokensFieldManager;
 
 /// Chooses a folder starting in \a folder; empty when the user cancels.
 using FolderChooser = std::function<QString(QWidget *parent, const QString &folder)>;
@@ -34,8 +37,9 @@ public:
 
     /// Run by the back button.
     void setBackHandler(std::function<void()> handler) { m_backHandler = std::move(handler); }
-    void setFolderChooser(FolderChooser chooser) { m_chooser = std::move(chooser); }
+    void setFolderChooser(FolderChooser chooser);
     QPushButton *continueButton() const { return m_continueButton; }
+    WildcardTokensFieldManager *templateDelegate() const { return m_templateDelegate; }
 
     /// Every appearance refreshes the controls and asks the bank's settings again.
     void viewWillAppear() override;
@@ -64,18 +68,18 @@ private:
     void showFormat(std::optional<Format> format);
     void offerFormatAndFee();
     void updateAdviceInfo();
-    void chooseFolder();
-    void insertToken(const QString &wildcard);
+    void chooseFolder(const QString &folder);
 
     DebitAccountIBANDelegate *m_ibanDelegate = nullptr;
     QWidget *m_formatContainer = nullptr;
     ErrorView *m_formatErrorView = nullptr;
-    QButtonGroup *m_formatGroup = nullptr;
+    TwoButtonsHandler *m_formatHandler = nullptr;
     QRadioButton *m_isoButton = nullptr;
     QRadioButton *m_dtaButton = nullptr;
     QPushButton *m_infoFormatButton = nullptr;
-    ErrorTextField *m_fileLocationField = nullptr;
-    ErrorTextField *m_fileTemplateField = nullptr;
+    ChooseLocationButton *m_fileLocationButton = nullptr;
+    ErrorTokenField *m_fileTemplateField = nullptr;
+    WildcardTokensFieldManager *m_templateDelegate = nullptr;
     QPushButton *m_infoTemplateButton = nullptr;
     QGroupBox *m_feeAccountBox = nullptr;
     ErrorTextField *m_accountNumberField = nullptr;
@@ -85,7 +89,6 @@ private:
 
     std::optional<Format> m_selectedFormat;
     std::function<void()> m_backHandler = [] {};
-    FolderChooser m_chooser;
     QMetaObject::Connection m_locationBinding;
 };
 

@@ -3,11 +3,11 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
 #include <rules/masterdatacontext.h>
+#include <ui/listpopupview.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -75,16 +75,12 @@ QStringList lookUpTowns(const QString &postalCode, platform::ObjectContext &mast
 CitiesAutocompletion::CitiesAutocompletion(QWidget *container, Selection selection)
     : QObject(container)
     , m_container(container)
-    , m_list(new QListWidget(container))
+    , m_list(new ListPopupView(container))
     , m_selection(std::move(selection))
 {
     m_list->hide();
-    // The focus stays in the postal-code field while the list is worked.
-    m_list->setFocusPolicy(Qt::NoFocus);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        choose(m_list->row(item), true);
-        m_list->clearSelection();
-    });
+    connect(m_list, &ListPopupView::rowActivated, this, [this](int row) { choose(row, true); });
+    connect(m_list, &ListPopupView::selectionMoved, this, [this](int row) { choose(row, false); });
     // Focus anywhere but the field closes the list.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (m_list->isVisible() && now != m_target && now != m_list)
@@ -122,12 +118,8 @@ void CitiesAutocompletion::showTowns(const QStringList &towns, QLineEdit *field)
         return;
     m_cities = towns;
     m_target = field;
-    m_list->clear();
-    m_list->addItems(towns);
-    const int rowHeight = m_list->sizeHintForRow(0);
-    const int height =
-        std::min(rowHeight * int(towns.size()) + 2 * m_list->frameWidth() + listOffset,
-                 m_container->height() / 2);
+    m_list->setRows(towns);
+    const int height = std::min(m_list->fittingHeight() + listOffset, m_container->height() / 2);
     // Above the field when there is room, else below it.
     const QRect fieldRect = QRect(field->mapTo(m_container, QPoint(0, 0)), field->size());
     int y = fieldRect.top() - listOffset - height;
@@ -136,23 +128,12 @@ void CitiesAutocompletion::showTowns(const QStringList &towns, QLineEdit *field)
     m_list->setGeometry(fieldRect.left(), y, listWidth, height);
     m_list->show();
     m_list->raise();
-    m_list->setCurrentRow(0);
     choose(0, false);
 }
 
 void CitiesAutocompletion::hideList()
 {
     m_list->hide();
-}
-
-void CitiesAutocompletion::moveSelection(int step)
-{
-    if (m_cities.isEmpty())
-        return;
-    const int row =
-        std::clamp(std::max(m_list->currentRow(), 0) + step, 0, int(m_cities.size()) - 1);
-    m_list->setCurrentRow(row);
-    choose(row, false);
 }
 
 void CitiesAutocompletion::choose(int row, bool hide)
@@ -167,28 +148,10 @@ void CitiesAutocompletion::choose(int row, bool hide)
 
 bool CitiesAutocompletion::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QObject::eventFilter(watched, event);
-    switch (static_cast<QKeyEvent *>(event)->key()) {
-    case Qt::Key_Up:
-        moveSelection(-1);
+    if (event->type() == QEvent::KeyPress && watched == m_target &&
+        m_list->handleKey(static_cast<QKeyEvent *>(event)))
         return true;
-    case Qt::Key_Down:
-        moveSelection(1);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        choose(m_list->currentRow(), true);
-        return true;
-    case Qt::Key_Escape:
-        if (m_list->isVisible()) {
-            hideList();
-            return true;
-        }
-        return false;
-    default:
-        return false;
-    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace tarnwick

@@ -7,9 +7,10 @@
 #include <functional>
 
 class QLineEdit;
-class QListWidget;
 
 namespace tarnwick {
+
+class ListPopupView;
 
 namespace platform {
 class ObjectContext;
@@ -37,7 +38,7 @@ public:
     /// Completes the towns of \a field.
     void serve(QLineEdit *field);
     /// The list of towns; shown while there is a choice.
-    QListWidget *list() const { return m_list; }
+    ListPopupView *list() const { return m_list; }
 
     /// Looks up \a text for \a field and offers what it finds.
     void postalCodeEdited(QLineEdit *field, const QString &text);
@@ -48,11 +49,10 @@ protected:
 
 private:
     void showTowns(const QStringList &towns, QLineEdit *field);
-    void moveSelection(int step);
     void choose(int row, bool hide);
 
     QWidget *m_container = nullptr;
-    QListWidget *m_list = nullptr;
+    ListPopupView *m_list = nullptr;
     Selection m_selection;
     QPointer<QLineEdit> m_target;
     QStringList m_cities;

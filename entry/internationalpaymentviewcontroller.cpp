@@ -13,6 +13,7 @@
 #include <rules/izvutils.h>
 #include <rules/masterdatacontext.h>
 #include <rules/sepaviewmodelchecker.h>
+#include <ui/emojiflags.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
@@ -481,7 +482,7 @@ bool InternationalPaymentViewController::reloadCountries()
     for (QComboBox *popup : {m_creditorAgentCountryPopup, m_creditorCountryPopup}) {
         popup->clear();
         for (const auto &country : std::as_const(m_countries))
-            popup->addItem(country.second);
+            popup->addItem(EmojiFlags::icon(country.first), country.second);
         popup->setEnabled(m_countries.size() >= 2);
     }
     const auto indexOf = [this](const QString &code) {

@@ -11,7 +11,6 @@
 #include <model/organisingentities.h>
 #include <organise/templatematching.h>
 #include <platform/store/predicate.h>
-#include <preferences/templatetokenfield.h>
 #include <platform/clock.h>
 #include <platform/notificationcenter.h>
 #include <platform/store/objectcontext.h>
@@ -20,14 +19,16 @@
 #include <rules/ibanwithoutvalidationformatter.h>
 #include <rules/masterdatacontext.h>
 #include <ui/amountfield.h>
+#include <ui/datepickerpopover.h>
 #include <ui/baseformatter.h>
 #include <ui/errordatepicker.h>
 #include <ui/errorpopupbutton.h>
+#include <ui/errortokenfield.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
 #include <ui/localizedstrings.h>
+#include <ui/wildcardtokensfieldmanager.h>
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -133,7 +134,8 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
     , m_titleField(new QLineEdit(this))
     , m_searchField(new QLineEdit(this))
     , m_templatesList(new QListWidget(this))
-    , m_accountingTextField(new TemplateTokenField(this))
+    , m_accountingTextField(new ErrorTokenField(this))
+    , m_accountingTextManager(new WildcardTokensFieldManager(this))
     , m_tokensNextButton(new QToolButton(this))
     , m_accountingTextCompleter(new QCompleter(this))
     , m_accountingNumberField(new QLineEdit(this))
@@ -170,29 +172,28 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
     amountRow->addWidget(m_currencyButton);
     amountRow->addWidget(m_amountField, 1);
     layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.amount"_s), amountRow);
+    m_executionDateRow = new QHBoxLayout;
+    m_executionDateRow->addWidget(m_executionDatePicker, 1);
+    m_executionDateRow->addWidget(
+        DatePickerPopover::makeCalendarButton(m_executionDatePicker, this));
     layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.execution_date"_s),
-                   m_executionDatePicker);
-    m_executionDatePicker->setCalendarPopup(true);
+                   m_executionDateRow);
 
     auto *accountingTextRow = new QHBoxLayout;
     accountingTextRow->addWidget(m_accountingTextField, 1);
     accountingTextRow->addWidget(m_tokensNextButton);
     layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.accounting_text"_s),
                    accountingTextRow);
-    m_accountingTextField->setSupportedTokens(accountingTextTokens());
+    m_accountingTextManager->setTokenField(m_accountingTextField);
+    m_accountingTextManager->setSupportedTokens(accountingTextTokens());
     m_tokensNextButton->setText(u"${}"_s);
-    m_tokensNextButton->setPopupMode(QToolButton::InstantPopup);
-    auto *tokensMenu = new QMenu(m_tokensNextButton);
-    for (const WildcardToken &token : accountingTextTokens()) {
-        tokensMenu->addAction(token.title, this,
-                              [this, token] { m_accountingTextField->insert(token); });
-    }
-    m_tokensNextButton->setMenu(tokensMenu);
+    connect(m_tokensNextButton, &QToolButton::clicked, this,
+            [this] { m_accountingTextManager->tokensAction(m_tokensNextButton); });
     // A token chosen from the button is an edit of its own, as leaving the field is.
-    connect(m_accountingTextField, &TemplateTokenField::tokenInserted, this,
-            [this] { changeAccountingText(m_accountingTextField->templateText(), false); });
-    connect(m_accountingTextField, &TemplateTokenField::editingFinished, this,
-            [this] { changeAccountingText(m_accountingTextField->templateText(), false); });
+    m_accountingTextManager->setDidInsertToken(
+        [this] { changeAccountingText(m_accountingTextManager->text(), false); });
+    connect(m_accountingTextManager, &WildcardTokensFieldManager::editingEnded, this,
+            [this] { changeAccountingText(m_accountingTextManager->text(), false); });
     m_accountingTextCompletion.setSupportedTokens(accountingTextTokens());
     m_accountingTextCompleter->setModel(new QStringListModel(m_accountingTextCompleter));
     m_accountingTextCompleter->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
@@ -219,18 +220,13 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
     connect(m_invoiceDateField, &QLineEdit::editingFinished, this,
             &PaymentMetadataViewController::invoiceDateDidEndEditing);
     connect(m_calendarButton, &QToolButton::clicked, this, [this] {
-        auto *popup = new QCalendarWidget(this);
-        popup->setWindowFlags(Qt::Popup);
-        popup->setAttribute(Qt::WA_DeleteOnClose);
-        const std::optional<QDate> current =
-            m_paymentViewModel ? m_paymentViewModel->invoiceDate() : std::nullopt;
-        popup->setSelectedDate(current ? *current : platform::Clock::now().date());
-        connect(popup, &QCalendarWidget::clicked, this, [this, popup](QDate date) {
-            popup->close();
-            chooseInvoiceDate(date);
+        auto *popover = new DatePickerPopover(m_calendarButton);
+        popover->setDidSelectDate([self = QPointer(this)](const QDate &date) {
+            if (self)
+                self->chooseInvoiceDate(date);
         });
-        popup->move(m_calendarButton->mapToGlobal(QPoint(0, m_calendarButton->height())));
-        popup->show();
+        popover->show(m_calendarButton,
+                      m_paymentViewModel ? m_paymentViewModel->invoiceDate() : std::nullopt);
     });
     layout->addRow(LocalizedStrings::lookup(u"payment_details.metadata.tags"_s), m_tagsField);
     m_tagsCompleter->setModel(new QStringListModel(m_tagsCompleter));
@@ -578,7 +574,7 @@ void PaymentMetadataViewController::bind(PaymentViewModel &model)
     // field is not replaced while it equals the model.
     model.accountingTextChanged()->add(m_modelScope, [this](const auto &) {
         if (m_paymentViewModel &&
-            m_accountingTextField->templateText() != m_paymentViewModel->accountingText())
+            m_accountingTextManager->text() != m_paymentViewModel->accountingText())
             showAccountingText(m_paymentViewModel->accountingText());
     });
     model.invoiceDateChanged()->add(m_modelScope, [this](const auto &) { showInvoiceDate(); });
@@ -693,7 +689,7 @@ void PaymentMetadataViewController::showTemplateLayout(bool isTemplate)
 {
     QFormLayout *form = m_formLayout;
     form->setRowVisible(m_titleField, isTemplate);
-    form->setRowVisible(m_executionDatePicker, !isTemplate);
+    form->setRowVisible(m_executionDateRow, !isTemplate);
     form->setRowVisible(m_invoiceNumberField, !isTemplate);
     form->setRowVisible(m_invoiceDateRow, !isTemplate);
     if (m_checkboxButton)
@@ -785,7 +781,7 @@ QString PaymentMetadataViewController::invoiceDateFormat()
 
 void PaymentMetadataViewController::showAccountingText(const QString &text)
 {
-    m_accountingTextField->setPieces(TemplateTokenField::tokens(text, accountingTextTokens()));
+    m_accountingTextManager->setText(text);
 }
 
 void PaymentMetadataViewController::accountingTextEdited()
@@ -793,9 +789,10 @@ void PaymentMetadataViewController::accountingTextEdited()
     // Only the user's typing asks, and only while the field holds one piece of text.
     if (!m_accountingTextField->hasFocus())
         return;
-    const QList<TemplateTokenField::Piece> pieces = m_accountingTextField->pieces();
+    const QList<WildcardTokensFieldManager::Token> pieces = m_accountingTextField->objectValue();
     QStringList completions;
-    if (pieces.size() == 1 && pieces.first().kind == TemplateTokenField::Piece::Kind::string) {
+    if (pieces.size() == 1 &&
+        pieces.first().kind == WildcardTokensFieldManager::Token::Kind::string) {
         m_accountingTextCompletion.setContext(m_paymentViewModel ? m_paymentViewModel->context()
                                                                  : nullptr);
         completions = m_accountingTextCompletion.completions(pieces.first().text);

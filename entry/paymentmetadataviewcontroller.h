@@ -34,7 +34,8 @@ class ErrorPopUpButton;
 class ErrorTextField;
 class PaymentCurrencyHandler;
 class PaymentTemplate;
-class TemplateTokenField;
+class ErrorTokenField;
+class WildcardTokensFieldManager;
 struct TemplateSearchReport;
 
 /// The role of the payment details window towards its metadata pane.
@@ -88,7 +89,8 @@ public:
     ErrorPopUpButton *currencyButton() const { return m_currencyButton; }
     ErrorDatePicker *executionDatePicker() const { return m_executionDatePicker; }
     QLineEdit *titleField() const { return m_titleField; }
-    TemplateTokenField *accountingTextField() const { return m_accountingTextField; }
+    ErrorTokenField *accountingTextField() const { return m_accountingTextField; }
+    WildcardTokensFieldManager *accountingTextManager() const { return m_accountingTextManager; }
     QToolButton *tokensNextButton() const { return m_tokensNextButton; }
     /// Offers earlier accounting texts while the field holds one piece of typed text.
     QCompleter *accountingTextCompleter() const { return m_accountingTextCompleter; }
@@ -178,6 +180,7 @@ private:
     QList<PaymentViewType> m_types;
     QFormLayout *m_formLayout = nullptr;
     QHBoxLayout *m_invoiceDateRow = nullptr;
+    QHBoxLayout *m_executionDateRow = nullptr;
 
     QPointer<QCheckBox> m_checkboxButton;
     ErrorPopUpButton *m_debitAccountButton = nullptr;
@@ -192,7 +195,8 @@ private:
     QLineEdit *m_searchField = nullptr;
     QListWidget *m_templatesList = nullptr;
     QList<PaymentTemplate *> m_foundTemplates;
-    TemplateTokenField *m_accountingTextField = nullptr;
+    ErrorTokenField *m_accountingTextField = nullptr;
+    WildcardTokensFieldManager *m_accountingTextManager = nullptr;
     QToolButton *m_tokensNextButton = nullptr;
     QCompleter *m_accountingTextCompleter = nullptr;
     AccountingTextAutocompletionProvider m_accountingTextCompletion;

@@ -1,12 +1,14 @@
 #include "loadoldaccountslistviewcontroller.h"
 
-#include "loadoldaccounteditor.h"
 #include "loadoldaccountslistviewcontrollerdelegate.h"
 
+#include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountviewmodel.h>
+#include <accounts/debitaccountwindowcontroller.h>
 #include <import/formeredition/qz1importer.h>
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>
+#include <platform/undomanager.h>
 #include <ui/imageasset.h>
 #include <ui/localizedstrings.h>
 
@@ -25,9 +27,41 @@ namespace tarnwick {
 
 namespace {
 
+/// The debit-account editor as a sheet over the review, opened on the account's problems. A
+/// cancelled edit drops the changes' undo steps; a finished one closes the sheet after the review
+/// has taken the edit.
+void openDebitAccountEditor(QWidget *window, DebitAccountViewModel &model,
+                            const DebitAccountValidator::Errors &errors,
+                            std::function<void()> completion)
+{
+    auto *editor = new DebitAccountWindowController(window);
+    auto *container =
+        dynamic_cast<DebitAccountContainerViewController *>(editor->contentViewController());
+    if (!container) {
+        delete editor;
+        return;
+    }
+    editor->setWindowFlags(Qt::Sheet);
+    editor->setWindowModality(Qt::WindowModal);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    container->setModel(&model);
+    container->setShouldFetchFromContacts(false);
+    container->setWillCancel([edited = QPointer(&model)] {
+        if (edited && edited->undoManager())
+            edited->undoManager()->removeAllActions();
+    });
+    container->setCompletion([sheet = QPointer(editor), completion = std::move(completion)] {
+        completion();
+        if (sheet)
+            sheet->close();
+    });
+    editor->show();
+    container->showErrors(errors);
+}
+
 LoadOldAccountsListViewController::Editor &sharedEditor()
 {
-    static LoadOldAccountsListViewController::Editor editor = &LoadOldAccountEditor::edit;
+    static LoadOldAccountsListViewController::Editor editor = &openDebitAccountEditor;
     return editor;
 }
 
@@ -98,7 +132,7 @@ LoadOldAccountsListViewController::~LoadOldAccountsListViewController() = defaul
 
 void LoadOldAccountsListViewController::setSharedEditor(Editor editor)
 {
-    sharedEditor() = editor ? std::move(editor) : Editor(&LoadOldAccountEditor::edit);
+    sharedEditor() = editor ? std::move(editor) : Editor(&openDebitAccountEditor);
 }
 
 void LoadOldAccountsListViewController::setInput(std::shared_ptr<AccountReviewInput> input)

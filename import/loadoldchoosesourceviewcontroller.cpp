@@ -8,8 +8,8 @@
 #include <import/zrb/zrbrouter.h>
 #include <ui/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
+#include <ui/radiobuttonshandler.h>
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -26,13 +26,13 @@ LoadOldChooseSourceViewController::LoadOldChooseSourceViewController(QWidget *pa
     , m_zrbButton(new QRadioButton(LocalizedStrings::loadOldSourceSelectionZrb(), this))
     , m_windowsButton(
           new QRadioButton(LocalizedStrings::loadOldSourceSelectionWindowsVersion(), this))
-    , m_group(new QButtonGroup(this))
+    , m_group(new ThreeButtonsHandler(this))
     , m_continueButton(new QPushButton(LocalizedStrings::generalButtonContinue(), this))
 {
     m_label->setWordWrap(true);
-    m_group->addButton(m_qzButton);
-    m_group->addButton(m_zrbButton);
-    m_group->addButton(m_windowsButton);
+    m_group->setB1(m_qzButton);
+    m_group->setB2(m_zrbButton);
+    m_group->setB3(m_windowsButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addWidget(m_qzButton);
@@ -45,7 +45,7 @@ LoadOldChooseSourceViewController::LoadOldChooseSourceViewController(QWidget *pa
     layout->addLayout(buttons);
     m_continueButton->setDefault(true);
     connect(m_continueButton, &QPushButton::clicked, this, [this] { chooseSource(); });
-    m_qzButton->setChecked(true);
+    m_group->select(m_qzButton);
 }
 
 LoadOldChooseSourceViewController::~LoadOldChooseSourceViewController() = default;

@@ -4,12 +4,13 @@
 
 #include <memory>
 
-class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 
 namespace tarnwick {
+
+class ThreeButtonsHandler;
 
 class ImportRouter;
 
@@ -40,7 +41,7 @@ private:
     QRadioButton *m_qzButton;
     QRadioButton *m_zrbButton;
     QRadioButton *m_windowsButton;
-    QButtonGroup *m_group;
+    ThreeButtonsHandler *m_group;
     QPushButton *m_continueButton;
     std::unique_ptr<ImportRouter> m_router;
 };

@@ -1,30 +1,56 @@
 #include "loadoldinstructionsview.h"
 
+#include <QGridLayout>
 #include <QLabel>
-#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-LoadOldInstructionsView::LoadOldInstructionsView(QWidget *parent)
-    : QWidget(parent)
-    , m_label(new QLabel(this))
+namespace {
+
+QLabel *makeLabel(const QString &text, QWidget *parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_label);
-    m_label->setWordWrap(true);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
 }
 
-QString LoadOldInstructionsView::instructions() const
+} // namespace
+
+LoadOldInstructionsView::LoadOldInstructionsView(QWidget *parent)
+    : QWidget(parent)
+    , m_layout(new QGridLayout(this))
 {
-    return m_label->text();
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setVerticalSpacing(2);
+    // The texts of all steps start at one column, whatever the width of their numbers.
+    m_layout->setColumnStretch(1, 1);
 }
 
 void LoadOldInstructionsView::setInstructions(const QString &text)
 {
-    m_label->setText(text);
+    m_instructions = text;
+    for (const auto &[number, information] : std::as_const(m_views)) {
+        delete number;
+        delete information;
+    }
+    m_views.clear();
+    int position = 0;
+    for (const QString &part : text.split(u"${number}"_s)) {
+        const QString step = part.trimmed();
+        if (step.isEmpty())
+            continue;
+        ++position;
+        QLabel *number = makeLabel(QString::number(position) + u'.', this);
+        QLabel *information = makeLabel(step, this);
+        information->setWordWrap(true);
+        m_layout->addWidget(number, position - 1, 0);
+        m_layout->addWidget(information, position - 1, 1);
+        m_views.append(std::pair(number, information));
+    }
 }
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "loadoldnavigationviewcontroller.h"
 
+#include "loadoldprogressviewcontroller.h"
+
 #include "loadoldbackbutton.h"
 #include "loadoldbaseviewcontroller.h"
 
@@ -40,6 +42,9 @@ LoadOldNavigationViewController::LoadOldNavigationViewController(QWidget *parent
 
 void LoadOldNavigationViewController::backAction()
 {
+    // While an import runs there is nothing to go back to: its screen comes when it ends.
+    if (qobject_cast<LoadOldProgressViewController *>(currentController()))
+        return;
     if (auto *screen = qobject_cast<LoadOldBaseViewController *>(currentController())) {
         if (!screen->shouldGoBack())
             return;
@@ -55,8 +60,11 @@ void LoadOldNavigationViewController::willShowController(bool animated)
 
 void LoadOldNavigationViewController::didShowController(bool animated)
 {
-    if (controllers().size() < 2)
+    if (controllers().size() < 2 ||
+        qobject_cast<LoadOldProgressViewController *>(currentController())) {
+        m_backButton->hide();
         return;
+    }
     m_backButton->show();
     setBackButtonAlpha(1.0, animated);
     fixKeyViewLoop();

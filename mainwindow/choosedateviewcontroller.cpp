@@ -1,5 +1,6 @@
 #include "choosedateviewcontroller.h"
 
+#include <ui/datepickerpopover.h>
 #include <ui/dateeditformat.h>
 #include <platform/clock.h>
 #include <platform/userdefaults.h>
@@ -8,6 +9,7 @@
 #include <ui/localizedstrings.h>
 
 #include <QDateEdit>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,8 +43,6 @@ ChooseDateViewController::ChooseDateViewController(QWidget *parent)
     m_titleField->setWordWrap(true);
     m_dateField = new QDateEdit(this);
     m_dateField->setObjectName(u"dateField"_s);
-    // The calendar popup stands in for the date-picker popover of the calendar button.
-    m_dateField->setCalendarPopup(true);
     m_dateField->setDisplayFormat(mediumDateEditFormat());
     m_cancelButton = new QPushButton(LocalizedStrings::lookup(u"general.button.cancel"_s), this);
     m_doneButton = new QPushButton(LocalizedStrings::lookup(u"general.button.ok"_s), this);
@@ -57,7 +57,10 @@ ChooseDateViewController::ChooseDateViewController(QWidget *parent)
     buttons->addWidget(m_doneButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_titleField);
-    layout->addWidget(m_dateField);
+    auto *dateRow = new QHBoxLayout;
+    dateRow->addWidget(m_dateField, 1);
+    dateRow->addWidget(DatePickerPopover::makeCalendarButton(m_dateField, this));
+    layout->addLayout(dateRow);
     layout->addLayout(buttons);
     setWindowTitle(LocalizedStrings::lookup(u"changing_date.title"_s));
 

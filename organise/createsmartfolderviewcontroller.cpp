@@ -74,9 +74,14 @@ CreateSmartFolderViewController::CreateSmartFolderViewController(QWidget *parent
     m_table->setFixedHeight(itemHeight);
     layout->addWidget(m_table);
 
-    // Shown as the sheet always showed them; the folder's stored flags are not read.
-    layout->addWidget(new QCheckBox(text("smart_folders.create.include_trash"), this));
-    layout->addWidget(new QCheckBox(text("smart_folders.create.include_archive"), this));
+    m_includeTrash = new QCheckBox(text("smart_folders.create.include_trash"), this);
+    m_includeSent = new QCheckBox(text("smart_folders.create.include_archive"), this);
+    layout->addWidget(m_includeTrash);
+    layout->addWidget(m_includeSent);
+    connect(m_includeTrash, &QCheckBox::toggled, this,
+            [this](bool on) { m_viewModel->setFromTrash(on); });
+    connect(m_includeSent, &QCheckBox::toggled, this,
+            [this](bool on) { m_viewModel->setFromArchive(on); });
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -156,6 +161,8 @@ void CreateSmartFolderViewController::showEvent(QShowEvent *event)
     m_typePopup->setCurrentIndex(
         int(CreateSmartFolderViewModel::allKinds().indexOf(m_viewModel->type())));
     m_nameField->setText(m_viewModel->name());
+    m_includeTrash->setChecked(m_viewModel->fromTrash());
+    m_includeSent->setChecked(m_viewModel->fromArchive());
     reloadData();
 }
 

@@ -48,6 +48,8 @@ public:
     QLineEdit *nameField() const { return m_nameField; }
     QComboBox *typePopup() const { return m_typePopup; }
     QPushButton *saveButton() const { return m_saveButton; }
+    QCheckBox *includeTrash() const { return m_includeTrash; }
+    QCheckBox *includeSent() const { return m_includeSent; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     /// The rows, in the order of the conditions.
     QList<SmartFolderConditionView *> rows() const;
@@ -83,6 +85,8 @@ private:
     QWidget *m_table = nullptr;
     QVBoxLayout *m_tableLayout = nullptr;
     QPushButton *m_saveButton = nullptr;
+    QCheckBox *m_includeTrash = nullptr;
+    QCheckBox *m_includeSent = nullptr;
     QPushButton *m_cancelButton = nullptr;
 };
 

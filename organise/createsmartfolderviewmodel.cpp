@@ -39,6 +39,8 @@ void CreateSmartFolderViewModel::load()
     setName(m_model->name().value_or(QString()));
     // Any number but 0 reads as all.
     m_type = m_model->type() == 0 ? Kind::any : Kind::all;
+    m_fromTrash = m_model->fromTrash();
+    m_fromArchive = m_model->fromArchive();
     Conditions loaded;
     for (const SmartFolderConditionObject *object : m_model->conditions()) {
         // A kind the program does not know reads as an amount condition.
@@ -81,6 +83,8 @@ SmartFolder *CreateSmartFolderViewModel::save(platform::ObjectContext &context)
     SmartFolder *folder = SmartFolder::insertNew(context);
     folder->setName(name());
     folder->setType(static_cast<qint32>(m_type));
+    folder->setFromTrash(m_fromTrash);
+    folder->setFromArchive(m_fromArchive);
     QList<platform::ManagedObject *> objects;
     for (const std::shared_ptr<SmartFolderCondition> &condition : m_conditions) {
         SmartFolderConditionObject *object =

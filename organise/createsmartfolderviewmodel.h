@@ -50,6 +50,12 @@ public:
     Conditions &conditions() { return m_conditions; }
     const Conditions &conditions() const { return m_conditions; }
     void setConditions(Conditions conditions) { m_conditions = std::move(conditions); }
+    /// The sheet's two check boxes, kept with the folder: search the trash, search the sent
+    /// payments too.
+    bool fromTrash() const { return m_fromTrash; }
+    void setFromTrash(bool on) { m_fromTrash = on; }
+    bool fromArchive() const { return m_fromArchive; }
+    void setFromArchive(bool on) { m_fromArchive = on; }
     SmartFolder *model() const { return m_model; }
     void setModel(SmartFolder *model) { m_model = model; }
 
@@ -66,6 +72,8 @@ private:
     Kind m_type = Kind::all;
     Observable<QString> m_name;
     Conditions m_conditions;
+    bool m_fromTrash = false;
+    bool m_fromArchive = false;
     SmartFolder *m_model = nullptr;
 };
 

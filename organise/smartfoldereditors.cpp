@@ -3,11 +3,14 @@
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <rules/amountformatter.h>
+#include <ui/datepickerpopover.h>
+#include <ui/emojiflags.h>
 #include <ui/amountfield.h>
 #include <ui/localizedstrings.h>
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,7 +235,7 @@ SmartFoldersCountryView::SmartFoldersCountryView(QWidget *parent)
     , m_countryPopup(new QComboBox(this))
 {
     for (const SmartFolderCountryValue::Country &country : SmartFolderCountryValue::countries())
-        m_countryPopup->addItem(country.title);
+        m_countryPopup->addItem(EmojiFlags::icon(country.code), country.title);
     QHBoxLayout *layout = rowLayout(this);
     layout->addWidget(m_typePopup);
     layout->addWidget(m_countryPopup, 1);
@@ -333,15 +336,16 @@ SmartFoldersDatesView::SmartFoldersDatesView(QWidget *parent)
         if (raw == static_cast<int>(SmartFolderDateValue::Kind::inNext))
             m_popup->insertSeparator(m_popup->count());
     }
-    // The platform's calendar popup stands in for the calendar buttons.
-    for (QDateEdit *picker : {m_picker1, m_picker2})
-        picker->setCalendarPopup(true);
+    m_calendarButton1 = DatePickerPopover::makeCalendarButton(m_picker1, this);
+    m_calendarButton2 = DatePickerPopover::makeCalendarButton(m_picker2, this);
     QHBoxLayout *layout = rowLayout(this);
     layout->addWidget(m_popup);
     layout->addWidget(m_dateItemPopup);
     layout->addWidget(m_picker1);
+    layout->addWidget(m_calendarButton1);
     layout->addWidget(m_label);
     layout->addWidget(m_picker2);
+    layout->addWidget(m_calendarButton2);
     layout->addStretch(1);
     connect(m_popup, &QComboBox::activated, this, [this] { kindChanged(); });
     connect(m_dateItemPopup, &QComboBox::activated, this, [this] { dateItemChanged(); });
@@ -386,9 +390,11 @@ void SmartFoldersDatesView::updateVisibility()
     const bool period = kind == Kind::inPrevious || kind == Kind::inCurrent || kind == Kind::inNext;
     m_dateItemPopup->setHidden(!period);
     m_picker1->setHidden(period);
+    m_calendarButton1->setHidden(period);
     const bool range = kind == Kind::dateRange;
     m_label->setHidden(!range);
     m_picker2->setHidden(!range);
+    m_calendarButton2->setHidden(!range);
 }
 
 } // namespace tarnwick

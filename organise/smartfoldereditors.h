@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QToolButton;
 class QLabel;
 class QLineEdit;
 
@@ -207,6 +208,8 @@ public:
     QDateEdit *picker1() const { return m_picker1; }
     QLabel *label() const { return m_label; }
     QDateEdit *picker2() const { return m_picker2; }
+    QToolButton *calendarButton1() const { return m_calendarButton1; }
+    QToolButton *calendarButton2() const { return m_calendarButton2; }
     QComboBox *dateItemPopup() const { return m_dateItemPopup; }
     void setValue(std::shared_ptr<SmartFolderDateValue> value);
     void kindChanged();
@@ -219,6 +222,8 @@ private:
     QDateEdit *m_picker1 = nullptr;
     QLabel *m_label = nullptr;
     QDateEdit *m_picker2 = nullptr;
+    QToolButton *m_calendarButton1 = nullptr;
+    QToolButton *m_calendarButton2 = nullptr;
     QComboBox *m_dateItemPopup = nullptr;
     std::shared_ptr<SmartFolderDateValue> m_value;
 };

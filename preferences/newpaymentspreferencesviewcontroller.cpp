@@ -7,8 +7,8 @@
 #include <model/kindlists.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
+#include <ui/radiobuttonshandler.h>
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -49,14 +49,6 @@ qint64 typedNumber(const QLineEdit *field, qint64 fallback)
 QLabel *title(const QString &text, QWidget *parent)
 {
     return new QLabel(text, parent);
-}
-
-/// Turns every button of \a group off but \a button, which is turned on, and lets the group's
-/// handler know, as a click would.
-void select(QButtonGroup *group, QAbstractButton *button)
-{
-    button->setChecked(true);
-    Q_EMIT group->buttonClicked(button);
 }
 
 } // namespace
@@ -108,15 +100,14 @@ void NewPaymentsPreferencesViewController::createControls()
     m_bankingDayPopUp->addItem(LocalizedStrings::preferencesNewPaymentExecutionDateCheckboxNext());
     m_accountingNumber = new QLineEdit(this);
 
-    m_debitAccountHandler = new QButtonGroup(this);
-    m_paymentTypeHandler = new QButtonGroup(this);
-    m_executionDatesHandler = new QButtonGroup(this);
-    m_debitAccountHandler->addButton(m_lastDebitAccount);
-    m_debitAccountHandler->addButton(m_defaultDebitAccount);
-    m_paymentTypeHandler->addButton(m_lastPaymentType);
-    m_paymentTypeHandler->addButton(m_thisPaymentType);
-    for (QRadioButton *button : executionDateButtons())
-        m_executionDatesHandler->addButton(button);
+    m_debitAccountHandler = new TwoButtonsHandler(this);
+    m_debitAccountHandler->setB1(m_lastDebitAccount);
+    m_debitAccountHandler->setB2(m_defaultDebitAccount);
+    m_paymentTypeHandler = new TwoButtonsHandler(this);
+    m_paymentTypeHandler->setB1(m_lastPaymentType);
+    m_paymentTypeHandler->setB2(m_thisPaymentType);
+    m_executionDatesHandler = new ExecutionDateButtonsHandler(m_lastDayUsed, m_todayPlus,
+                                                              m_dayOfMonth, m_lastDayOfMonth, this);
 }
 
 void NewPaymentsPreferencesViewController::layOut()
@@ -169,29 +160,27 @@ void NewPaymentsPreferencesViewController::layOut()
 
 void NewPaymentsPreferencesViewController::showStoredValues()
 {
-    connect(m_debitAccountHandler, &QButtonGroup::buttonClicked, this,
-            &NewPaymentsPreferencesViewController::debitAccountSelected);
-    connect(m_paymentTypeHandler, &QButtonGroup::buttonClicked, this,
-            &NewPaymentsPreferencesViewController::paymentTypeSelected);
-    connect(m_executionDatesHandler, &QButtonGroup::buttonClicked, this,
-            &NewPaymentsPreferencesViewController::executionDateSelected);
+    m_debitAccountHandler->setHandler(
+        [this](QAbstractButton *button) { debitAccountSelected(button); });
+    m_paymentTypeHandler->setHandler(
+        [this](QAbstractButton *button) { paymentTypeSelected(button); });
+    m_executionDatesHandler->setHandler(
+        [this](QAbstractButton *button) { executionDateSelected(button); });
 
     // Selecting runs each group's handler, which writes the state shown back and enables the
     // controls that depend on it.
-    select(m_debitAccountHandler,
-           defaults().value<bool>(newPaymentDefaultKeys::useDefaultDebitAccount).value_or(false)
-               ? m_defaultDebitAccount
-               : m_lastDebitAccount);
+    m_debitAccountHandler->select(
+        defaults().value<bool>(newPaymentDefaultKeys::useDefaultDebitAccount).value_or(false)
+            ? m_defaultDebitAccount
+            : m_lastDebitAccount);
     const qint64 rule =
         defaults().value<qint64>(executionDateKeys::useExecutionDateIndex).value_or(0);
     if (rule >= 0 && rule < executionDateButtons().size()) {
-        select(m_executionDatesHandler, executionDateButtons().at(rule));
+        m_executionDatesHandler->selectIndex(int(rule));
     } else {
         // A rule this pane does not offer stays stored as it is, with no button on.
-        m_executionDatesHandler->setExclusive(false);
         for (QRadioButton *button : executionDateButtons())
             button->setChecked(false);
-        m_executionDatesHandler->setExclusive(true);
         m_todayPlusField->setEnabled(false);
         m_dayOfMonthField->setEnabled(false);
     }
@@ -203,7 +192,7 @@ void NewPaymentsPreferencesViewController::showStoredValues()
     const std::optional<qint32> fixedType = usePaymentType();
     const int typeIndex = fixedType ? m_paymentType->findData(*fixedType) : -1;
     m_paymentType->setCurrentIndex(std::max(typeIndex, 0));
-    select(m_paymentTypeHandler, fixedType ? m_thisPaymentType : m_lastPaymentType);
+    m_paymentTypeHandler->select(fixedType ? m_thisPaymentType : m_lastPaymentType);
     m_bankingDayPopUp->setCurrentIndex(bankingDay == BankingDayPreferences::next ? 1 : 0);
 
     m_todayPlusField->setText(QString::number(preferencesNewPaymentToday()));

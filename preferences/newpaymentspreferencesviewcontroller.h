@@ -4,13 +4,15 @@
 #include <QWidget>
 
 class QAbstractButton;
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
 
 namespace tarnwick {
+
+class ExecutionDateButtonsHandler;
+class TwoButtonsHandler;
 
 /// The new-payments pane: which debit account, payment type, execution-date rule, banking-day
 /// adjustment and accounting number a new payment starts with. Every change is stored at once.
@@ -58,9 +60,9 @@ private:
     QCheckBox *m_checkbox = nullptr;
     QComboBox *m_bankingDayPopUp = nullptr;
     QLineEdit *m_accountingNumber = nullptr;
-    QButtonGroup *m_debitAccountHandler = nullptr;
-    QButtonGroup *m_paymentTypeHandler = nullptr;
-    QButtonGroup *m_executionDatesHandler = nullptr;
+    TwoButtonsHandler *m_debitAccountHandler = nullptr;
+    TwoButtonsHandler *m_paymentTypeHandler = nullptr;
+    ExecutionDateButtonsHandler *m_executionDatesHandler = nullptr;
 };
 
 } // namespace tarnwick

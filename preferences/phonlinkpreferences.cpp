@@ -1,11 +1,11 @@
 #include "phonlinkpreferences.h"
 
 #include <platform/userdefaults.h>
+#include <ui/chooselocationbutton.h>
 #include <ui/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -29,11 +29,6 @@ platform::UserDefaults &defaults()
 QString displayName(const QString &path)
 {
     return QFileInfo(path).fileName();
-}
-
-QIcon smallIcon(const QString &path)
-{
-    return QFileIconProvider().icon(QFileInfo(path));
 }
 
 void insertApplication(QComboBox *popup, int index, const QString &path)

@@ -1,20 +1,18 @@
 #include "preferencesexportviewcontroller.h"
 
 #include "exportsettings.h"
-#include "templatetokenfield.h"
 
 #include <platform/userdefaults.h>
+#include <ui/chooselocationbutton.h>
+#include <ui/errortokenfield.h>
 #include <ui/localizedstrings.h>
+#include <ui/wildcardtokensfieldmanager.h>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QStandardItemModel>
 #include <QToolButton>
 
@@ -23,8 +21,6 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 
 namespace {
-
-constexpr int chooseFolderTag = -1;
 
 platform::UserDefaults &defaults()
 {
@@ -43,18 +39,6 @@ void addHeading(QComboBox *popup, const QString &title)
         model->item(popup->count() - 1)->setEnabled(false);
 }
 
-QIcon smallIcon(const QString &path)
-{
-    return QFileIconProvider().icon(QFileInfo(path));
-}
-
-/// The folder's name as a file manager shows it; "/" for the root.
-QString displayName(const QString &path)
-{
-    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
-    return name.isEmpty() ? QDir::toNativeSeparators(path) : name;
-}
-
 } // namespace
 
 PreferencesExportViewController::PreferencesExportViewController(
@@ -65,21 +49,22 @@ PreferencesExportViewController::PreferencesExportViewController(
     createControls();
     reloadScriptMenu();
     m_checkbox->setChecked(displayOpenDialogBeforeExporting());
-    m_storagePath = scriptExportDirectory();
-    reloadStorageMenu();
-    m_templateField->setSupportedTokens(supportedTokens());
-    m_templateField->setPieces(
-        TemplateTokenField::tokens(scriptExportTemplate(), m_templateField->supportedTokens()));
+    if (m_services.chooseFolder)
+        m_storageButton->setFolderPanel(
+            ChooseLocationButton::ModalFolderPanel(m_services.chooseFolder));
+    m_storageButton->setPath(scriptExportDirectory());
+    m_storageButton->setActionHandler([](const QString &folder) {
+        defaults().setValue(exportKeys::scriptExportDirectory, folder);
+    });
+    m_templateDelegate->setSupportedTokens(supportedTokens());
+    m_templateDelegate->setDidInsertToken([this] { storeTemplate(); });
+    m_templateDelegate->setText(scriptExportTemplate());
 
     connect(m_checkbox, &QCheckBox::clicked, this,
             [](bool on) { defaults().setValue(exportKeys::displayOpenDialogBeforeExporting, on); });
     connect(m_scriptButton, &QComboBox::activated, this,
             &PreferencesExportViewController::scriptAction);
-    connect(m_storageButton, &QComboBox::activated, this,
-            &PreferencesExportViewController::storageAction);
-    connect(m_templateField, &TemplateTokenField::tokenInserted, this,
-            &PreferencesExportViewController::storeTemplate);
-    connect(m_templateField, &TemplateTokenField::editingFinished, this,
+    connect(m_templateDelegate, &WildcardTokensFieldManager::editingEnded, this,
             &PreferencesExportViewController::storeTemplate);
 }
 
@@ -87,16 +72,14 @@ void PreferencesExportViewController::createControls()
 {
     m_checkbox = new QCheckBox(LocalizedStrings::preferencesExportCheckbox(), this);
     m_scriptButton = new QComboBox(this);
-    m_storageButton = new QComboBox(this);
-    m_templateField = new TemplateTokenField(this);
+    m_storageButton = new ChooseLocationButton(this);
+    m_templateField = new ErrorTokenField(this);
+    m_templateDelegate = new WildcardTokensFieldManager(this);
+    m_templateDelegate->setTokenField(m_templateField);
     m_templateButton = new QToolButton(this);
     m_templateButton->setArrowType(Qt::DownArrow);
-    m_templateButton->setPopupMode(QToolButton::InstantPopup);
-    auto *tokensMenu = new QMenu(m_templateButton);
-    for (const WildcardToken &token : supportedTokens()) {
-        tokensMenu->addAction(token.title, this, [this, token] { m_templateField->insert(token); });
-    }
-    m_templateButton->setMenu(tokensMenu);
+    connect(m_templateButton, &QToolButton::clicked, this,
+            [this] { m_templateDelegate->tokensAction(m_templateButton); });
 
     auto *layout = new QGridLayout(this);
     int row = 0;
@@ -153,35 +136,9 @@ void PreferencesExportViewController::scriptAction()
         defaults().remove(exportKeys::scriptPath);
 }
 
-void PreferencesExportViewController::reloadStorageMenu()
-{
-    m_storageButton->clear();
-    m_storageButton->addItem(smallIcon(m_storagePath), displayName(m_storagePath));
-    m_storageButton->setItemData(0, m_storagePath, Qt::ToolTipRole);
-    m_storageButton->insertSeparator(1);
-    m_storageButton->addItem(LocalizedStrings::preferencesGeneralPenChoose(), chooseFolderTag);
-    m_storageButton->setCurrentIndex(0);
-}
-
-void PreferencesExportViewController::storageAction(int index)
-{
-    // Choosing the folder shown again changes nothing.
-    if (m_storageButton->itemData(index) != QVariant(chooseFolderTag))
-        return;
-    std::optional<QString> folder;
-    if (m_services.chooseFolder)
-        folder = m_services.chooseFolder(window(), m_storagePath);
-    if (folder) {
-        m_storagePath = *folder;
-        defaults().setValue(exportKeys::scriptExportDirectory, *folder);
-    }
-    // A cancelled choice shows the folder as it was.
-    reloadStorageMenu();
-}
-
 void PreferencesExportViewController::storeTemplate()
 {
-    defaults().setValue(exportKeys::scriptExportTemplate, m_templateField->templateText());
+    defaults().setValue(exportKeys::scriptExportTemplate, m_templateDelegate->text());
 }
 
 void PreferencesExportViewController::hideEvent(QHideEvent *event)

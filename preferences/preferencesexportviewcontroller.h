@@ -12,7 +12,9 @@ class QToolButton;
 
 namespace tarnwick {
 
-class TemplateTokenField;
+class ChooseLocationButton;
+class ErrorTokenField;
+class WildcardTokensFieldManager;
 
 /// The export pane: whether the export asks for its destination, which script runs, the folder
 /// its output goes to and the file-name template of that output.
@@ -25,8 +27,9 @@ public:
     QCheckBox *checkbox() const { return m_checkbox; }
     QComboBox *scriptButton() const { return m_scriptButton; }
     /// The folder popup: the folder, a separator and the item that asks for another folder.
-    QComboBox *storageButton() const { return m_storageButton; }
-    TemplateTokenField *templateField() const { return m_templateField; }
+    ChooseLocationButton *storageButton() const { return m_storageButton; }
+    ErrorTokenField *templateField() const { return m_templateField; }
+    WildcardTokensFieldManager *templateDelegate() const { return m_templateDelegate; }
     /// Offers the wildcards to insert into the template.
     QToolButton *templateButton() const { return m_templateButton; }
 
@@ -40,17 +43,15 @@ protected:
 private:
     void createControls();
     void scriptAction();
-    void reloadStorageMenu();
-    void storageAction(int index);
     void storeTemplate();
 
     PreferencesServices m_services;
     QCheckBox *m_checkbox = nullptr;
     QToolButton *m_templateButton = nullptr;
     QComboBox *m_scriptButton = nullptr;
-    QComboBox *m_storageButton = nullptr;
-    TemplateTokenField *m_templateField = nullptr;
-    QString m_storagePath;
+    ChooseLocationButton *m_storageButton = nullptr;
+    ErrorTokenField *m_templateField = nullptr;
+    WildcardTokensFieldManager *m_templateDelegate = nullptr;
 };
 
 } // namespace tarnwick

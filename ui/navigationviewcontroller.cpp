@@ -2,6 +2,8 @@
 
 #include <QDebug>
 #include <QMetaMethod>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -161,21 +163,51 @@ void NavigationViewController::transition(QWidget *controller, WindowResize resi
         return;
     }
     willShowController(true);
+    // The old step fades out, the window takes the new step's size, the new step fades in.
     QPointer<QWidget> shown = controller;
-    QTimer::singleShot(m_transitionDuration, this,
-                       [this, shown, resize, completion = std::move(completion)] {
-                           if (shown) {
-                               finishTransition(shown, resize, true, completion);
-                               return;
-                           }
-                           // The step was deleted by its owner meanwhile: end the transition.
-                           m_isTransitioning = false;
-                           Q_EMIT transitionFinished();
-                       });
+    fade(m_currentController, 1.0, 0.0, [this, shown, resize, completion = std::move(completion)] {
+        if (!shown) {
+            // The step was deleted by its owner meanwhile: end the transition.
+            m_isTransitioning = false;
+            Q_EMIT transitionFinished();
+            return;
+        }
+        showController(shown, resize, true);
+        fade(shown, 0.0, 1.0, [this, shown, completion] {
+            if (shown)
+                endTransition(shown, completion);
+            else
+                m_isTransitioning = false;
+        });
+    });
 }
 
-void NavigationViewController::finishTransition(QWidget *controller, WindowResize resize,
-                                                bool animated, const Completion &completion)
+void NavigationViewController::fade(QWidget *step, qreal from, qreal to, std::function<void()> then)
+{
+    const int duration = m_transitionDuration / 2;
+    if (!step || step->isHidden() || duration <= 0) {
+        // Even without a fade the step ends in a later turn: the frame is busy in between.
+        QTimer::singleShot(duration, this, std::move(then));
+        return;
+    }
+    auto *effect = new QGraphicsOpacityEffect(step);
+    effect->setOpacity(from);
+    step->setGraphicsEffect(effect);
+    auto *animation = new QPropertyAnimation(effect, "opacity", this);
+    animation->setDuration(duration);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    QPointer<QWidget> faded = step;
+    connect(animation, &QPropertyAnimation::finished, this, [faded, then = std::move(then)] {
+        if (faded)
+            faded->setGraphicsEffect(nullptr);
+        then();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NavigationViewController::showController(QWidget *controller, WindowResize resize,
+                                              bool animated)
 {
     if (m_currentController && m_currentController != controller) {
         m_currentController->hide();
@@ -183,10 +215,26 @@ void NavigationViewController::finishTransition(QWidget *controller, WindowResiz
     }
     m_currentController = controller;
     controller->show();
-    // Only animated transitions touch the window, as the frame's users expect.
-    if (animated && resize == WindowResize::ToFit)
-        window()->adjustSize();
+    // Only animated transitions touch the window, as the frame's users expect: to fit when
+    // asked, else only when the new step does not fit. A resize keeps the top edge in place.
+    if (animated) {
+        const QSize needed = controller->sizeHint();
+        if (resize == WindowResize::ToFit || m_contentView->width() < needed.width() ||
+            m_contentView->height() < needed.height())
+            window()->adjustSize();
+    }
     didShowController(true);
+}
+
+void NavigationViewController::finishTransition(QWidget *controller, WindowResize resize,
+                                                bool animated, const Completion &completion)
+{
+    showController(controller, resize, animated);
+    endTransition(controller, completion);
+}
+
+void NavigationViewController::endTransition(QWidget *controller, const Completion &completion)
+{
     announceLoadingFinished(controller);
     didFinishTransition();
     if (completion)

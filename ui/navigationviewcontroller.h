@@ -72,6 +72,10 @@ private:
                     Completion completion);
     void finishTransition(QWidget *controller, WindowResize resize, bool animated,
                           const Completion &completion);
+    /// Fades \a step from one opacity to another, then runs \a then.
+    void fade(QWidget *step, qreal from, qreal to, std::function<void()> then);
+    void showController(QWidget *controller, WindowResize resize, bool animated);
+    void endTransition(QWidget *controller, const Completion &completion);
     void releaseRemovedControllers();
 
     QWidget *m_contentView;

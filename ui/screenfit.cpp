@@ -104,4 +104,18 @@ QSize ScreenFittingScrollArea::bounded(QSize size) const
     return size.boundedTo(QSize(std::max(maxWidth, 1), std::max(maxHeight, 1)));
 }
 
+void placePopup(QWidget *popup, const QWidget *anchor)
+{
+    QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        below.setX(std::clamp(below.x(), room.left(),
+                              std::max(room.left(), room.right() - popup->width())));
+        if (below.y() + popup->height() > room.bottom())
+            below.setY(
+                std::max(room.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - popup->height()));
+    }
+    popup->move(below);
+}
+
 } // namespace tarnwick

@@ -18,6 +18,10 @@ QRect fittedGeometry(const QRect &window, const QMargins &frameMargins, const QR
 /// window is first shown its frame is not known yet; a usual title bar is assumed.
 void fitOnScreen(QWidget *window);
 
+/// Places \a popup below \a anchor, or above it when the screen has no room below, kept inside
+/// the screen's available area.
+void placePopup(QWidget *popup, const QWidget *anchor);
+
 /// A scroll area that asks for the size of its content as long as that fits on the screen, so
 /// that a form keeps its natural size and scrolls only on a screen too small for it.
 class ScreenFittingScrollArea final : public QScrollArea {

@@ -5,11 +5,12 @@
 #include "csvpaymentslistviewmodel.h"
 
 #include <platform/userdefaults.h>
+#include <ui/chooselocationbutton.h>
+#include <ui/radiobuttonshandler.h>
 #include <ui/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 #include <ui/storyboardscene.h>
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -53,8 +54,8 @@ CSVOptionsViewController::CSVOptionsViewController(QWidget *parent)
     , m_chooseFileButton(new QPushButton(this))
     , m_encodingPopUp(new QComboBox(this))
     , m_separatorTypePopUp(new QComboBox(this))
-    , m_radioHandler(new QButtonGroup(this))
-    , m_moveToLocationButton(new QPushButton(this))
+    , m_radioHandler(new ThreeButtonsHandler(this))
+    , m_moveToLocationButton(new ChooseLocationButton(this))
     , m_templateSwitcher(new QCheckBox(this))
     , m_continueButton(new QPushButton(this))
     , m_cancelButton(new QPushButton(this))
@@ -75,10 +76,18 @@ CSVOptionsViewController::CSVOptionsViewController(QWidget *parent)
 
     connect(m_chooseFileButton, &QPushButton::clicked, this, [this] { chooseCSVFile(); });
     connect(m_csvFileField, &QLineEdit::textChanged, this, [this] { updateContinueButton(); });
-    connect(m_moveToLocationButton, &QPushButton::clicked, this,
-            [this] { chooseMoveToLocation(); });
-    connect(m_radioHandler, &QButtonGroup::idToggled, this,
-            [this] { updateMoveToLocationButton(); });
+    m_moveToLocationButton->setFolderPanel([this](
+                                               QWidget *window, const QString &folder,
+                                               std::function<void(std::optional<QString>)> done) {
+        // The desktop's dialog never answers a cancel: the button then keeps its folder.
+        if (m_services.chooseFolder)
+            m_services.chooseFolder(window, folder, [done](const QString &path) { done(path); });
+    });
+    m_moveToLocationButton->setActionHandler([this](const QString &folder) {
+        m_moveToLocation = folder;
+        updateMoveToLocationButton();
+    });
+    m_radioHandler->setHandler([this](QAbstractButton *) { updateMoveToLocationButton(); });
     connect(m_continueButton, &QPushButton::clicked, this, [this] { startImport(); });
     connect(m_cancelButton, &QPushButton::clicked, this,
             [this] { CSVImportWindowController::closeWindowOf(this); });
@@ -94,6 +103,7 @@ CSVOptionsViewController::CSVOptionsViewController(QWidget *parent)
 
 void CSVOptionsViewController::createControls()
 {
+    m_moveToLocationButton->setDefaultPath(m_defaultMoveToLocation);
     m_chooseFileButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     m_helpButton->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     m_helpButton->setAutoRaise(true);
@@ -110,11 +120,16 @@ void CSVOptionsViewController::createControls()
         {CSVAfterImporting::Action::moveTo, u"moveToButton"_s},
         {CSVAfterImporting::Action::deleteFile, u"removeButton"_s},
     };
+    QList<QRadioButton *> made;
     for (const auto &choice : choices) {
         auto *button = new QRadioButton(this);
         button->setObjectName(choice.name);
-        m_radioHandler->addButton(button, qint32(choice.action));
+        made.append(button);
     }
+    // In the order of the actions' stored values.
+    m_radioHandler->setB1(made.at(0));
+    m_radioHandler->setB2(made.at(1));
+    m_radioHandler->setB3(made.at(2));
 
     auto *fields = new QGridLayout;
     fields->addWidget(sectionLabel(u"csvImportLabel"_s, this), 0, 0);
@@ -184,7 +199,7 @@ QString CSVOptionsViewController::encodingName(CSVEncoding encoding)
 
 QRadioButton *CSVOptionsViewController::afterImportingButton(CSVAfterImporting::Action action) const
 {
-    return qobject_cast<QRadioButton *>(m_radioHandler->button(qint32(action)));
+    return qobject_cast<QRadioButton *>(m_radioHandler->buttons().value(qint32(action)));
 }
 
 void CSVOptionsViewController::loadDefaults()
@@ -194,17 +209,17 @@ void CSVOptionsViewController::loadDefaults()
     m_encodingPopUp->setCurrentIndex(qMax(0, m_encodingPopUp->findData(qint64(stored.encoding))));
     m_separatorTypePopUp->setCurrentIndex(
         qMax(0, m_separatorTypePopUp->findData(qint32(stored.delimiter))));
-    afterImportingButton(stored.afterImporting.action)->setChecked(true);
     m_moveToLocation = defaults.value<QString>(moveToLocationKey).value_or(QString());
+    m_radioHandler->select(afterImportingButton(stored.afterImporting.action));
     m_templateSwitcher->setChecked(stored.shouldGenerateTemplates);
     updateMoveToLocationButton();
 }
 
 void CSVOptionsViewController::updateMoveToLocationButton()
 {
-    const QString shown = m_moveToLocation.isEmpty() ? m_defaultMoveToLocation : m_moveToLocation;
-    m_moveToLocationButton->setText(QDir::toNativeSeparators(shown));
-    m_moveToLocationButton->setEnabled(m_radioHandler->checkedId() ==
+    if (m_moveToLocationButton->path() != m_moveToLocation || m_moveToLocationButton->count() == 0)
+        m_moveToLocationButton->setPath(m_moveToLocation);
+    m_moveToLocationButton->setEnabled(m_radioHandler->selectedIndex() ==
                                        qint32(CSVAfterImporting::Action::moveTo));
 }
 
@@ -226,26 +241,12 @@ void CSVOptionsViewController::chooseCSVFile()
     });
 }
 
-void CSVOptionsViewController::chooseMoveToLocation()
-{
-    if (isWindow() || !m_services.chooseFolder)
-        return;
-    QPointer<CSVOptionsViewController> self = this;
-    const QString start = m_moveToLocation.isEmpty() ? m_defaultMoveToLocation : m_moveToLocation;
-    m_services.chooseFolder(window(), start, [self](const QString &folder) {
-        if (!self)
-            return;
-        self->m_moveToLocation = folder;
-        self->updateMoveToLocationButton();
-    });
-}
-
 CSVImportOptions CSVOptionsViewController::options() const
 {
     CSVImportOptions chosen;
     chosen.encoding = CSVEncoding(m_encodingPopUp->currentData().toLongLong());
     chosen.delimiter = CSVDelimiter(m_separatorTypePopUp->currentData().toInt());
-    const qint32 checked = m_radioHandler->checkedId();
+    const qint32 checked = m_radioHandler->selectedIndex();
     chosen.afterImporting.action =
         checked < 0 ? CSVAfterImporting::Action::doNothing : CSVAfterImporting::Action(checked);
     // The button shows the documents folder while none was chosen; the file goes where the

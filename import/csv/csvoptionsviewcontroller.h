@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -15,6 +14,9 @@ class QRadioButton;
 class QToolButton;
 
 namespace tarnwick {
+
+class ChooseLocationButton;
+class ThreeButtonsHandler;
 
 /// The first screen of the CSV import: the file, its encoding and delimiter, what happens to the
 /// file afterwards and whether templates are made. The choices are remembered at continue.
@@ -34,7 +36,6 @@ public:
     /// Asks for the file; only while the screen is in the import window.
     void chooseCSVFile();
     /// Asks for the folder the file moves into afterwards.
-    void chooseMoveToLocation();
     /// Remembers the choices and goes on to the reading of the file.
     void startImport();
 
@@ -51,7 +52,7 @@ public:
     QComboBox *separatorTypePopUp() const { return m_separatorTypePopUp; }
     /// Do nothing, move to, delete: the index of each is its stored value.
     QRadioButton *afterImportingButton(CSVAfterImporting::Action action) const;
-    QPushButton *moveToLocationButton() const { return m_moveToLocationButton; }
+    ChooseLocationButton *moveToLocationButton() const { return m_moveToLocationButton; }
     QCheckBox *templateSwitcher() const { return m_templateSwitcher; }
     QPushButton *continueButton() const { return m_continueButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
@@ -70,8 +71,8 @@ private:
     QPushButton *m_chooseFileButton;
     QComboBox *m_encodingPopUp;
     QComboBox *m_separatorTypePopUp;
-    QButtonGroup *m_radioHandler;
-    QPushButton *m_moveToLocationButton;
+    ThreeButtonsHandler *m_radioHandler;
+    ChooseLocationButton *m_moveToLocationButton;
     QCheckBox *m_templateSwitcher;
     QPushButton *m_continueButton;
     QPushButton *m_cancelButton;

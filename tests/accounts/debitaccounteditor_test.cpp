@@ -4,6 +4,11 @@
 #include <accounts/debitaccountviewcontroller.h>
 #include <accounts/debitaccountviewmodel.h>
 #include <accounts/processinginfoviewcontroller.h>
+#include <entry/citiesautocompletion.h>
+#include <ui/chooselocationbutton.h>
+#include <ui/listpopupview.h>
+#include <ui/errortokenfield.h>
+#include <ui/wildcardtokensfieldmanager.h>
 #include <model/address.h>
 #include <model/debitaccount.h>
 #include <platform/undomanager.h>
@@ -79,6 +84,21 @@ protected:
     ErrorTextField *processingField(const QString &name) const
     {
         return control(editor->processingStep(), name);
+    }
+    ErrorTokenField *templateField() const
+    {
+        return control<ErrorTokenField>(editor->processingStep(), u"fileTemplateField"_s);
+    }
+    /// Replaces the template by typing, and leaves the field.
+    void typeTemplate(const QString &text) const
+    {
+        ErrorTokenField *field = templateField();
+        field->setFocus();
+        field->selectAll();
+        for (const QChar character : text)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character),
+                                Qt::NoModifier);
+        editor->processingStep()->continueButton()->setFocus();
     }
     QPushButton *button(QWidget *step, const QString &name) const
     {
@@ -203,6 +223,41 @@ TEST_F(DebitAccountEditorTest, AnInvalidIBANShowsItsErrorAndBlocksTheStep)
     EXPECT_EQ(completions, 0);
 }
 
+TEST_F(DebitAccountEditorTest, APostalCodeCompletesTheTownAsInThePaymentForms)
+{
+    for (const auto &[code, isMain, town] :
+         {std::tuple{u"3000"_s, true, u"Bern"_s}, std::tuple{u"8400"_s, true, u"Winterthur"_s},
+          std::tuple{u"8400"_s, false, u"Oberwinterthur"_s}}) {
+        platform::ManagedObject *row = masterData.context().insertObject(u"PostalCode"_s);
+        row->setValue(u"code"_s, code);
+        row->setValue(u"isMain"_s, isMain);
+        row->setValue(u"townShortName"_s, town);
+        row->setValue(u"rawLanguage"_s, 1);
+    }
+    masterData.save();
+    open();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ErrorTextField *postalCode = field(u"addressZIPField"_s);
+    postalCode->setFocus();
+    QTest::keyClicks(postalCode, u"3000"_s);
+    EXPECT_EQ(editor->model()->city(), u"Bern"_s);
+    EXPECT_EQ(field(u"addressTownField"_s)->text(), u"Bern"_s);
+
+    // Several towns: a list the field's arrow keys and Return work.
+    postalCode->selectAll();
+    QTest::keyClicks(postalCode, u"8400"_s);
+    ListPopupView *list = editor->accountStep()->citiesAutocompletion()->list();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->rows(), (QStringList{u"Winterthur"_s, u"Oberwinterthur"_s}));
+    EXPECT_EQ(editor->model()->city(), u"Winterthur"_s);
+    QTest::keyClick(postalCode, Qt::Key_Down);
+    QTest::keyClick(postalCode, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(field(u"addressTownField"_s)->text(), u"Oberwinterthur"_s);
+    EXPECT_EQ(editor->model()->city(), u"Oberwinterthur"_s);
+}
+
 TEST_F(DebitAccountEditorTest, TheAccountStepChecksItsOwnFieldsOnly)
 {
     open();
@@ -216,7 +271,7 @@ TEST_F(DebitAccountEditorTest, TheAccountStepChecksItsOwnFieldsOnly)
     EXPECT_EQ(field(u"addressTownField"_s)->hint(), errorHint(u"debit_account.error.town"_s));
     EXPECT_EQ(field(u"addressNameField"_s)->hint(), std::nullopt);
     // The empty template is the next step's business.
-    EXPECT_EQ(processingField(u"fileTemplateField"_s)->hint(), std::nullopt);
+    EXPECT_EQ(templateField()->hint(), std::nullopt);
 
     // Editing a marked field takes its hint away.
     type(field(u"nameField"_s), u"Löhne"_s);
@@ -231,8 +286,9 @@ TEST_F(DebitAccountEditorTest, FormatSwitchRewritesTheTemplateAndUndoRestoresIt)
     open();
     completeAccountStep(zurich);
     ProcessingInfoViewController *step = editor->processingStep();
-    ErrorTextField *fileTemplate = processingField(u"fileTemplateField"_s);
-    // A new account gets the default template with the three date wildcards.
+    WildcardTokensFieldManager *fileTemplate = step->templateDelegate();
+    // A new account gets the default template with the three date wildcards, shown as tokens.
+    EXPECT_EQ(fileTemplate->tokenField()->objectValue().size(), 7);
     EXPECT_EQ(fileTemplate->text(), u"Löhne ${YEAR}-${MONTH}-${DAY}.xml"_s);
     EXPECT_TRUE(control<QWidget>(step, u"formatContainer"_s)->isVisible());
     EXPECT_FALSE(control<QWidget>(step, u"feeAccountBox"_s)->isVisible());
@@ -278,7 +334,7 @@ TEST_F(DebitAccountEditorTest, ABankWithoutFormatChoiceForcesISOWithItsExtension
     EXPECT_FALSE(control<QWidget>(step, u"formatContainer"_s)->isVisible());
     EXPECT_EQ(editor->model()->rawFormat(), 1);
     EXPECT_EQ(editor->model()->fileTemplate(), u"Löhne.xml"_s);
-    EXPECT_EQ(processingField(u"fileTemplateField"_s)->text(), u"Löhne.xml"_s);
+    EXPECT_EQ(step->templateDelegate()->text(), u"Löhne.xml"_s);
     EXPECT_TRUE(control<QRadioButton>(step, u"isoButton"_s)->isChecked());
     EXPECT_FALSE(editor->undoManager()->canUndo());
 }
@@ -294,22 +350,19 @@ TEST_F(DebitAccountEditorTest, SavingMarksTheAccountDoneAndCompletesOnce)
 
     // A storage folder that does not exist blocks the save.
     save->click();
-    EXPECT_EQ(processingField(u"fileLocationField"_s)->hint(),
-              errorHint(u"debit_account.error.file_storage"_s));
+    auto *location = control<ChooseLocationButton>(step, u"fileLocationButton"_s);
+    EXPECT_EQ(location->hint(), errorHint(u"debit_account.error.file_storage"_s));
+    EXPECT_EQ(location->currentText(), u"gone"_s);
     EXPECT_FALSE(account->isDone());
     EXPECT_EQ(completions, 0);
     errorSheet()->accept();
 
-    // A folder can be typed as well; a missing one stays refused.
-    type(processingField(u"fileLocationField"_s), folder.filePath(u"still gone"_s));
-    EXPECT_EQ(editor->model()->fileLocation(), folder.filePath(u"still gone"_s));
-    EXPECT_EQ(processingField(u"fileLocationField"_s)->hint(), std::nullopt);
-    type(processingField(u"fileLocationField"_s), folder.path());
+    // "Choose…" asks for another folder, from the keyboard too.
+    location->setFocus();
+    QTest::keyClick(location, Qt::Key_End);
+    EXPECT_EQ(location->hint(), std::nullopt);
+    EXPECT_EQ(location->path(), folder.path());
     EXPECT_EQ(editor->model()->fileLocation(), folder.path());
-
-    button(step, u"chooseLocationButton"_s)->click();
-    EXPECT_EQ(processingField(u"fileLocationField"_s)->hint(), std::nullopt);
-    EXPECT_EQ(processingField(u"fileLocationField"_s)->text(), folder.path());
     EXPECT_EQ(platform::UserDefaults::standard().value<QString>(u"debitAccountFileLocation"_s),
               folder.path());
 
@@ -341,7 +394,8 @@ TEST_F(DebitAccountEditorTest, BackAndCancelLoseNothingTyped)
     open(false);
     completeAccountStep(zurich);
     control<QRadioButton>(editor->processingStep(), u"dtaButton"_s)->click();
-    type(processingField(u"fileTemplateField"_s), u"Löhne ${MONTH}.dta"_s);
+    typeTemplate(u"Löhne ${MONTH}.dta"_s);
+    EXPECT_EQ(templateField()->objectValue().size(), 3);
 
     button(editor->processingStep(), u"backButton"_s)->click();
     ASSERT_EQ(editor->currentStep(), editor->accountStep());
@@ -353,7 +407,7 @@ TEST_F(DebitAccountEditorTest, BackAndCancelLoseNothingTyped)
     button(editor->accountStep(), u"continueButton"_s)->click();
     ASSERT_EQ(editor->currentStep(), editor->processingStep());
     EXPECT_TRUE(control<QRadioButton>(editor->processingStep(), u"dtaButton"_s)->isChecked());
-    EXPECT_EQ(processingField(u"fileTemplateField"_s)->text(), u"Löhne ${MONTH}.dta"_s);
+    EXPECT_EQ(editor->processingStep()->templateDelegate()->text(), u"Löhne ${MONTH}.dta"_s);
 
     // Escape cancels: the opener hears it once, the window closes, the account is untouched
     // (this editor writes only when it saves) and the model still holds what was typed.
@@ -500,8 +554,7 @@ TEST_F(DebitAccountEditorTest, OpenerSettingsAndErrorsReachBothSteps)
     editor->showErrors({Error::invalidIBAN, Error::emptyTemplate});
     EXPECT_EQ(field(u"accountNumberField"_s)->hint(),
               errorHint(u"debit_account.error.account_number"_s));
-    EXPECT_EQ(processingField(u"fileTemplateField"_s)->hint(),
-              errorHint(u"debit_account.error.template"_s));
+    EXPECT_EQ(templateField()->hint(), errorHint(u"debit_account.error.template"_s));
     EXPECT_EQ(field(u"nameField"_s)->hint(), std::nullopt);
 
     button(editor->accountStep(), u"helpButton"_s)->click();

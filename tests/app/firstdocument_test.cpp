@@ -7,6 +7,8 @@
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountviewcontroller.h>
 #include <accounts/processinginfoviewcontroller.h>
+#include <ui/chooselocationbutton.h>
+#include <ui/errortokenfield.h>
 #include <app/document.h>
 #include <app/documentcontroller.h>
 #include <app/documentfiledialog.h>
@@ -148,9 +150,14 @@ TEST_F(FirstDocument, FromANewDocumentToAValidFileAndBack)
     ProcessingInfoViewController *processing = setUp->processingStep();
     ASSERT_EQ(setUp->currentStep(), processing);
     processing->findChild<QRadioButton *>(u"isoButton"_s)->click();
-    // The folder is typed, not chosen.
-    type(processing->findChild<QLineEdit *>(u"fileLocationField"_s), files);
-    type(processing->findChild<QLineEdit *>(u"fileTemplateField"_s), u"Haushalt.xml"_s);
+    processing->setFolderChooser([files](QWidget *, const QString &) { return files; });
+    auto *location = processing->findChild<ChooseLocationButton *>(u"fileLocationButton"_s);
+    location->setFocus();
+    QTest::keyClick(location, Qt::Key_End);
+    auto *fileTemplate = processing->findChild<ErrorTokenField *>(u"fileTemplateField"_s);
+    fileTemplate->setFocus();
+    fileTemplate->selectAll();
+    QTest::keyClicks(fileTemplate, u"Haushalt.xml"_s);
     processing->findChild<QPushButton *>(u"continueButton"_s)->click();
     QCoreApplication::processEvents();
 

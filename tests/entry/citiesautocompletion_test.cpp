@@ -2,6 +2,7 @@
 
 #include <entry/addressviewmodel.h>
 #include <entry/citiesautocompletion.h>
+#include <ui/listpopupview.h>
 #include <entry/fieldserrorviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentformscenes.h>
@@ -13,6 +14,7 @@
 #include <ui/errortextfield.h>
 
 #include <QListWidget>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -95,7 +97,7 @@ TEST_F(CitiesCompletion, APostalCodeFillsTheTownOrOffersTheTownsToChooseFrom)
 {
     PaymentTypeViewController *form = open(PaymentViewType::qr);
     ASSERT_NE(form->citiesAutocompletion(), nullptr);
-    QListWidget *list = form->citiesAutocompletion()->list();
+    ListPopupView *list = form->citiesAutocompletion()->list();
     PaymentViewModel *model = details->paymentViewModel();
     ErrorTextField *postalCode = form->firstAddressPostalCodeField();
 
@@ -110,7 +112,7 @@ TEST_F(CitiesCompletion, APostalCodeFillsTheTownOrOffersTheTownsToChooseFrom)
     postalCode->selectAll();
     QTest::keyClicks(postalCode, u"8400"_s);
     ASSERT_TRUE(list->isVisible());
-    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->rows().size(), 3);
     EXPECT_EQ(model->firstAddress()->city(), u"Winterthur"_s);
     QTest::keyClick(postalCode, Qt::Key_Up);
     EXPECT_EQ(model->firstAddress()->city(), u"Winterthur"_s);
@@ -129,8 +131,9 @@ TEST_F(CitiesCompletion, APostalCodeFillsTheTownOrOffersTheTownsToChooseFrom)
     second->setFocus();
     QTest::keyClicks(second, u"8400"_s);
     ASSERT_TRUE(list->isVisible());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(2)).center());
+    QTest::mouseClick(
+        list->tableView()->viewport(), Qt::LeftButton, {},
+        list->tableView()->visualRect(list->tableView()->model()->index(2, 0)).center());
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(model->secondAddress()->city(), u"Oberwinterthur"_s);
     EXPECT_EQ(model->firstAddress()->city(), u"Winterthur Hegi"_s);

@@ -14,10 +14,13 @@
 #include <model/debitaccount.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
-#include <preferences/templatetokenfield.h>
 #include <ui/errorpopupbutton.h>
+#include <ui/errortokenfield.h>
 #include <ui/errortextfield.h>
 #include <ui/localizedstrings.h>
+#include <ui/templatetokensview.h>
+#include <ui/tokenspopover.h>
+#include <ui/wildcardtokensfieldmanager.h>
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -35,16 +38,16 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 namespace {
 
-using Piece = TemplateTokenField::Piece;
+using Piece = WildcardTokensFieldManager::Token;
 
 Piece text(const QString &value)
 {
-    return {Piece::Kind::string, value, {}};
+    return Piece::string(value);
 }
 
 Piece token(const WildcardToken &value)
 {
-    return {Piece::Kind::token, value.stringValue, value};
+    return Piece::wildcard(value);
 }
 
 void type(QWidget *field, const QString &text)
@@ -97,14 +100,16 @@ TEST_F(PaymentMetadata, AnAccountingTextKeepsItsVariableAsTokenAndStoresItsText)
     open(newPayment(PaymentViewType::qr));
     PaymentMetadataViewController *metadata = details->metadataViewController();
     fillValidQRBill();
-    TemplateTokenField *field = metadata->accountingTextField();
+    ErrorTokenField *field = metadata->accountingTextField();
 
     // The button offers the nine variables; the one chosen lands at the caret as a token.
-    const QList<QAction *> offered = metadata->tokensNextButton()->menu()->actions();
-    ASSERT_EQ(offered.size(), 9);
-    EXPECT_EQ(offered.at(3)->text(), WildcardToken::prevMonth().title);
     type(field, u"Miete "_s);
-    offered.at(0)->trigger();
+    metadata->tokensNextButton()->click();
+    auto *offered = metadata->tokensNextButton()->findChild<TokensPopover *>();
+    ASSERT_TRUE(offered);
+    ASSERT_EQ(offered->tokens().size(), 9);
+    EXPECT_EQ(offered->tokens().at(3), WildcardToken::prevMonth());
+    offered->tokensView()->buttons().at(0)->click();
     EXPECT_EQ(details->paymentViewModel()->accountingText(), u"Miete ${MONTH}"_s);
 
     // A variable typed by hand becomes a token when the field is left; "${DAY}" is none here.
@@ -114,14 +119,15 @@ TEST_F(PaymentMetadata, AnAccountingTextKeepsItsVariableAsTokenAndStoresItsText)
     leaveField();
     EXPECT_EQ(details->paymentViewModel()->accountingText(),
               u"Miete ${MONTH} ${NEXT_YEAR} ${DAY}"_s);
-    EXPECT_EQ(field->pieces(),
+    EXPECT_EQ(field->objectValue(),
               (QList<Piece>{text(u"Miete "_s), token(WildcardToken::month()), text(u" "_s),
                             token(WildcardToken::nextYear()), text(u" ${DAY}"_s)}));
 
     // One undo step takes the whole edit back, in the model and in the field.
     ASSERT_TRUE(details->undoManager()->undo());
     EXPECT_EQ(details->paymentViewModel()->accountingText(), u"Miete ${MONTH}"_s);
-    EXPECT_EQ(field->pieces(), (QList<Piece>{text(u"Miete "_s), token(WildcardToken::month())}));
+    EXPECT_EQ(field->objectValue(),
+              (QList<Piece>{text(u"Miete "_s), token(WildcardToken::month())}));
 
     details->saveButton()->click();
     Payment *stored = onlyPayment(*fixture.context);
@@ -133,7 +139,7 @@ TEST_F(PaymentMetadata, AnAccountingTextKeepsItsVariableAsTokenAndStoresItsText)
               u"Miete 02/2025"_s);
 
     open(new PaymentViewModel(PaymentViewModel::Value::forPayment(stored), *fixture.context));
-    EXPECT_EQ(details->metadataViewController()->accountingTextField()->pieces(),
+    EXPECT_EQ(details->metadataViewController()->accountingTextField()->objectValue(),
               (QList<Piece>{text(u"Miete "_s), token(WildcardToken::month())}));
 }
 
@@ -166,7 +172,7 @@ TEST_F(PaymentMetadata, AccountingTextsCompleteFromEarlierPaymentsWithVariablesB
     EXPECT_TRUE(completer->popup()->isVisible());
     Q_EMIT completer->activated(completer->model()->index(1, 0).data().toString());
     EXPECT_EQ(details->paymentViewModel()->accountingText(), u"Miete ${MONTH}"_s);
-    EXPECT_EQ(metadata->accountingTextField()->pieces(),
+    EXPECT_EQ(metadata->accountingTextField()->objectValue(),
               (QList<Piece>{text(u"Miete "_s), token(WildcardToken::month())}));
     // A field holding a token asks for no completion.
     QTest::keyClicks(metadata->accountingTextField(), u" x"_s);
@@ -276,7 +282,7 @@ TEST_F(PaymentMetadata, ChoosingATemplateFromTheSearchFillsThePaymentAndSwitches
     EXPECT_EQ(model->firstNumber().remove(u' '), u"CH4431999123000889012"_s);
     EXPECT_EQ(metadata->creditorAccountField()->text().remove(u' '), u"CH4431999123000889012"_s);
     EXPECT_EQ(details->controller()->firstAddressNameField()->text(), u"EW Bern"_s);
-    EXPECT_EQ(metadata->accountingTextField()->pieces(),
+    EXPECT_EQ(metadata->accountingTextField()->objectValue(),
               (QList<Piece>{text(u"Strom "_s), token(WildcardToken::quarter())}));
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(metadata->selectedTemplate(), strom);

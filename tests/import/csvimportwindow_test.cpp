@@ -17,6 +17,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <platform/userdefaults.h>
+#include <ui/chooselocationbutton.h>
 #include <ui/alertdescription.h>
 #include <ui/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
@@ -402,7 +403,7 @@ TEST_F(CSVImportWindowTest, OptionsStartFromTheRememberedChoicesAndAreKeptOnlyOn
 
     // Changed, then cancelled: nothing is remembered.
     options->encodingPopUp()->setCurrentIndex(3);
-    options->afterImportingButton(Action::moveTo)->setChecked(true);
+    options->afterImportingButton(Action::moveTo)->click();
     EXPECT_TRUE(options->moveToLocationButton()->isEnabled());
     QTest::mouseClick(options->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntilClosed(window));
@@ -412,7 +413,7 @@ TEST_F(CSVImportWindowTest, OptionsStartFromTheRememberedChoicesAndAreKeptOnlyOn
     window = openWindow();
     options = window->optionsViewController();
     options->encodingPopUp()->setCurrentIndex(3);
-    options->afterImportingButton(Action::moveTo)->setChecked(true);
+    options->afterImportingButton(Action::moveTo)->click();
     options->templateSwitcher()->setChecked(true);
     startImport(window, fixture.writeFile(u"empty.csv"_s, {}), CSVDelimiter::comma);
     auto *reading =
@@ -446,7 +447,7 @@ TEST_F(CSVImportWindowTest, OptionsStartFromTheRememberedChoicesAndAreKeptOnlyOn
     EXPECT_EQ(options->separatorTypePopUp()->currentIndex(), int(CSVDelimiter::tab));
     EXPECT_TRUE(options->afterImportingButton(Action::moveTo)->isChecked());
     EXPECT_TRUE(options->templateSwitcher()->isChecked());
-    QTest::mouseClick(options->moveToLocationButton(), Qt::LeftButton);
+    QTest::keyClick(options->moveToLocationButton(), Qt::Key_End);
     EXPECT_EQ(options->moveToLocation(), nextFolder);
     EXPECT_EQ(options->options().afterImporting, (CSVAfterImporting{Action::moveTo, nextFolder}));
     window->close();
@@ -464,8 +465,8 @@ TEST_F(CSVImportWindowTest, MovesTheFileAfterwardsOrSaysWhyItStayed)
         path = fixture.writeFile(u"payments.csv"_s, line);
         QPointer<CSVImportWindowController> window = openWindow();
         CSVOptionsViewController *options = window->optionsViewController();
-        options->afterImportingButton(Action::moveTo)->setChecked(true);
-        QTest::mouseClick(options->moveToLocationButton(), Qt::LeftButton);
+        options->afterImportingButton(Action::moveTo)->click();
+        QTest::keyClick(options->moveToLocationButton(), Qt::Key_End);
         startImport(window, path);
         CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
         ASSERT_NE(list, nullptr);

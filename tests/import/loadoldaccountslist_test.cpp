@@ -2,7 +2,9 @@
 
 #include <accounts/debitaccountviewmodel.h>
 #include <import/formeredition/qz1importer.h>
-#include <import/loadoldaccounteditor.h>
+#include <accounts/debitaccountviewcontroller.h>
+#include <accounts/debitaccountcontainerviewcontroller.h>
+#include <accounts/debitaccountwindowcontroller.h>
 #include <import/loadoldaccountslistviewcontroller.h>
 #include <import/loadoldaccountslistviewcontrollerdelegate.h>
 #include <import/loadoldnavigationviewcontroller.h>
@@ -168,41 +170,45 @@ TEST(LoadOldAccountsListViewController, CompletedEditorClearsTheMarkOfItsRowOnly
 namespace tarnwick::test {
 namespace {
 
-TEST(LoadOldAccountEditor, ShowsTheProblemsAndClosesOnlyOnceEveryCheckPasses)
+TEST(LoadOldAccountsListViewController, EditsInTheDebitAccountEditorOnTheAccountsProblems)
 {
-    ZRBMasterData masterData;
-    ZRBDocument document;
-    auto *account = document.context->insert<DebitAccount>(u"DebitAccount"_s);
-    account->setName(u"Haupt"_s);
-    DebitAccountViewModel model(account, document.context.get());
-    LoadOldAccountEditor editor(model);
-    editor.showErrors({Error::emptyTemplate, Error::invalidIBAN});
-    EXPECT_EQ(editor.nameField()->text(), u"Haupt"_s);
-    EXPECT_FALSE(editor.nameField()->hint());
-    ASSERT_TRUE(editor.fileTemplateField()->hint());
-    EXPECT_EQ(editor.fileTemplateField()->hint()->text,
-              LocalizedStrings::debitAccountErrorTemplate());
-    EXPECT_TRUE(editor.numberField()->hint());
+    Review review({{u"Haupt"_s, {}}, {u"Neben"_s, {Error::emptyName, Error::invalidIBAN}}});
+    // A screen with the program's own editor, not the test's.
+    LoadOldAccountsListViewController::setSharedEditor({});
+    auto *screen = new LoadOldAccountsListViewController;
+    auto input = std::make_shared<AccountReviewInput>(*review.screen->input());
+    screen->setInput(input);
+    review.navigation.push(std::unique_ptr<QWidget>(screen),
+                           NavigationViewController::WindowResize::Keep,
+                           NavigationViewController::Animation::None);
+    QTest::mouseClick(
+        screen->tableView()->viewport(), Qt::LeftButton, {},
+        screen->tableView()->visualRect(screen->tableView()->model()->index(1, 1)).center());
+    screen->editButton()->click();
 
-    QTest::keyClicks(editor.numberField(), u"LI21 0881 0000 2324 013A A"_s);
-    QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
-    EXPECT_NE(editor.result(), QDialog::Accepted);
-    EXPECT_FALSE(editor.numberField()->hint());
-    EXPECT_TRUE(editor.cityField()->hint());
-    EXPECT_TRUE(editor.storageField()->hint());
+    DebitAccountWindowController *sheet =
+        review.navigation.findChild<DebitAccountWindowController *>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    auto *editor =
+        dynamic_cast<DebitAccountContainerViewController *>(sheet->contentViewController());
+    ASSERT_NE(editor, nullptr);
+    // It opens on the account, with the problems the checks found marked.
+    auto *name = editor->accountStep()->findChild<ErrorTextField *>(u"nameField"_s);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), u"Neben"_s);
+    EXPECT_TRUE(name->hint());
+    auto *number = editor->accountStep()->findChild<ErrorTextField *>(u"accountNumberField"_s);
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->hint());
 
-    QTemporaryDir folder;
-    QTest::keyClicks(editor.addressNameField(), u"Muster AG"_s);
-    QTest::keyClicks(editor.postalCodeField(), u"9490"_s);
-    QTest::keyClicks(editor.cityField(), u"Vaduz"_s);
-    QTest::keyClicks(editor.fileTemplateField(), u"Zahlungen.xml"_s);
-    QTest::keyClicks(editor.storageField(), folder.path());
-    editor.formatButton()->setCurrentIndex(0);
-    QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
-    EXPECT_EQ(editor.result(), QDialog::Accepted);
-    EXPECT_EQ(model.city(), u"Vaduz"_s);
-    // The account itself changes only when the review saves the model.
-    EXPECT_EQ(account->fileTemplate(), std::nullopt);
+    // Cancelling closes the sheet and leaves the account and its marks as they were.
+    QPointer<DebitAccountWindowController> closing = sheet;
+    QTest::keyClick(editor->accountStep(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!closing || !closing->isVisible());
+    EXPECT_EQ(input->items.at(1).errors, (Errors{Error::emptyName, Error::invalidIBAN}));
+    EXPECT_FALSE(screen->continueButton()->isEnabled());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <import/loadoldinstructionsview.h>
 #include <import/loadoldinstructionsviewcontroller.h>
+#include <import/loadoldbackbutton.h>
+#include <import/loadoldnavigationviewcontroller.h>
 #include <import/loadoldprogressviewcontroller.h>
 #include <ui/localizedstrings.h>
 #include <ui/storyboardscene.h>
@@ -48,6 +50,58 @@ TEST(LoadOldProgressViewController, IsTitledAndRunsWithoutAnEnd)
     EXPECT_EQ(screen->windowTitle(), LocalizedStrings::loadOldProgressWindowTitle());
     EXPECT_EQ(screen->progressIndicator()->minimum(), 0);
     EXPECT_EQ(screen->progressIndicator()->maximum(), 0);
+}
+
+TEST(LoadOldInstructionsView, NumbersTheStepsOfItsText)
+{
+    LoadOldInstructionsView view;
+    const struct {
+        const char16_t *text;
+        QStringList steps;
+    } cases[] = {
+        {u"Export your data.", {u"Export your data."_s}},
+        {u"${number} Open the program.\n${number}${number}  \n${number}Choose\nExport.",
+         {u"Open the program."_s, u"Choose\nExport."_s}},
+        {u"  \n ", {}},
+        {u"", {}},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        view.setInstructions(text);
+        EXPECT_EQ(view.instructions(), text);
+        ASSERT_EQ(view.views().size(), c.steps.size());
+        for (qsizetype i = 0; i < c.steps.size(); ++i) {
+            EXPECT_EQ(view.views().at(i).first->text(), QString::number(i + 1) + u'.');
+            EXPECT_EQ(view.views().at(i).second->text(), c.steps.at(i));
+        }
+    }
+    // The texts of all steps start at one column.
+    view.setInstructions(u"${number}a${number}b${number}c${number}d${number}e${number}f${number}g"
+                         u"${number}h${number}i${number}j"_s);
+    view.show();
+    EXPECT_EQ(view.views().at(0).second->x(), view.views().at(9).second->x());
+}
+
+TEST(LoadOldNavigationViewController, TheBackButtonIsHiddenWhileAnImportRuns)
+{
+    registerLoadOldScenes();
+    LoadOldNavigationViewController navigation;
+    navigation.setTransitionDuration(0);
+    navigation.setRootController(std::make_unique<StandInScreen>(u"files"_s));
+    navigation.show();
+    navigation.push(std::make_unique<StandInScreen>(u"accounts"_s),
+                    NavigationViewController::WindowResize::Keep,
+                    NavigationViewController::Animation::None);
+    EXPECT_TRUE(navigation.backButton()->isVisible());
+
+    navigation.push(StoryboardScene::instantiateController(StoryboardScene::LoadOld::oldProgress()),
+                    NavigationViewController::WindowResize::Keep,
+                    NavigationViewController::Animation::None);
+    EXPECT_FALSE(navigation.backButton()->isVisible());
+    // Not even the keyboard's way back leaves the running import.
+    navigation.backAction();
+    EXPECT_EQ(navigation.controllers().size(), 3);
 }
 
 TEST(LoadOldBaseViewController, TitleGivenBeforeTheScreenIsShownAppearsWithIt)

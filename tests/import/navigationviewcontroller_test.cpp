@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,52 @@ TEST(NavigationViewController, ReplaceSwapsTheTopStep)
 
     EXPECT_EQ(names(frame.navigation), QStringList({u"root"_s, u"other"_s}));
     EXPECT_EQ(frame.navigation.currentController()->objectName(), u"other"_s);
+}
+
+} // namespace
+} // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+std::unique_ptr<QWidget> sizedStep(const QString &name, QSize size)
+{
+    auto widget = step(name);
+    widget->setMinimumSize(size);
+    return widget;
+}
+
+TEST(NavigationViewController, FadesTheStepsAndResizesTheWindowOnlyWhenAskedOrTooSmall)
+{
+    Navigation navigation;
+    navigation.setTransitionDuration(40);
+    navigation.setRootController(sizedStep(u"root"_s, {200, 150}));
+    navigation.show();
+    navigation.resize(400, 300);
+    const QRect start = navigation.geometry();
+
+    // The old step fades out first, then the new one fades in.
+    navigation.push(sizedStep(u"small"_s, {100, 80}), keep, animated);
+    QWidget *root = navigation.currentController();
+    ASSERT_TRUE(QTest::qWaitFor([root] { return root->graphicsEffect() != nullptr; }, 1000));
+    settle(navigation);
+    EXPECT_EQ(navigation.currentController()->graphicsEffect(), nullptr);
+    // Smaller in both directions and not asked to fit: the window keeps its frame.
+    EXPECT_EQ(navigation.geometry(), start);
+
+    // A step that does not fit makes the window take its size, its top edge in place.
+    navigation.push(sizedStep(u"wide"_s, {700, 120}), keep, animated);
+    settle(navigation);
+    EXPECT_GE(navigation.width(), 700);
+    EXPECT_EQ(navigation.geometry().top(), start.top());
+
+    // Asked to fit, the window follows a smaller step too.
+    const int wide = navigation.width();
+    navigation.replaceTopController(sizedStep(u"narrow"_s, {150, 100}),
+                                    Navigation::WindowResize::ToFit, animated);
+    settle(navigation);
+    EXPECT_LT(navigation.width(), wide);
+    EXPECT_EQ(navigation.geometry().top(), start.top());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <accounts/debitaccountviewmodel.h>
 #include <app/initializationviewcontroller.h>
 #include <entry/citiesautocompletion.h>
+#include <ui/listpopupview.h>
 #include <mainwindow/choosedateviewcontroller.h>
 #include <masterdata/externaldata.h>
 #include <masterdata/externaldatahelper.h>
@@ -240,10 +241,7 @@ TEST_F(BundledSets, PostalCodesCompleteTheirTownsInEveryLanguageRegion)
             continue;
         }
         ASSERT_TRUE(completion->list()->isVisible());
-        QStringList offered;
-        for (int row = 0; row < completion->list()->count(); ++row)
-            offered.append(completion->list()->item(row)->text());
-        EXPECT_EQ(offered, expected.towns);
+        EXPECT_EQ(completion->list()->rows(), expected.towns);
         completion->hideList();
     }
 }

@@ -7,8 +7,11 @@
 #include <organise/smartfoldereditors.h>
 #include <platform/undomanager.h>
 #include <ui/amountfield.h>
+#include <ui/datepickerpopover.h>
 #include <ui/localizedstrings.h>
 
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +187,7 @@ TEST_F(SmartFolderSheet, EditingReplacesTheFolderAndUndoBringsItBack)
     SmartFolder *stored = storedFolder(
         5, {{Kind::amount, u"10"_s}, {Kind::currency, u"chf"_s}, {Kind::accountingText, u"x"_s}});
     const QList<SmartFolderConditionObject *> oldConditions = stored->conditions();
+    stored->setFromTrash(true);
     m_undo.removeAllActions();
 
     QPointer<CreateSmartFolderViewController> sheet =
@@ -193,6 +198,11 @@ TEST_F(SmartFolderSheet, EditingReplacesTheFolderAndUndoBringsItBack)
     EXPECT_EQ(sheet->saveButton()->text(), LocalizedStrings::lookup(u"general.button.save"_s));
     ASSERT_EQ(sheet->rows().size(), 3);
     EXPECT_EQ(sheet->tableHeight(), 90);
+    // The two check boxes show what the folder keeps, and keep what the user sets.
+    EXPECT_TRUE(sheet->includeTrash()->isChecked());
+    EXPECT_FALSE(sheet->includeSent()->isChecked());
+    sheet->includeTrash()->click();
+    sheet->includeSent()->click();
 
     // Minus takes a row away, but never the last one.
     for (int i = 0; i < 3; ++i)
@@ -212,6 +222,8 @@ TEST_F(SmartFolderSheet, EditingReplacesTheFolderAndUndoBringsItBack)
     for (SmartFolderConditionObject *object : oldConditions)
         EXPECT_TRUE(object->isDeleted());
     EXPECT_EQ(folders.first()->type(), 0);
+    EXPECT_FALSE(folders.first()->fromTrash());
+    EXPECT_TRUE(folders.first()->fromArchive());
     ASSERT_EQ(folders.first()->conditions().size(), 1);
     EXPECT_EQ(folders.first()->conditions().first()->type(), static_cast<qint32>(kept));
 
@@ -297,9 +309,29 @@ TEST_F(SmartFolderSheet, RowsKeepTheValueForTheSameKindAndStartAfreshForAnother)
     EXPECT_TRUE(dates->dateItemPopup()->isHidden());
     EXPECT_FALSE(dates->picker1()->isHidden());
     EXPECT_TRUE(dates->picker2()->isHidden());
+    EXPECT_FALSE(dates->calendarButton1()->isHidden());
+    EXPECT_TRUE(dates->calendarButton2()->isHidden());
     dates->picker1()->setDate(QDate(2024, 3, 31));
     EXPECT_EQ(date->date1.toLocalTime().date(), QDate(2024, 3, 31));
+    // The calendar button opens on the field's date; the day picked goes into the field.
+    row.show();
+    dates->calendarButton1()->click();
+    auto *calendar = dates->calendarButton1()->findChild<DatePickerPopover *>();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->picker()->selectedDate(), QDate(2024, 3, 31));
+    calendar->picker()->setSelectedDate(QDate(2024, 4, 2));
+    calendar->commitSelection();
+    EXPECT_EQ(date->date1.toLocalTime().date(), QDate(2024, 4, 2));
     EXPECT_EQ(row.actions()->minusButton()->text(), u"\u2013"_s);
+
+    // Every country in the list shows its flag.
+    choose(row.conditionButton(), static_cast<int>(Kind::creditorCountry));
+    auto *countries = editorOf<SmartFoldersCountryView>(&row);
+    QComboBox *countryPopup = countries->countryPopup();
+    ASSERT_GT(countryPopup->count(), 100);
+    for (int index = 0; index < countryPopup->count(); index += 37)
+        EXPECT_FALSE(countryPopup->itemIcon(index).isNull())
+            << countryPopup->itemText(index).toStdString();
 }
 
 TEST(CreateSmartFolderViewModel, AStatusConditionLetsTheTrashIn)

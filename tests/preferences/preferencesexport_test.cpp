@@ -4,7 +4,11 @@
 #include <platform/userdefaults.h>
 #include <preferences/exportsettings.h>
 #include <preferences/preferencesexportviewcontroller.h>
-#include <preferences/templatetokenfield.h>
+#include <ui/chooselocationbutton.h>
+#include <ui/errortokenfield.h>
+#include <ui/templatetokensview.h>
+#include <ui/tokenspopover.h>
+#include <ui/wildcardtokensfieldmanager.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -25,16 +30,16 @@ namespace {
 
 using test::click;
 
-using Piece = TemplateTokenField::Piece;
+using Piece = WildcardTokensFieldManager::Token;
 
 Piece text(const QString &value)
 {
-    return Piece{Piece::Kind::string, value, {}};
+    return Piece::string(value);
 }
 
 Piece token(const WildcardToken &wildcard)
 {
-    return Piece{Piece::Kind::token, wildcard.stringValue, wildcard};
+    return Piece::wildcard(wildcard);
 }
 
 class PreferencesExportTest : public ::testing::Test {
@@ -96,7 +101,7 @@ TEST_F(PreferencesExportTest, showsTheFallbacks)
     const QString downloads = platform::StandardFolders::downloads().value_or(QString());
     EXPECT_EQ(pane.storageButton()->currentIndex(), 0);
     EXPECT_EQ(pane.storageButton()->currentText(), QFileInfo(downloads).fileName());
-    EXPECT_EQ(pane.templateField()->pieces(),
+    EXPECT_EQ(pane.templateField()->objectValue(),
               (QList<Piece>{text(u"Tarnwick "_s), token(WildcardToken::year()), text(u"-"_s),
                             token(WildcardToken::month()), text(u"-"_s),
                             token(WildcardToken::day()), text(u".txt"_s)}));
@@ -157,9 +162,9 @@ TEST_F(PreferencesExportTest, theTemplateIsStoredWhenATokenIsInsertedOrTheFieldI
 {
     defaults().setValue(exportKeys::scriptExportTemplate, u"Q${QUARTER}_${DAY}"_s);
     PreferencesExportViewController pane(services(builtIn));
-    TemplateTokenField *field = pane.templateField();
+    ErrorTokenField *field = pane.templateField();
     // A wildcard the pane does not offer stays text, and is kept as it was.
-    EXPECT_EQ(field->pieces(),
+    EXPECT_EQ(field->objectValue(),
               (QList<Piece>{text(u"Q${QUARTER}_"_s), token(WildcardToken::day())}));
     pane.show();
     pane.activateWindow();
@@ -173,43 +178,49 @@ TEST_F(PreferencesExportTest, theTemplateIsStoredWhenATokenIsInsertedOrTheFieldI
     pane.checkbox()->setFocus();
     EXPECT_EQ(defaults().value<QString>(exportKeys::scriptExportTemplate),
               u"Q${QUARTER}_${DAY},a"_s);
-    EXPECT_EQ(field->pieces().last(), text(u",a"_s));
+    EXPECT_EQ(field->objectValue().last(), text(u",a"_s));
 
     // The wildcard button offers day, month and year and inserts the one chosen at the caret.
-    const QList<QAction *> offered = pane.templateButton()->menu()->actions();
-    ASSERT_EQ(offered.size(), 3);
-    EXPECT_EQ(offered.at(2)->text(), WildcardToken::year().title);
     field->setFocus();
     field->moveCursor(QTextCursor::Start);
-    offered.at(2)->trigger();
+    click(pane.templateButton());
+    auto *popover = pane.templateButton()->findChild<TokensPopover *>();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->tokens(), (QList<WildcardToken>{WildcardToken::day(), WildcardToken::month(),
+                                                       WildcardToken::year()}));
+    popover->tokensView()->buttons().at(2)->click();
     EXPECT_EQ(defaults().value<QString>(exportKeys::scriptExportTemplate),
               u"${YEAR}Q${QUARTER}_${DAY},a"_s);
     // Text typed right after a token stays text.
+    field->setFocus();
     QTest::keyClicks(field, u"-"_s);
-    EXPECT_EQ(field->templateText(), u"${YEAR}-Q${QUARTER}_${DAY},a"_s);
-    EXPECT_EQ(field->pieces().size(), 4);
+    EXPECT_EQ(pane.templateDelegate()->text(), u"${YEAR}-Q${QUARTER}_${DAY},a"_s);
+    EXPECT_EQ(field->objectValue().size(), 4);
 }
 
 TEST_F(PreferencesExportTest, splitsTemplatesIntoTextAndTokens)
 {
     const QList<WildcardToken> offered = {WildcardToken::month(), WildcardToken::year()};
-    EXPECT_EQ(TemplateTokenField::tokens(u"Zahlung ${MONTH}/${YEAR}"_s, offered),
+    EXPECT_EQ(WildcardTokensFieldManager::tokens(u"Zahlung ${MONTH}/${YEAR}"_s, offered),
               (QList<Piece>{text(u"Zahlung "_s), token(WildcardToken::month()), text(u"/"_s),
                             token(WildcardToken::year())}));
-    EXPECT_EQ(TemplateTokenField::tokens(u"${YEAR}${YEAR}"_s, offered),
+    EXPECT_EQ(WildcardTokensFieldManager::tokens(u"${YEAR}${YEAR}"_s, offered),
               (QList<Piece>{token(WildcardToken::year()), token(WildcardToken::year())}));
-    EXPECT_TRUE(TemplateTokenField::tokens(QString(), offered).isEmpty());
+    EXPECT_TRUE(WildcardTokensFieldManager::tokens(QString(), offered).isEmpty());
 
-    TemplateTokenField field;
-    field.setPieces({token(WildcardToken::year()), token(WildcardToken::year()), text(u"x"_s)});
-    EXPECT_EQ(field.pieces().size(), 3);
-    EXPECT_EQ(field.templateText(), u"${YEAR}${YEAR}x"_s);
+    ErrorTokenField field;
+    WildcardTokensFieldManager manager;
+    manager.setTokenField(&field);
+    field.setObjectValue(
+        {token(WildcardToken::year()), token(WildcardToken::year()), text(u"x"_s)});
+    EXPECT_EQ(field.objectValue().size(), 3);
+    EXPECT_EQ(manager.text(), u"${YEAR}${YEAR}x"_s);
 }
 
 TEST_F(PreferencesExportTest, copiedPastedAndTypedWildcardsBecomeTokens)
 {
     PreferencesExportViewController pane(services(builtIn));
-    TemplateTokenField *field = pane.templateField();
+    ErrorTokenField *field = pane.templateField();
     pane.show();
     pane.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
@@ -220,15 +231,17 @@ TEST_F(PreferencesExportTest, copiedPastedAndTypedWildcardsBecomeTokens)
     field->copy();
     field->moveCursor(QTextCursor::End);
     field->paste();
-    EXPECT_EQ(field->templateText(), scriptExportTemplate() + scriptExportTemplate());
+    EXPECT_EQ(pane.templateDelegate()->text(), scriptExportTemplate() + scriptExportTemplate());
     // ".txt" and "Tarnwick " meet in one plain piece.
-    EXPECT_EQ(field->pieces().size(), 13);
+    EXPECT_EQ(field->objectValue().size(), 13);
 
-    field->setPieces({});
-    QTest::keyClicks(field, u"Export ${MONTH}"_s);
-    EXPECT_EQ(field->pieces().size(), 1);
+    field->setObjectValue({});
+    QTest::keyClicks(field, u"Export ${MONTH"_s);
+    EXPECT_EQ(field->objectValue().size(), 1);
+    QTest::keyClicks(field, u"}"_s);
+    EXPECT_EQ(field->objectValue(),
+              (QList<Piece>{text(u"Export "_s), token(WildcardToken::month())}));
     pane.checkbox()->setFocus();
-    EXPECT_EQ(field->pieces(), (QList<Piece>{text(u"Export "_s), token(WildcardToken::month())}));
     EXPECT_EQ(defaults().value<QString>(exportKeys::scriptExportTemplate), u"Export ${MONTH}"_s);
 }
 

@@ -1,3 +1,5 @@
+#include "shownwindow.h"
+
 #include <rules/amountformatter.h>
 #include <ui/amountfield.h>
 #include <ui/coloredpopupbuttoncell.h>
@@ -30,25 +32,7 @@ namespace {
 const Hint error{Hint::State::error, u"The amount is too large."_s};
 const Hint warning{Hint::State::warning, u"The address is incomplete."_s};
 
-/// A shown window holding one control.
-struct Window {
-    QWidget window;
-    QVBoxLayout layout{&window};
-
-    template<class Control>
-    Control *add(Control *control)
-    {
-        layout.addWidget(control);
-        window.resize(300, 120);
-        window.show();
-        return control;
-    }
-    bool activate()
-    {
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
-    }
-};
+using Window = test::ShownWindow;
 
 void enter(QWidget *control)
 {
