@@ -252,6 +252,9 @@ void PaymentTypeViewController::showError(PaymentValidator::Error error)
     case Error::secondNumberInvalid:
     case Error::referenceNumber:
     case Error::bic:
+    case Error::amountDecimals:
+    case Error::currencyNotAccepted:
+    case Error::referenceTypeMismatch:
         return;
     }
 }

@@ -41,6 +41,13 @@ public:
         secondAddressCity = 18,
         secondAddressZIP = 19,
         bic = 20,
+        /// The amount has more than two decimals: the bank files carry cents, nothing smaller.
+        amountDecimals = 21,
+        /// The currency is not one in circulation, or not one the payment's type may carry (a
+        /// QR bill only CHF and EUR).
+        currencyNotAccepted = 22,
+        /// A QR-IBAN without a QR reference, or a QR reference to an ordinary IBAN.
+        referenceTypeMismatch = 23,
     };
     using Errors = std::set<Error>;
 

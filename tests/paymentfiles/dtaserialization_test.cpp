@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <typeinfo>
 
@@ -541,6 +542,69 @@ TEST(DTASerialization, HeaderAndTotalRecord)
                              QString(7, u' ') + u"XXXX "_s + u"99999"_s + u"890"_s + u"0"_s +
                              u"0"_s + u",50"_s + QString(13 + 59, u' ');
     EXPECT_EQ(str(total), str(expected));
+}
+
+// Handed a payment the banks refuse, the writer refuses the file; what it writes is what was
+// entered: the currency in capitals, a message whole in free text, never cut.
+TEST(DTASerialization, RefusesRatherThanChangesWhatWasEntered)
+{
+    const struct {
+        const char *what;
+        PaymentKind kind;
+        std::function<void(Payment &, DTAOrders &)> change;
+        Error expected;
+    } cases[] = {
+        {"three decimals", PaymentKind::iban,
+         [](Payment &p, DTAOrders &) {
+             p.setAmount(platform::Decimal::fromString(u"10.005").value());
+         },
+         Error::paymentInvalid},
+        {"IBAN failing its check", PaymentKind::iban,
+         [](Payment &p, DTAOrders &) { p.setCreditorAccountID(u"CH93 0076 2011 6238 5295 8"_s); },
+         Error::paymentInvalid},
+        {"name longer than its line", PaymentKind::iban,
+         [](Payment &p, DTAOrders &f) {
+             p.setCreditorAddress(f.address(u"n"_s.repeated(36), u"Gasse"_s, QString(), u"3011"_s,
+                                            u"Bern"_s, u"CH"_s));
+         },
+         Error::addressTooLong},
+        {"message longer than its three lines", PaymentKind::foreignSEPA,
+         [](Payment &p, DTAOrders &) {
+             p.setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+             p.setCurrency(u"EUR"_s);
+             p.setMessage(u"m"_s.repeated(106));
+         },
+         Error::messageTooLong},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DTAOrders f;
+        PaymentInstruction *order = f.dtaOrder();
+        Payment *payment = f.dtaPayment(order, c.kind);
+        c.change(*payment, f);
+        const auto text = f.dtaWriter().serialize(*order);
+        ASSERT_FALSE(text.has_value());
+        EXPECT_EQ(text.error(), c.expected);
+    }
+}
+
+TEST(DTASerialization, WritesTheCurrencyInCapitalsAndASEPAMessageWhole)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    Payment *payment = f.dtaPayment(order, PaymentKind::foreignSEPA);
+    payment->setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+    payment->setCurrency(u"eur"_s);
+    const QString message = u"Rechnung 2025-017 und 2025-018, Kundennummer 44"_s;
+    payment->setMessage(message);
+
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+    const QStringList all = segments(*text);
+    EXPECT_EQ(field(all.at(0), 100, 3), u"EUR"_s);
+    const QString segment05 = all.at(4);
+    ASSERT_TRUE(segment05.startsWith(u"05U"_s)) << str(segment05);
+    EXPECT_EQ(segment05.mid(3, 70).trimmed(), message);
 }
 
 } // namespace
