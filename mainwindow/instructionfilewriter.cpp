@@ -67,53 +67,7 @@ QString describePaymentFileError(PaymentFileCheck::Error error)
 // The field and what is wrong with it, as the payment's editor shows it.
 QString describeValidatorError(PaymentValidator::Error error)
 {
-    using Check = PaymentValidator::Error;
-    switch (error) {
-    case Check::dateInPast:
-        return text(u"create_payments.error.execution_date_in_past");
-    case Check::weekendDate:
-    case Check::emptyDate:
-        return text(u"create_payments.error.invalid_execution_date");
-    case Check::littleAmount:
-        return text(u"create_payments.error.little_amount");
-    case Check::bigAmount:
-        return text(u"create_payments.error.big_amount");
-    case Check::amountDecimals:
-        return text(u"create_payments.error.amount_decimals");
-    case Check::currencyInvalid:
-        return text(u"create_payments.error.orange.currency_invalid");
-    case Check::currencyEmpty:
-        return text(u"create_payments.error.currency");
-    case Check::currencyNotAccepted:
-        return text(u"create_payments.error.currency_not_accepted");
-    case Check::firstNumberInvalid:
-    case Check::firstNumberEmpty:
-        return text(u"create_payments.error.account");
-    case Check::firstNumberNotPost:
-        return text(u"create_payments.error.red.account_not_post");
-    case Check::debitAccountNil:
-        return text(u"create_payments.error.debit_account");
-    case Check::secondNumberEmpty:
-        return text(u"create_payments.error.red.iban_undefined");
-    case Check::secondNumberInvalid:
-        return text(u"debit_account.account_number.is_invalid");
-    case Check::referenceNumber:
-        return text(u"create_payments.error.orange.reference_invalid");
-    case Check::referenceTypeMismatch:
-        return text(u"create_payments.error.qr.reference_type");
-    case Check::firstAddressName:
-    case Check::secondAddressName:
-        return text(u"create_payments.error.name");
-    case Check::firstAddressCity:
-    case Check::secondAddressCity:
-        return text(u"create_payments.error.city");
-    case Check::firstAddressZIP:
-    case Check::secondAddressZIP:
-        return text(u"create_payments.error.postal_code");
-    case Check::bic:
-        return text(u"create_payments.error.international.bic");
-    }
-    return {};
+    return LocalizedStrings::lookup(PaymentValidator::messageKey(error));
 }
 
 QString otherReason(int code)

@@ -3,6 +3,8 @@
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/storedcodes.h>
+#include <paymentfiles/dta/dtafields.h>
+#include <paymentfiles/iso20022/paymenttext.h>
 #include <rules/bankpaymentrules.h>
 #include <rules/ibanvalidator.h>
 
@@ -64,7 +66,17 @@ std::optional<Error> checkAccount(const Payment &payment, PaymentKind kind, bool
         if (kind == PaymentKind::foreignSEPA && !IBANValidator({}, ibanFormats).isValid(account))
             return Error::creditorAccount;
         return std::nullopt;
-    case PaymentKind::isr:
+    case PaymentKind::isr: {
+        // The slip's participant number: one whose check digit fails would reach the bank as
+        // zeros, or as another participant.
+        QString participant = payment.clearCreditorAgentAccountID().value_or(QString());
+        if (participant.isEmpty())
+            participant = payment.clearCreditorAccountID().value_or(QString());
+        if (!participant.isEmpty() &&
+            dtaPostAccountNumber(sanitizedPaymentText(participant)) == u"000000000"_s)
+            return Error::creditorAccount;
+        return std::nullopt;
+    }
     case PaymentKind::is1:
     case PaymentKind::domesticPostal:
     case PaymentKind::bankCheque:
@@ -102,7 +114,10 @@ std::optional<Error> checkReference(const Payment &payment, PaymentKind kind)
 
 std::optional<Error> checkCreditor(const Payment &payment, PaymentKind kind)
 {
-    if (payment.isCreditorAgentBIC() && kind != PaymentKind::isr) {
+    // Only the kinds to a bank abroad or to an IBAN write the agent as a BIC.
+    const bool writesBIC = kind == PaymentKind::iban || kind == PaymentKind::foreignCurrency ||
+                           kind == PaymentKind::foreignSEPA || kind == PaymentKind::foreign;
+    if (payment.isCreditorAgentBIC() && writesBIC) {
         const QString bic = payment.clearCreditorAgentID().value_or(QString());
         if (!bic.isEmpty() && !BankPaymentRules::isBIC(bic))
             return Error::bic;

@@ -324,4 +324,67 @@ bool PaymentValidator::isDone(Payment &payment)
     return validate(model, storedChecks()).empty();
 }
 
+PaymentValidator::Errors PaymentValidator::storedFailures(Payment &payment)
+{
+    platform::ObjectContext *context = payment.context();
+    if (!context)
+        return {};
+    const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
+    Errors failed = validate(model, storedChecks());
+    // The model puts a default date in place of a missing one; the stored payment tells.
+    if (!payment.executionDate())
+        failed.insert(Error::emptyDate);
+    return failed;
+}
+
+QString PaymentValidator::messageKey(Error error)
+{
+    switch (error) {
+    case Error::dateInPast:
+        return u"create_payments.error.execution_date_in_past"_s;
+    case Error::weekendDate:
+    case Error::emptyDate:
+        return u"create_payments.error.invalid_execution_date"_s;
+    case Error::littleAmount:
+        return u"create_payments.error.little_amount"_s;
+    case Error::bigAmount:
+        return u"create_payments.error.big_amount"_s;
+    case Error::amountDecimals:
+        return u"create_payments.error.amount_decimals"_s;
+    case Error::currencyInvalid:
+        return u"create_payments.error.orange.currency_invalid"_s;
+    case Error::currencyEmpty:
+        return u"create_payments.error.currency"_s;
+    case Error::currencyNotAccepted:
+        return u"create_payments.error.currency_not_accepted"_s;
+    case Error::firstNumberInvalid:
+    case Error::firstNumberEmpty:
+        return u"create_payments.error.account"_s;
+    case Error::firstNumberNotPost:
+        return u"create_payments.error.red.account_not_post"_s;
+    case Error::debitAccountNil:
+        return u"create_payments.error.debit_account"_s;
+    case Error::secondNumberEmpty:
+        return u"create_payments.error.red.iban_undefined"_s;
+    case Error::secondNumberInvalid:
+        return u"debit_account.account_number.is_invalid"_s;
+    case Error::referenceNumber:
+        return u"create_payments.error.orange.reference_invalid"_s;
+    case Error::referenceTypeMismatch:
+        return u"create_payments.error.qr.reference_type"_s;
+    case Error::firstAddressName:
+    case Error::secondAddressName:
+        return u"create_payments.error.name"_s;
+    case Error::firstAddressCity:
+    case Error::secondAddressCity:
+        return u"create_payments.error.city"_s;
+    case Error::firstAddressZIP:
+    case Error::secondAddressZIP:
+        return u"create_payments.error.postal_code"_s;
+    case Error::bic:
+        return u"create_payments.error.international.bic"_s;
+    }
+    return {};
+}
+
 } // namespace tarnwick

@@ -73,6 +73,13 @@ public:
     /// Whether \a payment, as stored in its context, passes `storedChecks()`: the `isDone` of a
     /// copied or imported payment.
     static bool isDone(Payment &payment);
+    /// The failures of \a payment as stored in its context under `storedChecks()`, and
+    /// `emptyDate` when it has no execution date: why a copied or imported payment is not done.
+    static Errors storedFailures(Payment &payment);
+
+    /// The key of the localized message that tells the user what \a error means, for places
+    /// without the editor's controls (lists of imported payments, alerts).
+    static QString messageKey(Error error);
 
 private:
     static Errors validate(const PaymentViewModel &model, const Errors &checks,

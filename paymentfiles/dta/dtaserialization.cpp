@@ -89,11 +89,6 @@ platform::Expected<QString, Error> DTASerialization::serialize(PaymentInstructio
     int number = 0;
     for (const Payment *payment : std::as_const(payments)) {
         ++number;
-        // A payment the banks would refuse, or whose file would say something else than was
-        // entered, never gets this far in the program; one stored before, or changed since,
-        // stops the file here.
-        if (PaymentFileCheck::check(*payment, m_environment.ibanFormats))
-            return platform::Unexpected(Error::paymentInvalid);
         const auto record =
             makeRecord(PaymentData{*payment, *exportDate, number, m_environment.ibanFormats});
         if (!record)
@@ -101,6 +96,11 @@ platform::Expected<QString, Error> DTASerialization::serialize(PaymentInstructio
         const auto recordText = (*record)->serialize();
         if (!recordText)
             return platform::Unexpected(recordText.error());
+        // A payment the banks would refuse, or whose file would say something else than was
+        // entered, never gets this far in the program; one stored before, or changed since,
+        // stops the file here, after what the record itself refuses has been named.
+        if (PaymentFileCheck::check(*payment, m_environment.ibanFormats))
+            return platform::Unexpected(Error::paymentInvalid);
         text += *recordText;
         total += payment->amount().value_or(platform::Decimal(0));
     }

@@ -32,11 +32,11 @@ bool isCountryCode(const QString &code)
 }
 
 // Street, postal code and town are sanitised and then measured: a part longer than its limit is
-// refused, not cut.
+// refused, not cut. A limit of zero is none.
 std::optional<QString> fitted(const std::optional<QString> &text, qsizetype length)
 {
     QString written = sanitizedPaymentText(text.value_or(QString()));
-    if (characterCount(written) > length)
+    if (length > 0 && characterCount(written) > length)
         return std::nullopt;
     return written;
 }

@@ -8,6 +8,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <rules/paymentvalidator.h>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,24 @@ TEST_F(CSVPaymentDeserializerTest, MarksPaymentsThePaymentValidatorRefuses)
     EXPECT_FALSE(accepted({{2, u"abc"_s}})->isDone());
     EXPECT_FALSE(accepted({{4, u"2027-01-15"_s}})->isDone());
     EXPECT_FALSE(accepted({{15, u""_s}, {16, u""_s}, {17, u""_s}, {18, u""_s}})->isDone());
+
+    // What the bank refuses is not valid either, and the payment says why.
+    using Error = PaymentValidator::Error;
+    const struct {
+        QMap<int, QString> changes;
+        Error error;
+    } refused[] = {
+        {{{2, u"10.005"_s}}, Error::amountDecimals},
+        {{{3, u"XXX"_s}}, Error::currencyNotAccepted},
+        {{{15, u"\U0001F600"_s}}, Error::firstAddressName},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(int(c.error));
+        Payment *payment = accepted(c.changes);
+        ASSERT_NE(payment, nullptr);
+        EXPECT_FALSE(payment->isDone());
+        EXPECT_EQ(PaymentValidator::storedFailures(*payment), PaymentValidator::Errors{c.error});
+    }
 }
 
 TEST(CSVDebitAccountsPreparing, CopiesOnlyFinishedAccountsWithANumber)

@@ -188,7 +188,8 @@ TEST(DTASerialization, RecordChoiceGivesTheWritersTheirSettings)
     ASSERT_NE(ta836, nullptr);
     EXPECT_FALSE(ta836->formCode || ta836->bearer || ta836->isBIC || ta836->message);
 
-    // The slip's message is built as three lines of 35 (user-perceived) characters.
+    // The slip's message goes to the record whole: the record takes three lines of 35 and
+    // refuses one that does not fit, rather than cut it.
     Payment *is2 = f.dtaPayment(order, PaymentKind::is2);
     is2->setIsCreditorAgentBIC(true);
     is2->setMessage(QString(40, u'a') + u"\nzwei\ndrei\nvier"_s);
@@ -198,7 +199,8 @@ TEST(DTASerialization, RecordChoiceGivesTheWritersTheirSettings)
     EXPECT_EQ(ta836->formCode, 1);
     EXPECT_EQ(ta836->bearer, ChargeBearer::shar);
     EXPECT_EQ(ta836->isBIC, false);
-    EXPECT_EQ(ta836->message, QString(35, u'a') + u"\nzwei\ndrei"_s);
+    EXPECT_EQ(ta836->message, QString(40, u'a') + u"\nzwei\ndrei\nvier"_s);
+    EXPECT_EQ((*record)->serialize().error(), Error::messageTooLong);
 
     is2->setMessage(std::nullopt);
     record = DTASerialization::makeRecord(f.paymentData(*is2));
@@ -228,10 +230,18 @@ TEST(DTASerialization, EverySegmentHas128CharactersAndTheTotalComesLast)
          {PaymentKind::isr, PaymentKind::is1, PaymentKind::iban, PaymentKind::foreign,
           PaymentKind::foreignSEPA, PaymentKind::is2}) {
         Payment *payment = f.dtaPayment(order, kind);
-        payment->setMessage(u"eins\nzwei\ndrei\nvier\nfünf\nsechs"_s);
+        payment->setMessage(u"eins\nzwei\ndrei"_s);
         payment->setAccountingText(QString(60, u'x'));
+        if (kind == PaymentKind::isr) {
+            payment->setRawViewType(rawValue(PaymentViewType::orange));
+            payment->setCreditorAccountID(u"01-162-8"_s);
+            payment->setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s);
+        }
     }
-    f.dtaPayment(order, PaymentKind::iban)->setCreditorAccountID(u"1234"_s);
+    // A bank account that is no IBAN, as payments of an earlier edition have them.
+    Payment *bank = f.dtaPayment(order, PaymentKind::iban);
+    bank->setRawViewType(-1);
+    bank->setCreditorAccountID(u"1234"_s);
     f.dtaPayment(order, PaymentKind::foreign)->setCreditorAccountID(u"1234"_s);
 
     const auto text = f.dtaWriter().serialize(*order);
@@ -345,14 +355,15 @@ TEST(DTASerialization, WritesTheDebitAccountAndAmountOfSegment01)
         DTAOrders f;
         f.account->setNumber(QString::fromUtf8(c.number));
         PaymentInstruction *order = f.dtaOrder();
-        f.dtaPayment(order, PaymentKind::iban)->setAmount(std::nullopt);
+        f.dtaPayment(order, PaymentKind::iban)
+            ->setAmount(platform::Decimal::fromString(u"0.5").value());
         f.dtaPayment(order, PaymentKind::iban);
         const auto text = f.dtaWriter().serialize(*order);
         ASSERT_TRUE(text.has_value()) << errorCode(text.error());
         const QString segment = firstSegments(*text).constFirst();
         EXPECT_EQ(str(field(segment, 70, 24)), c.written);
-        EXPECT_EQ(str(field(segment, 100, 18)), "CHF,00            ");
-        EXPECT_EQ(str(field(segments(*text).constLast(), 54, 16)), "100,00          ");
+        EXPECT_EQ(str(field(segment, 100, 18)), "CHF,50            ");
+        EXPECT_EQ(str(field(segments(*text).constLast(), 54, 16)), "100,50          ");
     }
 }
 

@@ -304,7 +304,8 @@ TEST(ISO20022Serialization, OrderWithoutGroupsHasOnlyTheHeader)
     ASSERT_NE(initiation, nullptr);
     ASSERT_EQ(initiation->children().size(), 1u);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/NbOfTxs"), u"0"_s);
-    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/CtrlSum"), u"100"_s);
+    // The sum of the transactions, whatever the order kept: the bank compares the two.
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/CtrlSum"), u"0"_s);
 }
 
 TEST(ISO20022Serialization, GroupWithoutPaymentsHasNoTransactions)
@@ -347,22 +348,22 @@ TEST(ISO20022Serialization, FailsOnTheFirstProblemOfAMinimalOrder)
          Error::debitAccountIncorrect},
         {"payment without amount",
          [](auto &, auto &o) { o.payments().first()->setAmount(std::nullopt); },
-         Error::amountInvalid},
+         Error::paymentInvalid},
         {"payment without currency",
          [](auto &, auto &o) { o.payments().first()->setCurrency(std::nullopt); },
-         Error::amountInvalid},
+         Error::paymentInvalid},
         {"payment with empty currency",
          [](auto &, auto &o) { o.payments().first()->setCurrency(QString()); },
-         Error::amountInvalid},
+         Error::paymentInvalid},
         {"currency of four letters",
          [](auto &, auto &o) { o.payments().first()->setCurrency(u"CHFX"_s); },
-         Error::incorrectCurrency},
+         Error::paymentInvalid},
         {"currency with a digit",
          [](auto &, auto &o) { o.payments().first()->setCurrency(u"C1F"_s); },
-         Error::incorrectCurrency},
+         Error::paymentInvalid},
         {"currency of accented letters",
          [](auto &, auto &o) { o.payments().first()->setCurrency(u"ÇHF"_s); },
-         Error::incorrectCurrency},
+         Error::paymentInvalid},
         {"BIC flag without agent id",
          [](auto &, auto &o) {
              Payment *p = o.payments().first();
@@ -423,12 +424,13 @@ TEST(ISO20022Serialization, KeepsIdentifiersMadeBeforeAFailure)
 
     const auto data = f.writer().data(*order);
     ASSERT_FALSE(data.has_value());
-    EXPECT_EQ(data.error(), Error::amountInvalid);
+    EXPECT_EQ(data.error(), Error::paymentInvalid);
     EXPECT_EQ(order->id(), u"MSG00000000000000000000000000000001"_s);
     EXPECT_EQ(order->creationDate(), PaymentOrderFixture::now());
     EXPECT_EQ(order->childs().first()->id(), u"00000000000000000000000000000002"_s);
     EXPECT_EQ(order->payments().first()->endToEndID(), u"ETE00000000000000000000000000000004"_s);
-    EXPECT_EQ(second->id(), u"00000000000000000000000000000005"_s);
+    // The refused payment is refused before it gets identifiers of its own.
+    EXPECT_EQ(second->id(), std::nullopt);
 }
 
 // Names that the bank's character set empties must not give an empty "Nm".
@@ -437,12 +439,15 @@ TEST(ISO20022Serialization, FallsBackOrLeavesOutNamesThatSanitiseToNothing)
     PaymentOrderFixture f;
     PaymentInstruction *order = f.minimalOrder();
     order->debitAccount()->address()->setName(u"   "_s);
+    // A red slip needs no creditor name; a payment that needs one is refused without it.
     Payment *payment = order->payments().first();
-    payment->creditorAddress()->setName(u"€ ×"_s);
-    payment->setUltimateCreditorAddress(
-        f.address(u"\t"_s, u"Gasse"_s, u"1"_s, u"3000"_s, u"Bern"_s, u"CH"_s));
+    payment->setRawType(rawValue(PaymentKind::is2));
+    payment->setRawViewType(rawValue(PaymentViewType::red));
+    payment->creditorAddress()->setName(u"€ \U0001F600"_s);
     Payment *foreign = f.payment(order->childs().first(), PaymentKind::foreign);
     foreign->setCreditorAccountID(u"123"_s);
+    foreign->setUltimateCreditorAddress(
+        f.address(u"\t"_s, u"Gasse"_s, u"1"_s, u"3000"_s, u"Bern"_s, u"CH"_s));
     foreign->setCreditorAgentAddress(
         f.address(u"€"_s, u"Main Street"_s, u"1"_s, u"10001"_s, u"New York"_s, u"US"_s));
 
@@ -455,7 +460,7 @@ TEST(ISO20022Serialization, FallsBackOrLeavesOutNamesThatSanitiseToNothing)
     const XMLElement &block = *document->child(u"CstmrCdtTrfInitn")->child(u"PmtInf");
     const XMLElement &transaction = block.children().at(block.children().size() - 2);
     EXPECT_EQ(transaction.child(u"Cdtr"), nullptr);
-    EXPECT_EQ(transaction.child(u"UltmtCdtr"), nullptr);
+    EXPECT_EQ(block.children().back().child(u"UltmtCdtr"), nullptr);
     const XMLElement &agent = *block.children().back().child(u"CdtrAgt")->child(u"FinInstnId");
     EXPECT_EQ(agent.child(u"Nm"), nullptr);
     EXPECT_NE(agent.child(u"PstlAdr"), nullptr);
@@ -478,7 +483,8 @@ TEST(ISO20022Serialization, InitiatingPartyFallsBackToTheOrderName)
     empty->setName(u"Auftrag – Februar"_s);
     const auto document = f.writer().serialize(*empty);
     ASSERT_TRUE(document.has_value());
-    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/Nm"), u"Auftrag   Februar"_s);
+    // The dash the banks do not take goes as the hyphen they do.
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/Nm"), u"Auftrag - Februar"_s);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Nm"), u"Tarnwick"_s);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Othr"), u"2.0"_s);
 }
@@ -641,7 +647,9 @@ TEST(ISO20022Serialization, WritesBlockPaymentTypeOnlyForSEPASalaryOrExpress)
         group->setRawInstructionPriority(c.priority);
         group->setRawDebitAdvice(0);
         Payment *payment = f.payment(group, c.firstKind);
-        payment->setCreditorAccountID(u"01-39139-1"_s);
+        // The QR reference of an orange slip, or of a QR bill to its QR-IBAN.
+        payment->setCreditorAccountID(
+            c.firstKind == PaymentKind::isr ? u"01-39139-1"_s : u"CH44 3199 9123 0008 8901 2"_s);
         payment->setReferenceNumber(u"210000000003139471430009017"_s);
 
         const auto document = f.writer().serialize(*order);

@@ -34,7 +34,7 @@ void expectConsistentPain001(const QByteArray &data)
     platform::Decimal total;
     qint64 transactions = 0;
     while (!reader.atEnd()) {
-        if (!reader.readNextStartElement())
+        if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
         const QStringView name = reader.name();
         if (name == u"CtrlSum" && controlSum.isEmpty())
@@ -49,7 +49,10 @@ void expectConsistentPain001(const QByteArray &data)
     }
     ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(count, QString::number(transactions)) << "NbOfTxs against the transactions";
-    EXPECT_EQ(controlSum, total.toString()) << "CtrlSum against the transactions";
+    const auto written = platform::Decimal::fromString(controlSum);
+    ASSERT_TRUE(written.has_value()) << "CtrlSum " << controlSum.toStdString();
+    EXPECT_EQ(*written, total) << "CtrlSum " << controlSum.toStdString()
+                               << " against the transactions' " << total.toString().toStdString();
 }
 
 QString pain001SchemaCheckUnavailable()

@@ -46,7 +46,7 @@ TEST(BankPaymentRules, TellsQRIBANsAndReferencesApart)
     EXPECT_FALSE(BankPaymentRules::isCreditorReference(u"RF18-5390-0754-7034"_s));
 
     EXPECT_TRUE(BankPaymentRules::isISRReference(u"210000000003139471430009017"_s));
-    EXPECT_TRUE(BankPaymentRules::isISRReference(u"3139471430009017"_s));
+    EXPECT_TRUE(BankPaymentRules::isISRReference(u"1234567890123456"_s));
     EXPECT_FALSE(BankPaymentRules::isISRReference(u"0210000000003139471430009017"_s));
 
     EXPECT_TRUE(BankPaymentRules::looksLikeIBAN(u"de89 3704"_s));

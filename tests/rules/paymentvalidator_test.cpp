@@ -458,9 +458,11 @@ TEST(PaymentValidator, BICsAndBankAddressesOfInternationalPayments)
         Errors expected;
     } bics[] = {
         {u"DEUTDEFF"_s, {}},
-        {u"12345678"_s, {}},
         {u"DEUTDEFF500"_s, {}},
-        {combined, {}},
+        // The files take capitals and digits in the places the standard gives them.
+        {u"12345678"_s, {Error::bic}},
+        {combined, {Error::bic}},
+        {u"deutdeff"_s, {Error::bic}},
         {u"DEUTDEFF5"_s, {Error::bic}},
         {u"DEUTDEFF50"_s, {Error::bic}},
         {u""_s, {Error::bic}},
@@ -491,21 +493,26 @@ TEST(PaymentValidator, BICsAndBankAddressesOfInternationalPayments)
 TEST(PaymentValidator, QRReferencesAndAddresses)
 {
     PaymentRulesFixture fixture;
+    // A QR reference goes with a QR-IBAN, a creditor reference or none with any other IBAN.
+    const QString qrIBAN = u"CH44 3199 9123 0008 8901 2"_s;
     const struct {
         QString reference;
+        QString account;
         Errors expected;
     } cases[] = {
-        {u""_s, {}},
-        {u"RF18 5390 0754 7034"_s, {}},
-        {u"rf18539007547034"_s, {}},
-        {u"21 00000 00003 13947 14300 09017"_s, {}},
-        {u"RF19539007547034"_s, {Error::referenceNumber}},
-        {u"210000000003139471430009016"_s, {Error::referenceNumber}},
+        {u""_s, {}, {}},
+        {u"RF18 5390 0754 7034"_s, {}, {}},
+        {u"rf18539007547034"_s, {}, {}},
+        {u"21 00000 00003 13947 14300 09017"_s, qrIBAN, {}},
+        {u"RF19539007547034"_s, {}, {Error::referenceNumber}},
+        {u"210000000003139471430009016"_s, qrIBAN, {Error::referenceNumber}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reference.toStdString());
         PaymentViewModel model;
         test::makeComplete(model, PaymentViewType::qr, fixture.account());
+        if (!c.account.isEmpty())
+            model.setFirstNumber(c.account);
         model.setReferenceNumber(c.reference);
         // The ultimate debtor is not the validator's business.
         model.secondAddress()->setStreet(u"Somewhere"_s);
@@ -539,11 +546,13 @@ TEST(PaymentValidator, AddressesByType)
         EXPECT_EQ(PaymentValidator::validate(model, both), c.expected);
     }
 
-    // Texts are not trimmed: a blank is content.
+    // Texts are not trimmed: a blank is content, but a name of blanks is no name to the bank.
     PaymentViewModel blank;
     blank.setType(PaymentViewType::national);
     fillAddress(blank.firstAddress(), u" "_s, u" "_s, u" "_s);
-    EXPECT_EQ(PaymentValidator::validate(blank, both), second);
+    Errors unnamed = second;
+    unnamed.insert(Error::firstAddressName);
+    EXPECT_EQ(PaymentValidator::validate(blank, both), unnamed);
 }
 
 TEST(PaymentValidator, NeverReportsACaseThatWasNotAsked)
