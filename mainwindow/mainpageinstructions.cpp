@@ -62,7 +62,7 @@ bool canBeMadeIntoOrder(const Payment &payment, const QDateTime &now)
     if (!date || (!isToday(*date, now) && *date < now))
         return false;
     const DebitAccount *account = payment.debitAccount();
-    return account && account->isActive();
+    return account && account->isActive() && payment.isDone();
 }
 
 // Undo steps outlive objects the user deletes meanwhile; they keep ids, not pointers.

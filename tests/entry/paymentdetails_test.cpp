@@ -533,8 +533,8 @@ TEST_F(PaymentDetails, AddressLengthWarningsFollowTheWriterOfTheAccountsFormat)
     type(form->firstAddressCityField(), QString(36, u't'));
     EXPECT_TRUE(warned(form->firstAddressStreetField()));
     EXPECT_TRUE(warned(form->firstAddressCityField()));
-    // Counted as written: "Щ" goes to the bank as "Shch".
-    type(form->firstAddressCityField(), QString(33, u't') + u"Щ"_s);
+    // Counted as written: "Œ", which the banks do not take, goes to them as "OE".
+    form->firstAddressCityField()->setText(QString(34, u't') + u"Œ"_s);
     EXPECT_TRUE(warned(form->firstAddressCityField()));
 
     chooseAccount(other);

@@ -321,7 +321,6 @@ TEST_F(CSVPaymentDeserializerTest, MarksPaymentsThePaymentValidatorRefuses)
         Error error;
     } refused[] = {
         {{{2, u"10.005"_s}}, Error::amountDecimals},
-        {{{3, u"XXX"_s}}, Error::currencyNotAccepted},
         {{{15, u"\U0001F600"_s}}, Error::firstAddressName},
     };
     for (const auto &c : refused) {
@@ -331,6 +330,9 @@ TEST_F(CSVPaymentDeserializerTest, MarksPaymentsThePaymentValidatorRefuses)
         EXPECT_FALSE(payment->isDone());
         EXPECT_EQ(PaymentValidator::storedFailures(*payment), PaymentValidator::Errors{c.error});
     }
+    // A currency not in circulation is refused with its line, which the list of errors names.
+    CSVPaymentDeserializer deserializer(fixture.importContext(), fixture.masterDataStore());
+    EXPECT_FALSE(deserializer.deserialize(paymentFields({{3, u"XXX"_s}})).has_value());
 }
 
 TEST(CSVDebitAccountsPreparing, CopiesOnlyFinishedAccountsWithANumber)
