@@ -165,13 +165,6 @@ QList<std::pair<QString, QString>> amount(const QString &text, const QString &cu
             {transaction + u"Amt/InstdAmt@Ccy"_s, currency}};
 }
 
-QList<std::pair<QString, QString>> operator+(QList<std::pair<QString, QString>> first,
-                                             const QList<std::pair<QString, QString>> &second)
-{
-    first.append(second);
-    return first;
-}
-
 // Every form the program has, as a user fills it: what is entered comes back unchanged after
 // storing, loading and saving again, and reaches the bank file as entered or in its Latin
 // letters.
