@@ -9,6 +9,11 @@
 #include <platform/decimal.h>
 #include <platform/store/objectcontext.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -68,5 +73,40 @@ void BM_WritePain001(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * transactionCount);
 }
 BENCHMARK(BM_WritePain001)->Unit(benchmark::kMillisecond);
+
+// The peer of the writer: xmllint checking the same file against the Swiss schema, in the same
+// run. Writing may take at most half as long as this check.
+void BM_XmllintSchemaCheckOfPain001(benchmark::State &state)
+{
+    bench::ensureApplication("pain001_bench");
+    QString folder = qEnvironmentVariable("TARNWICK_TESTDATA_DIR");
+    if (folder.isEmpty())
+        folder = u"" TARNWICK_SOURCE_DIR "/../shared/testdata"_s;
+    const QString schema = folder + u"/xsd/pain.001.001.03.ch.02.xsd"_s;
+    const QString xmllint = QStandardPaths::findExecutable(u"xmllint"_s);
+    if (xmllint.isEmpty() || !QFile::exists(schema)) {
+        state.SkipWithError("xmllint or the schema of the test data is missing");
+        return;
+    }
+    bench::Order made = makeOrder();
+    ISO20022Serialization::Environment environment;
+    environment.ibanFormats = std::make_shared<bench::SwissFormats>();
+    const auto data = ISO20022Serialization(environment).data(*made.order);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"order.xml"_s));
+    if (!data || !file.open(QIODevice::WriteOnly) || file.write(*data) != data->size()) {
+        state.SkipWithError("the order could not be written");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        QProcess process;
+        process.start(xmllint, {u"--noout"_s, u"--schema"_s, schema, file.fileName()});
+        if (!process.waitForFinished(120000) || process.exitCode() != 0)
+            state.SkipWithError("xmllint refused the file");
+    }
+    state.SetItemsProcessed(state.iterations() * transactionCount);
+}
+BENCHMARK(BM_XmllintSchemaCheckOfPain001)->Unit(benchmark::kMillisecond);
 
 } // namespace

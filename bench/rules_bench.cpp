@@ -1,9 +1,11 @@
 #include <entry/paymentviewmodel.h>
+#include <mainwindow/instructionfilewriter.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/masterdatamodel.h>
+#include <model/paymentinstructions.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <rules/codelineparser.h>
@@ -19,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -260,9 +264,38 @@ void BM_PaymentValidator(benchmark::State &state)
             failed += PaymentValidator::validate(model, checks).empty() ? 0 : 1;
         }
         benchmark::DoNotOptimize(failed);
+        state.counters["refused"] = failed;
     }
     state.SetItemsProcessed(state.iterations() * ValidationData::paymentCount);
 }
 BENCHMARK(BM_PaymentValidator)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Making orders as the main window does: every payment judged again by the validator and the
+// bank rules, then the ones that pass grouped into orders.
+void BM_MakeOrdersOfCheckedPayments(benchmark::State &state)
+{
+    std::optional<ValidationData> data;
+    const tarnwick::InstructionFileWriter writer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        data.reset();
+        data.emplace();
+        if (!data->isReady()) {
+            state.SkipWithError("no stores");
+            return;
+        }
+        state.ResumeTiming();
+        QList<tarnwick::Payment *> kept;
+        for (tarnwick::Payment *payment : data->payments()) {
+            if (!writer.refusal(*payment))
+                kept.append(payment);
+        }
+        const auto orders = tarnwick::makePaymentInstructions(kept, data->document(), false);
+        benchmark::DoNotOptimize(orders.size());
+        state.counters["ordered"] = double(kept.size());
+    }
+    state.SetItemsProcessed(state.iterations() * ValidationData::paymentCount);
+}
+BENCHMARK(BM_MakeOrdersOfCheckedPayments)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -369,6 +369,10 @@ void PaymentMetadataViewController::showError(PaymentValidator::Error error)
         return mark(m_amountField, u"create_payments.error.little_amount"_s);
     case Error::bigAmount:
         return mark(m_amountField, u"create_payments.error.big_amount"_s);
+    case Error::amountDecimals:
+        return mark(m_amountField, u"create_payments.error.amount_decimals"_s);
+    case Error::currencyNotAccepted:
+        return mark(m_currencyButton, u"create_payments.error.currency_not_accepted"_s);
     case Error::currencyInvalid:
         return mark(m_creditorAccountField, u"create_payments.error.orange.currency_invalid"_s);
     case Error::currencyEmpty:
@@ -383,10 +387,9 @@ void PaymentMetadataViewController::showError(PaymentValidator::Error error)
             return mark(m_creditorAccountField, u"create_payments.error.red.account_invalid"_s);
         case PaymentViewType::national:
         case PaymentViewType::qr:
-            return mark(m_creditorAccountField, u"create_payments.error.national.account"_s);
         case PaymentViewType::international:
         case PaymentViewType::internationalCash:
-            return;
+            return mark(m_creditorAccountField, u"create_payments.error.national.account"_s);
         }
         return;
     }
@@ -407,6 +410,7 @@ void PaymentMetadataViewController::showError(PaymentValidator::Error error)
     case Error::secondAddressCity:
     case Error::secondAddressZIP:
     case Error::bic:
+    case Error::referenceTypeMismatch:
         return;
     }
 }

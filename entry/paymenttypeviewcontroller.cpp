@@ -8,6 +8,8 @@
 
 #include <model/address.h>
 #include <model/debitaccount.h>
+#include <paymentfiles/iso20022/iso20022parties.h>
+#include <paymentfiles/iso20022/paymenttext.h>
 #include <platform/notificationcenter.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
@@ -27,23 +29,40 @@ namespace {
 
 constexpr qint32 formatDTA = 2;
 
-AddressLimitations limitations(const PaymentViewModel *model)
+bool writesDTA(const PaymentViewModel *model)
 {
     const DebitAccount *account = model ? model->debitAccount() : nullptr;
-    if (!account || account->rawFormat() != formatDTA)
-        return {70, 35, 16, 10, 30};
+    return account && account->rawFormat() == formatDTA;
+}
+
+// The limits the writer of the debit account's format applies. A pain.001 file takes each part
+// of an address by itself; a DTA record takes the name, street with building number, and postal
+// code with town on lines of one width, the narrowest of the records a form's payments go into.
+AddressLimitations limitations(const PaymentViewModel *model)
+{
+    if (!writesDTA(model))
+        return partyAddressLimitations;
+    qsizetype width = 35;
     switch (model->type()) {
     case PaymentViewType::orange:
-        return {20, 20, 16, 10, 15};
+        width = 20;
+        break;
     case PaymentViewType::red:
-        return {24, 24, 16, 10, 19};
     case PaymentViewType::national:
     case PaymentViewType::international:
     case PaymentViewType::internationalCash:
     case PaymentViewType::qr:
-        return {35, 35, 16, 10, 30};
+        width = 24;
+        break;
     }
-    return {70, 35, 16, 10, 30};
+    return {width, width, width, width, width};
+}
+
+QString joinedWithBlank(const QString &first, const QString &second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return first.isEmpty() ? second : first;
+    return first + u' ' + second;
 }
 
 QString senderText(const PaymentViewModel &model)
@@ -252,6 +271,9 @@ void PaymentTypeViewController::showError(PaymentValidator::Error error)
     case Error::secondNumberInvalid:
     case Error::referenceNumber:
     case Error::bic:
+    case Error::amountDecimals:
+    case Error::currencyNotAccepted:
+    case Error::referenceTypeMismatch:
         return;
     }
 }
@@ -263,11 +285,35 @@ void PaymentTypeViewController::checkLength(ErrorTextField *field)
     const qsizetype limit = maxLength(field);
     if (limit <= 0)
         return;
-    if (field->text().size() > limit)
+    if (lengthInFile(field) > limit)
         field->setHint(Hint{Hint::State::warning,
                             LocalizedStrings::lookup(u"payments_details.address_warning"_s)});
     else
         field->setHint(std::nullopt);
+}
+
+qsizetype PaymentTypeViewController::lengthInFile(const QLineEdit *field) const
+{
+    // Counted as the writer counts: after the characters the banks do not take are written in
+    // Latin letters, which may make a text longer.
+    if (!writesDTA(m_paymentViewModel))
+        return characterCount(sanitizedPaymentText(field->text()));
+    const bool first = field == m_firstAddressNameField || field == m_firstAddressStreetField ||
+                       field == m_firstAddressBuildingField ||
+                       field == m_firstAddressPostalCodeField || field == m_firstAddressCityField;
+    const auto text = [](const QLineEdit *f) { return sanitizedPaymentText(f->text()); };
+    QString line = text(field);
+    if (field == m_firstAddressStreetField || field == m_firstAddressBuildingField ||
+        field == m_secondAddressStreetField || field == m_secondAddressBuildingField)
+        line = joinedWithBlank(
+            text(first ? m_firstAddressStreetField : m_secondAddressStreetField),
+            text(first ? m_firstAddressBuildingField : m_secondAddressBuildingField));
+    else if (field == m_firstAddressPostalCodeField || field == m_firstAddressCityField ||
+             field == m_secondAddressPostalCodeField || field == m_secondAddressCityField)
+        line = joinedWithBlank(
+            text(first ? m_firstAddressPostalCodeField : m_secondAddressPostalCodeField),
+            text(first ? m_firstAddressCityField : m_secondAddressCityField));
+    return line.size();
 }
 
 qsizetype PaymentTypeViewController::maxLength(const QLineEdit *field) const

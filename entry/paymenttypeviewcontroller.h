@@ -63,6 +63,8 @@ public:
     void checkLength(ErrorTextField *field);
     /// The limit of \a field, -1 for a field without one.
     qsizetype maxLength(const QLineEdit *field) const;
+    /// How long \a field's text is where the file's limit applies to it.
+    qsizetype lengthInFile(const QLineEdit *field) const;
     /// Puts \a town, chosen for the postal code in \a field, into that field's address.
     void didSelectCity(const QString &town, QLineEdit *field);
     /// Completes towns from the postal codes of the addresses; none before the form has a

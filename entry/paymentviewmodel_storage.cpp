@@ -12,6 +12,7 @@
 #include <platform/userdefaults.h>
 #include <preferences/defaultexecutiondate.h>
 #include <preferences/newpaymentdefaults.h>
+#include <rules/bankpaymentrules.h>
 #include <rules/paymentvalidator.h>
 #include <rules/sepaviewmodelchecker.h>
 
@@ -50,6 +51,17 @@ std::optional<QString> stored(const QString &text)
 std::optional<QString> countryOf(const Address *address)
 {
     return address ? nonEmpty(address->countryCode()) : std::nullopt;
+}
+
+/// The bank named by a Swiss or Liechtenstein IBAN; none for any other account, whose
+/// characters at those places say nothing about a bank ("16-123456-7").
+std::optional<QString> bankOfSwissIBAN(const QString &number)
+{
+    const QString text = withoutBlanks(number).toUpper();
+    if (!BankPaymentRules::looksLikeIBAN(text) ||
+        !(text.startsWith(u"CH"_s) || text.startsWith(u"LI"_s)))
+        return std::nullopt;
+    return iid(text);
 }
 
 PaymentViewType viewType(qint32 raw)
@@ -157,12 +169,20 @@ void PaymentViewModel::fillAddresses(const BasePayment &entity, TemplateFillingT
         } else {
             if (fillingType.testFlag(TemplateFilling::creditorAddress))
                 load(firstAddress(), creditor);
+            // Without a bank the final beneficiary's IBAN is kept where the slip's own
+            // account goes otherwise (see writeFields).
+            if (type() == PaymentViewType::red) {
+                if (const auto text = nonEmpty(entity.creditorAgentAccountID()))
+                    setSecondNumber(*text);
+            }
             setCountryCode(countryOf(creditor).value_or(QString()));
         }
         return;
     case PaymentViewType::national:
         load(firstAddress(), creditor);
         load(secondAddress(), bank);
+        if (const auto text = nonEmpty(entity.creditorAgentAccountID()))
+            setSecondNumber(*text);
         setCountryCode(countryOf(creditor).value_or(countryOf(bank).value_or(QString())));
         return;
     case PaymentViewType::international:
@@ -317,7 +337,7 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
     case PaymentViewType::red:
         if (withBank) {
             entity.setCreditorAgentAddress(write(firstAddress(), entity.creditorAgentAddress()));
-            entity.setCreditorAgentID(iid(secondNumber()));
+            entity.setCreditorAgentID(bankOfSwissIBAN(secondNumber()));
             entity.setCreditorAddress(write(secondAddress(), entity.creditorAddress()));
             entity.setCreditorAgentAccountID(withoutBlanks(firstNumber()));
             entity.setCreditorAccountID(withoutBlanks(secondNumber()));
@@ -330,7 +350,9 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
     case PaymentViewType::national:
         entity.setCreditorAddress(write(firstAddress(), entity.creditorAddress()));
         entity.setCreditorAgentAddress(write(secondAddress(), entity.creditorAgentAddress()));
-        entity.setCreditorAgentID(iid(firstNumber()));
+        // A Swiss IBAN names its bank; for any other account the bank typed stays.
+        if (const auto bank = bankOfSwissIBAN(firstNumber()))
+            entity.setCreditorAgentID(bank);
         entity.setIsSalaryPayment(isSalary());
         return;
     case PaymentViewType::international:
@@ -348,7 +370,8 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
         return;
     case PaymentViewType::qr:
         entity.setCreditorAddress(write(firstAddress(), entity.creditorAddress()));
-        entity.setCreditorAgentID(iid(firstNumber()));
+        if (const auto bank = bankOfSwissIBAN(firstNumber()))
+            entity.setCreditorAgentID(bank);
         entity.setUltimateDebtorAddress(write(secondAddress(), entity.ultimateDebtorAddress()));
         entity.setUltimateCreditorAddress(
             write(thirdHiddenAddress(), entity.ultimateCreditorAddress()));

@@ -67,6 +67,10 @@ void QRPaymentTypeViewCotroller::showError(PaymentValidator::Error error)
         m_referenceField->setHint(
             Hint{Hint::State::error,
                  LocalizedStrings::lookup(u"create_payments.error.orange.reference_invalid"_s)});
+    if (error == PaymentValidator::Error::referenceTypeMismatch)
+        m_referenceField->setHint(
+            Hint{Hint::State::error,
+                 LocalizedStrings::lookup(u"create_payments.error.qr.reference_type"_s)});
 }
 
 void QRPaymentTypeViewCotroller::bind(PaymentViewModel &model)

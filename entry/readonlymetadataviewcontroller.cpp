@@ -109,10 +109,12 @@ void ReadonlyMetadataViewController::reload()
         if (invoice.isEmpty()) {
             invoice = dateText;
         } else {
+            // The date goes in first: an invoice number may itself hold "${DATE}", and it is
+            // shown as the creditor wrote it.
             invoice =
                 LocalizedStrings::lookup(u"payment_details.metadata.readonly.invoice_template"_s)
-                    .replace(u"${INVOICE}"_s, invoice)
-                    .replace(u"${DATE}"_s, dateText);
+                    .replace(u"${DATE}"_s, dateText)
+                    .replace(u"${INVOICE}"_s, invoice);
         }
     }
     m_invoiceLabel->setText(invoice);

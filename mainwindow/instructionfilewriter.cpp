@@ -1,10 +1,18 @@
 #include "instructionfilewriter.h"
 
+#include <model/address.h>
+#include <model/amounttexts.h>
+#include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
+#include <paymentfiles/dta/basedtaserializer.h>
 #include <paymentfiles/dta/dtaserialization.h>
 #include <paymentfiles/iso20022/iso20022serialization.h>
+#include <paymentfiles/iso20022/iso20022transaction.h>
+#include <paymentfiles/paymentfilecheck.h>
+#include <entry/paymentviewmodel.h>
 #include <rules/externaldataibanformatsprovider.h>
+#include <rules/paymentvalidator.h>
 #include <ui/localizedstrings.h>
 
 #include <QSaveFile>
@@ -21,7 +29,147 @@ platform::Expected<void, Error> writeFile(const QByteArray &data, const QString 
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return platform::Unexpected(Error{Error::Kind::file, 0, file.errorString()});
+        return platform::Unexpected(Error{Error::Kind::file, 0, file.errorString(), {}});
+    return {};
+}
+
+QString text(const char16_t *key)
+{
+    return LocalizedStrings::lookup(QString::fromUtf16(key));
+}
+
+QString describePaymentFileError(PaymentFileCheck::Error error)
+{
+    using Check = PaymentFileCheck::Error;
+    switch (error) {
+    case Check::amountNotPositive:
+        return text(u"payments.export.reason.amount_not_positive");
+    case Check::amountDecimals:
+        return text(u"create_payments.error.amount_decimals");
+    case Check::amountTooBig:
+        return text(u"create_payments.error.big_amount");
+    case Check::currency:
+        return text(u"create_payments.error.currency_not_accepted");
+    case Check::creditorAccount:
+        return text(u"payments.export.reason.creditor_account");
+    case Check::reference:
+        return text(u"create_payments.error.orange.reference_invalid");
+    case Check::referenceType:
+        return text(u"create_payments.error.qr.reference_type");
+    case Check::bic:
+        return text(u"payments.export.reason.bic");
+    case Check::creditorName:
+        return text(u"payments.export.reason.creditor_name");
+    }
+    return {};
+}
+
+// The field and what is wrong with it, as the payment's editor shows it.
+QString describeValidatorError(PaymentValidator::Error error)
+{
+    return LocalizedStrings::lookup(PaymentValidator::messageKey(error));
+}
+
+QString otherReason(int code)
+{
+    return LocalizedStrings::formatInt(u"payments.export.reason.other"_s, code);
+}
+
+QString describeISO20022Error(ISO20022SerializationError error)
+{
+    using Writer = ISO20022SerializationError;
+    switch (error) {
+    case Writer::notExistUserNameAndIdentification:
+        return text(u"payments.export.reason.creditor_name");
+    case Writer::amountInvalid:
+        return text(u"payments.export.reason.amount_missing");
+    case Writer::emptyBIC:
+        return text(u"payments.export.reason.bic");
+    case Writer::incorrectAddress:
+        return text(u"payments.export.reason.incorrect_address");
+    case Writer::addressTooLong:
+        return text(u"payments.export.reason.address_too_long");
+    case Writer::messageTooLong:
+        return text(u"payments.export.reason.message_too_long");
+    case Writer::incorrectCurrency:
+        return text(u"create_payments.error.currency_not_accepted");
+    case Writer::emptySum:
+    case Writer::emptyExecutionDate:
+    case Writer::debitAccountIncorrect:
+    case Writer::paymentInvalid:
+        return otherReason(errorCode(error));
+    }
+    return otherReason(errorCode(error));
+}
+
+QString describeDTAError(DTASerializationError error)
+{
+    using Writer = DTASerializationError;
+    switch (error) {
+    case Writer::incorrectCurrency:
+        return text(u"create_payments.error.currency_not_accepted");
+    case Writer::incorrectType:
+        return text(u"payments.export.reason.no_record");
+    case Writer::incorrectReference:
+        return text(u"create_payments.error.orange.reference_invalid");
+    case Writer::amountTooWide:
+        return text(u"payments.export.reason.amount_too_wide");
+    case Writer::addressTooLong:
+        return text(u"payments.export.reason.address_too_long");
+    case Writer::messageTooLong:
+        return text(u"payments.export.reason.message_too_long");
+    case Writer::creditorAddressIncorrect:
+    case Writer::creditorAgentAddressIncorrect:
+        return text(u"payments.export.reason.incorrect_address");
+    case Writer::debitAccountIncorrect:
+    case Writer::executionDateIncorrect:
+    case Writer::debtorAddressIncorrect:
+    case Writer::tooManyPayments:
+    case Writer::paymentInvalid:
+        return otherReason(errorCode(error));
+    }
+    return otherReason(errorCode(error));
+}
+
+// The first payment of the order that breaks a rule of the banks, before any writer runs, so
+// that the alert can name it and what is wrong with it.
+std::optional<Error> refusedPayment(const PaymentInstruction &order,
+                                    const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    for (const Payment *payment : order.payments()) {
+        if (const auto refusal = PaymentFileCheck::check(*payment, ibanFormats))
+            return Error{Error::Kind::payment,
+                         int(*refusal),
+                         {},
+                         InstructionFileWriter::paymentName(*payment)};
+    }
+    return std::nullopt;
+}
+
+// The payment whose transaction the pain.001 writer refuses, when one is at fault rather than
+// the order or its account.
+QString refusedISO20022Payment(PaymentInstruction &order,
+                               const ISO20022Serialization::Environment &environment)
+{
+    const ISO20022Serialization::TransactionInformation transaction(environment);
+    for (Payment *payment : order.payments()) {
+        if (!transaction.serialize(*payment, true))
+            return InstructionFileWriter::paymentName(*payment);
+    }
+    return {};
+}
+
+QString refusedDTAPayment(PaymentInstruction &order,
+                          const DTASerialization::Environment &environment)
+{
+    const QDateTime exportDate = order.creationDate().value_or(environment.now());
+    int number = 0;
+    for (const Payment *payment : order.payments()) {
+        const auto record = DTASerialization::makeRecord(
+            DTASerialization::PaymentData{*payment, exportDate, ++number, environment.ibanFormats});
+        if (!record || !(*record)->serialize())
+            return InstructionFileWriter::paymentName(*payment);
+    }
     return {};
 }
 
@@ -37,26 +185,34 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
                                                              const QString &path) const
 {
     if (!writesFiles(order))
-        return platform::Unexpected(Error{Error::Kind::noFormat, 0, {}});
+        return platform::Unexpected(Error{Error::Kind::noFormat, 0, {}, {}});
+    if (const std::optional<Error> refusal = refusedPayment(order, m_ibanFormats))
+        return platform::Unexpected(*refusal);
     switch (order.debitAccount()->rawFormat()) {
     case qint32(DebitAccount::Format::iso): {
         ISO20022Serialization::Environment environment;
         environment.ibanFormats = m_ibanFormats;
-        const auto data = ISO20022Serialization(std::move(environment)).data(order);
+        const auto data = ISO20022Serialization(environment).data(order);
         if (!data)
-            return platform::Unexpected(Error{Error::Kind::iso20022, errorCode(data.error()), {}});
+            return platform::Unexpected(Error{Error::Kind::iso20022,
+                                              errorCode(data.error()),
+                                              {},
+                                              refusedISO20022Payment(order, environment)});
         return writeFile(*data, path);
     }
     case qint32(DebitAccount::Format::dta): {
         DTASerialization::Environment environment;
         environment.ibanFormats = m_ibanFormats;
-        const auto text = DTASerialization(std::move(environment)).serialize(order);
+        const auto text = DTASerialization(environment).serialize(order);
         if (!text)
-            return platform::Unexpected(Error{Error::Kind::dta, errorCode(text.error()), {}});
+            return platform::Unexpected(Error{Error::Kind::dta,
+                                              errorCode(text.error()),
+                                              {},
+                                              refusedDTAPayment(order, environment)});
         return writeFile(text->toLatin1(), path);
     }
     }
-    return platform::Unexpected(Error{Error::Kind::noFormat, 0, {}});
+    return platform::Unexpected(Error{Error::Kind::noFormat, 0, {}, {}});
 }
 
 bool InstructionFileWriter::writesFiles(const PaymentInstruction &order)
@@ -66,16 +222,61 @@ bool InstructionFileWriter::writesFiles(const PaymentInstruction &order)
                        account->rawFormat() == qint32(DebitAccount::Format::dta));
 }
 
+std::optional<Error> InstructionFileWriter::refusal(Payment &payment) const
+{
+    if (platform::ObjectContext *context = payment.context()) {
+        const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
+        const PaymentValidator::Errors failed =
+            PaymentValidator::validate(model, PaymentValidator::storedChecks());
+        // The set is ordered as the checks are, so the first is the one the form shows first.
+        if (!failed.empty())
+            return Error{Error::Kind::validation, int(*failed.begin()), {}, paymentName(payment)};
+    }
+    if (const auto broken = PaymentFileCheck::check(payment, m_ibanFormats))
+        return Error{Error::Kind::payment, int(*broken), {}, paymentName(payment)};
+    return std::nullopt;
+}
+
+QString InstructionFileWriter::paymentName(const Payment &payment)
+{
+    const Address *creditor = payment.displayCreditorAddress();
+    QString name = creditor ? creditor->name().value_or(QString()).trimmed() : QString();
+    if (name.isEmpty())
+        name = payment.creditorAccountID().value_or(QString());
+    const QString amount = currencyCodeAmountText(payment.amount().value_or(platform::Decimal(0)),
+                                                  payment.currency().value_or(QString()));
+    return LocalizedStrings::lookup(u"payments.export.error.payment_name"_s)
+        .replace(u"${CREDITOR}"_s, name)
+        .replace(u"${AMOUNT}"_s, amount);
+}
+
 AlertDescription InstructionFileWriter::describe(const Error &error)
 {
     AlertDescription alert;
     alert.style = AlertDescription::Style::critical;
     alert.messageText = LocalizedStrings::lookup(u"payments.export.error.title"_s);
     switch (error.kind) {
+    case Error::Kind::payment:
+        alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
+            error.payment, describePaymentFileError(PaymentFileCheck::Error(error.code)));
+        break;
+    case Error::Kind::validation:
+        alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
+            error.payment, describeValidatorError(PaymentValidator::Error(error.code)));
+        break;
     case Error::Kind::iso20022:
+        alert.informativeText =
+            error.payment.isEmpty()
+                ? LocalizedStrings::formatInt(u"payments.export.error.invalid_order"_s, error.code)
+                : LocalizedStrings::paymentsExportErrorPayment(
+                      error.payment, describeISO20022Error(ISO20022SerializationError(error.code)));
+        break;
     case Error::Kind::dta:
         alert.informativeText =
-            LocalizedStrings::formatInt(u"payments.export.error.invalid_order"_s, error.code);
+            error.payment.isEmpty()
+                ? LocalizedStrings::formatInt(u"payments.export.error.invalid_order"_s, error.code)
+                : LocalizedStrings::paymentsExportErrorPayment(
+                      error.payment, describeDTAError(DTASerializationError(error.code)));
         break;
     case Error::Kind::file:
         alert.informativeText =

@@ -6,10 +6,12 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
 class IBANFormatsProvider;
+class Payment;
 class PaymentInstruction;
 
 /// Writes a payment order's file in the format of its debit account: a pain.001 document for
@@ -17,13 +19,18 @@ class PaymentInstruction;
 /// at all: a truncated one would still look like a payment file.
 class InstructionFileWriter {
 public:
-    /// Why no file was written: the writer of the format refused the order (with its error
-    /// code), or the file could not be written.
+    /// Why no file was written: a payment breaks a rule of the banks, the writer of the format
+    /// refused the order (with its error code), or the file could not be written.
     struct Error {
-        enum class Kind { iso20022, dta, file, noFormat };
+        enum class Kind { iso20022, dta, file, noFormat, payment, validation };
         Kind kind = Kind::file;
+        /// The writer's error code; for `payment` the `PaymentFileCheck::Error`, for
+        /// `validation` the `PaymentValidator::Error`.
         int code = 0;
         QString reason;
+        /// The payment at fault as the user knows it, its creditor and amount; empty when the
+        /// order as a whole is at fault.
+        QString payment;
         friend bool operator==(const Error &, const Error &) = default;
     };
 
@@ -40,6 +47,13 @@ public:
 
     /// The alert that tells the user about \a error.
     static AlertDescription describe(const Error &error);
+    /// Why \a payment may not go into an order: the first check of the payment validator it
+    /// fails, judged as when it was saved, or the first rule of the banks it breaks; nothing
+    /// when it may.
+    std::optional<Error> refusal(Payment &payment) const;
+
+    /// How the alerts name \a payment: its creditor and amount.
+    static QString paymentName(const Payment &payment);
 
 private:
     std::shared_ptr<const IBANFormatsProvider> m_ibanFormats;

@@ -119,9 +119,15 @@ void MainPageWindowController::makeInstruction(const QList<Payment *> &payments)
     const QDateTime now = platform::Clock::now();
     int dueToday = 0;
     bool anyISO20022 = false;
-    for (const Payment *payment : std::as_const(kept)) {
+    for (Payment *payment : std::as_const(kept)) {
         if (!canBeMadeIntoOrder(*payment, now))
             return;
+        // Judged again here, not by the flag saved with it: the rules may have grown since, and
+        // a payment the bank refuses must not reach an order. The user learns which and why.
+        if (const auto refusal = m_instructionWriter.refusal(*payment)) {
+            m_presentAlert(InstructionFileWriter::describe(*refusal), {});
+            return;
+        }
         if (isToday(*payment->executionDate(), now))
             ++dueToday;
         if (payment->debitAccount()->rawFormat() == qint32(DebitAccount::Format::iso))
@@ -181,7 +187,7 @@ void MainPageWindowController::writeInstructionFile(const QList<Payment *> &paym
             // An order whose account writes no file format would only look as if it were sent.
             if (!InstructionFileWriter::writesFiles(*order)) {
                 m_presentAlert(InstructionFileWriter::describe(
-                                   {InstructionFileWriter::Error::Kind::noFormat, 0, {}}),
+                                   {InstructionFileWriter::Error::Kind::noFormat, 0, {}, {}}),
                                {});
                 deleteInstruction(order, context);
                 continue;

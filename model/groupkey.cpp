@@ -3,7 +3,9 @@
 #include "dateformatters.h"
 
 #include <QStringList>
+#include <QTimeZone>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +43,19 @@ const DateFormatter &identifierDateFormatter()
         formatter = std::make_unique<DateFormatter>(std::move(*made));
     }
     return *formatter;
+}
+
+QDateTime uniqueIdentifierMoment(const QDateTime &now)
+{
+    // Shared by every document of the process: two windows may make orders at once.
+    static std::mutex mutex;
+    static qint64 lastHundredth = std::numeric_limits<qint64>::min();
+    const std::lock_guard lock(mutex);
+    qint64 hundredth = now.toMSecsSinceEpoch() / 10;
+    if (hundredth <= lastHundredth)
+        hundredth = lastHundredth + 1;
+    lastHundredth = hundredth;
+    return QDateTime::fromMSecsSinceEpoch(hundredth * 10, now.timeZone());
 }
 
 QString groupIdentifier(int groupIndex, const QDateTime &now)

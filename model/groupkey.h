@@ -31,6 +31,11 @@ QString groupKey(const GroupKeyFields &fields);
 /// locale or calendar; the time is local.
 const DateFormatter &identifierDateFormatter();
 
+/// `now`, or when an earlier call of this process already stamped that hundredth of a second
+/// (or a later one), the hundredth after the last stamped: orders made back to back never share
+/// the stamp of their identifiers, which the bank takes for repeated orders.
+QDateTime uniqueIdentifierMoment(const QDateTime &now);
+
 /// "BLVL-" + index + "-" + stamp of `now`.
 QString groupIdentifier(int groupIndex, const QDateTime &now);
 /// "CLVL-" + group index + "-" + stamp of `now` + "-" + the payment's number in its group.

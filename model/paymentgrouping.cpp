@@ -146,6 +146,9 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
     QList<PaymentsGroup *> made;
     int nextGroupIndex = 1;
     const QDate today = platform::Clock::now().date();
+    // One stamp for the whole run, one no other run of this process has: the identifiers of
+    // its groups and payments are unique by it and their numbers.
+    const QDateTime stamp = uniqueIdentifierMoment(platform::Clock::now());
 
     for (Payment *payment : payments) {
         const bool paymentIsExpress = isExpress(*payment, express, today);
@@ -153,6 +156,7 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
         PaymentsGroup *group = groupOfKey.value(key);
         if (!group) {
             group = PaymentsGroup::create(*payment, nextGroupIndex, context);
+            group->setId(groupIdentifier(nextGroupIndex, stamp));
             if (paymentIsExpress)
                 group->setRawInstructionPriority(2);
             indexOfGroup.insert(group, nextGroupIndex);
@@ -162,7 +166,7 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
         }
         const int groupIndex = indexOfGroup.value(group, 1);
         const int number = nextPaymentNumber.value(groupIndex, 1);
-        payment->setId(paymentIdentifier(groupIndex, platform::Clock::now(), number));
+        payment->setId(paymentIdentifier(groupIndex, stamp, number));
         nextPaymentNumber.insert(groupIndex, number + 1);
 
         if (const std::optional<platform::Decimal> total = group->totalAmount())

@@ -17,7 +17,11 @@ fetchBankRecord(qint32 clearingNumber, platform::ObjectContext &context)
     auto objects = context.fetch(request);
     if (!objects)
         return platform::Unexpected(objects.error());
-    return objects->isEmpty() ? nullptr : objects->first();
+    if (objects->isEmpty())
+        return nullptr;
+    // A context kept for many look-ups may hold the row from before a master-data update.
+    context.refreshObject(objects->first());
+    return objects->first();
 }
 
 platform::Expected<platform::ManagedObject *, platform::StoreError>

@@ -1,6 +1,7 @@
 #include "paymentvalidator.h"
 
 #include "accountnumbervalidator.h"
+#include "bankpaymentrules.h"
 #include "calendardays.h"
 #include "externaldataibanformatsprovider.h"
 #include "ibanvalidator.h"
@@ -13,7 +14,6 @@
 #include <platform/clock.h>
 
 #include <QSemaphore>
-#include <QTextBoundaryFinder>
 
 #include <atomic>
 #include <memory>
@@ -26,8 +26,6 @@ namespace {
 
 using Error = PaymentValidator::Error;
 using Errors = PaymentValidator::Errors;
-
-constexpr double biggestAmount = 100000000.0;
 
 // The debit-account check always answers, so the wait ends with its answer; the limit only
 // guards against a store that hangs, and counts as a failed check.
@@ -63,20 +61,11 @@ QString withoutSpaces(QString text)
     return text.remove(u' ');
 }
 
-// A BIC is as long as a reader sees it: "Ä" typed as A and a combining mark is one letter.
-qsizetype perceivedLength(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 void checkAddress(Result &result, const AddressViewModel *address, Error name, Error city,
                   std::optional<Error> zip)
 {
-    result.failWhen(!address || address->name().isEmpty(), name);
+    // A name of blanks or of signs the bank files cannot carry is no name to the bank.
+    result.failWhen(!address || !BankPaymentRules::hasWritableName(address->name()), name);
     result.failWhen(!address || address->city().isEmpty(), city);
     if (zip)
         result.failWhen(!address || address->postalCode().isEmpty(), *zip);
@@ -136,10 +125,17 @@ void checkDates(Result &result, const PaymentViewModel &model)
 void checkPaymentFields(Result &result, const PaymentViewModel &model)
 {
     // NaN compares false both ways, so "not above zero" catches it.
-    const double amount = model.amount().toDouble();
-    result.failWhen(!(amount > 0.0), Error::littleAmount);
-    result.failWhen(amount > biggestAmount, Error::bigAmount);
-    result.failWhen(model.currencyCode().isEmpty(), Error::currencyEmpty);
+    const platform::Decimal amount = model.amount();
+    result.failWhen(!(amount.toDouble() > 0.0), Error::littleAmount);
+    result.failWhen(amount > BankPaymentRules::biggestAmount(), Error::bigAmount);
+    result.failWhen(!BankPaymentRules::hasAtMostTwoDecimals(amount), Error::amountDecimals);
+    const QString currency = model.currencyCode();
+    result.failWhen(currency.isEmpty(), Error::currencyEmpty);
+    result.failWhen(!currency.isEmpty() && !BankPaymentRules::isKnownCurrency(currency.toUpper()),
+                    Error::currencyNotAccepted);
+    result.failWhen(model.type() == PaymentViewType::qr && !currency.isEmpty() &&
+                        !BankPaymentRules::isQRCurrency(currency.toUpper()),
+                    Error::currencyNotAccepted);
     result.failWhen(!model.debitAccount(), Error::debitAccountNil);
 }
 
@@ -157,7 +153,7 @@ void checkOrange(Result &result, const PaymentViewModel &model)
 {
     const QString reference = withoutSpaces(model.referenceNumber());
     const bool templateWithoutReference = model.value().isTemplate() && reference.isEmpty();
-    result.failWhen(!templateWithoutReference && !isModulo10RecursiveValid(reference),
+    result.failWhen(!templateWithoutReference && !BankPaymentRules::isISRReference(reference),
                     Error::referenceNumber);
     if (hasContent(model.secondAddress()))
         checkFirstAddress(result, model);
@@ -184,20 +180,29 @@ void checkRed(Result &result, const PaymentViewModel &model,
 
 void checkInternational(Result &result, const PaymentViewModel &model)
 {
-    if (model.isCreditorAgentIDIsBIC()) {
-        const qsizetype length = perceivedLength(model.creditorAgentID());
-        result.failWhen(length != 8 && length != 11, Error::bic);
-    } else {
+    if (model.isCreditorAgentIDIsBIC())
+        result.failWhen(!BankPaymentRules::isBIC(model.creditorAgentID()), Error::bic);
+    else
         checkSecondAddress(result, model, false);
-    }
     checkFirstAddress(result, model, false);
 }
 
 void checkQR(Result &result, const PaymentViewModel &model)
 {
+    // The account decides the kind of reference: a QR-IBAN takes only a QR reference, any
+    // other IBAN a creditor reference or none.
     const QString reference = withoutSpaces(model.referenceNumber());
-    result.failWhen(!reference.isEmpty() && !QRReferenceValidator::isValid(reference),
-                    Error::referenceNumber);
+    const bool isCreditorReference = reference.left(2).toUpper() == u"RF"_s;
+    const bool referenceIsValid = isCreditorReference
+                                      ? BankPaymentRules::isCreditorReference(reference)
+                                      : BankPaymentRules::isQRReference(reference);
+    result.failWhen(!reference.isEmpty() && !referenceIsValid, Error::referenceNumber);
+    const bool isQRIBAN = BankPaymentRules::isQRIBAN(model.firstNumber());
+    const bool isQRReference = !reference.isEmpty() && !isCreditorReference;
+    // A template may leave the reference to each payment made from it.
+    const bool templateWithoutReference = model.value().isTemplate() && reference.isEmpty();
+    result.failWhen(isQRIBAN != isQRReference && !templateWithoutReference,
+                    Error::referenceTypeMismatch);
     checkFirstAddress(result, model);
 }
 
@@ -206,7 +211,7 @@ void checkQR(Result &result, const PaymentViewModel &model)
 Errors PaymentValidator::allChecks()
 {
     Errors all;
-    for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::bic); ++raw)
+    for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::referenceTypeMismatch); ++raw)
         all.insert(Error(raw));
     return all;
 }
@@ -296,8 +301,16 @@ std::optional<Error> PaymentValidator::checkFirstNumber(PaymentViewType type, co
         return validator.isValid(number) ? std::nullopt : std::optional(Error::firstNumberInvalid);
     }
     case PaymentViewType::international:
-    case PaymentViewType::internationalCash:
-        return number.isEmpty() ? std::optional(Error::firstNumberEmpty) : std::nullopt;
+    case PaymentViewType::internationalCash: {
+        if (number.isEmpty())
+            return Error::firstNumberEmpty;
+        // An account written as an IBAN is meant as one; one that fails its check would reach
+        // the bank as some other kind of account.
+        if (!BankPaymentRules::looksLikeIBAN(number))
+            return std::nullopt;
+        const IBANValidator validator({}, ExternalDataIBANFormatsProvider::shared());
+        return validator.isValid(number) ? std::nullopt : std::optional(Error::firstNumberInvalid);
+    }
     }
     return std::nullopt;
 }
@@ -309,6 +322,69 @@ bool PaymentValidator::isDone(Payment &payment)
         return false;
     const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
     return validate(model, storedChecks()).empty();
+}
+
+PaymentValidator::Errors PaymentValidator::storedFailures(Payment &payment)
+{
+    platform::ObjectContext *context = payment.context();
+    if (!context)
+        return {};
+    const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
+    Errors failed = validate(model, storedChecks());
+    // The model puts a default date in place of a missing one; the stored payment tells.
+    if (!payment.executionDate())
+        failed.insert(Error::emptyDate);
+    return failed;
+}
+
+QString PaymentValidator::messageKey(Error error)
+{
+    switch (error) {
+    case Error::dateInPast:
+        return u"create_payments.error.execution_date_in_past"_s;
+    case Error::weekendDate:
+    case Error::emptyDate:
+        return u"create_payments.error.invalid_execution_date"_s;
+    case Error::littleAmount:
+        return u"create_payments.error.little_amount"_s;
+    case Error::bigAmount:
+        return u"create_payments.error.big_amount"_s;
+    case Error::amountDecimals:
+        return u"create_payments.error.amount_decimals"_s;
+    case Error::currencyInvalid:
+        return u"create_payments.error.orange.currency_invalid"_s;
+    case Error::currencyEmpty:
+        return u"create_payments.error.currency"_s;
+    case Error::currencyNotAccepted:
+        return u"create_payments.error.currency_not_accepted"_s;
+    case Error::firstNumberInvalid:
+    case Error::firstNumberEmpty:
+        return u"create_payments.error.account"_s;
+    case Error::firstNumberNotPost:
+        return u"create_payments.error.red.account_not_post"_s;
+    case Error::debitAccountNil:
+        return u"create_payments.error.debit_account"_s;
+    case Error::secondNumberEmpty:
+        return u"create_payments.error.red.iban_undefined"_s;
+    case Error::secondNumberInvalid:
+        return u"debit_account.account_number.is_invalid"_s;
+    case Error::referenceNumber:
+        return u"create_payments.error.orange.reference_invalid"_s;
+    case Error::referenceTypeMismatch:
+        return u"create_payments.error.qr.reference_type"_s;
+    case Error::firstAddressName:
+    case Error::secondAddressName:
+        return u"create_payments.error.name"_s;
+    case Error::firstAddressCity:
+    case Error::secondAddressCity:
+        return u"create_payments.error.city"_s;
+    case Error::firstAddressZIP:
+    case Error::secondAddressZIP:
+        return u"create_payments.error.postal_code"_s;
+    case Error::bic:
+        return u"create_payments.error.international.bic"_s;
+    }
+    return {};
 }
 
 } // namespace tarnwick

@@ -41,6 +41,13 @@ public:
         secondAddressCity = 18,
         secondAddressZIP = 19,
         bic = 20,
+        /// The amount has more than two decimals: the bank files carry cents, nothing smaller.
+        amountDecimals = 21,
+        /// The currency is not one in circulation, or not one the payment's type may carry (a
+        /// QR bill only CHF and EUR).
+        currencyNotAccepted = 22,
+        /// A QR-IBAN without a QR reference, or a QR reference to an ordinary IBAN.
+        referenceTypeMismatch = 23,
     };
     using Errors = std::set<Error>;
 
@@ -66,6 +73,13 @@ public:
     /// Whether \a payment, as stored in its context, passes `storedChecks()`: the `isDone` of a
     /// copied or imported payment.
     static bool isDone(Payment &payment);
+    /// The failures of \a payment as stored in its context under `storedChecks()`, and
+    /// `emptyDate` when it has no execution date: why a copied or imported payment is not done.
+    static Errors storedFailures(Payment &payment);
+
+    /// The key of the localized message that tells the user what \a error means, for places
+    /// without the editor's controls (lists of imported payments, alerts).
+    static QString messageKey(Error error);
 
 private:
     static Errors validate(const PaymentViewModel &model, const Errors &checks,

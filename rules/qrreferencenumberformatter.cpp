@@ -27,12 +27,16 @@ std::optional<QString> QRReferenceNumberFormatter::stringForObjectValue(const QV
     text.remove(u' ');
     if (std::none_of(text.cbegin(), text.cend(), isASCIILetter))
         return detail::groupedQRReference(text);
-    if (text.size() < 5)
-        return text;
-    if (!text.toUpper().startsWith(u"RF"_s) && text.size() < 25)
-        text.prepend(u"RF"_s);
-    const QString creditorReference = text.left(4) + text.mid(4).rightJustified(21, u'0');
-    return detail::insertingBlanks(creditorReference, {24, 20, 16, 12, 8, 4});
+    // A creditor reference stays the one the creditor issued: grouped in fours from the left,
+    // never padded with zeros nor given a prefix it did not have.
+    text = text.toUpper();
+    QString grouped;
+    for (qsizetype at = 0; at < text.size(); at += 4) {
+        if (at > 0)
+            grouped += u' ';
+        grouped += text.mid(at, 4);
+    }
+    return grouped;
 }
 
 std::optional<QString>

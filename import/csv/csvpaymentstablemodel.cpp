@@ -6,6 +6,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <rules/paymentvalidator.h>
 #include <ui/imageasset.h>
 #include <ui/localizedstrings.h>
 
@@ -141,7 +142,7 @@ QVariant CSVPaymentsTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Payment *payment = m_payments.at(index.row());
+    Payment *payment = m_payments.at(index.row());
     if (!payment)
         return {};
     const std::optional<TableLayoutColumnID> id = columnID(index.column());
@@ -150,6 +151,20 @@ QVariant CSVPaymentsTableModel::data(const QModelIndex &index, int role) const
         if (!id) {
             if (const std::optional<QString> icon = csvPaymentIconName(payment))
                 return ImageAsset{*icon}.image();
+        }
+        return {};
+    case Qt::ToolTipRole:
+        // Why a line is not valid, as the payment's editor would say it; judged when asked, as
+        // the user may have mended the payment since.
+        if (!id && !payment->isDone()) {
+            QStringList reasons;
+            for (const PaymentValidator::Error error : PaymentValidator::storedFailures(*payment)) {
+                const QString reason =
+                    LocalizedStrings::lookup(PaymentValidator::messageKey(error));
+                if (!reasons.contains(reason))
+                    reasons.append(reason);
+            }
+            return reasons.join(u'\n');
         }
         return {};
     case Qt::DisplayRole:

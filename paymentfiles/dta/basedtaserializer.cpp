@@ -66,9 +66,12 @@ platform::Expected<QString, Error> BaseDTASerializer::segment01(int amountWidth,
         return platform::Unexpected(Error::executionDateIncorrect);
     segment += valueDate == DTAValueDate::written ? dtaDateText(*executionDate) : u"      "_s;
 
-    const QString currency = payment().currency().value_or(QString());
+    // The banks read the code in capitals, as the standard writes it.
+    const QString currency = payment().currency().value_or(QString()).toUpper();
     if (!isThreeLetterCurrency(currency))
         return platform::Unexpected(Error::incorrectCurrency);
+    if (amount.size() > amountWidth)
+        return platform::Unexpected(Error::amountTooWide);
     segment += currency + fittedText(amount, amountWidth) + fittedText(QString(), 26 - amountWidth);
     return segment;
 }

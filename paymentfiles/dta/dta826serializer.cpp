@@ -15,6 +15,9 @@ platform::Expected<QString, DTASerializationError> DTA826Serializer::serialize()
     auto record = segment01(12, DTAValueDate::blank);
     if (!record)
         return record;
+    if (!dtaAddressFits(debitAddress(), 20) ||
+        !dtaAddressFits(payment().displayCreditorAddress(), 20))
+        return platform::Unexpected(Error::addressTooLong);
 
     *record += u"02"_s + debitAddressLines(DTABlankLine::included, 20) + accountingText(46);
 

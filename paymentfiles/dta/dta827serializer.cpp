@@ -32,6 +32,11 @@ platform::Expected<QString, DTASerializationError> DTA827Serializer::serialize()
     auto record = segment01(12, DTAValueDate::blank);
     if (!record)
         return record;
+    if (!dtaAddressFits(debitAddress(), 24) || !dtaAddressFits(payment().creditorAddress(), 24) ||
+        !dtaAddressFits(payment().creditorAgentAddress(), 24))
+        return platform::Unexpected(Error::addressTooLong);
+    if (!dtaMessageFits(payment().message().value_or(QString()), 4, 28))
+        return platform::Unexpected(Error::messageTooLong);
 
     *record += u"02"_s + addressMaker(debitAddress()) + accountingText(30);
 

@@ -41,6 +41,9 @@ platform::Expected<QString, DTASerializationError> DTA830Serializer::serialize()
     if (!record)
         return record;
     const QString blanks6 = fittedText(QString(), 6);
+    if (!dtaAddressFits(debitAddress(), 24) || !dtaAddressFits(payment().creditorAddress(), 24) ||
+        (!isPostFinanceAddress && !dtaAddressFits(payment().creditorAgentAddress(), 24)))
+        return platform::Unexpected(Error::addressTooLong);
 
     *record += u"02"_s + fittedText(QString(), 12) + debitAddressLines(DTABlankLine::included, 24) +
                accountingText(18);
@@ -63,6 +66,8 @@ platform::Expected<QString, DTASerializationError> DTA830Serializer::serialize()
                dtaAddressLines(payment().creditorAddress(), DTABlankLine::included, 24) + blanks6;
 
     const QString reason = message.isEmpty() ? payment().message().value_or(QString()) : message;
+    if (!dtaMessageFits(reason, 4, 30))
+        return platform::Unexpected(Error::messageTooLong);
     if (!reason.isEmpty())
         *record += u"05"_s + dtaMessageLines(reason, 4, 30) + blanks6;
 

@@ -37,6 +37,8 @@ platform::Expected<QString, DTASerializationError> DTA836Serializer::serialize()
     if (!record)
         return record;
     const QString blanks21 = fittedText(QString(), 21);
+    if (!dtaAddressFits(debitAddress(), 35) || !dtaAddressFits(payment().creditorAddress(), 35))
+        return platform::Unexpected(Error::addressTooLong);
 
     *record += u"02"_s + fittedText(QString(), 12) + debitAddressLines(DTABlankLine::omitted, 35) +
                accountingText(9);
@@ -57,13 +59,20 @@ platform::Expected<QString, DTASerializationError> DTA836Serializer::serialize()
                blanks21;
 
     const std::optional<QString> reason = message ? message : payment().message();
-    const bool unstructured = (formCode.value_or(payment().formCode()) & 1) != 0;
+    // The structured form holds one reference of 20 characters and nothing else; a message in
+    // it would be cut and read as a reference, so a payment without such a reference writes its
+    // message as free text.
+    QString reference = sanitizedPaymentText(payment().referenceNumber().value_or(QString()));
+    reference.remove(u' ');
+    const bool unstructured = (formCode.value_or(payment().formCode()) & 1) != 0 ||
+                              reference.isEmpty() || reference.size() > 20;
     *record += u"05"_s;
     if (unstructured) {
+        if (!dtaMessageFits(reason.value_or(QString()), 3, 35))
+            return platform::Unexpected(Error::messageTooLong);
         *record += u"U"_s + dtaMessageLines(reason.value_or(QString()), 3, 35);
     } else {
-        *record +=
-            u"I"_s + dtaMessageLines(reason.value_or(QString()), 1, 20) + fittedText(QString(), 85);
+        *record += u"I"_s + fittedText(reference, 20) + fittedText(QString(), 85);
     }
     const std::optional<ChargeBearer> charges =
         bearer ? bearer : fromRawValue<ChargeBearer>(payment().rawChargeBearer());

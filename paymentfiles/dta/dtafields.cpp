@@ -7,6 +7,7 @@
 #include <rules/postaccountnumbervalidator.h>
 
 #include <QCalendar>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -71,25 +72,64 @@ QString dtaDateText(const QDateTime &moment)
     return QString::asprintf("%02d%02d%02d", year, parts.month, parts.day);
 }
 
-QString dtaAddressLines(const Address *address, DTABlankLine blankLine, qsizetype width)
-{
+namespace {
+
+struct AddressTexts {
     QString name;
     QString street;
     QString town;
-    if (address) {
-        name = sanitizedPaymentText(address->name().value_or(QString()));
-        const QString streetName = sanitizedPaymentText(address->street().value_or(QString()));
-        const QString building = sanitizedPaymentText(address->buildingNo().value_or(QString()));
-        if (!streetName.isEmpty() && !building.isEmpty())
-            street = streetName + u' ' + building;
-        else
-            street = streetName.isEmpty() ? building : streetName;
-        town = sanitizedPaymentText(address->codeAndCity());
+};
+
+AddressTexts addressTexts(const Address *address)
+{
+    AddressTexts texts;
+    if (!address)
+        return texts;
+    texts.name = sanitizedPaymentText(address->name().value_or(QString()));
+    const QString streetName = sanitizedPaymentText(address->street().value_or(QString()));
+    const QString building = sanitizedPaymentText(address->buildingNo().value_or(QString()));
+    if (!streetName.isEmpty() && !building.isEmpty())
+        texts.street = streetName + u' ' + building;
+    else
+        texts.street = streetName.isEmpty() ? building : streetName;
+    texts.town = sanitizedPaymentText(address->codeAndCity());
+    return texts;
+}
+
+// The message's lines, each at most `width` long: a longer line goes on in the next.
+QStringList wrappedLines(const QString &message, qsizetype width)
+{
+    QStringList lines;
+    for (const QString &line : message.split(u'\n')) {
+        const QString text = sanitizedPaymentText(line);
+        if (text.isEmpty()) {
+            lines.append(QString());
+            continue;
+        }
+        for (qsizetype start = 0; start < text.size(); start += width)
+            lines.append(text.mid(start, width));
     }
-    QString lines = fittedText(name, width) + fittedText(street, width);
+    // Empty lines at the end carry nothing.
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+QString dtaAddressLines(const Address *address, DTABlankLine blankLine, qsizetype width)
+{
+    const AddressTexts texts = addressTexts(address);
+    QString lines = fittedText(texts.name, width) + fittedText(texts.street, width);
     if (blankLine == DTABlankLine::included)
         lines += fittedText(QString(), width);
-    return lines + fittedText(town, width);
+    return lines + fittedText(texts.town, width);
+}
+
+bool dtaAddressFits(const Address *address, qsizetype width)
+{
+    const AddressTexts texts = addressTexts(address);
+    return texts.name.size() <= width && texts.street.size() <= width && texts.town.size() <= width;
 }
 
 platform::Expected<QString, DTASerializationError> dtaESRReference(const Payment &payment)
@@ -125,14 +165,17 @@ QString dtaPostAccountNumber(const QString &account)
 
 QString dtaMessageLines(const QString &message, int lineCount, qsizetype width)
 {
-    // Lines past the field's count are dropped: written, they would make the segment longer
-    // than its 128 characters and shift every record behind it.
-    const QStringList lines = message.split(u'\n');
+    const QStringList lines = wrappedLines(message, width);
     QString text;
     text.reserve(lineCount * width);
     for (int i = 0; i < lineCount; ++i)
-        text += fittedText(i < lines.size() ? sanitizedPaymentText(lines.at(i)) : QString(), width);
+        text += fittedText(i < lines.size() ? lines.at(i) : QString(), width);
     return text;
+}
+
+bool dtaMessageFits(const QString &message, int lineCount, qsizetype width)
+{
+    return wrappedLines(message, width).size() <= lineCount;
 }
 
 } // namespace tarnwick

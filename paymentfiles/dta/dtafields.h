@@ -41,8 +41,13 @@ platform::Expected<QString, DTASerializationError> dtaESRReference(const Payment
 /// digits, anything else nine zeros.
 QString dtaPostAccountNumber(const QString &account);
 
-/// The first `lineCount` lines of `message` (split at line feeds), each sanitised and fitted to
-/// `width`, followed by blank lines up to `lineCount`.
+/// Whether every line of `dtaAddressLines` keeps its whole text at `width`.
+bool dtaAddressFits(const Address *address, qsizetype width);
+/// The lines of `message` (split at line feeds), each sanitised, a line longer than `width`
+/// carried on in the next, each fitted to `width` and followed by blank lines up to `lineCount`.
+/// Lines past `lineCount` are dropped: the caller checks `dtaMessageFits` first.
 QString dtaMessageLines(const QString &message, int lineCount, qsizetype width);
+/// Whether `dtaMessageLines` keeps all of `message` in `lineCount` lines of `width`.
+bool dtaMessageFits(const QString &message, int lineCount, qsizetype width);
 
 } // namespace tarnwick

@@ -11,6 +11,7 @@
 #include <model/paymentinstruction.h>
 #include <model/storedcodes.h>
 #include <paymentfiles/iso20022/paymenttext.h>
+#include <paymentfiles/paymentfilecheck.h>
 #include <platform/clock.h>
 #include <rules/ibanvalidator.h>
 
@@ -35,18 +36,10 @@ qint64 executionDateKey(const Payment *payment)
     return date ? date->toMSecsSinceEpoch() : 0;
 }
 
-// The is2 slip's three message lines of 35 characters.
+// The is2 slip's message, for three lines of 35 characters; the record refuses a longer one.
 QString slipMessage(const Payment &payment)
 {
-    const std::optional<QString> message = payment.message();
-    if (!message)
-        return {};
-    QStringList lines = message->split(u'\n');
-    if (lines.size() > 3)
-        lines.resize(3);
-    for (QString &line : lines)
-        line = firstCharacters(line, 35);
-    return lines.join(u'\n');
+    return payment.message().value_or(QString());
 }
 
 // A TA 836 with the settings of a payment to an IBAN whose bank the IBAN names.
@@ -103,6 +96,11 @@ platform::Expected<QString, Error> DTASerialization::serialize(PaymentInstructio
         const auto recordText = (*record)->serialize();
         if (!recordText)
             return platform::Unexpected(recordText.error());
+        // A payment the banks would refuse, or whose file would say something else than was
+        // entered, never gets this far in the program; one stored before, or changed since,
+        // stops the file here, after what the record itself refuses has been named.
+        if (PaymentFileCheck::check(*payment, m_environment.ibanFormats))
+            return platform::Unexpected(Error::paymentInvalid);
         text += *recordText;
         total += payment->amount().value_or(platform::Decimal(0));
     }

@@ -21,6 +21,14 @@ enum class DTASerializationError {
     tooManyPayments = 7,
     /// An ESR reference longer than its 27-character field.
     incorrectReference = 8,
+    /// A payment breaks a rule of the banks (`PaymentFileCheck`): it must not reach a file.
+    paymentInvalid = 9,
+    /// The amount is wider than its field; it is not cut.
+    amountTooWide = 10,
+    /// A name or address line is longer than its field; it is not cut.
+    addressTooLong = 11,
+    /// A message has more or longer lines than its field takes; it is not cut.
+    messageTooLong = 12,
 };
 
 /// The integer code of an error, as alerts show it.

@@ -31,10 +31,14 @@ bool isCountryCode(const QString &code)
            });
 }
 
-// Street, postal code and town are sanitised and then cut; a blank a cut leaves at the end stays.
-QString fitted(const std::optional<QString> &text, int length)
+// Street, postal code and town are sanitised and then measured: a part longer than its limit is
+// refused, not cut. A limit of zero is none.
+std::optional<QString> fitted(const std::optional<QString> &text, qsizetype length)
 {
-    return firstCharacters(sanitizedPaymentText(text.value_or(QString())), length);
+    QString written = sanitizedPaymentText(text.value_or(QString()));
+    if (length > 0 && characterCount(written) > length)
+        return std::nullopt;
+    return written;
 }
 
 } // namespace
@@ -44,9 +48,11 @@ ISO20022Serialization::User::serialize(const Model &model) const
 {
     const PaymentUser &party = model.information;
     // An empty "Nm" breaks the schema, so a name that sanitises to nothing counts as none.
-    const QString name = firstCharacters(sanitizedPaymentText(party.name.value_or(QString())), 70);
+    const QString name = sanitizedPaymentText(party.name.value_or(QString()));
     if (name.isEmpty() && !party.identification)
         return platform::Unexpected(Error::notExistUserNameAndIdentification);
+    if (characterCount(name) > 70)
+        return platform::Unexpected(Error::addressTooLong);
 
     XMLElement element(model.key);
     if (!name.isEmpty())
@@ -69,10 +75,13 @@ ISO20022Serialization::PostalAddress::serialize(const Address &address, bool str
 {
     if (!address.street() || !address.postalCode() || !address.city())
         return platform::Unexpected(Error::incorrectAddress);
-    const QString street = fitted(address.street(), limitations.address);
-    const QString postalCode = fitted(address.postalCode(), limitations.postalCode);
-    const QString city = fitted(address.city(), limitations.city);
-    const QString buildingNumber = fitted(address.buildingNo(), limitations.buildingNumber);
+    const std::optional<QString> street = fitted(address.street(), limitations.address);
+    const std::optional<QString> postalCode = fitted(address.postalCode(), limitations.postalCode);
+    const std::optional<QString> city = fitted(address.city(), limitations.city);
+    const std::optional<QString> buildingNumber =
+        fitted(address.buildingNo(), limitations.buildingNumber);
+    if (!street || !postalCode || !city || !buildingNumber)
+        return platform::Unexpected(Error::addressTooLong);
     // "Ctry" takes two capitals and nothing else; any other code would make the file invalid.
     const QString country = address.countryCode().value_or(QString());
     if (!country.isEmpty() && !isCountryCode(country))
@@ -84,15 +93,20 @@ ISO20022Serialization::PostalAddress::serialize(const Address &address, bool str
             element.append(name, text);
     };
     if (structured) {
-        appendIfAny(u"StrtNm"_s, street);
-        appendIfAny(u"BldgNb"_s, buildingNumber);
-        appendIfAny(u"PstCd"_s, postalCode);
-        appendIfAny(u"TwnNm"_s, city);
+        appendIfAny(u"StrtNm"_s, *street);
+        appendIfAny(u"BldgNb"_s, *buildingNumber);
+        appendIfAny(u"PstCd"_s, *postalCode);
+        appendIfAny(u"TwnNm"_s, *city);
         appendIfAny(u"Ctry"_s, country.toUpper());
     } else {
         appendIfAny(u"Ctry"_s, country.toUpper());
-        appendIfAny(u"AdrLine"_s, joined(street, buildingNumber));
-        appendIfAny(u"AdrLine"_s, joined(postalCode, city));
+        // An address line takes 70 characters.
+        const QString first = joined(*street, *buildingNumber);
+        const QString second = joined(*postalCode, *city);
+        if (characterCount(first) > 70 || characterCount(second) > 70)
+            return platform::Unexpected(Error::addressTooLong);
+        appendIfAny(u"AdrLine"_s, first);
+        appendIfAny(u"AdrLine"_s, second);
     }
     return element;
 }

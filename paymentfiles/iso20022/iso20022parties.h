@@ -13,9 +13,9 @@ namespace tarnwick {
 
 class Address;
 
-/// The limits of the initiating party; creditors, ultimate creditors and creditor agents take
-/// a town of 30 characters. A party's name is cut to 70 whatever the limits say.
-inline constexpr AddressLimitations partyAddressLimitations{70, 35, 16, 10, 35};
+/// The longest name and address parts the schema takes, for every party. Longer texts are
+/// refused, never cut: a cut address may reach someone else.
+inline constexpr AddressLimitations partyAddressLimitations{70, 70, 16, 16, 35};
 
 /// How an organisation or a person is identified apart from its name.
 struct IdentificationInformation {
@@ -56,7 +56,8 @@ public:
     };
 
     /// Fails with `notExistUserNameAndIdentification` when the party has no identification and
-    /// no name that keeps a character after sanitising, and with the address's failure.
+    /// no name that keeps a character after sanitising, with `addressTooLong` for a name of more
+    /// than 70 characters, and with the address's failure.
     platform::Expected<XMLElement, Error> serialize(const Model &model) const;
 };
 
@@ -64,7 +65,8 @@ public:
 class ISO20022Serialization::PostalAddress {
 public:
     /// Fails with `incorrectAddress` when street, postal code or town is absent, or the country
-    /// code is neither empty nor two letters A to Z in either case.
+    /// code is neither empty nor two letters A to Z in either case, and with `addressTooLong`
+    /// when a part is longer than its limit.
     platform::Expected<XMLElement, Error> serialize(const Address &address, bool structured,
                                                     const AddressLimitations &limitations) const;
 };

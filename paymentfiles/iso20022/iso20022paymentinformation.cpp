@@ -113,10 +113,11 @@ ISO20022Serialization::PaymentInformation::serialize(PaymentsGroup &group,
     // A name the sanitiser empties would give an empty "Nm"; the account is as good as nameless.
     const Address *address = account.address();
     const QString debtorName =
-        address ? firstCharacters(sanitizedPaymentText(address->name().value_or(QString())), 70)
-                : QString();
+        address ? sanitizedPaymentText(address->name().value_or(QString())) : QString();
     if (debtorName.isEmpty())
         return platform::Unexpected(Error::debitAccountIncorrect);
+    if (characterCount(debtorName) > 70)
+        return platform::Unexpected(Error::addressTooLong);
     element.append(XMLElement(u"Dbtr"_s)).append(u"Nm"_s, debtorName);
 
     const std::optional<QString> number = account.number();

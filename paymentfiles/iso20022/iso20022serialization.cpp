@@ -127,12 +127,17 @@ ISO20022Serialization::Header::serialize(PaymentInstruction &order) const
         order.setCreationDate(created);
     }
     header.append(u"CreDtTm"_s, created->toUTC().toString(Qt::ISODate));
-    header.append(u"NbOfTxs"_s, QString::number(order.payments().size()));
+    const QList<Payment *> payments = order.payments();
+    header.append(u"NbOfTxs"_s, QString::number(payments.size()));
 
-    const std::optional<platform::Decimal> sum = order.sum();
-    if (!sum)
+    // The bank checks the control sum against the transactions and refuses the whole file when
+    // they differ, so it is their sum, whatever the order kept from before a payment changed.
+    if (!order.sum())
         return platform::Unexpected(Error::emptySum);
-    header.append(u"CtrlSum"_s, controlSumText(*sum));
+    platform::Decimal sum;
+    for (const Payment *payment : payments)
+        sum += payment->amount().value_or(platform::Decimal(0));
+    header.append(u"CtrlSum"_s, controlSumText(sum));
 
     PaymentUser initiator;
     initiator.name = initiatingPartyName(order);

@@ -28,6 +28,12 @@ enum class ISO20022SerializationError {
     amountInvalid = 5,
     emptyBIC = 6,
     incorrectAddress = 7,
+    /// A payment breaks a rule of the banks (`PaymentFileCheck`): it must not reach a file.
+    paymentInvalid = 8,
+    /// A name or an address part is longer than the schema takes; it is not cut.
+    addressTooLong = 9,
+    /// A message is longer than the schema takes; it is not cut.
+    messageTooLong = 10,
 };
 
 /// Writes a payment order of an ISO 20022 debit account as one pain.001.001.03 document in the
@@ -61,7 +67,8 @@ public:
     static constexpr QStringView schemaURL =
         u"http://www.six-interbank-clearing.com/de/pain.001.001.03.ch.02.xsd";
     static constexpr QStringView schemaFileName = u"pain.001.001.03.ch.02.xsd";
-    /// The software that made the file, as the initiating party's contact details name it.
+    /// The software that made the file, as the initiating party's contact details name it; its
+    /// version goes beside it.
     static constexpr QStringView softwareName = u"Tarnwick";
 
     explicit ISO20022Serialization(Environment environment);

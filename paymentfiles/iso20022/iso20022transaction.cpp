@@ -5,13 +5,11 @@
 #include "paymenttext.h"
 
 #include <accounts/iid.h>
+#include <paymentfiles/paymentfilecheck.h>
 #include <model/address.h>
 #include <model/addresstexts.h>
 #include <model/basepayment.h>
 #include <model/storedcodes.h>
-#include <rules/qrreferencenumberformatter.h>
-
-#include <QVariant>
 
 #include <algorithm>
 #include <initializer_list>
@@ -25,7 +23,8 @@ namespace {
 using Error = ISO20022SerializationError;
 using Kind = PaymentKind;
 
-constexpr AddressLimitations creditorLimitations{70, 35, 16, 10, 30};
+constexpr AddressLimitations creditorLimitations = partyAddressLimitations;
+constexpr qsizetype longestRemittanceText = 140;
 
 bool isOneOf(Kind kind, std::initializer_list<Kind> kinds)
 {
@@ -124,8 +123,9 @@ platform::Expected<std::optional<XMLElement>, Error> creditorAgent(const Payment
         if (!address)
             return platform::Unexpected(Error::incorrectAddress);
         // "Nm" is optional here; a name the sanitiser empties is left out, not written empty.
-        const QString name =
-            firstCharacters(sanitizedPaymentText(textOrEmpty(address->name())), 70);
+        const QString name = sanitizedPaymentText(textOrEmpty(address->name()));
+        if (characterCount(name) > 70)
+            return platform::Unexpected(Error::addressTooLong);
         if (!name.isEmpty())
             agent.append(u"Nm"_s, name);
         auto postal =
@@ -140,21 +140,26 @@ platform::Expected<std::optional<XMLElement>, Error> creditorAgent(const Payment
 }
 
 // "RmtInf" with the structured reference, or with the message as free text; none without both.
-std::optional<XMLElement> remittanceInformation(const Payment &payment, Kind kind)
+// The reference is written as the creditor issued it, in capitals and without blanks: padded
+// or reformatted it would be another reference.
+platform::Expected<std::optional<XMLElement>, Error> remittanceInformation(const Payment &payment,
+                                                                           Kind kind)
 {
     const QString message = sanitizedPaymentText(textOrEmpty(payment.message()));
+    if (characterCount(message) > longestRemittanceText)
+        return platform::Unexpected(Error::messageTooLong);
     const QString reference = textOrEmpty(payment.referenceNumber());
     XMLElement element(u"RmtInf"_s);
     if (reference.isEmpty()) {
         if (message.isEmpty())
-            return std::nullopt;
-        element.append(u"Ustrd"_s, firstCharacters(message, 140));
-        return element;
+            return std::optional<XMLElement>();
+        element.append(u"Ustrd"_s, message);
+        return std::optional(std::move(element));
     }
 
-    QString text = sanitizedPaymentText(reference);
+    QString text = sanitizedPaymentText(reference).toUpper();
     text.remove(u' ');
-    const bool isCreditorReference = text.left(2).toLower() == u"rf";
+    const bool isCreditorReference = text.startsWith(u"RF"_s);
     XMLElement referenceInformation(u"CdtrRefInf"_s);
     if (kind == Kind::iban) {
         XMLElement &type =
@@ -164,22 +169,13 @@ std::optional<XMLElement> remittanceInformation(const Payment &payment, Kind kin
         else
             type.append(u"Prtry"_s, u"QRR"_s);
     }
-    QString written;
-    if (isCreditorReference) {
-        written =
-            QRReferenceNumberFormatter().stringForObjectValue(QVariant(text)).value_or(QString());
-        written.remove(u' ');
-    } else {
-        written = leftPadding(text, 27, u"0"_s, 0);
-    }
-    referenceInformation.append(u"Ref"_s, written);
+    referenceInformation.append(u"Ref"_s, text);
 
     XMLElement &structured = element.append(XMLElement(u"Strd"_s));
     structured.append(std::move(referenceInformation));
-    // Cut like "Ustrd": the schema takes at most 140 characters here too.
     if (kind == Kind::iban && !message.isEmpty())
-        structured.append(u"AddtlRmtInf"_s, firstCharacters(message, 140));
-    return element;
+        structured.append(u"AddtlRmtInf"_s, message);
+    return std::optional(std::move(element));
 }
 
 } // namespace
@@ -199,6 +195,12 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
     // account that acts as for an IBAN payment, as both go by the IBAN check.
     const Kind kind = payment.kind().value_or(Kind::bankCheque);
     XMLElement element(u"CdtTrfTxInf"_s);
+
+    // A payment the banks would refuse, or whose file would say something else than was
+    // entered, never gets this far in the program; one stored before, or changed since, stops
+    // the file here.
+    if (PaymentFileCheck::check(payment, m_environment.ibanFormats))
+        return platform::Unexpected(Error::paymentInvalid);
 
     // 1. Identifiers. An empty one would be an empty element the schema refuses, so empty
     // counts as missing for both.
@@ -303,8 +305,11 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
     }
 
     // 10. Remittance information.
-    if (auto remittance = remittanceInformation(payment, kind))
-        element.append(std::move(*remittance));
+    auto remittance = remittanceInformation(payment, kind);
+    if (!remittance)
+        return platform::Unexpected(remittance.error());
+    if (*remittance)
+        element.append(std::move(**remittance));
     return element;
 }
 

@@ -3,7 +3,11 @@
 #include <model/addresstexts.h>
 #include <platform/text.h>
 
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
 #include <array>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -38,22 +42,98 @@ bool isAllowedPaymentCharacter(char32_t character)
     return character < allowedLatin1.size() && allowedLatin1[character];
 }
 
+namespace {
+
+bool isAllowedText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!isAllowedPaymentCharacter(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
+// One per thread: an ICU transliterator may not be used by two threads at once, and making one
+// costs far more than using it.
+icu::Transliterator *latinTransliterator()
+{
+    thread_local const std::unique_ptr<icu::Transliterator> transliterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    return transliterator.get();
+}
+
+QString latinForm(const QString &text)
+{
+    icu::Transliterator *transliterator = latinTransliterator();
+    if (!transliterator)
+        return {};
+    icu::UnicodeString unicode(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+    transliterator->transliterate(unicode);
+    return QString(reinterpret_cast<const QChar *>(unicode.getBuffer()), unicode.length());
+}
+
+// A run of characters the banks do not take, in the Latin letters they do take where such a
+// form exists ("Москва" becomes "Moskva", "ø" "o"); what has none becomes one blank a scalar.
+QString transliteratedRun(const QString &run)
+{
+    QString written;
+    const qsizetype size = run.size();
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype length = run.at(i).isHighSurrogate() && i + 1 < size ? 2 : 1;
+        // Each scalar on its own, so that one without a Latin form cannot spoil its neighbours;
+        // but a script's letters are transliterated together, as they read.
+        qsizetype end = i + length;
+        while (end < size && !run.at(end).isSurrogate() && run.at(end).isLetter() &&
+               run.at(i).isLetter())
+            ++end;
+        const QString piece = run.mid(i, end - i);
+        const QString latin = latinForm(piece);
+        if (latin == piece) {
+            written += QString(piece.size() / length, u' ');
+        } else {
+            // A mark with nothing to stand for (a stray accent) is dropped, not made a blank.
+            for (const QChar c : latin)
+                written += isAllowedPaymentCharacter(c.unicode()) ? c : QChar(u' ');
+        }
+        i = end;
+    }
+    return written;
+}
+
+} // namespace
+
 QString sanitizedPaymentText(const QString &text)
 {
+    if (isAllowedText(text))
+        return platform::trimWhiteSpaceAndLineBreaks(text);
+    // Composed first, so that an "e" typed with a combining accent is the "é" the banks take.
+    const QString composed = text.normalized(QString::NormalizationForm_C);
     QString result;
-    result.reserve(text.size());
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        // A surrogate pair is one scalar, and one scalar becomes one blank.
-        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            result.append(u' ');
+    result.reserve(composed.size());
+    const qsizetype size = composed.size();
+    for (qsizetype i = 0; i < size;) {
+        if (isAllowedPaymentCharacter(composed.at(i).unicode()) && !composed.at(i).isSurrogate()) {
+            result.append(composed.at(i));
             ++i;
             continue;
         }
-        result.append(isAllowedPaymentCharacter(c.unicode()) ? c : QChar(u' '));
+        qsizetype end = i;
+        while (end < size && (composed.at(end).isSurrogate() ||
+                              !isAllowedPaymentCharacter(composed.at(end).unicode())))
+            ++end;
+        result += transliteratedRun(composed.mid(i, end - i));
+        i = end;
     }
     return platform::trimWhiteSpaceAndLineBreaks(result);
+}
+
+qsizetype characterCount(const QString &text)
+{
+    return platform::graphemeCount(text);
 }
 
 QString firstCharacters(const QString &text, qsizetype count)
@@ -79,7 +159,7 @@ QString paymentAmountText(const platform::Decimal &amount)
 
 QString controlSumText(const platform::Decimal &sum)
 {
-    return sum.rounded(3).toString();
+    return sum.toString();
 }
 
 } // namespace tarnwick

@@ -10,10 +10,15 @@ namespace tarnwick {
 /// 31 ASCII signs and 49 characters of Latin-1 (among them ý and ÷, but not Ý and ×).
 bool isAllowedPaymentCharacter(char32_t character);
 
-/// The text with every Unicode scalar the banks do not take replaced by one blank, then trimmed
-/// of white space and line breaks at both ends. Runs of blanks inside stay; a letter with a
-/// combining accent keeps the letter and loses the accent to a blank.
+/// The text in the characters the banks take, trimmed of white space and line breaks at both
+/// ends. A character outside them is written in its Latin form where one exists ("Zoë" stays,
+/// "Øre" becomes "Ore", "Москва" "Moskva", an en dash a hyphen), a combining accent joins its
+/// letter, and what has no Latin form (an emoji, a tab, a line break) becomes one blank.
+/// Runs of blanks inside stay.
 QString sanitizedPaymentText(const QString &text);
+
+/// The number of user-perceived characters of `text`, as the schema's lengths count them.
+qsizetype characterCount(const QString &text);
 
 /// The first `count` user-perceived characters of `text`, or the text when it is no longer.
 QString firstCharacters(const QString &text, qsizetype count);
@@ -23,8 +28,7 @@ QString withoutLeadingZeros(const QString &text);
 
 /// An amount of a payment file: exactly two fraction digits, "." and no grouping (1234.50).
 QString paymentAmountText(const platform::Decimal &amount);
-/// A control sum: "." without grouping and only the fraction digits needed, at most three
-/// (1234.5, 100).
+/// A control sum: "." without grouping and only the fraction digits needed (1234.5, 100).
 QString controlSumText(const platform::Decimal &sum);
 
 } // namespace tarnwick

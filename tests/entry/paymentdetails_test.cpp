@@ -131,7 +131,7 @@ TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
     auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
     ASSERT_NE(form, nullptr);
     test::NotificationRecorder ended(paymentNotifications::didEndEditingFirstNumber);
-    type(metadata->creditorAccountField(), u"CH4431999123000889012"_s);
+    type(metadata->creditorAccountField(), u"CH9300762011623852957"_s);
     type(metadata->amountField(), u"1250.50"_s);
     // Only this payment's forms hear that its creditor account was left.
     EXPECT_EQ(ended.senders, QList<const void *>{details->paymentViewModel()});
@@ -141,7 +141,7 @@ TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
     type(form->referenceField(), u"rf18539007547034"_s);
     type(form->messageField(), u"Rechnung 4711"_s);
     // The reference shows in its groups once its editing has ended.
-    EXPECT_EQ(form->referenceField()->text(), u"RF18 0000 0000 0539 0075 4703 4"_s);
+    EXPECT_EQ(form->referenceField()->text(), u"RF18 5390 0754 7034"_s);
 
     details->saveButton()->click();
     EXPECT_FALSE(details->isVisible());
@@ -152,10 +152,11 @@ TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
                                   *fixture.context);
     EXPECT_EQ(stored.type(), PaymentViewType::qr);
     EXPECT_EQ(stored.debitAccount(), other);
-    EXPECT_EQ(stored.firstNumber().remove(u' '), u"CH4431999123000889012"_s);
+    EXPECT_EQ(stored.firstNumber().remove(u' '), u"CH9300762011623852957"_s);
     EXPECT_EQ(stored.amount(), *platform::Decimal::fromString(u"1250.50"_s));
     EXPECT_EQ(stored.currencyCode(), u"EUR"_s);
-    EXPECT_EQ(stored.referenceNumber().remove(u' '), u"RF1800000000053900754703 4"_s.remove(u' '));
+    // The creditor reference as the creditor issued it, not padded.
+    EXPECT_EQ(stored.referenceNumber(), u"RF18539007547034"_s);
     EXPECT_EQ(stored.message(), u"Rechnung 4711"_s);
     EXPECT_EQ(stored.firstAddress()->name(), u"Robert Schneider AG"_s);
     EXPECT_EQ(stored.firstAddress()->street(), u"Rue du Lac"_s);
@@ -510,6 +511,45 @@ TEST_F(PaymentDetails, ARedSlipLimitsItsLinesByTheFormatAndKeepsATypedIBAN)
     ASSERT_NE(form, nullptr);
     type(form->messageField(0), QString(40, u'a'));
     EXPECT_EQ(form->messageField(0)->text().size(), 34);
+}
+
+// The address fields warn exactly where the writer of the account's format would refuse: a
+// pain.001 file takes 70 characters of street and 35 of town, a DTA record of an orange slip 20
+// on each line, where street and building number, postal code and town share one.
+TEST_F(PaymentDetails, AddressLengthWarningsFollowTheWriterOfTheAccountsFormat)
+{
+    other->setRawFormat(2);
+    debit->setRawFormat(1);
+    const auto warned = [](const ErrorTextField *field) {
+        return field->hint().has_value() && field->hint()->state == Hint::State::warning;
+    };
+    auto *form = openForm<PaymentTypeViewController>(PaymentViewType::orange, debit);
+    ASSERT_NE(form, nullptr);
+    type(form->firstAddressStreetField(), QString(70, u's'));
+    type(form->firstAddressCityField(), QString(35, u't'));
+    EXPECT_FALSE(warned(form->firstAddressStreetField()));
+    EXPECT_FALSE(warned(form->firstAddressCityField()));
+    type(form->firstAddressStreetField(), QString(71, u's'));
+    type(form->firstAddressCityField(), QString(36, u't'));
+    EXPECT_TRUE(warned(form->firstAddressStreetField()));
+    EXPECT_TRUE(warned(form->firstAddressCityField()));
+    // Counted as written: "Œ", which the banks do not take, goes to them as "OE".
+    form->firstAddressCityField()->setText(QString(34, u't') + u"Œ"_s);
+    EXPECT_TRUE(warned(form->firstAddressCityField()));
+
+    chooseAccount(other);
+    form = dynamic_cast<PaymentTypeViewController *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(form->firstAddressStreetField(), u"Industriestrasse"_s);
+    type(form->firstAddressBuildingField(), u"12"_s);
+    type(form->firstAddressPostalCodeField(), u"8400"_s);
+    type(form->firstAddressCityField(), u"Winterthur"_s);
+    EXPECT_FALSE(warned(form->firstAddressStreetField()));
+    EXPECT_FALSE(warned(form->firstAddressCityField()));
+    type(form->firstAddressBuildingField(), u"123a"_s);
+    type(form->firstAddressCityField(), u"Winterthur Seen 1"_s);
+    EXPECT_TRUE(warned(form->firstAddressBuildingField()));
+    EXPECT_TRUE(warned(form->firstAddressCityField()));
 }
 
 TEST_F(PaymentDetails, TheAccountPopupFollowsTheStoreAndHasNoChoiceForTemplates)

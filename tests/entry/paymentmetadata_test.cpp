@@ -78,11 +78,11 @@ protected:
         return model;
     }
 
-    /// Types a QR bill the validator takes.
+    /// Types a QR bill the validator takes: to an IBAN that is no QR-IBAN, without reference.
     void fillValidQRBill()
     {
         PaymentMetadataViewController *metadata = details->metadataViewController();
-        type(metadata->creditorAccountField(), u"CH4431999123000889012"_s);
+        type(metadata->creditorAccountField(), u"CH9300762011623852957"_s);
         type(metadata->amountField(), u"80"_s);
         PaymentTypeViewController *form = details->controller();
         type(form->firstAddressNameField(), u"Robert Schneider AG"_s);

@@ -314,6 +314,40 @@ const RoundTrip roundTrips[] = {
          EXPECT_TRUE(p.isSalaryPayment());
      },
      PaymentKind::iban},
+    {"national with the bank's own account",
+     [](Model &m) {
+         m.setType(PaymentViewType::national);
+         m.setFirstNumber(u"CH9300762011623852957"_s);
+         m.setSecondNumber(u"80-2-2"_s);
+         fillAddress(m.firstAddress(), u"Creditor"_s, u"8000"_s);
+         fillAddress(m.secondAddress(), u"Bank"_s, u"9490"_s);
+         m.setCountryCode(u"CH"_s);
+     },
+     [](const BasePayment &p) { EXPECT_EQ(p.creditorAgentAccountID(), u"80-2-2"_s); },
+     PaymentKind::iban, [](Model &m) { m.setCreditorAgentID(u"00762"_s); }},
+    // Only an IBAN names its bank: a postal account's digits are no clearing number.
+    {"national to a postal account",
+     [](Model &m) {
+         m.setType(PaymentViewType::national);
+         m.setFirstNumber(u"16-123456-7"_s);
+         m.setCreditorAgentID(u"09000"_s);
+         fillAddress(m.firstAddress(), u"Creditor"_s, u"8000"_s);
+         fillAddress(m.secondAddress(), u"Bank"_s, u"9490"_s);
+         m.setCountryCode(u"CH"_s);
+     },
+     [](const BasePayment &p) { EXPECT_EQ(p.creditorAgentID(), u"09000"_s); }, PaymentKind::iban},
+    {"red without bank, with the final beneficiary's IBAN",
+     [](Model &m) {
+         m.setType(PaymentViewType::red);
+         m.setFirstNumber(u"30-1-2"_s);
+         m.setSecondNumber(u"CH9300762011623852957"_s);
+         fillAddress(m.firstAddress(), u"Creditor"_s, u"8000"_s);
+         m.setCountryCode(u"CH"_s);
+     },
+     [](const BasePayment &p) {
+         EXPECT_EQ(p.creditorAgentAccountID(), u"CH9300762011623852957"_s);
+     },
+     PaymentKind::is2},
     {"international with BIC",
      [](Model &m) {
          m.setType(PaymentViewType::international);

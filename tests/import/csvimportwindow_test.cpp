@@ -225,6 +225,12 @@ TEST_F(CSVImportWindowTest, ShowsTheReadPaymentsAndErrorsAndImportsOnlyTheChosen
     EXPECT_FALSE(mark(0).isNull());
     EXPECT_EQ(mark(0), mark(1));
     EXPECT_NE(mark(0), mark(2));
+    // The mark of an invalid line says why, as the payment's editor would.
+    const auto why = [rows](int row) {
+        return rows->index(row, CSVPaymentsTableModel::iconColumn).data(Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(why(0), QString());
+    EXPECT_EQ(why(2), LocalizedStrings::lookup(u"create_payments.error.invalid_execution_date"_s));
     EXPECT_FALSE(list->editButton()->isEnabled());
     EXPECT_FALSE(list->removeButton()->isEnabled());
     // The reading below the list went through every line of the file.

@@ -8,6 +8,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <rules/paymentvalidator.h>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,26 @@ TEST_F(CSVPaymentDeserializerTest, MarksPaymentsThePaymentValidatorRefuses)
     EXPECT_FALSE(accepted({{2, u"abc"_s}})->isDone());
     EXPECT_FALSE(accepted({{4, u"2027-01-15"_s}})->isDone());
     EXPECT_FALSE(accepted({{15, u""_s}, {16, u""_s}, {17, u""_s}, {18, u""_s}})->isDone());
+
+    // What the bank refuses is not valid either, and the payment says why.
+    using Error = PaymentValidator::Error;
+    const struct {
+        QMap<int, QString> changes;
+        Error error;
+    } refused[] = {
+        {{{2, u"10.005"_s}}, Error::amountDecimals},
+        {{{15, u"\U0001F600"_s}}, Error::firstAddressName},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(int(c.error));
+        Payment *payment = accepted(c.changes);
+        ASSERT_NE(payment, nullptr);
+        EXPECT_FALSE(payment->isDone());
+        EXPECT_EQ(PaymentValidator::storedFailures(*payment), PaymentValidator::Errors{c.error});
+    }
+    // A currency not in circulation is refused with its line, which the list of errors names.
+    CSVPaymentDeserializer deserializer(fixture.importContext(), fixture.masterDataStore());
+    EXPECT_FALSE(deserializer.deserialize(paymentFields({{3, u"XXX"_s}})).has_value());
 }
 
 TEST(CSVDebitAccountsPreparing, CopiesOnlyFinishedAccountsWithANumber)

@@ -1,4 +1,5 @@
 #include "../paymentfiles/schemacheck.h"
+#include "../rules/paymentrulesfixture.h"
 #include "mainwindowfixture.h"
 
 #include <mainwindow/expressalertviewcontroller.h>
@@ -104,6 +105,8 @@ protected:
         made->setCurrency(u"CHF"_s);
         made->setCreditorAccountID(u"CH93 0076 2011 6238 5295 7"_s);
         made->setCreditorAddress(address(u"Anna Beispiel"_s, u"Bern"_s));
+        // A national payment names its bank: the payments are judged again for the order.
+        made->setCreditorAgentAddress(address(u"Test Bank AG"_s, u"Zürich"_s));
         made->setDebitAccount(from);
         made->setExecutionDate(date.startOfDay());
         made->setIsDone(true);
@@ -147,6 +150,8 @@ protected:
         return window->findChild<ExpressAlertViewController *>();
     }
 
+    // The master data the payments are judged by when they go into an order.
+    test::PaymentRulesFixture rules;
     QTemporaryDir folder;
     // Tests of this program run side by side and share the user's defaults.
     QTemporaryDir settingsFolder;

@@ -61,12 +61,17 @@ TEST(PaymentGrouping, IdentifiersNumberGroupsAndPaymentsInOrderOfAppearance)
     Payment *c = document.payment(account, "10", u"CHF"_s, date, u"C"_s);
     const QList<PaymentsGroup *> groups = groupPayments({a, b, d, c}, *document.context, false);
     ASSERT_EQ(groups.size(), 2);
-    EXPECT_EQ(groups.at(0)->id(), u"BLVL-1-25013114250735"_s);
-    EXPECT_EQ(groups.at(1)->id(), u"BLVL-2-25013114250735"_s);
-    EXPECT_EQ(a->id(), u"CLVL-1-25013114250735-1"_s);
-    EXPECT_EQ(b->id(), u"CLVL-1-25013114250735-2"_s);
-    EXPECT_EQ(c->id(), u"CLVL-1-25013114250735-3"_s);
-    EXPECT_EQ(d->id(), u"CLVL-2-25013114250735-1"_s);
+    // One stamp for the run: the pinned moment, or the next hundredth of a second no earlier
+    // run of this process stamped.
+    const QString stamp = groups.at(0)->id().value_or(QString()).mid(7);
+    EXPECT_EQ(stamp.size(), 14);
+    EXPECT_GE(stamp, u"25013114250735"_s);
+    EXPECT_EQ(groups.at(0)->id(), u"BLVL-1-"_s + stamp);
+    EXPECT_EQ(groups.at(1)->id(), u"BLVL-2-"_s + stamp);
+    EXPECT_EQ(a->id(), u"CLVL-1-"_s + stamp + u"-1"_s);
+    EXPECT_EQ(b->id(), u"CLVL-1-"_s + stamp + u"-2"_s);
+    EXPECT_EQ(c->id(), u"CLVL-1-"_s + stamp + u"-3"_s);
+    EXPECT_EQ(d->id(), u"CLVL-2-"_s + stamp + u"-1"_s);
     // Inside the group the smaller amount comes first, whatever the numbers.
     EXPECT_EQ(creditorsOf(*groups.at(0)), (QStringList{u"C"_s, u"B"_s, u"A"_s}));
     EXPECT_EQ(groups.at(0)->totalAmount(), decimal("60"));

@@ -4,6 +4,8 @@
 #include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -238,4 +240,24 @@ TEST(PaymentInstructions, SortByCurrencyIsStableAndIgnoresCase)
     QList<PaymentsGroup *> withGap = {eur, none, aud};
     sortGroupsByCurrency(withGap);
     EXPECT_EQ(withGap, (QList<PaymentsGroup *>{eur, none, aud}));
+}
+
+// The bank takes a repeated identifier for a repeated order; orders made back to back, within
+// one hundredth of a second, must not share one.
+TEST(PaymentInstructions, IdentifiersStayUniqueAcrossOrdersMadeBackToBack)
+{
+    DocumentFixture document;
+    DebitAccount *account = document.account(u"Suppliers"_s, ibanA);
+    const QDateTime date = DocumentFixture::day(2025, 3, 10);
+    QSet<QString> seen;
+    for (int i = 0; i < 50; ++i) {
+        Payment *payment = document.payment(account, "10", u"CHF"_s, date);
+        makePaymentInstructions({payment}, *document.context, false);
+        const QString group = payment->paymentGroup()->id().value_or(QString());
+        const QString own = payment->id().value_or(QString());
+        EXPECT_FALSE(seen.contains(group)) << group.toStdString();
+        EXPECT_FALSE(seen.contains(own)) << own.toStdString();
+        seen.insert(group);
+        seen.insert(own);
+    }
 }

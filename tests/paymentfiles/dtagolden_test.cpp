@@ -57,15 +57,15 @@ TEST(DTAGolden, TA826)
 
     Payment *valid = f.dtaPayment(order, PaymentKind::isr);
     valid->setCreditorAccountID(u"12347"_s);
-    valid->setReferenceNumber(u"12345 67890 12345"_s);
+    valid->setReferenceNumber(u"12345 67890 12345 6"_s);
     valid->setAmount(platform::Decimal::fromString(u"1234.5").value());
     valid->setAccountingText(u"Strom ${MONTH}"_s);
-    valid->setCreditorAddress(f.address(u"Elektrizitätswerk Seldwyla"_s, u"Industriestrasse"_s,
-                                        u"12a"_s, u"8400"_s, u"Winterthur"_s, u"CH"_s));
+    valid->setCreditorAddress(f.address(u"Werke Seldwyla"_s, u"Industriestrasse"_s, u"12a"_s,
+                                        u"8400"_s, u"Winterthur"_s, u"CH"_s));
 
-    Payment *invalid = f.dtaPayment(order, PaymentKind::isr);
-    invalid->setCreditorAccountID(u"12348"_s);
-    invalid->setReferenceNumber(u"987654321"_s);
+    Payment *postal = f.dtaPayment(order, PaymentKind::isr);
+    postal->setCreditorAccountID(u"01-39139-1"_s);
+    postal->setReferenceNumber(u"987654321 4"_s);
 
     Payment *long9 = f.dtaPayment(order, PaymentKind::isr);
     long9->setCreditorAccountID(u"01-162-8"_s);
@@ -81,15 +81,18 @@ TEST(DTAGolden, TA827Bank)
     DTAOrders f;
     PaymentInstruction *order = f.dtaOrder();
 
+    // Bank accounts that are no IBAN, as payments of an earlier edition have them.
     Payment *withMessage = f.dtaPayment(order, PaymentKind::iban);
+    withMessage->setRawViewType(-1);
     withMessage->setCreditorAccountID(u"123.456-78"_s);
     withMessage->setCreditorAgentID(u"7 62"_s);
     withMessage->setMessage(u"Rechnung 4711\nKunde 815"_s);
     withMessage->setAccountingText(u"Büro"_s);
 
     Payment *salary = f.dtaPayment(order, PaymentKind::iban);
+    salary->setRawViewType(-1);
     salary->setCreditorAccountID(u"987654"_s);
-    salary->setCreditorAgentID(u"12345678901234"_s);
+    salary->setCreditorAgentID(u"8390"_s);
     salary->setIsSalaryPayment(true);
     salary->setAmount(platform::Decimal(5000));
 
@@ -132,24 +135,24 @@ TEST(DTAGolden, TA830)
     Payment *slip = f.dtaPayment(order, PaymentKind::isr);
     slip->setCurrency(u"EUR"_s);
     slip->setCreditorAgentAccountID(u"01-162-8"_s);
-    slip->setReferenceNumber(u"12 34567 89012 34567 89012 3"_s);
+    slip->setReferenceNumber(u"12 34567 89012 34567 89012 0"_s);
     slip->setMessage(u"not written"_s);
 
     Payment *ours = f.dtaPayment(order, PaymentKind::iban);
+    ours->setRawViewType(-1);
     ours->setCurrency(u"EUR"_s);
     ours->setCreditorAccountID(u"0532013000"_s);
     ours->setCreditorAgentID(u"COBADEFFXXX"_s);
     ours->setCreditorAgentAddress(f.address(u"Commerzbank"_s, u"Kaiserplatz"_s, QString(),
                                             u"60311"_s, u"Frankfurt am Main"_s, u"DE"_s));
     ours->setRawChargeBearer(rawValue(ChargeBearer::debt));
-    ours->setAmount(platform::Decimal::fromString(u"99.995").value());
 
     Payment *shared = f.dtaPayment(order, PaymentKind::foreign);
     shared->setCurrency(u"USD"_s);
     shared->setCreditorAccountID(u"000123456789"_s);
     shared->setCreditorAgentID(u"CHASUS33"_s);
     shared->setRawChargeBearer(rawValue(ChargeBearer::slev));
-    shared->setMessage(u"Line one\nLine two\nLine three\nLine four\nLine five"_s);
+    shared->setMessage(u"Line one\nLine two\nLine three\nLine four"_s);
 
     Payment *plain = f.dtaPayment(order, PaymentKind::foreignCurrency);
     plain->setCurrency(u"usd"_s);
@@ -188,8 +191,7 @@ TEST(DTAGolden, TA836)
     slip->setIsCreditorAgentBIC(true);
     slip->setFormCode(0);
     slip->setRawChargeBearer(rawValue(ChargeBearer::debt));
-    slip->setMessage(u"Miete Februar 2025 Wohnung 3. Stock links\nNebenkosten\nParkplatz 12\n"
-                     u"Vierte Zeile"_s);
+    slip->setMessage(u"Miete Februar 2025 Wohnung 3. Stock\nNebenkosten\nParkplatz 12"_s);
 
     Payment *none = f.dtaPayment(order, PaymentKind::foreignSEPA);
     none->setCurrency(u"EUR"_s);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <typeinfo>
 
@@ -187,7 +188,8 @@ TEST(DTASerialization, RecordChoiceGivesTheWritersTheirSettings)
     ASSERT_NE(ta836, nullptr);
     EXPECT_FALSE(ta836->formCode || ta836->bearer || ta836->isBIC || ta836->message);
 
-    // The slip's message is built as three lines of 35 (user-perceived) characters.
+    // The slip's message goes to the record whole: the record takes three lines of 35 and
+    // refuses one that does not fit, rather than cut it.
     Payment *is2 = f.dtaPayment(order, PaymentKind::is2);
     is2->setIsCreditorAgentBIC(true);
     is2->setMessage(QString(40, u'a') + u"\nzwei\ndrei\nvier"_s);
@@ -197,7 +199,8 @@ TEST(DTASerialization, RecordChoiceGivesTheWritersTheirSettings)
     EXPECT_EQ(ta836->formCode, 1);
     EXPECT_EQ(ta836->bearer, ChargeBearer::shar);
     EXPECT_EQ(ta836->isBIC, false);
-    EXPECT_EQ(ta836->message, QString(35, u'a') + u"\nzwei\ndrei"_s);
+    EXPECT_EQ(ta836->message, QString(40, u'a') + u"\nzwei\ndrei\nvier"_s);
+    EXPECT_EQ((*record)->serialize().error(), Error::messageTooLong);
 
     is2->setMessage(std::nullopt);
     record = DTASerialization::makeRecord(f.paymentData(*is2));
@@ -227,10 +230,18 @@ TEST(DTASerialization, EverySegmentHas128CharactersAndTheTotalComesLast)
          {PaymentKind::isr, PaymentKind::is1, PaymentKind::iban, PaymentKind::foreign,
           PaymentKind::foreignSEPA, PaymentKind::is2}) {
         Payment *payment = f.dtaPayment(order, kind);
-        payment->setMessage(u"eins\nzwei\ndrei\nvier\nfünf\nsechs"_s);
+        payment->setMessage(u"eins\nzwei\ndrei"_s);
         payment->setAccountingText(QString(60, u'x'));
+        if (kind == PaymentKind::isr) {
+            payment->setRawViewType(rawValue(PaymentViewType::orange));
+            payment->setCreditorAccountID(u"01-162-8"_s);
+            payment->setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s);
+        }
     }
-    f.dtaPayment(order, PaymentKind::iban)->setCreditorAccountID(u"1234"_s);
+    // A bank account that is no IBAN, as payments of an earlier edition have them.
+    Payment *bank = f.dtaPayment(order, PaymentKind::iban);
+    bank->setRawViewType(-1);
+    bank->setCreditorAccountID(u"1234"_s);
     f.dtaPayment(order, PaymentKind::foreign)->setCreditorAccountID(u"1234"_s);
 
     const auto text = f.dtaWriter().serialize(*order);
@@ -344,14 +355,15 @@ TEST(DTASerialization, WritesTheDebitAccountAndAmountOfSegment01)
         DTAOrders f;
         f.account->setNumber(QString::fromUtf8(c.number));
         PaymentInstruction *order = f.dtaOrder();
-        f.dtaPayment(order, PaymentKind::iban)->setAmount(std::nullopt);
+        f.dtaPayment(order, PaymentKind::iban)
+            ->setAmount(platform::Decimal::fromString(u"0.5").value());
         f.dtaPayment(order, PaymentKind::iban);
         const auto text = f.dtaWriter().serialize(*order);
         ASSERT_TRUE(text.has_value()) << errorCode(text.error());
         const QString segment = firstSegments(*text).constFirst();
         EXPECT_EQ(str(field(segment, 70, 24)), c.written);
-        EXPECT_EQ(str(field(segment, 100, 18)), "CHF,00            ");
-        EXPECT_EQ(str(field(segments(*text).constLast(), 54, 16)), "100,00          ");
+        EXPECT_EQ(str(field(segment, 100, 18)), "CHF,50            ");
+        EXPECT_EQ(str(field(segments(*text).constLast(), 54, 16)), "100,50          ");
     }
 }
 
@@ -541,6 +553,69 @@ TEST(DTASerialization, HeaderAndTotalRecord)
                              QString(7, u' ') + u"XXXX "_s + u"99999"_s + u"890"_s + u"0"_s +
                              u"0"_s + u",50"_s + QString(13 + 59, u' ');
     EXPECT_EQ(str(total), str(expected));
+}
+
+// Handed a payment the banks refuse, the writer refuses the file; what it writes is what was
+// entered: the currency in capitals, a message whole in free text, never cut.
+TEST(DTASerialization, RefusesRatherThanChangesWhatWasEntered)
+{
+    const struct {
+        const char *what;
+        PaymentKind kind;
+        std::function<void(Payment &, DTAOrders &)> change;
+        Error expected;
+    } cases[] = {
+        {"three decimals", PaymentKind::iban,
+         [](Payment &p, DTAOrders &) {
+             p.setAmount(platform::Decimal::fromString(u"10.005").value());
+         },
+         Error::paymentInvalid},
+        {"IBAN failing its check", PaymentKind::iban,
+         [](Payment &p, DTAOrders &) { p.setCreditorAccountID(u"CH93 0076 2011 6238 5295 8"_s); },
+         Error::paymentInvalid},
+        {"name longer than its line", PaymentKind::iban,
+         [](Payment &p, DTAOrders &f) {
+             p.setCreditorAddress(f.address(u"n"_s.repeated(36), u"Gasse"_s, QString(), u"3011"_s,
+                                            u"Bern"_s, u"CH"_s));
+         },
+         Error::addressTooLong},
+        {"message longer than its three lines", PaymentKind::foreignSEPA,
+         [](Payment &p, DTAOrders &) {
+             p.setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+             p.setCurrency(u"EUR"_s);
+             p.setMessage(u"m"_s.repeated(106));
+         },
+         Error::messageTooLong},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DTAOrders f;
+        PaymentInstruction *order = f.dtaOrder();
+        Payment *payment = f.dtaPayment(order, c.kind);
+        c.change(*payment, f);
+        const auto text = f.dtaWriter().serialize(*order);
+        ASSERT_FALSE(text.has_value());
+        EXPECT_EQ(text.error(), c.expected);
+    }
+}
+
+TEST(DTASerialization, WritesTheCurrencyInCapitalsAndASEPAMessageWhole)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    Payment *payment = f.dtaPayment(order, PaymentKind::foreignSEPA);
+    payment->setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+    payment->setCurrency(u"eur"_s);
+    const QString message = u"Rechnung 2025-017 und 2025-018, Kundennummer 44"_s;
+    payment->setMessage(message);
+
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+    const QStringList all = segments(*text);
+    EXPECT_EQ(field(all.at(0), 100, 3), u"EUR"_s);
+    const QString segment05 = all.at(4);
+    ASSERT_TRUE(segment05.startsWith(u"05U"_s)) << str(segment05);
+    EXPECT_EQ(segment05.mid(3, 70).trimmed(), message);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ QStringList flattened(const XMLElement &element, const QString &prefix = {})
 TEST(ISO20022PostalAddress, WritesStructuredAndLineForms)
 {
     PaymentOrderFixture f;
-    const AddressLimitations limits{70, 35, 16, 10, 30};
+    const AddressLimitations limits = partyAddressLimitations;
     const Address *full =
         f.address(u"X"_s, u"Bahnhofstrasse"_s, u"12a"_s, u"8001"_s, u"Zürich"_s, u"ch"_s);
     const Address *noBuilding =
@@ -58,11 +58,11 @@ TEST(ISO20022PostalAddress, WritesStructuredAndLineForms)
          {u"AdrLine=Bahnhofstrasse"_s, u"AdrLine=8001 Zürich"_s}},
         {"empty street", emptyStreet, true, {u"BldgNb=12a"_s, u"PstCd=8001"_s, u"TwnNm=Zürich"_s}},
         {"empty street in lines", emptyStreet, false, {u"AdrLine=12a"_s, u"AdrLine=8001 Zürich"_s}},
-        // The cut keeps a blank it leaves at the end.
-        {"street cut to 35",
+        // The schema takes 70 characters of street; nothing is cut.
+        {"long street whole",
          long40,
          true,
-         {u"StrtNm=Strasse der langen Namen und Numme "_s, u"BldgNb=1"_s, u"PstCd=8001"_s,
+         {u"StrtNm=Strasse der langen Namen und Numme 40"_s, u"BldgNb=1"_s, u"PstCd=8001"_s,
           u"TwnNm=Zürich"_s, u"Ctry=CH"_s}},
     };
     for (const auto &c : cases) {
@@ -103,7 +103,7 @@ TEST(ISO20022Party, WritesNameAddressAndIdentification)
 {
     PaymentOrderFixture f;
     PaymentUser user;
-    user.name = u"  Käthi Ünal – Beratung "_s.repeated(4);
+    user.name = u"  Käthi Ünal – Beratung "_s.repeated(2);
     user.address = f.address(u"X"_s, u"Weg"_s, u"1"_s, u"8001"_s, u"Zürich"_s, u"CH"_s);
     user.identification = IdentificationInformation{IdentificationInformation::Kind::companyOther,
                                                     {u"CHE-123.456.789"_s, u"A|B"_s}};
@@ -111,15 +111,13 @@ TEST(ISO20022Party, WritesNameAddressAndIdentification)
     const auto element = ISO20022Serialization::User().serialize({u"Cdtr"_s, user});
     ASSERT_TRUE(element.has_value());
     EXPECT_EQ(element->name(), u"Cdtr"_s);
-    const QString name = element->textAt(u"Nm");
-    EXPECT_EQ(name.size(), 70);
-    EXPECT_TRUE(name.startsWith(u"Käthi Ünal   Beratung   Käthi"_s));
+    EXPECT_EQ(element->textAt(u"Nm"), u"Käthi Ünal - Beratung   Käthi Ünal - Beratung"_s);
     EXPECT_EQ(element->textAt(u"PstlAdr/TwnNm"), u"Zürich"_s);
     EXPECT_EQ(flattened(*element->child(u"Id")),
               (QStringList{u"OrgId/Othr/Id=CHE-123.456.789"_s, u"OrgId/Othr/Id=A B"_s}));
 
     PaymentUser identifiedOnly;
-    identifiedOnly.name = u"€"_s;
+    identifiedOnly.name = u"\U0001F600"_s;
     identifiedOnly.identification =
         IdentificationInformation{IdentificationInformation::Kind::companyBIC, {u"UBSWCHZH80A"_s}};
     const auto withoutName =
@@ -127,8 +125,8 @@ TEST(ISO20022Party, WritesNameAddressAndIdentification)
     ASSERT_TRUE(withoutName.has_value());
     EXPECT_EQ(flattened(*withoutName), QStringList{u"Id/OrgId/BICOrBEI=UBSWCHZH80A"_s});
 
-    for (const std::optional<QString> &none :
-         {std::optional<QString>(), std::optional(u""_s), std::optional(u"€ ×"_s)}) {
+    for (const std::optional<QString> &none : {std::optional<QString>(), std::optional(u""_s),
+                                               std::optional(u"\U0001F600 \U0001F680"_s)}) {
         PaymentUser nameless;
         nameless.name = none;
         const auto failed = ISO20022Serialization::User().serialize({u"InitgPty"_s, nameless});

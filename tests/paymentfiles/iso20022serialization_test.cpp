@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -32,7 +35,7 @@ PaymentInstruction *representativeOrder(PaymentOrderFixture &f)
     DebitAccount *account = f.debitAccount();
     account->setFeeAccountNumber(u"CH93 0076 2011 6238 5295 7"_s);
     PaymentInstruction *order = f.order(account);
-    order->setSum(platform::Decimal::fromString(u"1234.50").value());
+    order->setSum(platform::Decimal::fromString(u"5935.00").value());
     order->setCreationDate(QDateTime(QDate(2025, 1, 31), QTime(0, 30, 5)));
 
     // Express group led by an orange slip.
@@ -52,7 +55,7 @@ PaymentInstruction *representativeOrder(PaymentOrderFixture &f)
     Payment *is1 = f.payment(express, PaymentKind::is1);
     is1->setRawViewType(rawValue(PaymentViewType::red));
     is1->setCreditorAccountID(u"80-2-2"_s);
-    is1->setMessage(QString(u"Rechnung 2025-017 "_s).repeated(12).left(200));
+    is1->setMessage(QString(u"Rechnung 2025-017 "_s).repeated(12).left(140));
     is1->setCreditorAddress(f.address(u"Verein Alpenrose"_s, u"Dorfstrasse"_s, QString(), u"3800"_s,
                                       u"Interlaken"_s, u"CH"_s));
 
@@ -301,7 +304,8 @@ TEST(ISO20022Serialization, OrderWithoutGroupsHasOnlyTheHeader)
     ASSERT_NE(initiation, nullptr);
     ASSERT_EQ(initiation->children().size(), 1u);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/NbOfTxs"), u"0"_s);
-    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/CtrlSum"), u"100"_s);
+    // The sum of the transactions, whatever the order kept: the bank compares the two.
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/CtrlSum"), u"0"_s);
 }
 
 TEST(ISO20022Serialization, GroupWithoutPaymentsHasNoTransactions)
@@ -344,22 +348,22 @@ TEST(ISO20022Serialization, FailsOnTheFirstProblemOfAMinimalOrder)
          Error::debitAccountIncorrect},
         {"payment without amount",
          [](auto &, auto &o) { o.payments().first()->setAmount(std::nullopt); },
-         Error::amountInvalid},
+         Error::paymentInvalid},
         {"payment without currency",
          [](auto &, auto &o) { o.payments().first()->setCurrency(std::nullopt); },
-         Error::amountInvalid},
+         Error::paymentInvalid},
         {"payment with empty currency",
          [](auto &, auto &o) { o.payments().first()->setCurrency(QString()); },
-         Error::amountInvalid},
+         Error::paymentInvalid},
         {"currency of four letters",
          [](auto &, auto &o) { o.payments().first()->setCurrency(u"CHFX"_s); },
-         Error::incorrectCurrency},
+         Error::paymentInvalid},
         {"currency with a digit",
          [](auto &, auto &o) { o.payments().first()->setCurrency(u"C1F"_s); },
-         Error::incorrectCurrency},
+         Error::paymentInvalid},
         {"currency of accented letters",
          [](auto &, auto &o) { o.payments().first()->setCurrency(u"ÇHF"_s); },
-         Error::incorrectCurrency},
+         Error::paymentInvalid},
         {"BIC flag without agent id",
          [](auto &, auto &o) {
              Payment *p = o.payments().first();
@@ -420,12 +424,13 @@ TEST(ISO20022Serialization, KeepsIdentifiersMadeBeforeAFailure)
 
     const auto data = f.writer().data(*order);
     ASSERT_FALSE(data.has_value());
-    EXPECT_EQ(data.error(), Error::amountInvalid);
+    EXPECT_EQ(data.error(), Error::paymentInvalid);
     EXPECT_EQ(order->id(), u"MSG00000000000000000000000000000001"_s);
     EXPECT_EQ(order->creationDate(), PaymentOrderFixture::now());
     EXPECT_EQ(order->childs().first()->id(), u"00000000000000000000000000000002"_s);
     EXPECT_EQ(order->payments().first()->endToEndID(), u"ETE00000000000000000000000000000004"_s);
-    EXPECT_EQ(second->id(), u"00000000000000000000000000000005"_s);
+    // The refused payment is refused before it gets identifiers of its own.
+    EXPECT_EQ(second->id(), std::nullopt);
 }
 
 // Names that the bank's character set empties must not give an empty "Nm".
@@ -434,12 +439,15 @@ TEST(ISO20022Serialization, FallsBackOrLeavesOutNamesThatSanitiseToNothing)
     PaymentOrderFixture f;
     PaymentInstruction *order = f.minimalOrder();
     order->debitAccount()->address()->setName(u"   "_s);
+    // A red slip needs no creditor name; a payment that needs one is refused without it.
     Payment *payment = order->payments().first();
-    payment->creditorAddress()->setName(u"€ ×"_s);
-    payment->setUltimateCreditorAddress(
-        f.address(u"\t"_s, u"Gasse"_s, u"1"_s, u"3000"_s, u"Bern"_s, u"CH"_s));
+    payment->setRawType(rawValue(PaymentKind::is2));
+    payment->setRawViewType(rawValue(PaymentViewType::red));
+    payment->creditorAddress()->setName(u"€ \U0001F600"_s);
     Payment *foreign = f.payment(order->childs().first(), PaymentKind::foreign);
     foreign->setCreditorAccountID(u"123"_s);
+    foreign->setUltimateCreditorAddress(
+        f.address(u"\t"_s, u"Gasse"_s, u"1"_s, u"3000"_s, u"Bern"_s, u"CH"_s));
     foreign->setCreditorAgentAddress(
         f.address(u"€"_s, u"Main Street"_s, u"1"_s, u"10001"_s, u"New York"_s, u"US"_s));
 
@@ -452,7 +460,7 @@ TEST(ISO20022Serialization, FallsBackOrLeavesOutNamesThatSanitiseToNothing)
     const XMLElement &block = *document->child(u"CstmrCdtTrfInitn")->child(u"PmtInf");
     const XMLElement &transaction = block.children().at(block.children().size() - 2);
     EXPECT_EQ(transaction.child(u"Cdtr"), nullptr);
-    EXPECT_EQ(transaction.child(u"UltmtCdtr"), nullptr);
+    EXPECT_EQ(block.children().back().child(u"UltmtCdtr"), nullptr);
     const XMLElement &agent = *block.children().back().child(u"CdtrAgt")->child(u"FinInstnId");
     EXPECT_EQ(agent.child(u"Nm"), nullptr);
     EXPECT_NE(agent.child(u"PstlAdr"), nullptr);
@@ -475,25 +483,142 @@ TEST(ISO20022Serialization, InitiatingPartyFallsBackToTheOrderName)
     empty->setName(u"Auftrag – Februar"_s);
     const auto document = f.writer().serialize(*empty);
     ASSERT_TRUE(document.has_value());
-    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/Nm"), u"Auftrag   Februar"_s);
+    // The dash the banks do not take goes as the hyphen they do.
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/Nm"), u"Auftrag - Februar"_s);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Nm"), u"Tarnwick"_s);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Othr"), u"2.0"_s);
 }
 
-TEST(ISO20022Serialization, CutsAdditionalRemittanceInformationTo140Characters)
+// What the file says is what was entered: texts are refused when longer than the schema takes,
+// never cut.
+TEST(ISO20022Serialization, WritesTextsWholeOrRefusesThem)
+{
+    const struct {
+        const char *what;
+        std::function<void(Payment &, PaymentOrderFixture &)> change;
+        std::optional<Error> expected;
+    } cases[] = {
+        {"140-character message",
+         [](Payment &p, PaymentOrderFixture &) { p.setMessage(u"ä"_s.repeated(140)); },
+         std::nullopt},
+        {"141-character message",
+         [](Payment &p, PaymentOrderFixture &) { p.setMessage(u"ä"_s.repeated(141)); },
+         Error::messageTooLong},
+        {"70-character street",
+         [](Payment &p, PaymentOrderFixture &f) {
+             p.setCreditorAddress(f.address(u"Anna"_s, u"s"_s.repeated(70), QString(), u"3011"_s,
+                                            u"Bern"_s, u"CH"_s));
+         },
+         std::nullopt},
+        {"71-character street",
+         [](Payment &p, PaymentOrderFixture &f) {
+             p.setCreditorAddress(f.address(u"Anna"_s, u"s"_s.repeated(71), QString(), u"3011"_s,
+                                            u"Bern"_s, u"CH"_s));
+         },
+         Error::addressTooLong},
+        {"16-character postal code and 35-character town",
+         [](Payment &p, PaymentOrderFixture &f) {
+             p.setCreditorAddress(f.address(u"Anna"_s, u"Gasse"_s, QString(), u"1"_s.repeated(16),
+                                            u"t"_s.repeated(35), u"CH"_s));
+         },
+         std::nullopt},
+        {"71-character name",
+         [](Payment &p, PaymentOrderFixture &f) {
+             p.setCreditorAddress(f.address(u"n"_s.repeated(71), u"Gasse"_s, QString(), u"3011"_s,
+                                            u"Bern"_s, u"CH"_s));
+         },
+         Error::addressTooLong},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentOrderFixture f;
+        PaymentInstruction *order = f.minimalOrder();
+        c.change(*order->payments().first(), f);
+        const auto data = f.writer().data(*order);
+        if (c.expected) {
+            ASSERT_FALSE(data.has_value());
+            EXPECT_EQ(data.error(), *c.expected);
+        } else {
+            ASSERT_TRUE(data.has_value()) << errorCode(data.error());
+            expectValidPain001(*data);
+        }
+    }
+}
+
+// Handed a payment the banks refuse, the writer refuses the order rather than writing what the
+// bank would reject or what the user did not enter.
+TEST(ISO20022Serialization, RefusesPaymentsTheBanksRefuse)
+{
+    const struct {
+        const char *what;
+        std::function<void(Payment &)> change;
+    } cases[] = {
+        {"three decimals",
+         [](Payment &p) { p.setAmount(platform::Decimal::fromString(u"10.005").value()); }},
+        {"zero", [](Payment &p) { p.setAmount(platform::Decimal(0)); }},
+        {"negative", [](Payment &p) { p.setAmount(platform::Decimal(-5)); }},
+        {"above the largest amount", [](Payment &p) { p.setAmount(platform::Decimal(100000001)); }},
+        {"no currency in circulation", [](Payment &p) { p.setCurrency(u"XXX"_s); }},
+        {"IBAN failing its check",
+         [](Payment &p) { p.setCreditorAccountID(u"CH93 0076 2011 6238 5295 8"_s); }},
+        {"lowercase BIC",
+         [](Payment &p) {
+             p.setRawType(rawValue(PaymentKind::foreign));
+             p.setRawViewType(rawValue(PaymentViewType::international));
+             p.setIsCreditorAgentBIC(true);
+             p.setCreditorAgentID(u"cobadeffxxx"_s);
+         }},
+        {"QR-IBAN without reference",
+         [](Payment &p) { p.setCreditorAccountID(u"CH44 3199 9123 0008 8901 2"_s); }},
+        {"QR reference to an ordinary IBAN",
+         [](Payment &p) { p.setReferenceNumber(u"210000000003139471430009017"_s); }},
+        {"creditor name of emoji only",
+         [](Payment &p) { p.creditorAddress()->setName(u"\U0001F600"_s); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentOrderFixture f;
+        PaymentInstruction *order = f.minimalOrder();
+        c.change(*order->payments().first());
+        const auto data = f.writer().data(*order);
+        ASSERT_FALSE(data.has_value());
+        EXPECT_EQ(data.error(), Error::paymentInvalid);
+    }
+}
+
+// References as the creditor issued them, in capitals, without blanks and without padding;
+// other scripts in their Latin letters.
+TEST(ISO20022Serialization, WritesReferencesAndOtherScriptsAsEntered)
 {
     PaymentOrderFixture f;
-    PaymentInstruction *order = f.minimalOrder();
-    Payment *payment = order->payments().first();
-    payment->setCreditorAccountID(u"CH44 3199 9123 0008 8901 2"_s);
-    payment->setReferenceNumber(u"210000000003139471430009017"_s);
-    payment->setMessage(u"ä"_s.repeated(150));
+    PaymentInstruction *order = f.order(f.debitAccount());
+    PaymentsGroup *group = f.group(order);
+    Payment *scor = f.payment(group);
+    scor->setReferenceNumber(u"rf18 5390 0754 7034"_s);
+    scor->setMessage(u"Rechnung 17 – März"_s);
+    Payment *plain = f.payment(group);
+    plain->setMessage(u"Привет мир"_s);
+    plain->setAmount(platform::Decimal::fromString(u"10.05").value());
+    order->setSum(platform::Decimal::fromString(u"110.05").value());
 
     const auto document = f.writer().serialize(*order);
-    ASSERT_TRUE(document.has_value());
-    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/RmtInf/Strd/AddtlRmtInf"),
-              u"ä"_s.repeated(140));
+    ASSERT_TRUE(document.has_value()) << errorCode(document.error());
+    const QString data = QString::fromUtf8(document->documentData());
+    EXPECT_TRUE(data.contains(u"<Ref>RF18539007547034</Ref>"_s)) << data.toStdString();
+    EXPECT_TRUE(data.contains(u"<AddtlRmtInf>Rechnung 17 - März</AddtlRmtInf>"_s))
+        << data.toStdString();
+    EXPECT_TRUE(data.contains(u"<Ustrd>Privet mir</Ustrd>"_s)) << data.toStdString();
+    EXPECT_TRUE(data.contains(u"<InstdAmt Ccy=\"CHF\">10.05</InstdAmt>"_s));
     expectValidPain001(document->documentData());
+}
+
+// The contact details name the program and its version, on every platform alike.
+TEST(ISO20022Serialization, NamesTheProgramInTheContactDetails)
+{
+    PaymentOrderFixture f;
+    const auto document = f.writer().serialize(*f.minimalOrder());
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/InitgPty/CtctDtls/Nm"), u"Tarnwick"_s);
 }
 
 TEST(ISO20022Serialization, WritesBlockPaymentTypeOnlyForSEPASalaryOrExpress)
@@ -522,7 +647,9 @@ TEST(ISO20022Serialization, WritesBlockPaymentTypeOnlyForSEPASalaryOrExpress)
         group->setRawInstructionPriority(c.priority);
         group->setRawDebitAdvice(0);
         Payment *payment = f.payment(group, c.firstKind);
-        payment->setCreditorAccountID(u"01-39139-1"_s);
+        // The QR reference of an orange slip, or of a QR bill to its QR-IBAN.
+        payment->setCreditorAccountID(
+            c.firstKind == PaymentKind::isr ? u"01-39139-1"_s : u"CH44 3199 9123 0008 8901 2"_s);
         payment->setReferenceNumber(u"210000000003139471430009017"_s);
 
         const auto document = f.writer().serialize(*order);

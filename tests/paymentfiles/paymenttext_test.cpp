@@ -7,23 +7,26 @@ using namespace Qt::StringLiterals;
 namespace tarnwick::test {
 namespace {
 
-TEST(PaymentText, SanitisesByUnicodeScalar)
+// Characters outside the banks' set are written in their Latin form where one exists, and
+// become a blank only where none does: nothing the user typed silently disappears.
+TEST(PaymentText, TransliteratesWhatTheBanksDoNotTake)
 {
     const struct {
         QString text;
         QString sanitized;
     } cases[] = {
-        {u"Zürich – Bahnhofstr. 1 €"_s, u"Zürich   Bahnhofstr. 1"_s},
+        {u"Zürich – Bahnhofstr. 1 €"_s, u"Zürich - Bahnhofstr. 1"_s},
         {u"  Müller\n"_s, u"Müller"_s},
         {u"€|^"_s, QString()},
-        {u"ý Ý"_s, u"ý"_s},
-        {u"Ýves"_s, u"ves"_s},
-        {u"10 ÷ 2 × 5"_s, u"10 ÷ 2   5"_s},
-        // A combining accent is a scalar of its own: the letter stays, the accent goes.
-        {u"Mu\u0308ller"_s, u"Mu ller"_s},
+        {u"ý Ý"_s, u"ý Y"_s},
+        {u"Ýves"_s, u"Yves"_s},
+        {u"10 ÷ 2 × 5"_s, u"10 ÷ 2 * 5"_s},
+        // A combining accent joins its letter.
+        {u"Mu\u0308ller"_s, u"Müller"_s},
         {u"a\tb\nc"_s, u"a b c"_s},
-        {u"ãåæõøÿ£´ß"_s, u"£´ß"_s},
-        // A character outside the basic plane is one scalar and becomes one blank.
+        {u"ãåæõøÿ£´ß"_s, u"aaaeooy£´ß"_s},
+        {u"Привет мир"_s, u"Privet mir"_s},
+        // A character without a Latin form, here outside the basic plane, becomes one blank.
         {u"a\U0001F600b"_s, u"a b"_s},
         {u"!\"#$%&'()*+,-./:;<=>?@[\\]_`{}~"_s, u"!\"#$%&'()*+,-./:;<=>?@[\\]_`{}~"_s},
     };
@@ -51,7 +54,6 @@ TEST(PaymentText, FormatsAmountsAndControlSums)
     EXPECT_EQ(paymentAmountText(decimal(u"0.125")), u"0.12"_s);
     EXPECT_EQ(controlSumText(decimal(u"1234.50")), u"1234.5"_s);
     EXPECT_EQ(controlSumText(decimal(u"100.00")), u"100"_s);
-    EXPECT_EQ(controlSumText(decimal(u"0.0005")), u"0"_s);
 }
 
 TEST(PaymentText, CutsByUserPerceivedCharacter)

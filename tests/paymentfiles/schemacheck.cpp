@@ -1,6 +1,9 @@
 #include "schemacheck.h"
 
+#include <platform/decimal.h>
 #include <support/testenvironment.h>
+
+#include <QXmlStreamReader>
 
 #include <QFileInfo>
 #include <QProcess>
@@ -23,6 +26,35 @@ QString schemaPath()
 
 } // namespace
 
+void expectConsistentPain001(const QByteArray &data)
+{
+    QXmlStreamReader reader(data);
+    QString controlSum;
+    QString count;
+    platform::Decimal total;
+    qint64 transactions = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = reader.name();
+        if (name == u"CtrlSum" && controlSum.isEmpty())
+            controlSum = reader.readElementText();
+        else if (name == u"NbOfTxs" && count.isEmpty())
+            count = reader.readElementText();
+        else if (name == u"CdtTrfTxInf")
+            ++transactions;
+        else if (name == u"InstdAmt")
+            total += platform::Decimal::fromString(reader.readElementText())
+                         .value_or(platform::Decimal(-1000000000));
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(count, QString::number(transactions)) << "NbOfTxs against the transactions";
+    const auto written = platform::Decimal::fromString(controlSum);
+    ASSERT_TRUE(written.has_value()) << "CtrlSum " << controlSum.toStdString();
+    EXPECT_EQ(*written, total) << "CtrlSum " << controlSum.toStdString()
+                               << " against the transactions' " << total.toString().toStdString();
+}
+
 QString pain001SchemaCheckUnavailable()
 {
     if (QStandardPaths::findExecutable(u"xmllint"_s).isEmpty())
@@ -36,6 +68,7 @@ QString pain001SchemaCheckUnavailable()
 
 void expectValidPain001(const QByteArray &data)
 {
+    expectConsistentPain001(data);
     if (const QString reason = pain001SchemaCheckUnavailable(); !reason.isEmpty())
         GTEST_SKIP() << reason.toStdString();
     const QString xmllint = QStandardPaths::findExecutable(u"xmllint"_s);

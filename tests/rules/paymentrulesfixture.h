@@ -43,6 +43,7 @@ public:
     platform::ObjectContext &masterData() const { return *m_masterContext; }
     platform::ObjectContext &document() const { return *m_documentContext; }
     std::shared_ptr<platform::PersistentStore> masterDataStore() const { return m_masterStore; }
+    std::shared_ptr<platform::PersistentStore> documentStore() const { return m_documentStore; }
 
     /// A master-data row, saved at once.
     platform::ManagedObject *insert(const QString &entity, const QVariantMap &values);

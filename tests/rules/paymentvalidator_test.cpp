@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -43,15 +44,129 @@ Errors allButEmptyDate()
     return checks;
 }
 
-TEST(PaymentValidator, AllChecksAreTheTwentyOneCasesInTheirOrder)
+TEST(PaymentValidator, AllChecksAreEveryCaseInTheirOrder)
 {
     const Errors all = PaymentValidator::allChecks();
-    ASSERT_EQ(all.size(), 21u);
+    ASSERT_EQ(all.size(), 24u);
     EXPECT_EQ(*all.begin(), Error::dateInPast);
-    EXPECT_EQ(*all.rbegin(), Error::bic);
-    EXPECT_EQ(PaymentValidator::storedChecks().size(), 19u);
+    EXPECT_EQ(*all.rbegin(), Error::referenceTypeMismatch);
+    EXPECT_EQ(PaymentValidator::storedChecks().size(), 22u);
     EXPECT_FALSE(PaymentValidator::storedChecks().contains(Error::dateInPast));
     EXPECT_FALSE(PaymentValidator::storedChecks().contains(Error::weekendDate));
+}
+
+// What a Swiss bank refuses is refused at entry, on the field that holds it.
+TEST(PaymentValidator, RefusesWhatTheBanksRefuse)
+{
+    PaymentRulesFixture fixture;
+    const struct {
+        const char *what;
+        PaymentViewType type;
+        std::function<void(PaymentViewModel &)> change;
+        Errors expected;
+    } cases[] = {
+        {"three decimals",
+         PaymentViewType::national,
+         [](PaymentViewModel &m) { m.setAmount(amount("10.005")); },
+         {Error::amountDecimals}},
+        {"a fraction of a cent",
+         PaymentViewType::national,
+         [](PaymentViewModel &m) { m.setAmount(amount("0.004")); },
+         {Error::amountDecimals}},
+        {"no currency in circulation",
+         PaymentViewType::national,
+         [](PaymentViewModel &m) { m.setCurrencyCode(u"XXX"_s); },
+         {Error::currencyNotAccepted}},
+        {"QR bill in USD",
+         PaymentViewType::qr,
+         [](PaymentViewModel &m) { m.setCurrencyCode(u"USD"_s); },
+         {Error::currencyNotAccepted}},
+        {"lowercase BIC",
+         PaymentViewType::international,
+         [](PaymentViewModel &m) { m.setCreditorAgentID(u"cobadeffxxx"_s); },
+         {Error::bic}},
+        {"BIC with signs",
+         PaymentViewType::international,
+         [](PaymentViewModel &m) { m.setCreditorAgentID(u"COBA-EFF"_s); },
+         {Error::bic}},
+        {"international IBAN failing its check",
+         PaymentViewType::international,
+         [](PaymentViewModel &m) { m.setFirstNumber(u"DE88370400440532013000"_s); },
+         {Error::firstNumberInvalid}},
+        {"28-digit ISR reference",
+         PaymentViewType::orange,
+         [](PaymentViewModel &m) { m.setReferenceNumber(u"0210000000003139471430009017"_s); },
+         {Error::referenceNumber}},
+        {"QR-IBAN without reference",
+         PaymentViewType::qr,
+         [](PaymentViewModel &m) {
+             m.setFirstNumber(u"CH4431999123000889012"_s);
+             m.setReferenceNumber(QString());
+         },
+         {Error::referenceTypeMismatch}},
+        {"QR-IBAN with creditor reference",
+         PaymentViewType::qr,
+         [](PaymentViewModel &m) { m.setFirstNumber(u"CH4431999123000889012"_s); },
+         {Error::referenceTypeMismatch}},
+        {"QR reference to an ordinary IBAN",
+         PaymentViewType::qr,
+         [](PaymentViewModel &m) { m.setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s); },
+         {Error::referenceTypeMismatch}},
+        {"creditor reference with wrong check digits",
+         PaymentViewType::qr,
+         [](PaymentViewModel &m) { m.setReferenceNumber(u"RF19539007547034"_s); },
+         {Error::referenceNumber}},
+        {"creditor name of blanks",
+         PaymentViewType::national,
+         [](PaymentViewModel &m) { m.firstAddress()->setName(u"   "_s); },
+         {Error::firstAddressName}},
+        {"creditor name of emoji only",
+         PaymentViewType::qr,
+         [](PaymentViewModel &m) { m.firstAddress()->setName(u"\U0001F600\U0001F680"_s); },
+         {Error::firstAddressName}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentViewModel model;
+        test::makeComplete(model, c.type, fixture.account());
+        c.change(model);
+        EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), c.expected);
+    }
+}
+
+// What the banks take passes: a QR-IBAN with its QR reference, an ordinary IBAN without any,
+// a name in another script (written in Latin letters), an 8-character BIC.
+TEST(PaymentValidator, AcceptsWhatTheBanksTake)
+{
+    PaymentRulesFixture fixture;
+    const struct {
+        const char *what;
+        PaymentViewType type;
+        std::function<void(PaymentViewModel &)> change;
+    } cases[] = {
+        {"QR-IBAN with QR reference", PaymentViewType::qr,
+         [](PaymentViewModel &m) {
+             m.setFirstNumber(u"CH44 3199 9123 0008 8901 2"_s);
+             m.setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s);
+         }},
+        {"IBAN without reference", PaymentViewType::qr,
+         [](PaymentViewModel &m) { m.setReferenceNumber(QString()); }},
+        {"creditor reference typed in lower case", PaymentViewType::qr,
+         [](PaymentViewModel &m) { m.setReferenceNumber(u"rf18 5390 0754 7034"_s); }},
+        {"Cyrillic name", PaymentViewType::national,
+         [](PaymentViewModel &m) { m.firstAddress()->setName(u"Иван Петров"_s); }},
+        {"8-character BIC", PaymentViewType::international,
+         [](PaymentViewModel &m) { m.setCreditorAgentID(u"COBADEFF"_s); }},
+        {"EUR QR bill", PaymentViewType::qr,
+         [](PaymentViewModel &m) { m.setCurrencyCode(u"EUR"_s); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentViewModel model;
+        test::makeComplete(model, c.type, fixture.account());
+        c.change(model);
+        EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), Errors());
+    }
 }
 
 TEST(PaymentValidator, CompletePaymentsOfEveryTypePass)
@@ -343,9 +458,11 @@ TEST(PaymentValidator, BICsAndBankAddressesOfInternationalPayments)
         Errors expected;
     } bics[] = {
         {u"DEUTDEFF"_s, {}},
-        {u"12345678"_s, {}},
         {u"DEUTDEFF500"_s, {}},
-        {combined, {}},
+        // The files take capitals and digits in the places the standard gives them.
+        {u"12345678"_s, {Error::bic}},
+        {combined, {Error::bic}},
+        {u"deutdeff"_s, {Error::bic}},
         {u"DEUTDEFF5"_s, {Error::bic}},
         {u"DEUTDEFF50"_s, {Error::bic}},
         {u""_s, {Error::bic}},
@@ -376,21 +493,26 @@ TEST(PaymentValidator, BICsAndBankAddressesOfInternationalPayments)
 TEST(PaymentValidator, QRReferencesAndAddresses)
 {
     PaymentRulesFixture fixture;
+    // A QR reference goes with a QR-IBAN, a creditor reference or none with any other IBAN.
+    const QString qrIBAN = u"CH44 3199 9123 0008 8901 2"_s;
     const struct {
         QString reference;
+        QString account;
         Errors expected;
     } cases[] = {
-        {u""_s, {}},
-        {u"RF18 5390 0754 7034"_s, {}},
-        {u"rf18539007547034"_s, {}},
-        {u"21 00000 00003 13947 14300 09017"_s, {}},
-        {u"RF19539007547034"_s, {Error::referenceNumber}},
-        {u"210000000003139471430009016"_s, {Error::referenceNumber}},
+        {u""_s, {}, {}},
+        {u"RF18 5390 0754 7034"_s, {}, {}},
+        {u"rf18539007547034"_s, {}, {}},
+        {u"21 00000 00003 13947 14300 09017"_s, qrIBAN, {}},
+        {u"RF19539007547034"_s, {}, {Error::referenceNumber}},
+        {u"210000000003139471430009016"_s, qrIBAN, {Error::referenceNumber}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reference.toStdString());
         PaymentViewModel model;
         test::makeComplete(model, PaymentViewType::qr, fixture.account());
+        if (!c.account.isEmpty())
+            model.setFirstNumber(c.account);
         model.setReferenceNumber(c.reference);
         // The ultimate debtor is not the validator's business.
         model.secondAddress()->setStreet(u"Somewhere"_s);
@@ -424,11 +546,13 @@ TEST(PaymentValidator, AddressesByType)
         EXPECT_EQ(PaymentValidator::validate(model, both), c.expected);
     }
 
-    // Texts are not trimmed: a blank is content.
+    // Texts are not trimmed: a blank is content, but a name of blanks is no name to the bank.
     PaymentViewModel blank;
     blank.setType(PaymentViewType::national);
     fillAddress(blank.firstAddress(), u" "_s, u" "_s, u" "_s);
-    EXPECT_EQ(PaymentValidator::validate(blank, both), second);
+    Errors unnamed = second;
+    unnamed.insert(Error::firstAddressName);
+    EXPECT_EQ(PaymentValidator::validate(blank, both), unnamed);
 }
 
 TEST(PaymentValidator, NeverReportsACaseThatWasNotAsked)

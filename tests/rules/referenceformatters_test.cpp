@@ -34,15 +34,16 @@ TEST(QRReferenceNumberFormatter, QRAndCreditorReferences)
         {u"5"_s, u"00 00000 00000 00000 00000 00005"_s},
         {u"539007547034"_s, u"00 00000 00000 00053 90075 47034"_s},
         {u"18539007547034"_s, u"00 00000 00000 01853 90075 47034"_s},
-        {u"RF18539007547034"_s, u"RF18 0000 0000 0539 0075 4703 4"_s},
-        {u"18abc"_s, u"RF18 0000 0000 0000 0000 00ab c"_s},
-        {u"rf18 5390 0754 7034"_s, u"rf18 0000 0000 0539 0075 4703 4"_s},
-        {u"a12"_s, u"a12"_s},
+        // A creditor reference as issued: in capitals, grouped in fours, not padded.
+        {u"RF18539007547034"_s, u"RF18 5390 0754 7034"_s},
+        {u"18abc"_s, u"18AB C"_s},
+        {u"rf18 5390 0754 7034"_s, u"RF18 5390 0754 7034"_s},
+        {u"a12"_s, u"A12"_s},
     };
     for (const auto &[text, expected] : display)
         EXPECT_EQ(formatter.stringForObjectValue(text), expected) << text.toStdString();
     EXPECT_EQ(formatter.objectValue(u"RF18 5390 0754 7034"_s),
-              QVariant(u"RF18000000000539007547034"_s));
+              QVariant(u"RF18539007547034"_s));
 
     EXPECT_EQ(formatter.isPartialStringValid(u"rf18 53"_s),
               (TextFormatter::PartialCheck{false, u"RF18 53"_s}));

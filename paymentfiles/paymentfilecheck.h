@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <memory>
+
+namespace tarnwick {
+
+class IBANFormatsProvider;
+class Payment;
+
+/// What a payment must be before any payment file may carry it: the bank rules that the payment
+/// validator applies at entry, judged again on the stored payment, so that a payment saved or
+/// imported under laxer rules, or changed since, never reaches a file the bank refuses or that
+/// says something else than the user entered. The writers and the order step ask it.
+class PaymentFileCheck {
+public:
+    enum class Error {
+        /// No amount, or one not above zero.
+        amountNotPositive,
+        /// More than two decimals: the files carry cents and would round the rest away.
+        amountDecimals,
+        /// Above the largest amount one payment may have.
+        amountTooBig,
+        /// Not three capitals of a currency in circulation, or not one the payment's type may
+        /// carry (a QR bill only CHF and EUR).
+        currency,
+        /// An account that is not what its payment type needs, or one written as an IBAN that
+        /// fails the IBAN check.
+        creditorAccount,
+        /// A reference that fails its check digits or its length.
+        reference,
+        /// A QR-IBAN without QR reference, or a QR reference without QR-IBAN.
+        referenceType,
+        /// The BIC of the creditor's bank is not eight or eleven capitals and digits.
+        bic,
+        /// No creditor name that keeps a character in the characters the banks take.
+        creditorName,
+    };
+
+    PaymentFileCheck() = delete;
+
+    /// The first rule \a payment breaks, or nothing. \a ibanFormats are those of the master data.
+    static std::optional<Error>
+    check(const Payment &payment, const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
+};
+
+} // namespace tarnwick

@@ -1,0 +1,131 @@
+#include "bankpaymentrules.h"
+
+#include "ibanvalidator.h"
+#include "postaccountnumbervalidator.h"
+
+#include <paymentfiles/iso20022/paymenttext.h>
+
+#include <QRegularExpression>
+
+#include <unicode/ucurr.h>
+#include <unicode/uenum.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+QString withoutBlanks(QString text)
+{
+    return text.remove(u' ');
+}
+
+bool isDigits(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The currencies ICU counts as in use today, read once: the list does not change while the
+// program runs. The "X" codes (gold, test, no currency) are not in it.
+const std::set<QString> &currenciesInUse()
+{
+    static const std::set<QString> codes = [] {
+        std::set<QString> made;
+        UErrorCode status = U_ZERO_ERROR;
+        UEnumeration *all = ucurr_openISOCurrencies(UCURR_COMMON | UCURR_NON_DEPRECATED, &status);
+        if (U_FAILURE(status))
+            return made;
+        int32_t length = 0;
+        while (const char *code = uenum_next(all, &length, &status)) {
+            if (U_FAILURE(status))
+                break;
+            made.insert(QString::fromLatin1(code, length));
+        }
+        uenum_close(all);
+        return made;
+    }();
+    return codes;
+}
+
+} // namespace
+
+platform::Decimal BankPaymentRules::biggestAmount()
+{
+    return platform::Decimal(100000000);
+}
+
+bool BankPaymentRules::hasAtMostTwoDecimals(const platform::Decimal &amount)
+{
+    return amount.rounded(2) == amount;
+}
+
+bool BankPaymentRules::isKnownCurrency(const QString &code)
+{
+    return code.size() == 3 && code == code.toUpper() && currenciesInUse().contains(code);
+}
+
+bool BankPaymentRules::isQRCurrency(const QString &code)
+{
+    return code == u"CHF"_s || code == u"EUR"_s;
+}
+
+bool BankPaymentRules::isBIC(const QString &bic)
+{
+    // The pattern of the payment files' schema for a BIC.
+    static const QRegularExpression pattern(u"\\A[A-Z]{6}[A-Z2-9][A-NP-Z0-9]([A-Z0-9]{3})?\\z"_s);
+    return pattern.match(bic).hasMatch();
+}
+
+bool BankPaymentRules::looksLikeIBAN(const QString &account)
+{
+    const QString text = withoutBlanks(account);
+    return text.size() >= 4 && text.at(0).isLetter() && text.at(0).unicode() < 128 &&
+           text.at(1).isLetter() && text.at(1).unicode() < 128 && text.at(2).isDigit() &&
+           text.at(3).isDigit();
+}
+
+bool BankPaymentRules::isQRIBAN(const QString &iban)
+{
+    const QString text = withoutBlanks(iban).toUpper();
+    if (text.size() != 21 || !(text.startsWith(u"CH"_s) || text.startsWith(u"LI"_s)))
+        return false;
+    const QString bank = text.mid(4, 5);
+    if (!isDigits(bank))
+        return false;
+    const int number = bank.toInt();
+    return number >= 30000 && number <= 31999;
+}
+
+bool BankPaymentRules::isQRReference(const QString &reference)
+{
+    const QString text = withoutBlanks(reference);
+    return text.size() == 27 && isDigits(text) && isModulo10RecursiveValid(text);
+}
+
+bool BankPaymentRules::isCreditorReference(const QString &reference)
+{
+    const QString text = withoutBlanks(reference).toUpper();
+    if (text.size() < 5 || text.size() > 25 || !text.startsWith(u"RF"_s))
+        return false;
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    });
+    return plain && isDigits(text.mid(2, 2)) && isMod97Valid(text);
+}
+
+bool BankPaymentRules::isISRReference(const QString &reference)
+{
+    const QString text = withoutBlanks(reference);
+    return text.size() <= 27 && isDigits(text) && isModulo10RecursiveValid(text);
+}
+
+bool BankPaymentRules::hasWritableName(const QString &name)
+{
+    return !sanitizedPaymentText(name).isEmpty();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <platform/decimal.h>
+
+#include <QString>
+
+namespace tarnwick {
+
+/// What the Swiss banks refuse in a payment whatever form it is typed in: the checks the payment
+/// validator, the order step and the file writers share, so that all three judge alike.
+class BankPaymentRules {
+public:
+    BankPaymentRules() = delete;
+
+    /// The largest amount of one payment the forms and the files take.
+    static platform::Decimal biggestAmount();
+    /// Whether \a amount is a whole number of cents: the files carry two decimals and nothing
+    /// may be rounded away on the way to the bank.
+    static bool hasAtMostTwoDecimals(const platform::Decimal &amount);
+
+    /// Three capitals naming a currency in circulation ("CHF", "USD"); not "XXX" nor "chf".
+    static bool isKnownCurrency(const QString &code);
+    /// The currencies a QR bill may carry.
+    static bool isQRCurrency(const QString &code);
+
+    /// A BIC as the payment files take it: eight or eleven characters, capitals and digits in
+    /// the places the standard gives them.
+    static bool isBIC(const QString &bic);
+
+    /// Whether \a account starts as an IBAN does (two letters, two digits), so that it is meant
+    /// as one and must pass the IBAN check rather than be written as another kind of account.
+    static bool looksLikeIBAN(const QString &account);
+    /// A Swiss or Liechtenstein IBAN whose bank number is a QR-IID (30000 to 31999): such an
+    /// account takes only QR references.
+    static bool isQRIBAN(const QString &iban);
+
+    /// 27 digits with their recursive modulo-10 check digit; blanks are ignored.
+    static bool isQRReference(const QString &reference);
+    /// "RF", two check digits and up to 21 letters or digits that pass MOD 97-10, in either
+    /// letter case; blanks are ignored.
+    static bool isCreditorReference(const QString &reference);
+    /// An ISR reference of an orange slip: at most 27 digits passing the recursive modulo 10.
+    static bool isISRReference(const QString &reference);
+
+    /// Whether a name keeps a character once written in the characters the banks take.
+    static bool hasWritableName(const QString &name);
+};
+
+} // namespace tarnwick
