@@ -82,9 +82,12 @@ QString describe(const CBFReader::Row &row)
                                          when ? when->date().toString(Qt::ISODate) : QString());
 }
 
-bool isKnownType(const QString &code)
+// A transfer ("k") needs its foreign flag to be told domestic or foreign.
+bool isKnownType(const QString &code, const CBFReader::Row &row)
 {
-    return code == u"b"_s || code == u"r"_s || code == u"k"_s || code == u"i"_s;
+    if (code == u"k"_s)
+        return row.flag(Keys::foreign).has_value();
+    return code == u"b"_s || code == u"r"_s || code == u"i"_s;
 }
 
 /// The charge bearer whose code the instruction text begins with; any other text shares none.
@@ -129,7 +132,7 @@ Payment *ZRBPaymentSerialization::payment(const CBFReader::Row &row)
         note(ImportReport::Outcome::leftOut, u"load_old.report.reason.no_type"_s);
         return nullptr;
     }
-    if (!isKnownType(code->toLower()))
+    if (!isKnownType(code->toLower(), row))
         note(ImportReport::Outcome::changed, u"load_old.report.reason.unknown_type"_s);
     const std::optional<double> amount = row.number(Keys::amount);
     if (!amount || !std::isfinite(*amount))
