@@ -99,13 +99,21 @@ QList<Document *> openDocuments(const std::function<QList<Document *>()> &docume
     return open;
 }
 
-// A face of \a document for \a engine, named as element \a index of the documents.
-ScriptingDocument *documentFace(QJSEngine &engine, Document &document, qsizetype index)
+// A copy of what scripts read of \a document, named as element \a index of the documents.
+std::shared_ptr<DocumentSnapshot> snapshotOf(Document &document, qsizetype index)
 {
-    auto *holder = new DocumentScriptingHolder(document, index);
-    auto *face = new ScriptingDocument(engine, holder->scripting(), &engine);
-    holder->setParent(&engine);
-    return face;
+    DocumentScriptingHolder holder(document, index);
+    return DocumentSnapshot::take(holder.scripting());
+}
+
+QJSValue documentFaces(QJSEngine &engine,
+                       const std::vector<std::shared_ptr<DocumentSnapshot>> &snapshots)
+{
+    QJSValue list = engine.newArray(static_cast<uint>(snapshots.size()));
+    for (std::size_t index = 0; index < snapshots.size(); ++index)
+        list.setProperty(static_cast<quint32>(index), engine.newQObject(new ScriptingDocument(
+                                                          engine, snapshots[index], &engine)));
+    return list;
 }
 
 } // namespace
@@ -141,26 +149,36 @@ AppDelegate::pluginInstaller(std::function<Plugin::AlertPresenter()> alerts)
 void AppDelegate::connectScripting(std::function<QList<Document *>()> documents,
                                    std::function<Document *()> exporting)
 {
+    // Scripts run on a thread of their own: what they read of the open documents is copied on
+    // the main thread as the run starts.
+    auto capture = [documents, exporting]() -> std::function<void(QJSEngine &)> {
+        const QList<Document *> open = openDocuments(documents);
+        std::vector<std::shared_ptr<DocumentSnapshot>> snapshots;
+        for (qsizetype index = 0; index < open.size(); ++index)
+            snapshots.push_back(snapshotOf(*open.at(index), index));
+        Document *document = exporting ? exporting() : nullptr;
+        const qsizetype exported = document ? open.indexOf(document) : -1;
+        std::shared_ptr<DocumentSnapshot> exportedSnapshot =
+            exported >= 0 ? snapshots.at(static_cast<std::size_t>(exported)) : nullptr;
+        return [snapshots, exportedSnapshot](QJSEngine &engine) {
+            if (exportedSnapshot)
+                ScriptingDocument::install(engine, exportedSnapshot);
+            if (auto *application = qobject_cast<ScriptingApplication *>(
+                    engine.globalObject().property(u"app"_s).toQObject()))
+                application->setDocuments(
+                    [snapshots](QJSEngine &target) { return documentFaces(target, snapshots); });
+        };
+    };
     ScriptingApplication::setDocumentsProvider([documents](QJSEngine &engine) {
         const QList<Document *> open = openDocuments(documents);
-        QJSValue list = engine.newArray(static_cast<uint>(open.size()));
+        std::vector<std::shared_ptr<DocumentSnapshot>> snapshots;
         for (qsizetype index = 0; index < open.size(); ++index)
-            list.setProperty(static_cast<quint32>(index),
-                             engine.newQObject(documentFace(engine, *open.at(index), index)));
-        return list;
+            snapshots.push_back(snapshotOf(*open.at(index), index));
+        return documentFaces(engine, snapshots);
     });
     Script::Environment environment;
-    environment.prepare = [documents, exporting](QJSEngine &engine) {
-        Document *document = exporting ? exporting() : nullptr;
-        if (!document)
-            return;
-        const qsizetype index = openDocuments(documents).indexOf(document);
-        if (index < 0)
-            return;
-        auto *holder = new DocumentScriptingHolder(*document, index);
-        ScriptingDocument::install(engine, holder->scripting());
-        holder->setParent(&engine);
-    };
+    environment.prepare = [capture](QJSEngine &engine) { capture()(engine); };
+    environment.capture = capture;
     Script::setDefaultEnvironment(std::move(environment));
 }
 

@@ -1,5 +1,7 @@
 #include "importenvironment.h"
 
+#include "loadoldreportviewcontroller.h"
+
 #include <ui/navigationviewcontroller.h>
 
 #include <QMessageBox>
@@ -30,7 +32,7 @@ QMutex s_mutex;
 ImportEnvironment &installed()
 {
     static ImportEnvironment environment{nullptr, std::make_shared<MessageBoxPresenter>(),
-                                         closeWindowOf};
+                                         closeWindowOf, ImportEnvironment::showReportScreen};
     return environment;
 }
 
@@ -40,6 +42,23 @@ ImportEnvironment ImportEnvironment::shared()
 {
     QMutexLocker locker(&s_mutex);
     return installed();
+}
+
+void ImportEnvironment::showReportScreen(NavigationViewController *navigation,
+                                         const QList<ImportReport::Entry> &entries,
+                                         std::function<void()> close)
+{
+    if (!navigation) {
+        if (close)
+            close();
+        return;
+    }
+    auto screen = std::make_unique<LoadOldReportViewController>(entries, std::move(close));
+    if (const auto *top = qobject_cast<LoadOldBaseViewController *>(navigation->topController()))
+        screen->setWindowPrefix(top->windowPrefix());
+    navigation->replaceTopController(std::move(screen),
+                                     NavigationViewController::WindowResize::ToFit,
+                                     NavigationViewController::Animation::Animated, {});
 }
 
 void ImportEnvironment::setShared(ImportEnvironment environment)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importerror.h"
+#include "importreport.h"
 
 #include <ui/alertdescription.h>
 
@@ -40,11 +41,22 @@ struct ImportEnvironment {
     std::shared_ptr<AlertPresenter> alerts;
     /// Closes the wizard's window; `navigation` may be gone already.
     std::function<void(NavigationViewController *navigation)> closeWizard;
+    /// Once the new document is open: shows what the import left out or changed, and runs
+    /// `close` when the user is done with it. None closes the wizard at once.
+    std::function<void(NavigationViewController *navigation,
+                       const QList<ImportReport::Entry> &entries, std::function<void()> close)>
+        showReport;
 
     /// What new importers start with: alerts as message boxes, the wizard closed by closing the
-    /// frame's window, and no opener until the program installs one.
+    /// frame's window, the report on the wizard's last screen, and no opener until the program
+    /// installs one.
     static ImportEnvironment shared();
     static void setShared(ImportEnvironment environment);
+    /// Shows the report on the wizard's last screen in place of the top one; without a wizard
+    /// it closes at once.
+    static void showReportScreen(NavigationViewController *navigation,
+                                 const QList<ImportReport::Entry> &entries,
+                                 std::function<void()> close);
 };
 
 } // namespace tarnwick

@@ -252,8 +252,11 @@ Importer::removeOldVersionDebitData(platform::ObjectContext &context)
 
 void Importer::migrateAndOpen()
 {
-    if (!m_container || m_container->persistentStores().isEmpty())
+    // Without a store there is nothing to write: the user is told rather than left waiting.
+    if (!m_container || m_container->persistentStores().isEmpty()) {
+        showError(ImportError{LocalizedStrings::errorsUnexpected(), {}});
         return;
+    }
     const std::shared_ptr<platform::PersistentStore> store =
         m_container->persistentStores().first();
     ImporterDelegate *delegate = this->delegate();
@@ -282,9 +285,17 @@ void Importer::migrateAndOpen()
         runAlert(ImportError{LocalizedStrings::errorsUnexpected(), {}}.alert(), nullptr);
         return;
     }
+    const QList<ImportReport::Entry> reported = m_report.entries();
     environment.opener->openDocument(
         destination, DocumentOpener::Display::Yes,
-        [closeWizard, runAlert](const std::optional<ImportError> &error) {
+        [environment, closeWizard, runAlert, navigation,
+         reported](const std::optional<ImportError> &error) {
+            // What was left out or changed stays on screen, over the opened document, until
+            // the user closes the wizard.
+            if (!error && !reported.isEmpty() && environment.showReport) {
+                environment.showReport(navigation, reported, closeWizard);
+                return;
+            }
             closeWizard();
             if (error)
                 runAlert(error->alert(), nullptr);

@@ -3,6 +3,7 @@
 #include "importenvironment.h"
 #include "importerdelegate.h"
 #include "importerror.h"
+#include "importreport.h"
 #include "loadoldaccountslistviewcontrollerdelegate.h"
 
 #include <platform/expected.h>
@@ -51,6 +52,9 @@ public:
     ImportContainer *container() const { return m_container.get(); }
     ManagedObjectContextObserver *contextObserver() const { return m_contextObserver.get(); }
     const ImportEnvironment &environment() const { return m_environment; }
+    /// What the conversion left out or changed; shown at the end of the wizard.
+    ImportReport &report() { return m_report; }
+    const ImportReport &report() const { return m_report; }
     void setEnvironment(ImportEnvironment environment) { m_environment = std::move(environment); }
 
     /// Makes the in-memory store and runs `completion` once it is loaded; a store that does not
@@ -76,7 +80,8 @@ public:
     platform::Expected<void, platform::StoreError>
     removeOldVersionDebitData(platform::ObjectContext &context);
     /// The last step, on the main thread: writes the store to the new document file, replacing
-    /// a file there only once the new one is complete, opens the document and closes the wizard.
+    /// a file there only once the new one is complete, opens the document and closes the wizard,
+    /// or, when the report holds records, shows them on the wizard's last screen first.
     void migrateAndOpen();
 
     /// Converts the rest of the source behind a progress screen that replaces the review.
@@ -98,6 +103,7 @@ private:
     std::unique_ptr<ImportContainer> m_container;
     std::unique_ptr<ManagedObjectContextObserver> m_contextObserver;
     ImportEnvironment m_environment;
+    ImportReport m_report;
 };
 
 } // namespace tarnwick

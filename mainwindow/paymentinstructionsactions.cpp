@@ -18,11 +18,13 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
+#include <preferences/scriptrun.h>
 #include <ui/localizedstrings.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QTreeView>
 
@@ -222,6 +224,9 @@ void PaymentInstructionsWindowController::print(const QList<PaymentInstruction *
 
 void PaymentInstructionsWindowController::runExportScript()
 {
+    // One export at a time: the running one writes the file named now.
+    if (m_scriptRun)
+        return;
     const platform::UserDefaults &defaults = platform::UserDefaults::standard();
     if (defaults.value<bool>(u"displayOpenDialogBeforeExporting"_s).value_or(false)) {
         const QString folder = ScriptingApplication::scriptExportDirectory();
@@ -268,16 +273,38 @@ void PaymentInstructionsWindowController::runExportScript(const QString &destina
     }
     if (!script)
         return;
+    if (m_scriptRun)
+        return;
     ScriptingApplication::setExportFileName(destination);
-    const auto result = script->run();
-    if (!result) {
+    auto *run = new ScriptRun(*script, Script::defaultEnvironment(), this);
+    m_scriptRun = run;
+    auto *progress =
+        new QProgressDialog(LocalizedStrings::lookup(u"export_script.running"_s),
+                            LocalizedStrings::lookup(u"general.button.cancel"_s), 0, 0, this);
+    m_scriptProgress = progress;
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    connect(progress, &QProgressDialog::canceled, run, &ScriptRun::cancel);
+    connect(run, &ScriptRun::finished, this, [this, run, progress] {
+        const auto result = run->result().value_or(platform::Expected<void, Script::Error>());
+        progress->close();
+        progress->deleteLater();
+        run->deleteLater();
+        m_scriptRun = nullptr;
+        // A run the user cancelled needs no word.
+        if (result || result.error().cancelled)
+            return;
         const Script::Error &error = result.error();
         m_presentAlert(okAlert(error.title && !error.title->isEmpty()
                                    ? *error.title
                                    : LocalizedStrings::lookup(u"errors.unexpected"_s),
                                error.localizedDescription()),
                        {});
-    }
+    });
+    progress->show();
+    run->start();
 }
 
 } // namespace tarnwick

@@ -8,9 +8,11 @@
 #include <mintrel/templateerror.h>
 #include <platform/expected.h>
 #include <platform/store/objectcontext.h>
+#include <preferences/scriptrun.h>
 #include <ui/alertdescription.h>
 
 #include <QPointer>
+#include <QProgressDialog>
 #include <QUrl>
 
 #include <functional>
@@ -115,9 +117,14 @@ public:
     static platform::Expected<QString, mintrel::TemplateError>
     renderInstructionPages(const QString &templateFile, const QList<PaymentInstruction *> &orders,
                            const QString &databaseName);
-    /// Runs the chosen export script with the next export file as its `exportFileName`.
+    /// Runs the chosen export script with the next export file as its `exportFileName`, on a
+    /// thread of its own behind a progress panel whose Cancel stops it. While one runs, another
+    /// does not start.
     void runExportScript();
     void runExportScript(const QString &destination);
+    /// The script run going on; none between runs.
+    ScriptRun *exportScriptRun() const { return m_scriptRun; }
+    QProgressDialog *exportScriptProgress() const { return m_scriptProgress; }
     void searchWithField();
     void findAction();
 
@@ -156,6 +163,8 @@ private:
     URLOpener m_openURL;
     SaveFileChooser m_chooseSaveFile;
     std::function<void(Payment *)> m_opener;
+    QPointer<ScriptRun> m_scriptRun;
+    QPointer<QProgressDialog> m_scriptProgress;
 };
 
 } // namespace tarnwick

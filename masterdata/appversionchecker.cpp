@@ -94,7 +94,8 @@ void AppVersionChecker::checkForUpdateInformation()
 {
     const quint64 check = ++m_check;
     const QPointer<AppVersionChecker> self(this);
-    m_downloader->download(appcastAddress(m_defaults), {},
+    // A feed past its cap is refused while it arrives, not first written out in full.
+    m_downloader->download(appcastAddress(m_defaults), Appcast::maximumSize, {},
                            [self, check](platform::Result<QString> file) {
                                // Read here: the file goes once this returns.
                                platform::Result<QByteArray> feed = readFeed(file);

@@ -38,9 +38,6 @@ bool isWebAddress(const QUrl &address)
     return scheme == u"http"_s || scheme == u"https"_s;
 }
 
-// The largest release-notes page read.
-constexpr qint64 maximumNotesSize = 1024 * 1024;
-
 } // namespace
 
 VersionUpdateViewController::VersionUpdateViewController(platform::UserDefaults &defaults,
@@ -175,27 +172,52 @@ void VersionUpdateViewController::loadReleaseNotes()
     if (!m_downloader)
         m_downloader = std::make_shared<URLDownloader>();
     const QPointer<VersionUpdateViewController> self(this);
-    m_downloader->download(item.releaseNotesURL, {}, [self, load](platform::Result<QString> file) {
-        // A page that cannot be read leaves the indicator turning, as a page that never came.
-        if (!file)
-            return;
-        QFile opened(*file);
-        if (!opened.open(QIODevice::ReadOnly) || opened.size() > maximumNotesSize)
-            return;
-        const QString html = QString::fromUtf8(opened.readAll());
+    auto deliver = [self, load](std::function<void(VersionUpdateViewController &)> show) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, load, html] {
+            [self, load, show = std::move(show)] {
                 if (self && self->m_load == load)
-                    self->showReleaseNotes(html);
+                    show(*self);
             },
             Qt::QueuedConnection);
-    });
+    };
+    m_downloader->download(
+        item.releaseNotesURL, maximumNotesSize, {}, [deliver](platform::Result<QString> file) {
+            // A page that did not come, or came too large, is said so in place of the notes.
+            if (!file) {
+                const QString detail = file.error().info.value(u"description"_s).toString();
+                deliver([detail](VersionUpdateViewController &controller) {
+                    controller.showReleaseNotesFailure(detail);
+                });
+                return;
+            }
+            QFile opened(*file);
+            if (!opened.open(QIODevice::ReadOnly) || opened.size() > maximumNotesSize) {
+                deliver([](VersionUpdateViewController &controller) {
+                    controller.showReleaseNotesFailure(QString());
+                });
+                return;
+            }
+            const QString html = QString::fromUtf8(opened.readAll());
+            deliver([html](VersionUpdateViewController &controller) {
+                controller.showReleaseNotes(html);
+            });
+        });
 }
 
 void VersionUpdateViewController::showReleaseNotes(const QString &html)
 {
     m_releaseNotesView->setHtml(html);
+    m_isLoadingFinished = true;
+    m_indicator->hide();
+}
+
+void VersionUpdateViewController::showReleaseNotesFailure(const QString &detail)
+{
+    QString text = LocalizedStrings::lookup(u"update_app.release_notes_unavailable"_s);
+    if (!detail.isEmpty())
+        text += u"\n\n"_s + detail;
+    m_releaseNotesView->setPlainText(text);
     m_isLoadingFinished = true;
     m_indicator->hide();
 }

@@ -39,6 +39,9 @@ class VersionUpdateViewController final : public QWidget {
     Q_OBJECT
 
 public:
+    /// The largest release-notes page fetched; a larger one is refused while it arrives.
+    static constexpr qint64 maximumNotesSize = 1024 * 1024;
+
     using UrlOpener = std::function<bool(const QUrl &address)>;
 
     explicit VersionUpdateViewController(platform::UserDefaults &defaults,
@@ -84,6 +87,8 @@ public:
 private:
     void loadReleaseNotes();
     void showReleaseNotes(const QString &html);
+    /// In place of notes that could not be fetched: why, as plain text.
+    void showReleaseNotesFailure(const QString &detail);
     void choose();
 
     platform::UserDefaults &m_defaults;

@@ -142,6 +142,33 @@ void Script::setDefaultEnvironment(Environment environment)
     storedDefaultEnvironment() = std::move(environment);
 }
 
+Script::Environment Script::defaultEnvironment()
+{
+    return storedDefaultEnvironment();
+}
+
+void Script::Cancellation::cancel()
+{
+    const std::lock_guard lock(m_mutex);
+    m_cancelled = true;
+    if (m_engine)
+        m_engine->setInterrupted(true);
+}
+
+bool Script::Cancellation::isCancelled() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_cancelled;
+}
+
+void Script::Cancellation::attach(QJSEngine *engine)
+{
+    const std::lock_guard lock(m_mutex);
+    m_engine = engine;
+    if (engine && m_cancelled)
+        engine->setInterrupted(true);
+}
+
 platform::Expected<void, Script::Error> Script::run() const
 {
     return run(storedDefaultEnvironment());
@@ -158,6 +185,8 @@ platform::Expected<void, Script::Error> Script::run(const Environment &environme
     QObject wrappers;
     QJSEngine engine;
     auto *application = new ScriptingApplication(engine, &wrappers);
+    if (environment.exportFileName)
+        application->setRunExportFileName(*environment.exportFileName);
     engine.globalObject().setProperty(u"app"_s, engine.newQObject(application));
     engine.globalObject().setProperty(u"document"_s, QJSValue(QJSValue::NullValue));
     if (environment.prepare)
@@ -176,8 +205,19 @@ platform::Expected<void, Script::Error> Script::run(const Environment &environme
         " } })"_s);
     QJSValue result;
     {
+        // Attached only while the engine runs, so that a late cancel finds no engine gone.
+        Cancellation *cancellation = environment.cancellation.get();
+        if (cancellation)
+            cancellation->attach(&engine);
         const Watchdog watchdog(engine, environment.timeLimit);
         result = guard.call({function});
+        if (cancellation)
+            cancellation->attach(nullptr);
+    }
+    if (environment.cancellation && environment.cancellation->isCancelled()) {
+        Error cancelled = errorOf(u"export_script.runtime_error"_s, QString());
+        cancelled.cancelled = true;
+        return platform::Unexpected(cancelled);
     }
     if (engine.isInterrupted() || result.isError())
         return platform::Unexpected(errorOf(u"export_script.runtime_error"_s,

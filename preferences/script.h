@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 class QJSEngine;
@@ -22,17 +24,42 @@ public:
     struct Error {
         std::optional<QString> title;
         std::optional<QString> errorDescription;
+        /// The user stopped the run: nothing to show.
+        bool cancelled = false;
 
         QString localizedDescription() const { return errorDescription.value_or(QString()); }
         friend bool operator==(const Error &, const Error &) = default;
     };
 
+    /// Lets another thread stop a run, the one going on or the next one as it starts.
+    class Cancellation {
+    public:
+        void cancel();
+        bool isCancelled() const;
+
+    private:
+        friend class Script;
+        void attach(QJSEngine *engine);
+        mutable std::mutex m_mutex;
+        QJSEngine *m_engine = nullptr;
+        bool m_cancelled = false;
+    };
+
     /// What a run offers beyond the application object.
     struct Environment {
-        /// Sets the globals of the exporting document into the engine; may be empty.
+        /// Sets the globals of the exporting document into the engine, on the thread the
+        /// script runs on; may be empty.
         std::function<void(QJSEngine &)> prepare;
         /// How long a script may run before it is stopped.
         std::chrono::milliseconds timeLimit = std::chrono::seconds(60);
+        /// For a run on a thread of its own: on the calling thread, copies what the script may
+        /// read and gives the `prepare` that sets the copy into the engine. None keeps
+        /// `prepare`.
+        std::function<std::function<void(QJSEngine &)>()> capture;
+        std::shared_ptr<Cancellation> cancellation;
+        /// The file the run writes; none takes the application's `exportFileName` as it is
+        /// read.
+        std::optional<QString> exportFileName;
     };
 
     static inline const QString fileExtension = QStringLiteral("js");
@@ -56,13 +83,14 @@ public:
     /// By display name, ignoring case; equal names keep their order.
     static void sort(QList<Script> &scripts);
 
-    /// Runs the script on the calling thread, the main thread, until it ends or its time is up.
+    /// Runs the script on the calling thread until it ends, its time is up or it is cancelled.
     platform::Expected<void, Error> run() const;
     platform::Expected<void, Error> run(const Environment &environment) const;
 
     /// The environment plain runs use; the application sets it to expose the exporting
     /// document.
     static void setDefaultEnvironment(Environment environment);
+    static Environment defaultEnvironment();
 
 private:
     // Kept apart rather than as an optional, which the sort algorithms copy poorly.

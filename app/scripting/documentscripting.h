@@ -48,6 +48,8 @@ public:
     /// actions; any other name does nothing.
     void handleDisplayCommand(const QString &commandName);
 
+    const DocumentScriptingHooks &hooks() const { return m_hooks; }
+
     /// Text for a specifier: "payments[2] of document", innermost first.
     static QString describe(const ScriptingReference &specifier);
 

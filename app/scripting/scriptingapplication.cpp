@@ -6,6 +6,8 @@
 #include <platform/userdefaults.h>
 
 #include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QSaveFile>
@@ -16,6 +18,9 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 
 namespace {
+
+// Set on the main thread, read by scripts on their own threads.
+QMutex s_exportFileNameMutex;
 
 QString &storedExportFileName()
 {
@@ -43,12 +48,19 @@ ScriptingApplication::ScriptingApplication(QJSEngine &engine, QObject *parent)
 
 QString ScriptingApplication::exportFileName()
 {
+    const QMutexLocker lock(&s_exportFileNameMutex);
     return storedExportFileName();
 }
 
 void ScriptingApplication::setExportFileName(const QString &path)
 {
+    const QMutexLocker lock(&s_exportFileNameMutex);
     storedExportFileName() = path;
+}
+
+QString ScriptingApplication::scriptExportFileName() const
+{
+    return m_exportFileName ? *m_exportFileName : exportFileName();
 }
 
 void ScriptingApplication::setDocumentsProvider(DocumentsProvider provider)
@@ -110,6 +122,8 @@ QString ScriptingApplication::nextExportFilePath(const QString &folder, const QS
 
 QJSValue ScriptingApplication::documents() const
 {
+    if (m_documents)
+        return m_documents(m_engine);
     if (const auto &provider = storedDocumentsProvider())
         return provider(m_engine);
     return m_engine.newArray();
@@ -126,7 +140,7 @@ QJSValue ScriptingApplication::formatDate(const QJSValue &date, const QJSValue &
 
 bool ScriptingApplication::writeExportFile(const QString &text, const QJSValue &options)
 {
-    const QString path = exportFileName();
+    const QString path = scriptExportFileName();
     if (path.isEmpty() || QDir::isRelativePath(path)) {
         m_engine.throwError(u"No export file to write"_s);
         return false;

@@ -29,6 +29,8 @@ public:
     static QString exportFileName();
     static void setExportFileName(const QString &path);
     static void setDocumentsProvider(DocumentsProvider provider);
+    /// The documents of this run alone, in place of the shared provider.
+    void setDocuments(DocumentsProvider provider) { m_documents = std::move(provider); }
 
     /// \a date formatted with the pattern \a format in the default locale and time zone; none
     /// without a date or when the pattern cannot be used.
@@ -44,7 +46,9 @@ public:
     static QString nextExportFilePath();
     static QString nextExportFilePath(const QString &folder, const QString &fileName);
 
-    QString scriptExportFileName() const { return exportFileName(); }
+    /// The file this run writes: the one named as it started, else the shared one.
+    QString scriptExportFileName() const;
+    void setRunExportFileName(const QString &path) { m_exportFileName = path; }
     QJSValue documents() const;
 
     /// The date formatted with the pattern, or null.
@@ -57,6 +61,8 @@ public:
 
 private:
     QJSEngine &m_engine;
+    DocumentsProvider m_documents;
+    std::optional<QString> m_exportFileName;
 };
 
 } // namespace tarnwick

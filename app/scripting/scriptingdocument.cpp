@@ -8,7 +8,11 @@
 #include <model/paymentinstruction.h>
 #include <model/paymentsgroup.h>
 
+#include <QCoreApplication>
 #include <QJSEngine>
+#include <QThread>
+
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -16,34 +20,228 @@ namespace tarnwick {
 
 namespace {
 
-QJSValue text(const std::optional<QString> &value)
+QVariant null()
 {
-    return value ? QJSValue(*value) : QJSValue(QJSValue::NullValue);
+    return QVariant::fromValue(nullptr);
 }
 
-QJSValue decimal(const std::optional<platform::Decimal> &value)
+QVariant text(const std::optional<QString> &value)
 {
-    return value ? QJSValue(value->toString()) : QJSValue(QJSValue::NullValue);
+    return value ? QVariant(*value) : null();
 }
 
-QJSValue date(QJSEngine &engine, const std::optional<QDateTime> &value)
+QVariant decimal(const std::optional<platform::Decimal> &value)
 {
-    return value && value->isValid() ? engine.toScriptValue(*value) : QJSValue(QJSValue::NullValue);
+    return value ? QVariant(value->toString()) : null();
 }
 
-QJSValue specifier(Scriptable &object)
+QVariant date(const std::optional<QDateTime> &value)
+{
+    return value && value->isValid() ? QVariant(*value) : null();
+}
+
+QVariant specifier(Scriptable &object)
 {
     const auto found = object.objectSpecifier();
-    return found ? QJSValue(DocumentScripting::describe(*found)) : QJSValue(QJSValue::NullValue);
+    return found ? QVariant(DocumentScripting::describe(*found)) : null();
+}
+
+// Runs \a work on the main thread: at once when called there, else later.
+void onMainThread(std::function<void()> work)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    if (QThread::currentThread() == application->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
 }
 
 } // namespace
 
-ScriptingDocument::ScriptingDocument(QJSEngine &engine, DocumentScripting &scripting,
+/// Copies a document's objects into plain values, on the document's thread.
+class DocumentSnapshotBuilder {
+public:
+    explicit DocumentSnapshotBuilder(DocumentSnapshot &snapshot)
+        : m_snapshot(snapshot)
+    {}
+
+    QVariant orders(const std::optional<QList<PaymentInstruction *>> &orders)
+    {
+        if (!orders)
+            return null();
+        QVariantList list;
+        for (PaymentInstruction *order : *orders)
+            list.append(this->order(*order));
+        return list;
+    }
+
+    QVariant payments(const std::optional<QList<Payment *>> &payments)
+    {
+        if (!payments)
+            return null();
+        QVariantList list;
+        for (Payment *payment : *payments)
+            list.append(this->payment(*payment));
+        return list;
+    }
+
+private:
+    int handle(PaymentInstruction &order)
+    {
+        // One handle per order, however many lists hand it out.
+        const auto found = m_handles.find(&order);
+        if (found != m_handles.end())
+            return found->second;
+        const int handle = static_cast<int>(m_snapshot.m_orders.size());
+        m_snapshot.m_orders.emplace_back(order);
+        m_snapshot.m_databaseNames.append(databaseName(order));
+        m_handles.emplace(&order, handle);
+        return handle;
+    }
+
+    QVariant order(PaymentInstruction &order)
+    {
+        QVariantMap object;
+        object.insert(u"id"_s, text(order.id()));
+        object.insert(u"name"_s, text(order.name()));
+        object.insert(u"creationDate"_s, date(order.creationDate()));
+        object.insert(u"path"_s, text(order.path()));
+        object.insert(u"sum"_s, decimal(order.sum()));
+        object.insert(u"inArchive"_s, order.inArchive());
+        object.insert(DocumentSnapshot::handleKey(), handle(order));
+        object.insert(u"objectSpecifier"_s, specifier(order));
+        object.insert(u"scriptingDebitAccount"_s, account(scriptingDebitAccount(order)));
+        QVariantList childs;
+        for (PaymentsGroup *group : scriptingChilds(order))
+            childs.append(this->group(*group));
+        object.insert(u"scriptingChilds"_s, childs);
+        object.insert(u"payments"_s, payments(order.payments()));
+        return object;
+    }
+
+    QVariant group(PaymentsGroup &group)
+    {
+        QVariantMap object;
+        object.insert(u"id"_s, text(group.id()));
+        object.insert(u"currency"_s, text(group.currency()));
+        object.insert(u"totalAmount"_s, decimal(group.totalAmount()));
+        object.insert(u"objectSpecifier"_s, specifier(group));
+        object.insert(u"scriptingPayments"_s, payments(group.scriptingPayments()));
+        return object;
+    }
+
+    QVariant payment(Payment &payment)
+    {
+        QVariantMap object;
+        object.insert(u"id"_s, text(payment.id()));
+        object.insert(u"title"_s, text(payment.title()));
+        object.insert(u"amount"_s, decimal(payment.amount()));
+        object.insert(u"currency"_s, text(payment.currency()));
+        object.insert(u"executionDate"_s, date(payment.executionDate()));
+        object.insert(u"message"_s, text(payment.message()));
+        object.insert(u"referenceNumber"_s, text(payment.referenceNumber()));
+        object.insert(u"accountingText"_s, text(payment.accountingText()));
+        object.insert(u"displayAccountingText"_s, payment.displayAccountingText());
+        object.insert(u"accountingCreditID"_s, text(payment.accountingCreditID()));
+        object.insert(u"creditorAccountID"_s, text(payment.creditorAccountID()));
+        object.insert(u"creditorAgentID"_s, text(payment.creditorAgentID()));
+        object.insert(u"invoiceID"_s, text(payment.invoiceID()));
+        object.insert(u"endToEndID"_s, text(payment.endToEndID()));
+        object.insert(u"isActive"_s, payment.isActive());
+        object.insert(u"isDone"_s, payment.isDone());
+        object.insert(u"objectSpecifier"_s, specifier(payment));
+        object.insert(u"scriptingCreditor"_s, address(payment.scriptingCreditor()));
+        object.insert(u"scriptingBank"_s, address(payment.scriptingBank()));
+        object.insert(u"scriptingDebitAccount"_s, account(payment.scriptingDebitAccount()));
+        return object;
+    }
+
+    QVariant account(DebitAccount *account)
+    {
+        if (!account)
+            return null();
+        QVariantMap object;
+        object.insert(u"name"_s, text(account->name()));
+        object.insert(u"number"_s, text(account->number()));
+        object.insert(u"currency"_s, text(account->currency()));
+        object.insert(u"accountingDebitID"_s, text(account->accountingDebitID()));
+        object.insert(u"objectSpecifier"_s, specifier(*account));
+        object.insert(u"scriptingAddress"_s, address(account->scriptingAddress()));
+        return object;
+    }
+
+    QVariant address(Address *address)
+    {
+        if (!address)
+            return null();
+        QVariantMap object;
+        object.insert(u"name"_s, text(address->name()));
+        object.insert(u"street"_s, text(address->street()));
+        object.insert(u"buildingNo"_s, text(address->buildingNo()));
+        object.insert(u"postalCode"_s, text(address->postalCode()));
+        object.insert(u"city"_s, text(address->city()));
+        object.insert(u"countryCode"_s, text(address->countryCode()));
+        object.insert(u"objectSpecifier"_s, specifier(*address));
+        return object;
+    }
+
+    DocumentSnapshot &m_snapshot;
+    std::map<PaymentInstruction *, int> m_handles;
+};
+
+std::shared_ptr<DocumentSnapshot> DocumentSnapshot::take(DocumentScripting &scripting)
+{
+    auto snapshot = std::make_shared<DocumentSnapshot>();
+    DocumentSnapshotBuilder builder(*snapshot);
+    snapshot->payInstructions = builder.orders(scripting.payInstructions());
+    snapshot->payments = builder.payments(scripting.payments());
+    snapshot->selectedPayInstructions = builder.orders(scripting.selectedPayInstructions());
+    snapshot->selectedPayments = builder.payments(scripting.selectedPayments());
+    snapshot->m_hooks = scripting.hooks();
+    return snapshot;
+}
+
+QString DocumentSnapshot::handleKey()
+{
+    return u"\u0001databaseNameHandle"_s;
+}
+
+QString DocumentSnapshot::databaseName(int handle) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_databaseNames.value(handle);
+}
+
+void DocumentSnapshot::setDatabaseName(int handle, const QString &name)
+{
+    std::optional<WeakObjectReference> order;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (handle < 0 || handle >= m_databaseNames.size())
+            return;
+        m_databaseNames[handle] = name;
+        order = m_orders.at(static_cast<std::size_t>(handle));
+    }
+    onMainThread([order = *order, name] {
+        if (auto *found = dynamic_cast<PaymentInstruction *>(order.object()))
+            tarnwick::setDatabaseName(*found, name);
+    });
+}
+
+void DocumentSnapshot::display(const QString &commandName) const
+{
+    onMainThread([hooks = m_hooks, commandName] {
+        DocumentScripting(nullptr, {}, hooks).handleDisplayCommand(commandName);
+    });
+}
+
+ScriptingDocument::ScriptingDocument(QJSEngine &engine, std::shared_ptr<DocumentSnapshot> snapshot,
                                      QObject *parent)
     : QObject(parent)
     , m_engine(engine)
-    , m_scripting(scripting)
+    , m_snapshot(std::move(snapshot))
 {
     // The one writable key: reading and writing go back to the order itself.
     m_databaseNameAccessor = engine.evaluate(
@@ -53,169 +251,72 @@ ScriptingDocument::ScriptingDocument(QJSEngine &engine, DocumentScripting &scrip
         " set: function (value) { document.setDatabaseNameOf(handle, String(value)); } }); })"_s);
 }
 
-PaymentInstruction *ScriptingDocument::orderOf(int handle) const
-{
-    if (handle < 0 || static_cast<std::size_t>(handle) >= m_orders.size())
-        return nullptr;
-    return dynamic_cast<PaymentInstruction *>(
-        m_orders.at(static_cast<std::size_t>(handle)).object());
-}
-
 QString ScriptingDocument::databaseNameOf(int handle) const
 {
-    const PaymentInstruction *order = orderOf(handle);
-    return order ? databaseName(*order) : QString();
+    return m_snapshot->databaseName(handle);
 }
 
 void ScriptingDocument::setDatabaseNameOf(int handle, const QString &name) const
 {
-    if (const PaymentInstruction *order = orderOf(handle))
-        setDatabaseName(*order, name);
+    m_snapshot->setDatabaseName(handle, name);
 }
 
 void ScriptingDocument::install(QJSEngine &engine, DocumentScripting &scripting)
 {
-    auto *document = new ScriptingDocument(engine, scripting, &engine);
+    install(engine, DocumentSnapshot::take(scripting));
+}
+
+void ScriptingDocument::install(QJSEngine &engine, std::shared_ptr<DocumentSnapshot> snapshot)
+{
+    auto *document = new ScriptingDocument(engine, std::move(snapshot), &engine);
     engine.globalObject().setProperty(u"document"_s, engine.newQObject(document));
 }
 
 QJSValue ScriptingDocument::payInstructions() const
 {
-    return orders(m_scripting.payInstructions());
+    return orders(m_snapshot->payInstructions);
 }
 
 QJSValue ScriptingDocument::payments() const
 {
-    return paymentList(m_scripting.payments());
+    return m_engine.toScriptValue(m_snapshot->payments);
 }
 
 QJSValue ScriptingDocument::selectedPayInstructions() const
 {
-    return orders(m_scripting.selectedPayInstructions());
+    return orders(m_snapshot->selectedPayInstructions);
 }
 
 QJSValue ScriptingDocument::selectedPayments() const
 {
-    return paymentList(m_scripting.selectedPayments());
+    return m_engine.toScriptValue(m_snapshot->selectedPayments);
 }
 
 void ScriptingDocument::displayPaymentsWindow() const
 {
-    m_scripting.handleDisplayCommand(u"display payments window"_s);
+    m_snapshot->display(u"display payments window"_s);
 }
 
 void ScriptingDocument::displayPaymentInstructionsWindow() const
 {
-    m_scripting.handleDisplayCommand(u"display payment instructions window"_s);
+    m_snapshot->display(u"display payment instructions window"_s);
 }
 
-QJSValue ScriptingDocument::orders(const std::optional<QList<PaymentInstruction *>> &orders) const
+QJSValue ScriptingDocument::orders(const QVariant &orders) const
 {
-    if (!orders)
+    if (orders.metaType().id() != QMetaType::QVariantList)
         return QJSValue(QJSValue::NullValue);
-    QJSValue list = m_engine.newArray(static_cast<uint>(orders->size()));
-    for (qsizetype i = 0; i < orders->size(); ++i)
-        list.setProperty(static_cast<quint32>(i), order(*orders->at(i)));
-    return list;
-}
-
-QJSValue ScriptingDocument::paymentList(const std::optional<QList<Payment *>> &payments) const
-{
-    if (!payments)
-        return QJSValue(QJSValue::NullValue);
-    QJSValue list = m_engine.newArray(static_cast<uint>(payments->size()));
-    for (qsizetype i = 0; i < payments->size(); ++i)
-        list.setProperty(static_cast<quint32>(i), payment(*payments->at(i)));
-    return list;
-}
-
-QJSValue ScriptingDocument::order(PaymentInstruction &order) const
-{
-    QJSValue object = m_engine.newObject();
-    object.setProperty(u"id"_s, text(order.id()));
-    object.setProperty(u"name"_s, text(order.name()));
-    object.setProperty(u"creationDate"_s, date(m_engine, order.creationDate()));
-    object.setProperty(u"path"_s, text(order.path()));
-    object.setProperty(u"sum"_s, decimal(order.sum()));
-    object.setProperty(u"inArchive"_s, order.inArchive());
-    m_orders.emplace_back(order);
-    m_databaseNameAccessor.call({object, m_engine.newQObject(const_cast<ScriptingDocument *>(this)),
-                                 static_cast<int>(m_orders.size() - 1)});
-    object.setProperty(u"objectSpecifier"_s, specifier(order));
-    object.setProperty(u"scriptingDebitAccount"_s, account(scriptingDebitAccount(order)));
-    const QList<PaymentsGroup *> groups = scriptingChilds(order);
-    QJSValue childs = m_engine.newArray(static_cast<uint>(groups.size()));
-    for (qsizetype i = 0; i < groups.size(); ++i)
-        childs.setProperty(static_cast<quint32>(i), group(*groups.at(i)));
-    object.setProperty(u"scriptingChilds"_s, childs);
-    object.setProperty(u"payments"_s, paymentList(order.payments()));
-    return object;
-}
-
-QJSValue ScriptingDocument::group(PaymentsGroup &group) const
-{
-    QJSValue object = m_engine.newObject();
-    object.setProperty(u"id"_s, text(group.id()));
-    object.setProperty(u"currency"_s, text(group.currency()));
-    object.setProperty(u"totalAmount"_s, decimal(group.totalAmount()));
-    object.setProperty(u"objectSpecifier"_s, specifier(group));
-    object.setProperty(u"scriptingPayments"_s, paymentList(group.scriptingPayments()));
-    return object;
-}
-
-QJSValue ScriptingDocument::payment(Payment &payment) const
-{
-    QJSValue object = m_engine.newObject();
-    object.setProperty(u"id"_s, text(payment.id()));
-    object.setProperty(u"title"_s, text(payment.title()));
-    object.setProperty(u"amount"_s, decimal(payment.amount()));
-    object.setProperty(u"currency"_s, text(payment.currency()));
-    object.setProperty(u"executionDate"_s, date(m_engine, payment.executionDate()));
-    object.setProperty(u"message"_s, text(payment.message()));
-    object.setProperty(u"referenceNumber"_s, text(payment.referenceNumber()));
-    object.setProperty(u"accountingText"_s, text(payment.accountingText()));
-    object.setProperty(u"displayAccountingText"_s, payment.displayAccountingText());
-    object.setProperty(u"accountingCreditID"_s, text(payment.accountingCreditID()));
-    object.setProperty(u"creditorAccountID"_s, text(payment.creditorAccountID()));
-    object.setProperty(u"creditorAgentID"_s, text(payment.creditorAgentID()));
-    object.setProperty(u"invoiceID"_s, text(payment.invoiceID()));
-    object.setProperty(u"endToEndID"_s, text(payment.endToEndID()));
-    object.setProperty(u"isActive"_s, payment.isActive());
-    object.setProperty(u"isDone"_s, payment.isDone());
-    object.setProperty(u"objectSpecifier"_s, specifier(payment));
-    object.setProperty(u"scriptingCreditor"_s, address(payment.scriptingCreditor()));
-    object.setProperty(u"scriptingBank"_s, address(payment.scriptingBank()));
-    object.setProperty(u"scriptingDebitAccount"_s, account(payment.scriptingDebitAccount()));
-    return object;
-}
-
-QJSValue ScriptingDocument::account(DebitAccount *account) const
-{
-    if (!account)
-        return QJSValue(QJSValue::NullValue);
-    QJSValue object = m_engine.newObject();
-    object.setProperty(u"name"_s, text(account->name()));
-    object.setProperty(u"number"_s, text(account->number()));
-    object.setProperty(u"currency"_s, text(account->currency()));
-    object.setProperty(u"accountingDebitID"_s, text(account->accountingDebitID()));
-    object.setProperty(u"objectSpecifier"_s, specifier(*account));
-    object.setProperty(u"scriptingAddress"_s, address(account->scriptingAddress()));
-    return object;
-}
-
-QJSValue ScriptingDocument::address(Address *address) const
-{
-    if (!address)
-        return QJSValue(QJSValue::NullValue);
-    QJSValue object = m_engine.newObject();
-    object.setProperty(u"name"_s, text(address->name()));
-    object.setProperty(u"street"_s, text(address->street()));
-    object.setProperty(u"buildingNo"_s, text(address->buildingNo()));
-    object.setProperty(u"postalCode"_s, text(address->postalCode()));
-    object.setProperty(u"city"_s, text(address->city()));
-    object.setProperty(u"countryCode"_s, text(address->countryCode()));
-    object.setProperty(u"objectSpecifier"_s, specifier(*address));
-    return object;
+    const QVariantList list = orders.toList();
+    QJSValue array = m_engine.newArray(static_cast<uint>(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QVariantMap fields = list.at(i).toMap();
+        const int handle = fields.take(DocumentSnapshot::handleKey()).toInt();
+        QJSValue object = m_engine.toScriptValue(fields);
+        m_databaseNameAccessor.call(
+            {object, m_engine.newQObject(const_cast<ScriptingDocument *>(this)), handle});
+        array.setProperty(static_cast<quint32>(i), object);
+    }
+    return array;
 }
 
 } // namespace tarnwick

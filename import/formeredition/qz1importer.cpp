@@ -14,6 +14,7 @@
 #include <platform/store/persistentstore.h>
 #include <rules/masterdatacontext.h>
 #include <ui/localizedstrings.h>
+#include <yorvel/bkrecord.h>
 #include <yorvel/debitaccount.h>
 #include <yorvel/payinstruction.h>
 #include <yorvel/payment.h>
@@ -21,6 +22,8 @@
 #include <yorvel/recipientkinds.h>
 
 #include <QDebug>
+
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -34,15 +37,55 @@ QZ1Importer::ReviewPresenter &sharedReviewPresenter()
     return presenter;
 }
 
-// A record of another class in a table is passed over rather than taken for the table's class.
+QString reason(const QString &key)
+{
+    return LocalizedStrings::lookup(key);
+}
+
+// A record of another class in a table is passed over rather than taken for the table's class,
+// and the user is told.
 template<class T>
-const T *recordAs(const std::shared_ptr<yorvel::BKRecord> &record)
+const T *recordAs(const std::shared_ptr<yorvel::BKRecord> &record, ImportReport &report)
 {
     const auto *typed = dynamic_cast<const T *>(record.get());
-    if (record && !typed)
+    if (record && !typed) {
         qWarning() << "Former-edition import: passing over a record of class"
                    << record->className();
+        report.add(ImportReport::Kind::record, ImportReport::Outcome::leftOut,
+                   record->className() +
+                       (record->key() ? u" "_s + QString::number(*record->key()) : QString()),
+                   reason(u"load_old.report.reason.unexpected_record"_s));
+    }
     return typed;
+}
+
+QString describe(const yorvel::Payment &payment)
+{
+    const std::optional<QDateTime> due = payment.dueDate();
+    return ImportReport::describePayment(payment.recipientName().value_or(QString()),
+                                         payment.amount() ? payment.amount()->toString()
+                                                          : QString(),
+                                         payment.currency().value_or(QString()),
+                                         due ? due->date().toString(Qt::ISODate) : QString());
+}
+
+QString describe(const yorvel::DebitAccount &account)
+{
+    QStringList parts;
+    for (const std::optional<QString> &part : {account.title(), account.accountIdString()})
+        if (part && !part->trimmed().isEmpty())
+            parts.append(part->trimmed());
+    return parts.join(u", "_s);
+}
+
+QString describe(const yorvel::Recipient &recipient)
+{
+    QStringList parts;
+    for (const std::optional<QString> &part :
+         {recipient.displayName(), recipient.displayTown(), recipient.displayAccountId()})
+        if (part && !part->trimmed().isEmpty())
+            parts.append(part->trimmed());
+    return parts.join(u", "_s);
 }
 
 ImportError saveError(const platform::StoreError &error)
@@ -91,9 +134,14 @@ void QZ1Importer::convertAccounts(platform::ObjectContext &context)
     QList<std::pair<DebitAccount *, DebitAccountValidator::Errors>> converted;
     for (const std::shared_ptr<yorvel::BKRecord> &record :
          m_document->debitAccountsTable().selectAll()) {
-        const auto *old = recordAs<yorvel::DebitAccount>(record);
-        if (!old || !old->active())
+        const auto *old = recordAs<yorvel::DebitAccount>(record, report());
+        if (!old)
             continue;
+        if (!old->active()) {
+            report().add(ImportReport::Kind::debitAccount, ImportReport::Outcome::leftOut,
+                         describe(*old), reason(u"load_old.report.reason.inactive"_s));
+            continue;
+        }
         converted.append(serialization.convert(*old));
     }
     // The review and everything after it build on these accounts: without them in the store
@@ -170,12 +218,16 @@ const std::vector<std::shared_ptr<yorvel::BKRecord>> &QZ1Importer::validPayments
     if (m_document) {
         for (const std::shared_ptr<yorvel::BKRecord> &record :
              m_document->paymentsTable().selectAll()) {
-            const auto *payment = recordAs<yorvel::Payment>(record);
+            const auto *payment = recordAs<yorvel::Payment>(record, report());
             if (!payment)
                 continue;
             const std::optional<QString> accountID = OldToNewUtils::debitAccountId(*payment);
             if (accountID && m_validAccounts.contains(*accountID))
                 payments.push_back(record);
+            else
+                report().add(ImportReport::Kind::payment, ImportReport::Outcome::leftOut,
+                             describe(*payment),
+                             reason(u"load_old.report.reason.account_not_kept"_s));
         }
     }
     m_validPayments = std::move(payments);
@@ -187,12 +239,19 @@ void QZ1Importer::convertRecords(platform::ObjectContext &context)
     const OldToNewTemplateSerialization templates(context, masterDataViewContext());
     for (const std::shared_ptr<yorvel::BKRecord> &record :
          m_document->recipientsTable().selectAll()) {
-        const auto *recipient = recordAs<yorvel::Recipient>(record);
-        if (!recipient || !recipient->active() ||
-            dynamic_cast<const yorvel::CashRecipient *>(recipient) ||
-            dynamic_cast<const yorvel::EZAG32Recipient *>(recipient) ||
-            dynamic_cast<const yorvel::IPIRecipient *>(recipient))
+        const auto *recipient = recordAs<yorvel::Recipient>(record, report());
+        if (!recipient)
             continue;
+        const bool unsupported = dynamic_cast<const yorvel::CashRecipient *>(recipient) ||
+                                 dynamic_cast<const yorvel::EZAG32Recipient *>(recipient) ||
+                                 dynamic_cast<const yorvel::IPIRecipient *>(recipient);
+        if (!recipient->active() || unsupported) {
+            report().add(ImportReport::Kind::recipient, ImportReport::Outcome::leftOut,
+                         describe(*recipient),
+                         reason(unsupported ? u"load_old.report.reason.unsupported_recipient"_s
+                                            : u"load_old.report.reason.inactive"_s));
+            continue;
+        }
         templates.convert(*recipient);
     }
 
@@ -204,10 +263,26 @@ void QZ1Importer::convertRecords(platform::ObjectContext &context)
     }
 
     const OldToNewPaymentInstructionSerialization orders(context);
+    std::set<std::int64_t> orderKeys;
     for (const std::shared_ptr<yorvel::BKRecord> &record :
          m_document->payInstructionsTable().selectAll()) {
-        if (const auto *order = recordAs<yorvel::PayInstruction>(record))
+        if (const auto *order = recordAs<yorvel::PayInstruction>(record, report())) {
             orders.convert(*order, validPayments());
+            orderKeys.insert(order->key().value_or(-1));
+        }
+    }
+    // A payment of an order comes over only with its order, and only while active.
+    for (const std::shared_ptr<yorvel::BKRecord> &record : validPayments()) {
+        const auto &payment = static_cast<const yorvel::Payment &>(*record);
+        const std::optional<std::int64_t> key = payment.payInstructionKey();
+        if (!key)
+            continue;
+        if (!orderKeys.contains(*key))
+            report().add(ImportReport::Kind::payment, ImportReport::Outcome::leftOut,
+                         describe(payment), reason(u"load_old.report.reason.order_missing"_s));
+        else if (!payment.active())
+            report().add(ImportReport::Kind::payment, ImportReport::Outcome::leftOut,
+                         describe(payment), reason(u"load_old.report.reason.inactive"_s));
     }
 
     if (auto saved = context.save(); !saved) {

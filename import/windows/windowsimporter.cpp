@@ -271,6 +271,7 @@ void WindowsImporter::convertRemainingData(LoadOldAccountsListViewController * /
             WindowsPayments payments(*self->m_sql, *self->m_clientID, self->m_addresses);
             if (self->m_templateMatcher)
                 payments.setTemplateMatcher(self->m_templateMatcher);
+            payments.setReport(&self->report());
             if (auto read = payments.read(self->m_validAccounts, tags, context); !read)
                 note(databaseError(read.error()));
             if (auto saved = context.save(); !saved)

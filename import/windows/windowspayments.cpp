@@ -4,6 +4,7 @@
 #include "windowsdebitaccounts.h"
 
 #include <entry/paymentviewmodel.h>
+#include <import/importreport.h>
 #include <import/messagelines.h>
 #include <model/address.h>
 #include <model/basepayment.h>
@@ -14,6 +15,7 @@
 #include <platform/store/objectcontext.h>
 #include <rules/paymentvalidator.h>
 #include <rules/postaccountnumbervalidator.h>
+#include <ui/localizedstrings.h>
 
 #include <QDateTime>
 
@@ -68,6 +70,29 @@ bool isEuroOrFranc(const Payment &payment)
 bool hasFullAddress(const Address *address)
 {
     return address && !address->fullAddress().isEmpty();
+}
+
+bool isKnownType(const WindowsQuery &row)
+{
+    static const QList<qint64> known = {0, 1, 4, 5, 7, 9, 17, 18, 19, 20};
+    return known.contains(row.integer(u"PaymentType"_s).value_or(0));
+}
+
+// The texts that tell the payment apart in the import report: the recipient as the payment
+// names it, else as the row does.
+QString describe(const WindowsQuery &row, const Payment *payment)
+{
+    const Address *creditor = payment ? payment->creditorAddress() : nullptr;
+    QString recipient = creditor ? creditor->name().value_or(QString()) : QString();
+    if (recipient.isEmpty())
+        if (const auto ben = ConvertWinAddress::fromRow(row, WindowsAddressType::ben, nullptr))
+            recipient = ben->stringValue();
+    if (recipient.isEmpty())
+        recipient = trimmedText(row, u"BenAccount"_s);
+    const std::optional<QDateTime> due = windowsDate(row.text(u"DueDate"_s));
+    return ImportReport::describePayment(recipient, row.text(u"Amount"_s).value_or(QString()),
+                                         row.text(u"Currency"_s).value_or(QString()),
+                                         due ? due->date().toString(Qt::ISODate) : QString());
 }
 
 bool hasMatchingTemplate(const PaymentViewModel &model, platform::ObjectContext &context)
@@ -210,33 +235,26 @@ platform::Expected<void, WindowsDatabaseError>
 WindowsPayments::read(const QStringList &accounts, const QHash<QString, Tag *> &tags,
                       platform::ObjectContext &context)
 {
-    // Without a kept account there is nothing to read.
-    if (accounts.isEmpty())
-        return {};
     auto accountsByID = accountMap(accounts, context);
     if (!accountsByID)
         return platform::Unexpected(accountsByID.error());
-    if (accountsByID->isEmpty())
-        return {};
+    // Identifiers are compared as the database's LIKE did: ignoring the case of ASCII letters.
+    QHash<QString, DebitAccount *> keptAccounts;
+    for (auto found = accountsByID->constBegin(); found != accountsByID->constEnd(); ++found)
+        keptAccounts.insert(found.key().toLower(), found.value());
 
     QStringList columns = {paymentColumns()};
     for (WindowsAddressType type : {WindowsAddressType::ben, WindowsAddressType::bank})
         if (const QString group = addressColumns(m_sql, WindowsTable::payment, type);
             !group.isEmpty())
             columns.append(group);
-    const QStringList identifiers = accountsByID->keys();
-    QStringList conditions;
-    for (qsizetype index = 0; index < identifiers.size(); ++index)
-        conditions.append(u"AccountId LIKE ? ESCAPE '\\'"_s);
+    // All of the client's payments are read, so that those on accounts left out can be named.
     auto query =
         m_sql.prepare(u"SELECT "_s + columns.join(u", "_s) + u" FROM "_s +
-                      windowsTableName(WindowsTable::payment) + u" WHERE MandatorId = ? AND ("_s +
-                      conditions.join(u" OR "_s) + u")"_s);
+                      windowsTableName(WindowsTable::payment) + u" WHERE MandatorId = ?"_s);
     if (!query)
         return platform::Unexpected(query.error());
     (*query)->bindInt64(1, m_clientID);
-    for (qsizetype index = 0; index < identifiers.size(); ++index)
-        (*query)->bindText(int(index) + 2, likePattern(identifiers[index]));
 
     // Past and weekend dates are what an archive of old payments holds.
     const PaymentValidator::Errors checks = PaymentValidator::storedChecks();
@@ -248,9 +266,18 @@ WindowsPayments::read(const QStringList &accounts, const QHash<QString, Tag *> &
             return platform::Unexpected(next.error());
         if (!*next)
             break;
+        DebitAccount *debitAccount =
+            keptAccounts.value(row.text(u"AccountId"_s).value_or(QString()).toLower());
+        if (!debitAccount) {
+            if (m_report)
+                m_report->add(
+                    ImportReport::Kind::payment, ImportReport::Outcome::leftOut,
+                    describe(row, nullptr),
+                    LocalizedStrings::lookup(u"load_old.report.reason.account_not_kept"_s));
+            continue;
+        }
         Payment *payment = Payment::insertNew(context);
-        if (const auto account = row.text(u"AccountId"_s))
-            payment->setDebitAccount(accountsByID->value(*account));
+        payment->setDebitAccount(debitAccount);
         payment->setAccountingText(row.text(u"BookingText"_s));
         payment->setAmount(amountOf(row));
         payment->setCurrency(row.text(u"Currency"_s));
@@ -277,6 +304,16 @@ WindowsPayments::read(const QStringList &accounts, const QHash<QString, Tag *> &
                 importedAddress(m_addresses, bank->stringValue(), context));
 
         applyType(*payment, row);
+        if (m_report) {
+            const auto note = [&](const QString &reasonKey) {
+                m_report->add(ImportReport::Kind::payment, ImportReport::Outcome::changed,
+                              describe(row, payment), LocalizedStrings::lookup(reasonKey));
+            };
+            if (!payment->amount())
+                note(u"load_old.report.reason.amount_unreadable"_s);
+            if (!isKnownType(row))
+                note(u"load_old.report.reason.unknown_type"_s);
+        }
         if (const QString message = row.text(u"Message"_s).value_or(QString()); !message.isEmpty())
             applyImportedMessage(message, *payment);
         if (const auto category = row.text(u"CategoryId"_s)) {

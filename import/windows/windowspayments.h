@@ -16,6 +16,7 @@ class ObjectContext;
 }
 
 class DebitAccount;
+class ImportReport;
 class Payment;
 class PaymentViewModel;
 class Tag;
@@ -32,9 +33,12 @@ public:
                     QHash<QString, platform::ObjectId> addresses);
 
     void setTemplateMatcher(TemplateMatcher matcher) { m_templateMatcher = std::move(matcher); }
+    /// Where payments left out or changed are noted; none notes nothing.
+    void setReport(ImportReport *report) { m_report = report; }
 
     /// Makes the payments of the accounts with these numbers in `context`, which is not saved.
-    /// Payments made before a failure stay.
+    /// The client's payments on other accounts are left out, and noted in the report. Payments
+    /// made before a failure stay.
     platform::Expected<void, WindowsDatabaseError> read(const QStringList &accounts,
                                                         const QHash<QString, Tag *> &tags,
                                                         platform::ObjectContext &context);
@@ -55,6 +59,7 @@ private:
     qint64 m_clientID;
     QHash<QString, platform::ObjectId> m_addresses;
     TemplateMatcher m_templateMatcher;
+    ImportReport *m_report = nullptr;
 };
 
 } // namespace tarnwick

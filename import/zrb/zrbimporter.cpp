@@ -183,6 +183,7 @@ bool ZRBImporter::importTags(platform::ObjectContext &context)
 bool ZRBImporter::importPayments(platform::ObjectContext &context)
 {
     ZRBPaymentSerialization serialization(context, m_validAccounts, m_tags, m_hasMatchingTemplate);
+    serialization.setReport(&report());
     for (const ZRBDirectory::File table : {ZRBDirectory::File::open, ZRBDirectory::File::archive}) {
         const QString path = m_directory->url(table).toLocalFile();
         const auto reader = CBFReader::open(path, zrbPaymentKeyNames());

@@ -4,6 +4,7 @@
 #include "zrbconversion.h"
 
 #include <entry/paymentviewmodel.h>
+#include <import/importreport.h>
 #include <import/messagelines.h>
 #include <model/address.h>
 #include <model/basepayment.h>
@@ -19,6 +20,7 @@
 #include <rules/masterdatalookups.h>
 #include <rules/paymentvalidator.h>
 #include <rules/streetparser.h>
+#include <ui/localizedstrings.h>
 
 #include <QLocale>
 
@@ -67,6 +69,27 @@ platform::Decimal amountOf(std::optional<double> number)
     return platform::Decimal();
 }
 
+/// The texts that tell the record apart in the import report.
+QString describe(const CBFReader::Row &row)
+{
+    QString recipient = row.text(Keys::endAddress1).value_or(QString());
+    if (recipient.isEmpty())
+        recipient = row.text(Keys::number).value_or(QString());
+    const CBFReader::Row::Item *date = row.value(Keys::executionDate);
+    const std::optional<QDateTime> when = date ? date->dateValue() : std::nullopt;
+    return ImportReport::describePayment(recipient, row.text(Keys::amount).value_or(QString()),
+                                         row.text(Keys::currency).value_or(QString()),
+                                         when ? when->date().toString(Qt::ISODate) : QString());
+}
+
+// A transfer ("k") needs its foreign flag to be told domestic or foreign.
+bool isKnownType(const QString &code, const CBFReader::Row &row)
+{
+    if (code == u"k"_s)
+        return row.flag(Keys::foreign).has_value();
+    return code == u"b"_s || code == u"r"_s || code == u"i"_s;
+}
+
 /// The charge bearer whose code the instruction text begins with; any other text shares none.
 ChargeBearer chargeBearerOf(const QString &instruction)
 {
@@ -94,12 +117,26 @@ ZRBPaymentSerialization::ZRBPaymentSerialization(platform::ObjectContext &contex
 
 Payment *ZRBPaymentSerialization::payment(const CBFReader::Row &row)
 {
+    const auto note = [&](ImportReport::Outcome outcome, const QString &reasonKey) {
+        if (m_report)
+            m_report->add(ImportReport::Kind::payment, outcome, describe(row),
+                          LocalizedStrings::lookup(reasonKey));
+    };
     const std::optional<QString> account = row.text(Keys::accountNumber);
-    if (!account || !m_validAccounts.contains(*account))
+    if (!account || !m_validAccounts.contains(*account)) {
+        note(ImportReport::Outcome::leftOut, u"load_old.report.reason.account_not_kept"_s);
         return nullptr;
+    }
     const std::optional<QString> code = row.text(Keys::za);
-    if (!code)
+    if (!code) {
+        note(ImportReport::Outcome::leftOut, u"load_old.report.reason.no_type"_s);
         return nullptr;
+    }
+    if (!isKnownType(code->toLower(), row))
+        note(ImportReport::Outcome::changed, u"load_old.report.reason.unknown_type"_s);
+    const std::optional<double> amount = row.number(Keys::amount);
+    if (!amount || !std::isfinite(*amount))
+        note(ImportReport::Outcome::changed, u"load_old.report.reason.amount_unreadable"_s);
 
     Payment *payment = Payment::insertNew(m_context);
     payment->setIsActive(true);
@@ -113,7 +150,7 @@ Payment *ZRBPaymentSerialization::payment(const CBFReader::Row &row)
     payment->setAccountingText(row.text(Keys::accountingText));
     payment->setCurrency(row.text(Keys::currency));
     payment->setIsSalaryPayment(row.flag(Keys::isSalary).value_or(false));
-    payment->setAmount(amountOf(row.number(Keys::amount)));
+    payment->setAmount(amountOf(amount));
     if (const CBFReader::Row::Item *date = row.value(Keys::executionDate))
         payment->setExecutionDate(date->dateValue());
     if (const auto id = truncatedInteger(row.number(Keys::tags))) {

@@ -13,6 +13,7 @@ namespace platform {
 class ObjectContext;
 }
 
+class ImportReport;
 class Payment;
 class PaymentViewModel;
 class Tag;
@@ -30,6 +31,9 @@ public:
     ZRBPaymentSerialization(platform::ObjectContext &context, QStringList validAccounts,
                             std::map<qint64, Tag *> tags, TemplateMatcher hasMatchingTemplate);
 
+    /// Where records left out or changed are noted; none notes nothing.
+    void setReport(ImportReport *report) { m_report = report; }
+
     /// The new payment; none when the record has no kept account or no type code.
     Payment *payment(const CBFReader::Row &row);
 
@@ -43,6 +47,7 @@ private:
     QStringList m_validAccounts;
     std::map<qint64, Tag *> m_tags;
     TemplateMatcher m_hasMatchingTemplate;
+    ImportReport *m_report = nullptr;
 };
 
 } // namespace tarnwick

@@ -233,15 +233,16 @@ TEST_F(ScriptingConnection, DisplayCommandsBringUpTheDocumentsWindows)
     registerDocumentScenes();
     AppDelegate::connectScripting([this] { return QList<Document *>{&document}; },
                                   [this] { return &document; });
-    // No orders window yet: no selection at all; once it is open, its (empty) selection.
+    // No orders window yet: no selection at all. The script reads what was there as it
+    // started, so the window it opens changes nothing it sees.
     writeFile(script.path(), "var before = document.selectedPayInstructions;"
                              "document.displayPaymentInstructionsWindow();"
                              "document.displayPaymentInstructionsWindow();"
                              "app.writeExportFile((before === null) + '|' +"
-                             " document.selectedPayInstructions.length + '|' +"
+                             " (document.selectedPayInstructions === null) + '|' +"
                              " (document.selectedPayments === null));");
     ASSERT_TRUE(script.run().has_value());
-    EXPECT_EQ(readFile(output), "true|0|true");
+    EXPECT_EQ(readFile(output), "true|true|true");
     const QList<DocumentWindowController *> windows = document.windowControllers();
     ASSERT_EQ(windows.size(), 1);
     EXPECT_NE(dynamic_cast<PaymentInstructionsWindowController *>(windows.front()), nullptr);

@@ -69,7 +69,8 @@ TEST_F(FormerWizardImport, ChosenDocumentBecomesTheNewDocument)
     QTest::mouseClick(review->continueButton(), Qt::LeftButton);
 
     ASSERT_TRUE(recorder.waitFor([this] { return !recorder.events.isEmpty(); }));
-    EXPECT_EQ(recorder.events, (QStringList{u"open "_s + newPath + u" shown"_s, u"close"_s}));
+    EXPECT_EQ(recorder.events,
+              (QStringList{u"open "_s + newPath + u" shown"_s, u"report"_s, u"close"_s}));
     const auto context = openStoredDocument(newPath);
     ASSERT_NE(context, nullptr);
     auto accounts = context->fetch(DebitAccount::fetchRequest());

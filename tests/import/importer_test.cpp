@@ -195,7 +195,7 @@ TEST(Importer, OpeningErrorIsShownAfterTheWizardHasClosed)
               QStringList({u"open "_s + path + u" shown"_s, u"close"_s, u"alert Cannot open"_s}));
 }
 
-TEST(Importer, ContainerWithoutStoreMakesTheLastStepDoNothing)
+TEST(Importer, ContainerWithoutStoreEndsTheLastStepWithAnAlert)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(u"new.tarnwick2"_s);
@@ -204,9 +204,11 @@ TEST(Importer, ContainerWithoutStoreMakesTheLastStepDoNothing)
     importer->setContainer(std::make_unique<ImportContainer>(documentModel()));
 
     importer->migrateAndOpen();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wizard.recorder.waitFor([&] { return !wizard.recorder.events.isEmpty(); }));
 
-    EXPECT_TRUE(wizard.recorder.events.isEmpty());
+    // Left waiting on the progress screen, the user would never learn that nothing came.
+    EXPECT_EQ(wizard.recorder.events,
+              QStringList{u"alert "_s + LocalizedStrings::errorsUnexpected()});
     EXPECT_FALSE(QFile::exists(path));
 }
 

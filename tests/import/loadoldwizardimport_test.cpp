@@ -104,7 +104,13 @@ TEST_F(ZRBWizardImport, ChosenFolderBecomesTheNewDocument)
     QTest::mouseClick(review->continueButton(), Qt::LeftButton);
 
     ASSERT_TRUE(recorder.waitFor([this] { return !recorder.events.isEmpty(); }));
-    EXPECT_EQ(recorder.events, QStringList({u"open "_s + destination + u" shown"_s, u"close"_s}));
+    EXPECT_EQ(recorder.events,
+              QStringList({u"open "_s + destination + u" shown"_s, u"report"_s, u"close"_s}));
+    // The payment of the removed account is named, not dropped without a word.
+    EXPECT_EQ(recorder.reported,
+              (QList<ImportReport::Entry>{
+                  {ImportReport::Kind::payment, ImportReport::Outcome::leftOut, u"20.0"_s,
+                   LocalizedStrings::lookup(u"load_old.report.reason.account_not_kept"_s)}}));
 
     const auto context = openStoredDocument(destination);
     ASSERT_NE(context, nullptr);
@@ -194,7 +200,8 @@ TEST_F(WindowsWizardImport, ChosenClientBecomesTheNewDocument)
     QTest::mouseClick(review->continueButton(), Qt::LeftButton);
 
     ASSERT_TRUE(recorder.waitFor([this] { return !recorder.events.isEmpty(); }));
-    EXPECT_EQ(recorder.events, QStringList({u"open "_s + newPath + u" shown"_s, u"close"_s}));
+    EXPECT_EQ(recorder.events,
+              QStringList({u"open "_s + newPath + u" shown"_s, u"report"_s, u"close"_s}));
     const auto context = openStoredDocument(newPath);
     ASSERT_NE(context, nullptr);
     auto accounts = context->fetch(DebitAccount::fetchRequest());

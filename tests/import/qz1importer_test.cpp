@@ -146,7 +146,33 @@ TEST_F(FormerImport, RouterOffersFormerDocumentsAndChecksThePath)
 TEST_F(FormerImport, PackageBecomesADocumentOfWhatTheReviewKept)
 {
     importFrom(package(u"import.tarnwick"_s));
-    ASSERT_EQ(recorder.events, (QStringList{u"open "_s + newPath + u" shown"_s, u"close"_s}));
+    ASSERT_EQ(recorder.events,
+              (QStringList{u"open "_s + newPath + u" shown"_s, u"report"_s, u"close"_s}));
+    // Every record that did not come over is named with its reason.
+    using Kind = ImportReport::Kind;
+    const auto leftOut = ImportReport::Outcome::leftOut;
+    const QList<ImportReport::Entry> &reported = recorder.reported;
+    EXPECT_EQ(reported.size(), 11);
+    const struct {
+        Kind kind;
+        QString record;
+        QString reasonKey;
+    } expected[] = {
+        {Kind::debitAccount, u"Inactive, LI21088100002324013AA"_s,
+         u"load_old.report.reason.inactive"_s},
+        {Kind::recipient, u"Vorlage 9, Zürich"_s, u"load_old.report.reason.inactive"_s},
+        {Kind::recipient, u"Vorlage 3, Zürich, AT611904300234573201"_s,
+         u"load_old.report.reason.unsupported_recipient"_s},
+        {Kind::payment, u"Empfänger 6, 123.51 CHF, 2023-11-20"_s,
+         u"load_old.report.reason.account_not_kept"_s},
+        {Kind::payment, u"Empfänger 5, 123.5 CHF, 2023-11-19"_s,
+         u"load_old.report.reason.inactive"_s},
+        {Kind::payment, u"Empfänger 9, 123.54 CHF, 2023-11-23"_s,
+         u"load_old.report.reason.order_missing"_s},
+    };
+    for (const auto &entry : expected)
+        EXPECT_TRUE(reports(reported, entry.kind, leftOut, entry.record, entry.reasonKey))
+            << entry.record.toStdString();
     reviewedNames.sort();
     EXPECT_EQ(reviewedNames, (QStringList{u"Kept"_s, u"Removed"_s}));
 

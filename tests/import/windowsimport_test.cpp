@@ -3,6 +3,7 @@
 
 #include <rules/masterdatafixture.h>
 
+#include <import/importreport.h>
 #include <import/windows/convertwinaddress.h>
 #include <import/windows/windowsaddresses.h>
 #include <import/windows/windowsdatabase.h>
@@ -534,6 +535,7 @@ struct PaymentsRead {
     Document document;
     QHash<QString, Payment *> byBookingAmount;
     QList<Payment *> payments;
+    ImportReport report;
 };
 
 void readPayments(PaymentsRead &result, const QStringList &kept)
@@ -546,7 +548,9 @@ void readPayments(PaymentsRead &result, const QStringList &kept)
     ASSERT_TRUE(accounts);
     auto tags = WindowsTags(*database, 1).read(context);
     ASSERT_TRUE(tags);
-    auto read = WindowsPayments(*database, 1, {}).read(kept, *tags, context);
+    WindowsPayments payments(*database, 1, {});
+    payments.setReport(&result.report);
+    auto read = payments.read(kept, *tags, context);
     ASSERT_TRUE(read) << read.error().message.toStdString();
     result.payments = all<Payment>(context);
 }
@@ -561,10 +565,24 @@ TEST(WindowsPayments, ReadsOnlyTheClientsPaymentsOnTheKeptAccounts)
     PaymentsRead onlyFirst;
     readPayments(onlyFirst, {u"CH9300762011623852957"_s});
     EXPECT_EQ(onlyFirst.payments.size(), 3);
+    // The client's payment on the account left out is named, with its reason.
+    const QString notKept = LocalizedStrings::lookup(u"load_old.report.reason.account_not_kept"_s);
+    const auto leftOut = [&](const ImportReport &report) {
+        QList<ImportReport::Entry> found;
+        for (const ImportReport::Entry &entry : report.entries())
+            if (entry.outcome == ImportReport::Outcome::leftOut && entry.reason == notKept)
+                found.append(entry);
+        return found;
+    };
+    ASSERT_EQ(leftOut(onlyFirst.report).size(), 1);
+    EXPECT_EQ(leftOut(onlyFirst.report).first().kind, ImportReport::Kind::payment);
+    EXPECT_FALSE(leftOut(onlyFirst.report).first().record.isEmpty());
+    EXPECT_TRUE(leftOut(read.report).isEmpty());
 
     PaymentsRead none;
     readPayments(none, {});
     EXPECT_TRUE(none.payments.isEmpty());
+    EXPECT_EQ(leftOut(none.report).size(), 4);
 }
 
 TEST(WindowsPayments, ConvertsColumnsFlagsTypesAndTags)
@@ -736,7 +754,13 @@ TEST(WindowsImporter, WritesTheClientsDataIntoTheNewDocument)
     run.wizard.router->setImporter(run.importer);
     ASSERT_TRUE(run.wizard.recorder.waitFor([&] { return !run.wizard.recorder.events.isEmpty(); }));
     EXPECT_EQ(run.wizard.recorder.events,
-              QStringList({u"open "_s + run.newPath + u" shown"_s, u"close"_s}));
+              QStringList({u"open "_s + run.newPath + u" shown"_s, u"report"_s, u"close"_s}));
+    // The amount stored as text is named as changed.
+    EXPECT_EQ(run.wizard.recorder.reported,
+              (QList<ImportReport::Entry>{
+                  {ImportReport::Kind::payment, ImportReport::Outcome::changed,
+                   u"Muster Strom, 100.00 eUr"_s,
+                   LocalizedStrings::lookup(u"load_old.report.reason.amount_unreadable"_s)}}));
     // One client: no choice.
     EXPECT_FALSE(run.screens->shownClients.has_value());
     EXPECT_EQ(run.screens->doubtful.size(), 2);
@@ -844,9 +868,9 @@ TEST(WindowsImporter, FailedCategoryReadStillWritesTheDocumentThenSaysSo)
     WindowsImport run(statements);
     run.wizard.router->setImporter(run.importer);
     ASSERT_TRUE(
-        run.wizard.recorder.waitFor([&] { return run.wizard.recorder.events.size() >= 3; }));
+        run.wizard.recorder.waitFor([&] { return run.wizard.recorder.events.size() >= 4; }));
     EXPECT_EQ(run.wizard.recorder.events,
-              QStringList({u"open "_s + run.newPath + u" shown"_s, u"close"_s,
+              QStringList({u"open "_s + run.newPath + u" shown"_s, u"report"_s, u"close"_s,
                            u"alert no such table: Category"_s}));
     auto store = platform::PersistentStore::open(run.newPath, documentModel());
     ASSERT_TRUE(store);

@@ -4,6 +4,7 @@
 #include <import/loadoldscenes.h>
 #include <model/documentmodel.h>
 #include <platform/store/persistentstore.h>
+#include <ui/localizedstrings.h>
 
 #include <QLabel>
 #include <QMutex>
@@ -85,9 +86,15 @@ QStringList WarningLog::messages() const
 
 ImportEnvironment Recorder::environment()
 {
-    return ImportEnvironment{std::make_shared<RecordingOpener>(this),
-                             std::make_shared<RecordingAlerts>(this),
-                             [this](NavigationViewController *) { record(u"close"_s); }};
+    return ImportEnvironment{
+        std::make_shared<RecordingOpener>(this), std::make_shared<RecordingAlerts>(this),
+        [this](NavigationViewController *) { record(u"close"_s); },
+        [this](NavigationViewController *, const QList<ImportReport::Entry> &entries,
+               const std::function<void()> &close) {
+            reported = entries;
+            record(u"report"_s);
+            close();
+        }};
 }
 
 void Recorder::record(const QString &event)
@@ -173,6 +180,13 @@ QString Wizard::statusText() const
 {
     auto *progress = qobject_cast<LoadOldProgressViewController *>(navigation->topController());
     return progress ? progress->statusLabel()->text() : QString();
+}
+
+bool reports(const QList<ImportReport::Entry> &entries, ImportReport::Kind kind,
+             ImportReport::Outcome outcome, const QString &record, const QString &reasonKey)
+{
+    return entries.contains(
+        ImportReport::Entry{kind, outcome, record, LocalizedStrings::lookup(reasonKey)});
 }
 
 std::unique_ptr<platform::ObjectContext> openStoredDocument(const QString &path)

@@ -44,6 +44,8 @@ public:
     bool waitFor(const std::function<bool()> &done);
 
     QStringList events;
+    /// What the last import reported as left out or changed.
+    QList<ImportReport::Entry> reported;
     QList<AlertDescription> alerts;
     std::optional<ImportError> openingError;
 
@@ -109,6 +111,10 @@ struct Wizard {
 
 /// The document an import stored at \a path, opened to read back; null if it does not open.
 std::unique_ptr<platform::ObjectContext> openStoredDocument(const QString &path);
+
+/// Whether `entries` name the record with the reason of `reasonKey`.
+bool reports(const QList<ImportReport::Entry> &entries, ImportReport::Kind kind,
+             ImportReport::Outcome outcome, const QString &record, const QString &reasonKey);
 
 /// The old-data wizard with the world outside recorded; the shared environment and account
 /// editor are put back at the end.

@@ -1,6 +1,7 @@
 #include "zrbfixture.h"
 
 #include <accounts/debitaccountibanvalidator.h>
+#include <import/importreport.h>
 #include <import/zrb/zrbdebitaccountserialization.h>
 #include <import/zrb/zrbpaymentserialization.h>
 #include <model/address.h>
@@ -8,6 +9,7 @@
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <model/storedcodes.h>
+#include <ui/localizedstrings.h>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,55 @@ TEST_F(ZRBPaymentSerializationTest, RefusedRecordsInsertNothing)
                   rowOf<Keys>({{Keys::accountNumber, Item(u"AB12"_s)}, {Keys::za, Item(u"k"_s)}})),
               nullptr);
     EXPECT_EQ(document.context->insertedObjects().size(), before);
+}
+
+TEST_F(ZRBPaymentSerializationTest, RecordsLeftOutOrChangedAreNamedWithTheirReason)
+{
+    using Outcome = ImportReport::Outcome;
+    const struct {
+        std::vector<std::pair<Keys, Item>> values;
+        std::optional<Outcome> outcome;
+        QString reasonKey;
+    } cases[] = {
+        {{{Keys::za, Item(u"r"_s)}, {Keys::amount, Item(u"10"_s)}}, std::nullopt, {}},
+        {{{Keys::accountNumber, Item(u"9999"_s)}, {Keys::za, Item(u"r"_s)}},
+         Outcome::leftOut,
+         u"load_old.report.reason.account_not_kept"_s},
+        {{{Keys::amount, Item(u"10"_s)}}, Outcome::leftOut, u"load_old.report.reason.no_type"_s},
+        {{{Keys::za, Item(u"z"_s)}, {Keys::amount, Item(u"10"_s)}},
+         Outcome::changed,
+         u"load_old.report.reason.unknown_type"_s},
+        // A transfer without its foreign flag is neither domestic nor foreign.
+        {{{Keys::za, Item(u"k"_s)}, {Keys::amount, Item(u"10"_s)}},
+         Outcome::changed,
+         u"load_old.report.reason.unknown_type"_s},
+        {{{Keys::za, Item(u"r"_s)}, {Keys::amount, Item(u"12,50"_s)}},
+         Outcome::changed,
+         u"load_old.report.reason.amount_unreadable"_s},
+    };
+    for (const auto &test : cases) {
+        ImportReport report;
+        ZRBPaymentSerialization serialization(*document.context, {u"4711"_s}, {}, {});
+        serialization.setReport(&report);
+        CBFReader::Row row = rowOf<Keys>({{Keys::accountNumber, Item(u"4711"_s)},
+                                          {Keys::endAddress1, Item(u"Muster AG"_s)},
+                                          {Keys::currency, Item(u"CHF"_s)}});
+        for (const auto &[key, item] : test.values)
+            row.dic.insert_or_assign(int(key), item);
+        const bool made = serialization.payment(row) != nullptr;
+        SCOPED_TRACE(test.reasonKey.toStdString());
+        if (!test.outcome) {
+            EXPECT_TRUE(report.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(made, *test.outcome == Outcome::changed);
+        ASSERT_EQ(report.entries().size(), 1);
+        const ImportReport::Entry entry = report.entries().first();
+        EXPECT_EQ(entry.kind, ImportReport::Kind::payment);
+        EXPECT_EQ(entry.outcome, *test.outcome);
+        EXPECT_TRUE(entry.record.startsWith(u"Muster AG, "_s)) << entry.record.toStdString();
+        EXPECT_EQ(entry.reason, LocalizedStrings::lookup(test.reasonKey));
+    }
 }
 
 TEST_F(ZRBPaymentSerializationTest, CommonFields)

@@ -138,7 +138,21 @@ TEST_F(ZRBImporterTest, ImportsKeptAccountsPaymentsTagsAndOrdersForPastDates)
 {
     const auto importer = run();
     EXPECT_EQ(wizard.recorder.events,
-              QStringList({u"open "_s + destination + u" shown"_s, u"close"_s}));
+              QStringList({u"open "_s + destination + u" shown"_s, u"report"_s, u"close"_s}));
+    // The payments of the account the review removed, the one without type code and those
+    // without amount are each named with their reason.
+    const QList<ImportReport::Entry> &reported = wizard.recorder.reported;
+    EXPECT_EQ(reported.size(), 5);
+    const auto leftOut = ImportReport::Outcome::leftOut;
+    const auto changed = ImportReport::Outcome::changed;
+    const auto kind = ImportReport::Kind::payment;
+    const QString notKept = u"load_old.report.reason.account_not_kept"_s;
+    EXPECT_TRUE(reports(reported, kind, leftOut, u"2025-01-30"_s, notKept));
+    EXPECT_TRUE(reports(reported, kind, leftOut, u"2025-01-28"_s, notKept));
+    EXPECT_TRUE(
+        reports(reported, kind, leftOut, u"2025-01-30"_s, u"load_old.report.reason.no_type"_s));
+    EXPECT_TRUE(reports(reported, kind, changed, u"2025-01-31"_s,
+                        u"load_old.report.reason.amount_unreadable"_s));
     EXPECT_EQ(review->reviewed, 2);
     EXPECT_EQ(importer->validAccounts(), QStringList{u"1001"_s});
 

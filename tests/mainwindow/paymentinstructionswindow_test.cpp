@@ -31,6 +31,9 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -380,14 +383,19 @@ TEST_F(PaymentInstructionsWindowTest, TheExportScriptGetsTheNextExportFileAndIts
     openWindow();
     select({orderRow(0)});
 
+    // The script runs on a thread of its own: the window goes on while it does.
+    const auto runExport = [this] {
+        window->toolbarAction(u"exportScriptAction"_s)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->exportScriptRun(); }, 10000));
+    };
     writeScript("app.writeExportFile('Auftrag');");
-    window->toolbarAction(u"exportScriptAction"_s)->trigger();
+    runExport();
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_EQ(ScriptingApplication::exportFileName(), exports.filePath(u"Export.txt"_s));
     EXPECT_TRUE(QFile::exists(exports.filePath(u"Export.txt"_s)));
 
     writeScript("throw new Error('Kein Konto');");
-    window->toolbarAction(u"exportScriptAction"_s)->trigger();
+    runExport();
     EXPECT_EQ(ScriptingApplication::exportFileName(), exports.filePath(u"Export-1.txt"_s));
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.constFirst().messageText, text("export_script.runtime_error"));
@@ -400,6 +408,46 @@ TEST_F(PaymentInstructionsWindowTest, TheExportScriptGetsTheNextExportFileAndIts
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.constFirst().messageText, text("payments.export.directory_missing"));
     EXPECT_EQ(ScriptingApplication::exportFileName(), QString()) << "the script did not run";
+}
+
+TEST_F(PaymentInstructionsWindowTest, ASlowExportScriptLeavesTheWindowResponsiveAndCancelStopsIt)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    QTemporaryDir exports;
+    defaults.setValue(u"script_exportDirectory"_s, exports.path());
+    defaults.setValue(u"script_exportTemplate"_s, u"Export.txt"_s);
+    const QString scriptPath = folder.filePath(u"slow.js"_s);
+    QFile script(scriptPath);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("for (;;) {} app.writeExportFile('never');");
+    script.close();
+    defaults.setValue(u"script_path"_s, scriptPath);
+    openWindow();
+    select({orderRow(0)});
+
+    window->toolbarAction(u"exportScriptAction"_s)->trigger();
+    ASSERT_NE(window->exportScriptRun(), nullptr);
+    QProgressDialog *progress = window->exportScriptProgress();
+    ASSERT_NE(progress, nullptr);
+    // While the script loops, the event loop goes on: timers fire and the panel shows.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 5; }, 5000));
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(window->exportScriptRun()->isFinished());
+    // A second export waits for the first.
+    window->toolbarAction(u"exportScriptAction"_s)->trigger();
+    EXPECT_EQ(window->exportScriptProgress(), progress);
+
+    auto *cancel = progress->findChild<QPushButton *>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), text("general.button.cancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->exportScriptRun(); }, 5000));
+    EXPECT_TRUE(alerts.isEmpty()) << "a cancelled run needs no alert";
+    EXPECT_FALSE(QFile::exists(exports.filePath(u"Export.txt"_s)));
 }
 
 TEST_F(PaymentInstructionsWindowTest, PrintsEachSelectedOrderOnAPageOfItsOwn)

@@ -151,6 +151,26 @@ TEST_F(VersionCheck, AFailedCheckIsAnError)
     EXPECT_EQ(serverError.error().domain, URLDownloader::networkErrorDomain());
 }
 
+TEST_F(VersionCheck, AFeedPastItsCapIsRefusedWhileItArrives)
+{
+    // Announced or not, a feed one byte past the cap is stopped and said to be too large.
+    QByteArray large = feed;
+    large.append(QByteArray(Appcast::maximumSize + 1 - large.size(), ' '));
+    for (const bool announced : {true, false}) {
+        server.setResponse(u"/appcast.xml"_s, {200, large, announced, -1});
+        const auto refused = check();
+        ASSERT_FALSE(refused.has_value()) << announced;
+        EXPECT_EQ(refused.error().domain, URLDownloader::errorDomain());
+        EXPECT_EQ(refused.error().code, static_cast<int>(URLDownloader::Error::tooLarge));
+        EXPECT_TRUE(
+            refused.error().info.value(u"description"_s).toString().contains(u"appcast.xml"_s));
+    }
+    // At the cap it is still read.
+    large.chop(1);
+    server.setResponse(u"/appcast.xml"_s, {200, large, true, -1});
+    EXPECT_TRUE(check().has_value());
+}
+
 TEST(VersionCheckAddress, ComesFromTheSettingWhenItIsAWebAddress)
 {
     QTemporaryDir folder;

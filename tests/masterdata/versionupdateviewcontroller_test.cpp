@@ -122,6 +122,28 @@ TEST_F(VersionWindow, NotesOnAPageOfTheirOwnAreFetched)
     EXPECT_FALSE(controller.indicator()->isVisibleTo(&controller));
 }
 
+TEST_F(VersionWindow, NotesPastTheirCapOrMissingAreSaidToBeUnavailable)
+{
+    test::TestServer server;
+    server.setResponse(
+        u"/large.html"_s,
+        {200, QByteArray(VersionUpdateViewController::maximumNotesSize + 1, 'x'), false, -1});
+    server.setResponse(u"/gone.html"_s, {404, "not here", true, -1});
+    controller.setReleaseNotesDownloader(std::make_shared<URLDownloader>());
+    const QString unavailable = LocalizedStrings::lookup(u"update_app.release_notes_unavailable"_s);
+    for (const QString &path : {u"/large.html"_s, u"/gone.html"_s}) {
+        AppUpdateItem item = offered();
+        item.releaseNotesURL = server.address(path);
+        controller.setAppcastItem(item);
+        // The indicator stops rather than turning for ever.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return controller.isLoadingFinished(); }, 10000))
+            << path.toStdString();
+        EXPECT_TRUE(controller.releaseNotesView()->toPlainText().startsWith(unavailable));
+        EXPECT_FALSE(controller.indicator()->isVisibleTo(&controller));
+    }
+    EXPECT_TRUE(controller.releaseNotesView()->toPlainText().startsWith(unavailable));
+}
+
 TEST_F(VersionWindow, EveryChoiceTellsTheDelegateOnce)
 {
     controller.setAppcastItem(offered());

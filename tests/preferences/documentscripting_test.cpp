@@ -169,8 +169,11 @@ protected:
         const QList<Script> scripts = Script::builtInScripts();
         if (scripts.isEmpty())
             return platform::Unexpected(Script::Error{u"missing"_s, {}});
-        return scripts.at(0).run(
-            {[&](QJSEngine &engine) { ScriptingDocument::install(engine, scripting); }});
+        Script::Environment environment;
+        environment.prepare = [&](QJSEngine &engine) {
+            ScriptingDocument::install(engine, scripting);
+        };
+        return scripts.at(0).run(environment);
     }
 
     DocumentFixture document;
@@ -207,9 +210,9 @@ TEST_F(AccountingExportTest, ScriptsMayWriteOnlyTheDatabaseName)
                  " document.selectedPayInstructions[1].name, group.scriptingPayments[0].amount,"
                  " order.objectSpecifier, document.selectedPayments].join('|'));");
     source.close();
-    const auto result = Script(std::nullopt, path).run({[&](QJSEngine &engine) {
-        ScriptingDocument::install(engine, scripting);
-    }});
+    Script::Environment environment;
+    environment.prepare = [&](QJSEngine &engine) { ScriptingDocument::install(engine, scripting); };
+    const auto result = Script(std::nullopt, path).run(environment);
     ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
     QFile written(exportFile);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #include <app/scripting/scriptingapplication.h>
 #include <preferences/script.h>
+#include <preferences/scriptrun.h>
 #include <ui/localizedstrings.h>
 
 #include <QCoreApplication>
@@ -7,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJSEngine>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -107,7 +110,9 @@ protected:
     {
         const QString path = folder.path() + u"/script.js"_s;
         writeFile(path, source);
-        return Script(std::nullopt, path).run({{}, limit});
+        Script::Environment environment;
+        environment.timeLimit = limit;
+        return Script(std::nullopt, path).run(environment);
     }
 
     static Script::Error error(const QString &key, const QString &description)
@@ -214,6 +219,43 @@ TEST_F(ScriptRunTest, FormatsDates)
         run("app.writeExportFile([app.formatDate(new Date(2024, 4, 31), 'dd.MM.yyyy'),"
             " app.formatDate(null, 'dd.MM.yyyy'), app.formatDate('x', 'yyyy')].join('|'));"));
     EXPECT_EQ(readFile(exportFile), QByteArray("31.05.2024||"));
+}
+
+TEST_F(ScriptRunTest, RunsOnAThreadOfItsOwnWithWhatWasCapturedAndStopsWhenCancelled)
+{
+    const QString path = folder.path() + u"/script.js"_s;
+    writeFile(path, "app.writeExportFile(String(document.captured));");
+    Qt::HANDLE capturedOn = nullptr;
+    Qt::HANDLE preparedOn = nullptr;
+    Script::Environment environment;
+    environment.capture = [&]() -> std::function<void(QJSEngine &)> {
+        capturedOn = QThread::currentThreadId();
+        return [&preparedOn](QJSEngine &engine) {
+            preparedOn = QThread::currentThreadId();
+            QJSValue document = engine.newObject();
+            document.setProperty(u"captured"_s, 42);
+            engine.globalObject().setProperty(u"document"_s, document);
+        };
+    };
+    ScriptRun run(Script(std::nullopt, path), environment);
+    QSignalSpy finished(&run, &ScriptRun::finished);
+    run.start();
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(run.result().has_value());
+    EXPECT_TRUE(run.result()->has_value());
+    EXPECT_EQ(readFile(exportFile), QByteArray("42"));
+    EXPECT_EQ(capturedOn, QThread::currentThreadId());
+    EXPECT_NE(preparedOn, QThread::currentThreadId());
+
+    writeFile(path, "for (;;) {}");
+    ScriptRun looping(Script(std::nullopt, path), Script::Environment{});
+    QSignalSpy ended(&looping, &ScriptRun::finished);
+    looping.start();
+    EXPECT_FALSE(ended.wait(200)) << "the loop is still going";
+    looping.cancel();
+    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_FALSE(looping.result()->has_value());
+    EXPECT_TRUE(looping.result()->error().cancelled);
 }
 
 TEST(ScriptingApplicationTest, NextExportFilePathIsUnique)
