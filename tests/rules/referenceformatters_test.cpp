@@ -42,8 +42,7 @@ TEST(QRReferenceNumberFormatter, QRAndCreditorReferences)
     };
     for (const auto &[text, expected] : display)
         EXPECT_EQ(formatter.stringForObjectValue(text), expected) << text.toStdString();
-    EXPECT_EQ(formatter.objectValue(u"RF18 5390 0754 7034"_s),
-              QVariant(u"RF18539007547034"_s));
+    EXPECT_EQ(formatter.objectValue(u"RF18 5390 0754 7034"_s), QVariant(u"RF18539007547034"_s));
 
     EXPECT_EQ(formatter.isPartialStringValid(u"rf18 53"_s),
               (TextFormatter::PartialCheck{false, u"RF18 53"_s}));
