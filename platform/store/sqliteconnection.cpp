@@ -289,13 +289,9 @@ Statement *Connection::prepare(const QString &sql)
         found->second->reset();
         return found->second.get();
     }
-    sqlite3_stmt *statement = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_database, utf8.constData(), int(utf8.size()),
-                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
+    std::unique_ptr<Statement> owned = prepareOwned(sql);
+    if (!owned)
         return nullptr;
-    }
     // Texts with varying numbers of parameters (IN lists) would grow the cache without end;
     // statements being stepped by a caller further up stay.
     if (m_statements.size() >= 256) {
@@ -306,7 +302,6 @@ Statement *Connection::prepare(const QString &sql)
                 it = m_statements.erase(it);
         }
     }
-    auto owned = std::make_unique<Statement>(statement);
     Statement *raw = owned.get();
     m_statements.emplace(sql, std::move(owned));
     return raw;
