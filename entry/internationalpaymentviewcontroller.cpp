@@ -135,12 +135,14 @@ InternationalPaymentViewController::InternationalPaymentViewController(QWidget *
     grid->addWidget(
         new QLabel(LocalizedStrings::lookup(u"create_payments.national.message"_s), this), 3, 0);
     for (int line = 0; line < 3; ++line) {
-        auto *field = new QLineEdit(this);
+        auto *field = new ErrorTextField(this);
         connect(field, &QLineEdit::editingFinished, this,
                 &InternationalPaymentViewController::messageDidEndEditing);
         grid->addWidget(field, 3 + line, 1);
         m_messageFields[line] = field;
     }
+    watchMessageLength({m_messageFields[0], m_messageFields[1], m_messageFields[2]},
+                       m_messageFields[0], [this] { return joinedMessageLines(m_messageFields); });
     grid->addWidget(
         new QLabel(LocalizedStrings::lookup(u"create_payments.international.payment_information"_s),
                    this),

@@ -2,6 +2,8 @@
 
 #include "paymenttypeviewcontroller.h"
 
+#include <ui/errortextfield.h>
+
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -78,7 +80,7 @@ private:
     bool isPostFinanceAccount() const;
 
     QCheckBox *m_isUrgentCheckbox = nullptr;
-    QLineEdit *m_messageFields[3] = {};
+    ErrorTextField *m_messageFields[3] = {};
     ErrorTextField *m_bicField = nullptr;
     QLabel *m_bicTitleField = nullptr;
     QComboBox *m_popupButton = nullptr;

@@ -7,6 +7,7 @@
 #include <rules/codelineparser.h>
 #include <rules/masterdatacontext.h>
 
+#include <ui/errortextfield.h>
 #include <ui/baseformatter.h>
 #include <ui/formattervalidator.h>
 #include <ui/localizedstrings.h>
@@ -37,7 +38,7 @@ NationalPaymentTypeViewController::NationalPaymentTypeViewController(QWidget *pa
     grid->addWidget(
         new QLabel(LocalizedStrings::lookup(u"create_payments.national.message"_s), this), 0, 0);
     for (int line = 0; line < 3; ++line) {
-        auto *field = new QLineEdit(this);
+        auto *field = new ErrorTextField(this);
         // The limit holds whatever the debit account's format.
         FormatterValidator::attach(
             field, std::make_unique<BaseFormatter>(messageLineLength, true,
@@ -47,6 +48,8 @@ NationalPaymentTypeViewController::NationalPaymentTypeViewController(QWidget *pa
         grid->addWidget(field, line, 1);
         m_messageFields[line] = field;
     }
+    watchMessageLength({m_messageFields[0], m_messageFields[1], m_messageFields[2]},
+                       m_messageFields[0], [this] { return joinedMessageLines(m_messageFields); });
     grid->addWidget(m_isSalaryCheckbox, 3, 1);
     connect(m_isSalaryCheckbox, &QCheckBox::clicked, this, [this](bool checked) {
         if (paymentViewModel())

@@ -2,6 +2,8 @@
 
 #include "paymenttypeviewcontroller.h"
 
+#include <ui/errortextfield.h>
+
 class QCheckBox;
 class QLineEdit;
 
@@ -36,7 +38,7 @@ private:
     void fillBankFromIBAN();
 
     QCheckBox *m_isSalaryCheckbox = nullptr;
-    QLineEdit *m_messageFields[3] = {};
+    ErrorTextField *m_messageFields[3] = {};
 };
 
 } // namespace tarnwick

@@ -8,6 +8,7 @@
 
 #include <model/address.h>
 #include <model/debitaccount.h>
+#include <paymentfiles/dta/dtafields.h>
 #include <paymentfiles/iso20022/iso20022parties.h>
 #include <paymentfiles/iso20022/paymenttext.h>
 #include <platform/notificationcenter.h>
@@ -20,6 +21,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +60,29 @@ AddressLimitations limitations(const PaymentViewModel *model)
         break;
     }
     return {width, width, width, width, width};
+}
+
+// The message records a form's payments go into under DTA. A red slip through a bank becomes a
+// TA 836, one to a postal account a TA 827 in francs and a TA 830 otherwise; a payment to an
+// IBAN a TA 836, and a foreign one to another account a TA 830. The message must fit all.
+std::vector<DTAMessageShape> dtaMessageShapes(const PaymentViewModel &model)
+{
+    switch (model.type()) {
+    case PaymentViewType::orange:
+        return {};
+    case PaymentViewType::red:
+        if (model.secondAddress() && model.secondAddress()->hasContent())
+            return {dta836MessageShape};
+        return {model.currencyCode().toLower() == u"chf"_s ? dta827MessageShape
+                                                           : dta830MessageShape};
+    case PaymentViewType::national:
+    case PaymentViewType::qr:
+        return {dta836MessageShape};
+    case PaymentViewType::international:
+    case PaymentViewType::internationalCash:
+        return {dta836MessageShape, dta830MessageShape};
+    }
+    return {};
 }
 
 QString joinedWithBlank(const QString &first, const QString &second)
@@ -316,6 +343,38 @@ qsizetype PaymentTypeViewController::lengthInFile(const QLineEdit *field) const
     return line.size();
 }
 
+bool PaymentTypeViewController::messageFitsFile(const QString &message) const
+{
+    if (!writesDTA(m_paymentViewModel))
+        return remittanceTextFits(message);
+    const std::vector<DTAMessageShape> shapes = dtaMessageShapes(*m_paymentViewModel);
+    return std::all_of(shapes.begin(), shapes.end(), [&message](DTAMessageShape shape) {
+        return dtaMessageFits(message, shape);
+    });
+}
+
+void PaymentTypeViewController::watchMessageLength(const QList<QLineEdit *> &lines,
+                                                   ErrorTextField *field,
+                                                   std::function<QString()> message)
+{
+    m_messageWarningField = field;
+    m_message = std::move(message);
+    for (QLineEdit *line : lines)
+        connect(line, &QLineEdit::textChanged, this, [this] { checkMessageLength(); });
+}
+
+void PaymentTypeViewController::checkMessageLength()
+{
+    if (!m_messageWarningField || !m_message)
+        return;
+    if (messageFitsFile(m_message()))
+        m_messageWarningField->setHint(std::nullopt);
+    else
+        m_messageWarningField->setHint(
+            Hint{Hint::State::warning,
+                 LocalizedStrings::lookup(u"payments.export.reason.message_too_long"_s)});
+}
+
 qsizetype PaymentTypeViewController::maxLength(const QLineEdit *field) const
 {
     const AddressLimitations limits = addressLimitations();
@@ -357,6 +416,7 @@ void PaymentTypeViewController::update(PaymentViewModel &model)
           m_secondAddressStreetField, m_secondAddressBuildingField, m_secondAddressPostalCodeField,
           m_secondAddressCityField})
         checkLength(field);
+    checkMessageLength();
 }
 
 void PaymentTypeViewController::setupPostalCodeFormatters()

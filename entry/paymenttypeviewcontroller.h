@@ -65,6 +65,10 @@ public:
     qsizetype maxLength(const QLineEdit *field) const;
     /// How long \a field's text is where the file's limit applies to it.
     qsizetype lengthInFile(const QLineEdit *field) const;
+    /// Whether the writer of the debit account's format takes \a message whole.
+    bool messageFitsFile(const QString &message) const;
+    /// The hint shown on the form's first message line when its message does not fit the file.
+    ErrorTextField *messageWarningField() const { return m_messageWarningField; }
     /// Puts \a town, chosen for the postal code in \a field, into that field's address.
     void didSelectCity(const QString &town, QLineEdit *field);
     /// Completes towns from the postal codes of the addresses; none before the form has a
@@ -79,6 +83,11 @@ protected:
     /// Leaves out the debit account's address, for a form whose second address already says
     /// who pays.
     void hideFromAddress();
+    /// Warns on \a field while the message that \a message joins from \a lines is longer than
+    /// the writer of the debit account's format takes; checked as the lines change and with
+    /// each update.
+    void watchMessageLength(const QList<QLineEdit *> &lines, ErrorTextField *field,
+                            std::function<QString()> message);
     /// Owner of the subscriptions to the current model, replaced with the model.
     QObject *modelScope() const { return m_modelScope; }
 
@@ -102,6 +111,7 @@ private:
     void bindAddress(AddressViewModel *address, ErrorTextField *const (&fields)[5]);
     void registerUndoStep(std::function<void(QWidget *)> step);
     void unbind();
+    void checkMessageLength();
 
     ErrorTextField *m_firstAddressNameField = nullptr;
     ErrorTextField *m_firstAddressStreetField = nullptr;
@@ -123,6 +133,8 @@ private:
     CitiesAutocompletion *m_citiesAutocompletion = nullptr;
     /// Parent of this model's subscriptions and field bindings, replaced with the model.
     QObject *m_modelScope = nullptr;
+    ErrorTextField *m_messageWarningField = nullptr;
+    std::function<QString()> m_message;
 };
 
 } // namespace tarnwick

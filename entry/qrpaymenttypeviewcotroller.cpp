@@ -52,6 +52,7 @@ QRPaymentTypeViewCotroller::QRPaymentTypeViewCotroller(QWidget *parent)
     grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.qr.add_info"_s), this), 2,
                     0);
     grid->addWidget(m_messageField, 2, 1);
+    watchMessageLength({m_messageField}, m_messageField, [this] { return m_messageField->text(); });
 }
 
 void QRPaymentTypeViewCotroller::clearErrors()

@@ -97,6 +97,9 @@ RedPaymentTypeViewController::RedPaymentTypeViewController(QWidget *parent)
         grid->addWidget(field, line + 1, 1);
         m_messageFields[line] = field;
     }
+    watchMessageLength(
+        {m_messageFields[0], m_messageFields[1], m_messageFields[2], m_messageFields[3]},
+        m_messageFields[0], [this] { return joinedMessageLines(m_messageFields); });
     grid->addWidget(m_isSalaryCheckbox, 5, 1);
     grid->addWidget(m_euroSignView, 5, 0);
     m_euroSignView->hide();

@@ -35,7 +35,7 @@ platform::Expected<QString, DTASerializationError> DTA827Serializer::serialize()
     if (!dtaAddressFits(debitAddress(), 24) || !dtaAddressFits(payment().creditorAddress(), 24) ||
         !dtaAddressFits(payment().creditorAgentAddress(), 24))
         return platform::Unexpected(Error::addressTooLong);
-    if (!dtaMessageFits(payment().message().value_or(QString()), 4, 28))
+    if (!dtaMessageFits(payment().message().value_or(QString()), dta827MessageShape))
         return platform::Unexpected(Error::messageTooLong);
 
     *record += u"02"_s + addressMaker(debitAddress()) + accountingText(30);
@@ -47,7 +47,10 @@ platform::Expected<QString, DTASerializationError> DTA827Serializer::serialize()
 
     // An empty message still writes the segment, with four blank lines.
     if (const std::optional<QString> message = payment().message())
-        *record += u"04"_s + dtaMessageLines(*message, 4, 28) + fittedText(QString(), 14);
+        *record +=
+            u"04"_s +
+            dtaMessageLines(*message, dta827MessageShape.lineCount, dta827MessageShape.width) +
+            fittedText(QString(), 14);
 
     *record += segment05();
     return record;

@@ -66,10 +66,12 @@ platform::Expected<QString, DTASerializationError> DTA830Serializer::serialize()
                dtaAddressLines(payment().creditorAddress(), DTABlankLine::included, 24) + blanks6;
 
     const QString reason = message.isEmpty() ? payment().message().value_or(QString()) : message;
-    if (!dtaMessageFits(reason, 4, 30))
+    if (!dtaMessageFits(reason, dta830MessageShape))
         return platform::Unexpected(Error::messageTooLong);
     if (!reason.isEmpty())
-        *record += u"05"_s + dtaMessageLines(reason, 4, 30) + blanks6;
+        *record += u"05"_s +
+                   dtaMessageLines(reason, dta830MessageShape.lineCount, dta830MessageShape.width) +
+                   blanks6;
 
     if (const std::optional<QString> instruction = chargesInstruction(payment().rawChargeBearer()))
         *record += u"06"_s + fittedText(*instruction, 30) + fittedText(QString(), 90) + blanks6;

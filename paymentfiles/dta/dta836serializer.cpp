@@ -68,9 +68,10 @@ platform::Expected<QString, DTASerializationError> DTA836Serializer::serialize()
                               reference.isEmpty() || reference.size() > 20;
     *record += u"05"_s;
     if (unstructured) {
-        if (!dtaMessageFits(reason.value_or(QString()), 3, 35))
+        if (!dtaMessageFits(reason.value_or(QString()), dta836MessageShape))
             return platform::Unexpected(Error::messageTooLong);
-        *record += u"U"_s + dtaMessageLines(reason.value_or(QString()), 3, 35);
+        *record += u"U"_s + dtaMessageLines(reason.value_or(QString()),
+                                            dta836MessageShape.lineCount, dta836MessageShape.width);
     } else {
         *record += u"I"_s + fittedText(reference, 20) + fittedText(QString(), 85);
     }

@@ -178,4 +178,9 @@ bool dtaMessageFits(const QString &message, int lineCount, qsizetype width)
     return wrappedLines(message, width).size() <= lineCount;
 }
 
+bool dtaMessageFits(const QString &message, DTAMessageShape shape)
+{
+    return dtaMessageFits(message, shape.lineCount, shape.width);
+}
+
 } // namespace tarnwick

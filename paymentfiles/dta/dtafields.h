@@ -50,4 +50,18 @@ QString dtaMessageLines(const QString &message, int lineCount, qsizetype width);
 /// Whether `dtaMessageLines` keeps all of `message` in `lineCount` lines of `width`.
 bool dtaMessageFits(const QString &message, int lineCount, qsizetype width);
 
+/// The lines a record keeps for a message, and their width.
+struct DTAMessageShape {
+    int lineCount;
+    qsizetype width;
+};
+/// The message of a TA 827 (segment 04).
+inline constexpr DTAMessageShape dta827MessageShape{4, 28};
+/// The message of a TA 830 (segment 05).
+inline constexpr DTAMessageShape dta830MessageShape{4, 30};
+/// The free-text message of a TA 836 (segment 05).
+inline constexpr DTAMessageShape dta836MessageShape{3, 35};
+/// Whether a record of `shape` keeps all of `message`.
+bool dtaMessageFits(const QString &message, DTAMessageShape shape);
+
 } // namespace tarnwick

@@ -24,7 +24,6 @@ using Error = ISO20022SerializationError;
 using Kind = PaymentKind;
 
 constexpr AddressLimitations creditorLimitations = partyAddressLimitations;
-constexpr qsizetype longestRemittanceText = 140;
 
 bool isOneOf(Kind kind, std::initializer_list<Kind> kinds)
 {
@@ -146,7 +145,7 @@ platform::Expected<std::optional<XMLElement>, Error> remittanceInformation(const
                                                                            Kind kind)
 {
     const QString message = sanitizedPaymentText(textOrEmpty(payment.message()));
-    if (characterCount(message) > longestRemittanceText)
+    if (!remittanceTextFits(message))
         return platform::Unexpected(Error::messageTooLong);
     const QString reference = textOrEmpty(payment.referenceNumber());
     XMLElement element(u"RmtInf"_s);

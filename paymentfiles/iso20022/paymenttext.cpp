@@ -131,6 +131,12 @@ QString sanitizedPaymentText(const QString &text)
     return platform::trimWhiteSpaceAndLineBreaks(result);
 }
 
+bool remittanceTextFits(const QString &message)
+{
+    constexpr qsizetype longestRemittanceText = 140;
+    return characterCount(sanitizedPaymentText(message)) <= longestRemittanceText;
+}
+
 qsizetype characterCount(const QString &text)
 {
     return platform::graphemeCount(text);

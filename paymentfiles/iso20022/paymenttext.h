@@ -20,6 +20,10 @@ QString sanitizedPaymentText(const QString &text);
 /// The number of user-perceived characters of `text`, as the schema's lengths count them.
 qsizetype characterCount(const QString &text);
 
+/// Whether a pain.001 file carries `message` as its free text: at most 140 characters once
+/// sanitised. A longer one is refused, not cut.
+bool remittanceTextFits(const QString &message);
+
 /// The first `count` user-perceived characters of `text`, or the text when it is no longer.
 QString firstCharacters(const QString &text, qsizetype count);
 

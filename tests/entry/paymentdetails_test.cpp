@@ -552,6 +552,76 @@ TEST_F(PaymentDetails, AddressLengthWarningsFollowTheWriterOfTheAccountsFormat)
     EXPECT_TRUE(warned(form->firstAddressCityField()));
 }
 
+TEST_F(PaymentDetails, MessageLengthWarningFollowsTheWriterOfTheAccountsFormat)
+{
+    other->setRawFormat(2);
+    debit->setRawFormat(1);
+    const QString oe = u"\u0152"_s; // Written as "OE": one character typed, two in the file.
+    const auto repeated = [](int count, char16_t c) { return QString(count, QChar(c)); };
+    const struct {
+        PaymentViewType viewType;
+        bool dta;
+        QStringList lines;
+        bool warned;
+    } cases[] = {
+        // pain.001 takes 140 characters of free text.
+        {PaymentViewType::qr, false, {repeated(140, u'm')}, false},
+        {PaymentViewType::qr, false, {repeated(141, u'm')}, true},
+        // A payment to an IBAN: three lines of 35.
+        {PaymentViewType::qr, true, {repeated(105, u'm')}, false},
+        {PaymentViewType::qr, true, {repeated(106, u'm')}, true},
+        {PaymentViewType::national,
+         true,
+         {repeated(34, u'a'), repeated(34, u'b'), repeated(33, u'c') + oe},
+         false},
+        {PaymentViewType::national,
+         true,
+         {repeated(34, u'a'), repeated(34, u'b'), repeated(32, u'c') + oe + oe},
+         true},
+        // A red slip in francs to a postal account: four lines of 28; a longer line goes on in
+        // the next, which is refused only when no line is left.
+        {PaymentViewType::red,
+         true,
+         {repeated(28, u'a'), repeated(28, u'b'), repeated(28, u'c'), repeated(26, u'd') + oe},
+         false},
+        {PaymentViewType::red,
+         true,
+         {repeated(28, u'a'), repeated(28, u'b'), repeated(28, u'c'), repeated(25, u'd') + oe + oe},
+         true},
+        {PaymentViewType::red,
+         true,
+         {repeated(28, u'a'), repeated(25, u'd') + oe + oe, repeated(28, u'c')},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.viewType) << (c.dta ? " DTA " : " pain.001 ")
+                                        << c.lines.join(u'|').toStdString());
+        auto *form = openForm<PaymentTypeViewController>(c.viewType, c.dta ? other : debit);
+        ASSERT_NE(form, nullptr);
+        form->paymentViewModel()->setCurrencyCode(u"CHF"_s);
+        QList<QLineEdit *> fields;
+        if (auto *qr = dynamic_cast<QRPaymentTypeViewCotroller *>(form))
+            fields = {qr->messageField()};
+        else if (auto *red = dynamic_cast<RedPaymentTypeViewController *>(form))
+            fields = {red->messageField(0), red->messageField(1), red->messageField(2),
+                      red->messageField(3)};
+        else if (auto *national = dynamic_cast<NationalPaymentTypeViewController *>(form))
+            fields = {national->firstMessageField(), national->secondMessageField(),
+                      national->thridMessageField()};
+        ASSERT_EQ(fields.size() >= c.lines.size(), true);
+        for (qsizetype line = 0; line < c.lines.size(); ++line)
+            fields.at(line)->setText(c.lines.at(line));
+        const ErrorTextField *warning = form->messageWarningField();
+        ASSERT_NE(warning, nullptr);
+        const auto hint = warning->hint();
+        EXPECT_EQ(hint.has_value() && hint->state == Hint::State::warning, c.warned);
+        if (c.warned && hint) {
+            EXPECT_EQ(hint->text,
+                      LocalizedStrings::lookup(u"payments.export.reason.message_too_long"_s));
+        }
+    }
+}
+
 TEST_F(PaymentDetails, TheAccountPopupFollowsTheStoreAndHasNoChoiceForTemplates)
 {
     open(newPayment(PaymentViewType::qr));
