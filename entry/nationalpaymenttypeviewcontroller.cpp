@@ -7,8 +7,8 @@
 #include <rules/codelineparser.h>
 #include <rules/masterdatacontext.h>
 
-#include <ui/errortextfield.h>
 #include <ui/baseformatter.h>
+#include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
 #include <ui/localizedstrings.h>
 

@@ -231,6 +231,8 @@ void PaymentTypeViewController::setPaymentViewModel(PaymentViewModel *model)
         if (m_paymentViewModel)
             update(*m_paymentViewModel);
     });
+    // The currency decides the record of a red slip, and with it the message's room.
+    model->currencyCodeChanged()->add(m_modelScope, [this](const auto &) { checkMessageLength(); });
 }
 
 void PaymentTypeViewController::setDetailsController(PaymentDetailsViewController *controller)

@@ -563,6 +563,7 @@ TEST_F(PaymentDetails, MessageLengthWarningFollowsTheWriterOfTheAccountsFormat)
         bool dta;
         QStringList lines;
         bool warned;
+        QString currency = u"CHF"_s;
     } cases[] = {
         // pain.001 takes 140 characters of free text.
         {PaymentViewType::qr, false, {repeated(140, u'm')}, false},
@@ -592,13 +593,18 @@ TEST_F(PaymentDetails, MessageLengthWarningFollowsTheWriterOfTheAccountsFormat)
          true,
          {repeated(28, u'a'), repeated(25, u'd') + oe + oe, repeated(28, u'c')},
          false},
+        // In another currency it goes into a record of four lines of 30.
+        {PaymentViewType::red,
+         true,
+         {repeated(28, u'a'), repeated(28, u'b'), repeated(28, u'c'), repeated(25, u'd') + oe + oe},
+         false,
+         u"EUR"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.viewType) << (c.dta ? " DTA " : " pain.001 ")
                                         << c.lines.join(u'|').toStdString());
         auto *form = openForm<PaymentTypeViewController>(c.viewType, c.dta ? other : debit);
         ASSERT_NE(form, nullptr);
-        form->paymentViewModel()->setCurrencyCode(u"CHF"_s);
         QList<QLineEdit *> fields;
         if (auto *qr = dynamic_cast<QRPaymentTypeViewCotroller *>(form))
             fields = {qr->messageField()};
@@ -608,9 +614,11 @@ TEST_F(PaymentDetails, MessageLengthWarningFollowsTheWriterOfTheAccountsFormat)
         else if (auto *national = dynamic_cast<NationalPaymentTypeViewController *>(form))
             fields = {national->firstMessageField(), national->secondMessageField(),
                       national->thridMessageField()};
-        ASSERT_EQ(fields.size() >= c.lines.size(), true);
+        ASSERT_GE(fields.size(), c.lines.size());
         for (qsizetype line = 0; line < c.lines.size(); ++line)
             fields.at(line)->setText(c.lines.at(line));
+        // Chosen after the text: the warning follows the record the currency leads to.
+        form->paymentViewModel()->setCurrencyCode(c.currency);
         const ErrorTextField *warning = form->messageWarningField();
         ASSERT_NE(warning, nullptr);
         const auto hint = warning->hint();
