@@ -30,9 +30,13 @@ BasePayment *PaymentViewModel::Value::entity() const
 }
 
 PaymentViewModel::PaymentViewModel(QObject *parent)
+    : PaymentViewModel(platform::Clock::now(), parent)
+{}
+
+PaymentViewModel::PaymentViewModel(const QDateTime &executionDate, QObject *parent)
     : QObject(parent)
     , m_value(Value::forPayment())
-    , m_executionDate(platform::Clock::now())
+    , m_executionDate(executionDate)
     , m_firstAddress(new AddressViewModel(nullptr, this))
     , m_secondAddress(new AddressViewModel(nullptr, this))
     , m_thirdHiddenAddress(new AddressViewModel(nullptr, this))
@@ -40,7 +44,9 @@ PaymentViewModel::PaymentViewModel(QObject *parent)
 
 PaymentViewModel::PaymentViewModel(const Value &value, platform::ObjectContext &context,
                                    QObject *parent)
-    : PaymentViewModel(parent)
+    // A payment's date is loaded below: the clock, which asks the system for its time zone on
+    // every reading, is read only for a template, which keeps it.
+    : PaymentViewModel(value.isTemplate() ? platform::Clock::now() : QDateTime(), parent)
 {
     m_context = &context;
     m_value = value;

@@ -220,6 +220,8 @@ public:
     void saveTemplate(PaymentTemplate *paymentTemplate, bool includingPaymentData);
 
 private:
+    PaymentViewModel(const QDateTime &executionDate, QObject *parent);
+
     template<class T, class Setter>
     void setUndoable(Observable<T> &field, const T &value, Setter setter);
     void replace(Observable<AddressViewModel *> &slot, AddressViewModel *address);

@@ -115,11 +115,17 @@ void checkDates(Result &result, const PaymentViewModel &model)
         stored ? stored->executionDate() : std::optional<QDateTime>();
     result.failWhen(!storedDate, Error::emptyDate);
 
-    const bool isSettled = stored && (stored->paymentGroup() || stored->inArchive());
+    // Reading the clock and the time zone costs more than the rest of a stored payment's check:
+    // done only for the checks asked for.
     const QDateTime date = model.executionDate();
-    if (!isSettled)
-        result.failWhen(date < platform::Clock::now() && !isWithinToday(date), Error::dateInPast);
-    result.failWhen(isWeekend(date), Error::weekendDate);
+    if (result.asks(Error::dateInPast)) {
+        const bool isSettled = stored && (stored->paymentGroup() || stored->inArchive());
+        if (!isSettled)
+            result.failWhen(date < platform::Clock::now() && !isWithinToday(date),
+                            Error::dateInPast);
+    }
+    if (result.asks(Error::weekendDate))
+        result.failWhen(isWeekend(date), Error::weekendDate);
 }
 
 void checkPaymentFields(Result &result, const PaymentViewModel &model)

@@ -4,6 +4,7 @@
 #include "storevalue.h"
 
 #include <QDebug>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -12,6 +13,29 @@ namespace tarnwick::platform {
 namespace sv = storevalue;
 
 namespace {
+
+// Whether a relationship's list holds an object. Long lists are asked through a set: a
+// relationship grown one object at a time (a group of thousands of payments) would otherwise cost
+// the square of its size at every step.
+class Membership {
+public:
+    explicit Membership(const QList<ManagedObject *> &objects)
+        : m_objects(objects)
+    {
+        if (objects.size() > linearLimit)
+            m_set = QSet<ManagedObject *>(objects.cbegin(), objects.cend());
+    }
+
+    bool contains(ManagedObject *object) const
+    {
+        return m_objects.size() > linearLimit ? m_set.contains(object) : m_objects.contains(object);
+    }
+
+private:
+    static constexpr qsizetype linearLimit = 16;
+    const QList<ManagedObject *> &m_objects;
+    QSet<ManagedObject *> m_set;
+};
 
 QVariant listValue(const QList<ManagedObject *> &objects)
 {
@@ -189,11 +213,14 @@ bool ManagedObject::setObjects(const QString &key, const QList<ManagedObject *> 
     if (!property)
         return false;
     QList<ManagedObject *> unique;
+    QSet<ManagedObject *> seen;
     for (ManagedObject *target : targets) {
         if (!target || !acceptsTarget(*property, target))
             return false;
-        if (!unique.contains(target))
+        if (!seen.contains(target)) {
+            seen.insert(target);
             unique.append(target);
+        }
     }
     setToMany(*property, unique);
     return true;
@@ -218,9 +245,19 @@ bool ManagedObject::insertObject(const QString &key, ManagedObject *target, qsiz
     if (!property || !target || !acceptsTarget(*property, target))
         return false;
     QList<ManagedObject *> targets = toMany(*property);
-    targets.removeOne(target);
+    const bool isMember = targets.removeOne(target);
     targets.insert(std::clamp<qsizetype>(index, 0, targets.size()), target);
-    setToMany(*property, targets);
+    if (isMember || !property->inverse || !property->inverse->isToOne()) {
+        setToMany(*property, targets);
+        return true;
+    }
+    // One new member: only its inverse changes, as setToMany would change it, without comparing
+    // the whole list before and after (a group filled with thousands of payments one by one).
+    ManagedObject *previousOwner = target->toOne(*property->inverse);
+    if (previousOwner && previousOwner != this)
+        previousOwner->primitiveRemove(*property, target);
+    target->primitiveSetToOne(*property->inverse, this);
+    primitiveSetToMany(*property, std::move(targets));
     return true;
 }
 
@@ -307,8 +344,10 @@ void ManagedObject::setToMany(const PropertyDescription &property, QList<Managed
     if (current == targets)
         return;
     if (const PropertyDescription *inverse = property.inverse) {
+        const Membership kept(targets);
+        const Membership before(current);
         for (ManagedObject *removed : current) {
-            if (targets.contains(removed))
+            if (kept.contains(removed))
                 continue;
             if (inverse->isToOne())
                 removed->primitiveSetToOne(*inverse, nullptr);
@@ -316,7 +355,7 @@ void ManagedObject::setToMany(const PropertyDescription &property, QList<Managed
                 removed->primitiveRemove(*inverse, this);
         }
         for (ManagedObject *added : targets) {
-            if (current.contains(added))
+            if (before.contains(added))
                 continue;
             if (inverse->isToOne()) {
                 ManagedObject *previousOwner = added->toOne(*inverse);

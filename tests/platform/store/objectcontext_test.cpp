@@ -284,6 +284,41 @@ TEST(ObjectContext, KeepsInversesInStepIncludingOrderedLists)
     EXPECT_EQ(storedTag->value(u"payments.@count"_s).toLongLong(), 2);
 }
 
+// Long lists are compared another way than short ones; the inverses must come out the same.
+TEST(ObjectContext, KeepsInversesOfLongLists)
+{
+    StoreFixture fixture;
+    ObjectContext &context = *fixture.context;
+    ManagedObject *first = context.insertObject(u"Group"_s);
+    ManagedObject *second = context.insertObject(u"Group"_s);
+    QList<ManagedObject *> payments;
+    for (int i = 0; i < 40; ++i) {
+        payments.append(context.insertObject(u"Payment"_s));
+        first->insertObject(u"payments"_s, payments.last(), i / 2);
+    }
+    EXPECT_EQ(first->objects(u"payments"_s).size(), 40);
+
+    // Half of them move to the other group, which already holds a few of its own.
+    QList<ManagedObject *> kept = payments.mid(0, 20);
+    QList<ManagedObject *> moved = payments.mid(20);
+    for (int i = 0; i < 3; ++i)
+        second->addObject(u"payments"_s, context.insertObject(u"Payment"_s));
+    QList<ManagedObject *> grown = second->objects(u"payments"_s) + moved + moved.mid(0, 2);
+    ASSERT_TRUE(second->setObjects(u"payments"_s, grown));
+    EXPECT_EQ(second->objects(u"payments"_s).size(), 23);
+    ASSERT_TRUE(first->setObjects(u"payments"_s, kept));
+    for (ManagedObject *payment : kept)
+        EXPECT_EQ(payment->object(u"paymentGroup"_s), first);
+    for (ManagedObject *payment : moved)
+        EXPECT_EQ(payment->object(u"paymentGroup"_s), second);
+
+    // Emptying the long list lets go of every member.
+    ASSERT_TRUE(second->setObjects(u"payments"_s, {}));
+    for (ManagedObject *payment : moved)
+        EXPECT_EQ(payment->object(u"paymentGroup"_s), nullptr);
+    EXPECT_EQ(first->objects(u"payments"_s), kept);
+}
+
 TEST(ObjectContext, DeleteNullifiesEveryReferenceAndCascades)
 {
     StoreFixture fixture;
