@@ -1,6 +1,6 @@
 #include "configurationentity.h"
 
-#include "iid.h"
+#include <rules/iid.h>
 
 #include <platform/decimal.h>
 #include <platform/store/objectcontext.h>

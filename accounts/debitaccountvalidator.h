@@ -1,6 +1,6 @@
 #pragma once
 
-#include "debitaccountibanvalidator.h"
+#include <rules/debitaccountibanvalidator.h>
 
 #include <memory>
 #include <set>

@@ -3,7 +3,7 @@
 #include "configurationentity.h"
 #include "debitaccountviewmodel.h"
 #include "ibantextfieldadapter.h"
-#include "iid.h"
+#include <rules/iid.h>
 
 #include <paymentfiles/wildcardtoken.h>
 #include <platform/standardfolders.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "baseaccountviewcontroller.h"
-#include "debitaccountcodes.h"
+#include <model/debitaccountcodes.h>
 #include "debitaccountibandelegate.h"
 
 #include <optional>

@@ -6,7 +6,7 @@
 #include "scripting/documentscripting.h"
 #include "scripting/scriptingapplication.h"
 #include "scripting/scriptingdocument.h"
-#include "version.h"
+#include <masterdata/version.h>
 
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>

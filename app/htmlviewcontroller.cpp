@@ -1,6 +1,6 @@
 #include "htmlviewcontroller.h"
 
-#include "version.h"
+#include <masterdata/version.h>
 
 #include <platform/userdefaults.h>
 #include <ui/frameautosave.h>

@@ -1,6 +1,6 @@
 #include "initializationviewcontroller.h"
 
-#include "version.h"
+#include <masterdata/version.h>
 
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/externaldataupdates.h>

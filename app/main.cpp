@@ -13,7 +13,7 @@
 #include "menufactory.h"
 #include "scannercompanion.h"
 #include "startcoordinator.h"
-#include "version.h"
+#include <masterdata/version.h>
 #include "welcomewindow.h"
 
 #include <accounts/baseaccountviewcontroller.h>

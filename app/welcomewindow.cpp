@@ -1,6 +1,6 @@
 #include "welcomewindow.h"
 
-#include "version.h"
+#include <masterdata/version.h>
 #include "welcomechooseview.h"
 
 #include <platform/userdefaults.h>

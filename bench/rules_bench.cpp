@@ -1,4 +1,4 @@
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <mainwindow/instructionfilewriter.h>
 #include <model/address.h>
 #include <model/basepayment.h>

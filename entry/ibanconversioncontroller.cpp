@@ -1,7 +1,7 @@
 #include "ibanconversioncontroller.h"
 
-#include <accounts/iid.h>
-#include <accounts/masterdatatasks.h>
+#include <rules/iid.h>
+#include <rules/masterdatatasks.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <accounts/debitaccountibanvalidator.h>
+#include <rules/debitaccountibanvalidator.h>
 #include <entry/webpagereader.h>
 #include <platform/expected.h>
 #include <platform/store/storeerror.h>

@@ -2,7 +2,7 @@
 
 #include "fieldbinding.h"
 #include "messagelines.h"
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 #include "sepainfoviewcontroller.h"
 
 #include <model/address.h>

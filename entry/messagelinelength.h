@@ -1,6 +1,6 @@
 #pragma once
 
-#include <accounts/debitaccountcodes.h>
+#include <model/debitaccountcodes.h>
 #include <model/storedcodes.h>
 
 #include <optional>

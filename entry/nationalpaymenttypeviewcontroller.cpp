@@ -1,8 +1,8 @@
 #include "nationalpaymenttypeviewcontroller.h"
 
-#include "addressviewmodel.h"
+#include <rules/addressviewmodel.h>
 #include "messagelines.h"
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <rules/codelineparser.h>
 #include <rules/masterdatacontext.h>

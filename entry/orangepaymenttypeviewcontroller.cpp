@@ -1,7 +1,7 @@
 #include "orangepaymenttypeviewcontroller.h"
 
 #include "fieldbinding.h"
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 #include "referencenumberborder.h"
 
 #include <rules/referencenumberformatter.h>

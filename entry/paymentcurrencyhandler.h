@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <QObject>
 #include <QPointer>

@@ -5,9 +5,9 @@
 #include "paymentdetailswindowcontroller.h"
 #include "paymentformscenes.h"
 #include "paymenttypeviewcontroller.h"
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
-#include <accounts/debitaccountibanvalidator.h>
+#include <rules/debitaccountibanvalidator.h>
 #include <app/document.h>
 #include <model/basepayment.h>
 #include <organise/templatematching.h>

@@ -1,7 +1,7 @@
 #include "paymentdetailswindowcontroller.h"
 
 #include "paymentdetailsviewcontroller.h"
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <app/document.h>
 #include <platform/userdefaults.h>

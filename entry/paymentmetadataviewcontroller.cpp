@@ -3,7 +3,7 @@
 #include "fieldbinding.h"
 #include "paymentcurrencyhandler.h"
 #include "paymentformscenes.h"
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <model/basepayment.h>
 #include <accounts/configurationentity.h>

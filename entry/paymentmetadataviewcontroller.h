@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accountingtextautocompletionprovider.h"
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <model/storedcodes.h>
 #include <paymentfiles/wildcardtoken.h>

@@ -1,10 +1,10 @@
 #include "paymenttypeviewcontroller.h"
 
-#include "addressviewmodel.h"
+#include <rules/addressviewmodel.h>
 #include "citiesautocompletion.h"
 #include "fieldbinding.h"
 #include "paymentdetailsviewcontroller.h"
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <model/address.h>
 #include <model/debitaccount.h>

@@ -2,7 +2,7 @@
 
 #include "paymentdetailsviewcontroller.h"
 
-#include <accounts/addresslimitations.h>
+#include <model/addresslimitations.h>
 #include <model/storedcodes.h>
 #include <rules/paymentvalidator.h>
 

@@ -1,7 +1,7 @@
 #include "qrpaymenttypeviewcotroller.h"
 
 #include "fieldbinding.h"
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <rules/qrreferencenumberformatter.h>
 #include <ui/baseformatter.h>

@@ -1,6 +1,6 @@
 #include "readonlyinternationalviewcontroller.h"
 
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <ui/imageasset.h>
 #include <ui/localizedstrings.h>

@@ -1,7 +1,7 @@
 #include "readonlymetadataviewcontroller.h"
 
-#include "accountingtexttransformer.h"
-#include "paymentviewmodel.h"
+#include <model/accountingtexttransformer.h>
+#include <rules/paymentviewmodel.h>
 #include "readonlypaymenttypeviewcontroller.h"
 
 #include <model/dateformatters.h>

@@ -1,6 +1,6 @@
 #include "readonlynationalviewcontroller.h"
 
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/ibanformatter.h>

@@ -1,6 +1,6 @@
 #include "readonlyorangeviewcontroller.h"
 
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <rules/referencenumberformatter.h>
 #include <ui/localizedstrings.h>

@@ -1,6 +1,6 @@
 #include "readonlypaymentdetailsviewcontroller.h"
 
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 #include "readonlyinternationalviewcontroller.h"
 #include "readonlymetadataviewcontroller.h"
 #include "readonlynationalviewcontroller.h"

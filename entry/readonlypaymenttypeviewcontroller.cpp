@@ -1,13 +1,13 @@
 #include "readonlypaymenttypeviewcontroller.h"
 
-#include "addressviewmodel.h"
-#include "paymentviewmodel.h"
+#include <rules/addressviewmodel.h>
+#include <rules/paymentviewmodel.h>
 
 #include <model/debitaccount.h>
 #include <rules/amountformatter.h>
 #include <rules/postaccountnumberformatter.h>
 #include <ui/localizedstrings.h>
-#include <ui/textformatter.h>
+#include <rules/textformatter.h>
 
 #include <QGridLayout>
 #include <QKeyEvent>

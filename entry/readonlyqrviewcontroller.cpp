@@ -1,7 +1,7 @@
 #include "readonlyqrviewcontroller.h"
 
-#include "addressviewmodel.h"
-#include "paymentviewmodel.h"
+#include <rules/addressviewmodel.h>
+#include <rules/paymentviewmodel.h>
 
 #include <rules/lightibanformatter.h>
 #include <rules/qrreferencenumberformatter.h>

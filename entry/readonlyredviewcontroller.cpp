@@ -1,6 +1,6 @@
 #include "readonlyredviewcontroller.h"
 
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <rules/ibanformatter.h>
 #include <ui/localizedstrings.h>

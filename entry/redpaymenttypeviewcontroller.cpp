@@ -2,7 +2,7 @@
 
 #include "ibanconversioncontroller.h"
 #include "messagelines.h"
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <model/debitaccount.h>
 #include <rules/ibanformatter.h>

@@ -1,6 +1,6 @@
 #include "sepainfoviewcontroller.h"
 
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
 #include <rules/sepaviewmodelchecker.h>
 #include <ui/imageasset.h>

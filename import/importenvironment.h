@@ -1,6 +1,6 @@
 #pragma once
 
-#include "importerror.h"
+#include "importerroralert.h"
 #include "importreport.h"
 
 #include <ui/alertdescription.h>

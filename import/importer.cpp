@@ -124,7 +124,7 @@ void Importer::createContainer(std::function<void()> completion)
 
 void Importer::showError(const ImportError &error)
 {
-    alertThenGoBack(error.alert());
+    alertThenGoBack(alertOf(error));
 }
 
 void Importer::showAlert(const QString &title, const QString &message)
@@ -275,14 +275,14 @@ void Importer::migrateAndOpen()
 
     const QString destination = m_files.newURL.toLocalFile();
     if (auto written = writeDocument(*store, destination); !written) {
-        runAlert(ImportError::fromStoreError(written.error()).alert(),
+        runAlert(alertOf(ImportError::fromStoreError(written.error())),
                  navigation ? navigation->window() : nullptr);
         closeWizard();
         return;
     }
     if (!environment.opener) {
         closeWizard();
-        runAlert(ImportError{LocalizedStrings::errorsUnexpected(), {}}.alert(), nullptr);
+        runAlert(alertOf(ImportError{LocalizedStrings::errorsUnexpected(), {}}), nullptr);
         return;
     }
     const QList<ImportReport::Entry> reported = m_report.entries();
@@ -298,7 +298,7 @@ void Importer::migrateAndOpen()
             }
             closeWizard();
             if (error)
-                runAlert(error->alert(), nullptr);
+                runAlert(alertOf(*error), nullptr);
         });
 }
 

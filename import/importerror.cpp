@@ -27,9 +27,4 @@ ImportError ImportError::fromStoreError(const platform::StoreError &error)
     return {LocalizedStrings::errorsSqliteTitle(), LocalizedStrings::errorsSqliteDescription()};
 }
 
-AlertDescription ImportError::alert() const
-{
-    return AlertDescription{description, recoverySuggestion, AlertDescription::Style::warning, {}};
-}
-
 } // namespace tarnwick

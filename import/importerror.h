@@ -1,7 +1,5 @@
 #pragma once
 
-#include <ui/alertdescription.h>
-
 #include <QString>
 
 namespace tarnwick::platform {
@@ -18,8 +16,6 @@ struct ImportError {
     friend bool operator==(const ImportError &, const ImportError &) = default;
 
     static ImportError fromStoreError(const platform::StoreError &error);
-    /// The alert made from the error: a warning with the description as its title.
-    AlertDescription alert() const;
 };
 
 } // namespace tarnwick

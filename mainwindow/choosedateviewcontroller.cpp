@@ -4,7 +4,7 @@
 #include <ui/dateeditformat.h>
 #include <platform/clock.h>
 #include <platform/userdefaults.h>
-#include <preferences/newpaymentdefaults.h>
+#include <model/newpaymentdefaults.h>
 #include <rules/bankholidays.h>
 #include <ui/localizedstrings.h>
 

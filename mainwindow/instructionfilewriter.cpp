@@ -10,7 +10,7 @@
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <paymentfiles/iso20022/iso20022transaction.h>
 #include <paymentfiles/paymentfilecheck.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/paymentvalidator.h>
 #include <ui/localizedstrings.h>

@@ -13,7 +13,7 @@
 #include <model/paymentinstructions.h>
 #include <model/tablelayout.h>
 #include <platform/undomanager.h>
-#include <preferences/defaultexecutiondate.h>
+#include <rules/defaultexecutiondate.h>
 #include <ui/localizedstrings.h>
 
 #include <QFileInfo>

@@ -11,6 +11,7 @@
 #include <model/paymentinstructions.h>
 #include <platform/undomanager.h>
 #include <ui/localizedstrings.h>
+#include <rules/paymentcopy.h>
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -171,7 +172,7 @@ void MainPageWindowController::recover(const QList<Payment *> &payments, bool re
 void MainPageWindowController::duplicate(const QList<Payment *> &payments)
 {
     for (Payment *payment : livePayments(payments))
-        payment->copy(false);
+        copyPayment(*payment, false);
 }
 
 QList<Payment *> MainPageWindowController::targetPayments(int clickedRow) const

@@ -4,7 +4,7 @@
 #include "paymentsnapshotview.h"
 #include "paymentsreadonlycontainerview.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <model/basepayment.h>
 #include <ui/storyboardscene.h>

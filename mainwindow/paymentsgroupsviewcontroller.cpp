@@ -3,7 +3,7 @@
 #include "draggingpaymentsinfo.h"
 #include "paymentstablemodel.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>

@@ -3,7 +3,7 @@
 #include "paymentcolumns.h"
 #include "paymentstablemodel.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/amounttexts.h>
 #include <model/basepayment.h>
 #include <model/tablelayout.h>

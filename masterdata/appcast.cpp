@@ -1,6 +1,6 @@
 #include "appcast.h"
 
-#include <app/version.h>
+#include <masterdata/version.h>
 
 #include <QXmlStreamReader>
 

@@ -2,7 +2,7 @@
 
 #include "downloader.h"
 
-#include <app/version.h>
+#include <masterdata/version.h>
 #include <platform/userdefaults.h>
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "urldownloader.h"
 #include "versionupdatewindowcontroller.h"
 
-#include <app/version.h>
+#include <masterdata/version.h>
 #include <ui/alertdescription.h>
 #include <ui/localizedstrings.h>
 #include <ui/storyboardscene.h>

@@ -3,7 +3,7 @@
 #include "appversionchecker.h"
 #include "urldownloader.h"
 
-#include <app/version.h>
+#include <masterdata/version.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 

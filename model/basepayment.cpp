@@ -6,7 +6,7 @@
 #include "paymentsgroup.h"
 #include "organisingentities.h"
 
-#include <accounts/entityinfo.h>
+#include <model/entityinfo.h>
 #include "groupkey.h"
 #include <platform/store/predicate.h>
 

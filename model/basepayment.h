@@ -147,15 +147,19 @@ public:
     PaymentsGroup *paymentGroup() const;
     void setPaymentGroup(PaymentsGroup *value);
 
-    /// Says whether a copy is complete; without one the payment checks of copies decide.
+    /// Says whether a copy is complete.
     using DoneCheck = std::function<bool(Payment &payment)>;
+    /// The execution date a copy takes when it does not keep its original's, in the context
+    /// it is copied into.
+    using DateRule = std::function<QDateTime(platform::ObjectContext *context)>;
 
     /// A new payment with its creation data, nothing else set.
     static Payment *insertNew(platform::ObjectContext &context);
     /// A copy in `into` (this payment's own context when null), active, not archived, in no
-    /// group and without order identifiers; none when there is no context to copy into.
-    Payment *copy(bool keepingExecutionDate, platform::ObjectContext *into = nullptr,
-                  const DoneCheck &isDone = {});
+    /// group and without order identifiers; none when there is no context to copy into. The
+    /// payment rules supply the date and the check (`copyPayment`).
+    Payment *copy(bool keepingExecutionDate, platform::ObjectContext *into, const DoneCheck &isDone,
+                  const DateRule &defaultExecutionDate);
 
     EntityInfo *info() const override;
     void setInfo(EntityInfo *value) override;

@@ -6,7 +6,7 @@
 #include "organisingentities.h"
 #include "paymentinstruction.h"
 
-#include <accounts/entityinfo.h>
+#include <model/entityinfo.h>
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 #include "entityroles.h"
 #include "scriptingreference.h"
 
-#include <accounts/debitaccountcodes.h>
+#include <model/debitaccountcodes.h>
 
 #include <platform/decimal.h>
 #include <platform/expected.h>

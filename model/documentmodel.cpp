@@ -8,7 +8,7 @@
 #include "paymentsgroup.h"
 #include "tablelayout.h"
 
-#include <accounts/entityinfo.h>
+#include <model/entityinfo.h>
 
 #include <QtGlobal>
 

@@ -2,7 +2,7 @@
 
 #include "entityroles.h"
 
-#include <accounts/entityinfo.h>
+#include <model/entityinfo.h>
 #include <platform/clock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>

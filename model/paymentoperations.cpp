@@ -5,12 +5,10 @@
 #include "debitaccount.h"
 #include "organisingentities.h"
 
-#include <accounts/entityinfo.h>
-#include <entry/tagobjects.h>
-#include <rules/paymentvalidator.h>
+#include <model/entityinfo.h>
+#include <model/tagobjects.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
-#include <preferences/defaultexecutiondate.h>
 
 using namespace Qt::StringLiterals;
 
@@ -64,7 +62,7 @@ Address *copied(const Address *address, platform::ObjectContext &context)
 } // namespace
 
 Payment *Payment::copy(bool keepingExecutionDate, platform::ObjectContext *into,
-                       const DoneCheck &isDone)
+                       const DoneCheck &isDone, const DateRule &defaultExecutionDate)
 {
     platform::ObjectContext *target = into ? into : context();
     if (!target)
@@ -127,7 +125,7 @@ Payment *Payment::copy(bool keepingExecutionDate, platform::ObjectContext *into,
             duplicate->addObject(u"tags"_s, tag);
     }
 
-    duplicate->setIsDone(isDone ? isDone(*duplicate) : PaymentValidator::isDone(*duplicate));
+    duplicate->setIsDone(isDone(*duplicate));
     return duplicate;
 }
 

@@ -6,7 +6,7 @@
 #include "dateformatters.h"
 #include "entityvalues.h"
 
-#include <entry/accountingtexttransformer.h>
+#include <model/accountingtexttransformer.h>
 #include <platform/clock.h>
 
 #include <QStringList>

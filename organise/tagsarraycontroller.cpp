@@ -1,6 +1,6 @@
 #include "tagsarraycontroller.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/organisingentities.h>
 #include <platform/notificationcenter.h>
 #include <platform/store/objectcontext.h>

@@ -2,7 +2,7 @@
 
 #include "tagsarraycontroller.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/organisingentities.h>
 #include <platform/notificationcenter.h>
 #include <platform/userdefaults.h>

@@ -2,7 +2,7 @@
 
 #include "searchquery.h"
 
-#include <entry/addressviewmodel.h>
+#include <rules/addressviewmodel.h>
 #include <model/basepayment.h>
 #include <platform/store/objectcontext.h>
 #include <rules/masterdatacontext.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/storedcodes.h>
 #include <platform/store/predicate.h>
 #include <rules/codelineparser.h>

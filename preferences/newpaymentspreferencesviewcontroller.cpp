@@ -1,8 +1,8 @@
 #include "newpaymentspreferencesviewcontroller.h"
 
-#include "defaultexecutiondate.h"
-#include "newpaymentdefaults.h"
-#include "notificationsettings.h"
+#include <rules/defaultexecutiondate.h>
+#include <model/newpaymentdefaults.h>
+#include <model/notificationsettings.h>
 
 #include <model/kindlists.h>
 #include <platform/userdefaults.h>

@@ -1,7 +1,7 @@
 #include "notificationdate.h"
 
-#include "bankholidaytest.h"
-#include "notificationsettings.h"
+#include <rules/bankholidaytest.h>
+#include <model/notificationsettings.h>
 
 #include <algorithm>
 #include <cmath>

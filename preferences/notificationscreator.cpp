@@ -1,7 +1,7 @@
 #include "notificationscreator.h"
 
 #include "notificationdate.h"
-#include "notificationsettings.h"
+#include <model/notificationsettings.h>
 #include "supportfolder.h"
 
 #include <model/dateformatters.h>

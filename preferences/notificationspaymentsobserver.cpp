@@ -2,9 +2,9 @@
 
 #include "notificationdate.h"
 #include "notificationscreator.h"
-#include "notificationsettings.h"
+#include <model/notificationsettings.h>
 
-#include <accounts/iid.h>
+#include <rules/iid.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <platform/clock.h>

@@ -1,7 +1,7 @@
 #include "notificationspreferences.h"
 
 #include "notificationscreator.h"
-#include "notificationsettings.h"
+#include <model/notificationsettings.h>
 #include "reminderscreator.h"
 
 #include <platform/userdefaults.h>

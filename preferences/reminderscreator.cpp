@@ -1,7 +1,7 @@
 #include "reminderscreator.h"
 
 #include "notificationscreator.h"
-#include "notificationsettings.h"
+#include <model/notificationsettings.h>
 #include "supportfolder.h"
 
 #include <model/dateformatters.h>

@@ -8,8 +8,8 @@
 #include "postaccountnumbervalidator.h"
 #include "streetparser.h"
 
-#include <accounts/iid.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/iid.h>
+#include <rules/paymentviewmodel.h>
 #include <platform/store/objectcontext.h>
 #include <platform/text.h>
 #include <yorvel/codelineinterpreter.h>

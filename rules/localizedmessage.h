@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ui/localizedformat.h>
+#include <rules/localizedformat.h>
 
 #include <QList>
 #include <QString>

@@ -8,8 +8,8 @@
 #include "postaccountnumbervalidator.h"
 #include "qrreferencevalidator.h"
 
-#include <accounts/debitaccountibanvalidator.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/debitaccountibanvalidator.h>
+#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <platform/clock.h>
 

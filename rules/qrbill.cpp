@@ -6,7 +6,7 @@
 #include "swicobillinginformation.h"
 #include "swisscitylineparser.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ui/textformatter.h>
+#include <rules/textformatter.h>
 
 namespace tarnwick {
 

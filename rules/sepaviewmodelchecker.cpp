@@ -5,7 +5,7 @@
 #include "ibanvalidator.h"
 #include "masterdatacontext.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <model/paymentinstruction.h>
 #include <model/paymentsgroup.h>

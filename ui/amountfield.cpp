@@ -1,6 +1,6 @@
 #include "amountfield.h"
 
-#include "localizedformat.h"
+#include <rules/localizedformat.h>
 
 #include <ui/localizedstrings.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <entry/hint.h>
+#include <ui/hint.h>
 
 #include <memory>
 #include <optional>

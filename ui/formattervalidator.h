@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textformatter.h"
+#include <rules/textformatter.h>
 
 #include <QValidator>
 

@@ -1,9 +1,10 @@
 #include "csvfinishimport.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <organise/templatematching.h>
 #include <rules/paymentvalidator.h>
+#include <rules/paymentcopy.h>
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport()
     if (!documentContext)
         return {};
     for (Payment *payment : payments) {
-        Payment *copy = payment->copy(true, documentContext, &PaymentValidator::isDone);
+        Payment *copy = copyPayment(*payment, true, documentContext);
         if (copy && shouldGenerateTemplates) {
             PaymentViewModel model(PaymentViewModel::Value::forPayment(copy), *documentContext);
             const QList<PaymentTemplate *> fitting =

@@ -7,7 +7,7 @@
 #include <app/document.h>
 #include <app/documentwindow.h>
 #include <import/importcontainer.h>
-#include <import/importerror.h>
+#include <import/importerroralert.h>
 #include <model/documentmodel.h>
 #include <model/managedobjectcontextobserver.h>
 #include <platform/store/objectcontext.h>
@@ -61,7 +61,7 @@ void CSVGeneratingPaymentsViewController::navigationLoadingAnimationFinished()
     m_container = std::make_unique<ImportContainer>(documentModel());
     if (const auto loaded = m_container->loadPersistentStores(); !loaded) {
         if (m_services.runAlert)
-            m_services.runAlert(window(), ImportError::fromStoreError(loaded.error()).alert());
+            m_services.runAlert(window(), alertOf(ImportError::fromStoreError(loaded.error())));
         return;
     }
     m_contextObserver =
@@ -127,7 +127,7 @@ void CSVGeneratingPaymentsViewController::showPaymentsList(qint64 invalidCount,
     auto context = platform::ObjectContext::create(m_container->persistentStores().first());
     if (!context) {
         if (m_services.runAlert)
-            m_services.runAlert(window(), ImportError::fromStoreError(context.error()).alert());
+            m_services.runAlert(window(), alertOf(ImportError::fromStoreError(context.error())));
         return;
     }
     std::unique_ptr<CSVPaymentsListViewController> list =

@@ -3,9 +3,9 @@
 #include "csvamount.h"
 #include "csvlineparser.h"
 
-#include <accounts/iid.h>
+#include <rules/iid.h>
 #include <entry/messagelinelength.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <import/messagelines.h>
 #include <model/address.h>
 #include <model/basepayment.h>

@@ -9,7 +9,7 @@
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <platform/store/objectcontext.h>
 #include <ui/localizedstrings.h>

@@ -1,6 +1,6 @@
 #include "csvpaymentslistviewmodel.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <platform/store/objectcontext.h>
 #include <ui/localizedstrings.h>

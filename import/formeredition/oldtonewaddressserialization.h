@@ -1,6 +1,6 @@
 #pragma once
 
-#include <accounts/addresslimitations.h>
+#include <model/addresslimitations.h>
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 #include "oldtonewutils.h"
 #include <rules/sepachecker.h>
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>

@@ -4,7 +4,7 @@
 #include "oldtonewutils.h"
 #include <rules/sepachecker.h>
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <rules/paymentvalidator.h>
 #include <yorvel/recipientkinds.h>

@@ -2,8 +2,8 @@
 
 #include "oldtonewaddressserialization.h"
 
-#include <accounts/entityinfo.h>
-#include <accounts/iid.h>
+#include <model/entityinfo.h>
+#include <rules/iid.h>
 #include <model/basepayment.h>
 #include <model/entityroles.h>
 #include <paymentfiles/wildcardtoken.h>

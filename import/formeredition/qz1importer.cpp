@@ -6,7 +6,7 @@
 #include "oldtonewtemplateserialization.h"
 #include "oldtonewutils.h"
 
-#include <accounts/debitaccountibanvalidator.h>
+#include <rules/debitaccountibanvalidator.h>
 #include <import/importcontainer.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>

@@ -1,5 +1,6 @@
 #include "windowsimporter.h"
 
+#include <import/importerroralert.h>
 #include "windowsaddresses.h"
 #include "windowsdebitaccounts.h"
 #include "windowsdecrypter.h"
@@ -292,7 +293,7 @@ void WindowsImporter::finish(std::optional<ImportError> firstError)
     const ImportEnvironment environment = this->environment();
     migrateAndOpen();
     if (firstError && environment.alerts)
-        environment.alerts->runModal(firstError->alert(), nullptr);
+        environment.alerts->runModal(alertOf(*firstError), nullptr);
 }
 
 QString WindowsRouter::windowPrefix() const

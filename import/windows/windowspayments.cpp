@@ -3,7 +3,7 @@
 #include "convertwinaddress.h"
 #include "windowsdebitaccounts.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <import/importreport.h>
 #include <import/messagelines.h>
 #include <model/address.h>

@@ -4,7 +4,7 @@
 #include "zrbdebitaccountserialization.h"
 #include "zrbtagsserialization.h"
 
-#include <accounts/debitaccountibanvalidator.h>
+#include <rules/debitaccountibanvalidator.h>
 #include <import/importcontainer.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>

@@ -2,7 +2,7 @@
 
 #include "iso20022serialization.h"
 
-#include <accounts/addresslimitations.h>
+#include <model/addresslimitations.h>
 
 #include <QString>
 #include <QStringList>

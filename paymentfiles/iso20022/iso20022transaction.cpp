@@ -4,7 +4,7 @@
 #include "iso20022paymentinformation.h"
 #include "paymenttext.h"
 
-#include <accounts/iid.h>
+#include <rules/iid.h>
 #include <paymentfiles/paymentfilecheck.h>
 #include <model/address.h>
 #include <model/addresstexts.h>

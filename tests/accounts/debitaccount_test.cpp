@@ -1,7 +1,7 @@
 #include "accountsfixture.h"
 
-#include <accounts/entityinfo.h>
-#include <accounts/iid.h>
+#include <model/entityinfo.h>
+#include <rules/iid.h>
 #include <accounts/nextexportfile.h>
 #include <model/address.h>
 #include <model/debitaccount.h>

@@ -1,7 +1,7 @@
 #include "accountsfixture.h"
 
 #include <accounts/debitaccountibandelegate.h>
-#include <ui/textformatter.h>
+#include <rules/textformatter.h>
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "accountsfixture.h"
 
-#include <accounts/debitaccountibanvalidator.h>
+#include <rules/debitaccountibanvalidator.h>
 #include <model/debitaccount.h>
 
 #include <QSemaphore>

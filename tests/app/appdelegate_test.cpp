@@ -3,7 +3,7 @@
 #include <app/documentscenes.h>
 #include <app/documentwindow.h>
 #include <app/scripting/scriptingapplication.h>
-#include <app/version.h>
+#include <masterdata/version.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
 #include <platform/userdefaults.h>
 #include <preferences/script.h>

@@ -1,6 +1,6 @@
 #include "../model/migrationstores.h"
 
-#include <accounts/entityinfo.h>
+#include <model/entityinfo.h>
 #include <app/document.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>

@@ -4,7 +4,7 @@
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/qrinputwindowcontroller.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <model/basepayment.h>

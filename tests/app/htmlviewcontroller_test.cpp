@@ -1,5 +1,5 @@
 #include <app/htmlviewcontroller.h>
-#include <app/version.h>
+#include <masterdata/version.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 

@@ -1,4 +1,4 @@
-#include <app/version.h>
+#include <masterdata/version.h>
 #include <platform/userdefaults.h>
 
 #include <QFileInfo>

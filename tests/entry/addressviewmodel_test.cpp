@@ -1,6 +1,6 @@
 #include "entryfixture.h"
 
-#include <entry/addressviewmodel.h>
+#include <rules/addressviewmodel.h>
 #include <model/address.h>
 
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 #include "entryfixture.h"
 
-#include <entry/addressviewmodel.h>
+#include <rules/addressviewmodel.h>
 #include <entry/citiesautocompletion.h>
 #include <ui/listpopupview.h>
 #include <entry/fieldserrorviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymenttypeviewcontroller.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <rules/masterdatacontext.h>

@@ -5,7 +5,7 @@
 #include <model/organisingentities.h>
 #include <platform/clock.h>
 #include <platform/userdefaults.h>
-#include <preferences/newpaymentdefaults.h>
+#include <model/newpaymentdefaults.h>
 #include <rules/masterdatacontext.h>
 
 #include <gtest/gtest.h>

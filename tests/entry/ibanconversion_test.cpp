@@ -4,7 +4,7 @@
 #include <entry/ibanconversioncontroller.h>
 #include <entry/ibanconversionhintviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/redpaymenttypeviewcontroller.h>
 #include <model/masterdatamodel.h>
 #include <platform/store/objectcontext.h>

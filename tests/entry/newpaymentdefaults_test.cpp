@@ -1,7 +1,7 @@
 #include "entryfixture.h"
 
 #include <platform/userdefaults.h>
-#include <preferences/newpaymentdefaults.h>
+#include <model/newpaymentdefaults.h>
 
 #include <gtest/gtest.h>
 

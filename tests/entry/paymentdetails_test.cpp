@@ -9,7 +9,7 @@
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/qrpaymenttypeviewcotroller.h>
 #include <entry/redpaymenttypeviewcontroller.h>
 #include <model/basepayment.h>

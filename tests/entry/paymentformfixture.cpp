@@ -2,7 +2,7 @@
 
 #include <entry/fieldserrorviewcontroller.h>
 #include <entry/paymentformscenes.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 

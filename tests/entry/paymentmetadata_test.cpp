@@ -2,11 +2,11 @@
 #include "paymentformfixture.h"
 
 #include <entry/accountingtextautocompletionprovider.h>
-#include <entry/accountingtexttransformer.h>
+#include <model/accountingtexttransformer.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/qrpaymenttypeviewcotroller.h>
 #include <entry/fieldserrorviewcontroller.h>
 #include <model/address.h>

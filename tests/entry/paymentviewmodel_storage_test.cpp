@@ -1,14 +1,14 @@
 #include "entryfixture.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/address.h>
 #include <model/organisingentities.h>
 #include <model/paymentinstructions.h>
 #include <platform/clock.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
-#include <preferences/defaultexecutiondate.h>
-#include <preferences/newpaymentdefaults.h>
+#include <rules/defaultexecutiondate.h>
+#include <model/newpaymentdefaults.h>
 
 #include <QCoreApplication>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <platform/undomanager.h>
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include <app/menufactory.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/qrcamerawindowcontroller.h>
 #include <entry/qrcodedetector.h>
 #include <entry/qrrecognitionviewcontroller.h>

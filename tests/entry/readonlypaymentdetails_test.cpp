@@ -1,7 +1,7 @@
 #include "entryfixture.h"
 
-#include <entry/addressviewmodel.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/addressviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/readonlyinternationalviewcontroller.h>
 #include <entry/readonlymetadataviewcontroller.h>
 #include <entry/readonlynationalviewcontroller.h>

@@ -2,7 +2,7 @@
 
 #include <entry/internationalpaymentviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/sepainfoviewcontroller.h>
 #include <model/basepayment.h>
 #include <platform/store/objectcontext.h>

@@ -1,7 +1,7 @@
 #include "../app/documentwindowsfixture.h"
 
 #include <entry/paymentdetailswindowcontroller.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/readonlymetadataviewcontroller.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <entry/readonlyqrviewcontroller.h>

@@ -2,7 +2,7 @@
 
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/qrinputwindowcontroller.h>
 #include <entry/vizboxqrinputviewcontroller.h>
 #include <ui/localizedstrings.h>

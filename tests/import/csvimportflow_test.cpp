@@ -1,6 +1,6 @@
 #include "csvfixture.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <import/csv/csverrorlist.h>
 #include <import/csv/csvfinishimport.h>
 #include <import/csv/csvoptions.h>

@@ -1,7 +1,7 @@
 #include "csvfixture.h"
 
 #include <entry/messagelinelength.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <import/csv/csvdebitaccountspreparing.h>
 #include <import/csv/csvpaymentdeserializer.h>
 #include <model/address.h>

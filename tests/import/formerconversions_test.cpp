@@ -1,7 +1,7 @@
 #include "formerfixture.h"
 
-#include <accounts/debitaccountibanvalidator.h>
-#include <accounts/entityinfo.h>
+#include <rules/debitaccountibanvalidator.h>
+#include <model/entityinfo.h>
 #include <import/formeredition/oldtonewaddressserialization.h>
 #include <import/formeredition/oldtonewdebitaccountserialization.h>
 #include <import/formeredition/oldtonewpaymentinstructionserialization.h>

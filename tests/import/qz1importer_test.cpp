@@ -3,7 +3,7 @@
 
 #include <import/formeredition/qz1importer.h>
 #include <import/formeredition/qz1router.h>
-#include <accounts/entityinfo.h>
+#include <model/entityinfo.h>
 #include <import/loadoldscenes.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>

@@ -1,6 +1,6 @@
 #include "zrbfixture.h"
 
-#include <accounts/debitaccountibanvalidator.h>
+#include <rules/debitaccountibanvalidator.h>
 #include <import/importreport.h>
 #include <import/zrb/zrbdebitaccountserialization.h>
 #include <import/zrb/zrbpaymentserialization.h>

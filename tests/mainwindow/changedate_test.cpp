@@ -18,7 +18,7 @@
 #include <platform/store/persistentstore.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
-#include <preferences/newpaymentdefaults.h>
+#include <model/newpaymentdefaults.h>
 #include <ui/localizedstrings.h>
 
 #include <QAction>

@@ -1,5 +1,5 @@
 #include <app/scripting/scriptingapplication.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <mainwindow/paymentinstructionsaccountsviewcontroller.h>
 #include <mainwindow/paymentinstructionslistviewcontroller.h>

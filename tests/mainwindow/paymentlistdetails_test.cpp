@@ -1,6 +1,6 @@
 #include "mainwindowfixture.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
 #include <mainwindow/paymentlistdetailsview.h>

@@ -1,7 +1,7 @@
 #include "../paymentfiles/schemacheck.h"
 #include "../rules/paymentrulesfixture.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <mainwindow/instructionfilewriter.h>
 #include <model/address.h>
 #include <model/basepayment.h>

@@ -1,6 +1,6 @@
 #include "testserver.h"
 
-#include <app/version.h>
+#include <masterdata/version.h>
 #include <masterdata/appversionchecker.h>
 #include <masterdata/checkversionviewcontroller.h>
 #include <masterdata/updatescoordinator.h>

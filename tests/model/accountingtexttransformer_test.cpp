@@ -1,4 +1,4 @@
-#include <entry/accountingtexttransformer.h>
+#include <model/accountingtexttransformer.h>
 
 #include <QLocale>
 

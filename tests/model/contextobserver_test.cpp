@@ -1,6 +1,6 @@
 #include "documentfixture.h"
 
-#include <accounts/entityinfo.h>
+#include <model/entityinfo.h>
 #include <model/dbitemsobserver.h>
 #include <model/managedobjectcontextobserver.h>
 #include <model/organisingentities.h>

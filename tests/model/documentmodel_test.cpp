@@ -1,6 +1,6 @@
 #include "documentfixture.h"
 
-#include <accounts/entityinfo.h>
+#include <model/entityinfo.h>
 #include <model/masterdatamodel.h>
 #include <model/organisingentities.h>
 #include <model/paymentinstruction.h>

@@ -1,7 +1,7 @@
 #include "documentfixture.h"
 
-#include <accounts/entityinfo.h>
-#include <entry/tagobjects.h>
+#include <model/entityinfo.h>
+#include <model/tagobjects.h>
 #include <model/organisingentities.h>
 #include <model/paymentsgroup.h>
 #include <model/tablelayout.h>
@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <gtest/gtest.h>
+#include <rules/paymentcopy.h>
 
 using namespace Qt::StringLiterals;
 using namespace tarnwick;
@@ -85,7 +86,7 @@ TEST(PaymentOperations, CopyInTheSameDocumentGetsAddressesOfItsOwn)
     DebitAccount *account = document.account(u"Main"_s, ibanA);
     Payment *source = sentPayment(document, account);
     int checked = 0;
-    Payment *copy = source->copy(true, nullptr, [&checked](Payment &payment) {
+    Payment *copy = copyPayment(*source, true, nullptr, [&checked](Payment &payment) {
         ++checked;
         return payment.amount() == decimal("250.40");
     });
@@ -129,11 +130,11 @@ TEST(PaymentOperations, CopyWithoutItsDateGetsTheDefaultDate)
 {
     DocumentFixture document;
     Payment *source = document.payment(nullptr, "1", u"CHF"_s, DocumentFixture::day(2025, 6, 1));
-    Payment *copy = source->copy(false);
+    Payment *copy = copyPayment(*source, false);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->executionDate(), DocumentFixture::pinnedNow().addDays(1));
     EXPECT_FALSE(copy->isDone());
-    Payment *undated = document.payment(nullptr, "1", u"CHF"_s, std::nullopt)->copy(true);
+    Payment *undated = copyPayment(*document.payment(nullptr, "1", u"CHF"_s, std::nullopt), true);
     EXPECT_FALSE(undated->executionDate().has_value());
 }
 
@@ -146,7 +147,7 @@ TEST(PaymentOperations, CopyIntoAnotherDocumentFindsAccountAndTagsByText)
     DebitAccount *targetAccount = target.account(u"Same number"_s, ibanA);
     Tag *existing = tag(*target.context, u"Miete"_s);
 
-    Payment *copy = payment->copy(true, target.context.get());
+    Payment *copy = copyPayment(*payment, true, target.context.get());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->context(), target.context.get());
     EXPECT_EQ(copy->debitAccount(), targetAccount);
@@ -165,7 +166,7 @@ TEST(PaymentOperations, CopyIntoAnotherDocumentFindsAccountAndTagsByText)
     EXPECT_EQ((*created)->context(), target.context.get());
 
     DocumentFixture empty;
-    Payment *orphan = payment->copy(true, empty.context.get());
+    Payment *orphan = copyPayment(*payment, true, empty.context.get());
     EXPECT_EQ(orphan->debitAccount(), nullptr);
     ASSERT_TRUE(empty.context->save());
 }

@@ -1,4 +1,4 @@
-#include <accounts/debitaccountcodes.h>
+#include <model/debitaccountcodes.h>
 #include <model/storedcodes.h>
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "organisefixture.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/organisingentities.h>
 #include <organise/tagsarraycontroller.h>
 #include <organise/tagswindowcontroller.h>

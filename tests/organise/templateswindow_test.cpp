@@ -3,7 +3,7 @@
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/address.h>
 #include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <organise/removablearraycontroller.h>

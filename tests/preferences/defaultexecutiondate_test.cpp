@@ -3,9 +3,9 @@
 #include <model/debitaccount.h>
 #include <model/masterdatamodel.h>
 #include <platform/userdefaults.h>
-#include <preferences/bankholidaytest.h>
-#include <preferences/defaultexecutiondate.h>
-#include <preferences/newpaymentdefaults.h>
+#include <rules/bankholidaytest.h>
+#include <rules/defaultexecutiondate.h>
+#include <model/newpaymentdefaults.h>
 #include <rules/masterdatacontext.h>
 
 #include <gtest/gtest.h>

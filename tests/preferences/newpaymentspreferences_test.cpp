@@ -2,8 +2,8 @@
 #include "widgetclicks.h"
 
 #include <platform/userdefaults.h>
-#include <preferences/defaultexecutiondate.h>
-#include <preferences/newpaymentdefaults.h>
+#include <rules/defaultexecutiondate.h>
+#include <model/newpaymentdefaults.h>
 #include <preferences/newpaymentspreferencesviewcontroller.h>
 
 #include <QCheckBox>

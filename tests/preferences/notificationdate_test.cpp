@@ -2,7 +2,7 @@
 
 #include <platform/userdefaults.h>
 #include <preferences/notificationdate.h>
-#include <preferences/notificationsettings.h>
+#include <model/notificationsettings.h>
 
 #include <gtest/gtest.h>
 

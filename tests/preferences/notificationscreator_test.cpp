@@ -4,7 +4,7 @@
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/userdefaults.h>
 #include <preferences/notificationscreator.h>
-#include <preferences/notificationsettings.h>
+#include <model/notificationsettings.h>
 
 #include <QTemporaryDir>
 

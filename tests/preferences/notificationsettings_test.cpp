@@ -1,7 +1,7 @@
 #include "preferencesfixture.h"
 
 #include <platform/userdefaults.h>
-#include <preferences/notificationsettings.h>
+#include <model/notificationsettings.h>
 #include <preferences/supportfolder.h>
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include <platform/reminders/reminderstore.h>
 #include <platform/userdefaults.h>
 #include <preferences/notificationscreator.h>
-#include <preferences/notificationsettings.h>
+#include <model/notificationsettings.h>
 #include <preferences/notificationspaymentsobserver.h>
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/userdefaults.h>
 #include <preferences/notificationscreator.h>
-#include <preferences/notificationsettings.h>
+#include <model/notificationsettings.h>
 #include <preferences/notificationspreferences.h>
 #include <preferences/preferencesgeneralviewcontroller.h>
 

@@ -3,10 +3,10 @@
 #include <model/documentmodel.h>
 #include <platform/clock.h>
 #include <platform/userdefaults.h>
-#include <preferences/bankholidaytest.h>
-#include <preferences/defaultexecutiondate.h>
-#include <preferences/newpaymentdefaults.h>
-#include <preferences/notificationsettings.h>
+#include <rules/bankholidaytest.h>
+#include <rules/defaultexecutiondate.h>
+#include <model/newpaymentdefaults.h>
+#include <model/notificationsettings.h>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/userdefaults.h>
 #include <preferences/notificationscreator.h>
-#include <preferences/notificationsettings.h>
+#include <model/notificationsettings.h>
 #include <preferences/notificationspreferences.h>
 #include <preferences/preferencesgeneralviewcontroller.h>
 #include <preferences/preferenceswindow.h>

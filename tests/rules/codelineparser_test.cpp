@@ -1,7 +1,7 @@
 #include "ibanformats.h"
 #include "masterdatafixture.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <rules/codelineparser.h>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>

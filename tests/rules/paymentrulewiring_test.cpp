@@ -1,10 +1,11 @@
 #include "paymentrulesfixture.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <platform/store/fetchrequest.h>
 
 #include <gtest/gtest.h>
+#include <rules/paymentcopy.h>
 
 #include <functional>
 
@@ -58,10 +59,10 @@ TEST(PaymentRuleWiring, ACopyIsDoneWhenItPassesTheChecks)
 
     // A date in the past is no reason: the copy's date is the user's to change.
     complete->setExecutionDate(PaymentRulesFixture::june(2));
-    Payment *copy = complete->copy(true);
+    Payment *copy = copyPayment(*complete, true);
     ASSERT_TRUE(copy);
     EXPECT_TRUE(copy->isDone());
-    Payment *incomplete = nameless->copy(true);
+    Payment *incomplete = copyPayment(*nameless, true);
     ASSERT_TRUE(incomplete);
     EXPECT_FALSE(incomplete->isDone());
 }

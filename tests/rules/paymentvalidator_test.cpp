@@ -1,7 +1,7 @@
 #include "paymentrulesfixture.h"
 
-#include <accounts/debitaccountibanvalidator.h>
-#include <entry/paymentviewmodel.h>
+#include <rules/debitaccountibanvalidator.h>
+#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <model/paymentsgroup.h>
 #include <platform/decimal.h>

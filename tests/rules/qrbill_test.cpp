@@ -1,7 +1,7 @@
 #include "masterdatafixture.h"
 #include "vectorfile.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <rules/qrbill.h>
 #include <rules/qrreferencevalidator.h>
 #include <support/testenvironment.h>

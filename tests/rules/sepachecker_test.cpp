@@ -1,6 +1,6 @@
 #include "paymentrulesfixture.h"
 
-#include <entry/paymentviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <model/paymentinstruction.h>
 #include <model/paymentsgroup.h>
 #include <rules/sepachecker.h>

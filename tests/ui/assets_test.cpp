@@ -1,4 +1,4 @@
-#include <entry/hint.h>
+#include <ui/hint.h>
 #include <ui/colorasset.h>
 #include <ui/imageasset.h>
 

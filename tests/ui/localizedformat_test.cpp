@@ -1,4 +1,4 @@
-#include <ui/localizedformat.h>
+#include <rules/localizedformat.h>
 
 #include <gtest/gtest.h>
 

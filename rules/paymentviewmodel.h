@@ -1,6 +1,6 @@
 #pragma once
 
-#include "addressviewmodel.h"
+#include <rules/addressviewmodel.h>
 
 #include <model/observable/observable.h>
 #include <model/storedcodes.h>

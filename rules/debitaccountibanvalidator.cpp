@@ -1,7 +1,7 @@
 #include "debitaccountibanvalidator.h"
 
-#include "iid.h"
-#include "masterdatatasks.h"
+#include <rules/iid.h>
+#include <rules/masterdatatasks.h>
 
 #include <platform/store/objectcontext.h>
 #include <rules/externaldataibanformatsprovider.h>

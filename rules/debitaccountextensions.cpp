@@ -2,9 +2,9 @@
 // number, display and scripting forms, the postal-bank question.
 #include <model/debitaccount.h>
 
-#include "debitaccountibanvalidator.h"
-#include "entityinfo.h"
-#include "iid.h"
+#include <rules/debitaccountibanvalidator.h>
+#include <model/entityinfo.h>
+#include <rules/iid.h>
 
 #include <model/address.h>
 #include <platform/standardfolders.h>

@@ -1,6 +1,6 @@
-#include "paymentviewmodel.h"
+#include <rules/paymentviewmodel.h>
 
-#include <accounts/iid.h>
+#include <rules/iid.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
@@ -10,13 +10,13 @@
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
-#include <preferences/defaultexecutiondate.h>
-#include <preferences/newpaymentdefaults.h>
+#include <rules/defaultexecutiondate.h>
+#include <model/newpaymentdefaults.h>
 #include <rules/bankpaymentrules.h>
 #include <rules/paymentvalidator.h>
 #include <rules/sepaviewmodelchecker.h>
 
-#include "tagobjects.h"
+#include <model/tagobjects.h>
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #include "defaultexecutiondate.h"
 
-#include "bankholidaytest.h"
-#include "newpaymentdefaults.h"
-#include "notificationsettings.h"
+#include <rules/bankholidaytest.h>
+#include <model/newpaymentdefaults.h>
+#include <model/notificationsettings.h>
 
 #include <model/dateformatters.h>
 #include <model/debitaccount.h>

@@ -1,0 +1,18 @@
+#include "paymentcopy.h"
+
+#include "defaultexecutiondate.h"
+#include "paymentvalidator.h"
+
+namespace tarnwick {
+
+Payment *copyPayment(Payment &payment, bool keepingExecutionDate, platform::ObjectContext *into,
+                     const Payment::DoneCheck &isDone)
+{
+    const Payment::DoneCheck check =
+        isDone ? isDone : [](Payment &copy) { return PaymentValidator::isDone(copy); };
+    return payment.copy(keepingExecutionDate, into, check, [](platform::ObjectContext *context) {
+        return defaultExecutionDate(context);
+    });
+}
+
+} // namespace tarnwick

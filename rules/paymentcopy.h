@@ -1,0 +1,14 @@
+#pragma once
+
+#include <model/basepayment.h>
+
+namespace tarnwick {
+
+/// The copy of \a payment the program makes (see `Payment::copy`): dated by the new-payment
+/// preferences unless it keeps its original's date, and complete when it passes the payment
+/// checks, unless \a isDone decides.
+Payment *copyPayment(Payment &payment, bool keepingExecutionDate,
+                     platform::ObjectContext *into = nullptr,
+                     const Payment::DoneCheck &isDone = {});
+
+} // namespace tarnwick
