@@ -1,13 +1,13 @@
 #pragma once
 
 #include "documentservices.h"
-#include "menufactory.h"
 
 #include <platform/expected.h>
 #include <platform/result.h>
 #include <platform/store/predicate.h>
 #include <platform/store/storeerror.h>
 #include <rules/codelineparser.h>
+#include <ui/menufactory.h>
 
 #include <QList>
 #include <QObject>

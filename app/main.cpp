@@ -5,12 +5,10 @@
 #include "documentcontroller.h"
 #include "documentfiledialog.h"
 #include "documentwindow.h"
-#include "helpmanager.h"
 #include "hiddenshortcuts.h"
 #include "htmlviewcontroller.h"
 #include "initializationviewcontroller.h"
 #include "instanceserver.h"
-#include "menufactory.h"
 #include "scannercompanion.h"
 #include "startcoordinator.h"
 #include "version.h"
@@ -36,7 +34,9 @@
 #include <preferences/reminderscreator.h>
 #include <platform/userdefaults.h>
 #include <rules/masterdatacontext.h>
+#include <ui/helpmanager.h>
 #include <ui/localizedstrings.h>
+#include <ui/menufactory.h>
 #include <ui/storyboardscene.h>
 #include <yorvel/localizedstrings.h>
 

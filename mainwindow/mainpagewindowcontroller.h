@@ -7,7 +7,7 @@
 #include "paymentsgroupsviewcontroller.h"
 
 #include <app/documentwindow.h>
-#include <app/menufactory.h>
+#include <ui/menufactory.h>
 #include <platform/store/objectcontext.h>
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "paymentinstructionslistviewcontroller.h"
 
 #include <app/documentwindow.h>
-#include <app/menufactory.h>
+#include <ui/menufactory.h>
 #include <mintrel/templateerror.h>
 #include <platform/expected.h>
 #include <platform/store/objectcontext.h>
