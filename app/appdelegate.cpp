@@ -4,7 +4,6 @@
 #include "documentwindow.h"
 #include "licenseagreement.h"
 #include "scripting/documentscripting.h"
-#include "scripting/scriptingapplication.h"
 #include "scripting/scriptingdocument.h"
 #include "version.h"
 
@@ -13,6 +12,7 @@
 #include <mainwindow/paymentslistviewcontroller.h>
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
+#include <preferences/scriptingapplication.h>
 
 #include <QJSEngine>
 #include <QPointer>

@@ -8,7 +8,6 @@
 
 #include <accounts/ebankingbrowser.h>
 #include <app/document.h>
-#include <app/scripting/scriptingapplication.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
@@ -18,6 +17,7 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
+#include <preferences/scriptingapplication.h>
 #include <preferences/scriptrun.h>
 #include <ui/localizedstrings.h>
 

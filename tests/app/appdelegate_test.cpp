@@ -2,11 +2,11 @@
 #include <app/document.h>
 #include <app/documentscenes.h>
 #include <app/documentwindow.h>
-#include <app/scripting/scriptingapplication.h>
 #include <app/version.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
+#include <preferences/scriptingapplication.h>
 
 #include <QDir>
 #include <QFile>
