@@ -1,7 +1,6 @@
 #include "appdelegate.h"
 
 #include "document.h"
-#include "documentwindow.h"
 #include "licenseagreement.h"
 #include "scripting/documentscripting.h"
 #include "scripting/scriptingdocument.h"
@@ -13,6 +12,7 @@
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
 #include <preferences/scriptingapplication.h>
+#include <ui/documentwindow.h>
 
 #include <QJSEngine>
 #include <QPointer>

@@ -6,11 +6,11 @@
 #include "paymentsselection.h"
 #include "paymentstablemodel.h"
 
-#include <app/document.h>
 #include <model/basepayment.h>
 #include <model/paymentinstructions.h>
 #include <platform/undomanager.h>
 #include <ui/localizedstrings.h>
+#include <ui/windowdocument.h>
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -72,7 +72,7 @@ void MainPageWindowController::edit()
 
 void MainPageWindowController::addPayment()
 {
-    if (Document *owner = document())
+    if (WindowDocument *owner = document())
         owner->showNewPaymentWindow();
 }
 
