@@ -2,7 +2,7 @@
 
 #include "debitaccountssettingsviewcontroller.h"
 
-#include <app/documentwindow.h>
+#include <ui/documentwindow.h>
 
 class QAbstractButton;
 class QAction;

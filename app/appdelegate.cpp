@@ -1,10 +1,8 @@
 #include "appdelegate.h"
 
 #include "document.h"
-#include "documentwindow.h"
 #include "licenseagreement.h"
 #include "scripting/documentscripting.h"
-#include "scripting/scriptingapplication.h"
 #include "scripting/scriptingdocument.h"
 #include <masterdata/version.h>
 
@@ -13,6 +11,8 @@
 #include <mainwindow/paymentslistviewcontroller.h>
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
+#include <preferences/scriptingapplication.h>
+#include <ui/documentwindow.h>
 
 #include <QJSEngine>
 #include <QPointer>

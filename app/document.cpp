@@ -1,7 +1,5 @@
 #include "document.h"
 
-#include "documentwindow.h"
-
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/managedobjectcontextobserver.h>
@@ -9,6 +7,7 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/undomanager.h>
+#include <ui/documentwindow.h>
 #include <ui/localizedstrings.h>
 
 #include <QCoreApplication>
@@ -138,7 +137,7 @@ platform::Result<void> migrateToCurrentModel(const QString &path)
 } // namespace
 
 Document::Document(DocumentServices services, QObject *parent)
-    : QObject(parent)
+    : WindowDocument(parent)
     , m_services(std::make_shared<const DocumentServices>(std::move(services)))
     , m_undoManager(std::make_unique<platform::UndoManager>())
 {}

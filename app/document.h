@@ -1,13 +1,15 @@
 #pragma once
 
 #include "documentservices.h"
-#include "menufactory.h"
 
+#include <entry/paymentdetailswindowcontroller.h>
 #include <platform/expected.h>
 #include <platform/result.h>
 #include <platform/store/predicate.h>
 #include <platform/store/storeerror.h>
 #include <rules/codelineparser.h>
+#include <ui/menufactory.h>
+#include <ui/windowdocument.h>
 
 #include <QList>
 #include <QObject>
@@ -28,10 +30,8 @@ class PersistentStore;
 namespace tarnwick {
 
 class DebitAccount;
-class DocumentWindowController;
 class ManagedObjectContextObserver;
 class Payment;
-class PaymentDetailsWindowController;
 class QRBill;
 
 namespace platform {
@@ -45,7 +45,7 @@ class UndoManager;
 /// Its windows: which one it shows first, how every other window is found again or made, the
 /// new-payment windows, and the menu items it answers (documentwindows.cpp,
 /// documentpayments.cpp).
-class Document final : public QObject, public MenuTarget {
+class Document final : public WindowDocument, public MenuTarget {
     Q_OBJECT
 
 public:
@@ -103,15 +103,15 @@ public:
     void handleWriteFailure(const QString &path, const platform::Error &error);
     /// Drops the context and the store; the shell closes the windows on `closed()`.
     void close();
-    bool isClosed() const { return m_closed; }
+    bool isClosed() const override { return m_closed; }
 
-    platform::ObjectContext *managedObjectContext() const { return m_context.get(); }
+    platform::ObjectContext *managedObjectContext() const override { return m_context.get(); }
     const ManagedObjectContextObserver *contextObserver() const { return m_contextObserver.get(); }
     /// Something that watches the document's context while it is open (its notifications and
     /// reminders); it goes before the context does.
     void setPaymentsObserver(std::unique_ptr<QObject> observer);
     QObject *paymentsObserver() const { return m_paymentsObserver.get(); }
-    QString filePath() const;
+    QString filePath() const override;
     bool isValidAccount() const { return m_isValidAccount; }
     void setValidAccount(bool valid) { m_isValidAccount = valid; }
     /// Records the changes of the document's context; set-up steps are dropped from it.
@@ -123,10 +123,10 @@ public:
     // The windows (documentwindows.cpp).
     void setWindowServices(WindowServices services);
     /// The document's windows in the order they were added.
-    QList<DocumentWindowController *> windowControllers() const;
+    QList<DocumentWindowController *> windowControllers() const override;
     /// Takes \a window (it goes when it closes or with the document); one already taken stays
     /// where it is.
-    void addWindowController(DocumentWindowController *window);
+    void addWindowController(DocumentWindowController *window) override;
     /// Lets go of \a window without closing it.
     void removeWindowController(DocumentWindowController *window);
     /// Shows every window, the first one in front.
@@ -138,8 +138,8 @@ public:
     /// is complete, else the set-up of that account or of a new default account. Not shown.
     void makeWindowControllers();
     /// The window actions of the menus: each finds its open window or makes one.
-    void showPayments();
-    void showPaymentInstructions();
+    void showPayments() override;
+    void showPaymentInstructions() override;
     void showDebitAccounts();
     void showPaymentTemplates();
     void showPresets();
@@ -162,12 +162,12 @@ public:
 
     // The payment windows (documentpayments.cpp).
     /// The window of a new payment; none, after a warning, without an active debit account.
-    PaymentDetailsWindowController *showNewPaymentWindow();
+    PaymentDetailsWindowController *showNewPaymentWindow() override;
     /// The window of \a payment (a new one for none): editable, or read-only in the trash. None
     /// for a bank cheque.
-    PaymentDetailsWindowController *showPaymentDetails(Payment *payment);
+    PaymentDetailsWindowController *showPaymentDetails(Payment *payment) override;
     /// A new payment filled from a QR bill and the template that fits it.
-    void showNewPayment(const QRBill &bill);
+    void showNewPayment(const QRBill &bill) override;
     /// Asks for a picture or PDF of a QR bill and opens a new payment from the bill it shows.
     void qrImportSelectFile();
     /// A new payment filled from a recognised code line; the same code line twice brings its
@@ -189,7 +189,6 @@ Q_SIGNALS:
     /// The document is closing and still has its context: the last moment to write changes.
     /// Not sent when a failed write closes it, so that the failure is not met a second time.
     void aboutToClose();
-    void closed();
 
 private:
     using WindowMatch = std::function<bool(DocumentWindowController &window)>;

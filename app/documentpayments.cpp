@@ -2,7 +2,6 @@
 // payment (empty, from a QR bill, from a code line).
 
 #include "document.h"
-#include "documentwindow.h"
 
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
@@ -16,6 +15,7 @@
 #include <organise/templatematching.h>
 #include <platform/store/objectcontext.h>
 #include <rules/qrbill.h>
+#include <ui/documentwindow.h>
 #include <ui/localizedstrings.h>
 #include <ui/storyboardscene.h>
 

@@ -2,7 +2,6 @@
 // menus and the menu items the document answers.
 
 #include "document.h"
-#include "documentwindow.h"
 #include "firstwindow.h"
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
@@ -26,6 +25,7 @@
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 #include <preferences/notificationspaymentsobserver.h>
+#include <ui/documentwindow.h>
 #include <ui/localizedstrings.h>
 #include <ui/storyboardscene.h>
 

@@ -4,13 +4,10 @@
 #include "document.h"
 #include "documentcontroller.h"
 #include "documentfiledialog.h"
-#include "documentwindow.h"
-#include "helpmanager.h"
 #include "hiddenshortcuts.h"
 #include "htmlviewcontroller.h"
 #include "initializationviewcontroller.h"
 #include "instanceserver.h"
-#include "menufactory.h"
 #include "scannercompanion.h"
 #include "startcoordinator.h"
 #include <masterdata/version.h>
@@ -36,7 +33,10 @@
 #include <preferences/reminderscreator.h>
 #include <platform/userdefaults.h>
 #include <rules/masterdatacontext.h>
+#include <ui/documentwindow.h>
+#include <ui/helpmanager.h>
 #include <ui/localizedstrings.h>
+#include <ui/menufactory.h>
 #include <ui/storyboardscene.h>
 #include <yorvel/localizedstrings.h>
 
@@ -154,6 +154,13 @@ void reportInterruptedConversions()
     }
 }
 
+// Windows know their document only as far as they need it; the menus and the hidden keys go to
+// the whole of it.
+Document *documentOfActiveWindow()
+{
+    return qobject_cast<Document *>(documentOfWindow(QApplication::activeWindow()));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -183,8 +190,7 @@ int main(int argc, char *argv[])
     // Every window gets the same menus; the items go to the window in front, then its document,
     // when they answer them, else to the program.
     MenuDispatcher dispatcher;
-    dispatcher.setActiveTarget(
-        []() -> MenuTarget * { return documentOfWindow(QApplication::activeWindow()); });
+    dispatcher.setActiveTarget([]() -> MenuTarget * { return documentOfActiveWindow(); });
     dispatcher.setWindowTarget(
         []() -> MenuTarget * { return dynamic_cast<MenuTarget *>(QApplication::activeWindow()); });
 
@@ -350,8 +356,7 @@ int main(int argc, char *argv[])
     });
     // The keys go to the document of the window in front; with none they are taken and nothing
     // happens.
-    HiddenShortcuts shortcuts(
-        HiddenShortcuts::toDocument([] { return documentOfWindow(QApplication::activeWindow()); }));
+    HiddenShortcuts shortcuts(HiddenShortcuts::toDocument([] { return documentOfActiveWindow(); }));
     application.installEventFilter(&shortcuts);
 
     ImportEnvironment environment = ImportEnvironment::shared();

@@ -8,7 +8,6 @@
 #include <rules/paymentviewmodel.h>
 
 #include <rules/debitaccountibanvalidator.h>
-#include <app/document.h>
 #include <model/basepayment.h>
 #include <organise/templatematching.h>
 #include <platform/store/objectcontext.h>
@@ -18,6 +17,7 @@
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
 #include <ui/localizedstrings.h>
+#include <ui/windowdocument.h>
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -272,7 +272,7 @@ void PaymentDetailsViewController::finishSave(bool valid)
     m_saving = true;
     model->save();
     saveTemplateIfAsked();
-    auto *document = dynamic_cast<Document *>(documentOfWindow(this));
+    WindowDocument *document = documentOfWindow(this);
     if (document && document->windowControllers().size() == 1 && !isSheet())
         document->showPayments();
     if (m_didSave)

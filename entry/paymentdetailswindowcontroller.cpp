@@ -3,9 +3,9 @@
 #include "paymentdetailsviewcontroller.h"
 #include <rules/paymentviewmodel.h>
 
-#include <app/document.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
+#include <ui/windowdocument.h>
 
 #include <QCloseEvent>
 #include <QRegularExpression>

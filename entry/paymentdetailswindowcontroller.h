@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/documentwindow.h>
+#include <ui/documentwindow.h>
 
 namespace tarnwick {
 

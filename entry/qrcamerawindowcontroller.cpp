@@ -2,8 +2,8 @@
 
 #include "qrrecognitionviewcontroller.h"
 
-#include <app/document.h>
 #include <ui/localizedstrings.h>
+#include <ui/windowdocument.h>
 
 #include <QPointer>
 
@@ -19,7 +19,7 @@ QRCameraWindowController::QRCameraWindowController(QWidget *parent,
     setContentViewController(content);
     connect(content, &QRRecognitionViewController::billFound, this, [this](const QRBill &bill) {
         // The window goes first, so that the payment opens in front.
-        const QPointer<Document> owner = document();
+        const QPointer<WindowDocument> owner = document();
         close();
         if (owner && !owner->isClosed())
             owner->showNewPayment(bill);

@@ -1,10 +1,10 @@
 #include "vizboxqrinputviewcontroller.h"
 
-#include <app/document.h>
-#include <app/documentwindow.h>
 #include <rules/qrbill.h>
 #include <ui/alertdescription.h>
+#include <ui/documentwindow.h>
 #include <ui/localizedstrings.h>
+#include <ui/windowdocument.h>
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -75,7 +75,7 @@ void VizboxQRInputViewController::readTypedBill()
         m_textField->setFocus();
         return;
     }
-    if (Document *document = documentOfWindow(this))
+    if (WindowDocument *document = documentOfWindow(this))
         document->showNewPayment(*bill);
     cancelOperation();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <app/documentwindow.h>
 #include <platform/store/objectcontext.h>
 #include <ui/alertdescription.h>
+#include <ui/documentwindow.h>
 
 #include <QList>
 #include <QPointer>

@@ -7,7 +7,6 @@
 #include "print/printpages.h"
 #include "printer.h"
 
-#include <app/document.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstructions.h>
@@ -15,6 +14,7 @@
 #include <platform/undomanager.h>
 #include <rules/defaultexecutiondate.h>
 #include <ui/localizedstrings.h>
+#include <ui/windowdocument.h>
 
 #include <QFileInfo>
 #include <QPointer>
@@ -125,7 +125,7 @@ void MainPageWindowController::print(const QList<Payment *> &payments)
     const QList<Payment *> live = livePayments(payments);
     if (live.isEmpty())
         return;
-    const Document *owner = document();
+    const WindowDocument *owner = document();
     const QString databaseName = owner && !owner->filePath().isEmpty()
                                      ? QFileInfo(owner->filePath()).completeBaseName()
                                      : QString();

@@ -5,7 +5,6 @@
 #include "mainpagewindowcontroller.h"
 #include "paymentslistviewcontroller.h"
 
-#include <app/document.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
@@ -15,6 +14,7 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
+#include <ui/windowdocument.h>
 
 #include <QDir>
 #include <QFile>

@@ -6,12 +6,12 @@
 #include "paymentsselection.h"
 #include "paymentstablemodel.h"
 
-#include <app/document.h>
 #include <model/basepayment.h>
 #include <model/paymentinstructions.h>
 #include <platform/undomanager.h>
 #include <ui/localizedstrings.h>
 #include <rules/paymentcopy.h>
+#include <ui/windowdocument.h>
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -73,7 +73,7 @@ void MainPageWindowController::edit()
 
 void MainPageWindowController::addPayment()
 {
-    if (Document *owner = document())
+    if (WindowDocument *owner = document())
         owner->showNewPaymentWindow();
 }
 

@@ -5,7 +5,6 @@
 #include "paymentsselection.h"
 #include "printer.h"
 
-#include <app/document.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
@@ -16,6 +15,7 @@
 #include <ui/frameautosave.h>
 #include <ui/localizedstrings.h>
 #include <ui/toolbaritems.h>
+#include <ui/windowdocument.h>
 
 #include <QAction>
 #include <QLineEdit>
@@ -37,7 +37,7 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
 {
     setShouldCloseDocument(true);
     m_opener = [this](Payment *payment) {
-        if (Document *owner = document())
+        if (WindowDocument *owner = document())
             owner->showPaymentDetails(payment);
     };
     m_presentAlert = [this](const AlertDescription &alert,
@@ -47,7 +47,7 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
     m_defaults = &platform::UserDefaults::standard();
     m_chooseSaveFile = [this](const QString &proposed) { return chooseSaveFile(this, proposed); };
     m_showInstructions = [this] {
-        if (Document *owner = document())
+        if (WindowDocument *owner = document())
             owner->showPaymentInstructions();
     };
 

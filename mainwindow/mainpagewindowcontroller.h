@@ -6,9 +6,9 @@
 #include "mainpagealertfactory.h"
 #include "paymentsgroupsviewcontroller.h"
 
-#include <app/documentwindow.h>
-#include <app/menufactory.h>
 #include <platform/store/objectcontext.h>
+#include <ui/documentwindow.h>
+#include <ui/menufactory.h>
 
 #include <QDateTime>
 #include <QPointer>

@@ -7,8 +7,6 @@
 #include "printer.h"
 
 #include <accounts/ebankingbrowser.h>
-#include <app/document.h>
-#include <app/scripting/scriptingapplication.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
@@ -18,8 +16,10 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
+#include <preferences/scriptingapplication.h>
 #include <preferences/scriptrun.h>
 #include <ui/localizedstrings.h>
+#include <ui/windowdocument.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -209,7 +209,7 @@ PaymentInstructionsWindowController::renderInstructionPages(
 
 void PaymentInstructionsWindowController::print(const QList<PaymentInstruction *> &orders)
 {
-    const Document *owner = document();
+    const WindowDocument *owner = document();
     const QString databaseName =
         owner ? QFileInfo(owner->filePath()).completeBaseName() : QString();
     const auto printed =

@@ -4,7 +4,6 @@
 #include "paymentlistdetailsviewcontroller.h"
 #include "printer.h"
 
-#include <app/document.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
@@ -12,6 +11,7 @@
 #include <ui/frameautosave.h>
 #include <ui/localizedstrings.h>
 #include <ui/toolbaritems.h>
+#include <ui/windowdocument.h>
 
 #include <QAction>
 #include <QDBusConnection>
@@ -76,7 +76,7 @@ PaymentInstructionsWindowController::PaymentInstructionsWindowController(QWidget
         return QFileDialog::getSaveFileName(this, QString(), proposed);
     };
     m_opener = [this](Payment *payment) {
-        if (Document *owner = document())
+        if (WindowDocument *owner = document())
             owner->showPaymentDetails(payment);
     };
 

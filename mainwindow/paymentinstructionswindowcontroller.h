@@ -3,13 +3,13 @@
 #include "paymentinstructionsaccountsviewcontroller.h"
 #include "paymentinstructionslistviewcontroller.h"
 
-#include <app/documentwindow.h>
-#include <app/menufactory.h>
 #include <mintrel/templateerror.h>
 #include <platform/expected.h>
 #include <platform/store/objectcontext.h>
 #include <preferences/scriptrun.h>
 #include <ui/alertdescription.h>
+#include <ui/documentwindow.h>
+#include <ui/menufactory.h>
 
 #include <QPointer>
 #include <QProgressDialog>

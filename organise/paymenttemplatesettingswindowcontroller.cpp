@@ -3,7 +3,6 @@
 #include "removablearraycontroller.h"
 #include "templatematching.h"
 
-#include <app/document.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
@@ -16,6 +15,7 @@
 #include <ui/rowcontextmenu.h>
 #include <ui/storyboardscene.h>
 #include <ui/toolbaritems.h>
+#include <ui/windowdocument.h>
 
 #include <QAction>
 #include <QApplication>
@@ -292,7 +292,7 @@ void PaymentTemplateSettingsWindowController::showDetails(PaymentTemplate *payme
     }
     if (m_detailsController)
         m_detailsController->close();
-    if (Document *owner = document())
+    if (WindowDocument *owner = document())
         owner->addWindowController(details.get());
     details->setAttribute(Qt::WA_DeleteOnClose);
     details->setParent(this, Qt::Sheet | Qt::Window);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <app/documentwindow.h>
 #include <platform/store/objectcontext.h>
+#include <ui/documentwindow.h>
 
 #include <QList>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "script.h"
 
 #include "plugin.h"
+#include "scriptingapplication.h"
 #include "supportfolder.h"
 
-#include <app/scripting/scriptingapplication.h>
 #include <ui/localizedstrings.h>
 
 #include <QDir>

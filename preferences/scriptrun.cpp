@@ -1,6 +1,6 @@
 #include "scriptrun.h"
 
-#include <app/scripting/scriptingapplication.h>
+#include "scriptingapplication.h"
 
 #include <QPointer>
 

@@ -3,10 +3,10 @@
 #include "csvimportwindowcontroller.h"
 #include "csvprogresslayout.h"
 
-#include <app/document.h>
-#include <app/documentwindow.h>
 #include <ui/alertdescription.h>
+#include <ui/documentwindow.h>
 #include <ui/localizedstrings.h>
+#include <ui/windowdocument.h>
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -45,7 +45,7 @@ void CSVFinishImportingViewController::finishImport()
     if (m_started)
         return;
     m_started = true;
-    Document *document = documentOfWindow(this);
+    WindowDocument *document = documentOfWindow(this);
     platform::ObjectContext *documentContext =
         document && !isWindow() ? document->managedObjectContext() : nullptr;
     if (!documentContext) {

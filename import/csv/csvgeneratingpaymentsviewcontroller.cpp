@@ -4,17 +4,17 @@
 #include "csvpaymentslistviewcontroller.h"
 #include "csvprogresslayout.h"
 
-#include <app/document.h>
-#include <app/documentwindow.h>
 #include <import/importcontainer.h>
 #include <import/importerroralert.h>
 #include <model/documentmodel.h>
 #include <model/managedobjectcontextobserver.h>
 #include <platform/store/objectcontext.h>
 #include <ui/alertdescription.h>
+#include <ui/documentwindow.h>
 #include <ui/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 #include <ui/storyboardscene.h>
+#include <ui/windowdocument.h>
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -79,7 +79,7 @@ void CSVGeneratingPaymentsViewController::readPaymentsFromFile()
     step.delimiter = m_delimiter;
     if (m_services.masterData)
         step.masterData = m_services.masterData();
-    const Document *document = documentOfWindow(this);
+    const WindowDocument *document = documentOfWindow(this);
     platform::ObjectContext *documentContext =
         document ? document->managedObjectContext() : nullptr;
     QPointer<QProgressBar> bar = m_progressIndicator;

@@ -1,10 +1,10 @@
 #include "csvimportservices.h"
 
-#include <app/helpmanager.h>
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdatastore.h>
 #include <platform/userdefaults.h>
 #include <ui/alertdescription.h>
+#include <ui/helpmanager.h>
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -1,12 +1,12 @@
 #include <app/appdelegate.h>
 #include <app/document.h>
 #include <app/documentscenes.h>
-#include <app/documentwindow.h>
-#include <app/scripting/scriptingapplication.h>
 #include <masterdata/version.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
+#include <preferences/scriptingapplication.h>
+#include <ui/documentwindow.h>
 
 #include <QDir>
 #include <QFile>

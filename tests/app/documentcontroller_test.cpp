@@ -2,12 +2,12 @@
 
 #include <app/document.h>
 #include <app/documentcontroller.h>
-#include <app/documentwindow.h>
 #include <model/debitaccount.h>
 #include <model/olddocumentmodels.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
+#include <ui/documentwindow.h>
 #include <ui/localizedstrings.h>
 
 #include <QAbstractButton>

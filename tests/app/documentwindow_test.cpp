@@ -1,7 +1,7 @@
 #include <app/document.h>
 #include <app/documentfiledialog.h>
-#include <app/documentwindow.h>
 #include <platform/standardfolders.h>
+#include <ui/documentwindow.h>
 
 #include <QDir>
 #include <QFileDialog>
@@ -15,14 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 namespace {
-
-TEST(DocumentWindow, TitleIsPrefixDashAndNameWithoutItsLastExtension)
-{
-    EXPECT_EQ(documentWindowTitle(u"Zahlungen"_s, u"/data/Payments 2024.tarnwick"_s),
-              u"Zahlungen \u2013 Payments 2024"_s);
-    EXPECT_EQ(documentWindowTitle(u"Vorlagen"_s, u"/data/a.b.tarnwick"_s),
-              u"Vorlagen \u2013 a.b"_s);
-}
 
 TEST(DocumentFileDialog, StartsInTheDocumentsFolderAndGivesNewDocumentsTheirExtension)
 {

@@ -4,7 +4,7 @@
 #include <accounts/debitaccountswindowcontroller.h>
 #include <accounts/debitaccountviewmodel.h>
 #include <accounts/debitaccountwindowcontroller.h>
-#include <app/menufactory.h>
+#include <ui/menufactory.h>
 #include <entry/qrinputwindowcontroller.h>
 #include <import/csv/csvimportwindowcontroller.h>
 #include <mainwindow/layoutpresetswindowcontroller.h>

@@ -2,9 +2,9 @@
 
 #include <app/document.h>
 #include <app/documentscenes.h>
-#include <app/documentwindow.h>
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>
+#include <ui/documentwindow.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -7,13 +7,10 @@
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountviewcontroller.h>
 #include <accounts/processinginfoviewcontroller.h>
-#include <ui/chooselocationbutton.h>
-#include <ui/errortokenfield.h>
 #include <app/document.h>
 #include <app/documentcontroller.h>
 #include <app/documentfiledialog.h>
 #include <app/documentscenes.h>
-#include <app/documentwindow.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
@@ -30,8 +27,11 @@
 #include <platform/store/objectcontext.h>
 #include <platform/userdefaults.h>
 #include <support/testenvironment.h>
+#include <ui/chooselocationbutton.h>
+#include <ui/documentwindow.h>
 #include <ui/errordatepicker.h>
 #include <ui/errortextfield.h>
+#include <ui/errortokenfield.h>
 
 #include <QAbstractButton>
 #include <QApplication>

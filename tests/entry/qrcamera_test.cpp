@@ -1,6 +1,6 @@
 #include "../app/documentwindowsfixture.h"
 
-#include <app/menufactory.h>
+#include <ui/menufactory.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <rules/paymentviewmodel.h>

@@ -2,7 +2,6 @@
 
 #include <app/document.h>
 #include <app/documentscenes.h>
-#include <app/documentwindow.h>
 #include <import/csv/csverrorlist.h>
 #include <import/csv/csverrorlistviewcontroller.h>
 #include <import/csv/csvfinishimportingviewcontroller.h>
@@ -19,6 +18,7 @@
 #include <platform/userdefaults.h>
 #include <ui/chooselocationbutton.h>
 #include <ui/alertdescription.h>
+#include <ui/documentwindow.h>
 #include <ui/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 

@@ -1,4 +1,3 @@
-#include <app/scripting/scriptingapplication.h>
 #include <rules/paymentviewmodel.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <mainwindow/paymentinstructionsaccountsviewcontroller.h>
@@ -18,6 +17,7 @@
 #include <platform/store/persistentstore.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
+#include <preferences/scriptingapplication.h>
 #include <ui/localizedstrings.h>
 
 #include <QAction>

@@ -1,11 +1,11 @@
 #include <app/scripting/documentscripting.h>
 #include <app/scripting/paymentinstructionscripting.h>
-#include <app/scripting/scriptingapplication.h>
 #include <app/scripting/scriptingdocument.h>
 #include <model/paymentinstruction.h>
 #include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>
 #include <preferences/script.h>
+#include <preferences/scriptingapplication.h>
 #include <tests/model/documentfixture.h>
 #include <tests/support/testenvironment.h>
 #include <ui/localizedstrings.h>

@@ -1,5 +1,5 @@
-#include <app/scripting/scriptingapplication.h>
 #include <preferences/script.h>
+#include <preferences/scriptingapplication.h>
 #include <preferences/scriptrun.h>
 #include <ui/localizedstrings.h>
 

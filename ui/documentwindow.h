@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windowdocument.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -10,25 +12,24 @@ class QVBoxLayout;
 
 namespace tarnwick {
 
-class Document;
-
 /// The title of a document's window: its prefix, an en dash, and the document's name without its
 /// last extension.
 QString documentWindowTitle(const QString &prefix, const QString &documentPath);
 
 /// The base of a document's windows: titled after the document, and gone with it. A window shows
 /// one content view controller below its menu bar; the document it belongs to is set when the
-/// document takes the window (`Document::addWindowController`).
+/// document takes the window (`WindowDocument::addWindowController`).
 class DocumentWindowController : public QWidget {
     Q_OBJECT
 
 public:
     explicit DocumentWindowController(QString titlePrefix, QWidget *parent = nullptr);
-    DocumentWindowController(Document &document, QString titlePrefix, QWidget *parent = nullptr);
+    DocumentWindowController(WindowDocument &document, QString titlePrefix,
+                             QWidget *parent = nullptr);
 
-    Document *document() const;
+    WindowDocument *document() const;
     /// Titles the window after \a document and closes it when the document closes.
-    void setDocument(Document *document);
+    void setDocument(WindowDocument *document);
     QString titlePrefix() const { return m_titlePrefix; }
 
     QWidget *contentViewController() const { return m_content; }
@@ -57,7 +58,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QPointer<Document> m_document;
+    QPointer<WindowDocument> m_document;
     QString m_titlePrefix;
     QString m_frameAutosaveName;
     QVBoxLayout *m_layout = nullptr;
@@ -67,6 +68,6 @@ private:
 };
 
 /// The document of the window that \a widget is in, or none for a window of no document.
-Document *documentOfWindow(const QWidget *widget);
+WindowDocument *documentOfWindow(const QWidget *widget);
 
 } // namespace tarnwick

@@ -1,4 +1,4 @@
-#include <app/menufactory.h>
+#include <ui/menufactory.h>
 #include <ui/localizedstrings.h>
 
 #include <QAction>

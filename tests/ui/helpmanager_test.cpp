@@ -1,7 +1,7 @@
 #include "../support/testenvironment.h"
 
-#include <app/helpmanager.h>
-#include <app/helpwindow.h>
+#include <ui/helpmanager.h>
+#include <ui/helpwindow.h>
 #include <platform/userdefaults.h>
 
 #include <QCoreApplication>

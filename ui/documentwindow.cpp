@@ -1,9 +1,7 @@
 #include "documentwindow.h"
 
-#include "document.h"
-
-#include <ui/frameautosave.h>
-#include <ui/screenfit.h>
+#include "frameautosave.h"
+#include "screenfit.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -31,19 +29,19 @@ DocumentWindowController::DocumentWindowController(QString titlePrefix, QWidget 
     m_layout->addWidget(m_scrollArea);
 }
 
-DocumentWindowController::DocumentWindowController(Document &document, QString titlePrefix,
+DocumentWindowController::DocumentWindowController(WindowDocument &document, QString titlePrefix,
                                                    QWidget *parent)
     : DocumentWindowController(std::move(titlePrefix), parent)
 {
     setDocument(&document);
 }
 
-Document *DocumentWindowController::document() const
+WindowDocument *DocumentWindowController::document() const
 {
     return m_document.data();
 }
 
-void DocumentWindowController::setDocument(Document *document)
+void DocumentWindowController::setDocument(WindowDocument *document)
 {
     if (m_document == document)
         return;
@@ -54,7 +52,7 @@ void DocumentWindowController::setDocument(Document *document)
         return;
     setWindowTitle(documentWindowTitle(m_titlePrefix, document->filePath()));
     // A document that closes (also after a failed write) takes its windows with it.
-    connect(document, &Document::closed, this, &QWidget::close);
+    connect(document, &WindowDocument::closed, this, &QWidget::close);
 }
 
 void DocumentWindowController::setContentViewController(QWidget *content)
@@ -107,7 +105,7 @@ void DocumentWindowController::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-Document *documentOfWindow(const QWidget *widget)
+WindowDocument *documentOfWindow(const QWidget *widget)
 {
     if (!widget)
         return nullptr;

@@ -1,0 +1,7 @@
+#include "windowdocument.h"
+
+namespace tarnwick {
+
+WindowDocument::~WindowDocument() = default;
+
+} // namespace tarnwick

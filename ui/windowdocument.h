@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace tarnwick {
+
+namespace platform {
+class ObjectContext;
+}
+
+class DocumentWindowController;
+class Payment;
+class QRBill;
+
+/// What a document's window asks of the document it belongs to: its file and data, the other
+/// windows of the document, and the windows it opens on the user's behalf. The open document
+/// (`Document`) implements it; the windows know no more of it than this.
+class WindowDocument : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~WindowDocument() override;
+
+    virtual QString filePath() const = 0;
+    virtual bool isClosed() const = 0;
+    virtual platform::ObjectContext *managedObjectContext() const = 0;
+
+    /// The document's windows in the order they were added.
+    virtual QList<DocumentWindowController *> windowControllers() const = 0;
+    /// Takes \a window: it goes when it closes or with the document.
+    virtual void addWindowController(DocumentWindowController *window) = 0;
+
+    virtual void showPayments() = 0;
+    virtual void showPaymentInstructions() = 0;
+    /// The window of a new payment; none without an active debit account.
+    virtual DocumentWindowController *showNewPaymentWindow() = 0;
+    /// The window of \a payment (a new one for none); none for a bank cheque.
+    virtual DocumentWindowController *showPaymentDetails(Payment *payment) = 0;
+    /// A new payment filled from a QR bill.
+    virtual void showNewPayment(const QRBill &bill) = 0;
+
+Q_SIGNALS:
+    /// The document has closed; its windows close with it.
+    void closed();
+};
+
+} // namespace tarnwick
