@@ -64,9 +64,14 @@ void PaymentDetailsWindowController::restoreFrame()
         move(*corner);
 }
 
+QString PaymentDetailsWindowController::windowTitlePrefix() const
+{
+    return LocalizedStrings::lookup(titleKey(contentViewController()));
+}
+
 void PaymentDetailsWindowController::updateTitle()
 {
-    const QString prefix = LocalizedStrings::lookup(titleKey(contentViewController()));
+    const QString prefix = windowTitlePrefix();
     setWindowTitle(document() ? documentWindowTitle(prefix, document()->filePath()) : prefix);
 }
 

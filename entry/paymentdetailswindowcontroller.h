@@ -6,8 +6,9 @@ namespace tarnwick {
 
 /// The window of one payment. Its content is a `PaymentDetailsViewController`, or a
 /// `ReadonlyPaymentDetailsViewController` for a payment in the trash. It reopens where the last
-/// one was closed.
-class PaymentDetailsWindowController final : public DocumentWindowController {
+/// one was closed. Windows that edit something else with the same editor name themselves
+/// through `windowTitlePrefix`.
+class PaymentDetailsWindowController : public DocumentWindowController {
     Q_OBJECT
 
 public:
@@ -20,6 +21,8 @@ public:
     void restoreFrame();
     /// Titles the window after what its content edits.
     void updateTitle();
+    /// The part of the title before the document's name: what the window edits.
+    virtual QString windowTitlePrefix() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -26,9 +26,15 @@ protected:
     /// The window of the wizard reads prefix, " – ", title; nothing while the screen is in no
     /// window.
     void applyWindowTitle();
+    /// How wide the window must be for its title bar to show the whole title.
+    int titleBarWidth() const;
+    /// At least as wide as the window's title needs.
+    QSize sizeHint() const override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    QString composedTitle() const;
+
     QString m_windowPrefix;
     QString m_windowTitle;
 };

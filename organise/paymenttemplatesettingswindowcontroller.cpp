@@ -1,10 +1,10 @@
 #include "paymenttemplatesettingswindowcontroller.h"
 
+#include "paymenttemplatedetailswindowcontroller.h"
 #include "removablearraycontroller.h"
 #include "templatematching.h"
 
 #include <entry/paymentdetailsviewcontroller.h>
-#include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
 #include <rules/paymentviewmodel.h>
 #include <model/address.h>
@@ -13,7 +13,6 @@
 #include <platform/userdefaults.h>
 #include <ui/localizedstrings.h>
 #include <ui/rowcontextmenu.h>
-#include <ui/storyboardscene.h>
 #include <ui/toolbaritems.h>
 #include <ui/windowdocument.h>
 
@@ -279,8 +278,8 @@ void PaymentTemplateSettingsWindowController::showDetails(PaymentTemplate *payme
     PaymentTemplatesSettingsViewController *list = listController();
     if (!list || !list->managedObjectContext())
         return;
-    std::unique_ptr<PaymentDetailsWindowController> details =
-        StoryboardScene::instantiateController(StoryboardScene::Payments::details());
+    // The payment editor, titled as the editor of a template.
+    auto details = std::make_unique<PaymentTemplateDetailsWindowController>();
     if (auto *content =
             dynamic_cast<PaymentDetailsViewController *>(details->contentViewController())) {
         content->setPaymentViewModel(new PaymentViewModel(

@@ -8,6 +8,8 @@
 #include <ui/localizedstrings.h>
 #include <ui/storyboardscene.h>
 
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -38,6 +40,14 @@ TEST(LoadOldInstructionsViewController, ShowsItsTextsUnderTheRoutersTitleAndCont
               u"Prefix \u2013 "_s + LocalizedStrings::loadOldInstructionsWindowTitle());
     EXPECT_EQ(instructions->titleLabel()->text(), u"Before you start"_s);
     EXPECT_EQ(instructions->instructions()->instructions(), u"Export your data."_s);
+    // However short the screen's texts, the window is wide enough for its whole title.
+    instructions->setWindowPrefix(u"Take Over Data from the Windows Version"_s);
+    QCoreApplication::processEvents();
+    QFont bold = wizard.navigation->window()->font();
+    bold.setBold(true);
+    EXPECT_GT(wizard.navigation->window()->width(),
+              QFontMetrics(bold).horizontalAdvance(wizard.navigation->window()->windowTitle()) +
+                  100);
     QTest::mouseClick(instructions->continueButton(), Qt::LeftButton);
     EXPECT_EQ(continued, 1);
 }

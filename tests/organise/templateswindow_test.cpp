@@ -2,20 +2,26 @@
 
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
+#include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
 #include <rules/paymentviewmodel.h>
+#include <rules/addressviewmodel.h>
 #include <model/address.h>
+#include <entry/paymenttypeviewcontroller.h>
+#include <organise/paymenttemplatedetailswindowcontroller.h>
 #include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <organise/removablearraycontroller.h>
 #include <platform/notificationcenter.h>
+#include <ui/errortextfield.h>
 #include <ui/localizedstrings.h>
-#include <ui/storyboardscene.h>
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -32,9 +38,6 @@ class TemplatesWindow : public ::testing::Test {
 protected:
     TemplatesWindow()
     {
-        StoryboardScene::registerFactory(StoryboardScene::Payments::details(), [] {
-            return std::unique_ptr<QObject>(std::make_unique<PaymentDetailsWindowController>());
-        });
         list().setManagedObjectContext(&m_fixture.context());
         list().setBeep([this] { ++m_beeps; });
         m_tester = std::make_unique<QAbstractItemModelTester>(
@@ -215,6 +218,62 @@ TEST_F(TemplatesWindow, TemplatesOpenInThePaymentEditorAsASheet)
     DocumentWindowController *last = m_window.detailsController();
     list().openClicked(-1);
     EXPECT_EQ(m_window.detailsController(), last);
+}
+
+TEST_F(TemplatesWindow, TheTemplateEditorNamesItsTemplateAndSavesTheEdit)
+{
+    // A red slip through a bank: the beneficiary's IBAN and the bank's postal account.
+    PaymentTemplate *rent =
+        m_fixture.paymentTemplate(PaymentKind::is2, PaymentViewType::red, u"Miete"_s,
+                                  u"CH8900235000012345678"_s, u"01-162-8"_s);
+    const auto address = [this](const QString &name, const QString &postalCode,
+                                const QString &city) {
+        Address *made = m_fixture.address(name, u"CH"_s);
+        made->setPostalCode(postalCode);
+        made->setCity(city);
+        return made;
+    };
+    rent->setCreditorAgentAddress(address(u"Bank AG"_s, u"3000"_s, u"Bern"_s));
+    rent->setCreditorAddress(address(u"Immo AG"_s, u"8000"_s, u"Z\u00FCrich"_s));
+    templates().fetch();
+    registerPaymentFormScenes();
+    const QString templatesTitle =
+        LocalizedStrings::lookup(u"general.menu.master_data.payment_templates"_s);
+
+    m_window.showDetails(rent);
+    QPointer<DocumentWindowController> sheet = m_window.detailsController();
+    ASSERT_NE(dynamic_cast<PaymentTemplateDetailsWindowController *>(sheet.data()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && sheet->isVisible(); }));
+    auto *content = dynamic_cast<PaymentDetailsViewController *>(sheet->contentViewController());
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->paymentViewModel()->secondNumber().remove(u' '), u"CH8900235000012345678"_s);
+    EXPECT_EQ(sheet->windowTitle(),
+              templatesTitle + u"-"_s + content->paymentViewModel()->secondNumber());
+
+    PaymentTypeViewController *form = content->controller();
+    ASSERT_NE(form, nullptr);
+    form->secondAddressNameField()->setFocus();
+    form->secondAddressNameField()->selectAll();
+    QTest::keyClicks(form->secondAddressNameField(), u"Immo Neu AG"_s);
+    // Save works once the key that opened the window can no longer reach it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->isSubmitPossible(); }));
+    content->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }))
+        << "the edited template saves";
+    const PaymentViewModel reloaded(PaymentViewModel::Value::forTemplate(rent),
+                                    m_fixture.context());
+    ASSERT_NE(reloaded.secondAddress(), nullptr);
+    EXPECT_EQ(reloaded.secondAddress()->name(), u"Immo Neu AG"_s);
+    EXPECT_EQ(reloaded.secondNumber().remove(u' '), u"CH8900235000012345678"_s);
+    EXPECT_EQ(storedTitles(), QStringList{u"Miete"_s});
+
+    // A new template is named as such, and a payment window keeps its own titles.
+    m_window.showDetails(nullptr);
+    sheet = m_window.detailsController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && sheet->isVisible(); }));
+    EXPECT_EQ(sheet->windowTitle(),
+              templatesTitle + u"-"_s + LocalizedStrings::lookup(u"general.menu.file.new"_s));
+    sheet->close();
 }
 
 } // namespace
