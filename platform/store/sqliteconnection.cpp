@@ -5,6 +5,7 @@
 #include "../decimal.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 #include <QTimeZone>
 
 #include <sqlite3.h>
@@ -321,8 +322,23 @@ void Statement::bindInt(int index, qint64 value)
 
 void Statement::bindText(int index, const QString &text)
 {
-    sqlite3_bind_text16(m_statement, index, text.constData(), int(text.size() * 2),
-                        transientData());
+    // Texts go in as UTF-8, the encoding of the store's files, so that SQLite neither copies nor
+    // converts them. A lone surrogate has no UTF-8 form: such texts go in as they are.
+    const bool surrogates =
+        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    if (surrogates || index < 1) {
+        sqlite3_bind_text16(m_statement, index, text.constData(), int(text.size() * 2),
+                            transientData());
+        return;
+    }
+    if (m_texts.size() < std::size_t(index))
+        m_texts.resize(std::size_t(index));
+    QByteArray &bytes = m_texts[std::size_t(index - 1)];
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    bytes.resize(encoder.requiredSpace(text.size()));
+    const char *end = encoder.appendToBuffer(bytes.data(), text);
+    bytes.truncate(end - bytes.constData());
+    sqlite3_bind_text(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
 }
 
 void Statement::bindVariant(int index, const QVariant &value)
