@@ -194,5 +194,46 @@ TEST_F(SortAndSelect, SqlSelectsAsMemoryOnStoredTexts)
     }
 }
 
+// A predicate remembers the properties its key paths named on the first objects it met; objects
+// of other entities, where a key names another property or a computed key, read by name still.
+TEST(PredicateKeyPaths, OnePredicateServesObjectsOfEveryEntity)
+{
+    StoreFixture fixture;
+    ObjectContext &context = *fixture.context;
+    ManagedObject *payment = context.insertObject(u"Payment"_s);
+    payment->setValue(u"title"_s, u"Rent"_s);
+    ManagedObject *templ = context.insertObject(u"Template"_s);
+    templ->setValue(u"title"_s, u"Rent"_s);
+    templ->setValue(u"name"_s, u"Monthly"_s);
+    ManagedObject *address = context.insertObject(u"Address"_s);
+    address->setValue(u"name"_s, u"Monthly"_s);
+    payment->setObject(u"creditorAddress"_s, address);
+    ManagedObject *folder = context.insertObject(u"Folder"_s);
+    folder->setValue(u"name"_s, u"Monthly"_s);
+
+    const Predicate byName = Predicate::format(u"name == %@"_s, u"Monthly"_s);
+    const Predicate computed = Predicate::format(u"displayTitle == %@"_s, u"<Rent>"_s);
+    const Predicate through = Predicate::format(u"creditorAddress.name == %@"_s, u"Monthly"_s);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(byName.evaluate(payment));
+        EXPECT_TRUE(byName.evaluate(templ));
+        EXPECT_TRUE(byName.evaluate(address));
+        EXPECT_TRUE(byName.evaluate(folder));
+        EXPECT_TRUE(computed.evaluate(templ));
+        EXPECT_TRUE(computed.evaluate(payment));
+        EXPECT_FALSE(through.evaluate(templ));
+        EXPECT_TRUE(through.evaluate(payment));
+        address->setValue(u"name"_s, round == 0 ? u"Monthly"_s : u"Weekly"_s);
+    }
+    EXPECT_FALSE(through.evaluate(payment));
+    // A copy with another path reads that path.
+    PredicateExpression copy = byName.node().left;
+    copy.path = {u"title"_s};
+    const Predicate byTitle = Predicate::comparison(copy, Predicate::Operator::Equal,
+                                                    PredicateExpression::value(u"Rent"_s));
+    EXPECT_TRUE(byTitle.evaluate(templ));
+    EXPECT_TRUE(byTitle.evaluate(payment));
+}
+
 } // namespace
 } // namespace tarnwick::platform
