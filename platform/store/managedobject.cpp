@@ -276,7 +276,7 @@ bool ManagedObject::removeObject(const QString &key, ManagedObject *target)
 QVariantMap ManagedObject::changedValues() const
 {
     QVariantMap changes;
-    for (int index : m_dirty) {
+    for (int index : m_dirty.indexes()) {
         const PropertyDescription *property = m_entity->properties().at(index);
         changes.insert(property->name, value(*property));
     }

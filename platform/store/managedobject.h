@@ -11,7 +11,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <QVarLengthArray>
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -83,6 +86,46 @@ protected:
 private:
     friend class ObjectContext;
 
+    /// The indexes of changed properties, a bit each; the first 64 need no allocation, so that
+    /// thousands of inserted objects do not each carry a hash set.
+    class ChangedKeys {
+    public:
+        void insert(int index)
+        {
+            if (index < 64) {
+                m_low |= std::uint64_t(1) << index;
+                return;
+            }
+            const std::size_t word = std::size_t(index / 64 - 1);
+            if (m_high.size() <= word)
+                m_high.resize(word + 1);
+            m_high[word] |= std::uint64_t(1) << (index % 64);
+        }
+        bool isEmpty() const { return m_low == 0 && m_high.empty(); }
+        void clear()
+        {
+            m_low = 0;
+            m_high.clear();
+        }
+        /// In ascending order.
+        QVarLengthArray<int, 16> indexes() const
+        {
+            QVarLengthArray<int, 16> result;
+            const auto add = [&result](std::uint64_t bits, int base) {
+                for (; bits != 0; bits &= bits - 1)
+                    result.append(base + std::countr_zero(bits));
+            };
+            add(m_low, 0);
+            for (std::size_t word = 0; word < m_high.size(); ++word)
+                add(m_high[word], int(word + 1) * 64);
+            return result;
+        }
+
+    private:
+        std::uint64_t m_low = 0;
+        std::vector<std::uint64_t> m_high;
+    };
+
     struct Slot {
         QVariant value;
         ManagedObject *target = nullptr;
@@ -114,7 +157,7 @@ private:
     bool m_inserted = false;
     bool m_deleted = false;
     mutable std::vector<Slot> m_slots;
-    QSet<int> m_dirty;
+    ChangedKeys m_dirty;
     /// The objects one fetch read with this one, this one at `m_batchIndex`: the first to-one
     /// fault of one of them loads the targets of its neighbours too, in one query.
     std::shared_ptr<const std::vector<ManagedObject *>> m_fetchBatch;

@@ -250,11 +250,12 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
     // this transaction, so a failure leaves the old rows); ordered lists renumber positions.
     // Their statements too are made once per save, one per relationship.
     std::unordered_map<const PropertyDescription *, std::unique_ptr<sqlite::Statement>> listSql;
+    // The SQL text is made only when the relationship's statement is: once per save.
     const auto listStatement = [&listSql, &connection](const PropertyDescription *property,
-                                                       const QString &sql) {
+                                                       const auto &makeSql) {
         std::unique_ptr<sqlite::Statement> &statement = listSql[property];
         if (!statement)
-            statement = connection.prepareOwned(sql);
+            statement = connection.prepareOwned(makeSql());
         return statement.get();
     };
     const auto runList = [&step, &connection](sqlite::Statement *statement, qint64 first,
@@ -269,7 +270,7 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
     };
     for (const QList<ManagedObject *> *list : {&inserted, &updated}) {
         for (ManagedObject *object : *list) {
-            for (int index : std::as_const(object->m_dirty)) {
+            for (int index : object->m_dirty.indexes()) {
                 const PropertyDescription *property = object->m_entity->properties().at(index);
                 if (!property->isToMany())
                     continue;
@@ -277,18 +278,19 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                 if (property->storage == PropertyDescription::Storage::JoinTable) {
                     if (property->joinReversed)
                         continue;
-                    const QString table = sqlite::quoted(property->joinTable);
                     // An inserted row has no join rows yet (a deletion that undo brings back
                     // removed its rows when it was saved).
                     if (!object->m_inserted) {
-                        if (int code = run(u"DELETE FROM %1 WHERE Z_SRC = ?"_s.arg(table),
+                        if (int code = run(u"DELETE FROM %1 WHERE Z_SRC = ?"_s.arg(
+                                               sqlite::quoted(property->joinTable)),
                                            {object->m_primaryKey});
                             code != SQLITE_OK)
                             return failed(code);
                     }
-                    sqlite::Statement *insert = listStatement(
-                        property,
-                        u"INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES (?, ?, ?)"_s.arg(table));
+                    sqlite::Statement *insert = listStatement(property, [property] {
+                        return u"INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES (?, ?, ?)"_s.arg(
+                            sqlite::quoted(property->joinTable));
+                    });
                     qint64 position = 0;
                     for (ManagedObject *target : targets) {
                         if (target->m_deleted)
@@ -299,10 +301,11 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                             return failed(code);
                     }
                 } else if (property->ordered) {
-                    sqlite::Statement *update = listStatement(
-                        property, u"UPDATE %1 SET %2 = ? WHERE Z_PK = ?"_s.arg(
-                                      sqlite::quoted(property->destination->tableName()),
-                                      sqlite::quoted(property->inverse->orderColumn)));
+                    sqlite::Statement *update = listStatement(property, [property] {
+                        return u"UPDATE %1 SET %2 = ? WHERE Z_PK = ?"_s.arg(
+                            sqlite::quoted(property->destination->tableName()),
+                            sqlite::quoted(property->inverse->orderColumn));
+                    });
                     qint64 position = 0;
                     for (ManagedObject *target : targets) {
                         if (int code =

@@ -267,7 +267,8 @@ Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchReq
                 consider(object);
         }
     }
-    ObjectSorter(request.sortDescriptors).sort(results);
+    if (!request.sortDescriptors.isEmpty())
+        ObjectSorter(request.sortDescriptors).sort(results);
     if (request.limit > 0 && results.size() > request.limit)
         results.resize(request.limit);
     return results;

@@ -4,12 +4,33 @@
 #include "storevalue.h"
 
 #include <QDebug>
+#include <QVarLengthArray>
 
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::platform {
 
 namespace sv = storevalue;
+
+ResolvedKeyPath &ResolvedKeyPath::operator=(const ResolvedKeyPath &other)
+{
+    if (this != &other)
+        delete m_steps.exchange(nullptr, std::memory_order_acq_rel);
+    return *this;
+}
+
+ResolvedKeyPath::~ResolvedKeyPath()
+{
+    delete m_steps.load(std::memory_order_acquire);
+}
+
+const ResolvedKeyPath::Steps *ResolvedKeyPath::publish(std::unique_ptr<Steps> steps) const
+{
+    const Steps *expected = nullptr;
+    if (m_steps.compare_exchange_strong(expected, steps.get(), std::memory_order_acq_rel))
+        return steps.release();
+    return expected;
+}
 
 PredicateExpression PredicateExpression::value(const QVariant &constant)
 {
@@ -79,9 +100,35 @@ QVariant evaluateExpression(const PredicateExpression &expression, const Subject
     qsizetype i = 0;
     QVariant current;
     if (object) {
-        // Through to-ones object by object: the common case, without wrapping each step.
+        // Through to-ones object by object: the common case, without wrapping each step. Each
+        // key's property is looked up by name only on entities the first evaluation did not
+        // meet.
+        const ResolvedKeyPath::Steps *steps = expression.resolved.steps();
+        QVarLengthArray<ResolvedKeyPath::Steps::value_type, 4> found;
+        const auto valueAt = [&](qsizetype step) {
+            const EntityDescription *entity = &object->entity();
+            if (steps) {
+                const auto &[resolvedEntity, property] = (*steps)[std::size_t(step)];
+                if (resolvedEntity == entity)
+                    return object->value(*property);
+            } else if (const PropertyDescription *property = entity->property(path.at(step))) {
+                found.append({entity, property});
+                return object->value(*property);
+            }
+            return object->value(path.at(step));
+        };
+        // Kept once every key of the path was met as a property.
+        const auto publish = [&] {
+            if (!steps && found.size() == path.size())
+                expression.resolved.publish(
+                    std::make_unique<ResolvedKeyPath::Steps>(found.cbegin(), found.cend()));
+        };
         for (; i < path.size(); ++i) {
-            QVariant next = object->value(path.at(i));
+            QVariant next = valueAt(i);
+            if (i == path.size() - 1) {
+                publish();
+                return next;
+            }
             if (i == path.size() - 1)
                 return next;
             if (!sv::isObject(next)) {
@@ -90,9 +137,12 @@ QVariant evaluateExpression(const PredicateExpression &expression, const Subject
                 break;
             }
             object = next.value<ManagedObject *>();
-            if (!object)
+            if (!object) {
+                publish();
                 return {};
+            }
         }
+        publish();
     } else {
         current = base;
     }

@@ -12,10 +12,36 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <type_traits>
 
 namespace tarnwick::platform {
+
+/// The properties a key path names, found by name once for the entities the first evaluation
+/// met rather than for every object. A copy starts empty, so that a copied expression whose
+/// path is then changed never reads another path's properties; evaluating from several threads
+/// at once is safe.
+class TARNWICK_PLATFORM_EXPORT ResolvedKeyPath {
+public:
+    /// Per key of the path: the entity it was read on and the property it named there (null
+    /// entity: not resolved).
+    using Steps = std::vector<std::pair<const EntityDescription *, const PropertyDescription *>>;
+
+    ResolvedKeyPath() = default;
+    ResolvedKeyPath(const ResolvedKeyPath &) {}
+    ResolvedKeyPath &operator=(const ResolvedKeyPath &other);
+    ~ResolvedKeyPath();
+
+    const Steps *steps() const { return m_steps.load(std::memory_order_acquire); }
+    /// Publishes `steps` unless another thread did first; the steps in use either way.
+    const Steps *publish(std::unique_ptr<Steps> steps) const;
+
+private:
+    mutable std::atomic<const Steps *> m_steps{nullptr};
+};
 
 /// One side of a comparison: a constant, or a key path read from the evaluated object (an
 /// empty path is SELF) or from a constant object ("%@.tags").
@@ -27,6 +53,7 @@ struct TARNWICK_PLATFORM_EXPORT PredicateExpression {
     /// The key path starts at `constant` instead of the evaluated object.
     bool constantBase = false;
     QStringList path;
+    ResolvedKeyPath resolved;
 
     bool isSelf() const { return kind == Kind::KeyPath && !constantBase && path.isEmpty(); }
     static PredicateExpression value(const QVariant &constant);

@@ -5,9 +5,14 @@
 #include "../decimal.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 #include <QTimeZone>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -101,6 +106,193 @@ void decimalCompareFunction(sqlite3_context *context, int, sqlite3_value **argum
     sqlite3_result_int(context, *left < *right ? -1 : (*right < *left ? 1 : 0));
 }
 
+// A decimal's stored text in its plain form: optional minus, digits, optional point and digits,
+// no more digits than a decimal holds. Anything else goes through `Decimal::fromString`.
+struct PlainDecimal {
+    bool negative = false;
+    std::string_view whole;    // without leading zeros
+    std::string_view fraction; // without trailing zeros
+};
+
+std::optional<PlainDecimal> plainDecimal(std::string_view text)
+{
+    PlainDecimal plain;
+    std::size_t at = 0;
+    if (at < text.size() && text[at] == '-') {
+        plain.negative = true;
+        ++at;
+    }
+    const std::size_t wholeStart = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at;
+    std::size_t wholeEnd = at;
+    std::size_t fractionStart = at;
+    std::size_t fractionEnd = at;
+    if (at < text.size() && text[at] == '.') {
+        fractionStart = ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        fractionEnd = at;
+        if (fractionEnd == fractionStart)
+            return std::nullopt;
+    }
+    if (at != text.size() || wholeEnd == wholeStart ||
+        (wholeEnd - wholeStart) + (fractionEnd - fractionStart) > std::size_t(Decimal::maxDigits))
+        return std::nullopt;
+    std::size_t first = wholeStart;
+    while (first < wholeEnd && text[first] == '0')
+        ++first;
+    while (fractionEnd > fractionStart && text[fractionEnd - 1] == '0')
+        --fractionEnd;
+    plain.whole = text.substr(first, wholeEnd - first);
+    plain.fraction = text.substr(fractionStart, fractionEnd - fractionStart);
+    if (plain.whole.empty() && plain.fraction.empty())
+        plain.negative = false; // zero has no sign
+    return plain;
+}
+
+int compareMagnitudes(const PlainDecimal &left, const PlainDecimal &right)
+{
+    if (left.whole.size() != right.whole.size())
+        return left.whole.size() < right.whole.size() ? -1 : 1;
+    if (const int order = left.whole.compare(right.whole); order != 0)
+        return order;
+    const std::size_t length = std::max(left.fraction.size(), right.fraction.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        const char a = i < left.fraction.size() ? left.fraction[i] : '0';
+        const char b = i < right.fraction.size() ? right.fraction[i] : '0';
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return 0;
+}
+
+int comparePlain(const PlainDecimal &left, const PlainDecimal &right)
+{
+    if (left.negative != right.negative)
+        return left.negative ? -1 : 1;
+    const int order = compareMagnitudes(left, right);
+    return left.negative ? -order : order;
+}
+
+std::optional<Decimal> slowDecimal(std::string_view text)
+{
+    const auto parsed = Decimal::fromString(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    return parsed ? std::optional<Decimal>(*parsed) : std::nullopt;
+}
+
+std::string_view argumentUtf8(sqlite3_value *value)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return text ? std::string_view(text, std::size_t(sqlite3_value_bytes(value)))
+                : std::string_view();
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lowered(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+/// The text operators on ASCII texts, where folding only lowers letters; no value for the
+/// operators and texts that need the full rules.
+std::optional<bool> asciiTextOperation(storevalue::TextOperation operation, int options,
+                                       std::string_view left, std::string_view right)
+{
+    using storevalue::TextOperation;
+    if (operation != TextOperation::Equal && operation != TextOperation::NotEqual &&
+        operation != TextOperation::Contains && operation != TextOperation::BeginsWith &&
+        operation != TextOperation::EndsWith)
+        return std::nullopt;
+    if (!isAscii(left) || !isAscii(right))
+        return std::nullopt;
+    const bool caseless = options & storevalue::CaseInsensitive;
+    const auto same = [caseless](char a, char b) {
+        return caseless ? lowered(a) == lowered(b) : a == b;
+    };
+    const auto matchesAt = [&](std::size_t at) {
+        for (std::size_t i = 0; i < right.size(); ++i) {
+            if (!same(left[at + i], right[i]))
+                return false;
+        }
+        return true;
+    };
+    switch (operation) {
+    case TextOperation::Equal:
+    case TextOperation::NotEqual: {
+        const bool equal = left.size() == right.size() && matchesAt(0);
+        return operation == TextOperation::Equal ? equal : !equal;
+    }
+    case TextOperation::Contains:
+        if (right.empty() || right.size() > left.size())
+            return false;
+        for (std::size_t at = 0; at + right.size() <= left.size(); ++at) {
+            if (matchesAt(at))
+                return true;
+        }
+        return false;
+    case TextOperation::BeginsWith:
+        return !right.empty() && right.size() <= left.size() && matchesAt(0);
+    case TextOperation::EndsWith:
+        return !right.empty() && right.size() <= left.size() &&
+               matchesAt(left.size() - right.size());
+    default:
+        return std::nullopt;
+    }
+}
+
+// tw_text for UTF-8 databases: ASCII texts are compared where they lie, without a UTF-16 copy.
+void textFunctionUtf8(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[2]) == SQLITE_NULL ||
+        sqlite3_value_type(arguments[3]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const auto operation = storevalue::TextOperation(sqlite3_value_int(arguments[0]));
+    const int options = sqlite3_value_int(arguments[1]);
+    const std::string_view left = argumentUtf8(arguments[2]);
+    const std::string_view right = argumentUtf8(arguments[3]);
+    if (const auto holds = asciiTextOperation(operation, options, left, right)) {
+        sqlite3_result_int(context, *holds);
+        return;
+    }
+    sqlite3_result_int(context, storevalue::textOperation(
+                                    operation, options,
+                                    QString::fromUtf8(left.data(), qsizetype(left.size())),
+                                    QString::fromUtf8(right.data(), qsizetype(right.size()))));
+}
+
+// tw_deccmp for UTF-8 databases: plain decimal texts compare without being parsed.
+void decimalCompareFunctionUtf8(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL ||
+        sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const std::string_view leftText = argumentUtf8(arguments[0]);
+    const std::string_view rightText = argumentUtf8(arguments[1]);
+    const auto left = plainDecimal(leftText);
+    const auto right = plainDecimal(rightText);
+    if (left && right) {
+        sqlite3_result_int(context, comparePlain(*left, *right));
+        return;
+    }
+    const auto a = slowDecimal(leftText);
+    const auto b = slowDecimal(rightText);
+    if (!a || !b) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int(context, *a < *b ? -1 : (*b < *a ? 1 : 0));
+}
+
 } // namespace
 
 Statement::Statement(sqlite3_stmt *statement)
@@ -130,8 +322,23 @@ void Statement::bindInt(int index, qint64 value)
 
 void Statement::bindText(int index, const QString &text)
 {
-    sqlite3_bind_text16(m_statement, index, text.constData(), int(text.size() * 2),
-                        transientData());
+    // Texts go in as UTF-8, the encoding of the store's files, so that SQLite neither copies nor
+    // converts them. A lone surrogate has no UTF-8 form: such texts go in as they are.
+    const bool surrogates =
+        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    if (surrogates || index < 1) {
+        sqlite3_bind_text16(m_statement, index, text.constData(), int(text.size() * 2),
+                            transientData());
+        return;
+    }
+    if (m_texts.size() < std::size_t(index))
+        m_texts.resize(std::size_t(index));
+    QByteArray &bytes = m_texts[std::size_t(index - 1)];
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    bytes.resize(encoder.requiredSpace(text.size()));
+    const char *end = encoder.appendToBuffer(bytes.data(), text);
+    bytes.truncate(end - bytes.constData());
+    sqlite3_bind_text(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
 }
 
 void Statement::bindVariant(int index, const QVariant &value)
@@ -274,6 +481,13 @@ Expected<std::unique_ptr<Connection>, StoreError> Connection::open(const QString
                               nullptr, nullptr);
     sqlite3_create_function16(database, u"tw_deccmp", 2, deterministic, nullptr,
                               decimalCompareFunction, nullptr, nullptr);
+    // The same functions once more for UTF-8 databases, which SQLite then calls without
+    // converting every argument to UTF-16.
+    const int deterministicUtf8 = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(database, "tw_text", 4, deterministicUtf8, nullptr, textFunctionUtf8,
+                            nullptr, nullptr);
+    sqlite3_create_function(database, "tw_deccmp", 2, deterministicUtf8, nullptr,
+                            decimalCompareFunctionUtf8, nullptr, nullptr);
     return std::unique_ptr<Connection>(new Connection(database));
 }
 

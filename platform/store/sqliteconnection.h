@@ -5,6 +5,7 @@
 
 #include "../expected.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -47,6 +49,8 @@ public:
 
 private:
     sqlite3_stmt *m_statement;
+    /// The UTF-8 forms of bound texts, kept until the parameter is bound again.
+    std::vector<QByteArray> m_texts;
 };
 
 class Connection {

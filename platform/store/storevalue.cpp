@@ -382,6 +382,25 @@ bool valuesEqual(const QVariant &left, const QVariant &right)
 {
     if (!left.isValid() || !right.isValid())
         return !left.isValid() && !right.isValid();
+    // The usual case first, as compareValues would decide it.
+    if (left.metaType() == right.metaType()) {
+        switch (left.metaType().id()) {
+        case QMetaType::Bool:
+            return *static_cast<const bool *>(left.constData()) ==
+                   *static_cast<const bool *>(right.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong *>(left.constData()) ==
+                   *static_cast<const qlonglong *>(right.constData());
+        case QMetaType::Int:
+            return *static_cast<const int *>(left.constData()) ==
+                   *static_cast<const int *>(right.constData());
+        case QMetaType::QString:
+            return *static_cast<const QString *>(left.constData()) ==
+                   *static_cast<const QString *>(right.constData());
+        default:
+            break;
+        }
+    }
     if (isObject(left) || isObject(right)) {
         return isObject(left) && isObject(right) &&
                left.value<ManagedObject *>() == right.value<ManagedObject *>();
