@@ -76,14 +76,12 @@ Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
     m_creditDebitIndicator.prepareEventFilter();
 }
 
-bool Camt053TransactionDetailsDeserializer::didStartElement(QStringView name,
-                                                            const XMLAttributes &attributes)
+void Camt053TransactionDetailsDeserializer::watchStartElement(QStringView name,
+                                                              const XMLAttributes &attributes)
 {
-    if (detail::sameXMLName(name, elementKey()))
-        return XMLBasePartDeserializer::didStartElement(name, attributes);
-    if (m_depthCounter < 1)
-        return false;
-    XMLBasePartDeserializer::didStartElement(name, attributes);
+    // Its own name is the base's: it counts the nesting of transaction details themselves.
+    if (detail::sameXMLName(name, elementKey()) || m_depthCounter < 1)
+        return;
     if (m_depthCounter == 1 && m_innerDepth == 0) {
         if (detail::sameXMLName(name, m_amount.elementKey())) {
             m_amount.setBudget(m_budget);
@@ -94,16 +92,12 @@ bool Camt053TransactionDetailsDeserializer::didStartElement(QStringView name,
         }
     }
     ++m_innerDepth;
-    return false;
 }
 
-bool Camt053TransactionDetailsDeserializer::didEndElement(QStringView name, QStringView text)
+void Camt053TransactionDetailsDeserializer::watchEndElement(QStringView name, QStringView text)
 {
-    if (detail::sameXMLName(name, elementKey()))
-        return XMLBasePartDeserializer::didEndElement(name, text);
-    if (m_depthCounter < 1)
-        return false;
-    XMLBasePartDeserializer::didEndElement(name, text);
+    if (detail::sameXMLName(name, elementKey()) || m_depthCounter < 1)
+        return;
     if (m_innerDepth > 0)
         --m_innerDepth;
     if (m_depthCounter == 1 && m_innerDepth == 0) {
@@ -112,7 +106,6 @@ bool Camt053TransactionDetailsDeserializer::didEndElement(QStringView name, QStr
         else if (detail::sameXMLName(name, m_creditDebitIndicator.elementKey()))
             m_creditDebitIndicator.didEndElement(name, text);
     }
-    return false;
 }
 
 Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() const
