@@ -125,8 +125,10 @@ void XMLCALL characterData(void *data, const XML_Char *text, int length)
         return;
     if (isWhitespace(text, length)) {
         // Most character data of a statement is the indentation between its tags.
-        if (state.delegate.takesWhitespace())
-            state.delegate.foundWhitespace(widened(text, length, state.characters, state.wide));
+        // White space the delegate does not take changes nothing it could stop for.
+        if (!state.delegate.takesWhitespace())
+            return;
+        state.delegate.foundWhitespace(widened(text, length, state.characters, state.wide));
     } else {
         state.delegate.foundCharacters(widened(text, length, state.characters, state.wide));
     }
