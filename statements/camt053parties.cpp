@@ -58,14 +58,17 @@ Camt053OtherIdentificationDeserializer::Camt053OtherIdentificationDeserializer()
     : XMLStringDeserializer(u"Othr"_s)
 {}
 
-bool Camt053OtherIdentificationDeserializer::didEndElement(QStringView name, QStringView text)
+void Camt053OtherIdentificationDeserializer::watchEndElement(QStringView name, QStringView text)
 {
     if (m_depthCounter >= 1 && !m_hasIdentification && name == u"Id") {
         m_element = text.toString();
         chargeText(text.size());
         m_hasIdentification = true;
-        return false;
     }
+}
+
+bool Camt053OtherIdentificationDeserializer::didEndElement(QStringView name, QStringView text)
+{
     const bool finished = didEndLeafElement(name, text);
     if (finished && !m_hasIdentification) {
         m_element = text.toString();

@@ -133,6 +133,10 @@ public:
     Camt053OtherIdentificationDeserializer();
 
     bool didEndElement(QStringView name, QStringView text) override;
+    void watchEndElement(QStringView name, QStringView text) override;
+
+protected:
+    bool watchesDescendants() const override { return true; }
 
 private:
     bool m_hasIdentification = false;

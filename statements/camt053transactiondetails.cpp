@@ -76,43 +76,44 @@ Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
     m_creditDebitIndicator.prepareEventFilter();
 }
 
-bool Camt053TransactionDetailsDeserializer::didStartElement(QStringView name,
-                                                            const XMLAttributes &attributes)
+namespace {
+
+// Compared with every event below a transaction, so kept as views of a known length.
+constexpr QStringView amountName(u"Amt", 3);
+constexpr QStringView creditDebitName(u"CdtDbtInd", 9);
+
+} // namespace
+
+void Camt053TransactionDetailsDeserializer::watchStartElement(QStringView name,
+                                                              const XMLAttributes &attributes)
 {
-    if (detail::sameXMLName(name, elementKey()))
-        return XMLBasePartDeserializer::didStartElement(name, attributes);
-    if (m_depthCounter < 1)
-        return false;
-    XMLBasePartDeserializer::didStartElement(name, attributes);
+    // Its own name is the base's: it counts the nesting of transaction details themselves.
+    if (m_depthCounter < 1 || detail::sameXMLName(name, m_filterKey))
+        return;
     if (m_depthCounter == 1 && m_innerDepth == 0) {
-        if (detail::sameXMLName(name, m_amount.elementKey())) {
+        if (detail::sameXMLName(name, amountName)) {
             m_amount.setBudget(m_budget);
             m_amount.didStartElement(name, attributes);
-        } else if (detail::sameXMLName(name, m_creditDebitIndicator.elementKey())) {
+        } else if (detail::sameXMLName(name, creditDebitName)) {
             m_creditDebitIndicator.setBudget(m_budget);
             m_creditDebitIndicator.didStartElement(name, attributes);
         }
     }
     ++m_innerDepth;
-    return false;
 }
 
-bool Camt053TransactionDetailsDeserializer::didEndElement(QStringView name, QStringView text)
+void Camt053TransactionDetailsDeserializer::watchEndElement(QStringView name, QStringView text)
 {
-    if (detail::sameXMLName(name, elementKey()))
-        return XMLBasePartDeserializer::didEndElement(name, text);
-    if (m_depthCounter < 1)
-        return false;
-    XMLBasePartDeserializer::didEndElement(name, text);
+    if (m_depthCounter < 1 || detail::sameXMLName(name, m_filterKey))
+        return;
     if (m_innerDepth > 0)
         --m_innerDepth;
     if (m_depthCounter == 1 && m_innerDepth == 0) {
-        if (detail::sameXMLName(name, m_amount.elementKey()))
+        if (detail::sameXMLName(name, amountName))
             m_amount.didEndElement(name, text);
-        else if (detail::sameXMLName(name, m_creditDebitIndicator.elementKey()))
+        else if (detail::sameXMLName(name, creditDebitName))
             m_creditDebitIndicator.didEndElement(name, text);
     }
-    return false;
 }
 
 Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() const

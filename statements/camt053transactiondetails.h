@@ -235,8 +235,11 @@ public:
         return m_children;
     }
     Camt053TransactionDetails makeElement() const override;
-    bool didStartElement(QStringView name, const XMLAttributes &attributes) override;
-    bool didEndElement(QStringView name, QStringView text) override;
+    void watchStartElement(QStringView name, const XMLAttributes &attributes) override;
+    void watchEndElement(QStringView name, QStringView text) override;
+
+protected:
+    bool watchesDescendants() const override { return true; }
 
 private:
     /// Elements open below "TxDtls" that are not "TxDtls" themselves.
@@ -255,7 +258,8 @@ private:
     XMLLazyDeserializer<Camt053ReturnInfoDeserializer> m_returnInfo;
     XMLStringDeserializer m_addInfo;
     XMLLazyDeserializer<Camt053ReferencesDeserializer> m_references;
-    // The amount and the mark are not among the children: only direct ones reach them.
+    // The amount and the mark are not among the children: only direct ones reach them, through
+    // the watch over every event below the transaction.
     std::array<XMLPartDeserializerMethods *, 12> m_children{
         &m_amountDetails,  &m_bankTransactionCode,
         &m_charges,        &m_relatedParties,

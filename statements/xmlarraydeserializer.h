@@ -37,16 +37,7 @@ public:
 
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
-        if (!m_tempDeserializer) {
-            // Default-initialised: value-initialising would first zero the whole reader tree.
-            m_tempDeserializer = std::make_unique_for_overwrite<T>();
-            m_tempDeserializer->prepareEventFilter();
-            m_tempDeserializer->setBudget(this->m_budget);
-            m_opened = false;
-            if (m_preparation)
-                m_preparation(*m_tempDeserializer);
-        }
-        if (!m_tempDeserializer->mayTake(name))
+        if (!m_tempDeserializer && !make(name))
             return false;
         const bool own = m_tempDeserializer->didStartElement(name, attributes);
         if (own && !m_opened) {
@@ -60,12 +51,19 @@ public:
 
     bool didEndElement(QStringView name, QStringView text) override
     {
-        if (!m_tempDeserializer || !m_tempDeserializer->mayTake(name))
-            return false;
+        if (!m_tempDeserializer) {
+            // A fresh reader stands ready once a start reached the list; an end of its name
+            // without a start then disables it, as it would any reader.
+            if (!this->m_dispatch ||
+                this->m_dispatch->lastStartReachingAll() <= m_startsWithoutReader || !make(name)) {
+                return false;
+            }
+        }
         if (!m_tempDeserializer->didEndElement(name, text))
             return false;
         ItemElement element = m_tempDeserializer->makeElement();
         m_tempDeserializer.reset();
+        m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
         if (m_elementHandler) {
             m_elementHandler(std::move(element));
             if (this->m_budget)
@@ -82,12 +80,52 @@ public:
         return true;
     }
 
+    void prepareEventFilter() override { this->m_filterKey = itemKey(); }
+
+    void attach(XMLDispatch *dispatch, const XMLPartDeserializerMethods *parent) override
+    {
+        XMLPartDeserializer<QList<ItemElement>>::attach(dispatch, parent);
+        m_startsWithoutReader = dispatch ? dispatch->startCount() : 0;
+    }
+
+    void detach() override
+    {
+        if (m_tempDeserializer)
+            m_tempDeserializer->detach();
+    }
+
 private:
     QList<ItemElement> m_elements;
     std::unique_ptr<T> m_tempDeserializer;
     ElementHandler m_elementHandler;
     Preparation m_preparation;
+    /// The element name of `T`, the same for every reader of the kind.
+    static QStringView itemKey()
+    {
+        static const QString key = T().elementKey().toString();
+        return key;
+    }
+
+    bool make(QStringView name)
+    {
+        if (!detail::sameXMLName(name, itemKey()))
+            return false;
+        // Default-initialised: value-initialising would first zero the whole reader tree.
+        m_tempDeserializer = std::make_unique_for_overwrite<T>();
+        m_tempDeserializer->prepareEventFilter();
+        m_tempDeserializer->setBudget(this->m_budget);
+        // The reader stands in the list's place: its children wait for the list's parent.
+        m_tempDeserializer->attach(this->m_dispatch, this->m_parent);
+        m_opened = false;
+        if (m_preparation)
+            m_preparation(*m_tempDeserializer);
+        return true;
+    }
+
     qint64 m_mark = 0;
+    /// The number of the start in hand, or of the last one, when the list was last left without
+    /// a reader; only a later start can have reached it.
+    std::uint64_t m_startsWithoutReader = 0;
     bool m_opened = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xmldispatch.h"
 #include "xmlpartdeserializer.h"
 #include "xmlvaluebudget.h"
 #include "xmlstreamparser.h"
@@ -12,7 +13,8 @@
 
 namespace tarnwick {
 
-/// The event sink of a read: collects character data and hands every event to its part readers.
+/// The event sink of a read: collects character data and hands each event, through the dispatch,
+/// to the part readers that can act on it.
 ///
 /// The readers stay the caller's; it reads them after the parse.
 template<typename T = XMLPartDeserializerMethods>
@@ -24,7 +26,13 @@ public:
 
     explicit XMLDeserializer(std::vector<T *> items)
         : m_items(std::move(items))
-    {}
+    {
+        for (T *item : m_items) {
+            item->prepareEventFilter();
+            item->attach(&m_dispatch, nullptr);
+            m_dispatch.arm(item);
+        }
+    }
 
     /// Stops the read once the readers have charged more than `budget` allows.
     void setBudget(const XMLValueBudget *budget) { m_budget = budget; }
@@ -35,8 +43,7 @@ public:
     void didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
         // Start tags leave the collected text alone: text before a child's start belongs to it.
-        for (T *item : m_items)
-            item->didStartElement(name, attributes);
+        m_dispatch.didStartElement(name, attributes);
     }
 
     void foundCharacters(QStringView characters) override
@@ -62,9 +69,7 @@ public:
 
     void didEndElement(QStringView name) override
     {
-        const QStringView text = trimmed(m_foundCharacters);
-        for (T *item : m_items)
-            item->didEndElement(name, text);
+        m_dispatch.didEndElement(name, trimmed(m_foundCharacters));
         // Cleared only once every item has seen the end; the buffer keeps its capacity.
         m_foundCharacters.clear();
         if (m_budget && m_budget->isExceeded()) {
@@ -86,6 +91,7 @@ private:
     }
 
     std::vector<T *> m_items;
+    XMLDispatch m_dispatch;
     std::u16string m_foundCharacters;
     const XMLValueBudget *m_budget = nullptr;
 };

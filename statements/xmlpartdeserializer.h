@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xmldispatch.h"
 #include "xmlvaluebudget.h"
 
 #include <QtGlobal>
@@ -66,32 +67,47 @@ Q_ALWAYS_INLINE bool sameXMLName(QStringView name, QStringView key)
 
 } // namespace detail
 
-/// The two events that every part reader takes from the event sink.
+/// The events that every part reader takes from the dispatch of a read.
 class XMLPartDeserializerMethods {
 public:
     virtual ~XMLPartDeserializerMethods() = default;
 
-    /// True when the start was one of the reader's own element.
+    /// A start of the reader's own element name; true when it was one of the reader's own.
     virtual bool didStartElement(QStringView name, const XMLAttributes &attributes) = 0;
-    /// True when this end finished the reader; `text` is the collected, trimmed text.
+    /// An end of the reader's own element name; true when it finished the reader. `text` is
+    /// the collected, trimmed text.
     virtual bool didEndElement(QStringView name, QStringView text) = 0;
 
-    /// Whether an event of this name can change the reader or its children.
-    ///
-    /// A reader with an element name that is not open acts only on events of its own name, so
-    /// its parent may pass the others over; that keeps every event from visiting every reader
-    /// below an open one. Readers without a filter (list readers) take every event.
-    Q_ALWAYS_INLINE bool mayTake(QStringView name) const
+    /// Any start below an open reader that watches them (see `XMLDispatch::watch`).
+    virtual void watchStartElement(QStringView name, const XMLAttributes &attributes)
     {
-        return !m_filterDepth || *m_filterDepth >= 1 || detail::sameXMLName(name, m_filterKey);
+        Q_UNUSED(name);
+        Q_UNUSED(attributes);
     }
-    /// Sets up `mayTake`; a parent calls it once for each child before its first event.
+    /// Any end below an open reader that watches them.
+    virtual void watchEndElement(QStringView name, QStringView text)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(text);
+    }
+
+    /// Sets up the reader's name for the dispatch; a parent calls it once for each child before
+    /// the child is armed.
     virtual void prepareEventFilter() {}
+    /// Disarms whatever the reader armed below itself, when the reader itself is disarmed.
+    virtual void detach() {}
 
     /// The budget that the reader charges for what it keeps; parents hand theirs to children.
     void setBudget(XMLValueBudget *budget) { m_budget = budget; }
-    /// The depth count that `mayTake` looks at, or none when the reader takes every event.
+    /// The reader's open depth, which its children's starts wait for, or none.
     const std::int64_t *filterDepth() const { return m_filterDepth; }
+    /// Joins the reader to the dispatch of a read below `parent`, the reader that arms it (none
+    /// for a reader the sink holds).
+    virtual void attach(XMLDispatch *dispatch, const XMLPartDeserializerMethods *parent)
+    {
+        m_dispatch = dispatch;
+        m_parent = parent;
+    }
 
 protected:
     XMLPartDeserializerMethods() = default;
@@ -108,6 +124,14 @@ protected:
     QStringView m_filterKey;
     const std::int64_t *m_filterDepth = nullptr;
     XMLValueBudget *m_budget = nullptr;
+    XMLDispatch *m_dispatch = nullptr;
+    const XMLPartDeserializerMethods *m_parent = nullptr;
+
+private:
+    friend class XMLDispatch;
+
+    /// The name under which the reader is armed, or -1.
+    int m_armedID = -1;
 };
 
 /// A part reader that yields a value of type `E` once its element has been read.
@@ -167,37 +191,29 @@ public:
 
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
+        Q_UNUSED(attributes);
         bind();
-        if (detail::sameXMLName(name, this->m_filterKey)) {
-            detail::XMLDepth::increment(m_depthCounter);
-            return true;
-        }
-        if (m_depthCounter == 1) {
-            for (XMLPartDeserializerMethods *child : m_boundChildren) {
-                if (child->mayTake(name))
-                    child->didStartElement(name, attributes);
-            }
-        }
-        return false;
+        if (!detail::sameXMLName(name, this->m_filterKey))
+            return false;
+        const std::int64_t before = m_depthCounter;
+        detail::XMLDepth::increment(m_depthCounter);
+        depthChanged(before);
+        return true;
     }
 
     bool didEndElement(QStringView name, QStringView text) override
     {
+        Q_UNUSED(text);
         bind();
-        if (detail::sameXMLName(name, this->m_filterKey)) {
-            detail::XMLDepth::decrement(m_depthCounter);
-            if (m_depthCounter == 0) {
-                m_depthCounter = finishedMark;
-                return true;
-            }
-        }
-        if (m_depthCounter >= 1) {
-            for (XMLPartDeserializerMethods *child : m_boundChildren) {
-                if (child->mayTake(name))
-                    child->didEndElement(name, text);
-            }
-        }
-        return false;
+        if (!detail::sameXMLName(name, this->m_filterKey))
+            return false;
+        const std::int64_t before = m_depthCounter;
+        detail::XMLDepth::decrement(m_depthCounter);
+        const bool finished = m_depthCounter == 0;
+        if (finished)
+            m_depthCounter = finishedMark;
+        depthChanged(before);
+        return finished;
     }
 
     /// The end rule of readers without children; true when this end finished the reader.
@@ -207,12 +223,14 @@ public:
         bind();
         if (!detail::sameXMLName(name, this->m_filterKey))
             return false;
-        if (m_depthCounter == 1) {
+        const std::int64_t before = m_depthCounter;
+        const bool finished = m_depthCounter == 1;
+        if (finished)
             m_depthCounter = finishedMark;
-            return true;
-        }
-        detail::XMLDepth::decrement(m_depthCounter);
-        return false;
+        else
+            detail::XMLDepth::decrement(m_depthCounter);
+        depthChanged(before);
+        return finished;
     }
 
     void prepareEventFilter() override
@@ -221,14 +239,31 @@ public:
         this->m_filterDepth = &m_depthCounter;
     }
 
+    void detach() override
+    {
+        if (!m_armed)
+            return;
+        m_armed = false;
+        for (XMLPartDeserializerMethods *child : m_boundChildren)
+            this->m_dispatch->disarm(child);
+        if (watchesDescendants())
+            this->m_dispatch->unwatch(this);
+        if (m_depthCounter >= 2 && !m_boundChildren.empty())
+            this->m_dispatch->changeNestedCount(-1);
+    }
+
 protected:
     XMLBasePartDeserializer() = default;
 
     std::int64_t m_depthCounter = 0;
 
+    /// Whether the reader, while open, takes every event below it through `watchStartElement`
+    /// and `watchEndElement`, on top of the events of its children's names.
+    virtual bool watchesDescendants() const { return false; }
+
 private:
     // The name and the children are fixed once a reader is made, so they are looked up once
-    // rather than through two virtual calls for every event; the name is the filter's.
+    // rather than through two virtual calls for every event; the name is the dispatch's.
     void bind()
     {
         if (m_bound)
@@ -242,8 +277,36 @@ private:
         m_bound = true;
     }
 
+    /// Arms the children when the reader opens and disarms them when it closes; counts it while
+    /// a nested element of its own name holds its children's starts back.
+    void depthChanged(std::int64_t before)
+    {
+        XMLDispatch *dispatch = this->m_dispatch;
+        if (!dispatch)
+            return;
+        if (before < 1 && m_depthCounter >= 1) {
+            m_armed = true;
+            for (XMLPartDeserializerMethods *child : m_boundChildren) {
+                child->attach(dispatch, this);
+                dispatch->arm(child);
+            }
+            if (watchesDescendants())
+                dispatch->watch(this);
+        } else if (before >= 1 && m_depthCounter < 1) {
+            detach();
+            return;
+        }
+        if (m_boundChildren.empty() || !m_armed)
+            return;
+        if (before < 2 && m_depthCounter >= 2)
+            dispatch->changeNestedCount(1);
+        else if (before >= 2 && m_depthCounter < 2)
+            dispatch->changeNestedCount(-1);
+    }
+
     std::span<XMLPartDeserializerMethods *const> m_boundChildren;
     bool m_bound = false;
+    bool m_armed = false;
 };
 
 /// A child reader that is made only when its element first appears.
@@ -286,6 +349,12 @@ public:
         this->m_filterDepth = m_reader ? m_reader->filterDepth() : &s_notBegun;
     }
 
+    void detach() override
+    {
+        if (m_reader)
+            m_reader->detach();
+    }
+
 private:
     bool make(QStringView name)
     {
@@ -297,6 +366,8 @@ private:
             m_reader = std::make_unique<T>();
         m_reader->prepareEventFilter();
         m_reader->setBudget(this->m_budget);
+        // The reader stands in the wrapper's place: its children wait for the wrapper's parent.
+        m_reader->attach(this->m_dispatch, this->m_parent);
         prepareEventFilter();
         return true;
     }

@@ -5,6 +5,8 @@
 
 #include <expat.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -98,7 +100,16 @@ void XMLCALL endElement(void *data, const XML_Char *name)
 
 bool isWhitespace(const char *text, int length)
 {
-    for (int index = 0; index < length; ++index) {
+    // Indentation is long runs of spaces, most of the white space of a statement: eight at once.
+    constexpr std::uint64_t spaces = 0x2020202020202020u;
+    int index = 0;
+    for (; index + 8 <= length; index += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + index, sizeof word);
+        if (word != spaces)
+            break;
+    }
+    for (; index < length; ++index) {
         const char c = text[index];
         if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
             return false;
@@ -114,8 +125,10 @@ void XMLCALL characterData(void *data, const XML_Char *text, int length)
         return;
     if (isWhitespace(text, length)) {
         // Most character data of a statement is the indentation between its tags.
-        if (state.delegate.takesWhitespace())
-            state.delegate.foundWhitespace(widened(text, length, state.characters, state.wide));
+        // White space the delegate does not take changes nothing it could stop for.
+        if (!state.delegate.takesWhitespace())
+            return;
+        state.delegate.foundWhitespace(widened(text, length, state.characters, state.wide));
     } else {
         state.delegate.foundCharacters(widened(text, length, state.characters, state.wide));
     }

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <array>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -130,6 +131,81 @@ TEST(XMLBasePartDeserializer, DepthCountStopsAtItsLimit)
     second.didEndElement(u"Cd");
     second.didEndElement(u"Cd");
     EXPECT_EQ(finished.depthCounter(), smallest);
+}
+
+/// A reader with a child of its own name and one of another, to pin down which events reach a
+/// child while its parent nests.
+struct NamedPair {
+    QString same;
+    QString other;
+};
+
+class NamedPairReader final : public XMLBasePartDeserializer<NamedPair> {
+public:
+    NamedPairReader()
+        : m_same(u"P"_s)
+        , m_other(u"Q"_s)
+    {}
+
+    QStringView elementKey() const override { return u"P"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    NamedPair makeElement() const override { return {m_same.element(), m_other.element()}; }
+
+private:
+    XMLStringDeserializer m_same;
+    XMLStringDeserializer m_other;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_same, &m_other};
+};
+
+TEST(XMLBasePartDeserializer, ChildrenSeeOnlyWhatPassesEveryOpenParent)
+{
+    const struct {
+        const char *name;
+        const char *xml;
+        const char *same;
+        const char *other;
+    } cases[] = {
+        // The parent's own starts and ends are its own: its child of the same name only ever
+        // sees the ends, and is disabled by the first.
+        {"own name nested", "<P>a<P>b</P>c</P>", "", ""},
+        {"own name, other child still reads", "<r><P><Q>1</Q><P><Q>2</Q></P><P>x</P></P></r>", "",
+         "1"},
+        {"start held back inside the nested parent", "<P><P><Q>in</Q></P><Q>out</Q></P>", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        NamedPairReader reader;
+        const NamedPair value = readWith(reader, c.xml);
+        EXPECT_EQ(value.same, QString::fromUtf8(c.same));
+        EXPECT_EQ(value.other, QString::fromUtf8(c.other));
+        EXPECT_EQ(reader.depthCounter(), NamedPairReader::finishedMark);
+    }
+}
+
+TEST(XMLArrayDeserializer, AnEndBeforeAnyStartReachedTheListIsPassedOver)
+{
+    // Inside the nested "RmtInf" the list sees no start; the stray end of "Ustrd" disables a
+    // fresh reader only when some start reached the list before it.
+    const struct {
+        const char *name;
+        const char *xml;
+        QList<QString> lines;
+    } cases[] = {
+        {"no start before",
+         "<RmtInf><RmtInf><Ustrd>in</Ustrd></RmtInf><Ustrd>out</Ustrd></RmtInf>",
+         {u"out"_s}},
+        {"a start before",
+         "<RmtInf><x/><RmtInf><Ustrd>in</Ustrd></RmtInf><Ustrd>out</Ustrd></RmtInf>",
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Camt053RemittanceInformationDeserializer remittance;
+        EXPECT_EQ(readWith(remittance, c.xml).unstructured, c.lines);
+    }
 }
 
 TEST(XMLArrayDeserializer, GivesEveryOccurrenceAFreshReaderInDocumentOrder)

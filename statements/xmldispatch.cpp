@@ -1,0 +1,198 @@
+#include "xmldispatch.h"
+
+#include "xmlpartdeserializer.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+
+/// Element names are short and few; their length and three of their characters tell them apart
+/// well enough for a table that is probed onwards on a clash.
+inline std::size_t hashName(const char16_t *name, qsizetype length)
+{
+    std::size_t hash = std::size_t(length) * 0x9E3779B1u;
+    if (length > 0) {
+        hash ^= std::size_t(name[0]) << 7;
+        hash ^= std::size_t(name[length / 2]) << 14;
+        hash ^= std::size_t(name[length - 1]) << 21;
+    }
+    return hash * 0x9E3779B97F4A7C15ull >> 40;
+}
+
+} // namespace
+
+XMLDispatch::XMLDispatch()
+    : m_slots(256)
+    , m_keyCache(512)
+{}
+
+XMLDispatch::~XMLDispatch() = default;
+
+int XMLDispatch::find(QStringView name) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t index = hashName(name.utf16(), name.size()) & mask;;
+         index = (index + 1) & mask) {
+        const Slot &slot = m_slots[index];
+        if (!slot.name)
+            return -1;
+        if (slot.length == name.size() &&
+            detail::sameXMLName(name, QStringView(slot.name, qsizetype(slot.length)))) {
+            return slot.id;
+        }
+    }
+}
+
+int XMLDispatch::intern(QStringView name)
+{
+    if (const int id = find(name); id >= 0)
+        return id;
+    if ((m_names.size() + 1) * 2 > m_slots.size())
+        grow();
+    auto copy = std::make_unique<char16_t[]>(std::size_t(name.size()) + 1);
+    std::copy(name.utf16(), name.utf16() + name.size(), copy.get());
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t index = hashName(name.utf16(), name.size()) & mask;
+    while (m_slots[index].name)
+        index = (index + 1) & mask;
+    const int id = int(m_names.size());
+    m_slots[index] = {copy.get(), int(name.size()), id};
+    m_names.push_back(std::move(copy));
+    m_armed.emplace_back();
+    return id;
+}
+
+void XMLDispatch::grow()
+{
+    std::vector<Slot> old(m_slots.size() * 2);
+    old.swap(m_slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot &slot : old) {
+        if (!slot.name)
+            continue;
+        std::size_t index = hashName(slot.name, slot.length) & mask;
+        while (m_slots[index].name)
+            index = (index + 1) & mask;
+        m_slots[index] = slot;
+    }
+}
+
+int XMLDispatch::keyID(QStringView key)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(key.utf16());
+    KeyCacheSlot &slot = m_keyCache[(address >> 1) * 0x9E3779B97F4A7C15ull >> 55];
+    // The characters are compared still: a name made at run time may take the place of another.
+    if (slot.key != key.utf16() || slot.length != key.size() ||
+        !detail::sameXMLName(key, QStringView(m_names[std::size_t(slot.id)].get(), slot.length))) {
+        slot = {key.utf16(), key.size(), intern(key)};
+    }
+    return slot.id;
+}
+
+void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
+{
+    reader->m_dispatch = this;
+    reader->m_armedID = keyID(reader->m_filterKey);
+    m_armed[std::size_t(reader->m_armedID)].push_back(reader);
+}
+
+void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
+{
+    if (reader->m_armedID < 0)
+        return;
+    remove(m_armed[std::size_t(reader->m_armedID)], reader);
+    reader->m_armedID = -1;
+    reader->detach();
+}
+
+void XMLDispatch::watch(XMLPartDeserializerMethods *reader)
+{
+    m_watchers.push_back(reader);
+}
+
+void XMLDispatch::unwatch(XMLPartDeserializerMethods *reader)
+{
+    remove(m_watchers, reader);
+}
+
+void XMLDispatch::remove(std::vector<XMLPartDeserializerMethods *> &readers,
+                         XMLPartDeserializerMethods *reader)
+{
+    const auto place = std::find(readers.begin(), readers.end(), reader);
+    if (place == readers.end())
+        return;
+    if (m_handing == 0) {
+        readers.erase(place);
+        return;
+    }
+    // The list may be the one in hand: its places stay until the event is done.
+    *place = nullptr;
+    m_untidy.push_back(&readers);
+}
+
+void XMLDispatch::sweep()
+{
+    for (std::vector<XMLPartDeserializerMethods *> *readers : m_untidy)
+        std::erase(*readers, nullptr);
+    m_untidy.clear();
+}
+
+bool XMLDispatch::reachesStart(const XMLPartDeserializerMethods *reader)
+{
+    for (const XMLPartDeserializerMethods *above = reader->m_parent; above;
+         above = above->m_parent) {
+        if (*above->m_filterDepth != 1)
+            return false;
+    }
+    return true;
+}
+
+void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attributes)
+{
+    ++m_handing;
+    m_inStart = true;
+    if (const int id = find(name); id >= 0) {
+        std::vector<XMLPartDeserializerMethods *> &readers = m_armed[std::size_t(id)];
+        // Readers armed by this very start (a reader's child of its own name) wait for the next.
+        const std::size_t count = readers.size();
+        for (std::size_t index = 0; index < count; ++index) {
+            XMLPartDeserializerMethods *reader = readers[index];
+            if (reader && (m_nested <= 0 || reachesStart(reader)))
+                reader->didStartElement(name, attributes);
+        }
+    }
+    for (std::size_t index = 0, count = m_watchers.size(); index < count; ++index) {
+        XMLPartDeserializerMethods *reader = m_watchers[index];
+        if (reader && (m_nested <= 0 || reachesStart(reader)))
+            reader->watchStartElement(name, attributes);
+    }
+    ++m_starts;
+    if (m_nested <= 0)
+        m_lastStartReachingAll = m_starts;
+    m_inStart = false;
+    if (--m_handing == 0 && !m_untidy.empty())
+        sweep();
+}
+
+void XMLDispatch::didEndElement(QStringView name, QStringView text)
+{
+    ++m_handing;
+    if (const int id = find(name); id >= 0) {
+        std::vector<XMLPartDeserializerMethods *> &readers = m_armed[std::size_t(id)];
+        const std::size_t count = readers.size();
+        for (std::size_t index = 0; index < count; ++index) {
+            if (XMLPartDeserializerMethods *reader = readers[index])
+                reader->didEndElement(name, text);
+        }
+    }
+    for (std::size_t index = 0, count = m_watchers.size(); index < count; ++index) {
+        if (XMLPartDeserializerMethods *reader = m_watchers[index])
+            reader->watchEndElement(name, text);
+    }
+    if (--m_handing == 0 && !m_untidy.empty())
+        sweep();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QStringView>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace tarnwick {
+
+class XMLAttributes;
+class XMLPartDeserializerMethods;
+
+/// Hands each event of one read straight to the part readers that can act on it.
+///
+/// A part reader acts on its own element name only, and it can meet that name only while every
+/// reader above it is open. So rather than pass every event down the whole tree of readers, each
+/// reader that opens arms its children here under their names, and disarms them when it closes;
+/// an event then goes to the armed readers of its name alone. A few readers (the transaction
+/// details, which count their own nesting) watch every event while they are open.
+///
+/// Starts reach a reader only while every reader above it is open exactly once (not inside a
+/// nested element of its own name); ends reach it while they are open at all. The first is
+/// checked only while some reader is open more than once, which real statements rarely have.
+class XMLDispatch final {
+public:
+    XMLDispatch();
+    ~XMLDispatch();
+    XMLDispatch(const XMLDispatch &) = delete;
+    XMLDispatch &operator=(const XMLDispatch &) = delete;
+
+    /// Arms `reader` under its name; its parent must be set before.
+    void arm(XMLPartDeserializerMethods *reader);
+    void disarm(XMLPartDeserializerMethods *reader);
+    /// Hands `reader` every event from now on, until `unwatch`.
+    void watch(XMLPartDeserializerMethods *reader);
+    void unwatch(XMLPartDeserializerMethods *reader);
+    /// Counts readers with children that are open more than once.
+    void changeNestedCount(int delta) { m_nested += delta; }
+
+    /// How many starts have been handed on so far, the one in hand included.
+    std::uint64_t startCount() const { return m_starts + (m_inStart ? 1 : 0); }
+    /// The number (as `startCount` counts) of the last start that reached every armed reader:
+    /// after it, no reader with children was open more than once.
+    std::uint64_t lastStartReachingAll() const { return m_lastStartReachingAll; }
+
+    void didStartElement(QStringView name, const XMLAttributes &attributes);
+    void didEndElement(QStringView name, QStringView text);
+
+private:
+    struct Slot {
+        const char16_t *name = nullptr;
+        int length = 0;
+        int id = -1;
+    };
+
+    /// A reader's name is nearly always the same string literal for every reader of its kind, so
+    /// its place in memory finds its number without a look at its characters.
+    struct KeyCacheSlot {
+        const char16_t *key = nullptr;
+        qsizetype length = 0;
+        int id = -1;
+    };
+
+    int find(QStringView name) const;
+    int intern(QStringView name);
+    int keyID(QStringView key);
+    void grow();
+    static bool reachesStart(const XMLPartDeserializerMethods *reader);
+    void remove(std::vector<XMLPartDeserializerMethods *> &readers,
+                XMLPartDeserializerMethods *reader);
+    void sweep();
+
+    std::vector<Slot> m_slots;
+    std::vector<KeyCacheSlot> m_keyCache;
+    std::vector<std::unique_ptr<char16_t[]>> m_names;
+    /// The armed readers by name; a deque, so that arming under a new name while an event is
+    /// handed on leaves the list in hand where it is.
+    std::deque<std::vector<XMLPartDeserializerMethods *>> m_armed;
+    std::vector<XMLPartDeserializerMethods *> m_watchers;
+    /// Lists with disarmed places to close once the event in hand is done.
+    std::vector<std::vector<XMLPartDeserializerMethods *> *> m_untidy;
+    std::uint64_t m_starts = 0;
+    std::uint64_t m_lastStartReachingAll = 0;
+    int m_nested = 0;
+    int m_handing = 0;
+    bool m_inStart = false;
+};
+
+} // namespace tarnwick
