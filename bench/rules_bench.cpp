@@ -13,6 +13,7 @@
 #include <rules/ibanformatter.h>
 #include <rules/ibanvalidator.h>
 #include <rules/masterdatacontext.h>
+#include <rules/paymentchecklookups.h>
 #include <rules/paymentvalidator.h>
 
 #include <QHash>
@@ -285,9 +286,11 @@ void BM_MakeOrdersOfCheckedPayments(benchmark::State &state)
             return;
         }
         state.ResumeTiming();
+        // One set of master-data answers for the run, as the main window makes it.
+        const auto lookups = writer.makeLookups();
         QList<tarnwick::Payment *> kept;
         for (tarnwick::Payment *payment : data->payments()) {
-            if (!writer.refusal(*payment))
+            if (!writer.refusal(*payment, *lookups))
                 kept.append(payment);
         }
         const auto orders = tarnwick::makePaymentInstructions(kept, data->document(), false);

@@ -3,6 +3,7 @@
 #include "fieldbinding.h"
 #include "messagelines.h"
 #include <rules/paymentviewmodel.h>
+#include "messagelinelength.h"
 #include "sepainfoviewcontroller.h"
 
 #include <model/address.h>
@@ -198,6 +199,10 @@ void InternationalPaymentViewController::showError(PaymentValidator::Error error
         m_bicField->setHint(
             Hint{Hint::State::error,
                  LocalizedStrings::lookup(u"create_payments.error.international.bic"_s)});
+    if (error == PaymentValidator::Error::clearingNumber)
+        m_bicField->setHint(
+            Hint{Hint::State::error,
+                 LocalizedStrings::lookup(u"create_payments.error.clearing_number"_s)});
 }
 
 void InternationalPaymentViewController::bind(PaymentViewModel &model)
@@ -231,7 +236,9 @@ void InternationalPaymentViewController::update(PaymentViewModel &model)
     m_observers = new QObject(this);
     PaymentTypeViewController::update(model);
     const DebitAccount *account = model.debitAccount();
-    const int lineLength = account && account->rawFormat() == formatISO20022 ? 34 : 30;
+    const int lineLength =
+        maxMessageLineLength(PaymentViewType::international,
+                             account ? debitAccountFormat(account->rawFormat()) : std::nullopt);
     for (QLineEdit *field : m_messageFields) {
         delete field->findChild<FormatterValidator *>(QString(), Qt::FindDirectChildrenOnly);
         FormatterValidator::attach(

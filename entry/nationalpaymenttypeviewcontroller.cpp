@@ -3,6 +3,7 @@
 #include <rules/addressviewmodel.h>
 #include "messagelines.h"
 #include <rules/paymentviewmodel.h>
+#include "messagelinelength.h"
 
 #include <rules/codelineparser.h>
 #include <rules/masterdatacontext.h>
@@ -21,12 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-namespace {
-
-constexpr int messageLineLength = 34;
-
-} // namespace
-
 NationalPaymentTypeViewController::NationalPaymentTypeViewController(QWidget *parent)
     : PaymentTypeViewController(parent)
     , m_isSalaryCheckbox(
@@ -41,8 +36,9 @@ NationalPaymentTypeViewController::NationalPaymentTypeViewController(QWidget *pa
         auto *field = new ErrorTextField(this);
         // The limit holds whatever the debit account's format.
         FormatterValidator::attach(
-            field, std::make_unique<BaseFormatter>(messageLineLength, true,
-                                                   BaseFormatter::CaseSensitive::none));
+            field, std::make_unique<BaseFormatter>(
+                       maxMessageLineLength(PaymentViewType::national, std::nullopt), true,
+                       BaseFormatter::CaseSensitive::none));
         connect(field, &QLineEdit::editingFinished, this,
                 &NationalPaymentTypeViewController::messageDidEndEditing);
         grid->addWidget(field, line, 1);
@@ -66,7 +62,8 @@ void NationalPaymentTypeViewController::fillMessageFields(const PaymentViewModel
 {
     const QStringList lines = model.message().split(u'\n');
     for (int line = 0; line < 3; ++line) {
-        const QString text = lines.value(line).left(messageLineLength);
+        const QString text =
+            lines.value(line).left(maxMessageLineLength(PaymentViewType::national, std::nullopt));
         if (m_messageFields[line]->text() != text)
             m_messageFields[line]->setText(text);
     }

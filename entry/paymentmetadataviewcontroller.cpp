@@ -1,5 +1,7 @@
 #include "paymentmetadataviewcontroller.h"
 
+#include <model/accountingtexttransformer.h>
+#include <rules/addressviewmodel.h>
 #include "fieldbinding.h"
 #include "paymentcurrencyhandler.h"
 #include "paymentformscenes.h"
@@ -10,12 +12,15 @@
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <organise/templatematching.h>
+#include <paymentfiles/dta/dtafields.h>
+#include <paymentfiles/iso20022/paymenttext.h>
 #include <platform/store/predicate.h>
 #include <platform/clock.h>
 #include <platform/notificationcenter.h>
 #include <platform/store/objectcontext.h>
 #include <rules/amountformatter.h>
 #include <rules/bankholidays.h>
+#include <rules/externaldataibanformatsprovider.h>
 #include <rules/ibanwithoutvalidationformatter.h>
 #include <rules/masterdatacontext.h>
 #include <ui/amountfield.h>
@@ -200,6 +205,8 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
     m_accountingTextCompleter->setWidget(m_accountingTextField);
     connect(m_accountingTextField, &QTextEdit::textChanged, this,
             &PaymentMetadataViewController::accountingTextEdited);
+    connect(m_accountingTextField, &QTextEdit::textChanged, this,
+            &PaymentMetadataViewController::checkAccountingTextLength);
     connect(m_accountingTextCompleter, qOverload<const QString &>(&QCompleter::activated), this,
             [this](const QString &chosen) {
                 const QString text = m_accountingTextCompletion.replacingTokenTitles(chosen);
@@ -399,6 +406,12 @@ void PaymentMetadataViewController::showError(PaymentValidator::Error error)
         return mark(m_creditorAccountField, u"create_payments.error.account"_s);
     case Error::debitAccountNil:
         return mark(m_debitAccountButton, u"create_payments.error.debit_account"_s);
+    case Error::clearingNumber:
+        // The international form shows it on its own bank field; the other forms have no
+        // field of the clearing number, which goes with the creditor's account.
+        if (!m_paymentViewModel || m_paymentViewModel->type() != PaymentViewType::international)
+            mark(m_creditorAccountField, u"create_payments.error.clearing_number"_s);
+        return;
     case Error::emptyDate:
     case Error::secondNumberEmpty:
     case Error::secondNumberInvalid:
@@ -587,6 +600,7 @@ void PaymentMetadataViewController::bind(PaymentViewModel &model)
             m_tagsField->setText(m_paymentViewModel->tags().join(u", "_s));
     });
     showAccountingText(model.accountingText());
+    watchAccountingTextLength(model);
     showInvoiceDate();
     m_tagsField->setText(model.tags().join(u", "_s));
     refreshExecutionDate();
@@ -762,6 +776,65 @@ void PaymentMetadataViewController::unbind(bool forget)
     m_modelScope = new QObject(this);
     if (forget && m_paymentViewModel && m_paymentViewModel->undoManager())
         m_paymentViewModel->undoManager()->removeAllActions(this);
+}
+
+void PaymentMetadataViewController::watchAccountingTextLength(PaymentViewModel &model)
+{
+    const auto check = [this](const auto &) { checkAccountingTextLength(); };
+    model.accountingTextChanged()->add(m_modelScope, check);
+    model.executionDateChanged()->add(m_modelScope, check);
+    model.debitAccountChanged()->add(m_modelScope, check);
+    model.currencyCodeChanged()->add(m_modelScope, check);
+    model.firstNumberChanged()->add(m_modelScope, check);
+    model.secondNumberChanged()->add(m_modelScope, check);
+    model.rawTypeChanged()->add(m_modelScope, check);
+    // A red slip through a bank goes into another record than one to a postal account: the
+    // bank's address decides.
+    const auto watchSecondAddress = [this, check] {
+        delete m_secondAddressScope;
+        auto *scope = new QObject(m_modelScope);
+        m_secondAddressScope = scope;
+        AddressViewModel *address =
+            m_paymentViewModel ? m_paymentViewModel->secondAddress() : nullptr;
+        if (!address)
+            return;
+        for (const auto &changes :
+             {address->nameChanged(), address->streetChanged(), address->buildingNoChanged(),
+              address->postalCodeChanged(), address->cityChanged()})
+            changes->add(scope, check);
+    };
+    watchSecondAddress();
+    model.secondAddressChanged()->add(m_modelScope, [this, watchSecondAddress](const auto &) {
+        // Later: an event may not be subscribed to while it notifies.
+        QTimer::singleShot(0, m_modelScope, [this, watchSecondAddress] {
+            watchSecondAddress();
+            checkAccountingTextLength();
+        });
+    });
+    checkAccountingTextLength();
+}
+
+void PaymentMetadataViewController::checkAccountingTextLength()
+{
+    const PaymentViewModel *model = m_paymentViewModel;
+    const std::optional<DTARecordType> record =
+        model ? PaymentValidator::dtaRecord(*model, ExternalDataIBANFormatsProvider::shared())
+              : std::nullopt;
+    if (!record) {
+        m_accountingTextField->setHint(std::nullopt);
+        return;
+    }
+    // Judged on what the field shows, also while it is being typed, as the record will hold it.
+    const QString written = sanitizedPaymentText(AccountingTextTransformer::expandWildcards(
+        m_accountingTextManager->text(), model->executionDate()));
+    const qsizetype width = dtaAccountingTextWidth(*record);
+    if (written.size() <= width) {
+        m_accountingTextField->setHint(std::nullopt);
+        return;
+    }
+    m_accountingTextField->setHint(Hint{
+        Hint::State::warning, LocalizedStrings::formatInt(
+                                  u"payment_details.metadata.accounting_text_shortened"_s, width)});
 }
 
 void PaymentMetadataViewController::rebind()

@@ -159,6 +159,10 @@ private:
     void rebind();
     void showAccountingText(const QString &text);
     void accountingTextEdited();
+    /// Rechecks the accounting text's length whenever what decides the record changes.
+    void watchAccountingTextLength(PaymentViewModel &model);
+    /// Warns on the accounting text when the DTA record of the payment keeps only its start.
+    void checkAccountingTextLength();
     void showInvoiceDate();
     void invoiceDateDidEndEditing();
     void tagsDidEndEditing();
@@ -210,6 +214,8 @@ private:
     QMetaObject::Connection m_contextConnection;
     /// Parent of this model's subscriptions, replaced with the model.
     QObject *m_modelScope = nullptr;
+    /// Parent of the subscriptions to the model's second address, replaced with the address.
+    QPointer<QObject> m_secondAddressScope;
 };
 
 } // namespace tarnwick

@@ -12,6 +12,7 @@
 #include <paymentfiles/iso20022/iso20022parties.h>
 #include <paymentfiles/iso20022/paymenttext.h>
 #include <platform/notificationcenter.h>
+#include <rules/externaldataibanformatsprovider.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
@@ -21,9 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
-
-#include <algorithm>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -60,29 +58,6 @@ AddressLimitations limitations(const PaymentViewModel *model)
         break;
     }
     return {width, width, width, width, width};
-}
-
-// The message records a form's payments go into under DTA. A red slip through a bank becomes a
-// TA 836, one to a postal account a TA 827 in francs and a TA 830 otherwise; a payment to an
-// IBAN a TA 836, and a foreign one to another account a TA 830. The message must fit all.
-std::vector<DTAMessageShape> dtaMessageShapes(const PaymentViewModel &model)
-{
-    switch (model.type()) {
-    case PaymentViewType::orange:
-        return {};
-    case PaymentViewType::red:
-        if (model.secondAddress() && model.secondAddress()->hasContent())
-            return {dta836MessageShape};
-        return {model.currencyCode().toLower() == u"chf"_s ? dta827MessageShape
-                                                           : dta830MessageShape};
-    case PaymentViewType::national:
-    case PaymentViewType::qr:
-        return {dta836MessageShape};
-    case PaymentViewType::international:
-    case PaymentViewType::internationalCash:
-        return {dta836MessageShape, dta830MessageShape};
-    }
-    return {};
 }
 
 QString joinedWithBlank(const QString &first, const QString &second)
@@ -231,8 +206,18 @@ void PaymentTypeViewController::setPaymentViewModel(PaymentViewModel *model)
         if (m_paymentViewModel)
             update(*m_paymentViewModel);
     });
-    // The currency decides the record of a red slip, and with it the message's room.
-    model->currencyCodeChanged()->add(m_modelScope, [this](const auto &) { checkMessageLength(); });
+    // The currency, the accounts and a red slip's bank decide the record, and with it the
+    // message's room.
+    const auto recheck = [this](const auto &) { checkMessageLength(); };
+    model->currencyCodeChanged()->add(m_modelScope, recheck);
+    model->firstNumberChanged()->add(m_modelScope, recheck);
+    model->secondNumberChanged()->add(m_modelScope, recheck);
+    if (AddressViewModel *bank = model->secondAddress()) {
+        for (const auto &changes :
+             {bank->nameChanged(), bank->streetChanged(), bank->buildingNoChanged(),
+              bank->postalCodeChanged(), bank->cityChanged()})
+            changes->add(m_modelScope, recheck);
+    }
 }
 
 void PaymentTypeViewController::setDetailsController(PaymentDetailsViewController *controller)
@@ -303,6 +288,7 @@ void PaymentTypeViewController::showError(PaymentValidator::Error error)
     case Error::amountDecimals:
     case Error::currencyNotAccepted:
     case Error::referenceTypeMismatch:
+    case Error::clearingNumber:
         return;
     }
 }
@@ -349,10 +335,11 @@ bool PaymentTypeViewController::messageFitsFile(const QString &message) const
 {
     if (!writesDTA(m_paymentViewModel))
         return remittanceTextFits(message);
-    const std::vector<DTAMessageShape> shapes = dtaMessageShapes(*m_paymentViewModel);
-    return std::all_of(shapes.begin(), shapes.end(), [&message](DTAMessageShape shape) {
-        return dtaMessageFits(message, shape);
-    });
+    // Judged by the record the payment will be written in, as it stands now.
+    const std::optional<DTARecordType> record =
+        PaymentValidator::dtaRecord(*m_paymentViewModel, ExternalDataIBANFormatsProvider::shared());
+    const std::optional<DTAMessageShape> shape = record ? dtaMessageShape(*record) : std::nullopt;
+    return !shape || dtaMessageFits(message, *shape);
 }
 
 void PaymentTypeViewController::watchMessageLength(const QList<QLineEdit *> &lines,

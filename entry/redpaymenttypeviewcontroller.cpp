@@ -3,6 +3,7 @@
 #include "ibanconversioncontroller.h"
 #include "messagelines.h"
 #include <rules/paymentviewmodel.h>
+#include "messagelinelength.h"
 
 #include <model/debitaccount.h>
 #include <rules/ibanformatter.h>
@@ -24,12 +25,11 @@ namespace tarnwick {
 
 namespace {
 
-constexpr qint32 formatISO20022 = 1;
-
 int messageLineLength(const PaymentViewModel &model)
 {
     const DebitAccount *account = model.debitAccount();
-    return account && account->rawFormat() == formatISO20022 ? 34 : 28;
+    return maxMessageLineLength(PaymentViewType::red,
+                                account ? debitAccountFormat(account->rawFormat()) : std::nullopt);
 }
 
 // Ends the editing of the IBAN field as typed: its text may be no IBAN yet, and it is checked

@@ -12,6 +12,7 @@
 #include <paymentfiles/paymentfilecheck.h>
 #include <rules/paymentviewmodel.h>
 #include <rules/externaldataibanformatsprovider.h>
+#include <rules/paymentchecklookups.h>
 #include <rules/paymentvalidator.h>
 #include <ui/localizedstrings.h>
 
@@ -93,6 +94,8 @@ QString describeISO20022Error(ISO20022SerializationError error)
         return text(u"payments.export.reason.message_too_long");
     case Writer::incorrectCurrency:
         return text(u"create_payments.error.currency_not_accepted");
+    case Writer::clearingNumberTooLong:
+        return text(u"create_payments.error.clearing_number");
     case Writer::emptySum:
     case Writer::emptyExecutionDate:
     case Writer::debitAccountIncorrect:
@@ -118,6 +121,8 @@ QString describeDTAError(DTASerializationError error)
         return text(u"payments.export.reason.address_too_long");
     case Writer::messageTooLong:
         return text(u"payments.export.reason.message_too_long");
+    case Writer::clearingNumberTooLong:
+        return text(u"create_payments.error.clearing_number");
     case Writer::creditorAddressIncorrect:
     case Writer::creditorAgentAddressIncorrect:
         return text(u"payments.export.reason.incorrect_address");
@@ -224,17 +229,59 @@ bool InstructionFileWriter::writesFiles(const PaymentInstruction &order)
 
 std::optional<Error> InstructionFileWriter::refusal(Payment &payment) const
 {
+    return refusal(payment, *makeLookups());
+}
+
+std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
+                                                    const PaymentCheckLookups &lookups) const
+{
     if (platform::ObjectContext *context = payment.context()) {
         const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
-        const PaymentValidator::Errors failed =
-            PaymentValidator::validate(model, PaymentValidator::storedChecks());
+        const PaymentValidator::Errors failed = PaymentValidator::validate(
+            model, PaymentValidator::storedChecks(), lookups.bankCheck(), lookups.ibanFormats());
         // The set is ordered as the checks are, so the first is the one the form shows first.
         if (!failed.empty())
             return Error{Error::Kind::validation, int(*failed.begin()), {}, paymentName(payment)};
     }
-    if (const auto broken = PaymentFileCheck::check(payment, m_ibanFormats))
+    if (const auto broken = PaymentFileCheck::check(payment, lookups.ibanFormats()))
         return Error{Error::Kind::payment, int(*broken), {}, paymentName(payment)};
     return std::nullopt;
+}
+
+std::unique_ptr<PaymentCheckLookups> InstructionFileWriter::makeLookups() const
+{
+    return std::make_unique<PaymentCheckLookups>(m_ibanFormats);
+}
+
+QStringList InstructionFileWriter::shortenedAccountingTexts(const PaymentInstruction &order) const
+{
+    const DebitAccount *account = order.debitAccount();
+    if (!account || account->rawFormat() != qint32(DebitAccount::Format::dta))
+        return {};
+    QStringList shortened;
+    for (const Payment *payment : order.payments()) {
+        const auto record = DTASerialization::recordType(*payment, m_ibanFormats);
+        if (!record)
+            continue;
+        const QString text = dtaAccountingText(*payment);
+        const qsizetype width = dtaAccountingTextWidth(*record);
+        if (text.size() > width)
+            shortened.append(paymentName(*payment) + u": \u201C"_s + text.left(width) +
+                             u"\u201D"_s);
+    }
+    return shortened;
+}
+
+AlertDescription
+InstructionFileWriter::describeShortenedAccountingTexts(const QStringList &shortened)
+{
+    AlertDescription alert;
+    alert.style = AlertDescription::Style::informational;
+    alert.messageText = LocalizedStrings::lookup(u"payments.export.accounting_text_shortened"_s);
+    alert.informativeText = LocalizedStrings::formatValue(
+        u"payments.export.accounting_text_shortened.details"_s, shortened.join(u'\n'));
+    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+    return alert;
 }
 
 QString InstructionFileWriter::paymentName(const Payment &payment)

@@ -4,6 +4,7 @@
 #include <ui/alertdescription.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@ namespace tarnwick {
 
 class IBANFormatsProvider;
 class Payment;
+class PaymentCheckLookups;
 class PaymentInstruction;
 
 /// Writes a payment order's file in the format of its debit account: a pain.001 document for
@@ -51,6 +53,18 @@ public:
     /// fails, judged as when it was saved, or the first rule of the banks it breaks; nothing
     /// when it may.
     std::optional<Error> refusal(Payment &payment) const;
+    /// As above, with the master-data answers of one run over many payments: make them with
+    /// `makeLookups()` before the run and drop them after it.
+    std::optional<Error> refusal(Payment &payment, const PaymentCheckLookups &lookups) const;
+    /// Master-data answers for one run of `refusal`, over this writer's IBAN formats.
+    std::unique_ptr<PaymentCheckLookups> makeLookups() const;
+
+    /// The payments of \a order whose accounting text its DTA file holds only the start of,
+    /// each named as the alerts name payments, with the part the file holds; none for an order
+    /// that writes pain.001, which holds no accounting text.
+    QStringList shortenedAccountingTexts(const PaymentInstruction &order) const;
+    /// The note that tells the user about \a shortened texts.
+    static AlertDescription describeShortenedAccountingTexts(const QStringList &shortened);
 
     /// How the alerts name \a payment: its creditor and amount.
     static QString paymentName(const Payment &payment);

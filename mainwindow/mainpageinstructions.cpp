@@ -13,6 +13,7 @@
 #include <platform/clock.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
+#include <rules/paymentchecklookups.h>
 #include <ui/localizedstrings.h>
 #include <ui/windowdocument.h>
 
@@ -23,6 +24,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -119,12 +121,14 @@ void MainPageWindowController::makeInstruction(const QList<Payment *> &payments)
     const QDateTime now = platform::Clock::now();
     int dueToday = 0;
     bool anyISO20022 = false;
+    // The master data's answers for this run only: an update after it is seen by the next.
+    const std::unique_ptr<PaymentCheckLookups> lookups = m_instructionWriter.makeLookups();
     for (Payment *payment : std::as_const(kept)) {
         if (!canBeMadeIntoOrder(*payment, now))
             return;
         // Judged again here, not by the flag saved with it: the rules may have grown since, and
         // a payment the bank refuses must not reach an order. The user learns which and why.
-        if (const auto refusal = m_instructionWriter.refusal(*payment)) {
+        if (const auto refusal = m_instructionWriter.refusal(*payment, *lookups)) {
             m_presentAlert(InstructionFileWriter::describe(*refusal), {});
             return;
         }
@@ -216,9 +220,18 @@ void MainPageWindowController::writeInstructionFile(const QList<Payment *> &paym
         }
         const bool written = !made.isEmpty() && !failed;
         const platform::UndoManager *manager = context.undoManager();
-        if (written && !(manager && (manager->isUndoing() || manager->isRedoing())) &&
-            m_showInstructions)
+        const bool byUser = !(manager && (manager->isUndoing() || manager->isRedoing()));
+        if (written && byUser && m_showInstructions)
             m_showInstructions();
+        // The one text a DTA file shortens rather than refuses; the user learns which.
+        if (written && byUser) {
+            QStringList shortened;
+            for (const PaymentInstruction *order : std::as_const(made))
+                shortened.append(m_instructionWriter.shortenedAccountingTexts(*order));
+            if (!shortened.isEmpty())
+                m_presentAlert(InstructionFileWriter::describeShortenedAccountingTexts(shortened),
+                               {});
+        }
     });
     if (!undo)
         return;

@@ -20,7 +20,12 @@ constexpr qint32 postFinanceClearingNumber = 9000;
 } // namespace
 
 DebitAccountIBANValidator::DebitAccountIBANValidator()
-    : m_formatter({u"CH"_s, u"LI"_s}, ExternalDataIBANFormatsProvider::shared())
+    : DebitAccountIBANValidator(ExternalDataIBANFormatsProvider::shared())
+{}
+
+DebitAccountIBANValidator::DebitAccountIBANValidator(
+    std::shared_ptr<const IBANFormatsProvider> formats)
+    : m_formatter({u"CH"_s, u"LI"_s}, std::move(formats))
 {}
 
 void DebitAccountIBANValidator::validate(const QString &text, CheckFormat checkFormat,

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
@@ -51,6 +52,8 @@ public:
     /// The formatter takes IBANs of "CH" and "LI" only, with the formats of the master-data view
     /// context.
     DebitAccountIBANValidator();
+    /// As above, with the formats of \a formats.
+    explicit DebitAccountIBANValidator(std::shared_ptr<const IBANFormatsProvider> formats);
     virtual ~DebitAccountIBANValidator() = default;
     DebitAccountIBANValidator(const DebitAccountIBANValidator &) = delete;
     DebitAccountIBANValidator &operator=(const DebitAccountIBANValidator &) = delete;

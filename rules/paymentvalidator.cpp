@@ -10,7 +10,11 @@
 
 #include <rules/debitaccountibanvalidator.h>
 #include <rules/paymentviewmodel.h>
+#include <model/debitaccountcodes.h>
 #include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <paymentfiles/dta/dtafields.h>
+#include <paymentfiles/iso20022/paymenttext.h>
 #include <platform/clock.h>
 
 #include <QSemaphore>
@@ -145,14 +149,40 @@ void checkPaymentFields(Result &result, const PaymentViewModel &model)
     result.failWhen(!model.debitAccount(), Error::debitAccountNil);
 }
 
-void checkAccount(Result &result, const PaymentViewModel &model)
+void checkAccount(Result &result, const PaymentViewModel &model,
+                  const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
     if (!result.asks(Error::firstNumberNotPost) && !result.asks(Error::firstNumberInvalid) &&
         !result.asks(Error::currencyInvalid) && !result.asks(Error::firstNumberEmpty))
         return;
     if (const auto error = PaymentValidator::checkFirstNumber(model.type(), model.firstNumber(),
-                                                              model.currencyCode()))
+                                                              model.currencyCode(), ibanFormats))
         result.fail(*error);
+}
+
+// The longest clearing number of the creditor's bank the pain.001 schema takes.
+constexpr qsizetype longestMemberIdentification = 35;
+
+void checkClearingNumber(Result &result, const PaymentViewModel &model,
+                         const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    if (!result.asks(Error::clearingNumber))
+        return;
+    const QString clearing = withoutSpaces(model.creditorAgentID());
+    const DebitAccount *account = model.debitAccount();
+    if (clearing.isEmpty() || !account)
+        return;
+    qsizetype width = longestMemberIdentification;
+    if (account->rawFormat() == qint32(DebitAccountFormat::dta)) {
+        const std::optional<DTARecordType> record = PaymentValidator::dtaRecord(model, ibanFormats);
+        const std::optional<qsizetype> recordWidth =
+            record ? dtaClearingWidth(*record) : std::nullopt;
+        if (!recordWidth)
+            return;
+        width = *recordWidth;
+    }
+    // Measured as the writers write it.
+    result.failWhen(sanitizedPaymentText(clearing).size() > width, Error::clearingNumber);
 }
 
 void checkOrange(Result &result, const PaymentViewModel &model)
@@ -217,7 +247,7 @@ void checkQR(Result &result, const PaymentViewModel &model)
 Errors PaymentValidator::allChecks()
 {
     Errors all;
-    for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::referenceTypeMismatch); ++raw)
+    for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::clearingNumber); ++raw)
         all.insert(Error(raw));
     return all;
 }
@@ -232,25 +262,36 @@ Errors PaymentValidator::storedChecks()
 
 Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks)
 {
-    return validate(model, checks, nullptr);
+    return validate(model, checks, nullptr, nullptr);
 }
 
 Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks,
                                   const DebitAccountIBANValidator &ibanValidator)
 {
-    return validate(model, checks, &ibanValidator);
+    return validate(model, checks, &ibanValidator, nullptr);
 }
 
 Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks,
-                                  const DebitAccountIBANValidator *ibanValidator)
+                                  const DebitAccountIBANValidator &ibanValidator,
+                                  const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
+    return validate(model, checks, &ibanValidator, ibanFormats);
+}
+
+Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks,
+                                  const DebitAccountIBANValidator *ibanValidator,
+                                  std::shared_ptr<const IBANFormatsProvider> ibanFormats)
+{
+    if (!ibanFormats)
+        ibanFormats = ExternalDataIBANFormatsProvider::shared();
     Result result(checks);
     // Templates carry no date, amount, currency or account of their own to judge.
     if (!model.value().isTemplate()) {
         checkDates(result, model);
         checkPaymentFields(result, model);
     }
-    checkAccount(result, model);
+    checkAccount(result, model, ibanFormats);
+    checkClearingNumber(result, model, ibanFormats);
     switch (model.type()) {
     case PaymentViewType::orange:
         checkOrange(result, model);
@@ -277,6 +318,14 @@ Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &c
 std::optional<Error> PaymentValidator::checkFirstNumber(PaymentViewType type, const QString &number,
                                                         const QString &currency)
 {
+    return checkFirstNumber(type, number, currency, ExternalDataIBANFormatsProvider::shared());
+}
+
+std::optional<Error>
+PaymentValidator::checkFirstNumber(PaymentViewType type, const QString &number,
+                                   const QString &currency,
+                                   const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
     switch (type) {
     case PaymentViewType::orange:
         switch (AccountNumberValidator::checkOrangeSlipAccount(number, currency)) {
@@ -302,8 +351,7 @@ std::optional<Error> PaymentValidator::checkFirstNumber(PaymentViewType type, co
         return std::nullopt;
     case PaymentViewType::national:
     case PaymentViewType::qr: {
-        const IBANValidator validator({u"CH"_s, u"LI"_s},
-                                      ExternalDataIBANFormatsProvider::shared());
+        const IBANValidator validator({u"CH"_s, u"LI"_s}, ibanFormats);
         return validator.isValid(number) ? std::nullopt : std::optional(Error::firstNumberInvalid);
     }
     case PaymentViewType::international:
@@ -314,11 +362,62 @@ std::optional<Error> PaymentValidator::checkFirstNumber(PaymentViewType type, co
         // the bank as some other kind of account.
         if (!BankPaymentRules::looksLikeIBAN(number))
             return std::nullopt;
-        const IBANValidator validator({}, ExternalDataIBANFormatsProvider::shared());
+        const IBANValidator validator({}, ibanFormats);
         return validator.isValid(number) ? std::nullopt : std::optional(Error::firstNumberInvalid);
     }
     }
     return std::nullopt;
+}
+
+std::optional<DTARecordType>
+PaymentValidator::dtaRecord(const PaymentViewModel &model,
+                            const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    const DebitAccount *account = model.debitAccount();
+    if (!account || account->rawFormat() != qint32(DebitAccountFormat::dta))
+        return std::nullopt;
+    // The kind the payment is stored with, as saving decides it.
+    const QString currency = model.currencyCode().toLower();
+    const bool isDomesticCurrency = currency == u"chf"_s || currency == u"eur"_s;
+    PaymentKind kind = PaymentKind::isr;
+    bool hasAgentAddress = false;
+    switch (model.type()) {
+    case PaymentViewType::orange:
+        kind = PaymentKind::isr;
+        break;
+    case PaymentViewType::red:
+        kind = hasContent(model.secondAddress()) || !model.secondNumber().isEmpty()
+                   ? PaymentKind::is2
+                   : PaymentKind::is1;
+        break;
+    case PaymentViewType::national: {
+        kind = isDomesticCurrency ? PaymentKind::iban : PaymentKind::foreignCurrency;
+        const AddressViewModel *bank = model.secondAddress();
+        hasAgentAddress = bank && (!bank->name().isEmpty() || !bank->postalCode().isEmpty() ||
+                                   !bank->city().isEmpty());
+        break;
+    }
+    case PaymentViewType::qr:
+        kind = isDomesticCurrency ? PaymentKind::iban : PaymentKind::foreignCurrency;
+        break;
+    case PaymentViewType::international:
+        // A SEPA payment goes into the same record as any other to a valid IBAN.
+        kind = PaymentKind::foreign;
+        break;
+    case PaymentViewType::internationalCash:
+        return std::nullopt;
+    }
+    // The forms of Swiss IBANs take no other account, so theirs counts as valid here: an
+    // account still being typed must not move the payment into another record.
+    const bool takesOnlyIBANs =
+        model.type() == PaymentViewType::national || model.type() == PaymentViewType::qr;
+    const auto record = dtaRecordType(
+        kind, currency,
+        [&] {
+            return takesOnlyIBANs || IBANValidator({}, ibanFormats).isValid(model.firstNumber());
+        },
+        hasAgentAddress);
+    return record ? std::optional(*record) : std::nullopt;
 }
 
 bool PaymentValidator::isDone(Payment &payment)
@@ -389,6 +488,8 @@ QString PaymentValidator::messageKey(Error error)
         return u"create_payments.error.postal_code"_s;
     case Error::bic:
         return u"create_payments.error.international.bic"_s;
+    case Error::clearingNumber:
+        return u"create_payments.error.clearing_number"_s;
     }
     return {};
 }

@@ -5,14 +5,17 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 #include <set>
 
 namespace tarnwick {
 
 class DebitAccountIBANValidator;
+class IBANFormatsProvider;
 class Payment;
 class PaymentViewModel;
+enum class DTARecordType;
 
 /// Decides whether a payment or template, as its editor model holds it, may be saved or counts
 /// as complete. It only reports: it changes nothing and returns every failed check at once.
@@ -48,6 +51,9 @@ public:
         currencyNotAccepted = 22,
         /// A QR-IBAN without a QR reference, or a QR reference to an ordinary IBAN.
         referenceTypeMismatch = 23,
+        /// The clearing number of the creditor's bank is longer than the field of the record
+        /// the debit account's format writes it in: cut, it would name another bank.
+        clearingNumber = 24,
     };
     using Errors = std::set<Error>;
 
@@ -65,10 +71,25 @@ public:
     /// As above, with the check that a red slip's final beneficiary's IBAN goes through.
     static Errors validate(const PaymentViewModel &model, const Errors &checks,
                            const DebitAccountIBANValidator &ibanValidator);
+    /// As above, with the IBAN formats given as well: what a run over many payments shares.
+    static Errors validate(const PaymentViewModel &model, const Errors &checks,
+                           const DebitAccountIBANValidator &ibanValidator,
+                           const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
 
     /// The check of the creditor's account for a payment type; nothing when it passes.
     static std::optional<Error> checkFirstNumber(PaymentViewType type, const QString &number,
                                                  const QString &currency);
+    /// As above, with the IBAN formats given.
+    static std::optional<Error>
+    checkFirstNumber(PaymentViewType type, const QString &number, const QString &currency,
+                     const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
+
+    /// The DTA record the file writer will write the payment \a model holds in, as its form,
+    /// currency, accounts and bank address stand now; none when the debit account does not
+    /// write DTA, or no record takes the payment. The forms and this check judge lengths by it.
+    static std::optional<DTARecordType>
+    dtaRecord(const PaymentViewModel &model,
+              const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
 
     /// Whether \a payment, as stored in its context, passes `storedChecks()`: the `isDone` of a
     /// copied or imported payment.
@@ -83,7 +104,8 @@ public:
 
 private:
     static Errors validate(const PaymentViewModel &model, const Errors &checks,
-                           const DebitAccountIBANValidator *ibanValidator);
+                           const DebitAccountIBANValidator *ibanValidator,
+                           std::shared_ptr<const IBANFormatsProvider> ibanFormats);
 };
 
 } // namespace tarnwick

@@ -135,9 +135,11 @@ QString BaseDTASerializer::debitAddressLines(DTABlankLine blankLine, qsizetype w
     return dtaAddressLines(debitAddress(), blankLine, width);
 }
 
-QString BaseDTASerializer::accountingText(qsizetype width) const
+QString BaseDTASerializer::accountingText(DTARecordType type) const
 {
-    return fittedText(sanitizedPaymentText(payment().relativeAccountingText()), width);
+    // The one text a record shortens rather than refuses: it is the ordering party's own note,
+    // not read by the bank. The form and the order step tell the user that it is shortened.
+    return fittedText(dtaAccountingText(payment()), dtaAccountingTextWidth(type));
 }
 
 } // namespace tarnwick

@@ -55,8 +55,9 @@ protected:
     const Address *debitAddress() const;
     /// The ordering party's address lines.
     QString debitAddressLines(DTABlankLine blankLine, qsizetype width) const;
-    /// The accounting text with its date variables expanded, sanitised and fitted.
-    QString accountingText(qsizetype width) const;
+    /// The accounting text with its date variables expanded, sanitised and fitted to the field
+    /// of a record of \a type.
+    QString accountingText(DTARecordType type) const;
 
 private:
     PaymentData m_paymentData;

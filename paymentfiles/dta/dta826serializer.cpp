@@ -19,7 +19,8 @@ platform::Expected<QString, DTASerializationError> DTA826Serializer::serialize()
         !dtaAddressFits(payment().displayCreditorAddress(), 20))
         return platform::Unexpected(Error::addressTooLong);
 
-    *record += u"02"_s + debitAddressLines(DTABlankLine::included, 20) + accountingText(46);
+    *record += u"02"_s + debitAddressLines(DTABlankLine::included, 20) +
+               accountingText(DTARecordType::ta826);
 
     // An orange slip in favour of another beneficiary names the slip's participant number as
     // the creditor agent's account.

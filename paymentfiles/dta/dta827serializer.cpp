@@ -32,13 +32,17 @@ platform::Expected<QString, DTASerializationError> DTA827Serializer::serialize()
     auto record = segment01(12, DTAValueDate::blank);
     if (!record)
         return record;
+    // A clearing number cut to its field would name another bank, or none.
+    if (sanitized(payment().clearCreditorAgentID()).size() >
+        *dtaClearingWidth(DTARecordType::ta827))
+        return platform::Unexpected(Error::clearingNumberTooLong);
     if (!dtaAddressFits(debitAddress(), 24) || !dtaAddressFits(payment().creditorAddress(), 24) ||
         !dtaAddressFits(payment().creditorAgentAddress(), 24))
         return platform::Unexpected(Error::addressTooLong);
     if (!dtaMessageFits(payment().message().value_or(QString()), dta827MessageShape))
         return platform::Unexpected(Error::messageTooLong);
 
-    *record += u"02"_s + addressMaker(debitAddress()) + accountingText(30);
+    *record += u"02"_s + addressMaker(debitAddress()) + accountingText(DTARecordType::ta827);
 
     const auto beneficiary = segment03();
     if (!beneficiary)
@@ -73,7 +77,8 @@ QString DTA827Serializer::processingDate() const
 
 QString DTA827Serializer::beneficiaryClearing() const
 {
-    return fittedText(sanitized(payment().clearCreditorAgentID()), 12);
+    return fittedText(sanitized(payment().clearCreditorAgentID()),
+                      *dtaClearingWidth(DTARecordType::ta827));
 }
 
 platform::Expected<QString, DTASerializationError> DTA827Serializer::segment03() const

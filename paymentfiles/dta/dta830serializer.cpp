@@ -45,12 +45,17 @@ platform::Expected<QString, DTASerializationError> DTA830Serializer::serialize()
         (!isPostFinanceAddress && !dtaAddressFits(payment().creditorAgentAddress(), 24)))
         return platform::Unexpected(Error::addressTooLong);
 
-    *record += u"02"_s + fittedText(QString(), 12) + debitAddressLines(DTABlankLine::included, 24) +
-               accountingText(18);
-
     const QString agent =
         sanitizedPaymentText(payment().clearCreditorAgentID().value_or(QString()));
-    *record += u"03D/C/"_s + fittedText(agent, 21);
+    // A clearing number cut to its field would name another bank, or none.
+    const qsizetype agentWidth = *dtaClearingWidth(DTARecordType::ta830);
+    if (agent.size() > agentWidth)
+        return platform::Unexpected(Error::clearingNumberTooLong);
+
+    *record += u"02"_s + fittedText(QString(), 12) + debitAddressLines(DTABlankLine::included, 24) +
+               accountingText(DTARecordType::ta830);
+
+    *record += u"03D/C/"_s + fittedText(agent, agentWidth);
     if (isPostFinanceAddress)
         *record += fittedText(u"Postfinance"_s, 24) + fittedText(QString(), 48) +
                    fittedText(u"3000 Bern"_s, 24);

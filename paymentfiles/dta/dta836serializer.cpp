@@ -40,9 +40,6 @@ platform::Expected<QString, DTASerializationError> DTA836Serializer::serialize()
     if (!dtaAddressFits(debitAddress(), 35) || !dtaAddressFits(payment().creditorAddress(), 35))
         return platform::Unexpected(Error::addressTooLong);
 
-    *record += u"02"_s + fittedText(QString(), 12) + debitAddressLines(DTABlankLine::omitted, 35) +
-               accountingText(9);
-
     const std::optional<QString> creditorAccount = payment().clearCreditorAccountID();
     if (!creditorAccount)
         return platform::Unexpected(Error::debitAccountIncorrect);
@@ -52,8 +49,16 @@ platform::Expected<QString, DTASerializationError> DTA836Serializer::serialize()
         ibanValidator({u"CH"_s, u"LI"_s}).isValid(iban)
             ? QString()
             : sanitizedPaymentText(payment().clearCreditorAgentID().value_or(QString()));
+    // A bank identifier cut to its field would name another bank, or none.
+    const qsizetype bankWidth = *dtaClearingWidth(DTARecordType::ta836);
+    if (bank.size() > bankWidth)
+        return platform::Unexpected(Error::clearingNumberTooLong);
+
+    *record += u"02"_s + fittedText(QString(), 12) + debitAddressLines(DTABlankLine::omitted, 35) +
+               accountingText(DTARecordType::ta836);
+
     *record += u"03"_s + (isBIC.value_or(payment().isCreditorAgentBIC()) ? u"A"_s : u"D"_s) +
-               fittedText(bank, 70) + fittedText(iban, 34) + blanks21;
+               fittedText(bank, bankWidth) + fittedText(iban, 34) + blanks21;
 
     *record += u"04"_s + dtaAddressLines(payment().creditorAddress(), DTABlankLine::omitted, 35) +
                blanks21;

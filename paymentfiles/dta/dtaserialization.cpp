@@ -108,68 +108,63 @@ platform::Expected<QString, Error> DTASerialization::serialize(PaymentInstructio
     return text;
 }
 
-Record DTASerialization::makeRecord(const PaymentData &paymentData)
+platform::Expected<DTARecordType, Error>
+DTASerialization::recordType(const Payment &payment,
+                             const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
-    const Payment &payment = paymentData.payment;
     const std::optional<PaymentKind> kind = fromRawValue<PaymentKind>(payment.rawType());
     if (!kind)
         return platform::Unexpected(Error::incorrectType);
-    const QString currency = payment.currency().value_or(QString()).toLower();
-    const auto isValidIBAN = [&] {
-        return IBANValidator({}, paymentData.ibanFormats)
-            .isValid(payment.creditorAccountID().value_or(QString()));
-    };
+    return dtaRecordType(
+        *kind, payment.currency().value_or(QString()),
+        [&] {
+            return IBANValidator({}, ibanFormats)
+                .isValid(payment.creditorAccountID().value_or(QString()));
+        },
+        payment.isCreditorAgentAddressNotNil());
+}
 
-    switch (*kind) {
-    case PaymentKind::isr: {
-        if (currency == u"chf"_s)
-            return std::make_unique<DTA826Serializer>(paymentData);
-        const auto reference = dtaESRReference(payment);
-        if (!reference)
-            return platform::Unexpected(reference.error());
-        auto record = std::make_unique<DTA830Serializer>(paymentData);
-        record->isPostFinanceAddress = true;
-        record->message = *reference;
-        return record;
-    }
-    case PaymentKind::is1: {
-        if (currency == u"chf"_s)
+Record DTASerialization::makeRecord(const PaymentData &paymentData)
+{
+    const Payment &payment = paymentData.payment;
+    const auto type = recordType(payment, paymentData.ibanFormats);
+    if (!type)
+        return platform::Unexpected(type.error());
+    // A known kind, or the record type would have failed.
+    const PaymentKind kind = *fromRawValue<PaymentKind>(payment.rawType());
+
+    switch (*type) {
+    case DTARecordType::ta826:
+        return std::make_unique<DTA826Serializer>(paymentData);
+    case DTARecordType::ta827:
+        if (kind == PaymentKind::is1)
             return std::make_unique<DTA827PzSerializer>(paymentData);
+        return std::make_unique<DTA827BzSerializer>(paymentData);
+    case DTARecordType::ta830: {
         auto record = std::make_unique<DTA830Serializer>(paymentData);
-        record->isPostFinanceAddress = true;
+        // Slips in another currency go to the postal bank, an orange one with its reference as
+        // the message.
+        if (kind == PaymentKind::isr) {
+            const auto reference = dtaESRReference(payment);
+            if (!reference)
+                return platform::Unexpected(reference.error());
+            record->message = *reference;
+        }
+        record->isPostFinanceAddress = kind == PaymentKind::isr || kind == PaymentKind::is1;
         return record;
     }
-    case PaymentKind::iban:
-        if (isValidIBAN())
-            return ibanRecord(paymentData);
-        if (currency == u"chf"_s)
-            return std::make_unique<DTA827BzSerializer>(paymentData);
-        if (currency == u"eur"_s)
-            return std::make_unique<DTA830Serializer>(paymentData);
-        return platform::Unexpected(Error::incorrectCurrency);
-    case PaymentKind::foreignCurrency:
-        if (currency == u"chf"_s || currency == u"eur"_s || currency.isEmpty())
-            return platform::Unexpected(Error::incorrectCurrency);
-        if (payment.isCreditorAgentAddressNotNil() && isValidIBAN())
-            return ibanRecord(paymentData);
-        return std::make_unique<DTA830Serializer>(paymentData);
-    case PaymentKind::foreignSEPA:
-        return std::make_unique<DTA836Serializer>(paymentData);
-    case PaymentKind::foreign:
-        if (isValidIBAN())
-            return ibanRecord(paymentData);
-        return std::make_unique<DTA830Serializer>(paymentData);
-    case PaymentKind::is2: {
-        auto record = std::make_unique<DTA836Serializer>(paymentData);
-        record->bearer = ChargeBearer::shar;
-        record->isBIC = false;
-        record->formCode = 1;
-        record->message = slipMessage(payment);
-        return record;
-    }
-    case PaymentKind::domesticPostal:
-    case PaymentKind::bankCheque:
-        return platform::Unexpected(Error::incorrectType);
+    case DTARecordType::ta836:
+        if (kind == PaymentKind::is2) {
+            auto record = std::make_unique<DTA836Serializer>(paymentData);
+            record->bearer = ChargeBearer::shar;
+            record->isBIC = false;
+            record->formCode = 1;
+            record->message = slipMessage(payment);
+            return record;
+        }
+        if (kind == PaymentKind::foreignSEPA)
+            return std::make_unique<DTA836Serializer>(paymentData);
+        return ibanRecord(paymentData);
     }
     return platform::Unexpected(Error::incorrectType);
 }

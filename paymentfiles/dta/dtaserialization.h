@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dtafields.h"
 #include "dtaserializationerror.h"
 
 #include <platform/decimal.h>
@@ -71,6 +72,10 @@ public:
     /// The record writer for one payment, chosen by its kind, currency and creditor account.
     static platform::Expected<std::unique_ptr<BaseDTASerializer>, Error>
     makeRecord(const PaymentData &paymentData);
+    /// The record `makeRecord` chooses for \a payment.
+    static platform::Expected<DTARecordType, Error>
+    recordType(const Payment &payment,
+               const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
 
     static QDateTime currentTime();
 

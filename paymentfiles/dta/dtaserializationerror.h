@@ -29,6 +29,8 @@ enum class DTASerializationError {
     addressTooLong = 11,
     /// A message has more or longer lines than its field takes; it is not cut.
     messageTooLong = 12,
+    /// The clearing number of the creditor's bank is longer than its field; it is not cut.
+    clearingNumberTooLong = 13,
 };
 
 /// The integer code of an error, as alerts show it.

@@ -34,6 +34,9 @@ enum class ISO20022SerializationError {
     addressTooLong = 9,
     /// A message is longer than the schema takes; it is not cut.
     messageTooLong = 10,
+    /// The clearing number of the creditor's bank is longer than the schema takes; it is not
+    /// cut.
+    clearingNumberTooLong = 11,
 };
 
 /// Writes a payment order of an ISO 20022 debit account as one pain.001.001.03 document in the

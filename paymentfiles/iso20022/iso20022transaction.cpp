@@ -110,12 +110,15 @@ platform::Expected<std::optional<XMLElement>, Error> creditorAgent(const Payment
             return platform::Unexpected(Error::emptyBIC);
         agent.append(u"BIC"_s, sanitizedPaymentText(withoutLeadingZeros(*agentID)));
     } else if (isOneOf(kind, {Kind::is1, Kind::is2, Kind::iban, Kind::foreignCurrency})) {
+        const QString memberID = sanitizedPaymentText(
+            kind == Kind::is1 ? u"9000"_s : withoutLeadingZeros(textOrEmpty(agentID)));
+        // The schema's member identification holds 35 characters; a cut one names another bank.
+        constexpr qsizetype longestMemberID = 35;
+        if (memberID.size() > longestMemberID)
+            return platform::Unexpected(Error::clearingNumberTooLong);
         XMLElement &member = agent.append(XMLElement(u"ClrSysMmbId"_s));
         member.append(XMLElement(u"ClrSysId"_s)).append(u"Cd"_s, u"CHBCC"_s);
-        member.append(u"MmbId"_s,
-                      sanitizedPaymentText(kind == Kind::is1
-                                               ? u"9000"_s
-                                               : withoutLeadingZeros(textOrEmpty(agentID))));
+        member.append(u"MmbId"_s, memberID);
     }
     if ((kind == Kind::foreign && !isBIC) || kind == Kind::foreignCurrency) {
         const Address *address = payment.creditorAgentAddress();

@@ -139,6 +139,11 @@ bool remittanceTextFits(const QString &message)
 
 qsizetype characterCount(const QString &text)
 {
+    // The characters the banks take are each one user-perceived character of one UTF-16 unit
+    // (no line break, no combining mark, no surrogate), and sanitised texts hold only those:
+    // such a text needs no segmentation.
+    if (isAllowedText(text))
+        return text.size();
     return platform::graphemeCount(text);
 }
 

@@ -36,6 +36,9 @@ public:
     /// The document with this element as its root: UTF-8 with the XML declaration, one element
     /// per line, children indented by four blanks.
     QByteArray documentData() const;
+    /// The same document as Qt's stream writer writes it; `documentData` gives the same bytes
+    /// faster, and this for what it cannot lay out itself.
+    QByteArray streamedDocumentData() const;
 
 private:
     QString m_name;

@@ -20,6 +20,7 @@
 #include <rules/masterdatacontext.h>
 #include <ui/errordatepicker.h>
 #include <ui/errorpopupbutton.h>
+#include <ui/errortokenfield.h>
 #include <ui/errortextfield.h>
 #include <ui/localizedstrings.h>
 
@@ -628,6 +629,87 @@ TEST_F(PaymentDetails, MessageLengthWarningFollowsTheWriterOfTheAccountsFormat)
                       LocalizedStrings::lookup(u"payments.export.reason.message_too_long"_s));
         }
     }
+}
+
+// The message is held to the record the payment will be written in, and rechecked when what
+// decides the record changes: the account of an international payment, the final beneficiary of
+// a red slip.
+TEST_F(PaymentDetails, MessageLengthWarningFollowsTheRecordThePaymentGoesInto)
+{
+    other->setRawFormat(2);
+    const auto warned = [](const ErrorTextField *field) {
+        return field->hint().has_value() && field->hint()->state == Hint::State::warning;
+    };
+    // "Œ" goes to the bank as "OE": lines of 31, 30 and 31 characters. Three lines of 35 (a
+    // TA 836, to an IBAN) keep them; four of 30 (a TA 830, to another account) do not.
+    auto *international =
+        openForm<InternationalPaymentViewController>(PaymentViewType::international, other);
+    ASSERT_NE(international, nullptr);
+    PaymentViewModel *model = international->paymentViewModel();
+    model->setFirstNumber(u"DE89370400440532013000"_s);
+    international->messageField(0)->setText(QString(29, u'a') + u"\u0152"_s);
+    international->messageField(1)->setText(QString(30, u'b'));
+    international->messageField(2)->setText(QString(29, u'c') + u"\u0152"_s);
+    EXPECT_FALSE(warned(international->messageWarningField()));
+    model->setFirstNumber(u"1234567890"_s);
+    EXPECT_TRUE(warned(international->messageWarningField()));
+    model->setFirstNumber(u"DE89370400440532013000"_s);
+    EXPECT_FALSE(warned(international->messageWarningField()));
+
+    // A red slip in francs to a postal account takes four lines of 28 (TA 827); with a final
+    // beneficiary it goes into a TA 836 of three lines.
+    auto *red = openForm<RedPaymentTypeViewController>(PaymentViewType::red, other);
+    ASSERT_NE(red, nullptr);
+    for (int line = 0; line < 4; ++line)
+        red->messageField(line)->setText(QString(28, QChar(u'a' + line)));
+    EXPECT_FALSE(warned(red->messageWarningField()));
+    // The name reaches the model when the field is left.
+    type(red->secondAddressNameField(), u"Erika Muster"_s);
+    red->secondAddressCityField()->setFocus();
+    EXPECT_TRUE(warned(red->messageWarningField()));
+    red->secondAddressNameField()->setFocus();
+    red->secondAddressNameField()->selectAll();
+    QTest::keyClick(red->secondAddressNameField(), Qt::Key_Delete);
+    red->secondAddressCityField()->setFocus();
+    ASSERT_TRUE(red->paymentViewModel()->secondAddress()->name().isEmpty());
+    EXPECT_FALSE(warned(red->messageWarningField()));
+}
+
+// DTA records keep the start of the accounting text only (9 characters in a TA 836, 30 in a
+// TA 827): the field says so, counted as the record counts, with the date variables expanded.
+TEST_F(PaymentDetails, AccountingTextWarnsWhenTheDTARecordKeepsOnlyItsStart)
+{
+    other->setRawFormat(2);
+    debit->setRawFormat(1);
+    const auto hintOf = [this] {
+        return details->metadataViewController()->accountingTextField()->hint();
+    };
+    const QString shortened =
+        LocalizedStrings::formatInt(u"payment_details.metadata.accounting_text_shortened"_s, 9);
+
+    auto *form = openForm<PaymentTypeViewController>(PaymentViewType::national, other);
+    ASSERT_NE(form, nullptr);
+    PaymentViewModel *model = form->paymentViewModel();
+    model->setAccountingText(u"Löhne"_s);
+    EXPECT_EQ(hintOf(), std::nullopt);
+    // "${MONTH}" is written "02/2025": 13 characters.
+    model->setAccountingText(u"Löhne ${MONTH}"_s);
+    ASSERT_TRUE(hintOf().has_value());
+    EXPECT_EQ(hintOf()->state, Hint::State::warning);
+    EXPECT_EQ(hintOf()->text, shortened);
+    // pain.001 files carry no accounting text to the bank.
+    chooseAccount(debit);
+    EXPECT_EQ(hintOf(), std::nullopt);
+
+    form = openForm<PaymentTypeViewController>(PaymentViewType::red, other);
+    ASSERT_NE(form, nullptr);
+    form->paymentViewModel()->setAccountingText(u"Löhne ${MONTH}"_s);
+    EXPECT_EQ(hintOf(), std::nullopt);
+    // With a final beneficiary the slip goes into a TA 836.
+    type(form->secondAddressNameField(), u"Erika Muster"_s);
+    form->secondAddressCityField()->setFocus();
+    ASSERT_TRUE(hintOf().has_value());
+    EXPECT_EQ(hintOf()->text, shortened);
 }
 
 TEST_F(PaymentDetails, TheAccountPopupFollowsTheStoreAndHasNoChoiceForTemplates)

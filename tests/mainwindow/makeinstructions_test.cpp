@@ -275,6 +275,40 @@ TEST_F(MakeInstructionsTest, DTAAccountsAreNotAskedAboutExpressAndGetLatin1Files
     EXPECT_TRUE(data.contains("Zo\xEB M\xFCller")) << "ISO Latin-1, one byte per letter";
 }
 
+// The ordering party's accounting text is the one text a DTA record shortens (a TA 836 keeps
+// nine characters): the order is made, and the user learns which payments' texts the file
+// holds only the start of. A pain.001 file carries no accounting text and says nothing.
+TEST_F(MakeInstructionsTest, TheOrderNamesThePaymentsWhoseAccountingTextADTAFileShortens)
+{
+    Payment *rent = payment(account(u"Zahlung"_s, 2), tomorrow());
+    rent->setAccountingText(u"Miete ${MONTH}"_s);
+    Payment *power = payment(rent->debitAccount(), tomorrow());
+    power->setAccountingText(u"Strom"_s);
+    Payment *abroad = payment(account(u"Ausland.xml"_s, 1), tomorrow());
+    abroad->setAccountingText(u"Miete ${MONTH}"_s);
+    openWindow();
+    window->makeInstruction({rent, power, abroad});
+    settle();
+
+    EXPECT_EQ(orders().size(), 2);
+    EXPECT_EQ(files().size(), 2);
+    ASSERT_EQ(alerts.size(), 1);
+    const AlertDescription &note = alerts.constFirst();
+    EXPECT_EQ(note.style, AlertDescription::Style::informational);
+    EXPECT_EQ(note.messageText, text("payments.export.accounting_text_shortened"));
+    EXPECT_EQ(note.informativeText,
+              LocalizedStrings::formatValue(u"payments.export.accounting_text_shortened.details"_s,
+                                            InstructionFileWriter::paymentName(*rent) +
+                                                u": \u201CMiete 03/\u201D"_s));
+
+    // Undoing and redoing make the same files without telling it again.
+    undo.undo();
+    settle();
+    undo.redo();
+    settle();
+    EXPECT_EQ(alerts.size(), 1);
+}
+
 TEST_F(MakeInstructionsTest, ACancelledSaveDialogMakesNoOrderButStillAnUndoStep)
 {
     defaults.setValue(u"prepareShowSaveDialog"_s, true);

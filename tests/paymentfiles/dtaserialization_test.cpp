@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <typeinfo>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +75,21 @@ std::optional<Writer> writerOf(const BaseDTASerializer &record)
     if (dynamic_cast<const DTA836Serializer *>(&record))
         return Writer::ta836;
     return std::nullopt;
+}
+
+QString transactionTypeOf(DTARecordType type)
+{
+    switch (type) {
+    case DTARecordType::ta826:
+        return u"826"_s;
+    case DTARecordType::ta827:
+        return u"827"_s;
+    case DTARecordType::ta830:
+        return u"830"_s;
+    case DTARecordType::ta836:
+        return u"836"_s;
+    }
+    return {};
 }
 
 constexpr const char *swissIBAN = "CH93 0076 2011 6238 5295 7";
@@ -144,6 +160,11 @@ TEST(DTASerialization, ChoosesTheRecordByKindCurrencyAndAccount)
         const std::optional<Writer> writer = writerOf(**record);
         ASSERT_TRUE(writer.has_value());
         EXPECT_EQ(*writer, *c.writer) << writerName(*writer);
+        // The forms judge lengths by the record type: it must be the writer's.
+        const auto type =
+            DTASerialization::recordType(*payment, f.paymentData(*payment).ibanFormats);
+        ASSERT_TRUE(type.has_value());
+        EXPECT_EQ((*record)->transactionType(), transactionTypeOf(*type));
     }
 }
 
@@ -616,6 +637,93 @@ TEST(DTASerialization, WritesTheCurrencyInCapitalsAndASEPAMessageWhole)
     const QString segment05 = all.at(4);
     ASSERT_TRUE(segment05.startsWith(u"05U"_s)) << str(segment05);
     EXPECT_EQ(segment05.mid(3, 70).trimmed(), message);
+}
+
+// A clearing number cut to its field would send the money to another bank, or to none: one that
+// fits is written whole, a longer one refused.
+TEST(DTASerialization, WritesAClearingNumberWholeOrRefusesIt)
+{
+    const struct {
+        const char *what;
+        PaymentKind kind;
+        const char *currency;
+        const char *account;
+        QString clearing;
+        // Where the record writes it: segment, 1-based position and width; none when refused.
+        std::optional<std::tuple<int, int, int>> field;
+    } cases[] = {
+        {"TA 827, 12 characters", PaymentKind::iban, "CHF", notIBAN, u"1"_s.repeated(12),
+         std::tuple{0, 9, 12}},
+        {"TA 827, 13 characters", PaymentKind::iban, "CHF", notIBAN, u"1"_s.repeated(13), {}},
+        {"TA 830, 21 characters", PaymentKind::foreign, "USD", notIBAN, u"A"_s.repeated(21),
+         std::tuple{2, 7, 21}},
+        {"TA 830, 22 characters", PaymentKind::foreign, "USD", notIBAN, u"A"_s.repeated(22), {}},
+        {"TA 836, 70 characters", PaymentKind::foreign, "USD", germanIBAN, u"B"_s.repeated(70),
+         std::tuple{2, 4, 70}},
+        {"TA 836, 71 characters", PaymentKind::foreign, "USD", germanIBAN, u"B"_s.repeated(71), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DTAOrders f;
+        PaymentInstruction *order = f.dtaOrder();
+        Payment *payment = f.dtaPayment(order, c.kind);
+        payment->setCurrency(QString::fromUtf8(c.currency));
+        payment->setCreditorAccountID(QString::fromUtf8(c.account));
+        // An account that is no IBAN: as payments of an earlier edition have them.
+        payment->setRawViewType(-1);
+        payment->setCreditorAgentID(c.clearing);
+        payment->setCreditorAgentAddress(f.address(u"Bank"_s, {}, {}, {}, u"Köln"_s, {}));
+        const auto text = f.dtaWriter().serialize(*order);
+        if (!c.field) {
+            ASSERT_FALSE(text.has_value());
+            EXPECT_EQ(text.error(), Error::clearingNumberTooLong);
+            continue;
+        }
+        ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+        const auto [segment, position, width] = *c.field;
+        EXPECT_EQ(field(segments(*text).at(segment), position, width), c.clearing);
+    }
+}
+
+// The ordering party's accounting text is the one text a record shortens: it is the user's own
+// note, which the bank does not read, and the user is told. The record type says how much of it
+// each record keeps.
+TEST(DTASerialization, KeepsTheStartOfTheAccountingTextAsWideAsItsRecordsField)
+{
+    const struct {
+        PaymentKind kind;
+        const char *currency;
+        const char *account;
+        DTARecordType type;
+        int segment;
+        int position;
+    } cases[] = {
+        {PaymentKind::iban, "CHF", swissIBAN, DTARecordType::ta836, 1, 120},
+        {PaymentKind::iban, "CHF", notIBAN, DTARecordType::ta827, 1, 99},
+        {PaymentKind::foreign, "USD", notIBAN, DTARecordType::ta830, 1, 111},
+    };
+    const QString text = u"Lieferantenrechnungen Februar Zürich West"_s;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        DTAOrders f;
+        PaymentInstruction *order = f.dtaOrder();
+        Payment *payment = f.dtaPayment(order, c.kind);
+        payment->setCurrency(QString::fromUtf8(c.currency));
+        payment->setCreditorAccountID(QString::fromUtf8(c.account));
+        payment->setRawViewType(-1);
+        payment->setCreditorAgentAddress(f.address(u"Bank"_s, {}, {}, {}, u"Köln"_s, {}));
+        payment->setAccountingText(text);
+        const auto type =
+            DTASerialization::recordType(*payment, f.paymentData(*payment).ibanFormats);
+        ASSERT_TRUE(type.has_value());
+        EXPECT_EQ(*type, c.type);
+        const qsizetype width = dtaAccountingTextWidth(c.type);
+        ASSERT_LT(width, text.size());
+        const auto written = f.dtaWriter().serialize(*order);
+        ASSERT_TRUE(written.has_value()) << errorCode(written.error());
+        EXPECT_EQ(field(segments(*written).at(c.segment), c.position, int(width)),
+                  text.left(width));
+    }
 }
 
 } // namespace

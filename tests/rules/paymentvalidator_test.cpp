@@ -5,7 +5,10 @@
 #include <model/basepayment.h>
 #include <model/paymentsgroup.h>
 #include <platform/decimal.h>
+#include <platform/store/objectcontext.h>
+#include <rules/ibanformatsprovider.h>
 #include <rules/masterdatacontext.h>
+#include <rules/paymentchecklookups.h>
 #include <rules/paymentvalidator.h>
 
 #include <gtest/gtest.h>
@@ -47,10 +50,10 @@ Errors allButEmptyDate()
 TEST(PaymentValidator, AllChecksAreEveryCaseInTheirOrder)
 {
     const Errors all = PaymentValidator::allChecks();
-    ASSERT_EQ(all.size(), 24u);
+    ASSERT_EQ(all.size(), 25u);
     EXPECT_EQ(*all.begin(), Error::dateInPast);
-    EXPECT_EQ(*all.rbegin(), Error::referenceTypeMismatch);
-    EXPECT_EQ(PaymentValidator::storedChecks().size(), 22u);
+    EXPECT_EQ(*all.rbegin(), Error::clearingNumber);
+    EXPECT_EQ(PaymentValidator::storedChecks().size(), 23u);
     EXPECT_FALSE(PaymentValidator::storedChecks().contains(Error::dateInPast));
     EXPECT_FALSE(PaymentValidator::storedChecks().contains(Error::weekendDate));
 }
@@ -439,6 +442,53 @@ TEST(PaymentValidator, AnyFailureOfTheBeneficiaryCheckFailsAndTheWaitEnds)
     EXPECT_EQ(refusing.calls, 1);
 }
 
+class CountingFormats final : public IBANFormatsProvider {
+public:
+    std::optional<QString> format(const QString &countryCode) const override
+    {
+        ++calls;
+        return countryCode.toUpper() == u"CH"_s ? std::optional(u"CH2!n5!n12!c"_s) : std::nullopt;
+    }
+    mutable std::atomic<int> calls = 0;
+};
+
+// An order run asks each country's format and each bank once; a new run asks again, so that an
+// update of the master data between two runs is seen.
+TEST(PaymentCheckLookups, AskTheMasterDataOncePerRun)
+{
+    PaymentRulesFixture fixture;
+    auto formats = std::make_shared<CountingFormats>();
+    {
+        const PaymentCheckLookups lookups(formats);
+        EXPECT_EQ(lookups.ibanFormats()->format(u"ch"_s), u"CH2!n5!n12!c"_s);
+        EXPECT_EQ(lookups.ibanFormats()->format(u"CH"_s), u"CH2!n5!n12!c"_s);
+        EXPECT_EQ(lookups.ibanFormats()->format(u"MC"_s), std::nullopt);
+        EXPECT_EQ(lookups.ibanFormats()->format(u"mc"_s), std::nullopt);
+        EXPECT_EQ(formats->calls, 2);
+
+        PaymentViewModel model;
+        test::makeComplete(model, PaymentViewType::red, fixture.account());
+        const Errors checks = allButEmptyDate();
+        EXPECT_EQ(
+            PaymentValidator::validate(model, checks, lookups.bankCheck(), lookups.ibanFormats()),
+            Errors());
+        // The bank leaves the master data: this run keeps the answer it has, the next one not.
+        platform::FetchRequest request;
+        request.entityName = u"BankRecord"_s;
+        const auto banks = fixture.masterData().fetch(request);
+        ASSERT_TRUE(banks.has_value());
+        for (platform::ManagedObject *bank : *banks)
+            fixture.masterData().deleteObject(bank);
+        ASSERT_TRUE(fixture.masterData().save().has_value());
+        EXPECT_EQ(
+            PaymentValidator::validate(model, checks, lookups.bankCheck(), lookups.ibanFormats()),
+            Errors());
+        const PaymentCheckLookups next(formats);
+        EXPECT_EQ(PaymentValidator::validate(model, checks, next.bankCheck(), next.ibanFormats()),
+                  Errors{Error::secondNumberInvalid});
+    }
+}
+
 TEST(PaymentValidator, BeneficiaryIBANFailsWithoutMasterData)
 {
     PaymentRulesFixture fixture;
@@ -488,6 +538,56 @@ TEST(PaymentValidator, BICsAndBankAddressesOfInternationalPayments)
     EXPECT_EQ(
         PaymentValidator::validate(model, allButEmptyDate()),
         Errors({Error::secondAddressName, Error::secondAddressCity, Error::firstAddressCity}));
+}
+
+// A clearing number that does not fit the field of the record it goes into is no clearing
+// number the bank can read: cut, it would name another bank.
+TEST(PaymentValidator, ClearingNumbersFitTheFieldOfTheirRecord)
+{
+    PaymentRulesFixture fixture;
+    const struct {
+        const char *what;
+        qint32 format;
+        const char *account;
+        int length;
+        bool refused;
+    } cases[] = {
+        // To an account that is no IBAN, a DTA file writes a TA 830: 21 characters.
+        {"DTA, TA 830", 2, "1234567890", 21, false},
+        {"DTA, TA 830", 2, "1234567890", 22, true},
+        // To an IBAN a TA 836, whose bank field is 70 wide.
+        {"DTA, TA 836", 2, "DE89370400440532013000", 24, false},
+        // pain.001's member identification holds 35.
+        {"pain.001", 1, "1234567890", 24, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ' ' << c.length);
+        fixture.account()->setRawFormat(c.format);
+        PaymentViewModel model;
+        test::makeComplete(model, PaymentViewType::international, fixture.account());
+        model.setFirstNumber(QString::fromLatin1(c.account));
+        model.setIsCreditorAgentIDIsBIC(false);
+        fillAddress(model.secondAddress(), u"Bank of Example"_s, {}, u"New York"_s);
+        model.setCreditorAgentID(QString(c.length, u'7'));
+        EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()),
+                  c.refused ? Errors({Error::clearingNumber}) : Errors());
+    }
+
+    // A red slip keeps the clearing number it was stored with (by an import or an earlier
+    // edition); in francs to a postal account a DTA file writes it in the 12 characters of a
+    // TA 827 header.
+    fixture.account()->setRawFormat(2);
+    PaymentViewModel model;
+    test::makeComplete(model, PaymentViewType::red, fixture.account());
+    model.setSecondNumber({});
+    fillAddress(model.secondAddress(), {}, {}, {});
+    model.setCreditorAgentID(u"1"_s.repeated(12));
+    EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), Errors());
+    model.setCreditorAgentID(u"1"_s.repeated(13));
+    EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()),
+              Errors({Error::clearingNumber}));
+    EXPECT_EQ(PaymentValidator::messageKey(Error::clearingNumber),
+              u"create_payments.error.clearing_number"_s);
 }
 
 TEST(PaymentValidator, QRReferencesAndAddresses)

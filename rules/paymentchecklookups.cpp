@@ -1,0 +1,114 @@
+#include "paymentchecklookups.h"
+
+#include "externaldataibanformatsprovider.h"
+
+#include <rules/debitaccountibanvalidator.h>
+#include <rules/iid.h>
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <optional>
+#include <utility>
+
+namespace tarnwick {
+
+namespace {
+
+// Answers of another provider, each country asked once. Workers may ask at the same time.
+class RememberingIBANFormats final : public IBANFormatsProvider {
+public:
+    explicit RememberingIBANFormats(std::shared_ptr<const IBANFormatsProvider> source)
+        : m_source(std::move(source))
+    {}
+
+    std::optional<QString> format(const QString &countryCode) const override
+    {
+        const QString key = countryCode.toUpper();
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (const auto found = m_answers.constFind(key); found != m_answers.cend())
+                return *found;
+        }
+        const std::optional<QString> answer = m_source ? m_source->format(key) : std::nullopt;
+        const QMutexLocker lock(&m_mutex);
+        m_answers.insert(key, answer);
+        return answer;
+    }
+
+private:
+    std::shared_ptr<const IBANFormatsProvider> m_source;
+    mutable QMutex m_mutex;
+    mutable QHash<QString, std::optional<QString>> m_answers;
+};
+
+// The bank look-up of each clearing number once. The answers live apart from the check, since
+// a look-up may answer after the caller stopped waiting for it.
+class RememberingBankCheck final : public DebitAccountIBANValidator {
+public:
+    explicit RememberingBankCheck(std::shared_ptr<const IBANFormatsProvider> formats)
+        : DebitAccountIBANValidator(std::move(formats))
+    {}
+
+    void validate(const QString &text, CheckFormat checkFormat,
+                  Completion completion) const override
+    {
+        if (checkFormat == CheckFormat::Yes) {
+            const auto value = formatter().objectValueOrError(text);
+            if (!value) {
+                completion(platform::Unexpected(Error{Error::Code::formatterError, value.error()}));
+                return;
+            }
+        }
+        const std::optional<QString> clearingID = iid(text);
+        const std::optional<qint32> bank = clearingID ? clearingNumber(*clearingID) : std::nullopt;
+        if (!bank) {
+            completion(platform::Unexpected(Error{Error::Code::notSwiss, {}}));
+            return;
+        }
+        std::optional<Result> known;
+        {
+            const QMutexLocker lock(&m_answers->mutex);
+            if (const auto found = m_answers->byBank.constFind(*bank);
+                found != m_answers->byBank.cend())
+                known = *found;
+        }
+        if (known) {
+            completion(*known);
+            return;
+        }
+        DebitAccountIBANValidator::validate(
+            text, CheckFormat::No,
+            [answers = m_answers, bank = *bank,
+             completion = std::move(completion)](const Result &result) {
+                {
+                    const QMutexLocker lock(&answers->mutex);
+                    answers->byBank.insert(bank, result);
+                }
+                completion(result);
+            });
+    }
+
+private:
+    struct Answers {
+        QMutex mutex;
+        QHash<qint32, Result> byBank;
+    };
+    std::shared_ptr<Answers> m_answers = std::make_shared<Answers>();
+};
+
+} // namespace
+
+PaymentCheckLookups::PaymentCheckLookups()
+    : PaymentCheckLookups(ExternalDataIBANFormatsProvider::shared())
+{}
+
+PaymentCheckLookups::PaymentCheckLookups(std::shared_ptr<const IBANFormatsProvider> ibanFormats)
+    : m_ibanFormats(std::make_shared<RememberingIBANFormats>(std::move(ibanFormats)))
+    , m_bankCheck(std::make_unique<RememberingBankCheck>(m_ibanFormats))
+{}
+
+PaymentCheckLookups::~PaymentCheckLookups() = default;
+
+} // namespace tarnwick

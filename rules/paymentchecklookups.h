@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+namespace tarnwick {
+
+class DebitAccountIBANValidator;
+class IBANFormatsProvider;
+
+/// What one run of payment checks asks of the master data again and again: the IBAN formats of
+/// the countries and the banks of red slips' final beneficiaries, each fetched once in the run.
+/// Made for one run (an order being made) and dropped after it, so that the next run sees an
+/// update of the master data.
+class PaymentCheckLookups {
+public:
+    /// Over the program's master data.
+    PaymentCheckLookups();
+    /// The formats of \a ibanFormats, the banks of the program's master data.
+    explicit PaymentCheckLookups(std::shared_ptr<const IBANFormatsProvider> ibanFormats);
+    ~PaymentCheckLookups();
+    PaymentCheckLookups(const PaymentCheckLookups &) = delete;
+    PaymentCheckLookups &operator=(const PaymentCheckLookups &) = delete;
+
+    /// The formats, each country's read once.
+    const std::shared_ptr<const IBANFormatsProvider> &ibanFormats() const { return m_ibanFormats; }
+    /// The check of a red slip's final beneficiary's IBAN, each bank looked up once.
+    const DebitAccountIBANValidator &bankCheck() const { return *m_bankCheck; }
+
+private:
+    std::shared_ptr<const IBANFormatsProvider> m_ibanFormats;
+    std::unique_ptr<DebitAccountIBANValidator> m_bankCheck;
+};
+
+} // namespace tarnwick
