@@ -60,10 +60,10 @@ QWidget *NationalPaymentTypeViewController::lastKeyView() const
 
 void NationalPaymentTypeViewController::fillMessageFields(const PaymentViewModel &model)
 {
+    // Shown whole, as stored: a cut line would be saved cut with the next edit of any line.
     const QStringList lines = model.message().split(u'\n');
     for (int line = 0; line < 3; ++line) {
-        const QString text =
-            lines.value(line).left(maxMessageLineLength(PaymentViewType::national, std::nullopt));
+        const QString text = lines.value(line);
         if (m_messageFields[line]->text() != text)
             m_messageFields[line]->setText(text);
     }

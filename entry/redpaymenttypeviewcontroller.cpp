@@ -153,10 +153,11 @@ void RedPaymentTypeViewController::showError(PaymentValidator::Error error)
 
 void RedPaymentTypeViewController::fillMessageFields(const PaymentViewModel &model)
 {
+    // Lines are shown whole even when longer than the field takes: cutting them here would save
+    // the cut text with the next edit of any line. The message warning says what is too long.
     const QStringList lines = model.message().split(u'\n');
-    const int limit = messageLineLength(model);
     for (int line = 0; line < 4; ++line) {
-        const QString text = lines.value(line).left(limit);
+        const QString text = lines.value(line);
         if (m_messageFields[line]->text() != text)
             m_messageFields[line]->setText(text);
     }

@@ -675,6 +675,29 @@ TEST_F(PaymentDetails, MessageLengthWarningFollowsTheRecordThePaymentGoesInto)
     EXPECT_FALSE(warned(red->messageWarningField()));
 }
 
+// A stored line longer than its field is shown whole and survives an edit of another line; the
+// message warning is what tells the user.
+TEST_F(PaymentDetails, StoredMessageLinesAreNeitherCutNorLostByAnEditOfAnotherLine)
+{
+    const QString longLine = QString(40, u'a');
+    auto *red = openForm<RedPaymentTypeViewController>(PaymentViewType::red, debit);
+    ASSERT_NE(red, nullptr);
+    red->paymentViewModel()->setMessage(longLine + u"\nsecond"_s);
+    EXPECT_EQ(red->messageField(0)->text(), longLine);
+    type(red->messageField(1), u"2"_s);
+    red->messageField(2)->setFocus();
+    EXPECT_TRUE(red->paymentViewModel()->message().startsWith(longLine + u"\n"_s));
+    EXPECT_NE(red->paymentViewModel()->message(), longLine + u"\nsecond"_s);
+
+    auto *national = openForm<NationalPaymentTypeViewController>(PaymentViewType::national, debit);
+    ASSERT_NE(national, nullptr);
+    national->paymentViewModel()->setMessage(longLine + u"\nsecond"_s);
+    EXPECT_EQ(national->firstMessageField()->text(), longLine);
+    type(national->secondMessageField(), u"2"_s);
+    national->thridMessageField()->setFocus();
+    EXPECT_TRUE(national->paymentViewModel()->message().startsWith(longLine + u"\n"_s));
+}
+
 // DTA records keep the start of the accounting text only (9 characters in a TA 836, 30 in a
 // TA 827): the field says so, counted as the record counts, with the date variables expanded.
 TEST_F(PaymentDetails, AccountingTextWarnsWhenTheDTARecordKeepsOnlyItsStart)
