@@ -123,6 +123,8 @@ QString describeDTAError(DTASerializationError error)
         return text(u"payments.export.reason.message_too_long");
     case Writer::clearingNumberTooLong:
         return text(u"create_payments.error.clearing_number");
+    case Writer::creditorAccountTooLong:
+        return text(u"payments.export.reason.creditor_account");
     case Writer::creditorAddressIncorrect:
     case Writer::creditorAgentAddressIncorrect:
         return text(u"payments.export.reason.incorrect_address");

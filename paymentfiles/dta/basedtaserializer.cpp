@@ -57,8 +57,9 @@ platform::Expected<QString, Error> BaseDTASerializer::segment01(int amountWidth,
     QString number = *account->number();
     number.remove(u' ');
     number = sanitizedPaymentText(number);
+    // A foreign account cut to its field would be another account, or none.
     if (number.size() > longestForeignAccount && !ibanValidator({u"CH"_s}).isValid(number))
-        number.truncate(longestForeignAccount);
+        return platform::Unexpected(Error::debitAccountIncorrect);
     segment += fittedText(number, accountWidth);
 
     const std::optional<QDateTime> executionDate = payment().executionDate();

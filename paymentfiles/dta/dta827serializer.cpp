@@ -93,7 +93,10 @@ QString DTA827Serializer::segment05() const
 
 platform::Expected<QString, DTASerializationError> DTA827BzSerializer::segment03() const
 {
-    return u"03/C/"_s + fittedText(sanitized(payment().clearCreditorAccountID()), accountWidth) +
+    const QString account = sanitized(payment().clearCreditorAccountID());
+    if (account.size() > accountWidth)
+        return platform::Unexpected(Error::creditorAccountTooLong);
+    return u"03/C/"_s + fittedText(account, accountWidth) +
            addressMaker(payment().creditorAddress());
 }
 
@@ -114,16 +117,16 @@ platform::Expected<QString, DTASerializationError> DTA827PzSerializer::segment03
             return platform::Unexpected(reference.error());
         account = *reference;
     } else if (!agent.isEmpty()) {
-        account = fittedText(sanitized(payment().clearCreditorAccountID()), accountWidth);
+        account = sanitized(payment().clearCreditorAccountID());
     } else if (payment().isCreditorAgentAddressNotNil()) {
-        account = fittedText(
-            dtaPostAccountNumber(sanitized(payment().clearCreditorAgentAccountID())), accountWidth);
+        account = dtaPostAccountNumber(sanitized(payment().clearCreditorAgentAccountID()));
         address = payment().creditorAgentAddress();
     } else {
-        account = fittedText(dtaPostAccountNumber(sanitized(payment().clearCreditorAccountID())),
-                             accountWidth);
+        account = dtaPostAccountNumber(sanitized(payment().clearCreditorAccountID()));
     }
-    return u"03/C/"_s + account + addressMaker(address);
+    if (account.size() > accountWidth)
+        return platform::Unexpected(Error::creditorAccountTooLong);
+    return u"03/C/"_s + fittedText(account, accountWidth) + addressMaker(address);
 }
 
 QString DTA827PzSerializer::segment05() const

@@ -67,7 +67,10 @@ platform::Expected<QString, DTASerializationError> DTA830Serializer::serialize()
     QString account = payment().clearCreditorAgentAccountID().value_or(QString());
     if (payment().rawType() != rawValue(PaymentKind::isr) || account.isEmpty())
         account = payment().clearCreditorAccountID().value_or(QString());
-    *record += u"04/C/"_s + fittedText(sanitizedPaymentText(account), 21) +
+    account = sanitizedPaymentText(account);
+    if (account.size() > 21)
+        return platform::Unexpected(Error::creditorAccountTooLong);
+    *record += u"04/C/"_s + fittedText(account, 21) +
                dtaAddressLines(payment().creditorAddress(), DTABlankLine::included, 24) + blanks6;
 
     const QString reason = message.isEmpty() ? payment().message().value_or(QString()) : message;

@@ -31,6 +31,8 @@ enum class DTASerializationError {
     messageTooLong = 12,
     /// The clearing number of the creditor's bank is longer than its field; it is not cut.
     clearingNumberTooLong = 13,
+    /// The creditor's account is longer than its field; it is not cut.
+    creditorAccountTooLong = 14,
 };
 
 /// The integer code of an error, as alerts show it.

@@ -361,14 +361,17 @@ TEST(DTASerialization, StoresTheCreationDateAlsoWhenItFails)
 
 TEST(DTASerialization, WritesTheDebitAccountAndAmountOfSegment01)
 {
+    // A foreign account (or a Swiss IBAN that fails its check) over 16 characters is refused
+    // rather than cut to another account.
     struct Case {
         const char *number;
         const char *written;
     };
     const Case cases[] = {
         {"CH89 0023 5000 0123 4567 8", "CH8900235000012345678   "},
-        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP        "},
-        {"CH89 0023 5000 0123 4567 9", "CH89002350000123        "},
+        {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP        "},
+        {"ABCDEFGHIJKLMNOPQRST", nullptr},
+        {"CH89 0023 5000 0123 4567 9", nullptr},
         {"12-345678-9", "12-345678-9             "},
     };
     for (const Case &c : cases) {
@@ -380,6 +383,11 @@ TEST(DTASerialization, WritesTheDebitAccountAndAmountOfSegment01)
             ->setAmount(platform::Decimal::fromString(u"0.5").value());
         f.dtaPayment(order, PaymentKind::iban);
         const auto text = f.dtaWriter().serialize(*order);
+        if (!c.written) {
+            ASSERT_FALSE(text.has_value());
+            EXPECT_EQ(text.error(), Error::debitAccountIncorrect);
+            continue;
+        }
         ASSERT_TRUE(text.has_value()) << errorCode(text.error());
         const QString segment = firstSegments(*text).constFirst();
         EXPECT_EQ(str(field(segment, 70, 24)), c.written);
@@ -682,6 +690,43 @@ TEST(DTASerialization, WritesAClearingNumberWholeOrRefusesIt)
         ASSERT_TRUE(text.has_value()) << errorCode(text.error());
         const auto [segment, position, width] = *c.field;
         EXPECT_EQ(field(segments(*text).at(segment), position, width), c.clearing);
+    }
+}
+
+// A creditor account cut to its field would be another account: one wider than its record's
+// field refuses the file instead.
+TEST(DTASerialization, WritesACreditorAccountWholeOrRefusesIt)
+{
+    const struct {
+        const char *what;
+        PaymentKind kind;
+        const char *currency;
+        QString account;
+        bool refused;
+    } cases[] = {
+        {"TA 827, 27 characters", PaymentKind::iban, "CHF", u"1"_s.repeated(27), false},
+        {"TA 827, 28 characters", PaymentKind::iban, "CHF", u"1"_s.repeated(28), true},
+        {"TA 830, 21 characters", PaymentKind::foreign, "USD", u"A"_s.repeated(21), false},
+        {"TA 830, 22 characters", PaymentKind::foreign, "USD", u"A"_s.repeated(22), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DTAOrders f;
+        PaymentInstruction *order = f.dtaOrder();
+        Payment *payment = f.dtaPayment(order, c.kind);
+        payment->setCurrency(QString::fromUtf8(c.currency));
+        payment->setCreditorAccountID(c.account);
+        payment->setRawViewType(-1);
+        payment->setCreditorAgentID(u"8390"_s);
+        payment->setCreditorAgentAddress(f.address(u"Bank"_s, {}, {}, {}, u"Köln"_s, {}));
+        const auto text = f.dtaWriter().serialize(*order);
+        if (c.refused) {
+            ASSERT_FALSE(text.has_value());
+            EXPECT_EQ(text.error(), Error::creditorAccountTooLong);
+            continue;
+        }
+        ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+        EXPECT_TRUE(text->contains(c.account));
     }
 }
 
