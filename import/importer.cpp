@@ -32,12 +32,27 @@ namespace {
 using platform::StoreError;
 
 // A step that finds its importer still there keeps it until the step is done; the last
-// reference must then go on the main thread, where the importer's screens live.
-void releaseOnMainThread(std::shared_ptr<Importer> importer)
+// reference must then go on the main thread, where the importer's screens live. It goes through
+// a child of the application rather than the application itself: a release still queued at
+// quit is then dropped with its target, before the application clears its own queue. Dropped
+// there, under the lock of that queue, the importer's contexts would wait for the same lock to
+// remove their own queued events, and the program would never end.
+QObject *releaseTarget()
+{
+    const QString name = u"tarnwick.importer.releases"_s;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (auto *found = application->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return found;
+    auto *target = new QObject(application);
+    target->setObjectName(name);
+    return target;
+}
+
+void releaseOnMainThread(QObject *target, std::shared_ptr<Importer> importer)
 {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [importer = std::move(importer)]() mutable { importer.reset(); }, Qt::QueuedConnection);
+        target, [importer = std::move(importer)]() mutable { importer.reset(); },
+        Qt::QueuedConnection);
 }
 
 StoreError fileError(const QString &detail)
@@ -88,6 +103,7 @@ platform::Expected<void, StoreError> writeDocument(platform::PersistentStore &st
 Importer::Importer(Files files)
     : m_files(std::move(files))
     , m_environment(ImportEnvironment::shared())
+    , m_releaseTarget(releaseTarget())
 {}
 
 Importer::~Importer() = default;
@@ -203,13 +219,15 @@ void Importer::performWithProgress(const QString &progressText, Replacing replac
                 if (!running)
                     return;
                 step(context);
-                releaseOnMainThread(std::move(running));
+                QObject *target = running->m_releaseTarget;
+                releaseOnMainThread(target, std::move(running));
             },
             // Without a context the step cannot run: the user is told, not left waiting.
             [weak](const StoreError &error) {
                 if (std::shared_ptr<Importer> running = weak.lock()) {
                     running->showError(ImportError::fromStoreError(error));
-                    releaseOnMainThread(std::move(running));
+                    QObject *target = running->m_releaseTarget;
+                    releaseOnMainThread(target, std::move(running));
                 }
             });
     });

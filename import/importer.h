@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace tarnwick::platform {
 class ObjectContext;
 }
@@ -104,6 +106,9 @@ private:
     std::unique_ptr<ManagedObjectContextObserver> m_contextObserver;
     ImportEnvironment m_environment;
     ImportReport m_report;
+    // Where a worker sends the importer's last reference; made on the main thread, and gone
+    // only after the application has waited for its workers.
+    QObject *m_releaseTarget = nullptr;
 };
 
 } // namespace tarnwick
