@@ -22,15 +22,18 @@ Q_SIGNALS:
 template<class T>
 class Recorder final : public RecorderSignals {
 public:
+    // The announcement is posted under the same lock that readers take: a test that has seen
+    // the value may end and destroy the recorder, which must not happen while a worker is still
+    // posting to it.
     void record(T value)
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_values.push_back(std::move(value));
-        }
+        const std::lock_guard lock(m_mutex);
+        m_values.push_back(std::move(value));
         QMetaObject::invokeMethod(
             this, [this] { Q_EMIT recorded(); }, Qt::QueuedConnection);
     }
+
+    ~Recorder() override { const std::lock_guard lock(m_mutex); }
 
     std::vector<T> values() const
     {
