@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QVariant>
 
 #include <memory>
@@ -227,18 +228,25 @@ URLDownloaderWorker::~URLDownloaderWorker()
 } // namespace detail
 
 URLDownloader::URLDownloader()
-    : m_worker(new detail::URLDownloaderWorker)
+    : m_thread(new QThread)
+    , m_worker(new detail::URLDownloaderWorker)
 {
-    m_thread.setObjectName(u"URLDownloader"_s);
-    m_worker->moveToThread(&m_thread);
-    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start();
+    m_thread->setObjectName(u"URLDownloader"_s);
+    m_worker->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
 }
 
 URLDownloader::~URLDownloader()
 {
-    m_thread.quit();
-    m_thread.wait();
+    m_thread->quit();
+    if (QThread::currentThread() == m_thread) {
+        // A completion held the last reference: a thread cannot wait for itself to end.
+        QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+        return;
+    }
+    m_thread->wait();
+    delete m_thread;
 }
 
 void URLDownloader::download(const QUrl &address, std::int64_t maximumSize, Progress progress,

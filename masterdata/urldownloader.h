@@ -2,7 +2,7 @@
 
 #include "downloader.h"
 
-#include <QThread>
+class QThread;
 
 namespace tarnwick {
 
@@ -18,7 +18,9 @@ public:
     enum class Error { unexpectedStatus, emptyBody, cannotStore, tooLarge };
 
     URLDownloader();
-    /// Cancels what still runs (each completion still runs once) and stops the thread.
+    /// Cancels what still runs (each completion still runs once) and stops the thread. When the
+    /// last reference goes inside a completion, on the download thread itself, the thread ends
+    /// after that completion and is let go from the thread that made it.
     ~URLDownloader() override;
     URLDownloader(const URLDownloader &) = delete;
     URLDownloader &operator=(const URLDownloader &) = delete;
@@ -39,7 +41,7 @@ public:
     static bool isCancellation(const platform::Error &error);
 
 private:
-    QThread m_thread;
+    QThread *m_thread = nullptr;
     detail::URLDownloaderWorker *m_worker = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QNetworkReply>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,29 @@ TEST(URLDownloader, HandsOverTheBodyAndRemovesTheFileOnceTheCompletionReturns)
     EXPECT_TRUE(outcome.existedDuringCompletion);
     EXPECT_EQ(outcome.content, QByteArray("{\"a\":1}"));
     EXPECT_FALSE(QFile::exists(*outcome.file));
+}
+
+TEST(URLDownloader, AnswersWhenItsCompletionHoldsTheLastReference)
+{
+    TestServer server;
+    server.setResponse(u"/files.json"_s, {200, "{}", true, -1});
+    auto downloader = std::make_shared<URLDownloader>();
+    Recorder<Outcome> outcomes;
+    const Downloader::Completion record = recordInto(outcomes);
+    // The completion keeps the downloader alive and lets it go on the download thread.
+    auto holder = std::make_shared<std::shared_ptr<URLDownloader>>(downloader);
+    downloader->download(server.address(u"/files.json"_s), {},
+                         [holder, record](platform::Result<QString> file) {
+                             record(std::move(file));
+                             holder->reset();
+                         });
+    downloader.reset();
+
+    ASSERT_TRUE(waitFor(outcomes, 1));
+    EXPECT_TRUE(outcomes.values().front().file.has_value());
+    // The thread it let go of is deleted from here; the program goes on and ends normally.
+    QTest::qWait(50);
+    EXPECT_EQ(outcomes.size(), 1u);
 }
 
 TEST(URLDownloader, ReportsProgressWithTheTotalOrMinusOneWithoutLength)
