@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <future>
 #include <string>
 #include <vector>
@@ -35,6 +36,21 @@ QString bankMasterFile()
     return QStringLiteral(TARNWICK_SOURCE_DIR "/resources/CachedExternalData/bcbankenstamm");
 }
 
+/// The processor time of every thread of the process, in ms: on a busy machine the wall time of
+/// work handed to another thread counts the wait for a free core too, which the peer, staying on
+/// one thread, waits less often.
+double processMilliseconds()
+{
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+void reportProcessTime(benchmark::State &state, double startMilliseconds)
+{
+    if (state.iterations() > 0)
+        state.counters["process_cpu_ms"] =
+            (processMilliseconds() - startMilliseconds) / double(state.iterations());
+}
+
 std::size_t recordCount(const QString &path)
 {
     const auto records = BankMasterDataFileSerializer().read(path);
@@ -51,6 +67,7 @@ void BM_BankMasterReadAndStore(benchmark::State &state)
         return;
     }
     const ExternalDataSerialization<BankMasterDataSerializer, BankMasterDataFileSerializer> set;
+    const double started = processMilliseconds();
     for (auto _ : state) {
         auto rows = set.read(path, ExternalDataSetSerialization::EmptyFile::refused);
         if (!rows) {
@@ -69,6 +86,7 @@ void BM_BankMasterReadAndStore(benchmark::State &state)
         // What the other contexts hear of it is theirs to handle, on their threads.
         QCoreApplication::removePostedEvents(&(*store)->viewContext());
     }
+    reportProcessTime(state, started);
     state.SetItemsProcessed(state.iterations() * qint64(recordCount(path)));
 }
 BENCHMARK(BM_BankMasterReadAndStore)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -150,6 +168,7 @@ void BM_BankMasterPlainReadAndInsert(benchmark::State &state)
     }
     const QByteArray name = path.toLocal8Bit();
     std::size_t rows = 0;
+    const double started = processMilliseconds();
     for (auto _ : state) {
         rows = 0;
         FILE *input = std::fopen(name.constData(), "rb");
@@ -188,6 +207,7 @@ void BM_BankMasterPlainReadAndInsert(benchmark::State &state)
         }
         sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
     }
+    reportProcessTime(state, started);
     sqlite3_finalize(insert);
     sqlite3_close(database);
     state.SetItemsProcessed(state.iterations() * qint64(rows));

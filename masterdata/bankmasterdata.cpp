@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -23,7 +25,17 @@ QStringView column(QStringView record, qsizetype first, qsizetype last)
 
 std::optional<std::int32_t> number(QStringView field)
 {
-    return SetFileReading::int32(SetFileReading::withoutSpaces(field));
+    // The fields are a few characters wide: their spaces go on the stack, not in a new string.
+    char16_t digits[16];
+    qsizetype count = 0;
+    for (const QChar c : field) {
+        if (c == u' ')
+            continue;
+        if (count == qsizetype(std::size(digits)))
+            return SetFileReading::int32(SetFileReading::withoutSpaces(field));
+        digits[count++] = c.unicode();
+    }
+    return SetFileReading::int32(QStringView(digits, count));
 }
 
 /// Removes a file when it goes out of scope.

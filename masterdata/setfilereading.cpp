@@ -70,7 +70,10 @@ namespace {
 
 bool isBlank(QChar c)
 {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
+    // Below U+0080 only the space is a space separator; the table look-up is for the rest.
+    if (c.unicode() < 0x80)
+        return c == u' ' || c == u'\t';
+    return c.category() == QChar::Separator_Space;
 }
 
 } // namespace

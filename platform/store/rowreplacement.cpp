@@ -148,7 +148,13 @@ RowReplacement::begin(ObjectContext &context, const QString &entityName, const Q
     old->reset();
     if (code != SQLITE_DONE)
         return Unexpected(r.failure(StoreError::Code::SaveFailed));
-    if (connection.execute(u"DELETE FROM %1 WHERE %2"_s.arg(table, filter)) != SQLITE_OK)
+    // When the entity's family fills the whole table, the delete names no rows, which lets SQLite
+    // drop the table's pages at once instead of removing row after row and index entry after
+    // index entry.
+    const QString deletion = entity->root() == entity
+                                 ? u"DELETE FROM %1"_s.arg(table)
+                                 : u"DELETE FROM %1 WHERE %2"_s.arg(table, filter);
+    if (connection.execute(deletion) != SQLITE_OK)
         return Unexpected(r.failure(StoreError::Code::SaveFailed));
     return replacement;
 }

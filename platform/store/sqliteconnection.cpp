@@ -323,22 +323,40 @@ void Statement::bindInt(int index, qint64 value)
 void Statement::bindText(int index, const QString &text)
 {
     // Texts go in as UTF-8, the encoding of the store's files, so that SQLite neither copies nor
-    // converts them. A lone surrogate has no UTF-8 form: such texts go in as they are.
-    const bool surrogates =
-        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
-    if (surrogates || index < 1) {
-        sqlite3_bind_text16(m_statement, index, text.constData(), int(text.size() * 2),
-                            transientData());
-        return;
+    // converts them. They are encoded here in one pass into a buffer kept per parameter. A
+    // surrogate, paired or lone, sends the text in as UTF-16 instead: SQLite pairs what pairs.
+    if (index >= 1) {
+        if (m_texts.size() < std::size_t(index))
+            m_texts.resize(std::size_t(index));
+        QByteArray &bytes = m_texts[std::size_t(index - 1)];
+        bytes.resize(text.size() * 3);
+        char *out = bytes.data();
+        bool surrogate = false;
+        for (const QChar character : text) {
+            const char16_t c = character.unicode();
+            if (c < 0x80) {
+                *out++ = char(c);
+            } else if (c < 0x800) {
+                *out++ = char(0xc0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3f));
+            } else if (QChar::isSurrogate(c)) {
+                surrogate = true;
+                break;
+            } else {
+                *out++ = char(0xe0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3f));
+                *out++ = char(0x80 | (c & 0x3f));
+            }
+        }
+        if (!surrogate) {
+            bytes.truncate(out - bytes.constData());
+            sqlite3_bind_text(m_statement, index, bytes.constData(), int(bytes.size()),
+                              SQLITE_STATIC);
+            return;
+        }
     }
-    if (m_texts.size() < std::size_t(index))
-        m_texts.resize(std::size_t(index));
-    QByteArray &bytes = m_texts[std::size_t(index - 1)];
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    bytes.resize(encoder.requiredSpace(text.size()));
-    const char *end = encoder.appendToBuffer(bytes.data(), text);
-    bytes.truncate(end - bytes.constData());
-    sqlite3_bind_text(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    sqlite3_bind_text16(m_statement, index, text.constData(), int(text.size() * 2),
+                        transientData());
 }
 
 void Statement::bindVariant(int index, const QVariant &value)

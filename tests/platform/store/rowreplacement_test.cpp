@@ -140,6 +140,29 @@ TEST_F(Rows, ValuesTheAttributeDoesNotTakeAreRefusedAndLeaveTheDefault)
     EXPECT_EQ(stored[0]->value(u"flag"_s), QVariant(true));
 }
 
+TEST_F(Rows, TextsOfEveryWidthReadBackAsWritten)
+{
+    // Texts are encoded to UTF-8 by hand on their way in: one, two and three bytes a character,
+    // a pair of surrogates (sent as UTF-16), and the empty text.
+    const QStringList texts = {u""_s,         u"plain ASCII"_s,         u"Zoë Müller"_s,
+                               u"€ 12 → ₣"_s, u"clef \U0001D11E end"_s, u"ü€\U0001F600a"_s};
+    auto rows = *RowReplacement::begin(*context, u"Record"_s, {u"text"_s});
+    for (const QString &text : texts) {
+        ASSERT_TRUE(rows->setText(0, text));
+        ASSERT_TRUE(rows->insertRow().has_value());
+    }
+    ASSERT_TRUE(rows->commit().has_value());
+    auto other = *ObjectContext::create(store);
+    const auto records = *other->fetch({u"Record"_s, {}, {}, 0, true});
+    QStringList read;
+    for (ManagedObject *record : records)
+        read.append(record->value(u"text"_s).toString());
+    QStringList written = texts;
+    written.sort();
+    read.sort();
+    EXPECT_EQ(read, written);
+}
+
 TEST_F(Rows, ReplaceTheOldRowsAndEveryContextHearsOfIt)
 {
     context->insertObject(u"Record"_s)->setValue(u"text"_s, u"old"_s);
