@@ -37,16 +37,16 @@ WindowsDecrypter::~WindowsDecrypter()
 }
 
 std::optional<QByteArray> WindowsDecrypter::deriveKey(const QByteArray &password,
-                                                      const QByteArray &salt, int iterations,
+                                                      const QByteArray &salt, int rounds,
                                                       int length)
 {
-    if (length <= 0 || iterations <= 0)
+    if (length <= 0 || rounds <= 0)
         return std::nullopt;
     QByteArray output(length, '\0');
     // A failed derivation leaves the buffer undefined: it must never become a key.
     if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
                           reinterpret_cast<const unsigned char *>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha1(), length,
+                          int(salt.size()), rounds, EVP_sha1(), length,
                           reinterpret_cast<unsigned char *>(output.data())) != 1) {
         cleanseBytes(output);
         return std::nullopt;

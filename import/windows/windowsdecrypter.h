@@ -24,7 +24,7 @@ public:
 
     /// PBKDF2 with HMAC-SHA1; none when the derivation fails.
     static std::optional<QByteArray> deriveKey(const QByteArray &password, const QByteArray &salt,
-                                               int iterations, int length);
+                                               int rounds, int length);
 
     /// Reads and decrypts `file` with `password` (its UTF-8 bytes as typed). False for a file
     /// that cannot be read, is shorter than 33 bytes, or does not decrypt (a wrong password or
