@@ -100,13 +100,90 @@ Camt053DateDeserializer::Camt053DateDeserializer(QString key)
     , m_dateTime(u"DtTm"_s)
 {}
 
+namespace {
+
+/// The number written by `count` ASCII digits at `at`, or -1.
+int digits(QStringView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype index = at; index < at + count; ++index) {
+        const char16_t c = text[index].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+/// "YYYY-MM-DD" as nearly every statement writes it, or an invalid date for anything else.
+QDate plainDate(QStringView text)
+{
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    const int year = digits(text, 0, 4);
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
+    if (year <= 0 || month < 0 || day < 0)
+        return {};
+    return QDate(year, month, day);
+}
+
+/// "YYYY-MM-DDThh:mm:ss" with up to three digits of fraction and "Z", "+hh:mm" or nothing after
+/// it, which is nearly every time a statement writes; read exactly as Qt's own ISO reading
+/// would read them, and far cheaper. Anything else, or any part out of range, gives none, and
+/// the caller asks Qt.
+std::optional<QDateTime> plainDateTime(QStringView text)
+{
+    if (text.size() < 19 || text[10] != u'T' || text[13] != u':' || text[16] != u':')
+        return std::nullopt;
+    const QDate date = plainDate(text.first(10));
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    const int second = digits(text, 17, 2);
+    if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+        second > 59) {
+        return std::nullopt;
+    }
+    qsizetype at = 19;
+    int millisecond = 0;
+    if (at < text.size() && text[at] == u'.') {
+        qsizetype count = 0;
+        while (at + 1 + count < text.size() && count < 4 && text[at + 1 + count].isDigit())
+            ++count;
+        if (count < 1 || count > 3)
+            return std::nullopt;
+        millisecond = digits(text, at + 1, count);
+        for (qsizetype scale = count; scale < 3; ++scale)
+            millisecond *= 10;
+        at += 1 + count;
+    }
+    const QTime time(hour, minute, second, millisecond);
+    const qsizetype rest = text.size() - at;
+    if (rest == 0)
+        return QDateTime(date, time, Qt::LocalTime);
+    if (rest == 1 && (text[at] == u'Z' || text[at] == u'z'))
+        return QDateTime(date, time, Qt::UTC);
+    if (rest != 6 || (text[at] != u'+' && text[at] != u'-') || text[at + 3] != u':')
+        return std::nullopt;
+    const int offsetHours = digits(text, at + 1, 2);
+    const int offsetMinutes = digits(text, at + 4, 2);
+    if (offsetHours < 0 || offsetHours > 14 || offsetMinutes < 0 || offsetMinutes > 59)
+        return std::nullopt;
+    const int offset = (offsetHours * 3600 + offsetMinutes * 60) * (text[at] == u'-' ? -1 : 1);
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+}
+
+} // namespace
+
 std::optional<QDateTime> Camt053DateDeserializer::dateFromISODate(QStringView text)
 {
     if (text.isEmpty())
         return std::nullopt;
     // Qt reads the day from the first ten characters, so a time-zone suffix that ISODate allows
     // ("2011-11-30+01:00") reads as that day too.
-    const QDate date = QDate::fromString(text.toString(), Qt::ISODate);
+    QDate date = text.size() == 10 ? plainDate(text) : QDate();
+    if (!date.isValid())
+        date = QDate::fromString(text.toString(), Qt::ISODate);
     if (!date.isValid())
         return std::nullopt;
     return QDateTime(date, QTime(0, 0), QTimeZone::utc());
@@ -116,6 +193,8 @@ std::optional<QDateTime> Camt053DateDeserializer::dateFromISODateTime(QStringVie
 {
     if (text.isEmpty())
         return std::nullopt;
+    if (auto plain = plainDateTime(text))
+        return plain;
     const QDateTime dateTime = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
     if (!dateTime.isValid())
         return std::nullopt;

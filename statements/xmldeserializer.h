@@ -4,11 +4,11 @@
 #include "xmlpartdeserializer.h"
 #include "xmlvaluebudget.h"
 #include "xmlstreamparser.h"
+#include "xmltextbuffer.h"
 
 #include <QString>
 #include <QStringView>
 
-#include <string>
 #include <vector>
 
 namespace tarnwick {
@@ -38,7 +38,7 @@ public:
     void setBudget(const XMLValueBudget *budget) { m_budget = budget; }
 
     const std::vector<T *> &items() const { return m_items; }
-    QStringView collectedCharacters() const { return m_foundCharacters; }
+    QStringView collectedCharacters() const { return m_foundCharacters.view(); }
 
     void didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
@@ -48,11 +48,8 @@ public:
 
     void foundCharacters(QStringView characters) override
     {
-        if (qsizetype(m_foundCharacters.size()) + characters.size() > maximumTextLength) {
-            stop(QStringLiteral("A text is longer than %1 characters.").arg(maximumTextLength));
-            return;
-        }
-        m_foundCharacters.append(characters.utf16(), size_t(characters.size()));
+        m_foundCharacters.append(characters);
+        checkTextLength(characters.size());
     }
 
     void foundWhitespace(QStringView characters) override
@@ -64,12 +61,21 @@ public:
     bool takesWhitespace() const override
     {
         // White space ahead of any text would be trimmed away at the end anyway.
-        return !m_foundCharacters.empty();
+        return !m_foundCharacters.isEmpty();
+    }
+
+    void foundUTF8Characters(const char *text, qsizetype length) override
+    {
+        if (m_foundCharacters.isEmpty() && XMLTextBuffer::isWhitespace(text, length))
+            return;
+        const qsizetype before = m_foundCharacters.size();
+        m_foundCharacters.appendUTF8(text, length);
+        checkTextLength(m_foundCharacters.size() - before);
     }
 
     void didEndElement(QStringView name) override
     {
-        m_dispatch.didEndElement(name, trimmed(m_foundCharacters));
+        m_dispatch.didEndElement(name, trimmed(m_foundCharacters.view()));
         // Cleared only once every item has seen the end; the buffer keeps its capacity.
         m_foundCharacters.clear();
         if (m_budget && m_budget->isExceeded()) {
@@ -78,6 +84,16 @@ public:
     }
 
 private:
+    /// Stops the read when the text that just grew by `added` is over the limit; the text keeps
+    /// what it held before.
+    void checkTextLength(qsizetype added)
+    {
+        if (m_foundCharacters.size() <= maximumTextLength)
+            return;
+        m_foundCharacters.truncate(m_foundCharacters.size() - added);
+        stop(QStringLiteral("A text is longer than %1 characters.").arg(maximumTextLength));
+    }
+
     /// White space and line breaks removed at both ends, interior white space kept.
     static QStringView trimmed(QStringView text)
     {
@@ -92,7 +108,7 @@ private:
 
     std::vector<T *> m_items;
     XMLDispatch m_dispatch;
-    std::u16string m_foundCharacters;
+    XMLTextBuffer m_foundCharacters;
     const XMLValueBudget *m_budget = nullptr;
 };
 

@@ -59,6 +59,7 @@ int XMLDispatch::intern(QStringView name)
         index = (index + 1) & mask;
     const int id = int(m_names.size());
     m_slots[index] = {copy.get(), int(name.size()), id};
+    m_nameViews.emplace_back(copy.get(), name.size());
     m_names.push_back(std::move(copy));
     m_armed.emplace_back();
     return id;
@@ -153,7 +154,9 @@ void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attribu
 {
     ++m_handing;
     m_inStart = true;
-    if (const int id = find(name); id >= 0) {
+    const int id = find(name);
+    m_openIDs.push_back(id);
+    if (id >= 0) {
         std::vector<XMLPartDeserializerMethods *> &readers = m_armed[std::size_t(id)];
         // Readers armed by this very start (a reader's child of its own name) wait for the next.
         const std::size_t count = readers.size();
@@ -179,7 +182,17 @@ void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attribu
 void XMLDispatch::didEndElement(QStringView name, QStringView text)
 {
     ++m_handing;
-    if (const int id = find(name); id >= 0) {
+    int id = -1;
+    if (!m_openIDs.empty()) {
+        id = m_openIDs.back();
+        m_openIDs.pop_back();
+        // A name made known after its start, or an end that does not close the last start.
+        if (id < 0 || !detail::sameXMLName(name, m_nameViews[std::size_t(id)]))
+            id = find(name);
+    } else {
+        id = find(name);
+    }
+    if (id >= 0) {
         std::vector<XMLPartDeserializerMethods *> &readers = m_armed[std::size_t(id)];
         const std::size_t count = readers.size();
         for (std::size_t index = 0; index < count; ++index) {

@@ -75,6 +75,10 @@ private:
     std::vector<Slot> m_slots;
     std::vector<KeyCacheSlot> m_keyCache;
     std::vector<std::unique_ptr<char16_t[]>> m_names;
+    std::vector<QStringView> m_nameViews;
+    /// The name number of each start handed on and not yet ended (-1 for an unknown name): an
+    /// end nearly always closes the last start, whose number it then takes without a look-up.
+    std::vector<int> m_openIDs;
     /// The armed readers by name; a deque, so that arming under a new name while an event is
     /// handed on leaves the list in hand where it is.
     std::deque<std::vector<XMLPartDeserializerMethods *>> m_armed;

@@ -1,13 +1,15 @@
 #include "xmlstreamparser.h"
 
+#include "xmltextbuffer.h"
+
 #include <QIODevice>
 #include <QStringDecoder>
 
 #include <expat.h>
 
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -28,33 +30,48 @@ struct ParseState {
     XMLParserDelegate &delegate;
     QString documentElement;
     std::optional<XMLStreamParser::Error> failure;
-    std::u16string name;
-    std::u16string characters;
-    QString wide;
+    /// The names of the open elements, widened, one after the other; an end tag is the name of
+    /// its start, so its name is taken from here rather than widened again.
+    std::u16string openNames;
+    std::vector<size_t> openNameStarts;
     int depth = 0;
     bool inCDATA = false;
     quint64 events = 0;
 };
 
-/// UTF-8 from the parser as UTF-16; names and most texts of a statement are ASCII, which is
-/// widened byte by byte without the general decoder.
-QStringView widened(const char *text, int length, std::u16string &scratch, QString &wide)
+/// Widens an element name onto the open names. Names are short and nearly always ASCII: one
+/// pass finds the end and widens, without the general decoder.
+QStringView pushName(const char *name, ParseState &state)
 {
-    scratch.resize(size_t(length));
-    for (int index = 0; index < length; ++index) {
-        const auto byte = static_cast<unsigned char>(text[index]);
+    std::u16string &names = state.openNames;
+    const size_t start = names.size();
+    state.openNameStarts.push_back(start);
+    for (size_t index = 0;; ++index) {
+        const auto byte = static_cast<unsigned char>(name[index]);
+        if (byte == 0)
+            break;
         if (byte >= 0x80) {
-            wide = QString::fromUtf8(text, length);
-            return wide;
+            names.resize(start);
+            const QString wide = QString::fromUtf8(name);
+            names.append(reinterpret_cast<const char16_t *>(wide.utf16()), size_t(wide.size()));
+            break;
         }
-        scratch[size_t(index)] = char16_t(byte);
+        names.push_back(char16_t(byte));
     }
-    return QStringView(scratch.data(), qsizetype(length));
+    return QStringView(names.data() + start, qsizetype(names.size() - start));
 }
 
-QStringView widenedName(const char *name, ParseState &state)
+/// The name of the innermost open element.
+QStringView topName(const ParseState &state)
 {
-    return widened(name, int(std::char_traits<char>::length(name)), state.name, state.wide);
+    const size_t start = state.openNameStarts.back();
+    return QStringView(state.openNames.data() + start, qsizetype(state.openNames.size() - start));
+}
+
+void popName(ParseState &state)
+{
+    state.openNames.resize(state.openNameStarts.back());
+    state.openNameStarts.pop_back();
 }
 
 void fail(ParseState &state, XMLStreamParser::Error::Kind kind, QString message)
@@ -77,12 +94,13 @@ void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **att
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
+    // Taken before anything else: the end of an empty element still follows a stop.
+    const QStringView wideName = pushName(name, state);
     if (++state.depth > XMLStreamParser::maximumDepth) {
         fail(state, XMLStreamParser::Error::Kind::limitExceeded,
              u"Elements are nested more than %1 deep."_s.arg(XMLStreamParser::maximumDepth));
         return;
     }
-    const QStringView wideName = widenedName(name, state);
     if (state.documentElement.isEmpty())
         state.documentElement = wideName.toString();
     state.delegate.didStartElement(wideName, XMLAttributes(attributes));
@@ -94,27 +112,14 @@ void XMLCALL endElement(void *data, const XML_Char *name)
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
     --state.depth;
-    state.delegate.didEndElement(widenedName(name, state));
+    if (state.openNameStarts.empty()) {
+        state.delegate.didEndElement(QString::fromUtf8(name));
+    } else {
+        // Expat checks that an end tag names the element it closes before it reports it.
+        state.delegate.didEndElement(topName(state));
+        popName(state);
+    }
     checkDelegate(state);
-}
-
-bool isWhitespace(const char *text, int length)
-{
-    // Indentation is long runs of spaces, most of the white space of a statement: eight at once.
-    constexpr std::uint64_t spaces = 0x2020202020202020u;
-    int index = 0;
-    for (; index + 8 <= length; index += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + index, sizeof word);
-        if (word != spaces)
-            break;
-    }
-    for (; index < length; ++index) {
-        const char c = text[index];
-        if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
-            return false;
-    }
-    return true;
 }
 
 void XMLCALL characterData(void *data, const XML_Char *text, int length)
@@ -123,15 +128,7 @@ void XMLCALL characterData(void *data, const XML_Char *text, int length)
     ++state.events;
     if (state.inCDATA)
         return;
-    if (isWhitespace(text, length)) {
-        // Most character data of a statement is the indentation between its tags.
-        // White space the delegate does not take changes nothing it could stop for.
-        if (!state.delegate.takesWhitespace())
-            return;
-        state.delegate.foundWhitespace(widened(text, length, state.characters, state.wide));
-    } else {
-        state.delegate.foundCharacters(widened(text, length, state.characters, state.wide));
-    }
+    state.delegate.foundUTF8Characters(text, length);
     checkDelegate(state);
 }
 
@@ -201,6 +198,17 @@ struct ParserDeleter {
 };
 
 } // namespace
+
+void XMLParserDelegate::foundUTF8Characters(const char *text, qsizetype length)
+{
+    if (XMLTextBuffer::isWhitespace(text, length)) {
+        // White space the delegate does not take changes nothing it could stop for.
+        if (takesWhitespace())
+            foundWhitespace(QString::fromUtf8(text, length));
+    } else {
+        foundCharacters(QString::fromUtf8(text, length));
+    }
+}
 
 platform::Expected<QString, XMLStreamParser::Error>
 XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)

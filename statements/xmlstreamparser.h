@@ -26,6 +26,10 @@ public:
     /// Whether white space would be kept now; when not, it is not even converted.
     virtual bool takesWhitespace() const { return true; }
     virtual void didEndElement(QStringView name) = 0;
+    /// Character data as the parser holds it, in whole UTF-8 characters. By default it is
+    /// widened and passed on as white space or other characters; a delegate that collects text
+    /// can take it as it is and spare a copy.
+    virtual void foundUTF8Characters(const char *text, qsizetype length);
 
     /// Why the delegate asked the parse to stop, or none; the parser stops after the event.
     const std::optional<QString> &stopReason() const { return m_stopReason; }
