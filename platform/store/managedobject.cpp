@@ -180,6 +180,11 @@ ManagedObject *ManagedObject::object(const QString &key) const
     return property ? toOne(*property) : nullptr;
 }
 
+ManagedObject *ManagedObject::object(const PropertyDescription &property) const
+{
+    return toOne(property);
+}
+
 QList<ManagedObject *> ManagedObject::objects(const QString &key) const
 {
     const PropertyDescription *property = relationship(key, PropertyDescription::Kind::ToMany);

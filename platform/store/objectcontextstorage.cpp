@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::platform {
@@ -113,12 +116,12 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
 {
     // One query for many faults: walking a fetched list and reading a to-one of each object
     // would otherwise cost one query per object.
-    constexpr int batchSize = 1000;
+    constexpr std::size_t batchSize = 4000;
     const EntityDescription &destination = *property.destination;
     const std::vector<ManagedObject *> &batch = *object.m_fetchBatch;
-    QString keys = u"["_s;
-    int count = 0;
-    for (std::size_t i = object.m_batchIndex; i < batch.size() && count < batchSize; ++i) {
+    std::vector<qint64> keys;
+    keys.reserve(std::min(batchSize, batch.size() - object.m_batchIndex));
+    for (std::size_t i = object.m_batchIndex; i < batch.size() && keys.size() < batchSize; ++i) {
         const ManagedObject *other = batch[i];
         if (other->m_context != this || other->m_deleted ||
             !other->m_entity->isKindOf(property.owner))
@@ -126,23 +129,47 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
         const ManagedObject::Slot &slot = other->m_slots[std::size_t(property.index)];
         if (slot.loaded || slot.key == 0 || registered(destination, slot.key))
             continue;
-        if (count++ > 0)
-            keys += u',';
-        keys += QString::number(slot.key);
+        keys.push_back(slot.key);
     }
-    if (count < 2)
+    if (keys.size() < 2)
         return;
-    keys += u']';
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::lock_guard lock(m_connection->mutex());
     const TableLayout &layout = tableLayout(destination);
-    sqlite::Statement *statement = m_connection->prepare(
-        u"SELECT %1 FROM %2 t WHERE t.Z_PK IN (SELECT value FROM json_each(?))"_s.arg(
-            layout.select, layout.table));
-    if (!statement)
-        return;
-    statement->bindText(1, keys);
-    while (statement->step() == SQLITE_ROW)
+    m_registry.reserve(m_registry.size() + qsizetype(keys.size()));
+    // Targets made together mostly lie together: then a scan of their key range, skipping the
+    // rows nobody asked for, is cheaper than a look-up per key.
+    const qint64 span = keys.back() - keys.front() + 1;
+    const bool dense = span <= qint64(keys.size()) * 2;
+    sqlite::Statement *statement = nullptr;
+    if (dense) {
+        statement = m_connection->prepare(
+            u"SELECT %1 FROM %2 t WHERE t.Z_PK BETWEEN ? AND ?"_s.arg(layout.select, layout.table));
+        if (!statement)
+            return;
+        statement->bindInt(1, keys.front());
+        statement->bindInt(2, keys.back());
+    } else {
+        statement = m_connection->prepare(
+            u"SELECT %1 FROM %2 t WHERE t.Z_PK IN (SELECT value FROM json_each(?))"_s.arg(
+                layout.select, layout.table));
+        if (!statement)
+            return;
+        QString list = u"["_s;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                list += u',';
+            list += QString::number(keys[i]);
+        }
+        list += u']';
+        statement->bindText(1, list);
+    }
+    while (statement->step() == SQLITE_ROW) {
+        if (dense && !std::binary_search(keys.begin(), keys.end(), statement->columnInt(0)))
+            continue;
         materialize(*statement, layout);
+    }
     statement->reset();
 }
 
