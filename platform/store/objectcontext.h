@@ -132,6 +132,9 @@ private:
         /// "t.Z_PK, t.Z_ENT, t.<column>…"
         QString select;
         QHash<const PropertyDescription *, int> columnOf;
+        /// `columnOf` by entity id and property index, for reading rows without a look-up per
+        /// value.
+        std::vector<std::vector<int>> columnsByEntity;
     };
 
     ObjectContext(std::shared_ptr<PersistentStore> store,

@@ -50,6 +50,15 @@ const ObjectContext::TableLayout &ObjectContext::tableLayout(const EntityDescrip
         }
     }
     layout->select = columns.join(u", "_s);
+    for (const EntityDescription *member : root->family()) {
+        const auto id = std::size_t(member->entityId());
+        if (layout->columnsByEntity.size() <= id)
+            layout->columnsByEntity.resize(id + 1);
+        std::vector<int> &columnOfIndex = layout->columnsByEntity[id];
+        columnOfIndex.assign(std::size_t(member->properties().size()), 0);
+        for (const PropertyDescription *property : member->properties())
+            columnOfIndex[std::size_t(property->index)] = layout->columnOf.value(property);
+    }
     return *m_tables.emplace(root->entityId(), std::move(layout)).first->second;
 }
 
@@ -65,13 +74,20 @@ ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const Ta
     object->m_entity = entity;
     object->m_primaryKey = primaryKey;
     object->m_slots.resize(std::size_t(entity->properties().size()));
+    // An entity outside the table's family (a damaged file) goes the slow way, as it always did.
+    const auto id = std::size_t(entity->entityId());
+    const std::vector<int> *columnOfIndex =
+        id < layout.columnsByEntity.size() && !layout.columnsByEntity[id].empty()
+            ? &layout.columnsByEntity[id]
+            : nullptr;
     for (const PropertyDescription *property : entity->properties()) {
         ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
         if (property->isToMany()) {
             slot.loaded = false;
             continue;
         }
-        const int column = layout.columnOf.value(property);
+        const int column = columnOfIndex ? (*columnOfIndex)[std::size_t(property->index)]
+                                         : layout.columnOf.value(property);
         if (property->isAttribute()) {
             slot.value = row.columnValue(column, property->type);
         } else {
@@ -133,7 +149,8 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
     }
     if (keys.size() < 2)
         return;
-    std::sort(keys.begin(), keys.end());
+    if (!std::is_sorted(keys.begin(), keys.end()))
+        std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::lock_guard lock(m_connection->mutex());
     const TableLayout &layout = tableLayout(destination);
