@@ -4,6 +4,7 @@
 #include "managedobject.h"
 #include "persistentstore.h"
 #include "storeerror.h"
+#include "translationcache.h"
 
 #include "../expected.h"
 #include "../undomanager.h"
@@ -177,6 +178,7 @@ private:
     std::vector<std::unique_ptr<ManagedObject>> m_objects;
     std::unordered_map<int, std::unique_ptr<TableLayout>> m_tables;
     QHash<quint64, ManagedObject *> m_registry;
+    TranslationCache m_translations;
     QList<ManagedObject *> m_inserted;
     QSet<ManagedObject *> m_updated;
     /// Objects in the order they were first noted, each once.

@@ -240,30 +240,44 @@ Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchReq
     const EntityDescription *entity = model().entity(request.entityName);
     if (!entity)
         return Unexpected(StoreError{StoreError::Code::UnknownEntity, 0, request.entityName});
-    if (const auto unknown = predicatesql::unknownKey(*entity, request.predicate))
-        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, *unknown});
+    TranslationCache::Entry &translation = m_translations.entry(*entity, request.predicate, this);
+    if (translation.unknownKey)
+        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, *translation.unknownKey});
     for (const SortDescriptor &sort : request.sortDescriptors) {
         if (!predicatesql::isKnownKeyPath(*entity, sort.keyPath.split(u'.')))
             return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, sort.keyPath});
     }
     const QList<const EntityDescription *> entities =
         request.includesSubentities ? entity->family() : QList<const EntityDescription *>{entity};
-    const auto selection = predicatesql::translate(*entity, request.predicate, this);
+    // `translation` is read only until rows are: reading them may run code (object factories,
+    // computed keys) that fetches and so reorders the cache.
+    const std::optional<predicatesql::Selection> &selection = translation.selection;
+    const bool translated = selection.has_value();
     const bool pending = hasPendingChanges(*entity->root());
 
     QList<ManagedObject *> results;
     {
         std::lock_guard lock(m_connection->mutex());
         const TableLayout &layout = tableLayout(*entity);
-        QString sql = u"SELECT %1 FROM %2 t "_s.arg(layout.select, layout.table);
-        if (selection)
-            sql += selection->joins;
-        sql += u" WHERE "_s + entityFilter(entities);
-        if (selection)
-            sql += u" AND "_s + selection->where;
-        if (selection && !pending && request.sortDescriptors.isEmpty() && request.limit > 0)
-            sql += u" LIMIT "_s + QString::number(request.limit);
-        sqlite::Statement *statement = m_connection->prepare(sql);
+        const qsizetype limit =
+            selection && !pending && request.sortDescriptors.isEmpty() && request.limit > 0
+                ? request.limit
+                : 0;
+        if (translation.statement.isEmpty() || translation.statementLimit != limit ||
+            translation.statementIncludesSubentities != request.includesSubentities) {
+            QString sql = u"SELECT %1 FROM %2 t "_s.arg(layout.select, layout.table);
+            if (selection)
+                sql += selection->joins;
+            sql += u" WHERE "_s + entityFilter(entities);
+            if (selection)
+                sql += u" AND "_s + selection->where;
+            if (limit > 0)
+                sql += u" LIMIT "_s + QString::number(limit);
+            translation.statement = std::move(sql);
+            translation.statementLimit = limit;
+            translation.statementIncludesSubentities = request.includesSubentities;
+        }
+        sqlite::Statement *statement = m_connection->prepare(translation.statement);
         if (!statement)
             return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
         if (selection) {
@@ -294,7 +308,7 @@ Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchReq
         }
         results.reserve(qsizetype(read.size()));
         for (ManagedObject *object : read) {
-            if (selection || request.predicate.evaluate(object))
+            if (translated || request.predicate.evaluate(object))
                 results.append(object);
         }
     }
@@ -325,9 +339,12 @@ Expected<qsizetype, StoreError> ObjectContext::count(const FetchRequest &request
     const EntityDescription *entity = model().entity(request.entityName);
     if (!entity)
         return Unexpected(StoreError{StoreError::Code::UnknownEntity, 0, request.entityName});
-    if (const auto unknown = predicatesql::unknownKey(*entity, request.predicate))
-        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, *unknown});
-    const auto selection = predicatesql::translate(*entity, request.predicate, this);
+    const TranslationCache::Entry &translation =
+        m_translations.entry(*entity, request.predicate, this);
+    if (translation.unknownKey)
+        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, *translation.unknownKey});
+    // A copy: the fetch below may push this entry out of the cache.
+    const std::optional<predicatesql::Selection> selection = translation.selection;
     if (!selection || hasPendingChanges(*entity->root())) {
         auto objects = fetch(request);
         if (!objects)
