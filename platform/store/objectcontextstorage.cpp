@@ -162,7 +162,8 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
     sqlite::Statement *statement = nullptr;
     if (dense) {
         statement = m_connection->prepare(
-            u"SELECT %1 FROM %2 t WHERE t.Z_PK BETWEEN ? AND ?"_s.arg(layout.select, layout.table));
+            u"SELECT %1 FROM %2 t WHERE t.Z_PK BETWEEN ? AND ? ORDER BY t.Z_PK"_s.arg(
+                layout.select, layout.table));
         if (!statement)
             return;
         statement->bindInt(1, keys.front());
@@ -182,9 +183,16 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
         list += u']';
         statement->bindText(1, list);
     }
+    // Rows of the range come in key order, as the keys are: one walk through both.
+    auto wanted = keys.cbegin();
     while (statement->step() == SQLITE_ROW) {
-        if (dense && !std::binary_search(keys.begin(), keys.end(), statement->columnInt(0)))
-            continue;
+        if (dense) {
+            const qint64 key = statement->columnInt(0);
+            while (wanted != keys.cend() && *wanted < key)
+                ++wanted;
+            if (wanted == keys.cend() || *wanted != key)
+                continue;
+        }
         materialize(*statement, layout);
     }
     statement->reset();

@@ -134,6 +134,19 @@ const QVariant &walkValues(const QStringList &path, qsizetype start, QVariant cu
 /// target is not wrapped.
 enum class Reading { Value, Presence };
 
+/// The value of the last key of a path, on the object the keys before it led to.
+const QVariant &lastValue(const ManagedObject &object, const PropertyDescription &property,
+                          Holder &holder, Reading reading)
+{
+    if (property.isAttribute())
+        return object.attributeValue(property);
+    if (property.isToOne() && reading == Reading::Presence) {
+        static const QVariant present(true);
+        return object.object(property) ? present : nothing();
+    }
+    return held(holder, object.value(property));
+}
+
 /// The expression's value for `self`: read in place where it is a constant or an attribute
 /// (copying a QVariant per object and node adds up), otherwise made in `holder`.
 const QVariant &evaluateExpression(const PredicateExpression &expression, const Subject &self,
@@ -156,13 +169,30 @@ const QVariant &evaluateExpression(const PredicateExpression &expression, const 
     // property is looked up by name only on entities the first evaluation did not meet; the
     // properties are kept once every key of the path was met as one.
     const ResolvedKeyPath::Steps *steps = expression.resolved.steps();
+    qsizetype i = 0;
+    if (steps) {
+        // The usual case, every key a property of the entity it was first met on: no look-up
+        // and nothing to record.
+        for (; i < path.size(); ++i) {
+            const auto &[resolvedEntity, property] = (*steps)[std::size_t(i)];
+            if (resolvedEntity != &object->entity())
+                break;
+            if (i == path.size() - 1)
+                return lastValue(*object, *property, holder, reading);
+            if (!property->isToOne())
+                break;
+            object = object->object(*property);
+            if (!object)
+                return nothing();
+        }
+    }
     QVarLengthArray<ResolvedKeyPath::Steps::value_type, 4> found;
     const auto publish = [&] {
         if (!steps && found.size() == path.size())
             expression.resolved.publish(
                 std::make_unique<ResolvedKeyPath::Steps>(found.cbegin(), found.cend()));
     };
-    for (qsizetype i = 0; i < path.size(); ++i) {
+    for (; i < path.size(); ++i) {
         const EntityDescription *entity = &object->entity();
         const PropertyDescription *property = nullptr;
         if (steps) {
@@ -175,13 +205,7 @@ const QVariant &evaluateExpression(const PredicateExpression &expression, const 
         const bool last = i == path.size() - 1;
         if (property && last) {
             publish();
-            if (property->isAttribute())
-                return object->attributeValue(*property);
-            if (property->isToOne() && reading == Reading::Presence) {
-                static const QVariant present(true);
-                return object->object(*property) ? present : nothing();
-            }
-            return held(holder, object->value(*property));
+            return lastValue(*object, *property, holder, reading);
         }
         if (property && property->isToOne()) {
             object = object->object(*property);
