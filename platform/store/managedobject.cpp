@@ -180,6 +180,11 @@ ManagedObject *ManagedObject::object(const QString &key) const
     return property ? toOne(*property) : nullptr;
 }
 
+ManagedObject *ManagedObject::object(const PropertyDescription &property) const
+{
+    return toOne(property);
+}
+
 QList<ManagedObject *> ManagedObject::objects(const QString &key) const
 {
     const PropertyDescription *property = relationship(key, PropertyDescription::Kind::ToMany);
@@ -290,10 +295,12 @@ void ManagedObject::ensureLoaded(const PropertyDescription &property) const
         return;
     slot.loaded = true;
     if (property.isToOne()) {
-        if (m_fetchBatch && slot.key != 0 &&
-            !m_context->registered(*property.destination, slot.key))
+        ManagedObject *target =
+            slot.key != 0 ? m_context->registered(*property.destination, slot.key) : nullptr;
+        if (!target && m_fetchBatch && slot.key != 0)
             m_context->prefetchToOne(*this, property);
-        ManagedObject *target = m_context->resolve(*property.destination, slot.key);
+        if (!target)
+            target = m_context->resolve(*property.destination, slot.key);
         slot.target = target && !target->m_deleted ? target : nullptr;
     } else {
         slot.targets = m_context->loadToMany(*this, property);

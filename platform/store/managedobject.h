@@ -62,6 +62,13 @@ public:
     /// missing object give an invalid QVariant.
     QVariant value(const QString &keyPath) const;
     QVariant value(const PropertyDescription &property) const;
+    /// The value an attribute of this object's entity holds, read in place.
+    const QVariant &attributeValue(const PropertyDescription &attribute) const
+    {
+        return m_slots[std::size_t(attribute.index)].value;
+    }
+    /// The target of a to-one of this object's entity.
+    ManagedObject *object(const PropertyDescription &property) const;
     /// Sets an attribute (converted to its type) or a relationship (an object, a list of
     /// objects or nothing). Returns false for an unknown key or a value of the wrong kind.
     bool setValue(const QString &key, const QVariant &value);

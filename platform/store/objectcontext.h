@@ -4,6 +4,7 @@
 #include "managedobject.h"
 #include "persistentstore.h"
 #include "storeerror.h"
+#include "translationcache.h"
 
 #include "../expected.h"
 #include "../undomanager.h"
@@ -132,6 +133,9 @@ private:
         /// "t.Z_PK, t.Z_ENT, t.<column>…"
         QString select;
         QHash<const PropertyDescription *, int> columnOf;
+        /// `columnOf` by entity id and property index, for reading rows without a look-up per
+        /// value.
+        std::vector<std::vector<int>> columnsByEntity;
     };
 
     ObjectContext(std::shared_ptr<PersistentStore> store,
@@ -174,6 +178,7 @@ private:
     std::vector<std::unique_ptr<ManagedObject>> m_objects;
     std::unordered_map<int, std::unique_ptr<TableLayout>> m_tables;
     QHash<quint64, ManagedObject *> m_registry;
+    TranslationCache m_translations;
     QList<ManagedObject *> m_inserted;
     QSet<ManagedObject *> m_updated;
     /// Objects in the order they were first noted, each once.

@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::platform {
@@ -47,6 +50,15 @@ const ObjectContext::TableLayout &ObjectContext::tableLayout(const EntityDescrip
         }
     }
     layout->select = columns.join(u", "_s);
+    for (const EntityDescription *member : root->family()) {
+        const auto id = std::size_t(member->entityId());
+        if (layout->columnsByEntity.size() <= id)
+            layout->columnsByEntity.resize(id + 1);
+        std::vector<int> &columnOfIndex = layout->columnsByEntity[id];
+        columnOfIndex.assign(std::size_t(member->properties().size()), 0);
+        for (const PropertyDescription *property : member->properties())
+            columnOfIndex[std::size_t(property->index)] = layout->columnOf.value(property);
+    }
     return *m_tables.emplace(root->entityId(), std::move(layout)).first->second;
 }
 
@@ -62,13 +74,20 @@ ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const Ta
     object->m_entity = entity;
     object->m_primaryKey = primaryKey;
     object->m_slots.resize(std::size_t(entity->properties().size()));
+    // An entity outside the table's family (a damaged file) goes the slow way, as it always did.
+    const auto id = std::size_t(entity->entityId());
+    const std::vector<int> *columnOfIndex =
+        id < layout.columnsByEntity.size() && !layout.columnsByEntity[id].empty()
+            ? &layout.columnsByEntity[id]
+            : nullptr;
     for (const PropertyDescription *property : entity->properties()) {
         ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
         if (property->isToMany()) {
             slot.loaded = false;
             continue;
         }
-        const int column = layout.columnOf.value(property);
+        const int column = columnOfIndex ? (*columnOfIndex)[std::size_t(property->index)]
+                                         : layout.columnOf.value(property);
         if (property->isAttribute()) {
             slot.value = row.columnValue(column, property->type);
         } else {
@@ -113,12 +132,12 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
 {
     // One query for many faults: walking a fetched list and reading a to-one of each object
     // would otherwise cost one query per object.
-    constexpr int batchSize = 1000;
+    constexpr std::size_t batchSize = 4000;
     const EntityDescription &destination = *property.destination;
     const std::vector<ManagedObject *> &batch = *object.m_fetchBatch;
-    QString keys = u"["_s;
-    int count = 0;
-    for (std::size_t i = object.m_batchIndex; i < batch.size() && count < batchSize; ++i) {
+    std::vector<qint64> keys;
+    keys.reserve(std::min(batchSize, batch.size() - object.m_batchIndex));
+    for (std::size_t i = object.m_batchIndex; i < batch.size() && keys.size() < batchSize; ++i) {
         const ManagedObject *other = batch[i];
         if (other->m_context != this || other->m_deleted ||
             !other->m_entity->isKindOf(property.owner))
@@ -126,23 +145,56 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
         const ManagedObject::Slot &slot = other->m_slots[std::size_t(property.index)];
         if (slot.loaded || slot.key == 0 || registered(destination, slot.key))
             continue;
-        if (count++ > 0)
-            keys += u',';
-        keys += QString::number(slot.key);
+        keys.push_back(slot.key);
     }
-    if (count < 2)
+    if (keys.size() < 2)
         return;
-    keys += u']';
+    if (!std::is_sorted(keys.begin(), keys.end()))
+        std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::lock_guard lock(m_connection->mutex());
     const TableLayout &layout = tableLayout(destination);
-    sqlite::Statement *statement = m_connection->prepare(
-        u"SELECT %1 FROM %2 t WHERE t.Z_PK IN (SELECT value FROM json_each(?))"_s.arg(
-            layout.select, layout.table));
-    if (!statement)
-        return;
-    statement->bindText(1, keys);
-    while (statement->step() == SQLITE_ROW)
+    m_registry.reserve(m_registry.size() + qsizetype(keys.size()));
+    // Targets made together mostly lie together: then a scan of their key range, skipping the
+    // rows nobody asked for, is cheaper than a look-up per key.
+    const qint64 span = keys.back() - keys.front() + 1;
+    const bool dense = span <= qint64(keys.size()) * 2;
+    sqlite::Statement *statement = nullptr;
+    if (dense) {
+        statement = m_connection->prepare(
+            u"SELECT %1 FROM %2 t WHERE t.Z_PK BETWEEN ? AND ? ORDER BY t.Z_PK"_s.arg(
+                layout.select, layout.table));
+        if (!statement)
+            return;
+        statement->bindInt(1, keys.front());
+        statement->bindInt(2, keys.back());
+    } else {
+        statement = m_connection->prepare(
+            u"SELECT %1 FROM %2 t WHERE t.Z_PK IN (SELECT value FROM json_each(?))"_s.arg(
+                layout.select, layout.table));
+        if (!statement)
+            return;
+        QString list = u"["_s;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                list += u',';
+            list += QString::number(keys[i]);
+        }
+        list += u']';
+        statement->bindText(1, list);
+    }
+    // Rows of the range come in key order, as the keys are: one walk through both.
+    auto wanted = keys.cbegin();
+    while (statement->step() == SQLITE_ROW) {
+        if (dense) {
+            const qint64 key = statement->columnInt(0);
+            while (wanted != keys.cend() && *wanted < key)
+                ++wanted;
+            if (wanted == keys.cend() || *wanted != key)
+                continue;
+        }
         materialize(*statement, layout);
+    }
     statement->reset();
 }
 
@@ -196,30 +248,44 @@ Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchReq
     const EntityDescription *entity = model().entity(request.entityName);
     if (!entity)
         return Unexpected(StoreError{StoreError::Code::UnknownEntity, 0, request.entityName});
-    if (const auto unknown = predicatesql::unknownKey(*entity, request.predicate))
-        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, *unknown});
+    TranslationCache::Entry &translation = m_translations.entry(*entity, request.predicate, this);
+    if (translation.unknownKey)
+        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, *translation.unknownKey});
     for (const SortDescriptor &sort : request.sortDescriptors) {
         if (!predicatesql::isKnownKeyPath(*entity, sort.keyPath.split(u'.')))
             return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, sort.keyPath});
     }
     const QList<const EntityDescription *> entities =
         request.includesSubentities ? entity->family() : QList<const EntityDescription *>{entity};
-    const auto selection = predicatesql::translate(*entity, request.predicate, this);
+    // `translation` is read only until rows are: reading them may run code (object factories,
+    // computed keys) that fetches and so reorders the cache.
+    const std::optional<predicatesql::Selection> &selection = translation.selection;
+    const bool translated = selection.has_value();
     const bool pending = hasPendingChanges(*entity->root());
 
     QList<ManagedObject *> results;
     {
         std::lock_guard lock(m_connection->mutex());
         const TableLayout &layout = tableLayout(*entity);
-        QString sql = u"SELECT %1 FROM %2 t "_s.arg(layout.select, layout.table);
-        if (selection)
-            sql += selection->joins;
-        sql += u" WHERE "_s + entityFilter(entities);
-        if (selection)
-            sql += u" AND "_s + selection->where;
-        if (selection && !pending && request.sortDescriptors.isEmpty() && request.limit > 0)
-            sql += u" LIMIT "_s + QString::number(request.limit);
-        sqlite::Statement *statement = m_connection->prepare(sql);
+        const qsizetype limit =
+            selection && !pending && request.sortDescriptors.isEmpty() && request.limit > 0
+                ? request.limit
+                : 0;
+        if (translation.statement.isEmpty() || translation.statementLimit != limit ||
+            translation.statementIncludesSubentities != request.includesSubentities) {
+            QString sql = u"SELECT %1 FROM %2 t "_s.arg(layout.select, layout.table);
+            if (selection)
+                sql += selection->joins;
+            sql += u" WHERE "_s + entityFilter(entities);
+            if (selection)
+                sql += u" AND "_s + selection->where;
+            if (limit > 0)
+                sql += u" LIMIT "_s + QString::number(limit);
+            translation.statement = std::move(sql);
+            translation.statementLimit = limit;
+            translation.statementIncludesSubentities = request.includesSubentities;
+        }
+        sqlite::Statement *statement = m_connection->prepare(translation.statement);
         if (!statement)
             return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
         if (selection) {
@@ -250,7 +316,7 @@ Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchReq
         }
         results.reserve(qsizetype(read.size()));
         for (ManagedObject *object : read) {
-            if (selection || request.predicate.evaluate(object))
+            if (translated || request.predicate.evaluate(object))
                 results.append(object);
         }
     }
@@ -281,9 +347,12 @@ Expected<qsizetype, StoreError> ObjectContext::count(const FetchRequest &request
     const EntityDescription *entity = model().entity(request.entityName);
     if (!entity)
         return Unexpected(StoreError{StoreError::Code::UnknownEntity, 0, request.entityName});
-    if (const auto unknown = predicatesql::unknownKey(*entity, request.predicate))
-        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, *unknown});
-    const auto selection = predicatesql::translate(*entity, request.predicate, this);
+    const TranslationCache::Entry &translation =
+        m_translations.entry(*entity, request.predicate, this);
+    if (translation.unknownKey)
+        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, *translation.unknownKey});
+    // A copy: the fetch below may push this entry out of the cache.
+    const std::optional<predicatesql::Selection> selection = translation.selection;
     if (!selection || hasPendingChanges(*entity->root())) {
         auto objects = fetch(request);
         if (!objects)

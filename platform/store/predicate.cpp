@@ -3,8 +3,13 @@
 #include "predicateparser.h"
 #include "storevalue.h"
 
+#include "../decimal.h"
+
+#include <QDateTime>
 #include <QDebug>
 #include <QVarLengthArray>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -80,78 +85,153 @@ QVariant keyValue(const QVariant &base, const QString &key)
     return {};
 }
 
-/// What the predicate is evaluated on: a value, and the object it holds, if any.
+/// What the predicate is evaluated on: an object, or a plain value. The object's QVariant is
+/// made only when an expression needs it (SELF, or a path that leaves the object walk).
 struct Subject {
-    const QVariant &value;
     const ManagedObject *object;
+    const QVariant *given;
+    mutable std::optional<QVariant> made;
+
+    const QVariant &value() const
+    {
+        if (given)
+            return *given;
+        if (!made)
+            made = QVariant::fromValue(const_cast<ManagedObject *>(object));
+        return *made;
+    }
 };
 
-QVariant evaluateExpression(const PredicateExpression &expression, const Subject &self)
+/// The values an expression is read into when it cannot be read in place; made only when
+/// needed, so that the usual comparison neither builds nor destroys one.
+using Holder = std::optional<QVariant>;
+
+const QVariant &nothing()
+{
+    static const QVariant none;
+    return none;
+}
+
+const QVariant &held(Holder &holder, QVariant value)
+{
+    holder = std::move(value);
+    return *holder;
+}
+
+/// Follows the keys from `start` on through values: lists, computed keys, constants.
+const QVariant &walkValues(const QStringList &path, qsizetype start, QVariant current,
+                           Holder &holder)
+{
+    for (qsizetype i = start; i < path.size(); ++i) {
+        if (!current.isValid())
+            return nothing();
+        current = keyValue(current, path.at(i));
+    }
+    return held(holder, std::move(current));
+}
+
+/// Whether only the presence of the value matters (a comparison with nil): then a to-one's
+/// target is not wrapped.
+enum class Reading { Value, Presence };
+
+/// The value of the last key of a path, on the object the keys before it led to.
+const QVariant &lastValue(const ManagedObject &object, const PropertyDescription &property,
+                          Holder &holder, Reading reading)
+{
+    if (property.isAttribute())
+        return object.attributeValue(property);
+    if (property.isToOne() && reading == Reading::Presence) {
+        static const QVariant present(true);
+        return object.object(property) ? present : nothing();
+    }
+    return held(holder, object.value(property));
+}
+
+/// The expression's value for `self`: read in place where it is a constant or an attribute
+/// (copying a QVariant per object and node adds up), otherwise made in `holder`.
+const QVariant &evaluateExpression(const PredicateExpression &expression, const Subject &self,
+                                   Holder &holder, Reading reading = Reading::Value)
 {
     if (expression.kind == PredicateExpression::Kind::Constant)
         return expression.constant;
     const QStringList &path = expression.path;
-    const QVariant &base = expression.constantBase ? expression.constant : self.value;
     if (path.isEmpty())
-        return base;
+        return expression.constantBase ? expression.constant : self.value();
     const ManagedObject *object =
-        expression.constantBase ? (sv::isObject(base) ? base.value<ManagedObject *>() : nullptr)
-                                : self.object;
+        expression.constantBase
+            ? (sv::isObject(expression.constant) ? expression.constant.value<ManagedObject *>()
+                                                 : nullptr)
+            : self.object;
+    if (!object)
+        return walkValues(path, 0, expression.constantBase ? expression.constant : self.value(),
+                          holder);
+    // Through to-ones object by object: the common case, without wrapping each step. Each key's
+    // property is looked up by name only on entities the first evaluation did not meet; the
+    // properties are kept once every key of the path was met as one.
+    const ResolvedKeyPath::Steps *steps = expression.resolved.steps();
     qsizetype i = 0;
-    QVariant current;
-    if (object) {
-        // Through to-ones object by object: the common case, without wrapping each step. Each
-        // key's property is looked up by name only on entities the first evaluation did not
-        // meet.
-        const ResolvedKeyPath::Steps *steps = expression.resolved.steps();
-        QVarLengthArray<ResolvedKeyPath::Steps::value_type, 4> found;
-        const auto valueAt = [&](qsizetype step) {
-            const EntityDescription *entity = &object->entity();
-            if (steps) {
-                const auto &[resolvedEntity, property] = (*steps)[std::size_t(step)];
-                if (resolvedEntity == entity)
-                    return object->value(*property);
-            } else if (const PropertyDescription *property = entity->property(path.at(step))) {
-                found.append({entity, property});
-                return object->value(*property);
-            }
-            return object->value(path.at(step));
-        };
-        // Kept once every key of the path was met as a property.
-        const auto publish = [&] {
-            if (!steps && found.size() == path.size())
-                expression.resolved.publish(
-                    std::make_unique<ResolvedKeyPath::Steps>(found.cbegin(), found.cend()));
-        };
+    if (steps) {
+        // The usual case, every key a property of the entity it was first met on: no look-up
+        // and nothing to record.
         for (; i < path.size(); ++i) {
-            QVariant next = valueAt(i);
-            if (i == path.size() - 1) {
-                publish();
-                return next;
-            }
-            if (i == path.size() - 1)
-                return next;
-            if (!sv::isObject(next)) {
-                current = std::move(next);
-                ++i;
+            const auto &[resolvedEntity, property] = (*steps)[std::size_t(i)];
+            if (resolvedEntity != &object->entity())
                 break;
-            }
-            object = next.value<ManagedObject *>();
+            if (i == path.size() - 1)
+                return lastValue(*object, *property, holder, reading);
+            if (!property->isToOne())
+                break;
+            object = object->object(*property);
+            if (!object)
+                return nothing();
+        }
+    }
+    QVarLengthArray<ResolvedKeyPath::Steps::value_type, 4> found;
+    const auto publish = [&] {
+        if (!steps && found.size() == path.size())
+            expression.resolved.publish(
+                std::make_unique<ResolvedKeyPath::Steps>(found.cbegin(), found.cend()));
+    };
+    for (; i < path.size(); ++i) {
+        const EntityDescription *entity = &object->entity();
+        const PropertyDescription *property = nullptr;
+        if (steps) {
+            const auto &[resolvedEntity, resolvedProperty] = (*steps)[std::size_t(i)];
+            if (resolvedEntity == entity)
+                property = resolvedProperty;
+        } else if ((property = entity->property(path.at(i)))) {
+            found.append({entity, property});
+        }
+        const bool last = i == path.size() - 1;
+        if (property && last) {
+            publish();
+            return lastValue(*object, *property, holder, reading);
+        }
+        if (property && property->isToOne()) {
+            object = object->object(*property);
             if (!object) {
                 publish();
-                return {};
+                return nothing();
             }
+            continue;
         }
-        publish();
-    } else {
-        current = base;
+        QVariant next = property ? object->value(*property) : object->value(path.at(i));
+        if (last) {
+            publish();
+            return held(holder, std::move(next));
+        }
+        if (!sv::isObject(next)) {
+            publish();
+            return walkValues(path, i + 1, std::move(next), holder);
+        }
+        object = next.value<ManagedObject *>();
+        if (!object) {
+            publish();
+            return nothing();
+        }
     }
-    for (; i < path.size(); ++i) {
-        if (!current.isValid())
-            return {};
-        current = keyValue(current, path.at(i));
-    }
-    return current;
+    publish();
+    return nothing();
 }
 
 bool isText(const QVariant &value)
@@ -159,11 +239,16 @@ bool isText(const QVariant &value)
     return value.metaType().id() == QMetaType::QString;
 }
 
+/// The text a value holds, read in place; only for values `isText()` holds for.
+const QString &textOf(const QVariant &value)
+{
+    return *static_cast<const QString *>(value.constData());
+}
+
 bool equalWithOptions(const QVariant &left, const QVariant &right, int options)
 {
     if (options != 0 && isText(left) && isText(right))
-        return sv::textOperation(sv::TextOperation::Equal, options, left.toString(),
-                                 right.toString());
+        return sv::textOperation(sv::TextOperation::Equal, options, textOf(left), textOf(right));
     return sv::valuesEqual(left, right);
 }
 
@@ -201,14 +286,72 @@ std::optional<bool> againstFoldedConstant(const Predicate::Node &node, const QVa
     }
     if (!isText(left))
         return std::nullopt;
-    return sv::textOperationOnFoldedRight(*operation, node.options, left.toString(),
-                                          node.foldedRight);
+    return sv::textOperationOnFoldedRight(*operation, node.options, textOf(left), node.foldedRight);
+}
+
+template<typename T>
+bool holdsOrder(Predicate::Operator op, const T &left, const T &right)
+{
+    using Op = Predicate::Operator;
+    switch (op) {
+    case Op::Equal:
+        return !(left < right) && !(right < left);
+    case Op::NotEqual:
+        return left < right || right < left;
+    case Op::Less:
+        return left < right;
+    case Op::LessOrEqual:
+        return !(right < left);
+    case Op::Greater:
+        return right < left;
+    case Op::GreaterOrEqual:
+        return !(left < right);
+    default:
+        break;
+    }
+    return false;
+}
+
+/// Equality and order of two values of one plain kind (flags, integers, dates, decimals), read
+/// in place, as the general rules below decide them; no value for everything else.
+std::optional<bool> comparePlain(Predicate::Operator op, const QVariant &left,
+                                 const QVariant &right)
+{
+    using Op = Predicate::Operator;
+    if (op != Op::Equal && op != Op::NotEqual && op != Op::Less && op != Op::LessOrEqual &&
+        op != Op::Greater && op != Op::GreaterOrEqual)
+        return std::nullopt;
+    const QMetaType type = left.metaType();
+    if (type != right.metaType())
+        return std::nullopt;
+    const auto in = [&](auto sample) {
+        using T = decltype(sample);
+        return holdsOrder(op, *static_cast<const T *>(left.constData()),
+                          *static_cast<const T *>(right.constData()));
+    };
+    switch (type.id()) {
+    case QMetaType::Bool:
+        return in(bool());
+    case QMetaType::Int:
+        return in(int());
+    case QMetaType::LongLong:
+        return in(qlonglong());
+    case QMetaType::QDateTime:
+        return holdsOrder(op, static_cast<const QDateTime *>(left.constData())->toMSecsSinceEpoch(),
+                          static_cast<const QDateTime *>(right.constData())->toMSecsSinceEpoch());
+    default:
+        if (type == QMetaType::fromType<Decimal>())
+            return in(Decimal());
+        return std::nullopt;
+    }
 }
 
 bool compareDirect(const Predicate::Node &node, const QVariant &left, const QVariant &right)
 {
     using Op = Predicate::Operator;
     const int options = node.options;
+    if (const auto plain = comparePlain(node.op, left, right))
+        return *plain;
     if (const auto folded = againstFoldedConstant(node, left))
         return *folded;
     switch (node.op) {
@@ -224,8 +367,8 @@ bool compareDirect(const Predicate::Node &node, const QVariant &left, const QVar
             return false;
         std::optional<int> order;
         if (isText(left) && isText(right))
-            order = sv::compareCodePoints(sv::foldText(left.toString(), options),
-                                          sv::foldText(right.toString(), options));
+            order = sv::compareCodePoints(sv::foldText(textOf(left), options),
+                                          sv::foldText(textOf(right), options));
         else
             order = sv::compareValues(left, right);
         if (!order)
@@ -242,31 +385,30 @@ bool compareDirect(const Predicate::Node &node, const QVariant &left, const QVar
         if (sv::isList(left))
             return membership(sv::toList(left), right, options);
         if (isText(left) && isText(right))
-            return sv::textOperation(sv::TextOperation::Contains, options, left.toString(),
-                                     right.toString());
+            return sv::textOperation(sv::TextOperation::Contains, options, textOf(left),
+                                     textOf(right));
         return false;
     case Op::In:
         if (sv::isList(right))
             return membership(sv::toList(right), left, options);
         if (isText(left) && isText(right))
-            return sv::textOperation(sv::TextOperation::Contains, options, right.toString(),
-                                     left.toString());
+            return sv::textOperation(sv::TextOperation::Contains, options, textOf(right),
+                                     textOf(left));
         return false;
     case Op::BeginsWith:
         return isText(left) && isText(right) &&
-               sv::textOperation(sv::TextOperation::BeginsWith, options, left.toString(),
-                                 right.toString());
+               sv::textOperation(sv::TextOperation::BeginsWith, options, textOf(left),
+                                 textOf(right));
     case Op::EndsWith:
         return isText(left) && isText(right) &&
-               sv::textOperation(sv::TextOperation::EndsWith, options, left.toString(),
-                                 right.toString());
+               sv::textOperation(sv::TextOperation::EndsWith, options, textOf(left), textOf(right));
     case Op::Matches:
         if (!isText(left) || !isText(right))
             return false;
         if (node.right.kind == PredicateExpression::Kind::Constant)
-            return sv::matchesPattern(node.pattern, options, left.toString());
-        return sv::matchesPattern(sv::compilePattern(right.toString(), options), options,
-                                  left.toString());
+            return sv::matchesPattern(node.pattern, options, textOf(left));
+        return sv::matchesPattern(sv::compilePattern(textOf(right), options), options,
+                                  textOf(left));
     }
     return false;
 }
@@ -295,14 +437,19 @@ bool evaluateNode(const Predicate::Node &node, const Subject &self)
     case Predicate::Type::Comparison:
         break;
     }
-    const QVariant left = evaluateExpression(node.left, self);
-    // Constants are read in place: copying a QVariant per object and node adds up.
-    QVariant evaluatedRight;
-    if (node.right.kind != PredicateExpression::Kind::Constant)
-        evaluatedRight = evaluateExpression(node.right, self);
-    const QVariant &right = node.right.kind == PredicateExpression::Kind::Constant
-                                ? node.right.constant
-                                : evaluatedRight;
+    // Against nil only presence matters: equality with nil holds for nil alone, whatever the
+    // options.
+    const bool nilTest =
+        node.modifier == Predicate::Modifier::Direct &&
+        node.right.kind == PredicateExpression::Kind::Constant && !node.right.constant.isValid() &&
+        (node.op == Predicate::Operator::Equal || node.op == Predicate::Operator::NotEqual);
+    Holder leftHolder;
+    Holder rightHolder;
+    const QVariant &left = evaluateExpression(node.left, self, leftHolder,
+                                              nilTest ? Reading::Presence : Reading::Value);
+    if (nilTest)
+        return left.isValid() == (node.op == Predicate::Operator::NotEqual);
+    const QVariant &right = evaluateExpression(node.right, self, rightHolder);
     if (node.modifier == Predicate::Modifier::Direct)
         return compareDirect(node, left, right);
     if (!sv::isList(left))
@@ -449,14 +596,14 @@ Predicate Predicate::comparison(const PredicateExpression &left, Operator op,
 
 bool Predicate::evaluate(const ManagedObject *object) const
 {
-    const QVariant self = QVariant::fromValue(const_cast<ManagedObject *>(object));
-    return evaluateNode(*m_node, Subject{self, object});
+    return evaluateNode(*m_node, Subject{object, nullptr, std::nullopt});
 }
 
 bool Predicate::evaluateWith(const QVariant &self) const
 {
     return evaluateNode(
-        *m_node, Subject{self, sv::isObject(self) ? self.value<ManagedObject *>() : nullptr});
+        *m_node,
+        Subject{sv::isObject(self) ? self.value<ManagedObject *>() : nullptr, &self, std::nullopt});
 }
 
 Predicate::Type Predicate::type() const

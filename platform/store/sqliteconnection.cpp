@@ -431,9 +431,11 @@ qint64 Statement::columnInt(int column) const
 
 QString Statement::columnText(int column) const
 {
-    const auto *text = static_cast<const QChar *>(sqlite3_column_text16(m_statement, column));
-    const int bytes = sqlite3_column_bytes16(m_statement, column);
-    return QString(text, bytes / 2);
+    // Read as stored: asking for UTF-16 would make SQLite convert into a buffer of its own
+    // first.
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    const int bytes = sqlite3_column_bytes(m_statement, column);
+    return QString::fromUtf8(text, bytes);
 }
 
 QVariant Statement::columnValue(int column, AttributeType type) const
