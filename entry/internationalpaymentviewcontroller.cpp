@@ -4,6 +4,7 @@
 #include "messagelines.h"
 #include <rules/paymentviewmodel.h>
 #include "messagelinelength.h"
+#include "messagelinevalidator.h"
 #include "sepainfoviewcontroller.h"
 
 #include <model/address.h>
@@ -239,12 +240,8 @@ void InternationalPaymentViewController::update(PaymentViewModel &model)
     const int lineLength =
         maxMessageLineLength(PaymentViewType::international,
                              account ? debitAccountFormat(account->rawFormat()) : std::nullopt);
-    for (QLineEdit *field : m_messageFields) {
-        delete field->findChild<FormatterValidator *>(QString(), Qt::FindDirectChildrenOnly);
-        FormatterValidator::attach(
-            field,
-            std::make_unique<BaseFormatter>(lineLength, true, BaseFormatter::CaseSensitive::none));
-    }
+    for (QLineEdit *field : m_messageFields)
+        MessageLineValidator::attach(field, lineLength);
     fillMessageFields(model);
     m_identificationPopUp->setCurrentIndex(model.isCreditorAgentIDIsBIC() ? 0 : 1);
     updateIdentification();
@@ -263,9 +260,11 @@ void InternationalPaymentViewController::update(PaymentViewModel &model)
 
 void InternationalPaymentViewController::fillMessageFields(const PaymentViewModel &model)
 {
-    const QStringList lines = model.message().split(u'\n');
+    // Lines past the third go into the last field: dropped here, they would be lost with the
+    // next edit of any line.
+    const QStringList texts = messageFieldTexts(model.message(), 3);
     for (int line = 0; line < 3; ++line) {
-        const QString text = lines.value(line);
+        const QString &text = texts.at(line);
         if (m_messageFields[line]->text() != text)
             m_messageFields[line]->setText(text);
     }

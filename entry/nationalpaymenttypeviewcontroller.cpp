@@ -4,6 +4,7 @@
 #include "messagelines.h"
 #include <rules/paymentviewmodel.h>
 #include "messagelinelength.h"
+#include "messagelinevalidator.h"
 
 #include <rules/codelineparser.h>
 #include <rules/masterdatacontext.h>
@@ -35,10 +36,8 @@ NationalPaymentTypeViewController::NationalPaymentTypeViewController(QWidget *pa
     for (int line = 0; line < 3; ++line) {
         auto *field = new ErrorTextField(this);
         // The limit holds whatever the debit account's format.
-        FormatterValidator::attach(
-            field, std::make_unique<BaseFormatter>(
-                       maxMessageLineLength(PaymentViewType::national, std::nullopt), true,
-                       BaseFormatter::CaseSensitive::none));
+        MessageLineValidator::attach(field,
+                                     maxMessageLineLength(PaymentViewType::national, std::nullopt));
         connect(field, &QLineEdit::editingFinished, this,
                 &NationalPaymentTypeViewController::messageDidEndEditing);
         grid->addWidget(field, line, 1);
@@ -60,10 +59,11 @@ QWidget *NationalPaymentTypeViewController::lastKeyView() const
 
 void NationalPaymentTypeViewController::fillMessageFields(const PaymentViewModel &model)
 {
-    // Shown whole, as stored: a cut line would be saved cut with the next edit of any line.
-    const QStringList lines = model.message().split(u'\n');
+    // Shown whole, as stored, lines past the third in the last field: a cut or dropped line
+    // would be saved so with the next edit of any line.
+    const QStringList texts = messageFieldTexts(model.message(), 3);
     for (int line = 0; line < 3; ++line) {
-        const QString text = lines.value(line);
+        const QString &text = texts.at(line);
         if (m_messageFields[line]->text() != text)
             m_messageFields[line]->setText(text);
     }

@@ -4,6 +4,7 @@
 #include "messagelines.h"
 #include <rules/paymentviewmodel.h>
 #include "messagelinelength.h"
+#include "messagelinevalidator.h"
 
 #include <model/debitaccount.h>
 #include <rules/ibanformatter.h>
@@ -153,11 +154,12 @@ void RedPaymentTypeViewController::showError(PaymentValidator::Error error)
 
 void RedPaymentTypeViewController::fillMessageFields(const PaymentViewModel &model)
 {
-    // Lines are shown whole even when longer than the field takes: cutting them here would save
-    // the cut text with the next edit of any line. The message warning says what is too long.
-    const QStringList lines = model.message().split(u'\n');
+    // Lines are shown whole even when longer than the field takes, and lines past the fourth in
+    // the last field: cut or dropped here, they would be saved so with the next edit of any
+    // line. The message warning says what the bank file does not take.
+    const QStringList texts = messageFieldTexts(model.message(), 4);
     for (int line = 0; line < 4; ++line) {
-        const QString text = lines.value(line);
+        const QString &text = texts.at(line);
         if (m_messageFields[line]->text() != text)
             m_messageFields[line]->setText(text);
     }
@@ -216,11 +218,8 @@ void RedPaymentTypeViewController::update(PaymentViewModel &model)
 {
     PaymentTypeViewController::update(model);
     const int limit = messageLineLength(model);
-    for (ErrorTextField *field : m_messageFields) {
-        delete field->findChild<FormatterValidator *>(QString(), Qt::FindDirectChildrenOnly);
-        FormatterValidator::attach(field, std::make_unique<BaseFormatter>(
-                                              limit, true, BaseFormatter::CaseSensitive::none));
-    }
+    for (ErrorTextField *field : m_messageFields)
+        MessageLineValidator::attach(field, limit);
     fillMessageFields(model);
     updateEuroSign();
     m_ibanNumberField->setText(groupIBAN(model.secondNumber()));

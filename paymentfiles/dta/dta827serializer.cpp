@@ -18,6 +18,17 @@ QString sanitized(const std::optional<QString> &text)
     return sanitizedPaymentText(text.value_or(QString()));
 }
 
+// The field takes a postal account in its nine digits. Anything else (a bank account, an IBAN,
+// a number whose check digit fails, nothing at all) would go out as nine zeros, a payment to
+// no one the user named: it is refused.
+platform::Expected<QString, DTASerializationError>
+postAccountField(const std::optional<QString> &account)
+{
+    if (const std::optional<QString> digits = dtaExactPostAccountNumber(sanitized(account)))
+        return *digits;
+    return platform::Unexpected(DTASerializationError::creditorAccountTooLong);
+}
+
 } // namespace
 
 DTA827Serializer::DTA827Serializer(PaymentData paymentData)
@@ -56,7 +67,10 @@ platform::Expected<QString, DTASerializationError> DTA827Serializer::serialize()
             dtaMessageLines(*message, dta827MessageShape.lineCount, dta827MessageShape.width) +
             fittedText(QString(), 14);
 
-    *record += segment05();
+    const auto endBeneficiary = segment05();
+    if (!endBeneficiary)
+        return platform::Unexpected(endBeneficiary.error());
+    *record += *endBeneficiary;
     return record;
 }
 
@@ -86,9 +100,9 @@ platform::Expected<QString, DTASerializationError> DTA827Serializer::segment03()
     return QString();
 }
 
-QString DTA827Serializer::segment05() const
+platform::Expected<QString, DTASerializationError> DTA827Serializer::segment05() const
 {
-    return {};
+    return QString();
 }
 
 platform::Expected<QString, DTASerializationError> DTA827BzSerializer::segment03() const
@@ -118,24 +132,34 @@ platform::Expected<QString, DTASerializationError> DTA827PzSerializer::segment03
         account = *reference;
     } else if (!agent.isEmpty()) {
         account = sanitized(payment().clearCreditorAccountID());
-    } else if (payment().isCreditorAgentAddressNotNil()) {
-        account = dtaPostAccountNumber(sanitized(payment().clearCreditorAgentAccountID()));
-        address = payment().creditorAgentAddress();
     } else {
-        account = dtaPostAccountNumber(sanitized(payment().clearCreditorAccountID()));
+        const bool throughIntermediary = payment().isCreditorAgentAddressNotNil();
+        const auto postAccount =
+            postAccountField(throughIntermediary ? payment().clearCreditorAgentAccountID()
+                                                 : payment().clearCreditorAccountID());
+        if (!postAccount)
+            return platform::Unexpected(postAccount.error());
+        account = *postAccount;
+        if (throughIntermediary)
+            address = payment().creditorAgentAddress();
     }
     if (account.size() > accountWidth)
         return platform::Unexpected(Error::creditorAccountTooLong);
     return u"03/C/"_s + fittedText(account, accountWidth) + addressMaker(address);
 }
 
-QString DTA827PzSerializer::segment05() const
+platform::Expected<QString, DTASerializationError> DTA827PzSerializer::segment05() const
 {
     if (!hasIntermediaryAddress())
-        return {};
-    const std::optional<QString> creditorAccount = payment().clearCreditorAccountID();
-    const QString account =
-        creditorAccount ? dtaPostAccountNumber(sanitizedPaymentText(*creditorAccount)) : QString();
+        return QString();
+    QString account;
+    // An end beneficiary without account is written so, with blanks.
+    if (!sanitized(payment().clearCreditorAccountID()).isEmpty()) {
+        const auto postAccount = postAccountField(payment().clearCreditorAccountID());
+        if (!postAccount)
+            return platform::Unexpected(postAccount.error());
+        account = *postAccount;
+    }
     return u"05/C/"_s + fittedText(account, accountWidth) +
            addressMaker(payment().creditorAddress());
 }

@@ -26,7 +26,7 @@ public:
     /// The beneficiary segment; none in this class.
     virtual platform::Expected<QString, Error> segment03() const;
     /// The end beneficiary segment; none in this class.
-    virtual QString segment05() const;
+    virtual platform::Expected<QString, Error> segment05() const;
 
 protected:
     /// Four address lines of 24 characters with the blank line.
@@ -47,7 +47,7 @@ public:
     using DTA827Serializer::DTA827Serializer;
 
     platform::Expected<QString, Error> segment03() const override;
-    QString segment05() const override;
+    platform::Expected<QString, Error> segment05() const override;
 
 private:
     /// The intermediary is given by its address alone, without identifier.

@@ -163,6 +163,14 @@ QString dtaPostAccountNumber(const QString &account)
     return validator.normalize(written).value_or(nineZeros());
 }
 
+std::optional<QString> dtaExactPostAccountNumber(const QString &account)
+{
+    const QString digits = dtaPostAccountNumber(account);
+    if (digits == nineZeros())
+        return std::nullopt;
+    return digits;
+}
+
 QString dtaMessageLines(const QString &message, int lineCount, qsizetype width)
 {
     const QStringList lines = wrappedLines(message, width);

@@ -44,6 +44,11 @@ platform::Expected<QString, DTASerializationError> dtaESRReference(const Payment
 /// gets four leading zeros, a valid account in its written form ("01-162-8") its normalised
 /// digits, anything else nine zeros.
 QString dtaPostAccountNumber(const QString &account);
+/// The nine digits of `dtaPostAccountNumber` when they are the account itself: a postal account
+/// (or old five-digit participant number) that passes its check, only zero-padded to the field's
+/// form. Nothing for any other text, which `dtaPostAccountNumber` would turn into nine zeros:
+/// a record writes such an account neither so nor cut, it refuses it.
+std::optional<QString> dtaExactPostAccountNumber(const QString &account);
 
 /// Whether every line of `dtaAddressLines` keeps its whole text at `width`.
 bool dtaAddressFits(const Address *address, qsizetype width);

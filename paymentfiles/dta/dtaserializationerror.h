@@ -31,7 +31,9 @@ enum class DTASerializationError {
     messageTooLong = 12,
     /// The clearing number of the creditor's bank is longer than its field; it is not cut.
     clearingNumberTooLong = 13,
-    /// The creditor's account is longer than its field; it is not cut.
+    /// The creditor's account does not go into its field as it is: it is longer than the field,
+    /// or the field takes a postal account and the account is none (a bank account, an IBAN, a
+    /// number whose check digit fails). It is neither cut nor written as another number.
     creditorAccountTooLong = 14,
 };
 

@@ -174,13 +174,14 @@ TEST_F(PaymentDetails, ANationalMessageKeepsItsFilledLinesAndOneUndoRestoresIt)
     model->setMessage(u"Erste\n\nDritte\nVierte"_s);
     EXPECT_EQ(form->firstMessageField()->text(), u"Erste"_s);
     EXPECT_TRUE(form->secondMessageField()->text().isEmpty());
-    EXPECT_EQ(form->thridMessageField()->text(), u"Dritte"_s);
+    // A fourth line stays, in the last field.
+    EXPECT_EQ(form->thridMessageField()->text(), u"Dritte\nVierte"_s);
 
     // No line takes more than 34 characters.
     type(form->secondMessageField(), QString(40, u'x'));
     EXPECT_EQ(form->secondMessageField()->text().size(), 34);
     form->thridMessageField()->setFocus();
-    EXPECT_EQ(model->message(), u"Erste\n"_s + QString(34, u'x') + u"\nDritte"_s);
+    EXPECT_EQ(model->message(), u"Erste\n"_s + QString(34, u'x') + u"\nDritte\nVierte"_s);
 
     ASSERT_TRUE(details->undoManager()->undo());
     EXPECT_EQ(model->message(), u"Erste\n\nDritte\nVierte"_s);
@@ -200,7 +201,7 @@ TEST_F(PaymentDetails, ANationalMessageKeepsItsFilledLinesAndOneUndoRestoresIt)
     EXPECT_EQ(stored.type(), PaymentViewType::national);
     EXPECT_EQ(stored.secondAddress()->name(), u"UBS"_s);
     // Leaving the third line's field ended its editing: the filled lines only.
-    EXPECT_EQ(stored.message(), u"Erste\nDritte"_s);
+    EXPECT_EQ(stored.message(), u"Erste\nDritte\nVierte"_s);
 }
 
 TEST_F(PaymentDetails, ANationalIBANBringsItsBankAndARefusalNamesTheEmptyBank)
@@ -696,6 +697,105 @@ TEST_F(PaymentDetails, StoredMessageLinesAreNeitherCutNorLostByAnEditOfAnotherLi
     type(national->secondMessageField(), u"2"_s);
     national->thridMessageField()->setFocus();
     EXPECT_TRUE(national->paymentViewModel()->message().startsWith(longLine + u"\n"_s));
+}
+
+// A message stored with more lines than the form has fields (from an import or a template) keeps
+// them all: the last field holds the rest, line breaks shown as blanks, and an edit of another
+// line saves them back unchanged. Where the bank file takes fewer lines the message warning says
+// so, and the order refuses the payment until the message is shortened.
+TEST_F(PaymentDetails, AMessageOfMoreLinesThanTheFormHasKeepsThemAllWhenALineIsEdited)
+{
+    other->setRawFormat(2);
+    const QString tail = u"Zeile 4\nZeile 5\nZeile 6"_s;
+    const QString stored = u"Zeile 1\nZeile 2\nZeile 3\n"_s + tail;
+    const struct {
+        const char *what;
+        PaymentViewType viewType;
+        PaymentKind kind;
+        const char *account;
+        DebitAccount *from;
+        int fields;
+        bool warned;
+    } cases[] = {
+        {"red slip, DTA", PaymentViewType::red, PaymentKind::is1, "01-162-8", other, 4, true},
+        {"red slip, pain.001", PaymentViewType::red, PaymentKind::is1, "01-162-8", debit, 4, false},
+        {"national, DTA", PaymentViewType::national, PaymentKind::iban, "CH9300762011623852957",
+         other, 3, true},
+        {"national, pain.001", PaymentViewType::national, PaymentKind::iban,
+         "CH9300762011623852957", debit, 3, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Payment *payment = Payment::insertNew(*fixture.context);
+        payment->setDebitAccount(c.from);
+        payment->setRawViewType(qint32(c.viewType));
+        payment->setRawType(qint32(c.kind));
+        payment->setCurrency(u"CHF"_s);
+        payment->setAmount(*platform::Decimal::fromString(u"50"_s));
+        payment->setExecutionDate(QDateTime(QDate(2025, 2, 3), QTime(0, 0)));
+        payment->setCreditorAccountID(QString::fromUtf8(c.account));
+        Address *creditor = Address::insertNew(*fixture.context);
+        creditor->setName(u"Verein Alpenrose"_s);
+        creditor->setPostalCode(u"3800"_s);
+        creditor->setCity(u"Interlaken"_s);
+        payment->setCreditorAddress(creditor);
+        if (c.viewType == PaymentViewType::national) {
+            Address *bank = Address::insertNew(*fixture.context);
+            bank->setName(u"UBS"_s);
+            bank->setPostalCode(u"8098"_s);
+            bank->setCity(u"Zürich"_s);
+            payment->setCreditorAgentAddress(bank);
+        }
+        payment->setMessage(stored);
+        ASSERT_TRUE(fixture.context->save().has_value());
+
+        open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+        auto *form = dynamic_cast<PaymentTypeViewController *>(details->controller());
+        ASSERT_NE(form, nullptr);
+        QList<QLineEdit *> fields;
+        if (auto *red = dynamic_cast<RedPaymentTypeViewController *>(form))
+            fields = {red->messageField(0), red->messageField(1), red->messageField(2),
+                      red->messageField(3)};
+        else if (auto *national = dynamic_cast<NationalPaymentTypeViewController *>(form))
+            fields = {national->firstMessageField(), national->secondMessageField(),
+                      national->thridMessageField()};
+        ASSERT_EQ(fields.size(), c.fields);
+        // Every stored line is in a field: the last one holds the rest.
+        QStringList shown;
+        for (const QLineEdit *field : std::as_const(fields))
+            shown.append(field->text());
+        EXPECT_EQ(shown.join(u'\n'), stored);
+        EXPECT_TRUE(fields.constLast()->text().endsWith(u"Zeile 6"_s));
+        const auto hint = form->messageWarningField()->hint();
+        EXPECT_EQ(hint.has_value() && hint->state == Hint::State::warning, c.warned);
+
+        type(fields.at(0), u"Rechnung 17"_s);
+        fields.at(1)->setFocus();
+        details->saveButton()->click();
+        EXPECT_EQ(payment->message(), u"Rechnung 17\nZeile 2\nZeile 3\n"_s + tail);
+        details.reset();
+    }
+}
+
+// The last field holds more than a line may take, and it can still be shortened: only an edit
+// that makes a line longer than the limit is refused, and nothing is cut.
+TEST_F(PaymentDetails, AMessageFieldHoldingMoreThanALineCanBeShortenedButNotLengthened)
+{
+    auto *form = openForm<NationalPaymentTypeViewController>(PaymentViewType::national, debit);
+    ASSERT_NE(form, nullptr);
+    const QString longLine = QString(40, u'a');
+    form->paymentViewModel()->setMessage(u"1\n2\n"_s + longLine + u"\nletzte"_s);
+    QLineEdit *last = form->thridMessageField();
+    ASSERT_EQ(last->text(), longLine + u"\nletzte"_s);
+    last->setFocus();
+    last->end(false);
+    QTest::keyClick(last, Qt::Key_Backspace);
+    EXPECT_EQ(last->text(), longLine + u"\nletzt"_s);
+    last->home(false);
+    QTest::keyClicks(last, u"b"_s);
+    EXPECT_EQ(last->text(), longLine + u"\nletzt"_s);
+    form->firstMessageField()->setFocus();
+    EXPECT_EQ(form->paymentViewModel()->message(), u"1\n2\n"_s + longLine + u"\nletzt"_s);
 }
 
 // DTA records keep the start of the accounting text only (9 characters in a TA 836, 30 in a

@@ -34,6 +34,13 @@ TEST(DTAFields, PostAccountNumber)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.account);
         EXPECT_EQ(str(dtaPostAccountNumber(QString::fromUtf8(c.account))), c.digits);
+        // Nine zeros are no account the user entered: the exact form has none.
+        const std::optional<QString> exact =
+            dtaExactPostAccountNumber(QString::fromUtf8(c.account));
+        if (std::string(c.digits) == "000000000")
+            EXPECT_FALSE(exact.has_value());
+        else
+            EXPECT_EQ(str(exact.value_or(QString())), c.digits);
     }
 }
 

@@ -258,6 +258,8 @@ TEST(DTASerialization, EverySegmentHas128CharactersAndTheTotalComesLast)
             payment->setCreditorAccountID(u"01-162-8"_s);
             payment->setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s);
         }
+        if (kind == PaymentKind::is1)
+            payment->setCreditorAccountID(u"01-162-8"_s);
     }
     // A bank account that is no IBAN, as payments of an earlier edition have them.
     Payment *bank = f.dtaPayment(order, PaymentKind::iban);
@@ -727,6 +729,77 @@ TEST(DTASerialization, WritesACreditorAccountWholeOrRefusesIt)
         }
         ASSERT_TRUE(text.has_value()) << errorCode(text.error());
         EXPECT_TRUE(text->contains(c.account));
+    }
+}
+
+// A red slip to a postal account through an intermediary bank known by its address alone: the
+// bank's postal account goes into segment 03, the creditor's own into segment 05. Both fields
+// take a postal account in its nine digits; any other account would go out as nine zeros or as
+// another number, so it is refused.
+TEST(DTASerialization, WritesTheAccountsOfAnIntermediaryPostalPaymentExactlyOrRefusesThem)
+{
+    const struct {
+        const char *what;
+        std::optional<QString> agentAccount;
+        std::optional<QString> creditorAccount;
+        const char *segment03; // the first nine characters of the account field
+        const char *segment05; // nullptr: refused
+    } cases[] = {
+        {"postal accounts", u"01-162-8"_s, u"30-38112-0"_s, "010001628", "300381120"},
+        {"old participant number", u"01-162-8"_s, u"12347"_s, "010001628", "000012347"},
+        {"nine digits", u"01-162-8"_s, u"010001628"_s, "010001628", "010001628"},
+        {"no creditor account", u"01-162-8"_s, std::nullopt, "010001628", "         "},
+        {"IBAN", u"01-162-8"_s, u"CH93 0076 2011 6238 5295 7"_s, "010001628", nullptr},
+        {"bank account", u"01-162-8"_s, u"123.456-78"_s, "010001628", nullptr},
+        {"27 characters", u"01-162-8"_s, u"1"_s.repeated(27), "010001628", nullptr},
+        {"28 characters", u"01-162-8"_s, u"1"_s.repeated(28), "010001628", nullptr},
+        {"wrong check digit", u"01-162-8"_s, u"01-162-9"_s, "010001628", nullptr},
+        {"wrong participant check digit", u"01-162-8"_s, u"12348"_s, "010001628", nullptr},
+        {"bank's account not postal", u"CH93 0076 2011 6238 5295 7"_s, u"30-38112-0"_s, nullptr,
+         nullptr},
+        {"bank's account missing", std::nullopt, u"30-38112-0"_s, nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DTAOrders f;
+        PaymentInstruction *order = f.dtaOrder();
+        Payment *payment = f.dtaPayment(order, PaymentKind::is1);
+        payment->setCreditorAgentID(std::nullopt);
+        payment->setCreditorAgentAccountID(c.agentAccount);
+        payment->setCreditorAgentAddress(
+            f.address(u"Raiffeisenbank Aare"_s, u"Seestrasse"_s, u"2"_s, u"3600"_s, u"Thun"_s, {}));
+        payment->setCreditorAccountID(c.creditorAccount);
+        const auto text = f.dtaWriter().serialize(*order);
+        if (!c.segment03 || !c.segment05) {
+            ASSERT_FALSE(text.has_value());
+            EXPECT_EQ(text.error(), Error::creditorAccountTooLong);
+            continue;
+        }
+        ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+        const QStringList all = segments(*text);
+        ASSERT_GE(all.size(), 5);
+        EXPECT_EQ(str(all.at(2).left(5)), "03/C/");
+        EXPECT_EQ(str(field(all.at(2), 6, 27)), std::string(c.segment03) + std::string(18, ' '));
+        EXPECT_EQ(str(field(all.at(2), 33, 19)), "Raiffeisenbank Aare");
+        EXPECT_EQ(str(all.at(3).left(5)), "05/C/");
+        EXPECT_EQ(str(field(all.at(3), 6, 27)), std::string(c.segment05) + std::string(18, ' '));
+        EXPECT_EQ(str(field(all.at(3), 33, 13)), "Anna Beispiel");
+    }
+}
+
+// Without an intermediary the red slip's own account is the postal account of segment 03.
+TEST(DTASerialization, WritesARedSlipsPostalAccountExactlyOrRefusesIt)
+{
+    for (const QString &account : {u"CH93 0076 2011 6238 5295 7"_s, u"01-162-9"_s, QString()}) {
+        SCOPED_TRACE(str(account));
+        DTAOrders f;
+        PaymentInstruction *order = f.dtaOrder();
+        Payment *payment = f.dtaPayment(order, PaymentKind::is1);
+        payment->setCreditorAgentID(std::nullopt);
+        payment->setCreditorAccountID(account);
+        const auto text = f.dtaWriter().serialize(*order);
+        ASSERT_FALSE(text.has_value());
+        EXPECT_EQ(text.error(), Error::creditorAccountTooLong);
     }
 }
 
