@@ -151,9 +151,13 @@ void DebitAccountContainerViewController::switchStep(BaseAccountViewController *
     to->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_steps->setCurrentWidget(to);
     to->viewWillAppear();
-    // The window takes the size of the coming step.
+    // The window takes the size of the coming step. Every widget up to the window is told,
+    // since the scroll area the window keeps its content in does not pass the change on, and
+    // the window would otherwise size itself to the hint it remembered from before.
     if (QWidget *editorWindow = window(); editorWindow != this) {
-        m_steps->updateGeometry();
+        for (QWidget *widget = m_steps; widget && widget != editorWindow;
+             widget = widget->parentWidget())
+            widget->updateGeometry();
         editorWindow->adjustSize();
     }
 }

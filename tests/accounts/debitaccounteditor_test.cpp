@@ -3,6 +3,7 @@
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountviewcontroller.h>
 #include <accounts/debitaccountviewmodel.h>
+#include <accounts/debitaccountwindowcontroller.h>
 #include <accounts/processinginfoviewcontroller.h>
 #include <entry/citiesautocompletion.h>
 #include <ui/chooselocationbutton.h>
@@ -24,8 +25,11 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,6 +188,29 @@ TEST_F(DebitAccountEditorTest, AValidIBANShowsItsBankAndLetsTheUserContinue)
     EXPECT_EQ(errorSheet(), nullptr);
     EXPECT_EQ(account->address()->countryCode(), u"CH"_s);
     EXPECT_EQ(completions, 0);
+}
+
+TEST_F(DebitAccountEditorTest, ItsWindowTakesTheSizeOfTheProcessingStepUncut)
+{
+    // As in the program: the editor in its document window, whose content scrolls, under a
+    // menu bar narrower than the steps.
+    DebitAccountWindowController framed;
+    auto *menus = new QMenuBar;
+    menus->addMenu(u"File"_s);
+    framed.setMenuBar(menus);
+    editor = static_cast<DebitAccountContainerViewController *>(framed.contentViewController());
+    editor->setModel(new DebitAccountViewModel(account, &document.context()));
+    editor->processingStep()->setFolderChooser(
+        [this](QWidget *, const QString &) { return folder.path(); });
+    framed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&framed));
+
+    completeAccountStep(creditSuisse);
+    QApplication::processEvents();
+    auto *scroll = framed.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GE(scroll->viewport()->width(), editor->processingStep()->minimumSizeHint().width());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(DebitAccountEditorTest, AnInvalidIBANShowsItsErrorAndBlocksTheStep)
