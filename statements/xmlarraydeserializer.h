@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace tarnwick {
 
@@ -61,17 +62,17 @@ public:
         }
         if (!m_tempDeserializer->didEndElement(name, text))
             return false;
-        ItemElement element = m_tempDeserializer->makeElement();
-        m_tempDeserializer.reset();
-        m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
         if (m_elementHandler) {
+            ItemElement element = m_tempDeserializer->makeElement();
+            finishItem();
             m_elementHandler(std::move(element));
             if (this->m_budget)
                 this->m_budget->rewind(m_mark);
         } else {
             // Charged by capacity: a growing list holds room for more values than it has.
             const qsizetype capacity = m_elements.capacity();
-            m_elements.append(std::move(element));
+            appendMade();
+            finishItem();
             if (this->m_budget) {
                 this->m_budget->charge(qint64(m_elements.capacity() - capacity) *
                                        qint64(sizeof(ItemElement)));
@@ -104,6 +105,29 @@ private:
     {
         static const QString key = T().elementKey().toString();
         return key;
+    }
+
+    void finishItem()
+    {
+        m_tempDeserializer.reset();
+        m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
+    }
+
+    /// Appends the value of the finished occurrence, grown as an append grows the list.
+    ///
+    /// The value is made in its place in the list: an append would move it twice (a value of
+    /// the transaction details is some two hundred strings) and destroy what it moved from.
+    void appendMade()
+    {
+        m_elements.resize(m_elements.size() + 1);
+        ItemElement *place = &m_elements.last();
+        std::destroy_at(place);
+        try {
+            ::new (static_cast<void *>(place)) ItemElement(m_tempDeserializer->makeElement());
+        } catch (...) {
+            ::new (static_cast<void *>(place)) ItemElement();
+            throw;
+        }
     }
 
     bool make(QStringView name)
