@@ -3,6 +3,7 @@
 #include "xmlpartdeserializer.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarnwick {
 
@@ -61,7 +62,7 @@ int XMLDispatch::intern(QStringView name)
     m_slots[index] = {copy.get(), int(name.size()), id};
     m_nameViews.emplace_back(copy.get(), name.size());
     m_names.push_back(std::move(copy));
-    m_armed.emplace_back();
+    m_armed.push_back(std::make_unique<std::vector<XMLPartDeserializerMethods *>>());
     return id;
 }
 
@@ -96,14 +97,14 @@ void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
 {
     reader->m_dispatch = this;
     reader->m_armedID = keyID(reader->m_filterKey);
-    m_armed[std::size_t(reader->m_armedID)].push_back(reader);
+    m_armed[std::size_t(reader->m_armedID)]->push_back(reader);
 }
 
 void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
 {
     if (reader->m_armedID < 0)
         return;
-    remove(m_armed[std::size_t(reader->m_armedID)], reader);
+    remove(*m_armed[std::size_t(reader->m_armedID)], reader);
     reader->m_armedID = -1;
     reader->detach();
 }
@@ -121,14 +122,15 @@ void XMLDispatch::unwatch(XMLPartDeserializerMethods *reader)
 void XMLDispatch::remove(std::vector<XMLPartDeserializerMethods *> &readers,
                          XMLPartDeserializerMethods *reader)
 {
-    const auto place = std::find(readers.begin(), readers.end(), reader);
-    if (place == readers.end())
+    // Children are disarmed when their parent closes, mostly in the reverse order of arming.
+    const auto place = std::find(readers.rbegin(), readers.rend(), reader);
+    if (place == readers.rend())
         return;
-    if (m_handing == 0) {
-        readers.erase(place);
+    if (&readers != m_inHand) {
+        readers.erase(std::next(place).base());
         return;
     }
-    // The list may be the one in hand: its places stay until the event is done.
+    // The list in hand keeps its places until the event is done.
     *place = nullptr;
     m_untidy.push_back(&readers);
 }
@@ -157,7 +159,8 @@ void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attribu
     const int id = find(name);
     m_openIDs.push_back(id);
     if (id >= 0) {
-        std::vector<XMLPartDeserializerMethods *> &readers = m_armed[std::size_t(id)];
+        std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(id)];
+        m_inHand = &readers;
         // Readers armed by this very start (a reader's child of its own name) wait for the next.
         const std::size_t count = readers.size();
         for (std::size_t index = 0; index < count; ++index) {
@@ -166,6 +169,7 @@ void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attribu
                 reader->didStartElement(name, attributes);
         }
     }
+    m_inHand = &m_watchers;
     for (std::size_t index = 0, count = m_watchers.size(); index < count; ++index) {
         XMLPartDeserializerMethods *reader = m_watchers[index];
         if (reader && (m_nested <= 0 || reachesStart(reader)))
@@ -175,6 +179,7 @@ void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attribu
     if (m_nested <= 0)
         m_lastStartReachingAll = m_starts;
     m_inStart = false;
+    m_inHand = nullptr;
     if (--m_handing == 0 && !m_untidy.empty())
         sweep();
 }
@@ -193,17 +198,20 @@ void XMLDispatch::didEndElement(QStringView name, QStringView text)
         id = find(name);
     }
     if (id >= 0) {
-        std::vector<XMLPartDeserializerMethods *> &readers = m_armed[std::size_t(id)];
+        std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(id)];
+        m_inHand = &readers;
         const std::size_t count = readers.size();
         for (std::size_t index = 0; index < count; ++index) {
             if (XMLPartDeserializerMethods *reader = readers[index])
                 reader->didEndElement(name, text);
         }
     }
+    m_inHand = &m_watchers;
     for (std::size_t index = 0, count = m_watchers.size(); index < count; ++index) {
         if (XMLPartDeserializerMethods *reader = m_watchers[index])
             reader->watchEndElement(name, text);
     }
+    m_inHand = nullptr;
     if (--m_handing == 0 && !m_untidy.empty())
         sweep();
 }

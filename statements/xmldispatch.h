@@ -3,7 +3,6 @@
 #include <QStringView>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -79,10 +78,13 @@ private:
     /// The name number of each start handed on and not yet ended (-1 for an unknown name): an
     /// end nearly always closes the last start, whose number it then takes without a look-up.
     std::vector<int> m_openIDs;
-    /// The armed readers by name; a deque, so that arming under a new name while an event is
-    /// handed on leaves the list in hand where it is.
-    std::deque<std::vector<XMLPartDeserializerMethods *>> m_armed;
+    /// The armed readers by name; each list has its own place, so that arming under a new name
+    /// while an event is handed on leaves the list in hand where it is.
+    std::vector<std::unique_ptr<std::vector<XMLPartDeserializerMethods *>>> m_armed;
     std::vector<XMLPartDeserializerMethods *> m_watchers;
+    /// The list whose readers are being handed the event, which keeps its places until the event
+    /// is done, or none.
+    const std::vector<XMLPartDeserializerMethods *> *m_inHand = nullptr;
     /// Lists with disarmed places to close once the event in hand is done.
     std::vector<std::vector<XMLPartDeserializerMethods *> *> m_untidy;
     std::uint64_t m_starts = 0;
