@@ -10,6 +10,7 @@
 #include <QUtf8StringView>
 
 #include <concepts>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -54,11 +55,22 @@ namespace detail {
 /// Exact name comparison, kept inline: every event is compared with many readers' names.
 Q_ALWAYS_INLINE bool sameXMLName(QStringView name, QStringView key)
 {
-    if (name.size() != key.size())
+    const qsizetype size = name.size();
+    if (size != key.size())
         return false;
     const char16_t *left = name.utf16();
     const char16_t *right = key.utf16();
-    for (qsizetype index = 0; index < name.size(); ++index) {
+    // Four characters at a time: most names are longer than the shortest ones.
+    qsizetype index = 0;
+    for (; index + 4 <= size; index += 4) {
+        std::uint64_t leftWord;
+        std::uint64_t rightWord;
+        std::memcpy(&leftWord, left + index, sizeof leftWord);
+        std::memcpy(&rightWord, right + index, sizeof rightWord);
+        if (leftWord != rightWord)
+            return false;
+    }
+    for (; index < size; ++index) {
         if (left[index] != right[index])
             return false;
     }
