@@ -116,14 +116,12 @@ private:
     /// Appends the value of the finished occurrence, grown as an append grows the list.
     ///
     /// The value is made in its place in the list: an append would move it twice (a value of
-    /// the transaction details is some two hundred strings) and destroy what it moved from. The
-    /// default value the list grows by holds no memory (null strings, empty lists, no dates), so
-    /// it is made over rather than first destroyed, which would look at every one of its
-    /// strings.
+    /// the transaction details is some two hundred strings) and destroy what it moved from.
     void appendMade()
     {
         m_elements.resize(m_elements.size() + 1);
         ItemElement *place = &m_elements.last();
+        std::destroy_at(place);
         try {
             ::new (static_cast<void *>(place)) ItemElement(m_tempDeserializer->makeElement());
         } catch (...) {
