@@ -21,6 +21,9 @@ set(TARNWICK_BUILT_ALONE
     platform/store/translationcache.cpp
     # Calls leftAlignedStringOfLength with an int, ambiguous once textadditions.h is in view.
     yorvel/referencenumber.cpp
+    # A local that would shadow, or be shadowed by, a namespace-scope name of a neighbour.
+    tests/import/zrbreaders_test.cpp  # Keys
+    tests/masterdata/externaldataentitydefault_test.cpp  # list
     # A local name shared with a file of its batch.
     accounts/debitaccountviewcontroller.cpp  # text
     entry/ibanconversioncontroller.cpp  # isText, text
