@@ -21,6 +21,11 @@ set(TARNWICK_BUILT_ALONE
     platform/store/translationcache.cpp
     # Calls leftAlignedStringOfLength with an int, ambiguous once textadditions.h is in view.
     yorvel/referencenumber.cpp
+    # Include the rules' fixture, whose PrintTo for texts the print fixture defines too.
+    tests/mainwindow/makeinstructions_test.cpp
+    tests/mainwindow/paymentroundtrip_test.cpp  # and its cases would be shadowed
+    # Its own rowCount would clash with the shared one its neighbours take in.
+    tests/masterdata/masterdatastore_test.cpp
     # A local that would shadow, or be shadowed by, a namespace-scope name of a neighbour.
     tests/import/zrbreaders_test.cpp  # Keys
     tests/masterdata/externaldataentitydefault_test.cpp  # list
