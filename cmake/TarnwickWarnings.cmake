@@ -17,6 +17,11 @@ function(tarnwick_set_warnings target)
     if(TARNWICK_WARNINGS_AS_ERRORS)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
+    # A unity build includes each source into its batch, and GCC then takes a test fixture in an
+    # anonymous namespace for one declared in a header. Builds file by file keep the warning.
+    if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     target_compile_definitions(${target} PRIVATE
         QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_KEYWORDS QT_NO_FOREACH
         QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)

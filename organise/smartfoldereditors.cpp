@@ -385,13 +385,14 @@ void SmartFoldersDatesView::dateItemChanged()
 
 void SmartFoldersDatesView::updateVisibility()
 {
-    using Kind = SmartFolderDateValue::Kind;
-    const Kind kind = m_value ? m_value->type : Kind::inPrevious;
-    const bool period = kind == Kind::inPrevious || kind == Kind::inCurrent || kind == Kind::inNext;
+    using DateKind = SmartFolderDateValue::Kind;
+    const DateKind kind = m_value ? m_value->type : DateKind::inPrevious;
+    const bool period =
+        kind == DateKind::inPrevious || kind == DateKind::inCurrent || kind == DateKind::inNext;
     m_dateItemPopup->setHidden(!period);
     m_picker1->setHidden(period);
     m_calendarButton1->setHidden(period);
-    const bool range = kind == Kind::dateRange;
+    const bool range = kind == DateKind::dateRange;
     m_label->setHidden(!range);
     m_picker2->setHidden(!range);
     m_calendarButton2->setHidden(!range);

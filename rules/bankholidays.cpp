@@ -13,7 +13,7 @@ namespace tarnwick {
 
 namespace {
 
-QString withoutLeadingZeros(const QString &id)
+QString idWithoutLeadingZeros(const QString &id)
 {
     qsizetype zeros = 0;
     while (zeros < id.size() && id.at(zeros) == u'0')
@@ -29,7 +29,7 @@ bool listsInstitution(const QString &iids, const QString &id)
         return false;
     const QStringList listed = iids.split(u'|');
     for (const QString &entry : listed) {
-        if (withoutLeadingZeros(entry.trimmed()) == id)
+        if (idWithoutLeadingZeros(entry.trimmed()) == id)
             return true;
     }
     return false;
@@ -74,7 +74,7 @@ std::optional<QString> isBankHoliday(const QDateTime &date, const QString &iid,
     if (!rows || rows->isEmpty())
         return std::nullopt;
 
-    const QString id = withoutLeadingZeros(iid);
+    const QString id = idWithoutLeadingZeros(iid);
     const platform::ManagedObject *deciding = nullptr;
     // A holiday of the bank itself comes before one of every bank.
     for (const platform::ManagedObject *row : *rows) {
