@@ -138,6 +138,7 @@ RowReplacement::begin(ObjectContext &context, const QString &entityName, const Q
         return Unexpected(r.failure(StoreError::Code::SaveFailed));
     }
     r.m_insert = std::make_unique<sqlite::Statement>(r.m_insertHandle);
+    r.m_insert->bindInt(2, entity->entityId());
 
     if (connection.execute(u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
         return Unexpected(r.failure(StoreError::Code::SaveFailed));
@@ -223,14 +224,14 @@ Expected<void, StoreError> RowReplacement::insertRow()
         return Unexpected(StoreError{StoreError::Code::SaveFailed, 0, u"Not open"_s});
     const qint64 key = m_context.m_store->nextPrimaryKey(m_entity);
     m_insert->bindInt(1, key);
-    m_insert->bindInt(2, m_entity.entityId());
     for (std::size_t column = 0; column < m_columns.size(); ++column) {
         if (!m_set[column])
             m_insert->bindValue(int(column) + 3, m_defaults[column], m_columns[column]->type);
         m_set[column] = false;
     }
     const int code = m_insert->step();
-    m_insert->reset();
+    // Every column is bound again for the next row, so the bindings stay as they are.
+    sqlite3_reset(m_insertHandle);
     if (code != SQLITE_DONE) {
         StoreError error{StoreError::Code::SaveFailed, code & 0xff, m_connection->lastMessage()};
         rollback();
