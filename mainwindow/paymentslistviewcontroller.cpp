@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
+#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -144,7 +145,28 @@ void PaymentsListViewController::setManagedObjectContext(platform::ObjectContext
     m_context = context;
     if (context)
         connect(context, &QObject::destroyed, this, &PaymentsListViewController::contextDestroyed);
+    // A first context of a hidden list: nothing shows its rows yet, and the predicate that
+    // comes next would fetch them all again. A list that never shows fetches on the next turn
+    // of the event loop.
+    if (context && !m_fetchController && !isVisible()) {
+        m_fetchPending = true;
+        QMetaObject::invokeMethod(this, &PaymentsListViewController::fetchIfPending,
+                                  Qt::QueuedConnection);
+        return;
+    }
     makeFetch();
+}
+
+void PaymentsListViewController::fetchIfPending()
+{
+    if (m_fetchPending)
+        makeFetch();
+}
+
+void PaymentsListViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fetchIfPending();
 }
 
 void PaymentsListViewController::setPredicate(const std::optional<platform::Predicate> &predicate)
@@ -176,6 +198,7 @@ void PaymentsListViewController::updateFilter()
 
 void PaymentsListViewController::makeFetch()
 {
+    m_fetchPending = false;
     delete m_fetchController;
     m_fetchController = nullptr;
     if (!m_context) {

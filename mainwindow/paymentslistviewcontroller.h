@@ -41,7 +41,9 @@ public:
     ~PaymentsListViewController() override;
 
     platform::ObjectContext *managedObjectContext() const { return m_context; }
-    /// The document's context; the list fetches from it at once.
+    /// The document's context; the list fetches from it at once, or, while it is hidden, once
+    /// it shows or its predicate is set, whichever comes first (a window's sidebar sets the
+    /// predicate as it shows: one fetch, not two).
     void setManagedObjectContext(platform::ObjectContext *context);
 
     const std::optional<platform::Predicate> &predicate() const { return m_predicate; }
@@ -90,10 +92,12 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setUpTable();
     void makeFetch();
+    void fetchIfPending();
     void refetch();
     void contentChanged();
     void updateTotals();
@@ -118,6 +122,8 @@ private:
     QLabel *m_selectedLabel = nullptr;
     bool m_showingSort = false;
     bool m_movingBack = false;
+    /// A context came while the list was hidden and it has not fetched since.
+    bool m_fetchPending = false;
 };
 
 } // namespace tarnwick

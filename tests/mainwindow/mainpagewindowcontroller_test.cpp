@@ -153,6 +153,38 @@ TEST_F(MainPageWindowTest, ListsTheNewPaymentsAndFollowsTheDocumentLive)
     EXPECT_TRUE(list().totalsLabel()->text().contains(u"1"_s));
 }
 
+TEST_F(MainPageWindowTest, AListGivenItsDocumentWhileHiddenHasItsRowsOnceItShowsOrTheLoopTurns)
+{
+    payment(u"Miete"_s, "1500");
+    payment(u"Alt"_s, "10")->setIsActive(false);
+    const auto titles = [](const PaymentsListViewController &shown) {
+        QSet<QString> found;
+        for (const Payment *listed : shown.arrangedPayments())
+            found.insert(listed->title().value_or(QString()));
+        return found;
+    };
+    const QSet<QString> all{u"Miete"_s, u"Alt"_s};
+
+    PaymentsListViewController shown;
+    shown.setManagedObjectContext(context.get());
+    shown.show();
+    EXPECT_EQ(titles(shown), all);
+
+    PaymentsListViewController filtered;
+    filtered.setManagedObjectContext(context.get());
+    filtered.setPredicate(Payment::predicate(SidebarGroup::trash));
+    EXPECT_EQ(titles(filtered), QSet<QString>{u"Alt"_s});
+
+    PaymentsListViewController hidden;
+    hidden.setManagedObjectContext(context.get());
+    settle();
+    EXPECT_EQ(titles(hidden), all);
+
+    // In the window the sidebar's row decides at once.
+    openWindow();
+    EXPECT_EQ(listedSet(), QSet<QString>{u"Miete"_s});
+}
+
 TEST_F(MainPageWindowTest, TheSidebarChoosesTheListedPayments)
 {
     DebitAccount *second = debitAccount(u"Zweitkonto"_s);
