@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
-#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -145,9 +144,9 @@ void PaymentsListViewController::setManagedObjectContext(platform::ObjectContext
     m_context = context;
     if (context)
         connect(context, &QObject::destroyed, this, &PaymentsListViewController::contextDestroyed);
-    // A first context of a hidden list: nothing shows its rows yet, and the predicate that
-    // comes next would fetch them all again. A list that never shows fetches on the next turn
-    // of the event loop.
+    // A first context of a hidden list: nothing shows its rows yet, and the predicate a window
+    // sets as it shows (its sidebar's row) would fetch them all again. Without one, the list
+    // fetches on the next turn of the event loop, before anything is painted.
     if (context && !m_fetchController && !isVisible()) {
         m_fetchPending = true;
         QMetaObject::invokeMethod(this, &PaymentsListViewController::fetchIfPending,
@@ -161,12 +160,6 @@ void PaymentsListViewController::fetchIfPending()
 {
     if (m_fetchPending)
         makeFetch();
-}
-
-void PaymentsListViewController::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    fetchIfPending();
 }
 
 void PaymentsListViewController::setPredicate(const std::optional<platform::Predicate> &predicate)

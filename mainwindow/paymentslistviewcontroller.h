@@ -41,9 +41,9 @@ public:
     ~PaymentsListViewController() override;
 
     platform::ObjectContext *managedObjectContext() const { return m_context; }
-    /// The document's context; the list fetches from it at once, or, while it is hidden, once
-    /// it shows or its predicate is set, whichever comes first (a window's sidebar sets the
-    /// predicate as it shows: one fetch, not two).
+    /// The document's context; the list fetches from it at once, or, while it is hidden, when
+    /// its predicate is set or on the next turn of the event loop, whichever comes first (a
+    /// window's sidebar sets the predicate as it shows: one fetch, not two).
     void setManagedObjectContext(platform::ObjectContext *context);
 
     const std::optional<platform::Predicate> &predicate() const { return m_predicate; }
@@ -92,7 +92,6 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void setUpTable();
