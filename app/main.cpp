@@ -220,9 +220,12 @@ int main(int argc, char *argv[])
     // its windows are open.
     Document::WindowServices windowServices;
     windowServices.makeNotificationsObserver = [](Document &document, const QString &name) {
+        // A large document's window shows before its open payments are read.
         return std::unique_ptr<QObject>(std::make_unique<NotificationsPaymentsObserver>(
             name, document.filePath(), document.managedObjectContext(),
-            NotificationsCreator::shared(), RemindersCreator::sharedStore()));
+            NotificationsCreator::shared(), RemindersCreator::sharedStore(),
+            RemindersCreator::AlertPresenter(), nullptr,
+            NotificationsPaymentsObserver::Start::afterOpening));
     };
     windowServices.prepareWindow = [&dispatcher](DocumentWindowController &window) {
         window.setMenuBar(MenuFactory::makeMenuBar(&window, dispatcher));

@@ -21,8 +21,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -60,11 +64,38 @@ double peakResidentMB(qint64 processId)
     return 0;
 }
 
+/// The processor time a running process has used so far, all its threads, in ms; 0 when
+/// unknown. On a busy machine the wall time until the window counts the waits for a free core
+/// too; this does not.
+double processorMilliseconds(qint64 processId)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The name in parentheses may hold blanks: the fields are counted after it.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    // User and system time, fields 14 and 15 of the whole line.
+    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 /// Starts the program in \a home and returns the seconds until its first window is shown, which
 /// the start marks by writing the version it has seen (after the windows of the documents named
-/// in \a arguments); negative when it did not get there.
+/// in \a arguments); negative when it did not get there. \a cpuMilliseconds gets the processor
+/// time the program used until then.
 double startUntilFirstWindow(const QTemporaryDir &home, double &peakMB,
-                             const QStringList &arguments = {})
+                             const QStringList &arguments = {}, double *cpuMilliseconds = nullptr)
 {
     // The start writes the version it has seen once its first window is up.
     platform::UserDefaults(defaultsFile(home)).remove(u"version_info.last_version"_s);
@@ -89,6 +120,8 @@ double startUntilFirstWindow(const QTemporaryDir &home, double &peakMB,
         const platform::UserDefaults defaults(defaultsFile(home));
         if (defaults.value<QString>(u"version_info.last_version"_s)) {
             seconds = double(clock.nsecsElapsed()) / 1e9;
+            if (cpuMilliseconds)
+                *cpuMilliseconds = processorMilliseconds(program.processId());
             break;
         }
         QThread::usleep(500);
@@ -104,9 +137,12 @@ double startUntilFirstWindow(const QTemporaryDir &home, double &peakMB,
 void BM_FirstStartFillsTheMasterData(benchmark::State &state)
 {
     double peakMB = 0;
+    std::vector<double> cpu;
     for (auto _ : state) {
         const auto home = emptyHome();
-        const double seconds = startUntilFirstWindow(*home, peakMB);
+        double milliseconds = 0;
+        const double seconds = startUntilFirstWindow(*home, peakMB, {}, &milliseconds);
+        cpu.push_back(milliseconds);
         if (seconds < 0) {
             state.SkipWithError("the program showed no window");
             return;
@@ -114,6 +150,7 @@ void BM_FirstStartFillsTheMasterData(benchmark::State &state)
         state.SetIterationTime(seconds);
     }
     state.counters["peak_MB"] = peakMB;
+    state.counters["cpu_ms_median"] = median(cpu);
 }
 BENCHMARK(BM_FirstStartFillsTheMasterData)
     ->UseManualTime()
@@ -128,8 +165,11 @@ void BM_LaterStart(benchmark::State &state)
         state.SkipWithError("the first start showed no window");
         return;
     }
+    std::vector<double> cpu;
     for (auto _ : state) {
-        const double seconds = startUntilFirstWindow(*home, peakMB);
+        double milliseconds = 0;
+        const double seconds = startUntilFirstWindow(*home, peakMB, {}, &milliseconds);
+        cpu.push_back(milliseconds);
         if (seconds < 0) {
             state.SkipWithError("the program showed no window");
             return;
@@ -137,6 +177,7 @@ void BM_LaterStart(benchmark::State &state)
         state.SetIterationTime(seconds);
     }
     state.counters["peak_MB"] = peakMB;
+    state.counters["cpu_ms_median"] = median(cpu);
 }
 BENCHMARK(BM_LaterStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -188,8 +229,11 @@ void BM_OpenLargeDocument(benchmark::State &state)
         state.SkipWithError("the document could not be written");
         return;
     }
+    std::vector<double> cpu;
     for (auto _ : state) {
-        const double seconds = startUntilFirstWindow(*home, peakMB, {document});
+        double milliseconds = 0;
+        const double seconds = startUntilFirstWindow(*home, peakMB, {document}, &milliseconds);
+        cpu.push_back(milliseconds);
         if (seconds < 0) {
             state.SkipWithError("the program showed no window");
             return;
@@ -197,6 +241,7 @@ void BM_OpenLargeDocument(benchmark::State &state)
         state.SetIterationTime(seconds);
     }
     state.counters["peak_MB"] = peakMB;
+    state.counters["cpu_ms_median"] = median(cpu);
 }
 BENCHMARK(BM_OpenLargeDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -144,7 +144,22 @@ void PaymentsListViewController::setManagedObjectContext(platform::ObjectContext
     m_context = context;
     if (context)
         connect(context, &QObject::destroyed, this, &PaymentsListViewController::contextDestroyed);
+    // A first context of a hidden list: nothing shows its rows yet, and the predicate a window
+    // sets as it shows (its sidebar's row) would fetch them all again. Without one, the list
+    // fetches on the next turn of the event loop, before anything is painted.
+    if (context && !m_fetchController && !isVisible()) {
+        m_fetchPending = true;
+        QMetaObject::invokeMethod(this, &PaymentsListViewController::fetchIfPending,
+                                  Qt::QueuedConnection);
+        return;
+    }
     makeFetch();
+}
+
+void PaymentsListViewController::fetchIfPending()
+{
+    if (m_fetchPending)
+        makeFetch();
 }
 
 void PaymentsListViewController::setPredicate(const std::optional<platform::Predicate> &predicate)
@@ -176,6 +191,7 @@ void PaymentsListViewController::updateFilter()
 
 void PaymentsListViewController::makeFetch()
 {
+    m_fetchPending = false;
     delete m_fetchController;
     m_fetchController = nullptr;
     if (!m_context) {

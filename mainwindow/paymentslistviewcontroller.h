@@ -41,7 +41,9 @@ public:
     ~PaymentsListViewController() override;
 
     platform::ObjectContext *managedObjectContext() const { return m_context; }
-    /// The document's context; the list fetches from it at once.
+    /// The document's context; the list fetches from it at once, or, while it is hidden, when
+    /// its predicate is set or on the next turn of the event loop, whichever comes first (a
+    /// window's sidebar sets the predicate as it shows: one fetch, not two).
     void setManagedObjectContext(platform::ObjectContext *context);
 
     const std::optional<platform::Predicate> &predicate() const { return m_predicate; }
@@ -94,6 +96,7 @@ protected:
 private:
     void setUpTable();
     void makeFetch();
+    void fetchIfPending();
     void refetch();
     void contentChanged();
     void updateTotals();
@@ -118,6 +121,8 @@ private:
     QLabel *m_selectedLabel = nullptr;
     bool m_showingSort = false;
     bool m_movingBack = false;
+    /// A context came while the list was hidden and it has not fetched since.
+    bool m_fetchPending = false;
 };
 
 } // namespace tarnwick

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +38,44 @@ std::optional<std::int32_t> number(QStringView field)
         digits[count++] = c.unicode();
     }
     return SetFileReading::int32(QStringView(digits, count));
+}
+
+/// The bytes of `text` in UTF-8, at most. A surrogate, which Windows-1252 never gives, counts as
+/// three: a pair needs four, and Qt's encoder writes no more than three for a lone one.
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype length = 0;
+    for (const QChar c : text)
+        length += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+    return length;
+}
+
+/// Writes `text` in UTF-8 at `out` and gives the end of what it wrote.
+char *writeUtf8(char *out, QStringView text)
+{
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const char16_t c = text[index].unicode();
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xc0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3f));
+        } else if (!QChar::isSurrogate(c)) {
+            *out++ = char(0xe0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3f));
+            *out++ = char(0x80 | (c & 0x3f));
+        } else {
+            // Paired or lone, as Qt encodes them.
+            const qsizetype pair = QChar::isHighSurrogate(c) && index + 1 < text.size() &&
+                                           QChar::isLowSurrogate(text[index + 1].unicode())
+                                       ? 2
+                                       : 1;
+            const QByteArray encoded = text.sliced(index, pair).toUtf8();
+            out = std::copy(encoded.begin(), encoded.end(), out);
+            index += pair - 1;
+        }
+    }
+    return out;
 }
 
 /// Removes a file when it goes out of scope.
@@ -82,17 +122,29 @@ BankMasterDataFileSerializer::readLine(QStringView line)
     model.newBCNo = number(column(record, 12, 16));
     model.headIID = number(column(record, 23, 27));
     model.language = *language;
-    model.shortName = SetFileReading::trimmedOfBlanks(column(record, 40, 54));
-    model.bank = SetFileReading::trimmedOfBlanks(column(record, 55, 114));
-    model.address = SetFileReading::trimmedOfBlanks(column(record, 115, 149));
-    model.postalAddress = SetFileReading::trimmedOfBlanks(column(record, 150, 184));
-    model.zipCode = SetFileReading::trimmedOfBlanks(column(record, 185, 194));
-    model.place = SetFileReading::trimmedOfBlanks(column(record, 195, 229));
-    model.countryCode = column(record, 271, 272).toString();
     const QStringView postNumber = column(record, 273, 284);
-    model.postNumber =
-        postNumber.startsWith(u'*') ? QString() : SetFileReading::trimmedOfBlanks(postNumber);
-    model.swift = SetFileReading::trimmedOfBlanks(column(record, 285, 298));
+    // In the order of `Text`.
+    const std::array<QStringView, textCount> texts = {
+        SetFileReading::blanksTrimmed(column(record, 40, 54)),
+        SetFileReading::blanksTrimmed(column(record, 55, 114)),
+        SetFileReading::blanksTrimmed(column(record, 115, 149)),
+        SetFileReading::blanksTrimmed(column(record, 150, 184)),
+        SetFileReading::blanksTrimmed(column(record, 185, 194)),
+        SetFileReading::blanksTrimmed(column(record, 195, 229)),
+        column(record, 271, 272),
+        SetFileReading::blanksTrimmed(column(record, 285, 298)),
+        postNumber.startsWith(u'*') ? QStringView() : SetFileReading::blanksTrimmed(postNumber)};
+    qsizetype length = 0;
+    for (const QStringView text : texts)
+        length += utf8Length(text);
+    model.texts.resize(length);
+    char *out = model.texts.data();
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        out = writeUtf8(out, texts[index]);
+        model.ends[index] = quint16(out - model.texts.constData());
+    }
+    // Only a lone surrogate writes fewer bytes than counted.
+    model.texts.truncate(out - model.texts.constData());
     return model;
 }
 
@@ -136,6 +188,7 @@ platform::Result<void> BankMasterDataSerializer::write(const std::vector<Model> 
         swift,
         postAccountNumber
     };
+    static_assert(postAccountNumber - shortName + 1 == BankMasterDataFileSerializer::textCount);
     static const QStringList keys = {
         u"bcNo"_s,          u"newBCNo"_s,          u"headOfficeIID"_s, u"branchID"_s,
         u"rawLanguage"_s,   u"shortName"_s,        u"bank"_s,          u"address"_s,
@@ -155,15 +208,10 @@ platform::Result<void> BankMasterDataSerializer::write(const std::vector<Model> 
         setNumber(headOfficeIID, record.headIID);
         row.setInt(branchID, record.branchID);
         row.setInt(rawLanguage, record.language);
-        row.setText(shortName, record.shortName);
-        row.setText(bank, record.bank);
-        row.setText(address, record.address);
-        row.setText(postalAddress, record.postalAddress);
-        row.setText(zipCode, record.zipCode);
-        row.setText(place, record.place);
-        row.setText(countryCode, record.countryCode);
-        row.setText(swift, record.swift);
-        row.setText(postAccountNumber, record.postNumber);
+        // The texts' keys follow the numbers in the order of `Text`.
+        for (int text = 0; text < BankMasterDataFileSerializer::textCount; ++text)
+            row.setUtf8Text(shortName + text,
+                            record.utf8(BankMasterDataFileSerializer::Text(text)));
         if (const auto inserted = row.insertRow(); !inserted)
             return platform::Unexpected(MasterDataStore::toError(inserted.error()));
     }

@@ -5,8 +5,11 @@
 
 #include <platform/result.h>
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -17,21 +20,47 @@ namespace tarnwick {
 /// characters per line.
 class BankMasterDataFileSerializer {
 public:
+    /// A record's texts, in the order `Model` keeps them.
+    enum class Text {
+        shortName,
+        bank,
+        address,
+        postalAddress,
+        zipCode,
+        place,
+        countryCode,
+        swift,
+        postNumber
+    };
+    static constexpr int textCount = int(Text::postNumber) + 1;
+
     struct Model {
         std::optional<std::int32_t> bcNo;
         std::optional<std::int32_t> newBCNo;
         std::optional<std::int32_t> headIID;
         std::int32_t branchID = 0;
         std::int32_t language = 0;
-        QString shortName;
-        QString bank;
-        QString address;
-        QString postalAddress;
-        QString zipCode;
-        QString place;
-        QString countryCode;
-        QString swift;
-        QString postNumber;
+        /// Every text of the record in UTF-8, one after the other: thousands of records keep one
+        /// block each rather than a string per field, and the texts go to the store as they are.
+        QByteArray texts;
+        /// Where each text ends in `texts`; each starts where the one before it ends.
+        std::array<quint16, textCount> ends{};
+
+        QByteArrayView utf8(Text text) const
+        {
+            const qsizetype start = text == Text{} ? 0 : ends[std::size_t(text) - 1];
+            return QByteArrayView(texts).sliced(start, ends[std::size_t(text)] - start);
+        }
+        QString text(Text which) const { return QString::fromUtf8(utf8(which)); }
+        QString shortName() const { return text(Text::shortName); }
+        QString bank() const { return text(Text::bank); }
+        QString address() const { return text(Text::address); }
+        QString postalAddress() const { return text(Text::postalAddress); }
+        QString zipCode() const { return text(Text::zipCode); }
+        QString place() const { return text(Text::place); }
+        QString countryCode() const { return text(Text::countryCode); }
+        QString swift() const { return text(Text::swift); }
+        QString postNumber() const { return text(Text::postNumber); }
 
         friend bool operator==(const Model &, const Model &) = default;
     };

@@ -80,13 +80,18 @@ bool isBlank(QChar c)
 
 QString SetFileReading::trimmedOfBlanks(QStringView text)
 {
+    return blanksTrimmed(text).toString();
+}
+
+QStringView SetFileReading::blanksTrimmed(QStringView text)
+{
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && isBlank(text[start]))
         ++start;
     while (end > start && isBlank(text[end - 1]))
         --end;
-    return text.mid(start, end - start).toString();
+    return text.mid(start, end - start);
 }
 
 platform::ObjectContext *SetFileReading::context(ExternalDataTransaction &transaction)

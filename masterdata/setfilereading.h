@@ -35,6 +35,8 @@ struct SetFileReading {
     static QString withoutSpaces(QStringView text);
     /// Blanks (tab and the Unicode space separators, not line breaks) removed at both ends.
     static QString trimmedOfBlanks(QStringView text);
+    /// The same, without a copy.
+    static QStringView blanksTrimmed(QStringView text);
 
     /// The store context a writer inserts into; null when the transaction is not the store's.
     static platform::ObjectContext *context(ExternalDataTransaction &transaction);

@@ -55,25 +55,44 @@ std::optional<QDateTime> previousDate(const QVariantMap &previous)
 NotificationsPaymentsObserver::NotificationsPaymentsObserver(
     const QString &name, const QString &documentFile, platform::ObjectContext *context,
     NotificationsCreator &notificationsCreator, platform::ReminderStore &reminderStore,
-    RemindersCreator::AlertPresenter presentAlert, QObject *parent)
+    RemindersCreator::AlertPresenter presentAlert, QObject *parent, Start start)
     : QObject(parent)
     , m_notificationsCreator(notificationsCreator)
     , m_remindersCreator(name, documentFile, reminderStore, std::move(presentAlert))
 {
+    if (start == Start::afterOpening) {
+        // Connected before the controllers, so that a change reaches this first: they must
+        // have their objects before they compare the change with them.
+        connect(context, &platform::ObjectContext::objectsDidChange, this,
+                &NotificationsPaymentsObserver::start);
+        QMetaObject::invokeMethod(this, &NotificationsPaymentsObserver::start,
+                                  Qt::QueuedConnection);
+    }
+
     platform::FetchRequest payments = Payment::fetchRequest();
     payments.predicate = Payment::predicate(SidebarGroup::payments);
     payments.sortDescriptors = {{u"id"_s}};
     m_paymentsController = std::make_unique<platform::FetchedResultsController>(context, payments);
     connect(m_paymentsController.get(), &platform::FetchedResultsController::didChangeContent, this,
             &NotificationsPaymentsObserver::paymentsChanged);
-    // A failed fetch leaves the observer without payments; it is made all the same.
-    (void)m_paymentsController->performFetch();
 
     platform::FetchRequest accounts = DebitAccount::fetchRequest();
     accounts.sortDescriptors = {{u"currency"_s}};
     m_accountsController = std::make_unique<platform::FetchedResultsController>(context, accounts);
     connect(m_accountsController.get(), &platform::FetchedResultsController::didChangeContent, this,
             &NotificationsPaymentsObserver::accountsChanged);
+
+    if (start == Start::atOnce)
+        this->start();
+}
+
+void NotificationsPaymentsObserver::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // A failed fetch leaves the observer without payments; it is made all the same.
+    (void)m_paymentsController->performFetch();
     (void)m_accountsController->performFetch();
     rememberAccounts();
 }

@@ -25,13 +25,22 @@ class Payment;
 class NotificationsPaymentsObserver final : public QObject {
     Q_OBJECT
 public:
+    /// When the observer first reads the open payments.
+    enum class Start {
+        atOnce,
+        /// On the next turn of the event loop, so that a document's window shows before
+        /// thousands of payments are read; a change of the context before then starts it at
+        /// once, and counts as part of what it starts from.
+        afterOpening
+    };
+
     /// \a name is the reminders list's title, \a documentFile the document's file ("" for none).
     NotificationsPaymentsObserver(const QString &name, const QString &documentFile,
                                   platform::ObjectContext *context,
                                   NotificationsCreator &notificationsCreator,
                                   platform::ReminderStore &reminderStore,
                                   RemindersCreator::AlertPresenter presentAlert = {},
-                                  QObject *parent = nullptr);
+                                  QObject *parent = nullptr, Start start = Start::atOnce);
     ~NotificationsPaymentsObserver() override;
 
     /// The title of the reminders list of the document in \a documentFile: "Tarnwick 2 - " and
@@ -44,6 +53,7 @@ public:
     RemindersCreator &remindersCreator() { return m_remindersCreator; }
 
 private:
+    void start();
     void paymentsChanged(const platform::FetchedResultsController::Changes &changes);
     void accountsChanged(const platform::FetchedResultsController::Changes &changes);
     void paymentUpdated(Payment &payment, const QVariantMap &previous);
@@ -59,6 +69,7 @@ private:
     /// The clearing number of each open payment's account as last seen: a deleted payment has
     /// lost its account by the time it is reported.
     QHash<const platform::ManagedObject *, std::optional<QString>> m_knownIids;
+    bool m_started = false;
 };
 
 } // namespace tarnwick

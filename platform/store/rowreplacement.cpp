@@ -128,10 +128,17 @@ RowReplacement::begin(ObjectContext &context, const QString &entityName, const Q
     sqlite::Connection &connection = *r.m_connection;
     // Prepared apart from the connection's cache, which may drop statements it did not hand out
     // to a caller that is stepping them.
-    r.m_insert = connection.prepareOwned(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-        sqlite::quoted(entity->tableName()), names.join(u", "_s), marks.join(u", "_s)));
-    if (!r.m_insert)
+    const QByteArray insert =
+        u"INSERT INTO %1 (%2) VALUES (%3)"_s
+            .arg(sqlite::quoted(entity->tableName()), names.join(u", "_s), marks.join(u", "_s))
+            .toUtf8();
+    if (sqlite3_prepare_v2(connection.handle(), insert.constData(), int(insert.size()),
+                           &r.m_insertHandle, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(r.m_insertHandle);
         return Unexpected(r.failure(StoreError::Code::SaveFailed));
+    }
+    r.m_insert = std::make_unique<sqlite::Statement>(r.m_insertHandle);
+    r.m_insert->bindInt(2, entity->entityId());
 
     if (connection.execute(u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
         return Unexpected(r.failure(StoreError::Code::SaveFailed));
@@ -187,6 +194,18 @@ bool RowReplacement::setText(int index, const QString &text)
     return true;
 }
 
+bool RowReplacement::setUtf8Text(int index, QByteArrayView text)
+{
+    const int column = m_keyColumns.at(std::size_t(index));
+    if (m_columns[std::size_t(column)]->type != AttributeType::String)
+        return setValue(index, QVariant(QString::fromUtf8(text)));
+    // An empty view may have no data, which SQLite would take for NULL.
+    sqlite3_bind_text(m_insertHandle, column + 3, text.isEmpty() ? "" : text.data(),
+                      int(text.size()), SQLITE_STATIC);
+    m_set[std::size_t(column)] = true;
+    return true;
+}
+
 bool RowReplacement::setValue(int index, const QVariant &value)
 {
     const int column = m_keyColumns.at(std::size_t(index));
@@ -205,14 +224,14 @@ Expected<void, StoreError> RowReplacement::insertRow()
         return Unexpected(StoreError{StoreError::Code::SaveFailed, 0, u"Not open"_s});
     const qint64 key = m_context.m_store->nextPrimaryKey(m_entity);
     m_insert->bindInt(1, key);
-    m_insert->bindInt(2, m_entity.entityId());
     for (std::size_t column = 0; column < m_columns.size(); ++column) {
         if (!m_set[column])
             m_insert->bindValue(int(column) + 3, m_defaults[column], m_columns[column]->type);
         m_set[column] = false;
     }
     const int code = m_insert->step();
-    m_insert->reset();
+    // Every column is bound again for the next row, so the bindings stay as they are.
+    sqlite3_reset(m_insertHandle);
     if (code != SQLITE_DONE) {
         StoreError error{StoreError::Code::SaveFailed, code & 0xff, m_connection->lastMessage()};
         rollback();

@@ -7,6 +7,7 @@
 #include "../expected.h"
 #include "tarnwick_platform_export.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace tarnwick::platform {
 
@@ -51,6 +54,9 @@ public:
     bool setNull(int index);
     bool setInt(int index, qint64 value);
     bool setText(int index, const QString &text);
+    /// A text already in UTF-8, taken as it is: the bytes must be valid UTF-8 and stay as they
+    /// are until `insertRow()`.
+    bool setUtf8Text(int index, QByteArrayView text);
     bool setValue(int index, const QVariant &value);
 
     /// Writes the row set up so far and starts the next one.
@@ -69,6 +75,8 @@ private:
     std::shared_ptr<sqlite::Connection> m_connection;
     std::unique_lock<std::recursive_mutex> m_lock;
     std::unique_ptr<sqlite::Statement> m_insert;
+    /// The insert's own handle, which binds UTF-8 texts without a copy.
+    sqlite3_stmt *m_insertHandle = nullptr;
     /// Every column of the entity, in the order of the insert's parameters after Z_PK and Z_ENT,
     /// with the default a row that leaves it unset gets.
     std::vector<const PropertyDescription *> m_columns;

@@ -153,6 +153,41 @@ TEST_F(MainPageWindowTest, ListsTheNewPaymentsAndFollowsTheDocumentLive)
     EXPECT_TRUE(list().totalsLabel()->text().contains(u"1"_s));
 }
 
+TEST_F(MainPageWindowTest, AListGivenItsDocumentWhileHiddenHasItsRowsOnceTheLoopTurns)
+{
+    payment(u"Miete"_s, "1500");
+    payment(u"Alt"_s, "10")->setIsActive(false);
+    const auto titles = [](const PaymentsListViewController &shown) {
+        QSet<QString> found;
+        for (const Payment *listed : shown.arrangedPayments())
+            found.insert(listed->title().value_or(QString()));
+        return found;
+    };
+
+    PaymentsListViewController hidden;
+    hidden.setManagedObjectContext(context.get());
+    PaymentsListViewController shown;
+    shown.setManagedObjectContext(context.get());
+    shown.show();
+    settle();
+    EXPECT_EQ(titles(hidden), (QSet<QString>{u"Miete"_s, u"Alt"_s}));
+    EXPECT_EQ(titles(shown), (QSet<QString>{u"Miete"_s, u"Alt"_s}));
+
+    // A predicate before then is what it lists, at once and after the turn.
+    PaymentsListViewController filtered;
+    filtered.setManagedObjectContext(context.get());
+    filtered.setPredicate(Payment::predicate(SidebarGroup::trash));
+    EXPECT_EQ(titles(filtered), QSet<QString>{u"Alt"_s});
+    settle();
+    EXPECT_EQ(titles(filtered), QSet<QString>{u"Alt"_s});
+
+    // In the window the sidebar's row decides as it shows.
+    window = std::make_unique<MainPageWindowController>();
+    window->setManagedObjectContext(context.get());
+    window->show();
+    EXPECT_EQ(listedSet(), QSet<QString>{u"Miete"_s});
+}
+
 TEST_F(MainPageWindowTest, TheSidebarChoosesTheListedPayments)
 {
     DebitAccount *second = debitAccount(u"Zweitkonto"_s);

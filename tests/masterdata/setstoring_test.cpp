@@ -305,13 +305,13 @@ TEST_F(SetStoring, ReadsAndStoresThePublishedBankMasterData)
     ASSERT_EQ(read->size(), 3429u);
     const auto &first = read->front();
     EXPECT_EQ(first.bcNo, 100);
-    EXPECT_EQ(first.bank, u"Schweizerische Nationalbank"_s);
-    EXPECT_EQ(first.place, u"Z\u00fcrich"_s);
-    EXPECT_EQ(first.countryCode, u"  "_s);
-    EXPECT_EQ(first.postNumber, u"30-5-5"_s);
-    EXPECT_EQ(first.swift, u"SNBZCHZZXXX"_s);
+    EXPECT_EQ(first.bank(), u"Schweizerische Nationalbank"_s);
+    EXPECT_EQ(first.place(), u"Z\u00fcrich"_s);
+    EXPECT_EQ(first.countryCode(), u"  "_s);
+    EXPECT_EQ(first.postNumber(), u"30-5-5"_s);
+    EXPECT_EQ(first.swift(), u"SNBZCHZZXXX"_s);
     EXPECT_EQ(read->back().bcNo, 9000);
-    EXPECT_EQ(read->back().bank, u"PostFinance AG"_s);
+    EXPECT_EQ(read->back().bank(), u"PostFinance AG"_s);
     EXPECT_EQ(std::count_if(read->begin(), read->end(),
                             [](const auto &record) { return record.newBCNo.has_value(); }),
               461);

@@ -75,25 +75,25 @@ TEST(BankMasterDataFileSerializer, ReadsEveryColumnOfARecord)
     EXPECT_EQ(snb.newBCNo, std::nullopt);
     EXPECT_EQ(snb.headIID, 100);
     EXPECT_EQ(snb.language, 1);
-    EXPECT_EQ(snb.shortName, u"SNB"_s);
-    EXPECT_EQ(snb.bank, u"Schweizerische Nationalbank"_s);
-    EXPECT_EQ(snb.address, u"B\u00f6rsenstrasse 15"_s);
-    EXPECT_EQ(snb.postalAddress, u"Postfach 2800"_s);
-    EXPECT_EQ(snb.zipCode, u"8022"_s);
-    EXPECT_EQ(snb.place, u"Z\u00fcrich"_s);
-    EXPECT_EQ(snb.countryCode, u"  "_s);
-    EXPECT_EQ(snb.postNumber, u"80-2-5"_s);
-    EXPECT_EQ(snb.swift, u"SNBZCHZZXXX"_s);
+    EXPECT_EQ(snb.shortName(), u"SNB"_s);
+    EXPECT_EQ(snb.bank(), u"Schweizerische Nationalbank"_s);
+    EXPECT_EQ(snb.address(), u"B\u00f6rsenstrasse 15"_s);
+    EXPECT_EQ(snb.postalAddress(), u"Postfach 2800"_s);
+    EXPECT_EQ(snb.zipCode(), u"8022"_s);
+    EXPECT_EQ(snb.place(), u"Z\u00fcrich"_s);
+    EXPECT_EQ(snb.countryCode(), u"  "_s);
+    EXPECT_EQ(snb.postNumber(), u"80-2-5"_s);
+    EXPECT_EQ(snb.swift(), u"SNBZCHZZXXX"_s);
     const auto &ubs = read->at(1);
     EXPECT_EQ(ubs.bcNo, 230);
     EXPECT_EQ(ubs.branchID, 12);
     EXPECT_EQ(ubs.newBCNo, 235);
     EXPECT_EQ(ubs.headIID, std::nullopt);
     EXPECT_EQ(ubs.language, 2);
-    EXPECT_EQ(ubs.countryCode, u"CH"_s);
-    EXPECT_EQ(ubs.postNumber, QString());
+    EXPECT_EQ(ubs.countryCode(), u"CH"_s);
+    EXPECT_EQ(ubs.postNumber(), QString());
     // Unicode blanks go too.
-    EXPECT_EQ(ubs.swift, u"UBSWCHZH80A"_s);
+    EXPECT_EQ(ubs.swift(), u"UBSWCHZH80A"_s);
 }
 
 TEST(BankMasterDataFileSerializer, ReadsCarriageReturnsAndShortLinesLikeTheirFullForm)
@@ -116,8 +116,8 @@ TEST(BankMasterDataFileSerializer, ReadsCarriageReturnsAndShortLinesLikeTheirFul
     ASSERT_EQ(shortened->size(), 2u);
     EXPECT_EQ(shortened->at(0).bcNo, 100);
     EXPECT_EQ(shortened->at(0).language, 1);
-    EXPECT_EQ(shortened->at(0).bank, QString());
-    EXPECT_EQ(shortened->at(0).countryCode, u"  "_s);
+    EXPECT_EQ(shortened->at(0).bank(), QString());
+    EXPECT_EQ(shortened->at(0).countryCode(), u"  "_s);
     EXPECT_EQ(shortened->at(1), shortened->at(0));
 }
 

@@ -10,6 +10,7 @@
 #include <model/notificationsettings.h>
 #include <preferences/notificationspaymentsobserver.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,12 +47,13 @@ protected:
         noBank = account(u"123"_s);
     }
 
-    std::unique_ptr<NotificationsPaymentsObserver> observe()
+    std::unique_ptr<NotificationsPaymentsObserver> observe(
+        NotificationsPaymentsObserver::Start start = NotificationsPaymentsObserver::Start::atOnce)
     {
         settle();
         return std::make_unique<NotificationsPaymentsObserver>(
             u"Tarnwick 2 - Rent"_s, documentFile, fixture.context.get(), creator, store,
-            [this](const AlertDescription &alert) { alerts.append(alert); });
+            [this](const AlertDescription &alert) { alerts.append(alert); }, nullptr, start);
     }
     DebitAccount *account(const QString &number)
     {
@@ -279,6 +281,29 @@ TEST_F(ObserverTest, remindersSwitchedOffChangeNothingAndAFailedWriteShowsOneAle
     settle();
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_EQ(reminders()->reminders.first().due, at(6, 4, 12));
+}
+
+TEST_F(ObserverTest, startedAfterOpeningItEndsWhereOneStartedAtOnceEnds)
+{
+    using Start = NotificationsPaymentsObserver::Start;
+    // Gone before the loop turned: its late start must not run.
+    observe(Start::afterOpening).reset();
+    QCoreApplication::processEvents();
+
+    payment(u"1"_s, at(6, 3, 9), bank);
+    const auto observer = observe(Start::afterOpening);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(schedule.pending().isEmpty());
+    EXPECT_FALSE(reminders().has_value());
+
+    payment(u"2"_s, at(6, 3, 9), nullptr);
+    settle();
+    EXPECT_EQ(count(u"2024-05-31"_s), std::nullopt);
+    EXPECT_EQ(count(u"2024-06-02"_s), 1);
+    // The reminder's alarm is the first payment's: the observer has read it.
+    ASSERT_TRUE(reminders().has_value());
+    ASSERT_EQ(reminders()->reminders.size(), 1);
+    EXPECT_EQ(reminders()->reminders[0].alarm, at(5, 31, 12));
 }
 
 } // namespace

@@ -143,21 +143,28 @@ TEST_F(Rows, ValuesTheAttributeDoesNotTakeAreRefusedAndLeaveTheDefault)
 TEST_F(Rows, TextsOfEveryWidthReadBackAsWritten)
 {
     // Texts are encoded to UTF-8 by hand on their way in: one, two and three bytes a character,
-    // a pair of surrogates (sent as UTF-16), and the empty text.
+    // a pair of surrogates (sent as UTF-16), and the empty text. Each goes in twice: as a
+    // string, and as UTF-8 bytes the caller has already made (the empty one without any data).
     const QStringList texts = {u""_s,         u"plain ASCII"_s,         u"Zoë Müller"_s,
                                u"€ 12 → ₣"_s, u"clef \U0001D11E end"_s, u"ü€\U0001F600a"_s};
     auto rows = *RowReplacement::begin(*context, u"Record"_s, {u"text"_s});
     for (const QString &text : texts) {
         ASSERT_TRUE(rows->setText(0, text));
         ASSERT_TRUE(rows->insertRow().has_value());
+        const QByteArray utf8 = text.toUtf8();
+        ASSERT_TRUE(rows->setUtf8Text(0, text.isEmpty() ? QByteArrayView() : QByteArrayView(utf8)));
+        ASSERT_TRUE(rows->insertRow().has_value());
     }
     ASSERT_TRUE(rows->commit().has_value());
     auto other = *ObjectContext::create(store);
     const auto records = *other->fetch({u"Record"_s, {}, {}, 0, true});
     QStringList read;
-    for (ManagedObject *record : records)
-        read.append(record->value(u"text"_s).toString());
-    QStringList written = texts;
+    for (ManagedObject *record : records) {
+        const QVariant value = record->value(u"text"_s);
+        EXPECT_TRUE(value.isValid() && !value.isNull());
+        read.append(value.toString());
+    }
+    QStringList written = texts + texts;
     written.sort();
     read.sort();
     EXPECT_EQ(read, written);
