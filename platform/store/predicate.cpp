@@ -437,6 +437,18 @@ bool evaluateNode(const Predicate::Node &node, const Subject &self)
     case Predicate::Type::Comparison:
         break;
     }
+    if (node.attributeAgainstPlainConstant && self.object) {
+        // What the general reading below gives for this node when the attribute's value is of
+        // the constant's kind, found without it.
+        if (const ResolvedKeyPath::Steps *steps = node.left.resolved.steps()) {
+            const auto &[entity, property] = steps->front();
+            if (entity == &self.object->entity() && property->isAttribute()) {
+                if (const auto plain = comparePlain(node.op, self.object->attributeValue(*property),
+                                                    node.right.constant))
+                    return *plain;
+            }
+        }
+    }
     // Against nil only presence matters: equality with nil holds for nil alone, whatever the
     // options.
     const bool nilTest =
@@ -591,6 +603,25 @@ Predicate Predicate::comparison(const PredicateExpression &left, Operator op,
     if (options != 0 && right.kind == PredicateExpression::Kind::Constant &&
         right.constant.metaType().id() == QMetaType::QString)
         node->foldedRight = sv::foldText(right.constant.toString(), options);
+    const auto isPlain = [](const QVariant &value) {
+        switch (value.metaType().id()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::QDateTime:
+            return true;
+        default:
+            return value.metaType() == QMetaType::fromType<Decimal>();
+        }
+    };
+    node->attributeAgainstPlainConstant =
+        modifier == Modifier::Direct &&
+        (op == Operator::Equal || op == Operator::NotEqual || op == Operator::Less ||
+         op == Operator::LessOrEqual || op == Operator::Greater ||
+         op == Operator::GreaterOrEqual) &&
+        left.kind == PredicateExpression::Kind::KeyPath && !left.constantBase &&
+        left.path.size() == 1 && right.kind == PredicateExpression::Kind::Constant &&
+        isPlain(right.constant);
     return Predicate(std::move(node));
 }
 
