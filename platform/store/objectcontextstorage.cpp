@@ -3,6 +3,8 @@
 #include "predicatesql.h"
 #include "sqliteconnection.h"
 
+#include <QVarLengthArray>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -68,10 +70,9 @@ ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const Ta
     const EntityDescription *entity = model().entityWithId(int(row.columnInt(1)));
     if (!entity)
         return nullptr;
-    // One look-up finds the object or the place it is registered at.
-    ManagedObject *&registeredAs = m_registry[registryKey(*entity, primaryKey)];
-    if (registeredAs)
-        return registeredAs;
+    if (ManagedObject *existing = registered(*entity, primaryKey))
+        return existing;
+    // Registered only once made: an object factory may run code that fetches.
     std::unique_ptr<ManagedObject> object = entity->makeObject();
     object->m_entity = entity;
     object->m_primaryKey = primaryKey;
@@ -97,11 +98,7 @@ ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const Ta
             slot.loaded = slot.key() == 0;
         }
     }
-    ManagedObject *raw = object.get();
-    raw->m_context = this;
-    registeredAs = raw;
-    m_objects.push_back(std::move(object));
-    return raw;
+    return adopt(std::move(object));
 }
 
 bool ObjectContext::hasPendingChanges(const EntityDescription &root) const
@@ -314,21 +311,28 @@ Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchReq
                 statement->bindVariant(int(i + 1), selection->bindings.at(i));
         }
         int code;
-        std::vector<ManagedObject *> read;
-        auto batch = std::make_shared<std::vector<ManagedObject *>>();
+        // On the stack for a look-up of a few rows.
+        QVarLengthArray<ManagedObject *, 8> read;
+        std::size_t unbatched = 0;
         while ((code = statement->step()) == SQLITE_ROW) {
             ManagedObject *object = materialize(*statement, layout);
             if (!object || object->hasChanges())
                 continue;
             read.push_back(object);
-            // Objects keep the first fetch that read them as their neighbours for faults.
             if (!object->m_fetchBatch)
-                batch->push_back(object);
+                ++unbatched;
         }
         statement->reset();
         if (code != SQLITE_DONE)
             return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
-        if (batch->size() > 1) {
+        if (unbatched > 1) {
+            // Objects keep the first fetch that read them as their neighbours for faults.
+            auto batch = std::make_shared<std::vector<ManagedObject *>>();
+            batch->reserve(unbatched);
+            for (ManagedObject *object : read) {
+                if (!object->m_fetchBatch)
+                    batch->push_back(object);
+            }
             const std::shared_ptr<const std::vector<ManagedObject *>> shared = std::move(batch);
             for (std::size_t i = 0; i < shared->size(); ++i) {
                 (*shared)[i]->m_fetchBatch = shared;

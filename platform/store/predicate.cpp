@@ -413,33 +413,17 @@ bool compareDirect(const Predicate::Node &node, const QVariant &left, const QVar
     return false;
 }
 
-bool evaluateNode(const Predicate::Node &node, const Subject &self)
+bool evaluateNode(const Predicate::Node &node, const Subject &self);
+
+/// A comparison read the general way; kept out of line so that the walk through AND, OR and NOT
+/// and the in-place comparison below stay light.
+Q_NEVER_INLINE bool evaluateComparison(const Predicate::Node &node, const Subject &self);
+
+/// A comparison: of an attribute with a plain constant in place when the attribute's value is of
+/// the constant's kind (what the general reading gives for it), otherwise the general way.
+inline bool evaluateComparisonNode(const Predicate::Node &node, const Subject &self)
 {
-    switch (node.type) {
-    case Predicate::Type::True:
-        return true;
-    case Predicate::Type::False:
-        return false;
-    case Predicate::Type::And:
-        for (const Predicate &child : node.children) {
-            if (!evaluateNode(child.node(), self))
-                return false;
-        }
-        return true;
-    case Predicate::Type::Or:
-        for (const Predicate &child : node.children) {
-            if (evaluateNode(child.node(), self))
-                return true;
-        }
-        return false;
-    case Predicate::Type::Not:
-        return !evaluateNode(node.children.first().node(), self);
-    case Predicate::Type::Comparison:
-        break;
-    }
     if (node.attributeAgainstPlainConstant && self.object) {
-        // What the general reading below gives for this node when the attribute's value is of
-        // the constant's kind, found without it.
         if (const ResolvedKeyPath::Steps *steps = node.left.resolved.steps()) {
             const auto &[entity, property] = steps->front();
             if (entity == &self.object->entity() && property->isAttribute()) {
@@ -449,6 +433,45 @@ bool evaluateNode(const Predicate::Node &node, const Subject &self)
             }
         }
     }
+    return evaluateComparison(node, self);
+}
+
+inline bool evaluateChild(const Predicate &child, const Subject &self)
+{
+    const Predicate::Node &node = child.node();
+    return node.type == Predicate::Type::Comparison ? evaluateComparisonNode(node, self)
+                                                    : evaluateNode(node, self);
+}
+
+bool evaluateNode(const Predicate::Node &node, const Subject &self)
+{
+    switch (node.type) {
+    case Predicate::Type::True:
+        return true;
+    case Predicate::Type::False:
+        return false;
+    case Predicate::Type::And:
+        for (const Predicate &child : node.children) {
+            if (!evaluateChild(child, self))
+                return false;
+        }
+        return true;
+    case Predicate::Type::Or:
+        for (const Predicate &child : node.children) {
+            if (evaluateChild(child, self))
+                return true;
+        }
+        return false;
+    case Predicate::Type::Not:
+        return !evaluateChild(node.children.first(), self);
+    case Predicate::Type::Comparison:
+        break;
+    }
+    return evaluateComparisonNode(node, self);
+}
+
+bool evaluateComparison(const Predicate::Node &node, const Subject &self)
+{
     // Against nil only presence matters: equality with nil holds for nil alone, whatever the
     // options.
     const bool nilTest =

@@ -362,6 +362,20 @@ void Statement::bindText(int index, const QString &text)
 
 void Statement::bindVariant(int index, const QVariant &value)
 {
+    // Whole numbers and flags, the usual keys of a look-up, are bound without converting.
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+        bindInt(index, *static_cast<const int *>(value.constData()));
+        return;
+    case QMetaType::LongLong:
+        bindInt(index, *static_cast<const qlonglong *>(value.constData()));
+        return;
+    case QMetaType::Bool:
+        bindInt(index, *static_cast<const bool *>(value.constData()) ? 1 : 0);
+        return;
+    default:
+        break;
+    }
     if (!value.isValid()) {
         bindNull(index);
     } else if (storevalue::isDecimal(value)) {
