@@ -69,7 +69,10 @@ QVariant keyOf(const QVariant &base, const QString &key)
 
 ManagedObject::ManagedObject() = default;
 
-ManagedObject::~ManagedObject() = default;
+ManagedObject::~ManagedObject()
+{
+    std::destroy_n(m_slots, m_slotCount);
+}
 
 void ManagedObject::awakeFromInsert()
 {}
@@ -107,7 +110,7 @@ QVariant ManagedObject::value(const PropertyDescription &property) const
 {
     switch (property.kind) {
     case PropertyDescription::Kind::Attribute:
-        return m_slots[std::size_t(property.index)].value;
+        return m_slots[std::size_t(property.index)].value();
     case PropertyDescription::Kind::ToOne:
         if (ManagedObject *target = toOne(property))
             return QVariant::fromValue(target);
@@ -137,7 +140,7 @@ bool ManagedObject::setValue(const QString &key, const QVariant &value)
             qWarning() << "Value of the wrong kind for" << m_entity->name() << key << value;
             return false;
         }
-        const QVariant &current = m_slots[std::size_t(property->index)].value;
+        const QVariant &current = m_slots[std::size_t(property->index)].value();
         if (current.metaType() == coerced->metaType() && sv::valuesEqual(current, *coerced) &&
             current == *coerced)
             return true;
@@ -296,27 +299,27 @@ void ManagedObject::ensureLoaded(const PropertyDescription &property) const
     slot.loaded = true;
     if (property.isToOne()) {
         ManagedObject *target =
-            slot.key != 0 ? m_context->registered(*property.destination, slot.key) : nullptr;
-        if (!target && m_fetchBatch && slot.key != 0)
+            slot.key() != 0 ? m_context->registered(*property.destination, slot.key()) : nullptr;
+        if (!target && m_fetchBatch && slot.key() != 0)
             m_context->prefetchToOne(*this, property);
         if (!target)
-            target = m_context->resolve(*property.destination, slot.key);
-        slot.target = target && !target->m_deleted ? target : nullptr;
+            target = m_context->resolve(*property.destination, slot.key());
+        slot.target() = target && !target->m_deleted ? target : nullptr;
     } else {
-        slot.targets = m_context->loadToMany(*this, property);
+        slot.targets() = m_context->loadToMany(*this, property);
     }
 }
 
 ManagedObject *ManagedObject::toOne(const PropertyDescription &property) const
 {
     ensureLoaded(property);
-    return m_slots[std::size_t(property.index)].target;
+    return m_slots[std::size_t(property.index)].target();
 }
 
 const QList<ManagedObject *> &ManagedObject::toMany(const PropertyDescription &property) const
 {
     ensureLoaded(property);
-    return m_slots[std::size_t(property.index)].targets;
+    return m_slots[std::size_t(property.index)].targets();
 }
 
 void ManagedObject::setToOne(const PropertyDescription &property, ManagedObject *target)
@@ -387,19 +390,19 @@ void ManagedObject::primitiveSetAttribute(const PropertyDescription &property,
 {
     if (m_context)
         m_context->willChange(*this, property);
-    m_slots[std::size_t(property.index)].value = value;
+    m_slots[std::size_t(property.index)].value() = value;
 }
 
 void ManagedObject::primitiveSetToOne(const PropertyDescription &property, ManagedObject *target)
 {
     ensureLoaded(property);
     Slot &slot = m_slots[std::size_t(property.index)];
-    if (slot.target == target)
+    if (slot.target() == target)
         return;
     if (m_context)
         m_context->willChange(*this, property);
-    slot.target = target;
-    slot.key = target ? target->m_primaryKey : 0;
+    slot.target() = target;
+    slot.key() = target ? target->m_primaryKey : 0;
 }
 
 void ManagedObject::primitiveSetToMany(const PropertyDescription &property,
@@ -407,11 +410,11 @@ void ManagedObject::primitiveSetToMany(const PropertyDescription &property,
 {
     ensureLoaded(property);
     Slot &slot = m_slots[std::size_t(property.index)];
-    if (slot.targets == targets)
+    if (slot.targets() == targets)
         return;
     if (m_context)
         m_context->willChange(*this, property);
-    slot.targets = std::move(targets);
+    slot.targets() = std::move(targets);
 }
 
 void ManagedObject::primitiveAdd(const PropertyDescription &property, ManagedObject *target)
@@ -421,7 +424,7 @@ void ManagedObject::primitiveAdd(const PropertyDescription &property, ManagedObj
         return;
     if (m_context)
         m_context->willChange(*this, property);
-    m_slots[std::size_t(property.index)].targets.append(target);
+    m_slots[std::size_t(property.index)].targets().append(target);
 }
 
 void ManagedObject::primitiveRemove(const PropertyDescription &property, ManagedObject *target)
@@ -430,7 +433,7 @@ void ManagedObject::primitiveRemove(const PropertyDescription &property, Managed
         return;
     if (m_context)
         m_context->willChange(*this, property);
-    m_slots[std::size_t(property.index)].targets.removeOne(target);
+    m_slots[std::size_t(property.index)].targets().removeOne(target);
 }
 
 } // namespace tarnwick::platform

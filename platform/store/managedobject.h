@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace tarnwick::platform {
@@ -65,7 +66,7 @@ public:
     /// The value an attribute of this object's entity holds, read in place.
     const QVariant &attributeValue(const PropertyDescription &attribute) const
     {
-        return m_slots[std::size_t(attribute.index)].value;
+        return m_slots[std::size_t(attribute.index)].value();
     }
     /// The target of a to-one of this object's entity.
     ManagedObject *object(const PropertyDescription &property) const;
@@ -133,12 +134,98 @@ private:
         std::vector<std::uint64_t> m_high;
     };
 
-    struct Slot {
-        QVariant value;
-        ManagedObject *target = nullptr;
-        qint64 key = 0;
+    /// One property's state: an attribute's value, a to-one's target (its key until it is
+    /// loaded) or a to-many's list. The kinds share their storage, so that an object of many
+    /// properties stays small; the context keeps every object's slots in one pool.
+    class Slot {
+    public:
+        explicit Slot(PropertyDescription::Kind kind)
+            : m_kind(kind)
+        {
+            switch (kind) {
+            case PropertyDescription::Kind::Attribute:
+                new (&m_value) QVariant();
+                break;
+            case PropertyDescription::Kind::ToOne:
+                new (&m_one) ToOne();
+                break;
+            case PropertyDescription::Kind::ToMany:
+                new (&m_targets) QList<ManagedObject *>();
+                break;
+            }
+        }
+        ~Slot()
+        {
+            switch (m_kind) {
+            case PropertyDescription::Kind::Attribute:
+                m_value.~QVariant();
+                break;
+            case PropertyDescription::Kind::ToOne:
+                break;
+            case PropertyDescription::Kind::ToMany:
+                m_targets.~QList<ManagedObject *>();
+                break;
+            }
+        }
+        Slot(const Slot &) = delete;
+        Slot &operator=(const Slot &) = delete;
+
+        QVariant &value()
+        {
+            Q_ASSERT(m_kind == PropertyDescription::Kind::Attribute);
+            return m_value;
+        }
+        const QVariant &value() const
+        {
+            Q_ASSERT(m_kind == PropertyDescription::Kind::Attribute);
+            return m_value;
+        }
+        ManagedObject *&target()
+        {
+            Q_ASSERT(m_kind == PropertyDescription::Kind::ToOne);
+            return m_one.target;
+        }
+        ManagedObject *target() const
+        {
+            Q_ASSERT(m_kind == PropertyDescription::Kind::ToOne);
+            return m_one.target;
+        }
+        qint64 &key()
+        {
+            Q_ASSERT(m_kind == PropertyDescription::Kind::ToOne);
+            return m_one.key;
+        }
+        qint64 key() const
+        {
+            Q_ASSERT(m_kind == PropertyDescription::Kind::ToOne);
+            return m_one.key;
+        }
+        QList<ManagedObject *> &targets()
+        {
+            Q_ASSERT(m_kind == PropertyDescription::Kind::ToMany);
+            return m_targets;
+        }
+        const QList<ManagedObject *> &targets() const
+        {
+            Q_ASSERT(m_kind == PropertyDescription::Kind::ToMany);
+            return m_targets;
+        }
+
+    private:
+        struct ToOne {
+            ManagedObject *target = nullptr;
+            qint64 key = 0;
+        };
+        union {
+            QVariant m_value;
+            ToOne m_one;
+            QList<ManagedObject *> m_targets;
+        };
+        PropertyDescription::Kind m_kind;
+
+    public:
+        /// Relationships: the target or list is read; until then a to-one holds only its key.
         bool loaded = true;
-        QList<ManagedObject *> targets;
     };
 
     const PropertyDescription *relationship(const QString &key,
@@ -163,7 +250,10 @@ private:
     qint64 m_primaryKey = 0;
     bool m_inserted = false;
     bool m_deleted = false;
-    mutable std::vector<Slot> m_slots;
+    std::uint32_t m_slotCount = 0;
+    /// One per property of the entity, in the context's pool; the object ends them, the pool
+    /// frees their memory.
+    Slot *m_slots = nullptr;
     ChangedKeys m_dirty;
     /// The objects one fetch read with this one, this one at `m_batchIndex`: the first to-one
     /// fault of one of them loads the targets of its neighbours too, in one query.

@@ -64,6 +64,45 @@ ManagedObject *ObjectContext::registered(const EntityDescription &entity, qint64
     return m_registry.value(registryKey(entity, primaryKey));
 }
 
+ObjectContext::SlotPool::~SlotPool()
+{
+    std::allocator<ManagedObject::Slot> allocator;
+    for (const auto &[slots, count] : m_chunks)
+        allocator.deallocate(slots, count);
+}
+
+ManagedObject::Slot *ObjectContext::SlotPool::allocate(std::size_t count)
+{
+    std::allocator<ManagedObject::Slot> allocator;
+    if (count > chunkSlots / 4) {
+        // A large one gets a chunk of its own, kept before the chunk being filled.
+        ManagedObject::Slot *slots = allocator.allocate(count);
+        m_chunks.insert(m_chunks.empty() ? m_chunks.end() : std::prev(m_chunks.end()),
+                        {slots, count});
+        return slots;
+    }
+    if (m_chunks.empty() || m_used + count > m_chunks.back().second) {
+        m_chunks.emplace_back(allocator.allocate(chunkSlots), chunkSlots);
+        m_used = 0;
+    }
+    ManagedObject::Slot *slots = m_chunks.back().first + m_used;
+    m_used += count;
+    return slots;
+}
+
+void ObjectContext::makeSlots(ManagedObject &object, const EntityDescription &entity)
+{
+    const QList<const PropertyDescription *> &properties = entity.properties();
+    const auto count = std::size_t(properties.size());
+    if (count == 0)
+        return;
+    ManagedObject::Slot *slots = m_slotPool.allocate(count);
+    for (const PropertyDescription *property : properties)
+        new (slots + property->index) ManagedObject::Slot(property->kind);
+    object.m_slots = slots;
+    object.m_slotCount = std::uint32_t(count);
+}
+
 ManagedObject *ObjectContext::adopt(std::unique_ptr<ManagedObject> object)
 {
     ManagedObject *raw = object.get();
@@ -85,10 +124,10 @@ ManagedObject *ObjectContext::insertObject(const QString &entityName)
     object->m_entity = entity;
     object->m_primaryKey = m_store->nextPrimaryKey(*entity);
     object->m_inserted = true;
-    object->m_slots.resize(std::size_t(entity->properties().size()));
+    makeSlots(*object, *entity);
     for (const PropertyDescription *property : entity->properties()) {
         if (property->isAttribute())
-            object->m_slots[std::size_t(property->index)].value =
+            object->m_slots[std::size_t(property->index)].value() =
                 sv::coerce(property->defaultValue, property->type).value_or(QVariant());
     }
     ManagedObject *raw = adopt(std::move(object));
@@ -188,12 +227,12 @@ void ObjectContext::nullifyReferencesTo(ManagedObject &object)
             const ManagedObject::Slot &slot = owner->m_slots[std::size_t(property->index)];
             if (property->isToOne()) {
                 const bool points =
-                    slot.loaded ? slot.target == &object
-                                : slot.key == object.m_primaryKey &&
+                    slot.loaded ? slot.target() == &object
+                                : slot.key() == object.m_primaryKey &&
                                       object.m_entity->root() == property->destination->root();
                 if (points)
                     owner->primitiveSetToOne(*property, nullptr);
-            } else if (slot.loaded && slot.targets.contains(&object)) {
+            } else if (slot.loaded && slot.targets().contains(&object)) {
                 owner->primitiveRemove(*property, &object);
             }
         }
@@ -405,11 +444,11 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
                 continue;
             for (const PropertyDescription *property : object->m_entity->properties()) {
                 ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
-                if (property->isToOne() && slot.loaded && gone.contains(slot.target)) {
-                    slot.target = nullptr;
-                    slot.key = 0;
+                if (property->isToOne() && slot.loaded && gone.contains(slot.target())) {
+                    slot.target() = nullptr;
+                    slot.key() = 0;
                 } else if (property->isToMany() && slot.loaded) {
-                    slot.targets.removeIf([&gone](ManagedObject *t) { return gone.contains(t); });
+                    slot.targets().removeIf([&gone](ManagedObject *t) { return gone.contains(t); });
                 }
             }
         }
@@ -473,7 +512,7 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
             ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
             if (property->isToMany() && slot.loaded) {
                 slot.loaded = false;
-                slot.targets.clear();
+                slot.targets().clear();
             }
         }
     }

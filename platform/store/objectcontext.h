@@ -144,6 +144,8 @@ private:
     static quint64 registryKey(const EntityDescription &entity, qint64 primaryKey);
     ManagedObject *registered(const EntityDescription &entity, qint64 primaryKey) const;
     ManagedObject *adopt(std::unique_ptr<ManagedObject> object);
+    /// Gives `object` one slot per property of `entity`, each empty for its kind.
+    void makeSlots(ManagedObject &object, const EntityDescription &entity);
     ManagedObject *resolve(const EntityDescription &destination, qint64 primaryKey);
     /// Loads the targets of `property` for the objects fetched with `object`, from it on.
     void prefetchToOne(const ManagedObject &object, const PropertyDescription &property);
@@ -175,6 +177,24 @@ private:
 
     std::shared_ptr<PersistentStore> m_store;
     std::shared_ptr<sqlite::Connection> m_connection;
+    /// Every object's slots, many objects to a chunk rather than an allocation each; freed after
+    /// the objects (declared before them), which end their own slots.
+    class SlotPool {
+    public:
+        SlotPool() = default;
+        SlotPool(const SlotPool &) = delete;
+        SlotPool &operator=(const SlotPool &) = delete;
+        ~SlotPool();
+        /// Room for `count` slots, not constructed.
+        ManagedObject::Slot *allocate(std::size_t count);
+
+    private:
+        static constexpr std::size_t chunkSlots = 2048;
+        std::vector<std::pair<ManagedObject::Slot *, std::size_t>> m_chunks;
+        /// Slots taken in the last chunk.
+        std::size_t m_used = 0;
+    };
+    SlotPool m_slotPool;
     std::vector<std::unique_ptr<ManagedObject>> m_objects;
     std::unordered_map<int, std::unique_ptr<TableLayout>> m_tables;
     QHash<quint64, ManagedObject *> m_registry;

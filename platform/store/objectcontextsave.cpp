@@ -205,7 +205,7 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         int index = first;
         for (const PropertyDescription *property : sql.columns) {
             if (property->isAttribute()) {
-                statement.bindValue(index++, object->m_slots[std::size_t(property->index)].value,
+                statement.bindValue(index++, object->m_slots[std::size_t(property->index)].value(),
                                     property->type);
             } else if (const qint64 key = referenceKey(*object, *property)) {
                 statement.bindInt(index++, key);

@@ -3,6 +3,8 @@
 #include "predicatesql.h"
 #include "sqliteconnection.h"
 
+#include <QVarLengthArray>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -70,10 +72,11 @@ ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const Ta
         return nullptr;
     if (ManagedObject *existing = registered(*entity, primaryKey))
         return existing;
+    // Registered only once made: an object factory may run code that fetches.
     std::unique_ptr<ManagedObject> object = entity->makeObject();
     object->m_entity = entity;
     object->m_primaryKey = primaryKey;
-    object->m_slots.resize(std::size_t(entity->properties().size()));
+    makeSlots(*object, *entity);
     // An entity outside the table's family (a damaged file) goes the slow way, as it always did.
     const auto id = std::size_t(entity->entityId());
     const std::vector<int> *columnOfIndex =
@@ -89,10 +92,10 @@ ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const Ta
         const int column = columnOfIndex ? (*columnOfIndex)[std::size_t(property->index)]
                                          : layout.columnOf.value(property);
         if (property->isAttribute()) {
-            slot.value = row.columnValue(column, property->type);
+            slot.value() = row.columnValue(column, property->type);
         } else {
-            slot.key = row.isNull(column) ? 0 : row.columnInt(column);
-            slot.loaded = slot.key == 0;
+            slot.key() = row.isNull(column) ? 0 : row.columnInt(column);
+            slot.loaded = slot.key() == 0;
         }
     }
     return adopt(std::move(object));
@@ -143,9 +146,9 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
             !other->m_entity->isKindOf(property.owner))
             continue;
         const ManagedObject::Slot &slot = other->m_slots[std::size_t(property.index)];
-        if (slot.loaded || slot.key == 0 || registered(destination, slot.key))
+        if (slot.loaded || slot.key() == 0 || registered(destination, slot.key()))
             continue;
-        keys.push_back(slot.key);
+        keys.push_back(slot.key());
     }
     if (keys.size() < 2)
         return;
@@ -232,7 +235,7 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject &owner,
         if (property.storage == PropertyDescription::Storage::ChildForeignKey) {
             // A child moved elsewhere in memory no longer belongs here.
             const ManagedObject::Slot &back = target->m_slots[std::size_t(property.inverse->index)];
-            if (back.loaded && back.target != &owner)
+            if (back.loaded && back.target() != &owner)
                 continue;
         }
         targets.append(target);
@@ -284,30 +287,52 @@ Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchReq
             translation.statement = std::move(sql);
             translation.statementLimit = limit;
             translation.statementIncludesSubentities = request.includesSubentities;
+            translation.prepared.reset();
         }
-        sqlite::Statement *statement = m_connection->prepare(translation.statement);
-        if (!statement)
-            return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
+        std::shared_ptr<sqlite::Statement> statement = translation.prepared;
+        if (statement) {
+            statement->reset();
+        } else {
+            std::unique_ptr<sqlite::Statement> owned =
+                m_connection->prepareOwned(translation.statement);
+            if (!owned)
+                return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
+            // Finalized under the connection's lock: an in-memory store shares the connection
+            // between threads.
+            statement = std::shared_ptr<sqlite::Statement>(
+                owned.release(), [connection = m_connection](sqlite::Statement *prepared) {
+                    std::lock_guard finalizing(connection->mutex());
+                    delete prepared;
+                });
+            translation.prepared = statement;
+        }
         if (selection) {
             for (qsizetype i = 0; i < selection->bindings.size(); ++i)
                 statement->bindVariant(int(i + 1), selection->bindings.at(i));
         }
         int code;
-        std::vector<ManagedObject *> read;
-        auto batch = std::make_shared<std::vector<ManagedObject *>>();
+        // On the stack for a look-up of a few rows.
+        QVarLengthArray<ManagedObject *, 8> read;
+        std::size_t unbatched = 0;
         while ((code = statement->step()) == SQLITE_ROW) {
             ManagedObject *object = materialize(*statement, layout);
             if (!object || object->hasChanges())
                 continue;
             read.push_back(object);
-            // Objects keep the first fetch that read them as their neighbours for faults.
             if (!object->m_fetchBatch)
-                batch->push_back(object);
+                ++unbatched;
         }
         statement->reset();
         if (code != SQLITE_DONE)
             return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
-        if (batch->size() > 1) {
+        if (unbatched > 1) {
+            // Objects keep the first fetch that read them as their neighbours for faults.
+            auto batch = std::make_shared<std::vector<ManagedObject *>>();
+            batch->reserve(unbatched);
+            for (ManagedObject *object : read) {
+                if (!object->m_fetchBatch)
+                    batch->push_back(object);
+            }
             const std::shared_ptr<const std::vector<ManagedObject *>> shared = std::move(batch);
             for (std::size_t i = 0; i < shared->size(); ++i) {
                 (*shared)[i]->m_fetchBatch = shared;
@@ -431,26 +456,26 @@ void ObjectContext::refreshObject(ManagedObject *object)
         ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
         if (property->isToMany()) {
             slot.loaded = false;
-            slot.targets.clear();
+            slot.targets().clear();
             continue;
         }
         const int column = layout.columnOf.value(property);
         if (property->isAttribute()) {
             const QVariant value = statement->columnValue(column, property->type);
-            if (!(value == slot.value)) {
-                previous.insert(property->name, slot.value);
-                slot.value = value;
+            if (!(value == slot.value())) {
+                previous.insert(property->name, slot.value());
+                slot.value() = value;
             }
         } else {
             const qint64 key = statement->isNull(column) ? 0 : statement->columnInt(column);
             const qint64 current =
-                slot.loaded ? (slot.target ? slot.target->m_primaryKey : 0) : slot.key;
+                slot.loaded ? (slot.target() ? slot.target()->m_primaryKey : 0) : slot.key();
             if (key != current) {
-                previous.insert(property->name, slot.loaded && slot.target
-                                                    ? QVariant::fromValue(slot.target)
+                previous.insert(property->name, slot.loaded && slot.target()
+                                                    ? QVariant::fromValue(slot.target())
                                                     : QVariant());
-                slot.key = key;
-                slot.target = nullptr;
+                slot.key() = key;
+                slot.target() = nullptr;
                 slot.loaded = key == 0;
             }
         }

@@ -413,6 +413,36 @@ bool compareDirect(const Predicate::Node &node, const QVariant &left, const QVar
     return false;
 }
 
+bool evaluateNode(const Predicate::Node &node, const Subject &self);
+
+/// A comparison read the general way; kept out of line so that the walk through AND, OR and NOT
+/// and the in-place comparison below stay light.
+Q_NEVER_INLINE bool evaluateComparison(const Predicate::Node &node, const Subject &self);
+
+/// A comparison: of an attribute with a plain constant in place when the attribute's value is of
+/// the constant's kind (what the general reading gives for it), otherwise the general way.
+inline bool evaluateComparisonNode(const Predicate::Node &node, const Subject &self)
+{
+    if (node.attributeAgainstPlainConstant && self.object) {
+        if (const ResolvedKeyPath::Steps *steps = node.left.resolved.steps()) {
+            const auto &[entity, property] = steps->front();
+            if (entity == &self.object->entity() && property->isAttribute()) {
+                if (const auto plain = comparePlain(node.op, self.object->attributeValue(*property),
+                                                    node.right.constant))
+                    return *plain;
+            }
+        }
+    }
+    return evaluateComparison(node, self);
+}
+
+inline bool evaluateChild(const Predicate &child, const Subject &self)
+{
+    const Predicate::Node &node = child.node();
+    return node.type == Predicate::Type::Comparison ? evaluateComparisonNode(node, self)
+                                                    : evaluateNode(node, self);
+}
+
 bool evaluateNode(const Predicate::Node &node, const Subject &self)
 {
     switch (node.type) {
@@ -422,21 +452,26 @@ bool evaluateNode(const Predicate::Node &node, const Subject &self)
         return false;
     case Predicate::Type::And:
         for (const Predicate &child : node.children) {
-            if (!evaluateNode(child.node(), self))
+            if (!evaluateChild(child, self))
                 return false;
         }
         return true;
     case Predicate::Type::Or:
         for (const Predicate &child : node.children) {
-            if (evaluateNode(child.node(), self))
+            if (evaluateChild(child, self))
                 return true;
         }
         return false;
     case Predicate::Type::Not:
-        return !evaluateNode(node.children.first().node(), self);
+        return !evaluateChild(node.children.first(), self);
     case Predicate::Type::Comparison:
         break;
     }
+    return evaluateComparisonNode(node, self);
+}
+
+bool evaluateComparison(const Predicate::Node &node, const Subject &self)
+{
     // Against nil only presence matters: equality with nil holds for nil alone, whatever the
     // options.
     const bool nilTest =
@@ -591,6 +626,25 @@ Predicate Predicate::comparison(const PredicateExpression &left, Operator op,
     if (options != 0 && right.kind == PredicateExpression::Kind::Constant &&
         right.constant.metaType().id() == QMetaType::QString)
         node->foldedRight = sv::foldText(right.constant.toString(), options);
+    const auto isPlain = [](const QVariant &value) {
+        switch (value.metaType().id()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::QDateTime:
+            return true;
+        default:
+            return value.metaType() == QMetaType::fromType<Decimal>();
+        }
+    };
+    node->attributeAgainstPlainConstant =
+        modifier == Modifier::Direct &&
+        (op == Operator::Equal || op == Operator::NotEqual || op == Operator::Less ||
+         op == Operator::LessOrEqual || op == Operator::Greater ||
+         op == Operator::GreaterOrEqual) &&
+        left.kind == PredicateExpression::Kind::KeyPath && !left.constantBase &&
+        left.path.size() == 1 && right.kind == PredicateExpression::Kind::Constant &&
+        isPlain(right.constant);
     return Predicate(std::move(node));
 }
 

@@ -157,6 +157,10 @@ struct Predicate::Node {
     QRegularExpression pattern;
     /// A constant text on the right, folded once for `[c]`/`[d]`.
     QString foldedRight;
+    /// An attribute of the object (a path of one key) compared by order or equality with a
+    /// constant flag, number, date or decimal: then a value of the constant's kind is compared
+    /// in place, without the general reading of both sides.
+    bool attributeAgainstPlainConstant = false;
     QList<Predicate> children;
 };
 

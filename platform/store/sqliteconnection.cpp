@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -361,6 +362,20 @@ void Statement::bindText(int index, const QString &text)
 
 void Statement::bindVariant(int index, const QVariant &value)
 {
+    // Whole numbers and flags, the usual keys of a look-up, are bound without converting.
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+        bindInt(index, *static_cast<const int *>(value.constData()));
+        return;
+    case QMetaType::LongLong:
+        bindInt(index, *static_cast<const qlonglong *>(value.constData()));
+        return;
+    case QMetaType::Bool:
+        bindInt(index, *static_cast<const bool *>(value.constData()) ? 1 : 0);
+        return;
+    default:
+        break;
+    }
     if (!value.isValid()) {
         bindNull(index);
     } else if (storevalue::isDecimal(value)) {
@@ -429,12 +444,32 @@ qint64 Statement::columnInt(int column) const
     return sqlite3_column_int64(m_statement, column);
 }
 
+namespace {
+
+bool isAsciiText(const char *text, int bytes)
+{
+    unsigned char any = 0;
+    for (int i = 0; i < bytes; ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    return any < 0x80;
+}
+
+} // namespace
+
 QString Statement::columnText(int column) const
 {
     // Read as stored: asking for UTF-16 would make SQLite convert into a buffer of its own
     // first.
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
     const int bytes = sqlite3_column_bytes(m_statement, column);
+    if (bytes > 0 && isAsciiText(text, bytes)) {
+        // Most stored texts are ASCII: widened directly, without the general decoder.
+        QString result(bytes, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(result.data());
+        for (int i = 0; i < bytes; ++i)
+            out[i] = static_cast<unsigned char>(text[i]);
+        return result;
+    }
     return QString::fromUtf8(text, bytes);
 }
 
@@ -448,6 +483,17 @@ QVariant Statement::columnValue(int column, AttributeType type) const
     case AttributeType::Date:
         return QDateTime::fromMSecsSinceEpoch(columnInt(column), Qt::UTC);
     case AttributeType::Decimal: {
+        // Read from a buffer on the stack: a number's text is short and ASCII.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        const int bytes = sqlite3_column_bytes(m_statement, column);
+        constexpr int shortText = 64;
+        if (bytes > 0 && bytes <= shortText && isAsciiText(text, bytes)) {
+            std::array<char16_t, shortText> units;
+            for (int i = 0; i < bytes; ++i)
+                units[std::size_t(i)] = static_cast<unsigned char>(text[i]);
+            const auto decimal = Decimal::fromString(QStringView(units.data(), bytes));
+            return decimal ? QVariant::fromValue(*decimal) : QVariant();
+        }
         const auto decimal = Decimal::fromString(columnText(column));
         return decimal ? QVariant::fromValue(*decimal) : QVariant();
     }

@@ -5,6 +5,7 @@
 #include "../decimal.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -151,6 +152,49 @@ const FoldTable &foldTable()
     return table;
 }
 
+/// Folds `text` character by character through the table into `out`; false when a character
+/// lies past the table (then only `foldText()` folds it). The same units `foldText()` gives.
+bool foldThroughTable(QStringView text, int options, QVarLengthArray<char16_t, 128> &out)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= tableEnd)
+            return false;
+    }
+    const auto &forms = foldTable().forms[std::size_t(options - 1)];
+    out.clear();
+    for (QChar c : text) {
+        const FoldTable::Form &form = forms[c.unicode()];
+        for (int i = 0; i < form.size; ++i)
+            out.append(form.units[std::size_t(i)]);
+    }
+    return true;
+}
+
+bool foldedViewOperation(TextOperation operation, QStringView a, QStringView b)
+{
+    switch (operation) {
+    case TextOperation::Equal:
+        return a == b;
+    case TextOperation::NotEqual:
+        return a != b;
+    case TextOperation::Less:
+        return compareCodePoints(a, b) < 0;
+    case TextOperation::LessOrEqual:
+        return compareCodePoints(a, b) <= 0;
+    case TextOperation::Greater:
+        return compareCodePoints(a, b) > 0;
+    case TextOperation::GreaterOrEqual:
+        return compareCodePoints(a, b) >= 0;
+    case TextOperation::Contains:
+        return !b.isEmpty() && a.contains(b);
+    case TextOperation::BeginsWith:
+        return !b.isEmpty() && a.startsWith(b);
+    case TextOperation::EndsWith:
+        return !b.isEmpty() && a.endsWith(b);
+    }
+    return false;
+}
+
 } // namespace
 
 QString foldText(const QString &text, int options)
@@ -236,32 +280,19 @@ bool textOperationOnFoldedRight(TextOperation operation, int options, const QStr
         }
         return operation == TextOperation::NotEqual ? !holds : holds;
     }
+    // Folded on the stack where the table folds it: evaluating over thousands of objects would
+    // otherwise allocate a folded copy of each text.
+    const int folding = options & (CaseInsensitive | DiacriticInsensitive);
+    QVarLengthArray<char16_t, 128> folded;
+    if (folding != 0 && left.size() <= 128 && foldThroughTable(left, folding, folded))
+        return foldedViewOperation(operation, QStringView(folded.data(), folded.size()),
+                                   foldedRight);
     return foldedTextOperation(operation, foldText(left, options), foldedRight);
 }
 
 bool foldedTextOperation(TextOperation operation, const QString &a, const QString &b)
 {
-    switch (operation) {
-    case TextOperation::Equal:
-        return a == b;
-    case TextOperation::NotEqual:
-        return a != b;
-    case TextOperation::Less:
-        return compareCodePoints(a, b) < 0;
-    case TextOperation::LessOrEqual:
-        return compareCodePoints(a, b) <= 0;
-    case TextOperation::Greater:
-        return compareCodePoints(a, b) > 0;
-    case TextOperation::GreaterOrEqual:
-        return compareCodePoints(a, b) >= 0;
-    case TextOperation::Contains:
-        return !b.isEmpty() && a.contains(b);
-    case TextOperation::BeginsWith:
-        return !b.isEmpty() && a.startsWith(b);
-    case TextOperation::EndsWith:
-        return !b.isEmpty() && a.endsWith(b);
-    }
-    return false;
+    return foldedViewOperation(operation, a, b);
 }
 
 QRegularExpression compilePattern(const QString &pattern, int options)

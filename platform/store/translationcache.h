@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace tarnwick::platform {
 
 class EntityDescription;
 class ObjectContext;
+
+namespace sqlite {
+class Statement;
+} // namespace sqlite
 
 /// What fetching needs of a predicate before it reads rows (its unknown key, its SQL form and
 /// the statement text around it), kept for the predicates one context fetched with lately, so
@@ -33,6 +38,9 @@ public:
         QString statement;
         bool statementIncludesSubentities = false;
         qsizetype statementLimit = -1;
+        /// `statement` prepared, kept so that a repeated fetch neither prepares it again nor
+        /// looks it up by its text; shared with a fetch stepping it, which may outlive the entry.
+        std::shared_ptr<sqlite::Statement> prepared;
     };
 
     /// The entry of `predicate` on `entity`, made now unless it was kept.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <algorithm>
 #include <functional>
 
@@ -123,6 +125,49 @@ TEST(TranslationCache, AnUnknownKeyStaysAnError)
     const Predicate predicate = Predicate::format(u"name = %@"_s, u"x"_s);
     EXPECT_FALSE(fixture.context->fetch({u"Payment"_s, predicate, {}, 0, true}).has_value());
     EXPECT_TRUE(fixture.context->fetch({u"Group"_s, predicate, {}, 0, true}).has_value());
+}
+
+// Code run while a fetch reads its rows (here an object factory) may fetch with more predicates
+// than the context keeps, so that the running fetch's entry and its prepared statement are
+// dropped under it: the running fetch must still read every row, each as one object.
+TEST(TranslationCache, FetchesRunWhileRowsAreReadLeaveTheRunningFetchWhole)
+{
+    ObjectContext *fetching = nullptr;
+    bool fetched = false;
+    ModelBuilder builder(u"Notes"_s, u"1"_s);
+    builder.entity(u"Note"_s).attribute(u"n"_s, AttributeType::Int32).factory([&] {
+        if (fetching && !fetched) {
+            fetched = true;
+            for (int n = 0; n < 40; ++n) {
+                const auto found =
+                    fetching->fetch({u"Note"_s, Predicate::format(u"n = %d"_s, n), {}, 0, true});
+                EXPECT_TRUE(found.has_value() && found->size() == 1);
+            }
+        }
+        return std::make_unique<ManagedObject>();
+    });
+    auto store = *PersistentStore::openInMemory(*builder.build());
+    {
+        auto writer = *ObjectContext::create(store);
+        for (int n = 0; n < 50; ++n)
+            writer->insertObject(u"Note"_s)->setValue(u"n"_s, n);
+        ASSERT_TRUE(writer->save().has_value());
+    }
+    auto context = *ObjectContext::create(store);
+    fetching = context.get();
+    const auto all = context->fetch({u"Note"_s, Predicate::format(u"n >= 0"_s), {}, 0, true});
+    fetching = nullptr;
+    ASSERT_TRUE(fetched);
+    ASSERT_TRUE(all.has_value());
+    QList<int> numbers;
+    for (const ManagedObject *note : *all)
+        numbers.append(note->value(u"n"_s).toInt());
+    std::sort(numbers.begin(), numbers.end());
+    QList<int> expected;
+    for (int n = 0; n < 50; ++n)
+        expected.append(n);
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(QSet<ManagedObject *>(all->begin(), all->end()).size(), all->size());
 }
 
 } // namespace
