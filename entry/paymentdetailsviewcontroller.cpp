@@ -112,7 +112,8 @@ PaymentDetailsViewController::~PaymentDetailsViewController()
     // A window destroyed while shown would otherwise hide in QWidget's destructor, when it is no
     // longer a payment window, and the field losing the focus would end its editing into what is
     // left of it. Hiding here ends that editing while the window is whole.
-    hide();
+    if (isVisible())
+        hide();
 }
 
 PaymentViewModel *PaymentDetailsViewController::paymentViewModel() const
