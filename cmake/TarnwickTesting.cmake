@@ -1,6 +1,10 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
+# How long one test may run before CTest stops it. The sanitize preset raises it: instrumented
+# code runs several times slower, and a slow test is not a failing one.
+set(TARNWICK_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before CTest stops it")
+
 # One GoogleTest executable per subsystem folder. The shared main (tests/support) gives each
 # executable its own HOME and XDG folders inside the build tree.
 function(tarnwick_add_test_executable name)
@@ -13,6 +17,6 @@ function(tarnwick_add_test_executable name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen
+        PROPERTIES TIMEOUT ${TARNWICK_TEST_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
     )
 endfunction()

@@ -107,7 +107,14 @@ PaymentDetailsViewController::PaymentDetailsViewController(QWidget *parent)
 }
 
 // Undo steps left behind hold the window weakly and do nothing once it is gone.
-PaymentDetailsViewController::~PaymentDetailsViewController() = default;
+PaymentDetailsViewController::~PaymentDetailsViewController()
+{
+    // A window destroyed while shown would otherwise hide in QWidget's destructor, when it is no
+    // longer a payment window, and the field losing the focus would end its editing into what is
+    // left of it. Hiding here ends that editing while the window is whole.
+    if (isVisible())
+        hide();
+}
 
 PaymentViewModel *PaymentDetailsViewController::paymentViewModel() const
 {

@@ -41,6 +41,15 @@ void addHeading(QComboBox *popup, const QString &title)
 
 } // namespace
 
+// A pane destroyed while shown would otherwise hide in QWidget's destructor, when it is no longer
+// the export pane, and the template field losing the focus would store its text through what is
+// left of it. Hiding here ends that editing while the pane is whole.
+PreferencesExportViewController::~PreferencesExportViewController()
+{
+    if (isVisible())
+        hide();
+}
+
 PreferencesExportViewController::PreferencesExportViewController(
     const PreferencesServices &services, QWidget *parent)
     : QWidget(parent)

@@ -23,6 +23,7 @@ class PreferencesExportViewController final : public QWidget {
 public:
     explicit PreferencesExportViewController(const PreferencesServices &services,
                                              QWidget *parent = nullptr);
+    ~PreferencesExportViewController() override;
 
     QCheckBox *checkbox() const { return m_checkbox; }
     QComboBox *scriptButton() const { return m_scriptButton; }

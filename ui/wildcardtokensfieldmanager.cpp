@@ -9,6 +9,14 @@ WildcardTokensFieldManager::WildcardTokensFieldManager(QObject *parent)
     : QObject(parent)
 {}
 
+WildcardTokensFieldManager::~WildcardTokensFieldManager()
+{
+    // The field can outlive its manager (a sibling destroyed first, a window closed later, which
+    // takes the focus from the field): it must not call the filter of a manager that is gone.
+    if (m_tokenField)
+        m_tokenField->setObjectsFilter({});
+}
+
 ErrorTokenField *WildcardTokensFieldManager::tokenField() const
 {
     return m_tokenField;

@@ -45,6 +45,7 @@ public:
     };
 
     explicit WildcardTokensFieldManager(QObject *parent = nullptr);
+    ~WildcardTokensFieldManager() override;
 
     WildcardTokensFieldManagerDelegate *delegate() const { return m_delegate; }
     /// Not owned; the owner keeps the delegate as long as the manager.

@@ -418,6 +418,19 @@ long statusKiB(const char *key)
     return -1;
 }
 
+// Under AddressSanitizer freed blocks wait in quarantine and every block carries guard zones, so
+// the resident size of the process says nothing about what the reader itself holds.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNWICK_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TARNWICK_ADDRESS_SANITIZER)
+constexpr bool residentSizeIsTheReaders = false;
+#else
+constexpr bool residentSizeIsTheReaders = true;
+#endif
+
 /// How far the resident size of the process rose above where it stood when `run` began, in MB.
 template<typename Run>
 double peakGrowthMB(Run run)
@@ -479,7 +492,9 @@ TEST(Camt053Reader, StreamsInBoundedMemoryHoweverEntriesAreShaped)
         });
         if (growth < 0)
             GTEST_SKIP() << "the peak resident size cannot be reset here";
-        EXPECT_LE(growth, 16.0);
+        if (residentSizeIsTheReaders) {
+            EXPECT_LE(growth, 16.0);
+        }
         ASSERT_EQ(result.error.has_value(), c.error.has_value())
             << (result.error ? result.error->message.toStdString() : std::string());
         if (c.error)

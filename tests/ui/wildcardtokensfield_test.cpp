@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -371,6 +373,28 @@ TEST(TemplateTokensView, ASingleRowEndsInAMoreButtonThatOffersTheHiddenTokens)
     EXPECT_EQ(chosen.last(), WildcardToken::all().at(1));
     view->resize(2000, 40);
     EXPECT_FALSE(view->moreButton()->isVisible());
+}
+
+TEST(WildcardTokensFieldManager, AFieldThatOutlivesItsManagerKeepsWhatIsTypedAsText)
+{
+    QWidget window;
+    auto *field = new ErrorTokenField(&window);
+    auto *elsewhere = new QPushButton(u"OK"_s, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(field);
+    layout->addWidget(elsewhere);
+    auto manager = std::make_unique<WildcardTokensFieldManager>();
+    manager->setSupportedTokens(dayMonthYearTokens());
+    manager->setTokenField(field);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    manager.reset();
+    field->setFocus();
+    QTest::keyClicks(field, u"Report ${YEAR}"_s);
+    elsewhere->setFocus();
+    EXPECT_EQ(field->objectValue(), QList<Token>{text(u"Report ${YEAR}"_s)});
 }
 
 TEST(WildcardTokensFieldManager, CouldBeEmptyDecidesWhetherAnEmptyTextIsValid)
