@@ -195,7 +195,6 @@ platform::Expected<DTARecordType, DTASerializationError>
 dtaRecordType(PaymentKind kind, const QString &currency, const std::function<bool()> &isValidIBAN,
               bool hasCreditorAgentAddress)
 {
-    using Error = DTASerializationError;
     const QString code = currency.toLower();
     const bool isFrancs = code == u"chf"_s;
     switch (kind) {
@@ -210,10 +209,10 @@ dtaRecordType(PaymentKind kind, const QString &currency, const std::function<boo
             return DTARecordType::ta827;
         if (code == u"eur"_s)
             return DTARecordType::ta830;
-        return platform::Unexpected(Error::incorrectCurrency);
+        return platform::Unexpected(DTASerializationError::incorrectCurrency);
     case PaymentKind::foreignCurrency:
         if (isFrancs || code == u"eur"_s || code.isEmpty())
-            return platform::Unexpected(Error::incorrectCurrency);
+            return platform::Unexpected(DTASerializationError::incorrectCurrency);
         return hasCreditorAgentAddress && isValidIBAN() ? DTARecordType::ta836
                                                         : DTARecordType::ta830;
     case PaymentKind::foreignSEPA:
@@ -223,9 +222,9 @@ dtaRecordType(PaymentKind kind, const QString &currency, const std::function<boo
         return isValidIBAN() ? DTARecordType::ta836 : DTARecordType::ta830;
     case PaymentKind::domesticPostal:
     case PaymentKind::bankCheque:
-        return platform::Unexpected(Error::incorrectType);
+        return platform::Unexpected(DTASerializationError::incorrectType);
     }
-    return platform::Unexpected(Error::incorrectType);
+    return platform::Unexpected(DTASerializationError::incorrectType);
 }
 
 std::optional<DTAMessageShape> dtaMessageShape(DTARecordType type)
