@@ -52,7 +52,7 @@ TEST(TranslationCache, KeptRequestsSelectAsFreshOnesWhileUnsavedObjectsChange)
         {"paymentGroup == %@", {own(unsavedGroup)}, 0},
         {"paymentGroup != %@", {own(unsavedGroup)}, 0},
         {"paymentGroup == %@", {own(foreignGroup)}, 0},
-        {"SELF IN %@", {QVariantList{own(payments[1]), own(payments[2])}}, 0},
+        {"SELF IN %@", {QVariant(QVariantList{own(payments[1]), own(payments[2])})}, 0},
         {"bcNo = %@", {5}, 1},
         {"bcNo >= %@", {2}, 1},
         {"title beginswith[c] %@", {u"payment"_s}, 0},
