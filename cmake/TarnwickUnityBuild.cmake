@@ -82,12 +82,25 @@ set(TARNWICK_BUILT_ALONE
 
 # Source properties belong to the directory that makes the target, which for the layers is not
 # the folder of the file, so each file is marked in every folder above it that has targets.
+# The folders this configuration added: a preset without the benchmarks or the tests has no such
+# directory scope, and naming one in set_source_files_properties would stop the configuration.
+function(tarnwick_added_directories result folder)
+    set(folders ${folder})
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    foreach(child IN LISTS children)
+        tarnwick_added_directories(below ${child})
+        list(APPEND folders ${below})
+    endforeach()
+    set(${result} ${folders} PARENT_SCOPE)
+endfunction()
+
 function(tarnwick_build_alone)
+    tarnwick_added_directories(added ${CMAKE_SOURCE_DIR})
     foreach(file IN LISTS ARGN)
         set(directories ${CMAKE_SOURCE_DIR})
         get_filename_component(folder ${CMAKE_SOURCE_DIR}/${file} DIRECTORY)
         while(NOT folder STREQUAL CMAKE_SOURCE_DIR)
-            if(EXISTS ${folder}/CMakeLists.txt)
+            if(folder IN_LIST added)
                 list(APPEND directories ${folder})
             endif()
             get_filename_component(folder ${folder} DIRECTORY)
