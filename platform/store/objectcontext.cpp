@@ -61,7 +61,7 @@ quint64 ObjectContext::registryKey(const EntityDescription &entity, qint64 prima
 
 ManagedObject *ObjectContext::registered(const EntityDescription &entity, qint64 primaryKey) const
 {
-    return m_registry.value(registryKey(entity, primaryKey));
+    return m_registry.find(entity.root()->entityId(), primaryKey);
 }
 
 ObjectContext::SlotPool::~SlotPool()
@@ -107,7 +107,7 @@ ManagedObject *ObjectContext::adopt(std::unique_ptr<ManagedObject> object)
 {
     ManagedObject *raw = object.get();
     raw->m_context = this;
-    m_registry.insert(registryKey(*raw->m_entity, raw->m_primaryKey), raw);
+    m_registry.insert(raw->m_entity->root()->entityId(), raw->m_primaryKey, raw);
     m_objects.push_back(std::move(object));
     return raw;
 }
@@ -305,10 +305,10 @@ void ObjectContext::revertChange(ManagedObject &object, const PropertyDescriptio
 
 void ObjectContext::setDeletedByUndo(ManagedObject &object, bool deleted)
 {
-    if (!deleted && !m_registry.contains(registryKey(*object.m_entity, object.m_primaryKey))) {
+    if (!deleted && !registered(*object.m_entity, object.m_primaryKey)) {
         // Its deletion was saved: the same object comes back as a new row with the same key.
         object.m_inserted = true;
-        m_registry.insert(registryKey(*object.m_entity, object.m_primaryKey), &object);
+        m_registry.insert(object.m_entity->root()->entityId(), object.m_primaryKey, &object);
         m_inserted.append(&object);
     }
     markDeleted(object, deleted);
@@ -439,9 +439,9 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
             if (object && !object->m_deleted)
                 gone.insert(object);
         }
-        for (ManagedObject *object : m_registry) {
+        m_registry.forEach([&gone](ManagedObject *object) {
             if (gone.contains(object))
-                continue;
+                return;
             for (const PropertyDescription *property : object->m_entity->properties()) {
                 ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
                 if (property->isToOne() && slot.loaded && gone.contains(slot.target())) {
@@ -451,10 +451,10 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
                     slot.targets().removeIf([&gone](ManagedObject *t) { return gone.contains(t); });
                 }
             }
-        }
+        });
         for (ManagedObject *object : std::as_const(gone)) {
             object->m_deleted = true;
-            m_registry.remove(registryKey(*object->m_entity, object->m_primaryKey));
+            m_registry.remove(object->m_entity->root()->entityId(), object->m_primaryKey);
             m_updated.remove(object);
             m_pending.updated.removeOne(object);
             if (!m_pending.deleted.contains(object))
@@ -505,9 +505,9 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
     }
     // To-many lists of unchanged objects may have gained or lost members: read them again
     // when next asked.
-    for (ManagedObject *object : std::as_const(m_registry)) {
+    m_registry.forEach([](ManagedObject *object) {
         if (object->hasChanges())
-            continue;
+            return;
         for (const PropertyDescription *property : object->m_entity->properties()) {
             ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
             if (property->isToMany() && slot.loaded) {
@@ -515,7 +515,7 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
                 slot.targets().clear();
             }
         }
-    }
+    });
     scheduleNotification();
 }
 

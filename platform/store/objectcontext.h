@@ -2,6 +2,7 @@
 
 #include "fetchrequest.h"
 #include "managedobject.h"
+#include "objectregistry.h"
 #include "persistentstore.h"
 #include "storeerror.h"
 #include "translationcache.h"
@@ -197,7 +198,7 @@ private:
     SlotPool m_slotPool;
     std::vector<std::unique_ptr<ManagedObject>> m_objects;
     std::unordered_map<int, std::unique_ptr<TableLayout>> m_tables;
-    QHash<quint64, ManagedObject *> m_registry;
+    ObjectRegistry m_registry;
     TranslationCache m_translations;
     QList<ManagedObject *> m_inserted;
     QSet<ManagedObject *> m_updated;

@@ -72,7 +72,7 @@ Expected<void, StoreError> ObjectContext::save()
             changes.deleted.append(object->objectId());
         object->m_inserted = false;
         object->m_dirty.clear();
-        m_registry.remove(registryKey(*object->m_entity, object->m_primaryKey));
+        m_registry.remove(object->m_entity->root()->entityId(), object->m_primaryKey);
     }
     for (ManagedObject *object : std::as_const(m_updated))
         object->m_dirty.clear();

@@ -157,7 +157,7 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::lock_guard lock(m_connection->mutex());
     const TableLayout &layout = tableLayout(destination);
-    m_registry.reserve(m_registry.size() + qsizetype(keys.size()));
+    m_registry.reserve(destination.root()->entityId(), keys.back());
     // Targets made together mostly lie together: then a scan of their key range, skipping the
     // rows nobody asked for, is cheaper than a look-up per key.
     const qint64 span = keys.back() - keys.front() + 1;
