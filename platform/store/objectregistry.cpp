@@ -8,7 +8,7 @@ namespace {
 
 /// Keys the array may run ahead of the table's objects: it stays at least about half full, or
 /// small.
-constexpr std::uint64_t slack = 4096;
+constexpr std::uint64_t arraySlack = 4096;
 
 } // namespace
 
@@ -22,7 +22,7 @@ ObjectRegistry::Table &ObjectRegistry::table(int table)
 
 bool ObjectRegistry::grow(Table &entries, qint64 key)
 {
-    if (key <= 0 || std::uint64_t(key) >= 2 * std::uint64_t(entries.count + 1) + slack)
+    if (key <= 0 || std::uint64_t(key) >= 2 * std::uint64_t(entries.count + 1) + arraySlack)
         return false;
     const std::size_t size = std::max(
         {std::size_t(key) + 1, entries.byKey.size() + entries.byKey.size() / 2, std::size_t(64)});
