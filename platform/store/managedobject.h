@@ -154,6 +154,17 @@ private:
                 break;
             }
         }
+        /// An attribute holding `value`.
+        explicit Slot(QVariant &&value)
+            : m_value(std::move(value))
+            , m_kind(PropertyDescription::Kind::Attribute)
+        {}
+        /// A to-one read from a row: its target's key, loaded only when there is none.
+        explicit Slot(qint64 key)
+            : m_one{nullptr, key}
+            , m_kind(PropertyDescription::Kind::ToOne)
+            , loaded(key == 0)
+        {}
         ~Slot()
         {
             switch (m_kind) {

@@ -76,27 +76,31 @@ ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const Ta
     std::unique_ptr<ManagedObject> object = entity->makeObject();
     object->m_entity = entity;
     object->m_primaryKey = primaryKey;
-    makeSlots(*object, *entity);
     // An entity outside the table's family (a damaged file) goes the slow way, as it always did.
     const auto id = std::size_t(entity->entityId());
     const std::vector<int> *columnOfIndex =
         id < layout.columnsByEntity.size() && !layout.columnsByEntity[id].empty()
             ? &layout.columnsByEntity[id]
             : nullptr;
-    for (const PropertyDescription *property : entity->properties()) {
-        ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
-        if (property->isToMany()) {
-            slot.loaded = false;
-            continue;
+    // Each slot is made with its value in place, rather than made empty and then assigned.
+    const QList<const PropertyDescription *> &properties = entity->properties();
+    if (!properties.isEmpty()) {
+        ManagedObject::Slot *slots = m_slotPool.allocate(std::size_t(properties.size()));
+        for (const PropertyDescription *property : properties) {
+            void *place = slots + property->index;
+            if (property->isToMany()) {
+                (new (place) ManagedObject::Slot(property->kind))->loaded = false;
+                continue;
+            }
+            const int column = columnOfIndex ? (*columnOfIndex)[std::size_t(property->index)]
+                                             : layout.columnOf.value(property);
+            if (property->isAttribute())
+                new (place) ManagedObject::Slot(row.columnValue(column, property->type));
+            else
+                new (place) ManagedObject::Slot(row.isNull(column) ? 0 : row.columnInt(column));
         }
-        const int column = columnOfIndex ? (*columnOfIndex)[std::size_t(property->index)]
-                                         : layout.columnOf.value(property);
-        if (property->isAttribute()) {
-            slot.value() = row.columnValue(column, property->type);
-        } else {
-            slot.key() = row.isNull(column) ? 0 : row.columnInt(column);
-            slot.loaded = slot.key() == 0;
-        }
+        object->m_slots = slots;
+        object->m_slotCount = std::uint32_t(properties.size());
     }
     return adopt(std::move(object));
 }
