@@ -105,15 +105,17 @@ private:
                 return;
             }
             const std::size_t word = std::size_t(index / 64 - 1);
-            if (m_high.size() <= word)
-                m_high.resize(word + 1);
-            m_high[word] |= std::uint64_t(1) << (index % 64);
+            if (!m_high)
+                m_high = std::make_unique<std::vector<std::uint64_t>>();
+            if (m_high->size() <= word)
+                m_high->resize(word + 1);
+            (*m_high)[word] |= std::uint64_t(1) << (index % 64);
         }
-        bool isEmpty() const { return m_low == 0 && m_high.empty(); }
+        bool isEmpty() const { return m_low == 0 && !m_high; }
         void clear()
         {
             m_low = 0;
-            m_high.clear();
+            m_high.reset();
         }
         /// In ascending order.
         QVarLengthArray<int, 16> indexes() const
@@ -124,14 +126,18 @@ private:
                     result.append(base + std::countr_zero(bits));
             };
             add(m_low, 0);
-            for (std::size_t word = 0; word < m_high.size(); ++word)
-                add(m_high[word], int(word + 1) * 64);
+            if (m_high) {
+                for (std::size_t word = 0; word < m_high->size(); ++word)
+                    add((*m_high)[word], int(word + 1) * 64);
+            }
             return result;
         }
 
     private:
         std::uint64_t m_low = 0;
-        std::vector<std::uint64_t> m_high;
+        /// Only for entities of more than 64 properties, and only once one of those changes:
+        /// every object carries this member.
+        std::unique_ptr<std::vector<std::uint64_t>> m_high;
     };
 
     /// One property's state: an attribute's value, a to-one's target (its key until it is
@@ -262,14 +268,16 @@ private:
     bool m_inserted = false;
     bool m_deleted = false;
     std::uint32_t m_slotCount = 0;
+    /// This one's place in `m_fetchBatch`.
+    std::uint32_t m_batchIndex = 0;
     /// One per property of the entity, in the context's pool; the object ends them, the pool
     /// frees their memory.
     Slot *m_slots = nullptr;
     ChangedKeys m_dirty;
     /// The objects one fetch read with this one, this one at `m_batchIndex`: the first to-one
-    /// fault of one of them loads the targets of its neighbours too, in one query.
-    std::shared_ptr<const std::vector<ManagedObject *>> m_fetchBatch;
-    std::size_t m_batchIndex = 0;
+    /// fault of one of them loads the targets of its neighbours too, in one query. The context
+    /// owns it, as it owns the objects, so that each object carries a plain pointer.
+    const std::vector<ManagedObject *> *m_fetchBatch = nullptr;
 };
 
 } // namespace tarnwick::platform

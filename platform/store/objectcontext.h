@@ -197,6 +197,8 @@ private:
     };
     SlotPool m_slotPool;
     std::vector<std::unique_ptr<ManagedObject>> m_objects;
+    /// The objects of each fetch that read new ones, for loading their to-ones together.
+    std::vector<std::unique_ptr<const std::vector<ManagedObject *>>> m_fetchBatches;
     std::unordered_map<int, std::unique_ptr<TableLayout>> m_tables;
     ObjectRegistry m_registry;
     TranslationCache m_translations;

@@ -331,17 +331,17 @@ Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchReq
             return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
         if (unbatched > 1) {
             // Objects keep the first fetch that read them as their neighbours for faults.
-            auto batch = std::make_shared<std::vector<ManagedObject *>>();
+            auto batch = std::make_unique<std::vector<ManagedObject *>>();
             batch->reserve(unbatched);
             for (ManagedObject *object : read) {
                 if (!object->m_fetchBatch)
                     batch->push_back(object);
             }
-            const std::shared_ptr<const std::vector<ManagedObject *>> shared = std::move(batch);
-            for (std::size_t i = 0; i < shared->size(); ++i) {
-                (*shared)[i]->m_fetchBatch = shared;
-                (*shared)[i]->m_batchIndex = i;
+            for (std::size_t i = 0; i < batch->size(); ++i) {
+                (*batch)[i]->m_fetchBatch = batch.get();
+                (*batch)[i]->m_batchIndex = std::uint32_t(i);
             }
+            m_fetchBatches.push_back(std::move(batch));
         }
         results.reserve(qsizetype(read.size()));
         for (ManagedObject *object : read) {
