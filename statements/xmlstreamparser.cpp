@@ -7,7 +7,6 @@
 
 #include <expat.h>
 
-#include <cstring>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -45,7 +44,7 @@ QStringView pushName(const char *name, ParseState &state)
     XMLTextBuffer &names = state.openNames;
     const qsizetype start = names.size();
     state.openNameStarts.push_back(start);
-    names.appendUTF8(name, qsizetype(std::strlen(name)));
+    names.appendUTF8String(name);
     return names.view().sliced(start);
 }
 

@@ -56,6 +56,26 @@ public:
         m_size = out - m_data.get();
     }
 
+    /// Appends a null-terminated UTF-8 string. Short ASCII ones, as element names nearly always
+    /// are, are widened as their end is searched.
+    void appendUTF8String(const char *text)
+    {
+        constexpr qsizetype shortLength = 64;
+        reserveMore(shortLength);
+        char16_t *out = m_data.get() + m_size;
+        for (qsizetype index = 0; index < shortLength; ++index) {
+            const auto byte = static_cast<unsigned char>(text[index]);
+            if (byte == 0) {
+                m_size += index;
+                return;
+            }
+            if (byte >= 0x80)
+                break;
+            out[index] = char16_t(byte);
+        }
+        appendUTF8(text, qsizetype(std::strlen(text)));
+    }
+
     /// Whether UTF-8 text is XML white space only.
     static bool isWhitespace(const char *text, qsizetype length)
     {
