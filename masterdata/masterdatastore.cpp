@@ -52,9 +52,15 @@ MasterDataStore::MasterDataStore(std::shared_ptr<platform::PersistentStore> stor
                                  std::unique_ptr<platform::ObjectContext> viewContext)
     : m_store(std::move(store))
     , m_viewContext(std::move(viewContext))
+    , m_writer(std::make_shared<platform::KeptConnection>(m_store))
 {}
 
-MasterDataStore::~MasterDataStore() = default;
+// A replacement still running keeps what it needs and ends by itself: waiting for it here could
+// wait for its completion, which may wait for this thread.
+MasterDataStore::~MasterDataStore()
+{
+    m_writer->close();
+}
 
 platform::Result<std::shared_ptr<MasterDataStore>> MasterDataStore::open(const QString &folder)
 {
@@ -195,53 +201,57 @@ std::optional<platform::Error> MasterDataTransaction::finish()
     return m_error;
 }
 
+namespace {
+
+/// The replacement in `context`: written, then committed (rows) or saved (objects).
+platform::Result<void> replaceIn(platform::ObjectContext &context, ExternalData kind,
+                                 const ExternalDataStore::RowWriting &write,
+                                 const std::function<bool()> &isCanceled)
+{
+    const auto cancelled =
+        platform::Unexpected(tarnwick::toError(ExternalDataEntityError::cancelled));
+    if (isCanceled())
+        return cancelled;
+    // Rows written but not committed are rolled back when the transaction goes.
+    MasterDataTransaction transaction(context, entityName(kind));
+    if (auto written = write(transaction); !written)
+        return platform::Unexpected(written.error());
+    if (const auto failed = transaction.finish())
+        return platform::Unexpected(*failed);
+    if (isCanceled())
+        return cancelled;
+    if (platform::RowReplacement *rows = transaction.replacement()) {
+        if (const auto committed = rows->commit(); !committed)
+            return platform::Unexpected(MasterDataStore::toError(committed.error()));
+        return {};
+    }
+    if (const auto saved = context.save(); !saved)
+        return platform::Unexpected(MasterDataStore::toError(saved.error()));
+    return {};
+}
+
+} // namespace
+
 void MasterDataStore::replaceRows(ExternalData kind, RowWriting write,
                                   std::function<bool()> isCanceled, Replaced replaced)
 {
-    performBackgroundTask(
-        [kind, write = std::move(write), isCanceled = std::move(isCanceled),
-         replaced = std::move(replaced)](platform::Result<platform::ObjectContext *> opened) {
-            if (!opened) {
-                replaced(platform::Unexpected(opened.error()));
-                return;
-            }
-            platform::ObjectContext &context = **opened;
-            const auto cancelled =
-                platform::Unexpected(tarnwick::toError(ExternalDataEntityError::cancelled));
-            if (isCanceled()) {
-                replaced(cancelled);
-                return;
-            }
-            // Rows written but not committed are rolled back when the transaction goes.
-            MasterDataTransaction transaction(context, entityName(kind));
-            auto written = write(transaction);
-            if (!written) {
-                replaced(platform::Unexpected(written.error()));
-                return;
-            }
-            if (const auto failed = transaction.finish()) {
-                replaced(platform::Unexpected(*failed));
-                return;
-            }
-            if (isCanceled()) {
-                replaced(cancelled);
-                return;
-            }
-            if (platform::RowReplacement *rows = transaction.replacement()) {
-                if (const auto committed = rows->commit(); !committed) {
-                    replaced(platform::Unexpected(toError(committed.error())));
-                    return;
-                }
-                replaced({});
-                return;
-            }
-            const auto saved = context.save();
-            if (!saved) {
-                replaced(platform::Unexpected(toError(saved.error())));
-                return;
-            }
-            replaced({});
-        });
+    QThreadPool::globalInstance()->start([writer = m_writer, kind, write = std::move(write),
+                                          isCanceled = std::move(isCanceled),
+                                          replaced = std::move(replaced)] {
+        auto context = writer->context();
+        if (!context) {
+            replaced(platform::Unexpected(toError(context.error())));
+            return;
+        }
+        const auto result = replaceIn(**context, kind, write, isCanceled);
+        // The transaction has ended either way before the caller hears of it. Only a connection
+        // that ended well serves the next replacement.
+        if (result)
+            writer->keep(std::move(*context));
+        else
+            context->reset();
+        replaced(result);
+    });
 }
 
 } // namespace tarnwick

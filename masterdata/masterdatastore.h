@@ -2,6 +2,7 @@
 
 #include "externaldatastore.h"
 
+#include <platform/store/keptconnection.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/store/rowreplacement.h>
@@ -88,6 +89,9 @@ private:
 
     std::shared_ptr<platform::PersistentStore> m_store;
     std::unique_ptr<platform::ObjectContext> m_viewContext;
+    /// The replacements' connection, left by one for the next: a set update then finds the
+    /// database open and its pages cached.
+    std::shared_ptr<platform::KeptConnection> m_writer;
 };
 
 /// Runs `work` on the bookkeeping record of `kind` in `context`, which is made the first time

@@ -186,7 +186,9 @@ std::optional<QDateTime> Camt053DateDeserializer::dateFromISODate(QStringView te
         date = QDate::fromString(text.toString(), Qt::ISODate);
     if (!date.isValid())
         return std::nullopt;
-    return QDateTime(date, QTime(0, 0), QTimeZone::utc());
+    // Made once: making the zone costs more than the rest of the date.
+    static const QTimeZone utc = QTimeZone::utc();
+    return QDateTime(date, QTime(0, 0), utc);
 }
 
 std::optional<QDateTime> Camt053DateDeserializer::dateFromISODateTime(QStringView text)

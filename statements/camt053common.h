@@ -43,6 +43,12 @@ public:
     Camt053Amount makeElement() const override;
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override;
     bool didEndElement(QStringView name, QStringView text) override;
+    void reset() override
+    {
+        XMLBasePartDeserializer::reset();
+        m_currency.reset();
+        m_numberString.reset();
+    }
 
 private:
     std::optional<QString> m_currency;
@@ -61,6 +67,11 @@ public:
     std::optional<CreditDebitType> makeElement() const override;
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override;
     bool didEndElement(QStringView name, QStringView text) override;
+    void reset() override
+    {
+        XMLBasePartDeserializer::reset();
+        m_string.reset();
+    }
 
 private:
     XMLStringDeserializer m_string;

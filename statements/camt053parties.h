@@ -134,6 +134,11 @@ public:
 
     bool didEndElement(QStringView name, QStringView text) override;
     void watchEndElement(QStringView name, QStringView text) override;
+    void reset() override
+    {
+        XMLStringDeserializer::reset();
+        m_hasIdentification = false;
+    }
 
 protected:
     bool watchesDescendants() const override { return true; }

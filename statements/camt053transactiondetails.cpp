@@ -116,6 +116,14 @@ void Camt053TransactionDetailsDeserializer::watchEndElement(QStringView name, QS
     }
 }
 
+void Camt053TransactionDetailsDeserializer::reset()
+{
+    XMLBasePartDeserializer::reset();
+    m_innerDepth = 0;
+    m_amount.reset();
+    m_creditDebitIndicator.reset();
+}
+
 Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() const
 {
     Camt053Amount amount = m_amount.makeElement();

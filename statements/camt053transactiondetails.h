@@ -237,6 +237,7 @@ public:
     Camt053TransactionDetails makeElement() const override;
     void watchStartElement(QStringView name, const XMLAttributes &attributes) override;
     void watchEndElement(QStringView name, QStringView text) override;
+    void reset() override;
 
 protected:
     bool watchesDescendants() const override { return true; }

@@ -10,11 +10,12 @@
 
 namespace tarnwick {
 
-/// Reads a repeated element: every occurrence gets a fresh reader of kind `T`.
+/// Reads a repeated element: every occurrence is read by a reader of kind `T` as freshly made.
 ///
-/// The value of an occurrence is made at its end tag and its reader is freed at once, so that a
-/// long list costs the memory of its values only. With an element handler the values go to the
-/// handler instead and are not kept, which lets a statement of any size read in bounded memory.
+/// The value of an occurrence is made at its end tag and its reader is reset at once, to read
+/// the next occurrence, so that a long list costs the memory of its values and one reader only.
+/// With an element handler the values go to the handler instead and are not kept, which lets a
+/// statement of any size read in bounded memory.
 template<XMLInitializablePartDeserializer T>
 class XMLArrayDeserializer final : public XMLPartDeserializer<QList<typename T::Element>> {
 public:
@@ -95,9 +96,21 @@ public:
             m_tempDeserializer->detach();
     }
 
+    void reset() override
+    {
+        if (m_tempDeserializer)
+            finishItem();
+        m_elements = QList<ItemElement>();
+        m_mark = 0;
+        m_startsWithoutReader = 0;
+        m_opened = false;
+    }
+
 private:
     QList<ItemElement> m_elements;
     std::unique_ptr<T> m_tempDeserializer;
+    /// The reader of the last finished occurrence, reset, for the next one.
+    std::unique_ptr<T> m_spareDeserializer;
     ElementHandler m_elementHandler;
     Preparation m_preparation;
     /// The element name of `T`, the same for every reader of the kind.
@@ -109,7 +122,8 @@ private:
 
     void finishItem()
     {
-        m_tempDeserializer.reset();
+        m_tempDeserializer->reset();
+        m_spareDeserializer = std::move(m_tempDeserializer);
         m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
     }
 
@@ -134,8 +148,12 @@ private:
     {
         if (!detail::sameXMLName(name, itemKey()))
             return false;
-        // Default-initialised: value-initialising would first zero the whole reader tree.
-        m_tempDeserializer = std::make_unique_for_overwrite<T>();
+        if (m_spareDeserializer) {
+            m_tempDeserializer = std::move(m_spareDeserializer);
+        } else {
+            // Default-initialised: value-initialising would first zero the whole reader tree.
+            m_tempDeserializer = std::make_unique_for_overwrite<T>();
+        }
         m_tempDeserializer->prepareEventFilter();
         m_tempDeserializer->setBudget(this->m_budget);
         // The reader stands in the list's place: its children wait for the list's parent.

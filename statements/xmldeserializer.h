@@ -32,6 +32,7 @@ public:
             item->attach(&m_dispatch, nullptr);
             m_dispatch.arm(item);
         }
+        setDropsWhitespace(true);
     }
 
     /// Stops the read once the readers have charged more than `budget` allows.
@@ -50,6 +51,7 @@ public:
     {
         m_foundCharacters.append(characters);
         checkTextLength(characters.size());
+        setDropsWhitespace(m_foundCharacters.isEmpty());
     }
 
     void foundWhitespace(QStringView characters) override
@@ -71,6 +73,7 @@ public:
         const qsizetype before = m_foundCharacters.size();
         m_foundCharacters.appendUTF8(text, length);
         checkTextLength(m_foundCharacters.size() - before);
+        setDropsWhitespace(m_foundCharacters.isEmpty());
     }
 
     void didEndElement(QStringView name) override
@@ -78,6 +81,7 @@ public:
         m_dispatch.didEndElement(name, trimmed(m_foundCharacters.view()));
         // Cleared only once every item has seen the end; the buffer keeps its capacity.
         m_foundCharacters.clear();
+        setDropsWhitespace(true);
         if (m_budget && m_budget->isExceeded()) {
             stop(QStringLiteral("The values read take more than %1 bytes.").arg(m_budget->limit()));
         }

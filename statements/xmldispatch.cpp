@@ -3,6 +3,7 @@
 #include "xmlpartdeserializer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 namespace tarnwick {
@@ -22,10 +23,17 @@ inline std::size_t hashName(const char16_t *name, qsizetype length)
     return hash * 0x9E3779B97F4A7C15ull >> 40;
 }
 
+std::uint64_t nextSerial()
+{
+    static std::atomic<std::uint64_t> serial{0};
+    return serial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 } // namespace
 
 XMLDispatch::XMLDispatch()
-    : m_slots(256)
+    : m_serial(nextSerial())
+    , m_slots(256)
     , m_keyCache(512)
 {}
 
@@ -91,22 +99,6 @@ int XMLDispatch::keyID(QStringView key)
         slot = {key.utf16(), key.size(), intern(key)};
     }
     return slot.id;
-}
-
-void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
-{
-    reader->m_dispatch = this;
-    reader->m_armedID = keyID(reader->m_filterKey);
-    m_armed[std::size_t(reader->m_armedID)]->push_back(reader);
-}
-
-void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
-{
-    if (reader->m_armedID < 0)
-        return;
-    remove(*m_armed[std::size_t(reader->m_armedID)], reader);
-    reader->m_armedID = -1;
-    reader->detach();
 }
 
 void XMLDispatch::watch(XMLPartDeserializerMethods *reader)

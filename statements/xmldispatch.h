@@ -29,9 +29,10 @@ public:
     XMLDispatch(const XMLDispatch &) = delete;
     XMLDispatch &operator=(const XMLDispatch &) = delete;
 
-    /// Arms `reader` under its name; its parent must be set before.
-    void arm(XMLPartDeserializerMethods *reader);
-    void disarm(XMLPartDeserializerMethods *reader);
+    /// Arms `reader` under its name; its parent must be set before. (Both are inline, in
+    /// xmlpartdeserializer.h: every open element arms and disarms its children.)
+    inline void arm(XMLPartDeserializerMethods *reader);
+    inline void disarm(XMLPartDeserializerMethods *reader);
     /// Hands `reader` every event from now on, until `unwatch`.
     void watch(XMLPartDeserializerMethods *reader);
     void unwatch(XMLPartDeserializerMethods *reader);
@@ -71,6 +72,9 @@ private:
                 XMLPartDeserializerMethods *reader);
     void sweep();
 
+    /// Tells this dispatch from every other of the process, even one made where it stood: the
+    /// numbers of names that readers keep are valid only for the dispatch that gave them.
+    const std::uint64_t m_serial;
     std::vector<Slot> m_slots;
     std::vector<KeyCacheSlot> m_keyCache;
     std::vector<std::unique_ptr<char16_t[]>> m_names;

@@ -108,6 +108,13 @@ public:
     virtual void prepareEventFilter() {}
     /// Disarms whatever the reader armed below itself, when the reader itself is disarmed.
     virtual void detach() {}
+    /// Returns the reader, once it and everything below it are disarmed, to the state it was
+    /// made in, so that it can read another occurrence of its element; only what it looked up
+    /// once (its name and children, their numbers in the dispatch) stays.
+    ///
+    /// Reusing the readers of repeated elements saves making and freeing a tree of readers, and
+    /// looking up its names again, for every entry and transaction.
+    virtual void reset() {}
 
     /// The budget that the reader charges for what it keeps; parents hand theirs to children.
     void setBudget(XMLValueBudget *budget) { m_budget = budget; }
@@ -144,7 +151,37 @@ private:
 
     /// The name under which the reader is armed, or -1.
     int m_armedID = -1;
+    /// The number of the reader's name in the dispatch of serial `m_nameSerial` (0: none).
+    int m_nameID = -1;
+    std::uint64_t m_nameSerial = 0;
 };
+
+inline void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
+{
+    reader->m_dispatch = this;
+    // A reused reader keeps its name's number, valid for the dispatch that looked it up (a
+    // reader may take part in more than one read).
+    if (reader->m_nameSerial != m_serial) {
+        reader->m_nameID = keyID(reader->m_filterKey);
+        reader->m_nameSerial = m_serial;
+    }
+    reader->m_armedID = reader->m_nameID;
+    m_armed[std::size_t(reader->m_armedID)]->push_back(reader);
+}
+
+inline void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
+{
+    if (reader->m_armedID < 0)
+        return;
+    std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(reader->m_armedID)];
+    // Nearly always the reader is the latest one armed under its name.
+    if (&readers != m_inHand && !readers.empty() && readers.back() == reader)
+        readers.pop_back();
+    else
+        remove(readers, reader);
+    reader->m_armedID = -1;
+    reader->detach();
+}
 
 /// A part reader that yields a value of type `E` once its element has been read.
 template<typename E>
@@ -251,6 +288,20 @@ public:
         this->m_filterDepth = &m_depthCounter;
     }
 
+    void reset() override
+    {
+        // A reader at depth 0 never opened, so it armed nothing and its children saw nothing:
+        // it reaches 1 only at a start of its own, and falls from 1 only to the finished mark.
+        if (m_depthCounter == 0)
+            return;
+        // Everything below is disarmed already when a reader is reset at its own end or its
+        // parent's; this keeps the dispatch sound should a reset come while it is still open.
+        XMLBasePartDeserializer::detach();
+        for (XMLPartDeserializerMethods *child : m_boundChildren)
+            child->reset();
+        m_depthCounter = 0;
+    }
+
     void detach() override
     {
         if (!m_armed)
@@ -337,20 +388,20 @@ public:
     {}
 
     /// The reader once its element appeared, or none.
-    const T *reader() const { return m_reader.get(); }
+    const T *reader() const { return m_made ? m_reader.get() : nullptr; }
 
-    Element makeElement() const override { return m_reader ? m_reader->makeElement() : Element{}; }
+    Element makeElement() const override { return m_made ? m_reader->makeElement() : Element{}; }
 
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
-        if (!m_reader && !make(name))
+        if (!m_made && !make(name))
             return false;
         return m_reader->didStartElement(name, attributes);
     }
 
     bool didEndElement(QStringView name, QStringView text) override
     {
-        if (!m_reader && !make(name))
+        if (!m_made && !make(name))
             return false;
         return m_reader->didEndElement(name, text);
     }
@@ -358,13 +409,23 @@ public:
     void prepareEventFilter() override
     {
         this->m_filterKey = m_key;
-        this->m_filterDepth = m_reader ? m_reader->filterDepth() : &s_notBegun;
+        this->m_filterDepth = m_made ? m_reader->filterDepth() : &s_notBegun;
     }
 
     void detach() override
     {
-        if (m_reader)
+        if (m_made)
             m_reader->detach();
+    }
+
+    /// The reader made before is kept, reset, for the next time the element appears.
+    void reset() override
+    {
+        if (!m_made)
+            return;
+        m_reader->reset();
+        m_made = false;
+        this->m_filterDepth = &s_notBegun;
     }
 
 private:
@@ -372,10 +433,13 @@ private:
     {
         if (!detail::sameXMLName(name, m_key))
             return false;
-        if constexpr (std::is_constructible_v<T, QString>)
-            m_reader = std::make_unique<T>(m_key);
-        else
-            m_reader = std::make_unique<T>();
+        if (!m_reader) {
+            if constexpr (std::is_constructible_v<T, QString>)
+                m_reader = std::make_unique<T>(m_key);
+            else
+                m_reader = std::make_unique<T>();
+        }
+        m_made = true;
         m_reader->prepareEventFilter();
         m_reader->setBudget(this->m_budget);
         // The reader stands in the wrapper's place: its children wait for the wrapper's parent.
@@ -387,7 +451,10 @@ private:
     static constexpr std::int64_t s_notBegun = 0;
 
     QString m_key;
+    /// Made at the first appearance of the element and kept from then on.
     std::unique_ptr<T> m_reader;
+    /// Whether the element appeared since the wrapper was made or reset.
+    bool m_made = false;
 };
 
 /// Reads the text of one element.
@@ -401,6 +468,11 @@ public:
     QStringView elementKey() const override { return m_key; }
     QString makeElement() const override { return m_element; }
     bool didEndElement(QStringView name, QStringView text) override;
+    void reset() override
+    {
+        XMLBasePartDeserializer::reset();
+        m_element = QString();
+    }
 
 protected:
     QString m_element;

@@ -7,8 +7,6 @@
 
 #include <expat.h>
 
-#include <algorithm>
-#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -32,45 +30,33 @@ struct ParseState {
     std::optional<XMLStreamParser::Error> failure;
     /// The names of the open elements, widened, one after the other; an end tag is the name of
     /// its start, so its name is taken from here rather than widened again.
-    std::u16string openNames;
-    std::vector<size_t> openNameStarts;
+    XMLTextBuffer openNames;
+    std::vector<qsizetype> openNameStarts;
     int depth = 0;
     bool inCDATA = false;
     quint64 events = 0;
 };
 
-/// Widens an element name onto the open names. Names are short and nearly always ASCII: one
-/// pass finds the end and widens, without the general decoder.
+/// Widens an element name onto the open names; names are short and nearly always ASCII, which
+/// is widened several bytes at once.
 QStringView pushName(const char *name, ParseState &state)
 {
-    std::u16string &names = state.openNames;
-    const size_t start = names.size();
+    XMLTextBuffer &names = state.openNames;
+    const qsizetype start = names.size();
     state.openNameStarts.push_back(start);
-    for (size_t index = 0;; ++index) {
-        const auto byte = static_cast<unsigned char>(name[index]);
-        if (byte == 0)
-            break;
-        if (byte >= 0x80) {
-            names.resize(start);
-            const QString wide = QString::fromUtf8(name);
-            names.append(reinterpret_cast<const char16_t *>(wide.utf16()), size_t(wide.size()));
-            break;
-        }
-        names.push_back(char16_t(byte));
-    }
-    return QStringView(names.data() + start, qsizetype(names.size() - start));
+    names.appendUTF8String(name);
+    return names.view().sliced(start);
 }
 
 /// The name of the innermost open element.
 QStringView topName(const ParseState &state)
 {
-    const size_t start = state.openNameStarts.back();
-    return QStringView(state.openNames.data() + start, qsizetype(state.openNames.size() - start));
+    return state.openNames.view().sliced(state.openNameStarts.back());
 }
 
 void popName(ParseState &state)
 {
-    state.openNames.resize(state.openNameStarts.back());
+    state.openNames.truncate(state.openNameStarts.back());
     state.openNameStarts.pop_back();
 }
 
@@ -127,6 +113,9 @@ void XMLCALL characterData(void *data, const XML_Char *text, int length)
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
     if (state.inCDATA)
+        return;
+    // Most character data is indentation between tags, which the delegate would drop anyway.
+    if (state.delegate.dropsWhitespace() && XMLTextBuffer::isWhitespace(text, length))
         return;
     state.delegate.foundUTF8Characters(text, length);
     checkDelegate(state);

@@ -31,6 +31,10 @@ public:
     /// can take it as it is and spare a copy.
     virtual void foundUTF8Characters(const char *text, qsizetype length);
 
+    /// Whether white space reaching the delegate now would change nothing; the parser then
+    /// drops it without a call.
+    bool dropsWhitespace() const { return m_dropsWhitespace; }
+
     /// Why the delegate asked the parse to stop, or none; the parser stops after the event.
     const std::optional<QString> &stopReason() const { return m_stopReason; }
 
@@ -46,8 +50,12 @@ protected:
             m_stopReason = std::move(reason);
     }
 
+    /// Tells the parser whether white space would change nothing now (see `dropsWhitespace`).
+    void setDropsWhitespace(bool drops) { m_dropsWhitespace = drops; }
+
 private:
     std::optional<QString> m_stopReason;
+    bool m_dropsWhitespace = false;
 };
 
 /// Runs over an XML document in one pass, straight from its device, and reports each event to a

@@ -56,20 +56,34 @@ public:
         m_size = out - m_data.get();
     }
 
+    /// Appends a null-terminated UTF-8 string. Short ASCII ones, as element names nearly always
+    /// are, are widened as their end is searched.
+    void appendUTF8String(const char *text)
+    {
+        constexpr qsizetype shortLength = 64;
+        reserveMore(shortLength);
+        char16_t *out = m_data.get() + m_size;
+        for (qsizetype index = 0; index < shortLength; ++index) {
+            const auto byte = static_cast<unsigned char>(text[index]);
+            if (byte == 0) {
+                m_size += index;
+                return;
+            }
+            if (byte >= 0x80)
+                break;
+            out[index] = char16_t(byte);
+        }
+        appendUTF8(text, qsizetype(std::strlen(text)));
+    }
+
     /// Whether UTF-8 text is XML white space only.
     static bool isWhitespace(const char *text, qsizetype length)
     {
-        // Indentation is long runs of spaces, most of the white space of a statement: eight at
-        // once.
-        constexpr std::uint64_t spaces = 0x2020202020202020u;
-        qsizetype index = 0;
-        for (; index + 8 <= length; index += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text + index, sizeof word);
-            if (word != spaces)
-                break;
-        }
-        for (; index < length; ++index) {
+        // Nearly all white space of a statement is a line break alone or a run of indentation
+        // spaces, which is checked a word at a time.
+        if (length >= 4 && isSpaceRun(text, length))
+            return true;
+        for (qsizetype index = 0; index < length; ++index) {
             const char c = text[index];
             if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
                 return false;
@@ -92,6 +106,25 @@ public:
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out + index + 8),
                              _mm_unpackhi_epi8(bytes, zero));
         }
+        // Most names and values are shorter than sixteen bytes: eight, then four at once.
+        if (index + 8 <= length) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + index));
+            if (_mm_movemask_epi8(bytes) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + index),
+                                 _mm_unpacklo_epi8(bytes, zero));
+                index += 8;
+            }
+        }
+        if (index + 4 <= length) {
+            std::uint32_t word;
+            std::memcpy(&word, text + index, sizeof word);
+            if ((word & 0x80808080u) == 0) {
+                const __m128i bytes = _mm_cvtsi32_si128(int(word));
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(out + index),
+                                 _mm_unpacklo_epi8(bytes, zero));
+                index += 4;
+            }
+        }
 #endif
         for (; index < length; ++index) {
             const auto byte = static_cast<unsigned char>(text[index]);
@@ -103,6 +136,29 @@ public:
     }
 
 private:
+    /// Whether `text`, at least four bytes long, is spaces only. The last word read may overlap
+    /// the one before it.
+    static bool isSpaceRun(const char *text, qsizetype length)
+    {
+        if (length < 8) {
+            constexpr std::uint32_t spaces = 0x20202020u;
+            std::uint32_t first;
+            std::uint32_t last;
+            std::memcpy(&first, text, sizeof first);
+            std::memcpy(&last, text + length - 4, sizeof last);
+            return first == spaces && last == spaces;
+        }
+        constexpr std::uint64_t spaces = 0x2020202020202020u;
+        std::uint64_t word;
+        for (qsizetype index = 0; index + 8 < length; index += 8) {
+            std::memcpy(&word, text + index, sizeof word);
+            if (word != spaces)
+                return false;
+        }
+        std::memcpy(&word, text + length - 8, sizeof word);
+        return word == spaces;
+    }
+
     void reserveMore(qsizetype more)
     {
         if (m_size + more <= m_capacity)

@@ -129,6 +129,7 @@ private:
     friend class ManagedObject;
     friend class FetchedResultsController;
     friend class RowReplacement;
+    friend class KeptConnection;
     struct TableLayout {
         QString table;
         /// "t.Z_PK, t.Z_ENT, t.<column>…"

@@ -525,6 +525,18 @@ Connection::~Connection()
     sqlite3_close_v2(m_database);
 }
 
+bool Connection::isIdle() const
+{
+    if (!sqlite3_get_autocommit(m_database))
+        return false;
+    for (sqlite3_stmt *statement = sqlite3_next_stmt(m_database, nullptr); statement;
+         statement = sqlite3_next_stmt(m_database, statement)) {
+        if (sqlite3_stmt_busy(statement))
+            return false;
+    }
+    return true;
+}
+
 Expected<std::unique_ptr<Connection>, StoreError> Connection::open(const QString &uri, int flags)
 {
     sqlite3 *database = nullptr;

@@ -73,6 +73,9 @@ public:
     int lastCode() const;
     QString lastMessage() const;
     sqlite3 *handle() const { return m_database; }
+    /// No transaction open and no statement stepping: nothing of one user's work is left that
+    /// the next user would find.
+    bool isIdle() const;
 
     /// Held around every use: an in-memory store shares one connection between contexts.
     std::recursive_mutex &mutex() { return m_mutex; }

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -273,6 +275,76 @@ TEST_F(StoredUpdate, ACancelBeforeTheCommitKeepsTheOldRows)
     ASSERT_TRUE(waitFor(replaced, 1));
     ASSERT_FALSE(replaced.values().front().has_value());
     EXPECT_EQ(replaced.values().front().error(), toError(ExternalDataEntityError::cancelled));
+    EXPECT_EQ(rowCount(*store, u"IBANFormat"_s), 1);
+}
+
+// The replacements share one connection between them; one that failed must leave nothing
+// behind for the next, and each must start from what the view context saved in between.
+TEST_F(StoredUpdate, AReplacementAfterFailedOnesStartsFromWhatIsStored)
+{
+    Recorder<bool> replaced;
+    store->replaceRows(
+        ExternalData::ibanFormats,
+        [](ExternalDataTransaction &transaction) {
+            auto &context = static_cast<MasterDataTransaction &>(transaction).context();
+            for (const QString &code : {u"CH"_s, u"LI"_s})
+                context.insertObject(u"IBANFormat"_s)->setValue(u"countryCode"_s, code);
+            return platform::Result<void>();
+        },
+        [] { return false; },
+        [&replaced](platform::Result<void> result) { replaced.record(result.has_value()); });
+    ASSERT_TRUE(waitFor(replaced, 1));
+    ASSERT_TRUE(replaced.values().front());
+    store->viewContext().insertObject(u"IBANFormat"_s)->setValue(u"countryCode"_s, u"XX"_s);
+    ASSERT_TRUE(store->viewContext().save().has_value());
+    ASSERT_EQ(rowCount(*store, u"IBANFormat"_s), 3);
+
+    downloader->contents[u"iban.txt"_s] = "AT AT2!n5!n11!n\nfail\n";
+    ASSERT_TRUE(run().has_value());
+    downloader->contents[u"iban.txt"_s] = "AT AT2!n5!n11!n\n";
+    store->persistentStore()->failNextCommit(13);
+    ASSERT_TRUE(run().has_value());
+    EXPECT_EQ(rowCount(*store, u"IBANFormat"_s), 3);
+
+    EXPECT_EQ(run(), std::nullopt);
+    platform::FetchRequest request;
+    request.entityName = u"IBANFormat"_s;
+    const auto codes = store->viewContext().fetchValues(request, u"countryCode"_s);
+    EXPECT_EQ(codes.value_or(QVariantList()), QVariantList{u"AT"_s});
+}
+
+// The completion of a replacement may wait for the main thread, so the store must not wait for
+// a running one when it goes there; the replacement still ends and its rows are stored.
+TEST(MasterDataStore, GoesWithoutWaitingForARunningReplacement)
+{
+    QTemporaryDir folder;
+    auto store = openIn(folder.path());
+    ASSERT_TRUE(store);
+    std::promise<void> writing;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Recorder<bool> replaced;
+    store->replaceRows(
+        ExternalData::ibanFormats,
+        [&writing, released](ExternalDataTransaction &transaction) {
+            writing.set_value();
+            released.wait();
+            static_cast<MasterDataTransaction &>(transaction)
+                .context()
+                .insertObject(u"IBANFormat"_s)
+                ->setValue(u"countryCode"_s, u"CH"_s);
+            return platform::Result<void>();
+        },
+        [] { return false; },
+        [&replaced](platform::Result<void> result) { replaced.record(result.has_value()); });
+    writing.get_future().wait();
+    store.reset();
+    release.set_value();
+    ASSERT_TRUE(waitFor(replaced, 1));
+    EXPECT_TRUE(replaced.values().front());
+
+    store = openIn(folder.path());
+    ASSERT_TRUE(store);
     EXPECT_EQ(rowCount(*store, u"IBANFormat"_s), 1);
 }
 

@@ -384,6 +384,71 @@ TEST(Camt053Reader, HandsEachEntryOverAsItClosesWithoutKeepingIt)
     EXPECT_EQ(result.statement.statements[2].account.id.iban, u"CH2"_s);
 }
 
+TEST(Camt053Reader, ReadsEachEntryAndTransactionAfreshAfterAFullerOne)
+{
+    // The readers of repeated elements are reused: nothing of a full entry or transaction may
+    // reach the bare one after it, and a full one after a bare one reads in full again.
+    const QByteArray full =
+        "<Ntry><NtryRef>full</NtryRef><Amt Ccy='CHF'>5.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>"
+        "<RvslInd>true</RvslInd><BookgDt><Dt>2024-03-05</Dt></BookgDt>"
+        "<ValDt><DtTm>2024-03-05T10:15:00Z</DtTm></ValDt><AcctSvcrRef>S1</AcctSvcrRef>"
+        "<AddtlInfInd><MsgNmId>camt.054</MsgNmId><MsgId>M1</MsgId></AddtlInfInd>"
+        "<NtryDtls><Btch><MsgId>B1</MsgId><NbOfTxs>2</NbOfTxs><CdtDbtInd>DBIT</CdtDbtInd></Btch>"
+        "<TxDtls><Refs><EndToEndId>E1</EndToEndId><TxId>T1</TxId></Refs>"
+        "<Amt Ccy='CHF'>3.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>"
+        "<AmtDtls><InstdAmt><Amt Ccy='EUR'>3.10</Amt><CcyXchg><SrcCcy>EUR</SrcCcy>"
+        "<XchgRate>0.97</XchgRate></CcyXchg></InstdAmt></AmtDtls>"
+        "<BkTxCd><Domn><Cd>PMNT</Cd><Fmly><Cd>RDDT</Cd><SubFmlyCd>ESDD</SubFmlyCd></Fmly></Domn>"
+        "</BkTxCd><Chrgs><Rcrd><Amt Ccy='CHF'>0.50</Amt><CdtDbtInd>DBIT</CdtDbtInd></Rcrd>"
+        "</Chrgs><RltdPties><Dbtr><Nm>D</Nm><PstlAdr><TwnNm>Bern</TwnNm><AdrLine>L1</AdrLine>"
+        "</PstlAdr></Dbtr><DbtrAcct><Id><Othr><Id>O1</Id></Othr></Id></DbtrAcct>"
+        "<Prtry><Tp>T</Tp><Pty><Nm>P</Nm></Pty></Prtry></RltdPties>"
+        "<RltdAgts><DbtrAgt><FinInstnId><BIC>BIC1</BIC></FinInstnId></DbtrAgt></RltdAgts>"
+        "<Purp><Cd>SALA</Cd></Purp><RmtInf><Ustrd>U1</Ustrd><Ustrd>U2</Ustrd><Strd><CdtrRefInf>"
+        "<Tp><CdOrPrtry><Prtry>QRR</Prtry></CdOrPrtry></Tp><Ref>R1</Ref></CdtrRefInf></Strd>"
+        "</RmtInf><RltdDts><IntrBkSttlmDt>2024-03-04</IntrBkSttlmDt></RltdDts>"
+        "<RtrInf><Rsn><Cd>AC04</Cd></Rsn><AddtlInf>A1</AddtlInf></RtrInf>"
+        "<AddtlTxInf>X1</AddtlTxInf></TxDtls>"
+        "<TxDtls><Refs><EndToEndId>E2</EndToEndId></Refs></TxDtls></NtryDtls>"
+        "<AddtlNtryInf>I1</AddtlNtryInf></Ntry>";
+    const QByteArray document = "<Document><BkToCstmrStmt><Stmt>" + full +
+                                "<Ntry><NtryRef>bare</NtryRef></Ntry>" + full +
+                                "</Stmt></BkToCstmrStmt></Document>";
+    const auto result = readBytes(document);
+    ASSERT_FALSE(result.error.has_value());
+    ASSERT_EQ(result.statement.statements.size(), 1);
+    const QList<Camt053Entity> &entities = result.statement.statements[0].entities;
+    ASSERT_EQ(entities.size(), 3);
+
+    const Camt053Entity &first = entities[0];
+    ASSERT_EQ(first.details.size(), 1);
+    ASSERT_EQ(first.details[0].transactions.size(), 2);
+    const Camt053TransactionDetails &transaction = first.details[0].transactions[0];
+    EXPECT_EQ(transaction.references.endToEndID, u"E1"_s);
+    EXPECT_EQ(transaction.relatedParties.debtor.address.addressLines, QList<QString>{u"L1"_s});
+    EXPECT_EQ(transaction.relatedParties.debtorAccount.id.other, u"O1"_s);
+    EXPECT_EQ(transaction.charges.records.size(), 1);
+    EXPECT_EQ(transaction.returnInfo.reason.code.code, u"AC04"_s);
+    EXPECT_EQ(transaction.remittanceInfo.unstructured, (QList<QString>{u"U1"_s, u"U2"_s}));
+
+    Camt053TransactionDetails bareTransaction;
+    bareTransaction.references.endToEndID = u"E2"_s;
+    EXPECT_EQ(first.details[0].transactions[1], bareTransaction);
+
+    Camt053Entity bare;
+    bare.reference = u"bare"_s;
+    EXPECT_EQ(entities[1], bare);
+    EXPECT_EQ(entities[2], first);
+
+    QList<Camt053Entity> handed;
+    QBuffer buffer;
+    buffer.setData(document);
+    const auto streamed = Camt053Reader::read(
+        buffer, [&handed](qsizetype, const Camt053Entity &entity) { handed.append(entity); });
+    ASSERT_FALSE(streamed.error.has_value());
+    EXPECT_EQ(handed, entities);
+}
+
 TEST(Camt053Reader, ReadsStraightFromTheDevice)
 {
     CountingDevice device(generatedStatements(1, 5000));

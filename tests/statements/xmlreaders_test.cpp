@@ -217,7 +217,7 @@ TEST(XMLArrayDeserializer, GivesEveryOccurrenceAFreshReaderInDocumentOrder)
     EXPECT_EQ(lines.tempDeserializer(), nullptr);
 }
 
-TEST(XMLArrayDeserializer, FreesEachReaderOnceItsValueIsMade)
+TEST(XMLArrayDeserializer, LeavesNoReaderOpenOnceItsValueIsMade)
 {
     XMLArrayDeserializer<Camt053Unstructured> lines;
     XMLDeserializer<> sink({&lines});
