@@ -57,6 +57,11 @@ std::size_t recordCount(const QString &path)
     return records ? records->size() : 0;
 }
 
+// Both sides are timed alike: the file read and parsed, the old rows deleted and the new ones
+// inserted and committed, with the database opened before the timing and its connection kept
+// between iterations (the store's replacements leave theirs to the next one). This side also
+// counts what an update costs the program beyond the peer's work: the hand-over to a pool thread
+// and back, and reading the old rows' keys so that every context hears which objects went.
 void BM_BankMasterReadAndStore(benchmark::State &state)
 {
     const QString path = bankMasterFile();

@@ -71,6 +71,7 @@ int XMLDispatch::intern(QStringView name)
     m_nameViews.emplace_back(copy.get(), name.size());
     m_names.push_back(std::move(copy));
     m_armed.push_back(std::make_unique<std::vector<XMLPartDeserializerMethods *>>());
+    m_following.resize(m_names.size() * 2, -1);
     return id;
 }
 
@@ -148,7 +149,14 @@ void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attribu
 {
     ++m_handing;
     m_inStart = true;
-    const int id = find(name);
+    int id = m_lastEvent >= 0 ? m_following[std::size_t(m_lastEvent)] : -1;
+    // The guess is taken only for the very name it stands for, which has no other number.
+    if (id < 0 || !detail::sameXMLName(name, m_nameViews[std::size_t(id)])) {
+        id = find(name);
+        if (m_lastEvent >= 0)
+            m_following[std::size_t(m_lastEvent)] = id;
+    }
+    m_lastEvent = id >= 0 ? id * 2 : -1;
     m_openIDs.push_back(id);
     if (id >= 0) {
         std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(id)];
@@ -189,6 +197,7 @@ void XMLDispatch::didEndElement(QStringView name, QStringView text)
     } else {
         id = find(name);
     }
+    m_lastEvent = id >= 0 ? id * 2 + 1 : -1;
     if (id >= 0) {
         std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(id)];
         m_inHand = &readers;

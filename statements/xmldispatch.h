@@ -79,6 +79,12 @@ private:
     std::vector<KeyCacheSlot> m_keyCache;
     std::vector<std::unique_ptr<char16_t[]>> m_names;
     std::vector<QStringView> m_nameViews;
+    /// For each name number and kind of event (start: twice the number, end: one more), the
+    /// number of the start that last followed it, or -1: statements repeat the same sequence of
+    /// elements entry after entry, so the name of the next start is nearly always known.
+    std::vector<int> m_following;
+    /// Where the last event stands in `m_following`, or -1 after an unknown name.
+    int m_lastEvent = -1;
     /// The name number of each start handed on and not yet ended (-1 for an unknown name): an
     /// end nearly always closes the last start, whose number it then takes without a look-up.
     std::vector<int> m_openIDs;

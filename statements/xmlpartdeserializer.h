@@ -337,6 +337,7 @@ private:
             child->prepareEventFilter();
             child->setBudget(this->m_budget);
         }
+        m_armsNothing = m_boundChildren.empty() && !watchesDescendants();
         m_bound = true;
     }
 
@@ -345,7 +346,7 @@ private:
     void depthChanged(std::int64_t before)
     {
         XMLDispatch *dispatch = this->m_dispatch;
-        if (!dispatch)
+        if (!dispatch || m_armsNothing)
             return;
         if (before < 1 && m_depthCounter >= 1) {
             m_armed = true;
@@ -369,6 +370,8 @@ private:
 
     std::span<XMLPartDeserializerMethods *const> m_boundChildren;
     bool m_bound = false;
+    /// A reader without children that watches nothing has nothing to arm (most are texts).
+    bool m_armsNothing = false;
     bool m_armed = false;
 };
 
