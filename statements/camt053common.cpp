@@ -56,7 +56,7 @@ bool Camt053AmountDeserializer::didEndElement(QStringView name, QStringView text
         return false;
     if (m_depthCounter == 1) {
         m_depthCounter = finishedMark;
-        m_numberString = text.toString();
+        m_numberString = keptText(text);
         chargeText(text.size());
         return true;
     }
@@ -88,7 +88,7 @@ bool Camt053CreditDebitType::didEndElement(QStringView name, QStringView text)
 {
     const bool finished = m_string.didEndLeafElement(name, text);
     if (finished) {
-        m_string.setElement(text.toString());
+        m_string.setElement(keptText(text));
         chargeText(text.size());
     }
     return finished;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "xmlstringcache.h"
+
+#include <QString>
 #include <QStringView>
 
 #include <cstdint>
@@ -47,6 +50,9 @@ public:
 
     void didStartElement(QStringView name, const XMLAttributes &attributes);
     void didEndElement(QStringView name, QStringView text);
+
+    /// The string a reader keeps of an element's text; repeated short texts share one.
+    QString keptText(QStringView text) { return m_texts.make(text); }
 
 private:
     struct Slot {
@@ -102,6 +108,7 @@ private:
     int m_nested = 0;
     int m_handing = 0;
     bool m_inStart = false;
+    XMLStringCache m_texts;
 };
 
 } // namespace tarnwick

@@ -10,7 +10,7 @@ bool XMLStringDeserializer::didEndElement(QStringView name, QStringView text)
 {
     const bool finished = didEndLeafElement(name, text);
     if (finished) {
-        m_element = text.toString();
+        m_element = keptText(text);
         chargeText(text.size());
     }
     return finished;

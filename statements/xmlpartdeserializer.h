@@ -38,13 +38,28 @@ public:
         if (!m_pairs)
             return std::nullopt;
         for (const char *const *pair = m_pairs; pair[0]; pair += 2) {
-            if (QAnyStringView::compare(QUtf8StringView(pair[0]), name) == 0)
+            if (isNamed(pair[0], name))
                 return QString::fromUtf8(pair[1]);
         }
         return std::nullopt;
     }
 
 private:
+    /// Whether a UTF-8 attribute name is `name`; names are nearly always ASCII, which is
+    /// compared character by character.
+    static bool isNamed(const char *utf8, QStringView name)
+    {
+        for (qsizetype index = 0;; ++index) {
+            const auto byte = static_cast<unsigned char>(utf8[index]);
+            if (byte >= 0x80)
+                return QAnyStringView::compare(QUtf8StringView(utf8), name) == 0;
+            if (index == name.size())
+                return byte == 0;
+            if (byte != name[index].unicode())
+                return false;
+        }
+    }
+
     // Most elements have no attributes, and only one attribute is ever read: converting them
     // all for every start would cost more than the rest of the event.
     const char *const *m_pairs = nullptr;
@@ -132,6 +147,13 @@ protected:
     XMLPartDeserializerMethods() = default;
     XMLPartDeserializerMethods(const XMLPartDeserializerMethods &) = delete;
     XMLPartDeserializerMethods &operator=(const XMLPartDeserializerMethods &) = delete;
+
+    /// The string to keep of an element's text; through the read's dispatch, texts repeated
+    /// across entries share one string.
+    QString keptText(QStringView text) const
+    {
+        return m_dispatch ? m_dispatch->keptText(text) : text.toString();
+    }
 
     /// Accounts for `characters` UTF-16 code units that the reader keeps.
     void chargeText(qsizetype characters)
