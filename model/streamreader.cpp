@@ -4,6 +4,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace tarnwick {
@@ -14,6 +16,22 @@ using platform::Unexpected;
 namespace {
 
 constexpr char16_t noCharacter = 0xFFFF;
+
+bool bytesAreASCII(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    std::uint64_t seen = 0;
+    qsizetype index = 0;
+    for (; index + 8 <= size; index += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + index, sizeof word);
+        seen |= word;
+    }
+    for (; index < size; ++index)
+        seen |= static_cast<unsigned char>(data[index]);
+    return (seen & 0x8080808080808080ULL) == 0;
+}
 
 /// Bytes that windows-1252 leaves undefined; the converters map them to C1 controls, which
 /// would let a file in another encoding pass for this one.
@@ -148,6 +166,10 @@ std::optional<StreamReader::Error> StreamReader::setUpSingleByteEncoding(QString
             m_singleByteTable[byte] = noCharacter;
     }
 
+    m_asciiIsItself = true;
+    for (char16_t byte = 0; byte < 0x80; ++byte)
+        m_asciiIsItself = m_asciiIsItself && m_singleByteTable[byte] == byte;
+
     for (const QChar character : delimiter) {
         const auto found =
             std::find(m_singleByteTable.begin(), m_singleByteTable.end(), character.unicode());
@@ -260,6 +282,10 @@ std::optional<QString> StreamReader::decodeUTF16(QByteArrayView bytes) const
 
 std::optional<QString> StreamReader::decodeSingleByte(QByteArrayView bytes) const
 {
+    // Master-data files are mostly ASCII, which both single-byte encodings keep as it is: such a
+    // line is widened by Qt's vectorised Latin-1 path instead of one table look-up per byte.
+    if (m_asciiIsItself && bytesAreASCII(bytes))
+        return QString::fromLatin1(bytes);
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     for (const char byte : bytes) {

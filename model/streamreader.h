@@ -95,6 +95,8 @@ private:
     QStringDecoder m_decoder;
     /// For the single-byte encodings: the character of every byte, U+FFFF where none.
     std::array<char16_t, 256> m_singleByteTable{};
+    /// Whether the table maps every byte below 0x80 to the same code point.
+    bool m_asciiIsItself = false;
 };
 
 class StreamReader::Iterator {

@@ -179,6 +179,29 @@ TEST_F(StreamReaderTest, DecodesTheSingleByteEncodingsFully)
     EXPECT_EQ(windows.nextLine(), u"€Ÿéÿ"_s);
     StreamReader mac = open("\x80\x8E\xA5\xDB\xF0", Encoding::MacOSRoman);
     EXPECT_EQ(mac.nextLine(), u"Äé•€\uF8FF"_s);
+
+    // Lines of plain ASCII take a shorter path than lines with any other byte: one byte above
+    // 0x7F at every place of a line, and every ASCII byte but the delimiter, read as Qt reads them.
+    QByteArray ascii;
+    for (int byte = 1; byte < 0x80; ++byte) {
+        if (byte != '\n')
+            ascii.append(static_cast<char>(byte));
+    }
+    QList<QByteArray> lines{ascii};
+    for (qsizetype place = 0; place < 20; ++place) {
+        QByteArray line(20, 'a');
+        line[place] = '\xE9';
+        lines.append(line);
+    }
+    for (const Encoding encoding : {Encoding::Windows1252, Encoding::MacOSRoman}) {
+        StreamReader reader = open(lines.join('\n'), encoding);
+        QStringDecoder decoder(nameOf(encoding));
+        for (const QByteArray &line : lines)
+            EXPECT_EQ(reader.nextLine(), decoder.decode(line)) << nameOf(encoding);
+    }
+    StreamReader undefined = open("abcdefghij\x81", Encoding::Windows1252);
+    EXPECT_EQ(undefined.nextLine(), std::nullopt);
+    EXPECT_EQ(undefined.decodingError(), 1);
 }
 
 TEST_F(StreamReaderTest, FollowsTheByteOrderMark)
