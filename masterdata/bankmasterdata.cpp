@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 using namespace Qt::StringLiterals;
@@ -78,6 +79,186 @@ char *writeUtf8(char *out, QStringView text)
     return out;
 }
 
+/// What each byte of a record stands for in Windows-1252, worked out once: reading a line's
+/// bytes through these tables gives what decoding it to a string first would, without a string
+/// per line (thousands of lines of which a third of the characters are kept).
+struct ByteTables {
+    std::array<char16_t, 256> characters{};
+    /// Bytes that stand for no character: a line with one does not decode.
+    std::array<bool, 256> undefined{};
+    /// Bytes whose character is a blank, as `SetFileReading::blanksTrimmed` trims them.
+    std::array<bool, 256> blank{};
+    /// Each byte's character in UTF-8, as Qt encodes it.
+    std::array<std::array<char, 3>, 256> utf8{};
+    std::array<quint8, 256> utf8Length{};
+    /// Whether every byte below 0x80 stands for itself, which then is its own UTF-8.
+    bool asciiIsItself = true;
+
+    static std::optional<ByteTables> make()
+    {
+        const auto characters =
+            StreamReader::singleByteCharacters(StreamReader::Encoding::Windows1252);
+        if (!characters)
+            return std::nullopt;
+        ByteTables tables;
+        tables.characters = *characters;
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            const char16_t character = tables.characters[byte];
+            tables.undefined[byte] = character == StreamReader::noCharacter;
+            tables.blank[byte] =
+                SetFileReading::blanksTrimmed(QStringView(&character, 1)).isEmpty();
+            const QByteArray encoded = QStringView(&character, 1).toUtf8();
+            if (encoded.size() > 3)
+                return std::nullopt;
+            std::copy(encoded.begin(), encoded.end(), tables.utf8[byte].begin());
+            tables.utf8Length[byte] = quint8(encoded.size());
+            if (byte < 0x80 && character != char16_t(byte))
+                tables.asciiIsItself = false;
+        }
+        return tables;
+    }
+    const std::array<char, 3> &utf8Of(char byte) const
+    {
+        return utf8[static_cast<unsigned char>(byte)];
+    }
+
+    bool decodes(QByteArrayView line) const
+    {
+        const char *data = line.data();
+        const qsizetype size = line.size();
+        qsizetype index = 0;
+        // Mostly ASCII, which always decodes: eight bytes are looked at at once.
+        for (; index + 8 <= size; index += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + index, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0)
+                continue;
+            for (qsizetype at = index; at < index + 8; ++at) {
+                if (undefined[static_cast<unsigned char>(data[at])])
+                    return false;
+            }
+        }
+        for (; index < size; ++index) {
+            if (undefined[static_cast<unsigned char>(data[index])])
+                return false;
+        }
+        return true;
+    }
+
+    QByteArrayView trimmed(QByteArrayView text) const
+    {
+        qsizetype start = 0;
+        qsizetype end = text.size();
+        while (start < end && blank[static_cast<unsigned char>(text[start])])
+            ++start;
+        while (end > start && blank[static_cast<unsigned char>(text[end - 1])])
+            --end;
+        return text.sliced(start, end - start);
+    }
+
+    std::optional<std::int32_t> number(QByteArrayView field) const
+    {
+        // The number fields are at most five columns wide.
+        char16_t text[16];
+        const qsizetype size = std::min<qsizetype>(field.size(), qsizetype(std::size(text)));
+        for (qsizetype index = 0; index < size; ++index)
+            text[index] = characters[static_cast<unsigned char>(field[index])];
+        return tarnwick::number(QStringView(text, size));
+    }
+};
+
+/// Columns counted from 1, cut from a line that may end before them: the missing columns would
+/// be blanks, which trimming and the numbers drop anyway.
+QByteArrayView column(QByteArrayView record, qsizetype first, qsizetype last)
+{
+    if (record.size() < first)
+        return {};
+    return record.sliced(first - 1, std::min(record.size(), last) - first + 1);
+}
+
+/// Hands out room for the records' texts from blocks that the records share.
+class TextBlocks {
+public:
+    static constexpr std::size_t blockSize = std::size_t(1) << 16;
+
+    /// Room for `length` bytes, kept alive by `model`.
+    char *take(BankMasterDataFileSerializer::Model &model, std::size_t length)
+    {
+        if (!m_block || m_used + length > m_size) {
+            m_size = std::max(blockSize, length);
+            m_block = std::make_shared_for_overwrite<char[]>(m_size);
+            m_used = 0;
+        }
+        char *room = m_block.get() + m_used;
+        m_used += length;
+        model.block = m_block;
+        model.texts = room;
+        return room;
+    }
+
+private:
+    std::shared_ptr<char[]> m_block;
+    std::size_t m_size = 0;
+    std::size_t m_used = 0;
+};
+
+/// The record of a line's bytes, which decode: what `readLine` makes of the decoded line.
+std::optional<BankMasterDataFileSerializer::Model>
+readRecord(QByteArrayView line, const ByteTables &tables, TextBlocks &blocks)
+{
+    using Serializer = BankMasterDataFileSerializer;
+    if (line.size() <= Serializer::recordLength && line.endsWith('\r'))
+        line.chop(1);
+    const auto branchID = tables.number(column(line, 8, 11));
+    const auto language = tables.number(column(line, 39, 39));
+    if (!branchID || !language)
+        return std::nullopt;
+    Serializer::Model model;
+    model.bcNo = tables.number(column(line, 3, 7));
+    model.branchID = *branchID;
+    model.newBCNo = tables.number(column(line, 12, 16));
+    model.headIID = tables.number(column(line, 23, 27));
+    model.language = *language;
+    const QByteArrayView postNumber = column(line, 273, 284);
+    const bool noPostNumber =
+        !postNumber.isEmpty() &&
+        tables.characters[static_cast<unsigned char>(postNumber.front())] == u'*';
+    // The country code is taken as it stands, blanks too: a short line's missing columns are
+    // blanks then.
+    const QByteArrayView countryCode = column(line, 271, 272);
+    const std::array<QByteArrayView, Serializer::textCount> texts = {
+        tables.trimmed(column(line, 40, 54)),
+        tables.trimmed(column(line, 55, 114)),
+        tables.trimmed(column(line, 115, 149)),
+        tables.trimmed(column(line, 150, 184)),
+        tables.trimmed(column(line, 185, 194)),
+        tables.trimmed(column(line, 195, 229)),
+        countryCode,
+        tables.trimmed(column(line, 285, 298)),
+        noPostNumber ? QByteArrayView() : tables.trimmed(postNumber)};
+    const qsizetype countryPadding = 2 - countryCode.size();
+    qsizetype length = countryPadding;
+    for (const QByteArrayView text : texts) {
+        for (const char byte : text)
+            length += tables.utf8Length[static_cast<unsigned char>(byte)];
+    }
+    char *const first = blocks.take(model, std::size_t(length));
+    char *out = first;
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        for (const char byte : texts[index]) {
+            if (tables.asciiIsItself && static_cast<unsigned char>(byte) < 0x80)
+                *out++ = byte;
+            else
+                out = std::copy_n(tables.utf8Of(byte).begin(),
+                                  tables.utf8Length[static_cast<unsigned char>(byte)], out);
+        }
+        if (index == std::size_t(Serializer::Text::countryCode))
+            out = std::fill_n(out, countryPadding, ' ');
+        model.ends[index] = quint16(out - first);
+    }
+    return model;
+}
+
 /// Removes a file when it goes out of scope.
 class FileRemover {
 public:
@@ -137,34 +318,68 @@ BankMasterDataFileSerializer::readLine(QStringView line)
     qsizetype length = 0;
     for (const QStringView text : texts)
         length += utf8Length(text);
-    model.texts.resize(length);
-    char *out = model.texts.data();
+    auto block =
+        std::make_shared_for_overwrite<char[]>(std::size_t(std::max<qsizetype>(length, 1)));
+    char *out = block.get();
     for (std::size_t index = 0; index < texts.size(); ++index) {
         out = writeUtf8(out, texts[index]);
-        model.ends[index] = quint16(out - model.texts.constData());
+        model.ends[index] = quint16(out - block.get());
     }
-    // Only a lone surrogate writes fewer bytes than counted.
-    model.texts.truncate(out - model.texts.constData());
+    // Only a lone surrogate writes fewer bytes than counted, which leaves room unused.
+    model.texts = block.get();
+    model.block = std::move(block);
     return model;
 }
 
 platform::Result<std::vector<BankMasterDataFileSerializer::Model>>
 BankMasterDataFileSerializer::read(const QString &path) const
 {
-    auto reader = SetFileReading::openLines(path, StreamReader::Encoding::Windows1252);
-    if (!reader)
+    static const std::optional<ByteTables> tables = ByteTables::make();
+    QFile file(path);
+    if (!tables || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return platform::Unexpected(SetFileReading::formatError());
     std::vector<Model> records;
-    while (auto line = reader->nextLine()) {
-        auto model = readLine(*line);
-        if (!model)
+    TextBlocks blocks;
+    // A full line is a record and its line feed.
+    if (const qint64 size = file.size(); size > 0)
+        records.reserve(std::size_t(size / (recordLength + 1) + 1));
+    // Read in large chunks, cut at line feeds; the part of a line at a chunk's end moves to the
+    // front for the next one, and a line longer than the buffer makes it grow.
+    QByteArray buffer(qsizetype(1) << 16, Qt::Uninitialized);
+    qsizetype filled = 0;
+    bool atEnd = false;
+    while (!atEnd) {
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
+        // A read that broke off must not pass for the end of the file.
+        if (got < 0)
             return platform::Unexpected(SetFileReading::formatError());
-        records.push_back(std::move(*model));
+        atEnd = got == 0;
+        filled += qsizetype(got);
+        const char *data = buffer.constData();
+        qsizetype start = 0;
+        while (start < filled) {
+            const auto *found = static_cast<const char *>(
+                std::memchr(data + start, '\n', std::size_t(filled - start)));
+            if (!found && !atEnd)
+                break;
+            const qsizetype end = found ? qsizetype(found - data) : filled;
+            const QByteArrayView line(data + start, end - start);
+            // A line that does not decode fails the file as a line that is no record does.
+            if (!tables->decodes(line))
+                return platform::Unexpected(SetFileReading::formatError());
+            auto model = readRecord(line, *tables, blocks);
+            if (!model)
+                return platform::Unexpected(SetFileReading::formatError());
+            records.push_back(std::move(*model));
+            start = found ? end + 1 : filled;
+        }
+        if (start > 0) {
+            std::memmove(buffer.data(), data + start, std::size_t(filled - start));
+            filled -= start;
+        }
     }
-    // A line that does not decode, or a read that broke off, must not pass for the end of the
-    // file.
-    if (reader->decodingError() || reader->readError())
-        return platform::Unexpected(SetFileReading::formatError());
     return records;
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,16 +41,18 @@ public:
         std::optional<std::int32_t> headIID;
         std::int32_t branchID = 0;
         std::int32_t language = 0;
-        /// Every text of the record in UTF-8, one after the other: thousands of records keep one
-        /// block each rather than a string per field, and the texts go to the store as they are.
-        QByteArray texts;
-        /// Where each text ends in `texts`; each starts where the one before it ends.
+        /// Every text of the record in UTF-8, one after the other, at `texts` in a block that
+        /// the records read together share: thousands of records keep a few blocks rather than
+        /// a string each, and the texts go to the store as they are.
+        std::shared_ptr<const char[]> block;
+        const char *texts = nullptr;
+        /// Where each text ends after `texts`; each starts where the one before it ends.
         std::array<quint16, textCount> ends{};
 
         QByteArrayView utf8(Text text) const
         {
             const qsizetype start = text == Text{} ? 0 : ends[std::size_t(text) - 1];
-            return QByteArrayView(texts).sliced(start, ends[std::size_t(text)] - start);
+            return QByteArrayView(texts + start, ends[std::size_t(text)] - start);
         }
         QString text(Text which) const { return QString::fromUtf8(utf8(which)); }
         QString shortName() const { return text(Text::shortName); }
@@ -62,7 +65,15 @@ public:
         QString swift() const { return text(Text::swift); }
         QString postNumber() const { return text(Text::postNumber); }
 
-        friend bool operator==(const Model &, const Model &) = default;
+        /// Equal numbers and texts, wherever the texts are kept.
+        friend bool operator==(const Model &left, const Model &right)
+        {
+            return left.bcNo == right.bcNo && left.newBCNo == right.newBCNo &&
+                   left.headIID == right.headIID && left.branchID == right.branchID &&
+                   left.language == right.language && left.ends == right.ends &&
+                   QByteArrayView(left.texts, left.ends.back()) ==
+                       QByteArrayView(right.texts, right.ends.back());
+        }
     };
 
     /// The characters of a record; a shorter line is read as if filled up with blanks.

@@ -15,8 +15,6 @@ using platform::Unexpected;
 
 namespace {
 
-constexpr char16_t noCharacter = 0xFFFF;
-
 bool bytesAreASCII(QByteArrayView bytes)
 {
     const char *data = bytes.data();
@@ -148,23 +146,35 @@ std::optional<StreamReader::Error> StreamReader::setUpEncoding(QStringView delim
     return Error::DelimiterNotEncodable;
 }
 
-std::optional<StreamReader::Error> StreamReader::setUpSingleByteEncoding(QStringView delimiter)
+std::optional<std::array<char16_t, 256>> StreamReader::singleByteCharacters(Encoding encoding)
 {
-    const bool windows = m_encoding == Encoding::Windows1252;
+    if (encoding != Encoding::Windows1252 && encoding != Encoding::MacOSRoman)
+        return std::nullopt;
+    const bool windows = encoding == Encoding::Windows1252;
     QStringDecoder decoder(windows ? "windows-1252" : "macintosh", QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
-        return Error::EncodingUnavailable;
+        return std::nullopt;
     QByteArray everyByte(256, Qt::Uninitialized);
     for (int byte = 0; byte < 256; ++byte)
         everyByte[byte] = static_cast<char>(byte);
     const QString characters = decoder.decode(everyByte);
     if (decoder.hasError() || characters.size() != 256)
-        return Error::EncodingUnavailable;
-    std::copy_n(characters.utf16(), 256, m_singleByteTable.begin());
+        return std::nullopt;
+    std::array<char16_t, 256> table;
+    std::copy_n(characters.utf16(), 256, table.begin());
     if (windows) {
         for (const unsigned char byte : windows1252Undefined)
-            m_singleByteTable[byte] = noCharacter;
+            table[byte] = noCharacter;
     }
+    return table;
+}
+
+std::optional<StreamReader::Error> StreamReader::setUpSingleByteEncoding(QStringView delimiter)
+{
+    const auto table = singleByteCharacters(m_encoding);
+    if (!table)
+        return Error::EncodingUnavailable;
+    m_singleByteTable = *table;
 
     m_asciiIsItself = true;
     for (char16_t byte = 0; byte < 0x80; ++byte)

@@ -33,6 +33,13 @@ public:
     class Iterator;
 
     static constexpr qsizetype defaultChunkSize = 4096;
+    /// What a byte of a single-byte encoding that stands for no character maps to.
+    static constexpr char16_t noCharacter = 0xFFFF;
+
+    /// For the single-byte encodings (Windows-1252, Mac OS Roman): the character of every byte,
+    /// `noCharacter` where none, exactly as the reader decodes them; none for another encoding or
+    /// when the system has no converter for it.
+    static std::optional<std::array<char16_t, 256>> singleByteCharacters(Encoding encoding);
 
     /// Opens the file; fails when it cannot be read or the delimiter has no exact form (or no
     /// form at all) in the encoding.

@@ -145,6 +145,60 @@ TEST(BankMasterDataFileSerializer, RejectsTheWholeFileAtTheFirstBadLine)
               formatError());
 }
 
+TEST(BankMasterDataFileSerializer, ReadsAFileAsItsDecodedLinesOneByOne)
+{
+    // The file is read as bytes: every record must come out as the decoded line gives it, for
+    // every character of the encoding in every kind of column, blanks, short and overlong lines,
+    // carriage returns and chunk boundaries.
+    QByteArray defined;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != '\n' && byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 &&
+            byte != 0x9D)
+            defined.append(char(byte));
+    }
+    QList<QByteArray> lines;
+    for (qsizetype offset = 0; offset < defined.size(); offset += 37) {
+        QByteArray line = snbLine();
+        // Texts of every byte, at the start, the middle and the end of the text columns.
+        for (const int column : {40, 60, 120, 180, 190, 200, 271, 273, 285})
+            line.replace(column - 1, 3, defined.mid((offset + column) % defined.size(), 3));
+        lines.append(line);
+    }
+    QByteArray blanks = snbLine();
+    blanks.replace(39, 3, "\t\xa0 ");
+    blanks.replace(294, 4, " \xa0\t ");
+    blanks.replace(2, 5, "1 2 3");
+    lines.append(blanks);
+    for (const qsizetype length : {39, 40, 120, 229, 270, 271, 272, 273, 285, 297, 298, 299})
+        lines.append(snbLine().left(length) + "\r");
+    lines.append(snbLine() + "\r\r");
+    lines.append(snbLine() + QByteArray(70000, 'x'));
+    QByteArray file;
+    for (int copy = 0; copy < 40; ++copy) {
+        for (const QByteArray &line : std::as_const(lines))
+            file += line + '\n';
+    }
+    file += snbLine().left(100);
+
+    QStringDecoder decoder("windows-1252");
+    std::vector<BankMasterDataFileSerializer::Model> expected;
+    for (const QByteArray &line : file.split('\n')) {
+        const auto record = BankMasterDataFileSerializer::readLine(QString(decoder.decode(line)));
+        ASSERT_TRUE(record.has_value()) << line.left(60).toStdString();
+        expected.push_back(*record);
+    }
+    SetFiles files;
+    const auto read = BankMasterDataFileSerializer().read(files.write(u"bcbankenstamm"_s, file));
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        ASSERT_EQ(read->at(index), expected[index]) << index;
+        // The texts are compared as the store gets them, not only as equal bytes.
+        EXPECT_EQ(read->at(index).bank(), expected[index].bank());
+        EXPECT_EQ(read->at(index).countryCode(), expected[index].countryCode());
+    }
+}
+
 TEST(PostalCodesFileSerializer, DropsEmptyFieldsBeforeNumberingThem)
 {
     SetFiles files;
