@@ -149,6 +149,14 @@ struct ByteTables {
     {
         qsizetype start = 0;
         qsizetype end = text.size();
+        // Most of a field is the blanks that fill it up: eight of them are dropped at once.
+        if (asciiIsItself) {
+            static constexpr std::uint64_t spaces = 0x2020202020202020ULL;
+            std::uint64_t word;
+            while (end >= 8 &&
+                   (std::memcpy(&word, text.data() + end - 8, sizeof word), word == spaces))
+                end -= 8;
+        }
         while (start < end && blank[static_cast<unsigned char>(text[start])])
             ++start;
         while (end > start && blank[static_cast<unsigned char>(text[end - 1])])
@@ -158,12 +166,47 @@ struct ByteTables {
 
     std::optional<std::int32_t> number(QByteArrayView field) const
     {
+        // The common form, digits among spaces, is read at once; the rest goes the way of the
+        // decoded text.
+        if (asciiIsItself && field.size() <= 9) {
+            std::int32_t value = 0;
+            bool digits = false;
+            bool plain = true;
+            for (const char byte : field) {
+                if (byte >= '0' && byte <= '9') {
+                    value = value * 10 + (byte - '0');
+                    digits = true;
+                } else if (byte != ' ') {
+                    plain = false;
+                    break;
+                }
+            }
+            if (plain)
+                return digits ? std::optional<std::int32_t>(value) : std::nullopt;
+        }
         // The number fields are at most five columns wide.
         char16_t text[16];
         const qsizetype size = std::min<qsizetype>(field.size(), qsizetype(std::size(text)));
         for (qsizetype index = 0; index < size; ++index)
             text[index] = characters[static_cast<unsigned char>(field[index])];
         return tarnwick::number(QStringView(text, size));
+    }
+
+    /// Whether every byte of `text` is below 0x80.
+    static bool isASCII(QByteArrayView text)
+    {
+        const char *data = text.data();
+        const qsizetype size = text.size();
+        std::uint64_t seen = 0;
+        qsizetype index = 0;
+        for (; index + 8 <= size; index += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + index, sizeof word);
+            seen |= word;
+        }
+        for (; index < size; ++index)
+            seen |= static_cast<unsigned char>(data[index]);
+        return (seen & 0x8080808080808080ULL) == 0;
     }
 };
 
@@ -237,18 +280,27 @@ readRecord(QByteArrayView line, const ByteTables &tables, TextBlocks &blocks)
         tables.trimmed(column(line, 285, 298)),
         noPostNumber ? QByteArrayView() : tables.trimmed(postNumber)};
     const qsizetype countryPadding = 2 - countryCode.size();
+    // A text of ASCII only, which most are, is its own UTF-8.
+    std::array<bool, Serializer::textCount> ascii{};
     qsizetype length = countryPadding;
-    for (const QByteArrayView text : texts) {
-        for (const char byte : text)
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        ascii[index] = tables.asciiIsItself && ByteTables::isASCII(texts[index]);
+        if (ascii[index]) {
+            length += texts[index].size();
+            continue;
+        }
+        for (const char byte : texts[index])
             length += tables.utf8Length[static_cast<unsigned char>(byte)];
     }
     char *const first = blocks.take(model, std::size_t(length));
     char *out = first;
     for (std::size_t index = 0; index < texts.size(); ++index) {
-        for (const char byte : texts[index]) {
-            if (tables.asciiIsItself && static_cast<unsigned char>(byte) < 0x80)
-                *out++ = byte;
-            else
+        if (ascii[index]) {
+            if (!texts[index].isEmpty())
+                std::memcpy(out, texts[index].data(), std::size_t(texts[index].size()));
+            out += texts[index].size();
+        } else {
+            for (const char byte : texts[index])
                 out = std::copy_n(tables.utf8Of(byte).begin(),
                                   tables.utf8Length[static_cast<unsigned char>(byte)], out);
         }
