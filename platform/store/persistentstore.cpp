@@ -405,7 +405,7 @@ Expected<std::shared_ptr<sqlite::Connection>, StoreError> PersistentStore::conne
     return std::shared_ptr<sqlite::Connection>(std::move(*connection));
 }
 
-qint64 PersistentStore::nextPrimaryKey(const EntityDescription &entity)
+qint64 PersistentStore::reservePrimaryKeys(const EntityDescription &entity, qint64 count)
 {
     const EntityDescription *root = entity.root();
     std::lock_guard lock(m_mutex);
@@ -421,7 +421,17 @@ qint64 PersistentStore::nextPrimaryKey(const EntityDescription &entity)
         }
         found = m_nextKeys.insert(root->entityId(), maximum + 1);
     }
-    return found.value()++;
+    const qint64 first = found.value();
+    found.value() += count;
+    return first;
+}
+
+void PersistentStore::returnPrimaryKeys(const EntityDescription &entity, qint64 first, qint64 end)
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_nextKeys.find(entity.root()->entityId());
+    if (found != m_nextKeys.end() && found.value() == end)
+        found.value() = first;
 }
 
 void PersistentStore::addContext(ObjectContext *context)

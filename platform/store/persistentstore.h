@@ -87,7 +87,12 @@ private:
     PersistentStore() = default;
     Expected<void, StoreError> prepareSchema(sqlite::Connection &connection);
     Expected<std::shared_ptr<sqlite::Connection>, StoreError> connect();
-    qint64 nextPrimaryKey(const EntityDescription &entity);
+    qint64 nextPrimaryKey(const EntityDescription &entity) { return reservePrimaryKeys(entity, 1); }
+    /// The first of `count` consecutive keys of the entity's table, all of them the caller's.
+    qint64 reservePrimaryKeys(const EntityDescription &entity, qint64 count);
+    /// Gives back the keys from `first` up to `end` that were reserved and not used, when no
+    /// key was handed out after them; else they stay unused.
+    void returnPrimaryKeys(const EntityDescription &entity, qint64 first, qint64 end);
     int takeFailNextCommit();
     QList<WillSaveHook> willSaveHooks() const;
     void addContext(ObjectContext *context);

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -73,6 +75,7 @@ RowReplacement::~RowReplacement()
 {
     if (m_open)
         rollback();
+    returnUnusedKeys();
     // The statement goes before the lock that guards its connection.
     m_insert.reset();
 }
@@ -80,6 +83,13 @@ RowReplacement::~RowReplacement()
 StoreError RowReplacement::failure(StoreError::Code code) const
 {
     return {code, m_connection->lastCode(), m_connection->lastMessage()};
+}
+
+void RowReplacement::returnUnusedKeys()
+{
+    if (m_nextKey < m_keysEnd)
+        m_context.m_store->returnPrimaryKeys(m_entity, m_nextKey, m_keysEnd);
+    m_nextKey = m_keysEnd = 0;
 }
 
 void RowReplacement::rollback()
@@ -222,7 +232,13 @@ Expected<void, StoreError> RowReplacement::insertRow()
 {
     if (!m_open)
         return Unexpected(StoreError{StoreError::Code::SaveFailed, 0, u"Not open"_s});
-    const qint64 key = m_context.m_store->nextPrimaryKey(m_entity);
+    if (m_nextKey == m_keysEnd) {
+        // Blocks grow with the rows, from a few keys for a small set to thousands for a large.
+        const qint64 count = std::clamp<qint64>(m_inserted.size(), 16, 4096);
+        m_nextKey = m_context.m_store->reservePrimaryKeys(m_entity, count);
+        m_keysEnd = m_nextKey + count;
+    }
+    const qint64 key = m_nextKey++;
     m_insert->bindInt(1, key);
     for (std::size_t column = 0; column < m_columns.size(); ++column) {
         if (!m_set[column])
@@ -256,6 +272,7 @@ Expected<void, StoreError> RowReplacement::commit()
         return Unexpected(error);
     }
     m_open = false;
+    returnUnusedKeys();
     m_insert.reset();
     m_lock.unlock();
     m_context.announceSaved({m_inserted, {}, m_deleted}, true);

@@ -69,6 +69,7 @@ private:
     RowReplacement(ObjectContext &context, const EntityDescription &entity);
     StoreError failure(StoreError::Code code) const;
     void rollback();
+    void returnUnusedKeys();
 
     ObjectContext &m_context;
     const EntityDescription &m_entity;
@@ -85,6 +86,10 @@ private:
     std::vector<int> m_keyColumns;
     /// Which columns the current row has set.
     std::vector<bool> m_set;
+    /// Keys reserved for the next rows, a block at a time: the store's key counter is shared
+    /// with every context and would be locked for each row.
+    qint64 m_nextKey = 0;
+    qint64 m_keysEnd = 0;
     QList<ObjectId> m_deleted;
     QList<ObjectId> m_inserted;
     bool m_open = false;

@@ -208,6 +208,36 @@ TEST_F(Rows, ReplaceTheOldRowsAndEveryContextHearsOfIt)
     EXPECT_EQ(dump(path(), u"Target"_s).size(), 1);
 }
 
+TEST_F(Rows, TakeTheirKeysInBlocksAndLeaveNoneUnusedNorTwice)
+{
+    // Rows take their keys a block at a time; the keys they did not need are the next ones
+    // again, unless another context took keys meanwhile, which then stay its own.
+    auto rows = *RowReplacement::begin(*context, u"Record"_s, {u"text"_s});
+    for (int row = 0; row < 100; ++row) {
+        rows->setText(0, QString::number(row));
+        ASSERT_TRUE(rows->insertRow().has_value());
+    }
+    ASSERT_TRUE(rows->commit().has_value());
+    rows.reset();
+    EXPECT_EQ(context->insertObject(u"Record"_s)->objectId().primaryKey, 101);
+    ASSERT_TRUE(context->save().has_value());
+
+    auto other = *ObjectContext::create(store);
+    rows = *RowReplacement::begin(*context, u"Record"_s, {u"text"_s});
+    ASSERT_TRUE(rows->insertRow().has_value());
+    const qint64 meanwhile = other->insertObject(u"Record"_s)->objectId().primaryKey;
+    ASSERT_TRUE(rows->insertRow().has_value());
+    ASSERT_TRUE(rows->commit().has_value());
+    rows.reset();
+    QList<qint64> written;
+    for (const QString &row : dump(path(), u"Record"_s))
+        written.append(row.section(u'|', 0, 0).section(u':', 1).toLongLong());
+    EXPECT_EQ(written.size(), 2);
+    EXPECT_FALSE(written.contains(meanwhile));
+    EXPECT_FALSE(written.contains(context->insertObject(u"Record"_s)->objectId().primaryKey));
+    EXPECT_NE(other->insertObject(u"Record"_s)->objectId().primaryKey, meanwhile);
+}
+
 TEST_F(Rows, WithoutACommitOrWithAFailedOneTheOldRowsStay)
 {
     context->insertObject(u"Record"_s)->setValue(u"text"_s, u"old"_s);
