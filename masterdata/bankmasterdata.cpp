@@ -222,7 +222,9 @@ QByteArrayView column(QByteArrayView record, qsizetype first, qsizetype last)
 /// Hands out room for the records' texts from blocks that the records share.
 class TextBlocks {
 public:
-    static constexpr std::size_t blockSize = std::size_t(1) << 16;
+    /// Well below 64 KiB: freeing a block that large makes glibc trim its heap, and the next
+    /// read would fault every page in again.
+    static constexpr std::size_t blockSize = std::size_t(16) << 10;
 
     /// Room for `length` bytes, kept alive by `model`.
     char *take(BankMasterDataFileSerializer::Model &model, std::size_t length)
@@ -397,7 +399,7 @@ BankMasterDataFileSerializer::read(const QString &path) const
         records.reserve(std::size_t(size / (recordLength + 1) + 1));
     // Read in large chunks, cut at line feeds; the part of a line at a chunk's end moves to the
     // front for the next one, and a line longer than the buffer makes it grow.
-    QByteArray buffer(qsizetype(1) << 16, Qt::Uninitialized);
+    QByteArray buffer(qsizetype(32) << 10, Qt::Uninitialized);
     qsizetype filled = 0;
     bool atEnd = false;
     while (!atEnd) {
