@@ -349,8 +349,12 @@ private:
 // from the peer's one thread, and take the wait for a free core on a loaded machine, which the
 // ratio would then vary with. The hand-over is still made, from thread to thread.
 //
-// The counters give each side's median and mean time per update and the ratios of both; the
-// benchmark's own time is that of a whole turn.
+// The counters give each side's median time per update, on the clock ("ms") and in processor
+// time of the whole process ("cpu_ms"), the ratios of the medians and of the means (the means
+// hold the checkpoints, which the medians pass over). On a loaded machine the processor time is
+// the steadier: the clock also counts the waits for the core, which the scheduler hands out
+// unevenly between a thread that has just woken, as this side's pool thread, and one that has
+// run all along, as the peer's. The benchmark's own time is that of a whole turn.
 void BM_BankMasterPaired(benchmark::State &state)
 {
     constexpr int countedPerBlock = 4;
@@ -371,22 +375,28 @@ void BM_BankMasterPaired(benchmark::State &state)
         state.SkipWithError(failure.c_str());
         return;
     }
-    std::vector<double> ourTimes;
-    std::vector<double> peerTimes;
+    struct Times {
+        std::vector<double> wall;
+        std::vector<double> processor;
+    };
+    Times ourTimes;
+    Times peerTimes;
     std::string failure;
     const auto runOurs = [&] {
         failure = ours.run(path);
         QThreadPool::globalInstance()->waitForDone();
     };
     const auto runPeer = [&] { peer.run(name); };
-    const auto block = [&](const auto &update, std::vector<double> &times) {
+    const auto block = [&](const auto &update, Times &times) {
         update();
         for (int i = 0; i < countedPerBlock && failure.empty(); ++i) {
+            const double cpu = processMilliseconds();
             const auto start = std::chrono::steady_clock::now();
             update();
-            times.push_back(
+            times.wall.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
+            times.processor.push_back(processMilliseconds() - cpu);
         }
     };
     bool oursFirst = true;
@@ -404,18 +414,20 @@ void BM_BankMasterPaired(benchmark::State &state)
             return;
         }
     }
-    if (ourTimes.empty() || peerTimes.empty())
+    if (ourTimes.wall.empty() || peerTimes.wall.empty())
         return;
-    const double ourMedian = median(ourTimes);
-    const double peerMedian = median(peerTimes);
-    const double ourMean = mean(ourTimes);
-    const double peerMean = mean(peerTimes);
+    const double ourMedian = median(ourTimes.wall);
+    const double peerMedian = median(peerTimes.wall);
+    const double ourProcessor = median(ourTimes.processor);
+    const double peerProcessor = median(peerTimes.processor);
     state.counters["ours_ms"] = ourMedian;
     state.counters["peer_ms"] = peerMedian;
     state.counters["ratio"] = ourMedian / peerMedian;
-    state.counters["ours_mean_ms"] = ourMean;
-    state.counters["peer_mean_ms"] = peerMean;
-    state.counters["mean_ratio"] = ourMean / peerMean;
+    state.counters["ours_cpu_ms"] = ourProcessor;
+    state.counters["peer_cpu_ms"] = peerProcessor;
+    state.counters["cpu_ratio"] = ourProcessor / peerProcessor;
+    state.counters["mean_ratio"] = mean(ourTimes.wall) / mean(peerTimes.wall);
+    state.counters["cpu_mean_ratio"] = mean(ourTimes.processor) / mean(peerTimes.processor);
 }
 BENCHMARK(BM_BankMasterPaired)
     ->ArgName("one_core")
