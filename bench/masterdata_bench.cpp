@@ -226,7 +226,11 @@ public:
     {
         std::size_t rows = 0;
         FILE *input = std::fopen(name.constData(), "rb");
-        std::string content;
+        // The file's bytes go into a buffer kept from the update before, as a tuned tool would
+        // keep it: a fresh one of a few megabytes comes from the system each time, and what that
+        // costs in page faults depends on what the process freed before, not on this side's work.
+        std::string &content = m_content;
+        content.clear();
         char buffer[65536];
         std::size_t got;
         while ((got = std::fread(buffer, 1, sizeof buffer, input)) > 0)
@@ -266,6 +270,7 @@ public:
 private:
     sqlite3 *m_database = nullptr;
     sqlite3_stmt *m_insert = nullptr;
+    std::string m_content;
 };
 
 void BM_BankMasterPlainReadAndInsert(benchmark::State &state)
