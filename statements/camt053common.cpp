@@ -32,6 +32,26 @@ size_t qHash(CreditDebitType type, size_t seed)
     return qHash(rawValue(type), seed);
 }
 
+std::optional<QString> Camt053AmountDeserializer::currencyText(const char *utf8) const
+{
+    if (!utf8)
+        return std::nullopt;
+    // Nearly every currency is three ASCII letters, the same few all through a statement: made
+    // through the kept texts they share one string rather than each allocating its own.
+    constexpr qsizetype shortText = 8;
+    char16_t wide[shortText];
+    qsizetype length = 0;
+    for (; length < shortText && utf8[length]; ++length) {
+        const auto byte = static_cast<unsigned char>(utf8[length]);
+        if (byte >= 0x80)
+            return QString::fromUtf8(utf8);
+        wide[length] = byte;
+    }
+    if (length == 0 || (length == shortText && utf8[length]))
+        return QString::fromUtf8(utf8);
+    return keptText(QStringView(wide, length));
+}
+
 Camt053Amount Camt053AmountDeserializer::makeElement() const
 {
     return {m_numberString.value_or(QString()), m_currency.value_or(QString())};
@@ -43,7 +63,7 @@ bool Camt053AmountDeserializer::didStartElement(QStringView name, const XMLAttri
         return false;
     detail::XMLDepth::increment(m_depthCounter);
     if (m_depthCounter == 1) {
-        m_currency = attributes.value(u"Ccy");
+        m_currency = currencyText(attributes.utf8Value(u"Ccy"));
         if (m_currency)
             chargeText(m_currency->size());
     }
@@ -205,9 +225,18 @@ std::optional<QDateTime> Camt053DateDeserializer::dateFromISODateTime(QStringVie
 
 std::optional<QDateTime> Camt053DateDeserializer::makeElement() const
 {
-    if (auto dateTime = dateFromISODateTime(m_dateTime.element()))
-        return dateTime;
-    return dateFromISODate(m_date.element());
+    const QString &dateTimeText = m_dateTime.element();
+    const QString &dateText = m_date.element();
+    if (m_hasLast && dateTimeText == m_lastDateTime && dateText == m_lastDate)
+        return m_lastValue;
+    std::optional<QDateTime> value = dateFromISODateTime(dateTimeText);
+    if (!value)
+        value = dateFromISODate(dateText);
+    m_lastDateTime = dateTimeText;
+    m_lastDate = dateText;
+    m_lastValue = value;
+    m_hasLast = true;
+    return value;
 }
 
 Camt053CodeOrProprietaryDeserializer::Camt053CodeOrProprietaryDeserializer()
