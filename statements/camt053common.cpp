@@ -32,24 +32,26 @@ size_t qHash(CreditDebitType type, size_t seed)
     return qHash(rawValue(type), seed);
 }
 
-std::optional<QString> Camt053AmountDeserializer::currencyText(const char *utf8) const
+std::optional<QString> Camt053AmountDeserializer::currencyText(const char *utf8)
 {
     if (!utf8)
         return std::nullopt;
-    // Nearly every currency is three ASCII letters, the same few all through a statement: made
-    // through the kept texts they share one string rather than each allocating its own.
-    constexpr qsizetype shortText = 8;
-    char16_t wide[shortText];
+    // Nearly every amount of a statement is in the currency of the one before it: that string
+    // is shared rather than a new one allocated. Only ASCII is compared (currencies are three
+    // capital letters); anything else is made as the attribute's value always was.
     qsizetype length = 0;
-    for (; length < shortText && utf8[length]; ++length) {
+    for (; utf8[length]; ++length) {
         const auto byte = static_cast<unsigned char>(utf8[length]);
-        if (byte >= 0x80)
-            return QString::fromUtf8(utf8);
-        wide[length] = byte;
+        if (byte >= 0x80 || length >= m_lastCurrency.size() ||
+            m_lastCurrency[length].unicode() != byte) {
+            break;
+        }
     }
-    if (length == 0 || (length == shortText && utf8[length]))
-        return QString::fromUtf8(utf8);
-    return keptText(QStringView(wide, length));
+    if (length > 0 && length == m_lastCurrency.size() && !utf8[length])
+        return m_lastCurrency;
+    QString currency = QString::fromUtf8(utf8);
+    m_lastCurrency = currency;
+    return currency;
 }
 
 Camt053Amount Camt053AmountDeserializer::makeElement() const

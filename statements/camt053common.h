@@ -52,10 +52,12 @@ public:
 
 private:
     /// The currency of a "Ccy" value as the parser gave it, or none.
-    std::optional<QString> currencyText(const char *utf8) const;
+    std::optional<QString> currencyText(const char *utf8);
 
     std::optional<QString> m_currency;
     std::optional<QString> m_numberString;
+    /// The last currency made, kept across resets: it is no part of what the reader read.
+    QString m_lastCurrency;
 };
 
 /// Reads "CdtDbtInd" through a text reader of its own; its own depth stays 0.
