@@ -32,6 +32,28 @@ size_t qHash(CreditDebitType type, size_t seed)
     return qHash(rawValue(type), seed);
 }
 
+std::optional<QString> Camt053AmountDeserializer::currencyText(const char *utf8)
+{
+    if (!utf8)
+        return std::nullopt;
+    // Nearly every amount of a statement is in the currency of the one before it: that string
+    // is shared rather than a new one allocated. Only ASCII is compared (currencies are three
+    // capital letters); anything else is made as the attribute's value always was.
+    qsizetype length = 0;
+    for (; utf8[length]; ++length) {
+        const auto byte = static_cast<unsigned char>(utf8[length]);
+        if (byte >= 0x80 || length >= m_lastCurrency.size() ||
+            m_lastCurrency[length].unicode() != byte) {
+            break;
+        }
+    }
+    if (length > 0 && length == m_lastCurrency.size() && !utf8[length])
+        return m_lastCurrency;
+    QString currency = QString::fromUtf8(utf8);
+    m_lastCurrency = currency;
+    return currency;
+}
+
 Camt053Amount Camt053AmountDeserializer::makeElement() const
 {
     return {m_numberString.value_or(QString()), m_currency.value_or(QString())};
@@ -43,7 +65,7 @@ bool Camt053AmountDeserializer::didStartElement(QStringView name, const XMLAttri
         return false;
     detail::XMLDepth::increment(m_depthCounter);
     if (m_depthCounter == 1) {
-        m_currency = attributes.value(u"Ccy");
+        m_currency = currencyText(attributes.utf8Value(u"Ccy"));
         if (m_currency)
             chargeText(m_currency->size());
     }
@@ -205,9 +227,18 @@ std::optional<QDateTime> Camt053DateDeserializer::dateFromISODateTime(QStringVie
 
 std::optional<QDateTime> Camt053DateDeserializer::makeElement() const
 {
-    if (auto dateTime = dateFromISODateTime(m_dateTime.element()))
-        return dateTime;
-    return dateFromISODate(m_date.element());
+    const QString &dateTimeText = m_dateTime.element();
+    const QString &dateText = m_date.element();
+    if (m_hasLast && dateTimeText == m_lastDateTime && dateText == m_lastDate)
+        return m_lastValue;
+    std::optional<QDateTime> value = dateFromISODateTime(dateTimeText);
+    if (!value)
+        value = dateFromISODate(dateText);
+    m_lastDateTime = dateTimeText;
+    m_lastDate = dateText;
+    m_lastValue = value;
+    m_hasLast = true;
+    return value;
 }
 
 Camt053CodeOrProprietaryDeserializer::Camt053CodeOrProprietaryDeserializer()

@@ -51,8 +51,13 @@ public:
     }
 
 private:
+    /// The currency of a "Ccy" value as the parser gave it, or none.
+    std::optional<QString> currencyText(const char *utf8);
+
     std::optional<QString> m_currency;
     std::optional<QString> m_numberString;
+    /// The last currency made, kept across resets: it is no part of what the reader read.
+    QString m_lastCurrency;
 };
 
 /// Reads "CdtDbtInd" through a text reader of its own; its own depth stays 0.
@@ -103,6 +108,14 @@ private:
     XMLStringDeserializer m_date;
     XMLStringDeserializer m_dateTime;
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_date, &m_dateTime};
+    // The texts of the last date made and the point in time they gave. Entry after entry books
+    // on the same few days, and making a point in time (its offset above all) costs far more
+    // than comparing two short texts; the point in time depends on nothing but the texts.
+    // Kept across resets: it is no part of what the reader read.
+    mutable QString m_lastDate;
+    mutable QString m_lastDateTime;
+    mutable std::optional<QDateTime> m_lastValue;
+    mutable bool m_hasLast = false;
 };
 
 /// A code, or the bank's own text in place of one.

@@ -25,7 +25,7 @@ void Camt053BankToCustomerStatementDeserializer::setEntityHandler(EntityHandler 
         [this, handler = std::move(handler)](Camt053StatementDeserializer &statement) {
             const qsizetype index = m_statements.elements().size();
             statement.setEntityHandler(
-                [handler, index](Camt053Entity entity) { handler(index, std::move(entity)); });
+                [handler, index](Camt053Entity &&entity) { handler(index, std::move(entity)); });
         });
 }
 

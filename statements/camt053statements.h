@@ -117,7 +117,7 @@ public:
     Camt053StatementDeserializer() = default;
 
     /// Hands each entry to `handler` at its end tag in place of keeping it.
-    void setEntityHandler(std::function<void(Camt053Entity entity)> handler)
+    void setEntityHandler(std::function<void(Camt053Entity &&entity)> handler)
     {
         m_entities.setElementHandler(std::move(handler));
     }

@@ -134,7 +134,7 @@ Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() c
         else
             amount = details.instructedAmouont.amount;
     }
-    return {amount,
+    return {std::move(amount),
             m_creditDebitIndicator.makeElement(),
             m_amountDetails.makeElement(),
             m_bankTransactionCode.makeElement(),

@@ -20,7 +20,9 @@ template<XMLInitializablePartDeserializer T>
 class XMLArrayDeserializer final : public XMLPartDeserializer<QList<typename T::Element>> {
 public:
     using ItemElement = typename T::Element;
-    using ElementHandler = std::function<void(ItemElement element)>;
+    /// Takes the value as an rvalue: a handler that keeps it moves it on, and a value handed
+    /// through more than one function is not moved again at every one.
+    using ElementHandler = std::function<void(ItemElement &&element)>;
     using Preparation = std::function<void(T &deserializer)>;
 
     XMLArrayDeserializer() = default;
@@ -107,6 +109,9 @@ public:
     }
 
 private:
+    /// Values of this size or more get room for one value only when their list first grows.
+    static constexpr std::size_t largeValue = 512;
+
     QList<ItemElement> m_elements;
     std::unique_ptr<T> m_tempDeserializer;
     /// The reader of the last finished occurrence, reset, for the next one.
@@ -127,12 +132,31 @@ private:
         m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
     }
 
+    /// Converts to the value of the finished occurrence, made by its reader; passed to the
+    /// list's emplace, the value is made straight into its place in the list.
+    struct Made {
+        const T &reader;
+        operator ItemElement() const { return reader.makeElement(); }
+    };
+
     /// Appends the value of the finished occurrence, grown as an append grows the list.
     ///
     /// The value is made in its place in the list: an append would move it twice (a value of
     /// the transaction details is some two hundred strings) and destroy what it moved from.
     void appendMade()
     {
+        // A list of large values nearly always holds one (an entry's details, their
+        // transactions): room for exactly one is made up front, as growing would make it.
+        if constexpr (sizeof(ItemElement) >= largeValue) {
+            if (m_elements.capacity() == 0)
+                m_elements.reserve(1);
+        }
+        if (m_elements.size() < m_elements.capacity()) {
+            // Room at the end: the value is made there, with no empty value made before it.
+            m_elements.emplaceBack(Made{*m_tempDeserializer});
+            return;
+        }
+        // Growing makes an empty value in the new place; the value made replaces it.
         m_elements.resize(m_elements.size() + 1);
         ItemElement *place = &m_elements.last();
         std::destroy_at(place);

@@ -35,13 +35,21 @@ public:
     /// The value of the attribute of that name (prefix included), or none.
     std::optional<QString> value(QStringView name) const
     {
+        if (const char *utf8 = utf8Value(name))
+            return QString::fromUtf8(utf8);
+        return std::nullopt;
+    }
+    /// The value of the attribute of that name as the parser gave it (UTF-8, ending with a null
+    /// byte), or null; for readers that make their string otherwise than `value` would.
+    const char *utf8Value(QStringView name) const
+    {
         if (!m_pairs)
-            return std::nullopt;
+            return nullptr;
         for (const char *const *pair = m_pairs; pair[0]; pair += 2) {
             if (isNamed(pair[0], name))
-                return QString::fromUtf8(pair[1]);
+                return pair[1];
         }
-        return std::nullopt;
+        return nullptr;
     }
 
 private:

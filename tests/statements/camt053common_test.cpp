@@ -143,6 +143,58 @@ TEST(Camt053DateDeserializer, ReadsOnlyItsOwnElement)
     EXPECT_EQ(value.makeElement()->date(), QDate(2015, 1, 2));
 }
 
+TEST(Camt053EntityDeserializer, ReusedReadersGiveEachEntryItsOwnDatesAndCurrency)
+{
+    // One entry reader reads every entry in turn; what it keeps from one entry to the next to
+    // spare work must never show in the next entry's values.
+    const struct {
+        const char *ccy;
+        const char *dates;
+        QString currency;
+        std::optional<QDate> booking;
+        std::optional<QDateTime> value;
+    } entries[] = {
+        {"CHF", "<BookgDt><Dt>2024-03-05</Dt></BookgDt><ValDt><Dt>2024-03-06</Dt></ValDt>",
+         u"CHF"_s, QDate(2024, 3, 5), QDateTime(QDate(2024, 3, 6), QTime(0, 0), QTimeZone::utc())},
+        {"CHF", "<BookgDt><Dt>2024-03-05</Dt></BookgDt><ValDt><Dt>2024-03-06</Dt></ValDt>",
+         u"CHF"_s, QDate(2024, 3, 5), QDateTime(QDate(2024, 3, 6), QTime(0, 0), QTimeZone::utc())},
+        {"CH",
+         "<BookgDt><Dt>2024-03-05</Dt></BookgDt>"
+         "<ValDt><Dt>2024-03-06</Dt><DtTm>2024-03-07T10:00:00+01:00</DtTm></ValDt>",
+         u"CH"_s, QDate(2024, 3, 5), QDateTime(QDate(2024, 3, 7), QTime(10, 0), QTimeZone(3600))},
+        {"CHFX", "<ValDt><Dt>2024-03-06</Dt></ValDt>", u"CHFX"_s, std::nullopt,
+         QDateTime(QDate(2024, 3, 6), QTime(0, 0), QTimeZone::utc())},
+        {"\xe2\x82\xac", "<BookgDt><Dt>2024-13-01</Dt></BookgDt>", u"\u20ac"_s, std::nullopt,
+         std::nullopt},
+        {"", "", u""_s, std::nullopt, std::nullopt},
+        {"EUR", "<BookgDt><Dt>2024-03-05</Dt></BookgDt>", u"EUR"_s, QDate(2024, 3, 5),
+         std::nullopt},
+    };
+    QByteArray xml = "<Stmt>";
+    for (const auto &entry : entries) {
+        xml +=
+            QByteArray("<Ntry><Amt Ccy=\"") + entry.ccy + "\">1.00</Amt>" + entry.dates + "</Ntry>";
+    }
+    xml += "</Stmt>";
+    Camt053StatementDeserializer statement;
+    const auto entities = readWith(statement, xml.constData()).entities;
+    ASSERT_EQ(entities.size(), qsizetype(std::size(entries)));
+    for (qsizetype index = 0; index < entities.size(); ++index) {
+        SCOPED_TRACE(index);
+        const auto &entry = entries[index];
+        EXPECT_EQ(entities[index].amount.currency, entry.currency);
+        ASSERT_EQ(entities[index].bookingDate.has_value(), entry.booking.has_value());
+        if (entry.booking) {
+            EXPECT_EQ(entities[index].bookingDate->date(), *entry.booking);
+        }
+        ASSERT_EQ(entities[index].valueDate.has_value(), entry.value.has_value());
+        if (entry.value) {
+            EXPECT_EQ(*entities[index].valueDate, *entry.value);
+            EXPECT_EQ(entities[index].valueDate->offsetFromUtc(), entry.value->offsetFromUtc());
+        }
+    }
+}
+
 TEST(Camt053TypeDeserializer, ReadsCodeOrProprietary)
 {
     Camt053TypeDeserializer code;
