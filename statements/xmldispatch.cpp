@@ -177,33 +177,9 @@ int XMLDispatch::findUTF8(const char *name)
     return id;
 }
 
-void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attributes)
-{
-    int id = guessedStart();
-    // The guess is taken only for the very name it stands for, which has no other number.
-    if (id < 0 || !detail::sameXMLName(name, m_nameViews[std::size_t(id)])) {
-        id = find(name);
-        if (m_lastEvent >= 0)
-            m_following[std::size_t(m_lastEvent)] = id;
-    }
-    handStart(id, name, attributes);
-}
-
-void XMLDispatch::didStartUTF8Element(const char *name, const XMLAttributes &attributes)
-{
-    int id = guessedStart();
-    // The bytes of a name appeared in the document along with its number, so they stand for it.
-    if (id >= 0 && sameUTF8Name(name, m_utf8Names[std::size_t(id)])) {
-        handStart(id, m_nameViews[std::size_t(id)], attributes);
-        return;
-    }
-    id = findUTF8(name);
-    if (m_lastEvent >= 0)
-        m_following[std::size_t(m_lastEvent)] = id;
-    handStart(id, id >= 0 ? m_nameViews[std::size_t(id)] : m_scratch.view(), attributes);
-}
-
-void XMLDispatch::handStart(int id, QStringView name, const XMLAttributes &attributes)
+// Inline in each caller, as is the end below: one call less for every event.
+Q_ALWAYS_INLINE void XMLDispatch::handStart(int id, QStringView name,
+                                            const XMLAttributes &attributes)
 {
     ++m_handing;
     m_inStart = true;
@@ -235,6 +211,54 @@ void XMLDispatch::handStart(int id, QStringView name, const XMLAttributes &attri
     m_inHand = nullptr;
     if (--m_handing == 0 && !m_untidy.empty())
         sweep();
+}
+
+Q_ALWAYS_INLINE void XMLDispatch::handEnd(int id, QStringView name, QStringView text)
+{
+    ++m_handing;
+    m_lastEvent = id >= 0 ? id * 2 + 1 : -1;
+    if (id >= 0) {
+        std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(id)];
+        m_inHand = &readers;
+        const std::size_t count = readers.size();
+        for (std::size_t index = 0; index < count; ++index) {
+            // The reader's own name, as for a start.
+            if (XMLPartDeserializerMethods *reader = readers[index])
+                reader->didEndElement(reader->m_filterKey, text);
+        }
+    }
+    m_inHand = &m_watchers;
+    for (std::size_t index = 0, count = m_watchers.size(); index < count; ++index) {
+        if (XMLPartDeserializerMethods *reader = m_watchers[index])
+            reader->watchEndElement(name, text);
+    }
+    m_inHand = nullptr;
+    if (--m_handing == 0 && !m_untidy.empty())
+        sweep();
+}
+
+void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attributes)
+{
+    int id = guessedStart();
+    // The guess is taken only for the very name it stands for, which has no other number.
+    if (id < 0 || !detail::sameXMLName(name, m_nameViews[std::size_t(id)])) {
+        id = find(name);
+        if (m_lastEvent >= 0)
+            m_following[std::size_t(m_lastEvent)] = id;
+    }
+    handStart(id, name, attributes);
+}
+
+void XMLDispatch::didStartUTF8Element(const char *name, const XMLAttributes &attributes)
+{
+    int id = guessedStart();
+    // The bytes of a name appeared in the document along with its number, so they stand for it.
+    if (id < 0 || !sameUTF8Name(name, m_utf8Names[std::size_t(id)])) {
+        id = findUTF8(name);
+        if (m_lastEvent >= 0)
+            m_following[std::size_t(m_lastEvent)] = id;
+    }
+    handStart(id, id >= 0 ? m_nameViews[std::size_t(id)] : m_scratch.view(), attributes);
 }
 
 void XMLDispatch::didEndElement(QStringView name, QStringView text)
@@ -269,30 +293,6 @@ void XMLDispatch::didEndUTF8Element(const char *name, QStringView text)
         id = find(m_scratch.view());
         handEnd(id, m_scratch.view(), text);
     }
-}
-
-void XMLDispatch::handEnd(int id, QStringView name, QStringView text)
-{
-    ++m_handing;
-    m_lastEvent = id >= 0 ? id * 2 + 1 : -1;
-    if (id >= 0) {
-        std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(id)];
-        m_inHand = &readers;
-        const std::size_t count = readers.size();
-        for (std::size_t index = 0; index < count; ++index) {
-            // The reader's own name, as for a start.
-            if (XMLPartDeserializerMethods *reader = readers[index])
-                reader->didEndElement(reader->m_filterKey, text);
-        }
-    }
-    m_inHand = &m_watchers;
-    for (std::size_t index = 0, count = m_watchers.size(); index < count; ++index) {
-        if (XMLPartDeserializerMethods *reader = m_watchers[index])
-            reader->watchEndElement(name, text);
-    }
-    m_inHand = nullptr;
-    if (--m_handing == 0 && !m_untidy.empty())
-        sweep();
 }
 
 } // namespace tarnwick
