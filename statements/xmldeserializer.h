@@ -76,10 +76,31 @@ public:
         setDropsWhitespace(m_foundCharacters.isEmpty());
     }
 
+    // The dispatch knows the names its readers wait for, and finds them from the parser's UTF-8.
+    bool takesUTF8Names() const override { return true; }
+
+    void didStartUTF8Element(const char *name, const XMLAttributes &attributes) override
+    {
+        m_dispatch.didStartUTF8Element(name, attributes);
+    }
+
+    void didEndUTF8Element(const char *name) override
+    {
+        m_dispatch.didEndUTF8Element(name, trimmed(m_foundCharacters.view()));
+        endDone();
+    }
+
     void didEndElement(QStringView name) override
     {
         m_dispatch.didEndElement(name, trimmed(m_foundCharacters.view()));
-        // Cleared only once every item has seen the end; the buffer keeps its capacity.
+        endDone();
+    }
+
+private:
+    /// What follows every end, once every item has seen it.
+    void endDone()
+    {
+        // The buffer keeps its capacity.
         m_foundCharacters.clear();
         setDropsWhitespace(true);
         if (m_budget && m_budget->isExceeded()) {
@@ -87,7 +108,6 @@ public:
         }
     }
 
-private:
     /// Stops the read when the text that just grew by `added` is over the limit; the text keeps
     /// what it held before.
     void checkTextLength(qsizetype added)
@@ -101,6 +121,9 @@ private:
     /// White space and line breaks removed at both ends, interior white space kept.
     static QStringView trimmed(QStringView text)
     {
+        // Most ends close an element that holds other elements and no text.
+        if (text.isEmpty())
+            return text;
         qsizetype begin = 0;
         qsizetype end = text.size();
         while (begin < end && text[begin].isSpace())

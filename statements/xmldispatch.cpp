@@ -23,6 +23,19 @@ inline std::size_t hashName(const char16_t *name, qsizetype length)
     return hash * 0x9E3779B97F4A7C15ull >> 40;
 }
 
+/// Whether the parser's null-terminated `name` is `known`. Byte by byte: nothing past the end
+/// of the parser's name may be read, and a shorter name differs from `known` at its end.
+inline bool sameUTF8Name(const char *name, const std::string &known)
+{
+    const char *bytes = known.data();
+    const std::size_t length = known.size();
+    for (std::size_t index = 0; index < length; ++index) {
+        if (name[index] != bytes[index])
+            return false;
+    }
+    return name[length] == 0;
+}
+
 std::uint64_t nextSerial()
 {
     static std::atomic<std::uint64_t> serial{0};
@@ -69,6 +82,7 @@ int XMLDispatch::intern(QStringView name)
     const int id = int(m_names.size());
     m_slots[index] = {copy.get(), int(name.size()), id};
     m_nameViews.emplace_back(copy.get(), name.size());
+    m_utf8Names.emplace_back();
     m_names.push_back(std::move(copy));
     m_armed.push_back(std::make_unique<std::vector<XMLPartDeserializerMethods *>>());
     m_following.resize(m_names.size() * 2, -1);
@@ -145,28 +159,43 @@ bool XMLDispatch::reachesStart(const XMLPartDeserializerMethods *reader)
     return true;
 }
 
-void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attributes)
+int XMLDispatch::findUTF8(const char *name)
+{
+    m_scratch.clear();
+    m_scratch.appendUTF8String(name);
+    const QStringView wide = m_scratch.view();
+    int id = find(wide);
+    if (id < 0 && m_documentNames < maximumDocumentNames &&
+        wide.size() <= maximumDocumentNameLength) {
+        // A name no reader waits for has no readers armed under it, so numbering it changes
+        // nothing but lets the start after it be guessed.
+        id = intern(wide);
+        ++m_documentNames;
+    }
+    if (id >= 0 && m_utf8Names[std::size_t(id)].empty())
+        m_utf8Names[std::size_t(id)] = name;
+    return id;
+}
+
+// Inline in each caller, as is the end below: one call less for every event.
+Q_ALWAYS_INLINE void XMLDispatch::handStart(int id, QStringView name,
+                                            const XMLAttributes &attributes)
 {
     ++m_handing;
     m_inStart = true;
-    int id = m_lastEvent >= 0 ? m_following[std::size_t(m_lastEvent)] : -1;
-    // The guess is taken only for the very name it stands for, which has no other number.
-    if (id < 0 || !detail::sameXMLName(name, m_nameViews[std::size_t(id)])) {
-        id = find(name);
-        if (m_lastEvent >= 0)
-            m_following[std::size_t(m_lastEvent)] = id;
-    }
     m_lastEvent = id >= 0 ? id * 2 : -1;
     m_openIDs.push_back(id);
     if (id >= 0) {
         std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(id)];
         m_inHand = &readers;
         // Readers armed by this very start (a reader's child of its own name) wait for the next.
+        // Each reader is handed its own name, which is the event's (it is armed under it), so
+        // that the reader's own check of the name compares addresses only.
         const std::size_t count = readers.size();
         for (std::size_t index = 0; index < count; ++index) {
             XMLPartDeserializerMethods *reader = readers[index];
             if (reader && (m_nested <= 0 || reachesStart(reader)))
-                reader->didStartElement(name, attributes);
+                reader->didStartElement(reader->m_filterKey, attributes);
         }
     }
     m_inHand = &m_watchers;
@@ -184,27 +213,18 @@ void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attribu
         sweep();
 }
 
-void XMLDispatch::didEndElement(QStringView name, QStringView text)
+Q_ALWAYS_INLINE void XMLDispatch::handEnd(int id, QStringView name, QStringView text)
 {
     ++m_handing;
-    int id = -1;
-    if (!m_openIDs.empty()) {
-        id = m_openIDs.back();
-        m_openIDs.pop_back();
-        // A name made known after its start, or an end that does not close the last start.
-        if (id < 0 || !detail::sameXMLName(name, m_nameViews[std::size_t(id)]))
-            id = find(name);
-    } else {
-        id = find(name);
-    }
     m_lastEvent = id >= 0 ? id * 2 + 1 : -1;
     if (id >= 0) {
         std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(id)];
         m_inHand = &readers;
         const std::size_t count = readers.size();
         for (std::size_t index = 0; index < count; ++index) {
+            // The reader's own name, as for a start.
             if (XMLPartDeserializerMethods *reader = readers[index])
-                reader->didEndElement(name, text);
+                reader->didEndElement(reader->m_filterKey, text);
         }
     }
     m_inHand = &m_watchers;
@@ -215,6 +235,64 @@ void XMLDispatch::didEndElement(QStringView name, QStringView text)
     m_inHand = nullptr;
     if (--m_handing == 0 && !m_untidy.empty())
         sweep();
+}
+
+void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attributes)
+{
+    int id = guessedStart();
+    // The guess is taken only for the very name it stands for, which has no other number.
+    if (id < 0 || !detail::sameXMLName(name, m_nameViews[std::size_t(id)])) {
+        id = find(name);
+        if (m_lastEvent >= 0)
+            m_following[std::size_t(m_lastEvent)] = id;
+    }
+    handStart(id, name, attributes);
+}
+
+void XMLDispatch::didStartUTF8Element(const char *name, const XMLAttributes &attributes)
+{
+    int id = guessedStart();
+    // The bytes of a name appeared in the document along with its number, so they stand for it.
+    if (id < 0 || !sameUTF8Name(name, m_utf8Names[std::size_t(id)])) {
+        id = findUTF8(name);
+        if (m_lastEvent >= 0)
+            m_following[std::size_t(m_lastEvent)] = id;
+    }
+    handStart(id, id >= 0 ? m_nameViews[std::size_t(id)] : m_scratch.view(), attributes);
+}
+
+void XMLDispatch::didEndElement(QStringView name, QStringView text)
+{
+    int id = -1;
+    if (!m_openIDs.empty()) {
+        id = m_openIDs.back();
+        m_openIDs.pop_back();
+        // A name made known after its start, or an end that does not close the last start.
+        if (id < 0 || !detail::sameXMLName(name, m_nameViews[std::size_t(id)]))
+            id = find(name);
+    } else {
+        id = find(name);
+    }
+    handEnd(id, name, text);
+}
+
+void XMLDispatch::didEndUTF8Element(const char *name, QStringView text)
+{
+    int id = -1;
+    if (!m_openIDs.empty()) {
+        id = m_openIDs.back();
+        m_openIDs.pop_back();
+    }
+    // The end closes the last start, so it has that start's number: only a name without one
+    // is looked at, as it may have been made known since.
+    if (id >= 0) {
+        handEnd(id, m_nameViews[std::size_t(id)], text);
+    } else {
+        m_scratch.clear();
+        m_scratch.appendUTF8String(name);
+        id = find(m_scratch.view());
+        handEnd(id, m_scratch.view(), text);
+    }
 }
 
 } // namespace tarnwick

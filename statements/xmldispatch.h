@@ -1,12 +1,14 @@
 #pragma once
 
 #include "xmlstringcache.h"
+#include "xmltextbuffer.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tarnwick {
@@ -50,6 +52,10 @@ public:
 
     void didStartElement(QStringView name, const XMLAttributes &attributes);
     void didEndElement(QStringView name, QStringView text);
+    /// The same events with the parser's UTF-8 names (see `XMLParserDelegate`): a start whose
+    /// name was seen before costs no widening, and an end closes the last start not yet closed.
+    void didStartUTF8Element(const char *name, const XMLAttributes &attributes);
+    void didEndUTF8Element(const char *name, QStringView text);
 
     /// The string a reader keeps of an element's text; repeated short texts share one.
     QString keptText(QStringView text) { return m_texts.make(text); }
@@ -69,8 +75,22 @@ private:
         int id = -1;
     };
 
+    /// How many names of the document, beyond those of readers, are given a number; a number
+    /// lets the next start be guessed, but a hostile document could have any count of names.
+    static constexpr std::size_t maximumDocumentNames = 1024;
+    static constexpr qsizetype maximumDocumentNameLength = 128;
+
     int find(QStringView name) const;
     int intern(QStringView name);
+    /// The number of a UTF-8 name seen in the document, or -1; `m_scratch` holds it widened.
+    int findUTF8(const char *name);
+    /// The number the next start is guessed to have, or -1.
+    int guessedStart() const
+    {
+        return m_lastEvent >= 0 ? m_following[std::size_t(m_lastEvent)] : -1;
+    }
+    void handStart(int id, QStringView name, const XMLAttributes &attributes);
+    void handEnd(int id, QStringView name, QStringView text);
     int keyID(QStringView key);
     void grow();
     static bool reachesStart(const XMLPartDeserializerMethods *reader);
@@ -85,6 +105,10 @@ private:
     std::vector<KeyCacheSlot> m_keyCache;
     std::vector<std::unique_ptr<char16_t[]>> m_names;
     std::vector<QStringView> m_nameViews;
+    /// Each name as the document spells it in UTF-8, once it has appeared there (empty before).
+    std::vector<std::string> m_utf8Names;
+    /// A UTF-8 name widened, when it was not known by its bytes.
+    XMLTextBuffer m_scratch;
     /// For each name number and kind of event (start: twice the number, end: one more), the
     /// number of the start that last followed it, or -1: statements repeat the same sequence of
     /// elements entry after entry, so the name of the next start is nearly always known.
@@ -103,6 +127,8 @@ private:
     const std::vector<XMLPartDeserializerMethods *> *m_inHand = nullptr;
     /// Lists with disarmed places to close once the event in hand is done.
     std::vector<std::vector<XMLPartDeserializerMethods *> *> m_untidy;
+    /// How many names were numbered for the document alone.
+    std::size_t m_documentNames = 0;
     std::uint64_t m_starts = 0;
     std::uint64_t m_lastStartReachingAll = 0;
     int m_nested = 0;

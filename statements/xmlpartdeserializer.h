@@ -83,6 +83,9 @@ Q_ALWAYS_INLINE bool sameXMLName(QStringView name, QStringView key)
         return false;
     const char16_t *left = name.utf16();
     const char16_t *right = key.utf16();
+    // The dispatch hands each reader its own name, which needs no look at the characters.
+    if (left == right)
+        return true;
     // Four characters at a time: most names are longer than the shortest ones.
     qsizetype index = 0;
     for (; index + 4 <= size; index += 4) {

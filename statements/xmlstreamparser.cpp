@@ -60,7 +60,7 @@ void popName(ParseState &state)
     state.openNameStarts.pop_back();
 }
 
-void fail(ParseState &state, XMLStreamParser::Error::Kind kind, QString message)
+[[gnu::noinline]] void fail(ParseState &state, XMLStreamParser::Error::Kind kind, QString message)
 {
     if (!state.failure) {
         state.failure = XMLStreamParser::Error{kind, qint64(XML_GetCurrentLineNumber(state.parser)),
@@ -70,9 +70,10 @@ void fail(ParseState &state, XMLStreamParser::Error::Kind kind, QString message)
     XML_StopParser(state.parser, XML_FALSE);
 }
 
-void checkDelegate(ParseState &state)
+/// Checked after every event, so kept inline; the failure itself is rare.
+inline void checkDelegate(ParseState &state)
 {
-    if (const auto &reason = state.delegate.stopReason())
+    if (const auto &reason = state.delegate.stopReason()) [[unlikely]]
         fail(state, XMLStreamParser::Error::Kind::limitExceeded, *reason);
 }
 
@@ -108,15 +109,51 @@ void XMLCALL endElement(void *data, const XML_Char *name)
     checkDelegate(state);
 }
 
+/// The start handler for a delegate that takes UTF-8 names, which are handed on as they are.
+void XMLCALL startUTF8Element(void *data, const XML_Char *name, const XML_Char **attributes)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    if (++state.depth > XMLStreamParser::maximumDepth) {
+        fail(state, XMLStreamParser::Error::Kind::limitExceeded,
+             u"Elements are nested more than %1 deep."_s.arg(XMLStreamParser::maximumDepth));
+        return;
+    }
+    if (state.documentElement.isEmpty()) {
+        state.documentElement = pushName(name, state).toString();
+        popName(state);
+    }
+    state.delegate.didStartUTF8Element(name, XMLAttributes(attributes));
+    checkDelegate(state);
+}
+
+void XMLCALL endUTF8Element(void *data, const XML_Char *name)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    // Only a start that passed the nesting limit stops there without being handed on; the end
+    // of that element, when it is empty, still comes.
+    if (state.depth-- > XMLStreamParser::maximumDepth) {
+        state.delegate.didEndElement(pushName(name, state));
+        popName(state);
+    } else {
+        state.delegate.didEndUTF8Element(name);
+    }
+    checkDelegate(state);
+}
+
 void XMLCALL characterData(void *data, const XML_Char *text, int length)
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
     if (state.inCDATA)
         return;
-    // Most character data is indentation between tags, which the delegate would drop anyway.
-    if (state.delegate.dropsWhitespace() && XMLTextBuffer::isWhitespace(text, length))
+    // Most character data is indentation between tags, which the delegate would drop anyway;
+    // expat hands each line break on its own, which is the commonest of all.
+    if (state.delegate.dropsWhitespace() &&
+        ((length == 1 && text[0] == '\n') || XMLTextBuffer::isWhitespace(text, length))) {
         return;
+    }
     state.delegate.foundUTF8Characters(text, length);
     checkDelegate(state);
 }
@@ -208,7 +245,10 @@ XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
         return platform::Unexpected(Error{Kind::malformed, 0, 0, u"Out of memory."_s});
     ParseState state(parser.get(), delegate);
     XML_SetUserData(parser.get(), &state);
-    XML_SetElementHandler(parser.get(), startElement, endElement);
+    if (delegate.takesUTF8Names())
+        XML_SetElementHandler(parser.get(), startUTF8Element, endUTF8Element);
+    else
+        XML_SetElementHandler(parser.get(), startElement, endElement);
     XML_SetCharacterDataHandler(parser.get(), characterData);
     XML_SetCdataSectionHandler(parser.get(), startCDATA, endCDATA);
     XML_SetCommentHandler(parser.get(), comment);

@@ -31,6 +31,21 @@ public:
     /// can take it as it is and spare a copy.
     virtual void foundUTF8Characters(const char *text, qsizetype length);
 
+    /// Whether the delegate takes element names as the parser holds them, in UTF-8, through
+    /// `didStartUTF8Element` and `didEndUTF8Element`; asked once, when the parse begins. A
+    /// delegate that knows most names already spares widening each of them.
+    virtual bool takesUTF8Names() const { return false; }
+    /// A start, with its name null-terminated, valid during the call only.
+    virtual void didStartUTF8Element(const char *name, const XMLAttributes &attributes)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(attributes);
+    }
+    /// The end of the innermost element whose start came through `didStartUTF8Element` and has
+    /// not ended; the name is the start's. An end whose start was never handed on (the parse
+    /// stopped at it) comes through `didEndElement`.
+    virtual void didEndUTF8Element(const char *name) { Q_UNUSED(name); }
+
     /// Whether white space reaching the delegate now would change nothing; the parser then
     /// drops it without a call.
     bool dropsWhitespace() const { return m_dropsWhitespace; }

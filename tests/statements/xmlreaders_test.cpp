@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -215,6 +216,27 @@ TEST(XMLArrayDeserializer, GivesEveryOccurrenceAFreshReaderInDocumentOrder)
         readWith(lines, "<RmtInf><Ustrd>one</Ustrd><x/><Ustrd> two </Ustrd><Ustrd/></RmtInf>");
     EXPECT_EQ(value, (QList<QString>{u"one"_s, u"two"_s, QString()}));
     EXPECT_EQ(lines.tempDeserializer(), nullptr);
+}
+
+TEST(XMLDeserializer, ReadsAmongMoreElementNamesThanTheDispatchNumbers)
+{
+    // Names no reader waits for are numbered up to a bound; past it, and for very long names,
+    // they are looked up every time, and the readers' own names must still be found.
+    QByteArray xml = "<RmtInf>";
+    for (int index = 0; index < 1500; ++index)
+        xml += "<n" + QByteArray::number(index) + "/>";
+    const QByteArray longName(300, 'L');
+    xml += "<" + longName + "><Ustrd>a</Ustrd></" + longName + ">";
+    xml += "<n7><Ustrd>b</Ustrd></n7><\xc3\x84rger><Ustrd>c</Ustrd></\xc3\x84rger>";
+    for (int index = 1500; index < 1600; ++index)
+        xml += "<n" + QByteArray::number(index) + "><Ustrd>d</Ustrd></n" +
+               QByteArray::number(index) + ">";
+    xml += "</RmtInf>";
+    XMLArrayDeserializer<Camt053Unstructured> lines;
+    const auto value = readWith(lines, xml.constData());
+    ASSERT_EQ(value.size(), 103);
+    EXPECT_EQ(value.mid(0, 3), (QList<QString>{u"a"_s, u"b"_s, u"c"_s}));
+    EXPECT_EQ(value.last(), u"d"_s);
 }
 
 TEST(XMLArrayDeserializer, LeavesNoReaderOpenOnceItsValueIsMade)
