@@ -9,8 +9,12 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -161,15 +165,18 @@ void runRead(benchmark::State &state, Read read)
     state.counters["peak_growth_MB"] = double(growthKiB) / 1024;
 }
 
+qint64 streamingRead(QFile &file)
+{
+    qint64 entries = 0;
+    const auto result =
+        Camt053Reader::read(file, [&entries](qsizetype, const Camt053Entity &) { ++entries; });
+    benchmark::DoNotOptimize(result);
+    return entries;
+}
+
 void BM_Camt053Read(benchmark::State &state)
 {
-    runRead(state, [](QFile &file) {
-        qint64 entries = 0;
-        const auto result =
-            Camt053Reader::read(file, [&entries](qsizetype, const Camt053Entity &) { ++entries; });
-        benchmark::DoNotOptimize(result);
-        return entries;
-    });
+    runRead(state, streamingRead);
 }
 BENCHMARK(BM_Camt053Read)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -192,36 +199,93 @@ struct ExpatCounts {
     qint64 characters = 0;
 };
 
+qint64 expatParse(QFile &file)
+{
+    ExpatCounts counts;
+    if (!file.open(QIODevice::ReadOnly))
+        return qint64(0);
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &counts);
+    XML_SetElementHandler(
+        parser,
+        [](void *data, const XML_Char *, const XML_Char **) {
+            ++static_cast<ExpatCounts *>(data)->elements;
+        },
+        [](void *, const XML_Char *) {});
+    XML_SetCharacterDataHandler(parser, [](void *data, const XML_Char *, int length) {
+        static_cast<ExpatCounts *>(data)->characters += length;
+    });
+    bool final = false;
+    while (!final) {
+        void *buffer = XML_GetBuffer(parser, 64 * 1024);
+        const qint64 count = file.read(static_cast<char *>(buffer), 64 * 1024);
+        final = count <= 0;
+        if (XML_ParseBuffer(parser, int(std::max<qint64>(count, 0)), final) != XML_STATUS_OK)
+            break;
+    }
+    XML_ParserFree(parser);
+    benchmark::DoNotOptimize(counts);
+    return counts.elements;
+}
+
 void BM_ExpatBareParse(benchmark::State &state)
 {
-    runRead(state, [](QFile &file) {
-        ExpatCounts counts;
-        if (!file.open(QIODevice::ReadOnly))
-            return qint64(0);
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, &counts);
-        XML_SetElementHandler(
-            parser,
-            [](void *data, const XML_Char *, const XML_Char **) {
-                ++static_cast<ExpatCounts *>(data)->elements;
-            },
-            [](void *, const XML_Char *) {});
-        XML_SetCharacterDataHandler(parser, [](void *data, const XML_Char *, int length) {
-            static_cast<ExpatCounts *>(data)->characters += length;
-        });
-        bool final = false;
-        while (!final) {
-            void *buffer = XML_GetBuffer(parser, 64 * 1024);
-            const qint64 count = file.read(static_cast<char *>(buffer), 64 * 1024);
-            final = count <= 0;
-            if (XML_ParseBuffer(parser, int(std::max<qint64>(count, 0)), final) != XML_STATUS_OK)
-                break;
-        }
-        XML_ParserFree(parser);
-        benchmark::DoNotOptimize(counts);
-        return counts.elements;
-    });
+    runRead(state, expatParse);
 }
 BENCHMARK(BM_ExpatBareParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// Processor time of the calling thread, in ms.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+/// The reader and the peer in turns, each iteration one of each, the first side alternating.
+/// On this kind of shared machine a core runs the same work at one speed for a while and then
+/// markedly slower; two benchmarks timed one after the other can each catch a different speed,
+/// so the ratio of the separate runs swings by a third from run to run. Taken in turns, both
+/// sides see the same speeds, and the medians' ratio holds still.
+void BM_Camt053ReadPaired(benchmark::State &state)
+{
+    const QString &path = statementFile();
+    if (path.isEmpty()) {
+        state.SkipWithError("the statement could not be written");
+        return;
+    }
+    std::vector<double> readWall, readCPU, peerWall, peerCPU;
+    bool readFirst = true;
+    const auto timed = [&path](auto read, std::vector<double> &wall, std::vector<double> &cpu) {
+        QFile file(path);
+        const auto started = std::chrono::steady_clock::now();
+        const double startedCPU = threadMilliseconds();
+        benchmark::DoNotOptimize(read(file));
+        cpu.push_back(threadMilliseconds() - startedCPU);
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count());
+    };
+    for (auto _ : state) {
+        if (readFirst)
+            timed(streamingRead, readWall, readCPU);
+        timed(expatParse, peerWall, peerCPU);
+        if (!readFirst)
+            timed(streamingRead, readWall, readCPU);
+        readFirst = !readFirst;
+    }
+    state.counters["read_ms"] = median(readWall);
+    state.counters["expat_ms"] = median(peerWall);
+    state.counters["ratio"] = median(readWall) / median(peerWall);
+    state.counters["cpu_ratio"] = median(readCPU) / median(peerCPU);
+}
+BENCHMARK(BM_Camt053ReadPaired)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace
