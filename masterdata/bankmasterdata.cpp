@@ -191,23 +191,6 @@ struct ByteTables {
             text[index] = characters[static_cast<unsigned char>(field[index])];
         return tarnwick::number(QStringView(text, size));
     }
-
-    /// Whether every byte of `text` is below 0x80.
-    static bool isASCII(QByteArrayView text)
-    {
-        const char *data = text.data();
-        const qsizetype size = text.size();
-        std::uint64_t seen = 0;
-        qsizetype index = 0;
-        for (; index + 8 <= size; index += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, data + index, sizeof word);
-            seen |= word;
-        }
-        for (; index < size; ++index)
-            seen |= static_cast<unsigned char>(data[index]);
-        return (seen & 0x8080808080808080ULL) == 0;
-    }
 };
 
 /// Columns counted from 1, cut from a line that may end before them: the missing columns would
@@ -286,7 +269,7 @@ readRecord(QByteArrayView line, const ByteTables &tables, TextBlocks &blocks)
     std::array<bool, Serializer::textCount> ascii{};
     qsizetype length = countryPadding;
     for (std::size_t index = 0; index < texts.size(); ++index) {
-        ascii[index] = tables.asciiIsItself && ByteTables::isASCII(texts[index]);
+        ascii[index] = tables.asciiIsItself && StreamReader::isASCII(texts[index]);
         if (ascii[index]) {
             length += texts[index].size();
             continue;

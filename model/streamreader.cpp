@@ -15,22 +15,6 @@ using platform::Unexpected;
 
 namespace {
 
-bool bytesAreASCII(QByteArrayView bytes)
-{
-    const char *data = bytes.data();
-    const qsizetype size = bytes.size();
-    std::uint64_t seen = 0;
-    qsizetype index = 0;
-    for (; index + 8 <= size; index += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + index, sizeof word);
-        seen |= word;
-    }
-    for (; index < size; ++index)
-        seen |= static_cast<unsigned char>(data[index]);
-    return (seen & 0x8080808080808080ULL) == 0;
-}
-
 /// Bytes that windows-1252 leaves undefined; the converters map them to C1 controls, which
 /// would let a file in another encoding pass for this one.
 constexpr unsigned char windows1252Undefined[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
@@ -144,6 +128,22 @@ std::optional<StreamReader::Error> StreamReader::setUpEncoding(QStringView delim
         return setUpSingleByteEncoding(delimiter);
     }
     return Error::DelimiterNotEncodable;
+}
+
+bool StreamReader::isASCII(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    std::uint64_t seen = 0;
+    qsizetype index = 0;
+    for (; index + 8 <= size; index += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + index, sizeof word);
+        seen |= word;
+    }
+    for (; index < size; ++index)
+        seen |= static_cast<unsigned char>(data[index]);
+    return (seen & 0x8080808080808080ULL) == 0;
 }
 
 std::optional<std::array<char16_t, 256>> StreamReader::singleByteCharacters(Encoding encoding)
@@ -294,7 +294,7 @@ std::optional<QString> StreamReader::decodeSingleByte(QByteArrayView bytes) cons
 {
     // Master-data files are mostly ASCII, which both single-byte encodings keep as it is: such a
     // line is widened by Qt's vectorised Latin-1 path instead of one table look-up per byte.
-    if (m_asciiIsItself && bytesAreASCII(bytes))
+    if (m_asciiIsItself && isASCII(bytes))
         return QString::fromLatin1(bytes);
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());

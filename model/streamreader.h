@@ -40,6 +40,8 @@ public:
     /// `noCharacter` where none, exactly as the reader decodes them; none for another encoding or
     /// when the system has no converter for it.
     static std::optional<std::array<char16_t, 256>> singleByteCharacters(Encoding encoding);
+    /// Whether every byte is below 0x80, which both single-byte encodings keep as it is.
+    static bool isASCII(QByteArrayView bytes);
 
     /// Opens the file; fails when it cannot be read or the delimiter has no exact form (or no
     /// form at all) in the encoding.
