@@ -76,50 +76,9 @@ Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
     m_creditDebitIndicator.prepareEventFilter();
 }
 
-namespace {
-
-// Compared with every event below a transaction, so kept as views of a known length.
-constexpr QStringView amountName(u"Amt", 3);
-constexpr QStringView creditDebitName(u"CdtDbtInd", 9);
-
-} // namespace
-
-void Camt053TransactionDetailsDeserializer::watchStartElement(QStringView name,
-                                                              const XMLAttributes &attributes)
-{
-    // Its own name is the base's: it counts the nesting of transaction details themselves.
-    if (m_depthCounter < 1 || detail::sameXMLName(name, m_filterKey))
-        return;
-    if (m_depthCounter == 1 && m_innerDepth == 0) {
-        if (detail::sameXMLName(name, amountName)) {
-            m_amount.setBudget(m_budget);
-            m_amount.didStartElement(name, attributes);
-        } else if (detail::sameXMLName(name, creditDebitName)) {
-            m_creditDebitIndicator.setBudget(m_budget);
-            m_creditDebitIndicator.didStartElement(name, attributes);
-        }
-    }
-    ++m_innerDepth;
-}
-
-void Camt053TransactionDetailsDeserializer::watchEndElement(QStringView name, QStringView text)
-{
-    if (m_depthCounter < 1 || detail::sameXMLName(name, m_filterKey))
-        return;
-    if (m_innerDepth > 0)
-        --m_innerDepth;
-    if (m_depthCounter == 1 && m_innerDepth == 0) {
-        if (detail::sameXMLName(name, amountName))
-            m_amount.didEndElement(name, text);
-        else if (detail::sameXMLName(name, creditDebitName))
-            m_creditDebitIndicator.didEndElement(name, text);
-    }
-}
-
 void Camt053TransactionDetailsDeserializer::reset()
 {
     XMLBasePartDeserializer::reset();
-    m_innerDepth = 0;
     m_amount.reset();
     m_creditDebitIndicator.reset();
 }

@@ -234,17 +234,14 @@ public:
     {
         return m_children;
     }
+    std::span<XMLPartDeserializerMethods *const> directChildDeserializers() const override
+    {
+        return m_directChildren;
+    }
     Camt053TransactionDetails makeElement() const override;
-    void watchStartElement(QStringView name, const XMLAttributes &attributes) override;
-    void watchEndElement(QStringView name, QStringView text) override;
     void reset() override;
 
-protected:
-    bool watchesDescendants() const override { return true; }
-
 private:
-    /// Elements open below "TxDtls" that are not "TxDtls" themselves.
-    std::int64_t m_innerDepth = 0;
     Camt053AmountDeserializer m_amount;
     Camt053CreditDebitType m_creditDebitIndicator;
     XMLLazyDeserializer<Camt053AmountDetailsDeserializer> m_amountDetails;
@@ -259,8 +256,9 @@ private:
     XMLLazyDeserializer<Camt053ReturnInfoDeserializer> m_returnInfo;
     XMLStringDeserializer m_addInfo;
     XMLLazyDeserializer<Camt053ReferencesDeserializer> m_references;
-    // The amount and the mark are not among the children: only direct ones reach them, through
-    // the watch over every event below the transaction.
+    // Deeper amounts and marks belong to the amount details and the charges.
+    std::array<XMLPartDeserializerMethods *, 2> m_directChildren{&m_amount,
+                                                                 &m_creditDebitIndicator};
     std::array<XMLPartDeserializerMethods *, 12> m_children{
         &m_amountDetails,  &m_bankTransactionCode,
         &m_charges,        &m_relatedParties,

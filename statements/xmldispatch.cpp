@@ -149,6 +149,75 @@ void XMLDispatch::sweep()
     m_untidy.clear();
 }
 
+void XMLDispatch::openDirectParent(XMLPartDeserializerMethods *parent)
+{
+    if (parent->m_nameSerial != m_serial) {
+        parent->m_nameID = keyID(parent->m_filterKey);
+        parent->m_nameSerial = m_serial;
+    }
+    parent->m_openDepth = m_openIDs.size();
+    parent->m_countsInner = false;
+    parent->m_innerOpen = 0;
+    m_directParents.push_back(parent);
+}
+
+void XMLDispatch::closeDirectParent(XMLPartDeserializerMethods *parent)
+{
+    const auto place = std::find(m_directParents.rbegin(), m_directParents.rend(), parent);
+    if (place == m_directParents.rend())
+        return;
+    if (parent->m_countsInner)
+        --m_countedParents;
+    parent->m_countsInner = false;
+    m_directParents.erase(std::next(place).base());
+}
+
+void XMLDispatch::startCounting(XMLPartDeserializerMethods *parent, std::size_t unseen)
+{
+    // Until now every start reached the parent's level and every end closed the last start, so
+    // the elements open below the parent are the dispatch's open starts above its own.
+    std::int64_t open = 0;
+    const std::size_t end = m_openIDs.size() - std::min(unseen, m_openIDs.size());
+    for (std::size_t index = parent->m_openDepth; index < end; ++index) {
+        if (m_openIDs[index] != parent->m_nameID)
+            ++open;
+    }
+    parent->m_innerOpen = open;
+    parent->m_countsInner = true;
+    ++m_countedParents;
+}
+
+void XMLDispatch::startCountingAll()
+{
+    for (XMLPartDeserializerMethods *parent : m_directParents) {
+        if (!parent->m_countsInner)
+            startCounting(parent, 0);
+    }
+}
+
+void XMLDispatch::countStart(int id)
+{
+    for (XMLPartDeserializerMethods *parent : m_directParents) {
+        const bool reached = m_nested <= 0 || reachesStart(parent);
+        if (!parent->m_countsInner) {
+            // The first start held back from the parent's level: the depth no longer counts.
+            if (!reached)
+                startCounting(parent, 1);
+            continue;
+        }
+        if (reached && id != parent->m_nameID)
+            ++parent->m_innerOpen;
+    }
+}
+
+void XMLDispatch::countEnd(int id)
+{
+    for (XMLPartDeserializerMethods *parent : m_directParents) {
+        if (parent->m_countsInner && id != parent->m_nameID && parent->m_innerOpen > 0)
+            --parent->m_innerOpen;
+    }
+}
+
 bool XMLDispatch::reachesStart(const XMLPartDeserializerMethods *reader)
 {
     for (const XMLPartDeserializerMethods *above = reader->m_parent; above;
@@ -177,6 +246,24 @@ int XMLDispatch::findUTF8(const char *name)
     return id;
 }
 
+inline bool XMLDispatch::directStartReaches(const XMLPartDeserializerMethods *reader) const
+{
+    const XMLPartDeserializerMethods *parent = reader->m_parent;
+    if (!parent->m_countsInner)
+        return m_openIDs.size() == parent->m_openDepth + 1;
+    return *parent->m_filterDepth == 1 && parent->m_innerOpen == 0;
+}
+
+inline bool XMLDispatch::directEndReaches(const XMLPartDeserializerMethods *reader) const
+{
+    const XMLPartDeserializerMethods *parent = reader->m_parent;
+    // The end in hand is off the open starts already, but not yet off the count: an element
+    // other than the parent's kind is counted down after its readers had it.
+    if (!parent->m_countsInner)
+        return m_openIDs.size() == parent->m_openDepth;
+    return *parent->m_filterDepth == 1 && parent->m_innerOpen <= 1;
+}
+
 // Inline in each caller, as is the end below: one call less for every event.
 Q_ALWAYS_INLINE void XMLDispatch::handStart(int id, QStringView name,
                                             const XMLAttributes &attributes)
@@ -194,8 +281,10 @@ Q_ALWAYS_INLINE void XMLDispatch::handStart(int id, QStringView name,
         const std::size_t count = readers.size();
         for (std::size_t index = 0; index < count; ++index) {
             XMLPartDeserializerMethods *reader = readers[index];
-            if (reader && (m_nested <= 0 || reachesStart(reader)))
+            if (reader && (m_nested <= 0 || reachesStart(reader)) &&
+                (!reader->m_direct || directStartReaches(reader))) {
                 reader->didStartElement(reader->m_filterKey, attributes);
+            }
         }
     }
     m_inHand = &m_watchers;
@@ -204,6 +293,10 @@ Q_ALWAYS_INLINE void XMLDispatch::handStart(int id, QStringView name,
         if (reader && (m_nested <= 0 || reachesStart(reader)))
             reader->watchStartElement(name, attributes);
     }
+    // Whether the start reached the level of each parent of direct children is known once
+    // every reader of its name has taken it, as their depths may hold later starts back.
+    if (!m_directParents.empty() && (m_nested > 0 || m_countedParents > 0))
+        countStart(id);
     ++m_starts;
     if (m_nested <= 0)
         m_lastStartReachingAll = m_starts;
@@ -223,10 +316,13 @@ Q_ALWAYS_INLINE void XMLDispatch::handEnd(int id, QStringView name, QStringView 
         const std::size_t count = readers.size();
         for (std::size_t index = 0; index < count; ++index) {
             // The reader's own name, as for a start.
-            if (XMLPartDeserializerMethods *reader = readers[index])
+            XMLPartDeserializerMethods *reader = readers[index];
+            if (reader && (!reader->m_direct || directEndReaches(reader)))
                 reader->didEndElement(reader->m_filterKey, text);
         }
     }
+    if (m_countedParents > 0)
+        countEnd(id);
     m_inHand = &m_watchers;
     for (std::size_t index = 0, count = m_watchers.size(); index < count; ++index) {
         if (XMLPartDeserializerMethods *reader = m_watchers[index])
@@ -266,12 +362,19 @@ void XMLDispatch::didEndElement(QStringView name, QStringView text)
     int id = -1;
     if (!m_openIDs.empty()) {
         id = m_openIDs.back();
-        m_openIDs.pop_back();
         // A name made known after its start, or an end that does not close the last start.
-        if (id < 0 || !detail::sameXMLName(name, m_nameViews[std::size_t(id)]))
+        if (id < 0 || !detail::sameXMLName(name, m_nameViews[std::size_t(id)])) {
+            // The depth stands for what is open below a parent of direct children only while
+            // every end closes the last start; a start without a number may have had any name.
             id = find(name);
+            if (m_countedParents < m_directParents.size())
+                startCountingAll();
+        }
+        m_openIDs.pop_back();
     } else {
         id = find(name);
+        if (m_countedParents < m_directParents.size())
+            startCountingAll();
     }
     handEnd(id, name, text);
 }
@@ -282,6 +385,10 @@ void XMLDispatch::didEndUTF8Element(const char *name, QStringView text)
     if (!m_openIDs.empty()) {
         id = m_openIDs.back();
         m_openIDs.pop_back();
+    } else if (m_countedParents < m_directParents.size()) {
+        // The parser checks that every end closes the last start; an end with none open is
+        // the only stray one the depth would miss.
+        startCountingAll();
     }
     // The end closes the last start, so it has that start's number: only a name without one
     // is looked at, as it may have been made known since.

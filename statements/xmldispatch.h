@@ -21,12 +21,21 @@ class XMLPartDeserializerMethods;
 /// A part reader acts on its own element name only, and it can meet that name only while every
 /// reader above it is open. So rather than pass every event down the whole tree of readers, each
 /// reader that opens arms its children here under their names, and disarms them when it closes;
-/// an event then goes to the armed readers of its name alone. A few readers (the transaction
-/// details, which count their own nesting) watch every event while they are open.
+/// an event then goes to the armed readers of its name alone. A few readers watch every event
+/// while they are open.
 ///
 /// Starts reach a reader only while every reader above it is open exactly once (not inside a
 /// nested element of its own name); ends reach it while they are open at all. The first is
 /// checked only while some reader is open more than once, which real statements rarely have.
+///
+/// A direct child (`armDirect`) is reached, on top of that, only by elements that stand
+/// directly in its parent's: a start or end reaches it only while its parent is open once and
+/// no other element is open below the parent. "Open below" counts every start since the parent
+/// opened that reached the parent's level (by the rule above) and is not of the parent's own
+/// name, less every end not of that name, never below none. While every start reaches the
+/// parent's level and every end closes the last start, that count is the dispatch's own depth
+/// less the parent's, so nothing is counted; from the first start held back from the parent's
+/// level, or an end that does not close the last start, the count is kept event by event.
 class XMLDispatch final {
 public:
     XMLDispatch();
@@ -38,6 +47,13 @@ public:
     /// xmlpartdeserializer.h: every open element arms and disarms its children.)
     inline void arm(XMLPartDeserializerMethods *reader);
     inline void disarm(XMLPartDeserializerMethods *reader);
+    /// Arms `reader` as a direct child of its parent, which must be open and have called
+    /// `openDirectParent` (inline, with `arm`).
+    inline void armDirect(XMLPartDeserializerMethods *reader);
+    /// `parent`, whose start is in hand, arms direct children now; `closeDirectParent` when
+    /// they are disarmed.
+    void openDirectParent(XMLPartDeserializerMethods *parent);
+    void closeDirectParent(XMLPartDeserializerMethods *parent);
     /// Hands `reader` every event from now on, until `unwatch`.
     void watch(XMLPartDeserializerMethods *reader);
     void unwatch(XMLPartDeserializerMethods *reader);
@@ -94,6 +110,16 @@ private:
     int keyID(QStringView key);
     void grow();
     static bool reachesStart(const XMLPartDeserializerMethods *reader);
+    inline bool directStartReaches(const XMLPartDeserializerMethods *reader) const;
+    inline bool directEndReaches(const XMLPartDeserializerMethods *reader) const;
+    /// Starts counting the elements open below `parent` from the dispatch's open starts, those
+    /// but the last `unseen` ones.
+    void startCounting(XMLPartDeserializerMethods *parent, std::size_t unseen);
+    /// Starts counting for every parent of direct children not yet counted, before an end that
+    /// does not close the last start.
+    void startCountingAll();
+    void countStart(int id);
+    void countEnd(int id);
     void remove(std::vector<XMLPartDeserializerMethods *> &readers,
                 XMLPartDeserializerMethods *reader);
     void sweep();
@@ -122,6 +148,9 @@ private:
     /// while an event is handed on leaves the list in hand where it is.
     std::vector<std::unique_ptr<std::vector<XMLPartDeserializerMethods *>>> m_armed;
     std::vector<XMLPartDeserializerMethods *> m_watchers;
+    /// The open readers with direct children armed, and how many of them are counted.
+    std::vector<XMLPartDeserializerMethods *> m_directParents;
+    std::size_t m_countedParents = 0;
     /// The list whose readers are being handed the event, which keeps its places until the event
     /// is done, or none.
     const std::vector<XMLPartDeserializerMethods *> *m_inHand = nullptr;

@@ -184,6 +184,15 @@ private:
 
     /// The name under which the reader is armed, or -1.
     int m_armedID = -1;
+    /// Whether the reader is armed as a direct child (see `XMLDispatch::armDirect`).
+    bool m_direct = false;
+    /// For a reader whose direct children are armed: whether the dispatch counts the elements
+    /// open below it one by one, rather than reading that count off its own depth.
+    bool m_countsInner = false;
+    /// For such a reader: the dispatch's depth with its own element open, and, once the
+    /// dispatch counts them, the elements open below it that are not of its own name.
+    std::size_t m_openDepth = 0;
+    std::int64_t m_innerOpen = 0;
     /// The number of the reader's name in the dispatch of serial `m_nameSerial` (0: none).
     int m_nameID = -1;
     std::uint64_t m_nameSerial = 0;
@@ -199,7 +208,14 @@ inline void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
         reader->m_nameSerial = m_serial;
     }
     reader->m_armedID = reader->m_nameID;
+    reader->m_direct = false;
     m_armed[std::size_t(reader->m_armedID)]->push_back(reader);
+}
+
+inline void XMLDispatch::armDirect(XMLPartDeserializerMethods *reader)
+{
+    arm(reader);
+    reader->m_direct = true;
 }
 
 inline void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
@@ -262,6 +278,12 @@ public:
 
     /// The child readers in a fixed order; they receive the same event in this order.
     virtual std::span<XMLPartDeserializerMethods *const> childDeserializers() const { return {}; }
+    /// Child readers that take their element only where it stands directly in the reader's, not
+    /// deeper (see `XMLDispatch::armDirect`); the reader resets them itself.
+    virtual std::span<XMLPartDeserializerMethods *const> directChildDeserializers() const
+    {
+        return {};
+    }
 
     std::int64_t depthCounter() const { return m_depthCounter; }
     void setDepthCounter(std::int64_t depthCounter) { m_depthCounter = depthCounter; }
@@ -342,9 +364,14 @@ public:
         m_armed = false;
         for (XMLPartDeserializerMethods *child : m_boundChildren)
             this->m_dispatch->disarm(child);
+        if (!m_boundDirectChildren.empty()) {
+            for (XMLPartDeserializerMethods *child : m_boundDirectChildren)
+                this->m_dispatch->disarm(child);
+            this->m_dispatch->closeDirectParent(this);
+        }
         if (watchesDescendants())
             this->m_dispatch->unwatch(this);
-        if (m_depthCounter >= 2 && !m_boundChildren.empty())
+        if (m_depthCounter >= 2 && m_hasChildren)
             this->m_dispatch->changeNestedCount(-1);
     }
 
@@ -370,7 +397,11 @@ private:
             child->prepareEventFilter();
             child->setBudget(this->m_budget);
         }
-        m_armsNothing = m_boundChildren.empty() && !watchesDescendants();
+        m_boundDirectChildren = directChildDeserializers();
+        for (XMLPartDeserializerMethods *child : m_boundDirectChildren)
+            child->prepareEventFilter();
+        m_hasChildren = !m_boundChildren.empty() || !m_boundDirectChildren.empty();
+        m_armsNothing = !m_hasChildren && !watchesDescendants();
         m_bound = true;
     }
 
@@ -387,13 +418,21 @@ private:
                 child->attach(dispatch, this);
                 dispatch->arm(child);
             }
+            if (!m_boundDirectChildren.empty()) {
+                dispatch->openDirectParent(this);
+                for (XMLPartDeserializerMethods *child : m_boundDirectChildren) {
+                    child->setBudget(this->m_budget);
+                    child->attach(dispatch, this);
+                    dispatch->armDirect(child);
+                }
+            }
             if (watchesDescendants())
                 dispatch->watch(this);
         } else if (before >= 1 && m_depthCounter < 1) {
             detach();
             return;
         }
-        if (m_boundChildren.empty() || !m_armed)
+        if (!m_hasChildren || !m_armed)
             return;
         if (before < 2 && m_depthCounter >= 2)
             dispatch->changeNestedCount(1);
@@ -402,7 +441,9 @@ private:
     }
 
     std::span<XMLPartDeserializerMethods *const> m_boundChildren;
+    std::span<XMLPartDeserializerMethods *const> m_boundDirectChildren;
     bool m_bound = false;
+    bool m_hasChildren = false;
     /// A reader without children that watches nothing has nothing to arm (most are texts).
     bool m_armsNothing = false;
     bool m_armed = false;

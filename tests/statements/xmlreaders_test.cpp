@@ -13,6 +13,7 @@
 
 #include <array>
 #include <limits>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -183,6 +184,202 @@ TEST(XMLBasePartDeserializer, ChildrenSeeOnlyWhatPassesEveryOpenParent)
         EXPECT_EQ(value.same, QString::fromUtf8(c.same));
         EXPECT_EQ(value.other, QString::fromUtf8(c.other));
         EXPECT_EQ(reader.depthCounter(), NamedPairReader::finishedMark);
+    }
+}
+
+/// What a "P" holds: the text of an "A" standing directly in it, and of a "B" at any depth.
+struct DirectPair {
+    QString direct;
+    QString anywhere;
+
+    friend bool operator==(const DirectPair &, const DirectPair &) = default;
+};
+
+/// Takes its "A" through a child armed as a direct one.
+class DirectChildReader final : public XMLBasePartDeserializer<DirectPair> {
+public:
+    DirectChildReader()
+        : m_direct(u"A"_s)
+        , m_anywhere(u"B"_s)
+    {}
+
+    QStringView elementKey() const override { return u"P"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    std::span<XMLPartDeserializerMethods *const> directChildDeserializers() const override
+    {
+        return m_directChildren;
+    }
+    DirectPair makeElement() const override { return {m_direct.element(), m_anywhere.element()}; }
+    void reset() override
+    {
+        XMLBasePartDeserializer::reset();
+        m_direct.reset();
+    }
+
+private:
+    XMLStringDeserializer m_direct;
+    XMLStringDeserializer m_anywhere;
+    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_anywhere};
+    std::array<XMLPartDeserializerMethods *, 1> m_directChildren{&m_direct};
+};
+
+/// Takes its "A" by watching every event below it and counting the elements open there: the
+/// long way, which the direct child must match event for event.
+class WatchingReader final : public XMLBasePartDeserializer<DirectPair> {
+public:
+    WatchingReader()
+        : m_direct(u"A"_s)
+        , m_anywhere(u"B"_s)
+    {
+        m_direct.prepareEventFilter();
+    }
+
+    QStringView elementKey() const override { return u"P"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    DirectPair makeElement() const override { return {m_direct.element(), m_anywhere.element()}; }
+    void reset() override
+    {
+        XMLBasePartDeserializer::reset();
+        m_innerDepth = 0;
+        m_direct.reset();
+    }
+
+    void watchStartElement(QStringView name, const XMLAttributes &attributes) override
+    {
+        if (m_depthCounter < 1 || name == u"P")
+            return;
+        if (m_depthCounter == 1 && m_innerDepth == 0 && name == u"A") {
+            m_direct.setBudget(m_budget);
+            m_direct.didStartElement(name, attributes);
+        }
+        ++m_innerDepth;
+    }
+
+    void watchEndElement(QStringView name, QStringView text) override
+    {
+        if (m_depthCounter < 1 || name == u"P")
+            return;
+        if (m_innerDepth > 0)
+            --m_innerDepth;
+        if (m_depthCounter == 1 && m_innerDepth == 0 && name == u"A")
+            m_direct.didEndElement(name, text);
+    }
+
+protected:
+    bool watchesDescendants() const override { return true; }
+
+private:
+    std::int64_t m_innerDepth = 0;
+    XMLStringDeserializer m_direct;
+    XMLStringDeserializer m_anywhere;
+    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_anywhere};
+};
+
+/// "O", holding a list of "P" read by `Inner`, as the transaction details stand in an entry.
+template<typename Inner>
+class PairListReader final : public XMLBasePartDeserializer<QList<DirectPair>> {
+public:
+    QStringView elementKey() const override { return u"O"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    QList<DirectPair> makeElement() const override { return m_pairs.makeElement(); }
+
+private:
+    XMLArrayDeserializer<Inner> m_pairs;
+    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_pairs};
+};
+
+/// Both ways of reading `xml`, which must agree.
+void expectDirectMatchesWatching(const QByteArray &xml)
+{
+    PairListReader<DirectChildReader> direct;
+    PairListReader<WatchingReader> watching;
+    const auto directParsed = test::feed(xml.constData(), direct);
+    const auto watchingParsed = test::feed(xml.constData(), watching);
+    EXPECT_EQ(directParsed.has_value(), watchingParsed.has_value()) << xml.constData();
+    EXPECT_EQ(direct.makeElement(), watching.makeElement()) << xml.constData();
+}
+
+TEST(XMLDispatch, DirectChildTakesOnlyWhatStandsDirectlyInItsParent)
+{
+    const struct {
+        const char *name;
+        const char *xml;
+        QList<DirectPair> pairs;
+    } cases[] = {
+        {"deeper one passed over",
+         "<O><P><X><A>deep</A></X><A>1</A><B>b</B></P><P><A>2</A></P></O>",
+         {{u"1"_s, u"b"_s}, {u"2"_s, QString()}}},
+        {"inside its own name", "<O><P><P><A>in</A></P><A>out</A></P></O>", {{u"out"_s, {}}}},
+        {"after an element of another name closed",
+         "<O><P><X/><X><Y/></X><A>a</A></P></O>",
+         {{u"a"_s, {}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PairListReader<DirectChildReader> reader;
+        EXPECT_EQ(readWith(reader, c.xml), c.pairs);
+        expectDirectMatchesWatching(c.xml);
+    }
+}
+
+TEST(XMLDispatch, DirectChildrenReadAsWatchingWouldInAnyNesting)
+{
+    // Among these names, "O" and "P" nest in themselves and in each other, which holds starts
+    // back from the direct children's parent while their ends still come.
+    const char *const names[] = {"O", "P", "A", "B", "X"};
+    std::mt19937 random(36);
+    int textNumber = 0;
+    const auto element = [&](auto &&self, int depth) -> QByteArray {
+        const QByteArray name = names[random() % std::size(names)];
+        QByteArray xml = "<" + name + ">";
+        const unsigned children = depth < 6 ? random() % 4 : 0;
+        for (unsigned index = 0; index < children; ++index)
+            xml += self(self, depth + 1);
+        if (children == 0)
+            xml += QByteArray::number(++textNumber);
+        return xml + "</" + name + ">";
+    };
+    for (int document = 0; document < 2000; ++document)
+        expectDirectMatchesWatching("<r>" + element(element, 0) + element(element, 0) + "</r>");
+}
+
+TEST(XMLDispatch, DirectChildrenReadAsWatchingWouldOnStrayAndMismatchedEnds)
+{
+    // The sink takes events the parser would refuse: ends with nothing open, ends of another
+    // name than the last start.
+    const QStringView names[] = {u"O", u"P", u"A", u"X"};
+    std::mt19937 random(53);
+    for (int sequence = 0; sequence < 2000; ++sequence) {
+        PairListReader<DirectChildReader> direct;
+        PairListReader<WatchingReader> watching;
+        XMLDeserializer<> directSink({&direct});
+        XMLDeserializer<> watchingSink({&watching});
+        QString trace;
+        for (int event = 0; event < 24; ++event) {
+            const QStringView name = names[random() % std::size(names)];
+            const bool start = random() % 2 == 0;
+            const QString text = QString::number(event);
+            trace += (start ? u" <"_s : u" </"_s) + name.toString();
+            if (start) {
+                directSink.didStartElement(name, {});
+                watchingSink.didStartElement(name, {});
+            } else {
+                directSink.foundCharacters(text);
+                watchingSink.foundCharacters(text);
+                directSink.didEndElement(name);
+                watchingSink.didEndElement(name);
+            }
+        }
+        EXPECT_EQ(direct.makeElement(), watching.makeElement()) << trace.toStdString();
     }
 }
 
