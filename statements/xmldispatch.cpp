@@ -149,12 +149,16 @@ void XMLDispatch::sweep()
     m_untidy.clear();
 }
 
+void XMLDispatch::lookUpName(XMLPartDeserializerMethods *reader)
+{
+    reader->m_nameID = keyID(reader->m_filterKey);
+    reader->m_nameSerial = m_serial;
+}
+
 void XMLDispatch::openDirectParent(XMLPartDeserializerMethods *parent)
 {
-    if (parent->m_nameSerial != m_serial) {
-        parent->m_nameID = keyID(parent->m_filterKey);
-        parent->m_nameSerial = m_serial;
-    }
+    if (parent->m_nameSerial != m_serial)
+        lookUpName(parent);
     parent->m_openDepth = m_openIDs.size();
     parent->m_countsInner = false;
     parent->m_innerOpen = 0;

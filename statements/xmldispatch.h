@@ -108,6 +108,8 @@ private:
     void handStart(int id, QStringView name, const XMLAttributes &attributes);
     void handEnd(int id, QStringView name, QStringView text);
     int keyID(QStringView key);
+    /// Gives `reader` the number of its name in this dispatch.
+    void lookUpName(XMLPartDeserializerMethods *reader);
     void grow();
     static bool reachesStart(const XMLPartDeserializerMethods *reader);
     inline bool directStartReaches(const XMLPartDeserializerMethods *reader) const;

@@ -198,15 +198,15 @@ private:
     std::uint64_t m_nameSerial = 0;
 };
 
-inline void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
+// Inline in the loops that arm children: most readers are armed many times with their name's
+// number known.
+Q_ALWAYS_INLINE void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
 {
     reader->m_dispatch = this;
     // A reused reader keeps its name's number, valid for the dispatch that looked it up (a
     // reader may take part in more than one read).
-    if (reader->m_nameSerial != m_serial) {
-        reader->m_nameID = keyID(reader->m_filterKey);
-        reader->m_nameSerial = m_serial;
-    }
+    if (reader->m_nameSerial != m_serial) [[unlikely]]
+        lookUpName(reader);
     reader->m_armedID = reader->m_nameID;
     reader->m_direct = false;
     m_armed[std::size_t(reader->m_armedID)]->push_back(reader);
@@ -386,11 +386,16 @@ protected:
 
 private:
     // The name and the children are fixed once a reader is made, so they are looked up once
-    // rather than through two virtual calls for every event; the name is the dispatch's.
-    void bind()
+    // rather than through two virtual calls for every event; the name is the dispatch's. The
+    // check is inline in every event, the look-up is not.
+    Q_ALWAYS_INLINE void bind()
     {
-        if (m_bound)
-            return;
+        if (!m_bound) [[unlikely]]
+            bindOnce();
+    }
+
+    Q_NEVER_INLINE void bindOnce()
+    {
         XMLBasePartDeserializer::prepareEventFilter();
         m_boundChildren = childDeserializers();
         for (XMLPartDeserializerMethods *child : m_boundChildren) {
@@ -406,12 +411,18 @@ private:
     }
 
     /// Arms the children when the reader opens and disarms them when it closes; counts it while
-    /// a nested element of its own name holds its children's starts back.
-    void depthChanged(std::int64_t before)
+    /// a nested element of its own name holds its children's starts back. Most readers arm
+    /// nothing, which is checked inline in every event.
+    Q_ALWAYS_INLINE void depthChanged(std::int64_t before)
+    {
+        if (!this->m_dispatch || m_armsNothing)
+            return;
+        changeArming(before);
+    }
+
+    void changeArming(std::int64_t before)
     {
         XMLDispatch *dispatch = this->m_dispatch;
-        if (!dispatch || m_armsNothing)
-            return;
         if (before < 1 && m_depthCounter >= 1) {
             m_armed = true;
             for (XMLPartDeserializerMethods *child : m_boundChildren) {
