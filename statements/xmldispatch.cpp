@@ -44,6 +44,34 @@ std::uint64_t nextSerial()
 
 } // namespace
 
+std::size_t XMLReaderList::findLast(const XMLPartDeserializerMethods *reader) const
+{
+    for (std::size_t index = m_size; index > 0; --index) {
+        if (m_items[index - 1] == reader)
+            return index - 1;
+    }
+    return none;
+}
+
+void XMLReaderList::erase(std::size_t index)
+{
+    std::copy(m_items.begin() + std::ptrdiff_t(index + 1), m_items.begin() + std::ptrdiff_t(m_size),
+              m_items.begin() + std::ptrdiff_t(index));
+    --m_size;
+}
+
+void XMLReaderList::eraseEmpty()
+{
+    const auto end =
+        std::remove(m_items.begin(), m_items.begin() + std::ptrdiff_t(m_size), nullptr);
+    m_size = std::size_t(end - m_items.begin());
+}
+
+void XMLReaderList::grow()
+{
+    m_items.resize(std::max<std::size_t>(4, m_items.size() * 2));
+}
+
 XMLDispatch::XMLDispatch()
     : m_serial(nextSerial())
     , m_slots(256)
@@ -84,7 +112,7 @@ int XMLDispatch::intern(QStringView name)
     m_nameViews.emplace_back(copy.get(), name.size());
     m_utf8Names.emplace_back();
     m_names.push_back(std::move(copy));
-    m_armed.push_back(std::make_unique<std::vector<XMLPartDeserializerMethods *>>());
+    m_armed.push_back(std::make_unique<XMLReaderList>());
     m_following.resize(m_names.size() * 2, -1);
     return id;
 }
@@ -118,7 +146,7 @@ int XMLDispatch::keyID(QStringView key)
 
 void XMLDispatch::watch(XMLPartDeserializerMethods *reader)
 {
-    m_watchers.push_back(reader);
+    m_watchers.push(reader);
 }
 
 void XMLDispatch::unwatch(XMLPartDeserializerMethods *reader)
@@ -126,26 +154,25 @@ void XMLDispatch::unwatch(XMLPartDeserializerMethods *reader)
     remove(m_watchers, reader);
 }
 
-void XMLDispatch::remove(std::vector<XMLPartDeserializerMethods *> &readers,
-                         XMLPartDeserializerMethods *reader)
+void XMLDispatch::remove(XMLReaderList &readers, XMLPartDeserializerMethods *reader)
 {
     // Children are disarmed when their parent closes, mostly in the reverse order of arming.
-    const auto place = std::find(readers.rbegin(), readers.rend(), reader);
-    if (place == readers.rend())
+    const std::size_t place = readers.findLast(reader);
+    if (place == XMLReaderList::none)
         return;
     if (&readers != m_inHand) {
-        readers.erase(std::next(place).base());
+        readers.erase(place);
         return;
     }
     // The list in hand keeps its places until the event is done.
-    *place = nullptr;
+    readers.clear(place);
     m_untidy.push_back(&readers);
 }
 
 void XMLDispatch::sweep()
 {
-    for (std::vector<XMLPartDeserializerMethods *> *readers : m_untidy)
-        std::erase(*readers, nullptr);
+    for (XMLReaderList *readers : m_untidy)
+        readers->eraseEmpty();
     m_untidy.clear();
 }
 
@@ -277,7 +304,7 @@ Q_ALWAYS_INLINE void XMLDispatch::handStart(int id, QStringView name,
     m_lastEvent = id >= 0 ? id * 2 : -1;
     m_openIDs.push_back(id);
     if (id >= 0) {
-        std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(id)];
+        const XMLReaderList &readers = *m_armed[std::size_t(id)];
         m_inHand = &readers;
         // Readers armed by this very start (a reader's child of its own name) wait for the next.
         // Each reader is handed its own name, which is the event's (it is armed under it), so
@@ -315,14 +342,15 @@ Q_ALWAYS_INLINE void XMLDispatch::handEnd(int id, QStringView name, QStringView 
     ++m_handing;
     m_lastEvent = id >= 0 ? id * 2 + 1 : -1;
     if (id >= 0) {
-        std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(id)];
+        const XMLReaderList &readers = *m_armed[std::size_t(id)];
         m_inHand = &readers;
         const std::size_t count = readers.size();
         for (std::size_t index = 0; index < count; ++index) {
             // The reader's own name, as for a start.
             XMLPartDeserializerMethods *reader = readers[index];
-            if (reader && (!reader->m_direct || directEndReaches(reader)))
+            if (reader && (!reader->m_direct || directEndReaches(reader))) {
                 reader->didEndElement(reader->m_filterKey, text);
+            }
         }
     }
     if (m_countedParents > 0)

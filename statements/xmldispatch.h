@@ -16,6 +16,43 @@ namespace tarnwick {
 class XMLAttributes;
 class XMLPartDeserializerMethods;
 
+/// The readers armed under one name, in the order of arming.
+///
+/// Arming and disarming happen for the children of every element that opens and closes, so
+/// appending and taking off the end stay inline; room is made only when the list outgrows all
+/// it ever held.
+class XMLReaderList {
+public:
+    static constexpr std::size_t none = std::size_t(-1);
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    XMLPartDeserializerMethods *operator[](std::size_t index) const { return m_items[index]; }
+    XMLPartDeserializerMethods *back() const { return m_items[m_size - 1]; }
+
+    Q_ALWAYS_INLINE void push(XMLPartDeserializerMethods *reader)
+    {
+        if (m_size == m_items.size()) [[unlikely]]
+            grow();
+        m_items[m_size++] = reader;
+    }
+    void pop() { --m_size; }
+    /// The last place of `reader`, or `none`.
+    std::size_t findLast(const XMLPartDeserializerMethods *reader) const;
+    /// Closes the gap of the reader at `index`.
+    void erase(std::size_t index);
+    /// Leaves the place at `index` empty.
+    void clear(std::size_t index) { m_items[index] = nullptr; }
+    /// Closes every empty place.
+    void eraseEmpty();
+
+private:
+    void grow();
+
+    std::vector<XMLPartDeserializerMethods *> m_items;
+    std::size_t m_size = 0;
+};
+
 /// Hands each event of one read straight to the part readers that can act on it.
 ///
 /// A part reader acts on its own element name only, and it can meet that name only while every
@@ -122,8 +159,7 @@ private:
     void startCountingAll();
     void countStart(int id);
     void countEnd(int id);
-    void remove(std::vector<XMLPartDeserializerMethods *> &readers,
-                XMLPartDeserializerMethods *reader);
+    void remove(XMLReaderList &readers, XMLPartDeserializerMethods *reader);
     void sweep();
 
     /// Tells this dispatch from every other of the process, even one made where it stood: the
@@ -148,16 +184,16 @@ private:
     std::vector<int> m_openIDs;
     /// The armed readers by name; each list has its own place, so that arming under a new name
     /// while an event is handed on leaves the list in hand where it is.
-    std::vector<std::unique_ptr<std::vector<XMLPartDeserializerMethods *>>> m_armed;
-    std::vector<XMLPartDeserializerMethods *> m_watchers;
+    std::vector<std::unique_ptr<XMLReaderList>> m_armed;
+    XMLReaderList m_watchers;
     /// The open readers with direct children armed, and how many of them are counted.
     std::vector<XMLPartDeserializerMethods *> m_directParents;
     std::size_t m_countedParents = 0;
     /// The list whose readers are being handed the event, which keeps its places until the event
     /// is done, or none.
-    const std::vector<XMLPartDeserializerMethods *> *m_inHand = nullptr;
+    const XMLReaderList *m_inHand = nullptr;
     /// Lists with disarmed places to close once the event in hand is done.
-    std::vector<std::vector<XMLPartDeserializerMethods *> *> m_untidy;
+    std::vector<XMLReaderList *> m_untidy;
     /// How many names were numbered for the document alone.
     std::size_t m_documentNames = 0;
     std::uint64_t m_starts = 0;

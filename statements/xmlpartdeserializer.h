@@ -209,7 +209,7 @@ Q_ALWAYS_INLINE void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
         lookUpName(reader);
     reader->m_armedID = reader->m_nameID;
     reader->m_direct = false;
-    m_armed[std::size_t(reader->m_armedID)]->push_back(reader);
+    m_armed[std::size_t(reader->m_armedID)]->push(reader);
 }
 
 inline void XMLDispatch::armDirect(XMLPartDeserializerMethods *reader)
@@ -222,10 +222,10 @@ inline void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
 {
     if (reader->m_armedID < 0)
         return;
-    std::vector<XMLPartDeserializerMethods *> &readers = *m_armed[std::size_t(reader->m_armedID)];
+    XMLReaderList &readers = *m_armed[std::size_t(reader->m_armedID)];
     // Nearly always the reader is the latest one armed under its name.
     if (&readers != m_inHand && !readers.empty() && readers.back() == reader)
-        readers.pop_back();
+        readers.pop();
     else
         remove(readers, reader);
     reader->m_armedID = -1;
