@@ -314,6 +314,7 @@ Q_ALWAYS_INLINE void XMLDispatch::handStart(int id, QStringView name,
             XMLPartDeserializerMethods *reader = readers[index];
             if (reader && (m_nested <= 0 || reachesStart(reader)) &&
                 (!reader->m_direct || directStartReaches(reader))) {
+                reader->m_touched = true;
                 reader->didStartElement(reader->m_filterKey, attributes);
             }
         }
@@ -321,8 +322,10 @@ Q_ALWAYS_INLINE void XMLDispatch::handStart(int id, QStringView name,
     m_inHand = &m_watchers;
     for (std::size_t index = 0, count = m_watchers.size(); index < count; ++index) {
         XMLPartDeserializerMethods *reader = m_watchers[index];
-        if (reader && (m_nested <= 0 || reachesStart(reader)))
+        if (reader && (m_nested <= 0 || reachesStart(reader))) {
+            reader->m_touched = true;
             reader->watchStartElement(name, attributes);
+        }
     }
     // Whether the start reached the level of each parent of direct children is known once
     // every reader of its name has taken it, as their depths may hold later starts back.
@@ -349,6 +352,7 @@ Q_ALWAYS_INLINE void XMLDispatch::handEnd(int id, QStringView name, QStringView 
             // The reader's own name, as for a start.
             XMLPartDeserializerMethods *reader = readers[index];
             if (reader && (!reader->m_direct || directEndReaches(reader))) {
+                reader->m_touched = true;
                 reader->didEndElement(reader->m_filterKey, text);
             }
         }
@@ -357,8 +361,10 @@ Q_ALWAYS_INLINE void XMLDispatch::handEnd(int id, QStringView name, QStringView 
         countEnd(id);
     m_inHand = &m_watchers;
     for (std::size_t index = 0, count = m_watchers.size(); index < count; ++index) {
-        if (XMLPartDeserializerMethods *reader = m_watchers[index])
+        if (XMLPartDeserializerMethods *reader = m_watchers[index]) {
+            reader->m_touched = true;
             reader->watchEndElement(name, text);
+        }
     }
     m_inHand = nullptr;
     if (--m_handing == 0 && !m_untidy.empty())

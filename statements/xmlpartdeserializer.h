@@ -173,6 +173,14 @@ protected:
             m_budget->charge(qint64(characters) * qint64(sizeof(char16_t)));
     }
 
+    /// Whether the dispatch handed `reader` an event since the last call.
+    static bool takeTouched(XMLPartDeserializerMethods &reader)
+    {
+        const bool touched = reader.m_touched;
+        reader.m_touched = false;
+        return touched;
+    }
+
     QStringView m_filterKey;
     const std::int64_t *m_filterDepth = nullptr;
     XMLValueBudget *m_budget = nullptr;
@@ -186,6 +194,8 @@ private:
     int m_armedID = -1;
     /// Whether the reader is armed as a direct child (see `XMLDispatch::armDirect`).
     bool m_direct = false;
+    /// Whether the dispatch handed the reader an event since its parent last reset it.
+    bool m_touched = false;
     /// For a reader whose direct children are armed: whether the dispatch counts the elements
     /// open below it one by one, rather than reading that count off its own depth.
     bool m_countsInner = false;
@@ -352,8 +362,13 @@ public:
         // Everything below is disarmed already when a reader is reset at its own end or its
         // parent's; this keeps the dispatch sound should a reset come while it is still open.
         XMLBasePartDeserializer::detach();
-        for (XMLPartDeserializerMethods *child : m_boundChildren)
-            child->reset();
+        // A child is changed only by the events it is handed (a reader that hands events on,
+        // as a list or a wrapper does, resets what it handed them to itself), so a child that
+        // was handed none since its last reset is as it was made.
+        for (XMLPartDeserializerMethods *child : m_boundChildren) {
+            if (this->takeTouched(*child))
+                child->reset();
+        }
         m_depthCounter = 0;
     }
 
