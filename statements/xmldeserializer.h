@@ -68,8 +68,8 @@ public:
 
     void foundUTF8Characters(const char *text, qsizetype length) override
     {
-        if (m_foundCharacters.isEmpty() && XMLTextBuffer::isWhitespace(text, length))
-            return;
+        // No white space arrives while the text is empty: the sink keeps `dropsWhitespace` equal
+        // to that, and the parser drops white space without a call while it is set.
         const qsizetype before = m_foundCharacters.size();
         m_foundCharacters.appendUTF8(text, length);
         checkTextLength(m_foundCharacters.size() - before);

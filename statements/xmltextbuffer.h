@@ -76,16 +76,21 @@ public:
         appendUTF8(text, qsizetype(std::strlen(text)));
     }
 
-    /// Whether UTF-8 text is XML white space only.
-    static bool isWhitespace(const char *text, qsizetype length)
+    /// Whether UTF-8 text is XML white space only. Inline everywhere: the parser asks it for
+    /// most character data.
+    Q_ALWAYS_INLINE static bool isWhitespace(const char *text, qsizetype length)
     {
+        if (length == 0)
+            return true;
+        // Text that is not white space nearly always shows it at its first character.
+        if (!isXMLSpace(text[0]))
+            return false;
         // Nearly all white space of a statement is a line break alone or a run of indentation
         // spaces, which is checked a word at a time.
-        if (length >= 4 && isSpaceRun(text, length))
+        if (length >= 2 && isSpaceRun(text, length))
             return true;
-        for (qsizetype index = 0; index < length; ++index) {
-            const char c = text[index];
-            if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
+        for (qsizetype index = 1; index < length; ++index) {
+            if (!isXMLSpace(text[index]))
                 return false;
         }
         return true;
@@ -136,27 +141,52 @@ public:
     }
 
 private:
-    /// Whether `text`, at least four bytes long, is spaces only. The last word read may overlap
-    /// the one before it.
+    static bool isXMLSpace(char c)
+    {
+        constexpr std::uint64_t one = 1;
+        constexpr std::uint64_t spaces =
+            (one << ' ') | (one << '\n') | (one << '\t') | (one << '\r');
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' && ((spaces >> byte) & 1) != 0;
+    }
+
+    /// Whether `text`, at least two bytes long, is spaces only. Words read at both ends, which
+    /// may overlap, cover up to 32 bytes at once: indentation is rarely longer.
     static bool isSpaceRun(const char *text, qsizetype length)
     {
+        if (length < 4) {
+            return word<std::uint16_t>(text) == 0x2020u &&
+                   word<std::uint16_t>(text + length - 2) == 0x2020u;
+        }
         if (length < 8) {
-            constexpr std::uint32_t spaces = 0x20202020u;
-            std::uint32_t first;
-            std::uint32_t last;
-            std::memcpy(&first, text, sizeof first);
-            std::memcpy(&last, text + length - 4, sizeof last);
-            return first == spaces && last == spaces;
+            return word<std::uint32_t>(text) == 0x20202020u &&
+                   word<std::uint32_t>(text + length - 4) == 0x20202020u;
         }
         constexpr std::uint64_t spaces = 0x2020202020202020u;
-        std::uint64_t word;
-        for (qsizetype index = 0; index + 8 < length; index += 8) {
-            std::memcpy(&word, text + index, sizeof word);
-            if (word != spaces)
+        if (length <= 16)
+            return ((word<std::uint64_t>(text) ^ spaces) |
+                    (word<std::uint64_t>(text + length - 8) ^ spaces)) == 0;
+        qsizetype index = 0;
+        for (; index + 32 < length; index += 16) {
+            if (((word<std::uint64_t>(text + index) ^ spaces) |
+                 (word<std::uint64_t>(text + index + 8) ^ spaces)) != 0) {
                 return false;
+            }
         }
-        std::memcpy(&word, text + length - 8, sizeof word);
-        return word == spaces;
+        // From 17 to 32 bytes are left: two words at each end.
+        const char *end = text + length;
+        return ((word<std::uint64_t>(text + index) ^ spaces) |
+                (word<std::uint64_t>(text + index + 8) ^ spaces) |
+                (word<std::uint64_t>(end - 16) ^ spaces) |
+                (word<std::uint64_t>(end - 8) ^ spaces)) == 0;
+    }
+
+    template<typename Word>
+    static Word word(const char *bytes)
+    {
+        Word value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
     }
 
     void reserveMore(qsizetype more)
