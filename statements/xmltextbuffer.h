@@ -28,6 +28,7 @@ public:
 
     bool isEmpty() const { return m_size == 0; }
     qsizetype size() const { return m_size; }
+    const char16_t *data() const { return m_data.get(); }
     QStringView view() const { return QStringView(m_data.get(), m_size); }
     void clear() { m_size = 0; }
     /// Drops what was appended after the buffer held `size` code units.
