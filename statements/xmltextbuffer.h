@@ -48,13 +48,11 @@ public:
         reserveMore(length);
         char16_t *out = m_data.get() + m_size;
         const qsizetype ascii = widenASCII(text, length, out);
-        out += ascii;
-        if (ascii < length) {
-            QChar *end = m_decoder.appendToBuffer(reinterpret_cast<QChar *>(out),
-                                                  QByteArrayView(text + ascii, length - ascii));
-            out = reinterpret_cast<char16_t *>(end);
+        if (ascii < length) [[unlikely]] {
+            appendDecoded(text + ascii, length - ascii, out + ascii);
+            return;
         }
-        m_size = out - m_data.get();
+        m_size += length;
     }
 
     /// Appends a null-terminated UTF-8 string. Short ASCII ones, as element names nearly always
@@ -98,11 +96,33 @@ public:
     }
 
     /// Widens the ASCII bytes at the start of `text` into `out`; gives how many there were.
-    static qsizetype widenASCII(const char *text, qsizetype length, char16_t *out)
+    Q_ALWAYS_INLINE static qsizetype widenASCII(const char *text, qsizetype length, char16_t *out)
     {
         qsizetype index = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
+        // Most texts are ASCII and shorter than sixteen bytes: two words read at both ends, which
+        // may overlap, widen all of it at once; the overlap is written twice, alike.
+        if (length >= 8 && length <= 16) {
+            const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text));
+            const __m128i last =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + length - 8));
+            if (_mm_movemask_epi8(_mm_or_si128(first, last)) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(first, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + length - 8),
+                                 _mm_unpacklo_epi8(last, zero));
+                return length;
+            }
+        } else if (length >= 4 && length < 8) {
+            const __m128i first = _mm_cvtsi32_si128(int(word<std::uint32_t>(text)));
+            const __m128i last = _mm_cvtsi32_si128(int(word<std::uint32_t>(text + length - 4)));
+            if (_mm_movemask_epi8(_mm_or_si128(first, last)) == 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(first, zero));
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(out + length - 4),
+                                 _mm_unpacklo_epi8(last, zero));
+                return length;
+            }
+        }
         for (; index + 16 <= length; index += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + index));
             if (_mm_movemask_epi8(bytes) != 0)
@@ -190,10 +210,23 @@ private:
         return value;
     }
 
+    /// Decodes what follows the ASCII part of a text to `out`, the end of that part; out of
+    /// line, so that widening ASCII saves no registers.
+    [[gnu::noinline]] void appendDecoded(const char *text, qsizetype length, char16_t *out)
+    {
+        QChar *end =
+            m_decoder.appendToBuffer(reinterpret_cast<QChar *>(out), QByteArrayView(text, length));
+        m_size = reinterpret_cast<char16_t *>(end) - m_data.get();
+    }
+
     void reserveMore(qsizetype more)
     {
-        if (m_size + more <= m_capacity)
-            return;
+        if (m_size + more > m_capacity) [[unlikely]]
+            grow(more);
+    }
+
+    [[gnu::noinline]] void grow(qsizetype more)
+    {
         const qsizetype capacity = std::max<qsizetype>({m_size + more, m_capacity * 2, 256});
         auto grown = std::make_unique_for_overwrite<char16_t[]>(size_t(capacity));
         if (m_size > 0)
