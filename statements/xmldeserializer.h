@@ -68,8 +68,8 @@ public:
 
     void foundUTF8Characters(const char *text, qsizetype length) override
     {
-        if (m_foundCharacters.isEmpty() && XMLTextBuffer::isWhitespace(text, length))
-            return;
+        // No white space arrives while the text is empty: the sink keeps `dropsWhitespace` equal
+        // to that, and the parser drops white space without a call while it is set.
         const qsizetype before = m_foundCharacters.size();
         m_foundCharacters.appendUTF8(text, length);
         checkTextLength(m_foundCharacters.size() - before);
@@ -86,13 +86,13 @@ public:
 
     void didEndUTF8Element(const char *name) override
     {
-        m_dispatch.didEndUTF8Element(name, trimmed(m_foundCharacters.view()));
+        m_dispatch.didEndUTF8Element(name, trimmedText());
         endDone();
     }
 
     void didEndElement(QStringView name) override
     {
-        m_dispatch.didEndElement(name, trimmed(m_foundCharacters.view()));
+        m_dispatch.didEndElement(name, trimmedText());
         endDone();
     }
 
@@ -103,9 +103,13 @@ private:
         // The buffer keeps its capacity.
         m_foundCharacters.clear();
         setDropsWhitespace(true);
-        if (m_budget && m_budget->isExceeded()) {
-            stop(QStringLiteral("The values read take more than %1 bytes.").arg(m_budget->limit()));
-        }
+        if (m_budget && m_budget->isExceeded()) [[unlikely]]
+            stopForBudget();
+    }
+
+    [[gnu::noinline]] void stopForBudget()
+    {
+        stop(QStringLiteral("The values read take more than %1 bytes.").arg(m_budget->limit()));
     }
 
     /// Stops the read when the text that just grew by `added` is over the limit; the text keeps
@@ -118,12 +122,24 @@ private:
         stop(QStringLiteral("A text is longer than %1 characters.").arg(maximumTextLength));
     }
 
-    /// White space and line breaks removed at both ends, interior white space kept.
-    static QStringView trimmed(QStringView text)
+    /// The collected text with white space and line breaks removed at both ends, interior white
+    /// space kept.
+    Q_ALWAYS_INLINE QStringView trimmedText() const
     {
-        // Most ends close an element that holds other elements and no text.
-        if (text.isEmpty())
-            return text;
+        // Most ends close an element that holds other elements and no text; an empty text keeps
+        // its place, which tells an empty string from a null one. Most other texts begin and end
+        // with a printable ASCII character, which is never white space.
+        const qsizetype size = m_foundCharacters.size();
+        const char16_t *chars = m_foundCharacters.data();
+        if (size == 0 || (isPrintableASCII(chars[0]) && isPrintableASCII(chars[size - 1])))
+            return m_foundCharacters.view();
+        return trimmed(m_foundCharacters.view());
+    }
+
+    static bool isPrintableASCII(char16_t c) { return c > u' ' && c < 0x7f; }
+
+    [[gnu::noinline]] static QStringView trimmed(QStringView text)
+    {
         qsizetype begin = 0;
         qsizetype end = text.size();
         while (begin < end && text[begin].isSpace())

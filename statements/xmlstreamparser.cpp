@@ -70,11 +70,16 @@ void popName(ParseState &state)
     XML_StopParser(state.parser, XML_FALSE);
 }
 
-/// Checked after every event, so kept inline; the failure itself is rare.
+[[gnu::noinline]] void stopForDelegate(ParseState &state)
+{
+    fail(state, XMLStreamParser::Error::Kind::limitExceeded, *state.delegate.stopReason());
+}
+
+/// Checked after every event, so kept inline; the failure itself is rare and kept out of line.
 inline void checkDelegate(ParseState &state)
 {
-    if (const auto &reason = state.delegate.stopReason()) [[unlikely]]
-        fail(state, XMLStreamParser::Error::Kind::limitExceeded, *reason);
+    if (state.delegate.stopReason()) [[unlikely]]
+        stopForDelegate(state);
 }
 
 void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **attributes)
@@ -142,6 +147,14 @@ void XMLCALL endUTF8Element(void *data, const XML_Char *name)
     checkDelegate(state);
 }
 
+/// Hands character data on; out of line, so that the handler saves no registers for the white
+/// space it drops.
+[[gnu::noinline]] void deliverCharacters(ParseState &state, const XML_Char *text, int length)
+{
+    state.delegate.foundUTF8Characters(text, length);
+    checkDelegate(state);
+}
+
 void XMLCALL characterData(void *data, const XML_Char *text, int length)
 {
     auto &state = *static_cast<ParseState *>(data);
@@ -154,8 +167,7 @@ void XMLCALL characterData(void *data, const XML_Char *text, int length)
         ((length == 1 && text[0] == '\n') || XMLTextBuffer::isWhitespace(text, length))) {
         return;
     }
-    state.delegate.foundUTF8Characters(text, length);
-    checkDelegate(state);
+    deliverCharacters(state, text, length);
 }
 
 void XMLCALL startCDATA(void *data)

@@ -33,31 +33,56 @@ public:
             return text.toString();
         QString &slot = m_slots[slotOf(text)];
         if (slot.size() != size ||
-            std::memcmp(slot.constData(), text.utf16(), size_t(size) * sizeof(char16_t)) != 0) {
+            !sameCharacters(reinterpret_cast<const char16_t *>(slot.constData()), text.utf16(),
+                            size))
             slot = text.toString();
-        }
         return slot;
     }
 
 private:
     static constexpr int slotBits = 8;
 
+    /// The slot of a text from its length and its first and last four characters (which overlap
+    /// in a short text): enough to tell apart the repeated texts of a statement, and cheap.
+    /// Texts that differ only inside share a slot, as a running number in the middle of a
+    /// reference does: they would not be repeated anyway, and so they push out one slot alone
+    /// rather than many.
     static size_t slotOf(QStringView text)
     {
         constexpr std::uint64_t factor = 0x9E3779B97F4A7C15u;
         const char16_t *chars = text.utf16();
         const qsizetype size = text.size();
-        std::uint64_t hash = std::uint64_t(size);
+        std::uint64_t first;
+        std::uint64_t last;
+        if (size >= 4) {
+            std::memcpy(&first, chars, sizeof first);
+            std::memcpy(&last, chars + size - 4, sizeof last);
+        } else {
+            first = chars[0] | std::uint64_t(chars[size / 2]) << 16;
+            last = chars[size - 1];
+        }
+        std::uint64_t hash = (first ^ std::uint64_t(size)) * factor;
+        hash = (hash ^ (hash >> 29) ^ last) * factor;
+        return size_t(hash >> (64 - slotBits));
+    }
+
+    /// Whether `size` characters at both places are the same; at most `maximumLength` of them.
+    static bool sameCharacters(const char16_t *left, const char16_t *right, qsizetype size)
+    {
         qsizetype index = 0;
         for (; index + 4 <= size; index += 4) {
-            std::uint64_t word;
-            std::memcpy(&word, chars + index, sizeof word);
-            hash = (hash ^ word) * factor;
-            hash ^= hash >> 32;
+            std::uint64_t leftWord;
+            std::uint64_t rightWord;
+            std::memcpy(&leftWord, left + index, sizeof leftWord);
+            std::memcpy(&rightWord, right + index, sizeof rightWord);
+            if (leftWord != rightWord)
+                return false;
         }
-        for (; index < size; ++index)
-            hash = (hash ^ chars[index]) * factor;
-        return size_t((hash * factor) >> (64 - slotBits));
+        for (; index < size; ++index) {
+            if (left[index] != right[index])
+                return false;
+        }
+        return true;
     }
 
     std::array<QString, size_t(1) << slotBits> m_slots;

@@ -34,6 +34,18 @@ TEST(XMLStringDeserializer, CollectsTextByTheSinkRules)
         {"empty element", "<r><Cd/></r>", ""},
         {"only white space", "<r><Cd> \n\t \r\n</Cd></r>", ""},
         {"trimmed at both ends only", "<r><Cd>\n  a  b\tc \n</Cd></r>", "a  b\tc"},
+        {"white space beyond ASCII trimmed too",
+         "<r><Cd>\xc2\xa0"
+         "a \xe3\x80\x80</Cd></r>",
+         "a"},
+        {"letters beyond ASCII at the ends kept", "<r><Cd>\xc3\xbc x\xc3\xbc</Cd></r>",
+         "\xc3\xbc x\xc3\xbc"},
+        {"control characters at the ends kept",
+         "<r><Cd>\x7f"
+         "a\x7f</Cd></r>",
+         "\x7f"
+         "a\x7f"},
+        {"one character", "<r><Cd>x</Cd></r>", "x"},
         {"CDATA not collected", "<r><Cd>a<![CDATA[secret]]>c</Cd></r>", "ac"},
         {"entities resolved", "<r><Cd>A&amp;B &#x41;</Cd></r>", "A&B A"},
         {"comment dropped", "<r><Cd>a<!-- note -->b</Cd></r>", "ab"},

@@ -101,6 +101,16 @@ TEST(XMLStringCache, GivesEqualStringsAndSharesRepeatedOnes)
         EXPECT_EQ(made[size_t(index)], QString::number(index % 700));
     EXPECT_EQ(first, u"CHF"_s);
 
+    // Texts alike but for their middle, of every length the cache keeps, each come back as
+    // themselves when they follow one another.
+    for (qsizetype length = 3; length <= XMLStringCache::maximumLength; ++length) {
+        for (const char16_t middle : {u'a', u'b', u'a', u'\u00e4'}) {
+            QString text(length, u'x');
+            text[length / 2] = middle;
+            EXPECT_EQ(cache.make(text), text);
+        }
+    }
+
     // Empty texts keep the difference between none and empty; long ones are made as they are.
     EXPECT_TRUE(cache.make(QStringView()).isNull());
     const QString empty = cache.make(QStringView(u"", 0));
