@@ -227,3 +227,110 @@ private:
 };
 
 } // namespace tarnwick
+
+namespace tarnwick {
+
+/// Reads a repeated text element ("Ustrd", "AdrLine", …) into its texts in document order.
+///
+/// It reads exactly as `XMLArrayDeserializer` over `XMLStringDeserializer`s of the same name
+/// would (the same events open, finish and disable an occurrence, the same text is kept and the
+/// same memory charged), without a reader object for the occurrence: a text element holds no
+/// children and arms nothing, so all such a reader has is its depth and its text, which this
+/// list keeps itself. A line then costs what its text costs rather than a reader's hand-over.
+class XMLTextListDeserializer final : public XMLPartDeserializer<QList<QString>> {
+public:
+    explicit XMLTextListDeserializer(QString key)
+        : m_key(std::move(key))
+    {}
+
+    /// The texts of the finished occurrences, in document order.
+    const QList<QString> &elements() const { return m_elements; }
+
+    QList<QString> makeElement() const override { return m_elements; }
+
+    bool didStartElement(QStringView name, const XMLAttributes &attributes) override
+    {
+        Q_UNUSED(attributes);
+        if (!detail::sameXMLName(name, m_key))
+            return false;
+        // An occurrence starts with a fresh depth, as a fresh reader of the list would.
+        if (!m_open) {
+            m_open = true;
+            m_depth = 0;
+        }
+        detail::XMLDepth::increment(m_depth);
+        return true;
+    }
+
+    bool didEndElement(QStringView name, QStringView text) override
+    {
+        if (!detail::sameXMLName(name, m_key))
+            return false;
+        if (!m_open) {
+            // As in the list of readers: a fresh occurrence stands ready only once a start
+            // reached the list; an end without one then disables it.
+            if (!this->m_dispatch ||
+                this->m_dispatch->lastStartReachingAll() <= m_startsWithoutReader) {
+                return false;
+            }
+            m_open = true;
+            m_depth = 0;
+        }
+        // The end rule of a text reader: only the end that closes its outermost start finishes.
+        if (m_depth != 1) {
+            detail::XMLDepth::decrement(m_depth);
+            return false;
+        }
+        QString kept = keptText(text);
+        chargeText(text.size());
+        // Grown and charged by capacity exactly as the list of readers grows and charges.
+        const qsizetype capacity = m_elements.capacity();
+        if (m_elements.size() < m_elements.capacity()) {
+            m_elements.emplaceBack(std::move(kept));
+        } else {
+            m_elements.resize(m_elements.size() + 1);
+            m_elements.last() = std::move(kept);
+        }
+        finishOccurrence();
+        if (this->m_budget) {
+            this->m_budget->charge(qint64(m_elements.capacity() - capacity) *
+                                   qint64(sizeof(QString)));
+        }
+        return true;
+    }
+
+    void prepareEventFilter() override { this->m_filterKey = m_key; }
+
+    void attach(XMLDispatch *dispatch, const XMLPartDeserializerMethods *parent) override
+    {
+        XMLPartDeserializer<QList<QString>>::attach(dispatch, parent);
+        m_startsWithoutReader = dispatch ? dispatch->startCount() : 0;
+    }
+
+    void reset() override
+    {
+        if (m_open)
+            finishOccurrence();
+        m_elements = QList<QString>();
+        m_startsWithoutReader = 0;
+    }
+
+private:
+    void finishOccurrence()
+    {
+        m_open = false;
+        m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
+    }
+
+    QString m_key;
+    QList<QString> m_elements;
+    /// Whether an occurrence is being read (the list of readers has a reader in hand).
+    bool m_open = false;
+    /// The depth of the occurrence being read, counted as a text reader counts it.
+    std::int64_t m_depth = 0;
+    /// As in `XMLArrayDeserializer`: the start count when the list was last left without an
+    /// occurrence; only a later start can have reached it.
+    std::uint64_t m_startsWithoutReader = 0;
+};
+
+} // namespace tarnwick
