@@ -22,12 +22,18 @@ Camt053AddInfoIndicatorDeserializer::Camt053AddInfoIndicatorDeserializer()
     , m_messageID(u"MsgId"_s)
 {}
 
+Camt053EntryDetailsDeserializer::Camt053EntryDetailsDeserializer()
+{
+    m_transactions.setKeepsFirstReader(true);
+}
+
 Camt053EntryDetails Camt053EntryDetailsDeserializer::makeElement() const
 {
-    const QList<Camt053TransactionDetails> &transactions = m_transactions.elements();
-    return {m_batch.makeElement(),
-            transactions.isEmpty() ? Camt053TransactionDetails() : transactions.first(),
-            transactions};
+    // The first transaction made once more by its reader is equal to the first of the list and
+    // made in its place; a copy would go through every one of its some two hundred members.
+    const Camt053TransactionDetailsDeserializer *first = m_transactions.firstReader();
+    return {m_batch.makeElement(), first ? first->makeElement() : Camt053TransactionDetails(),
+            m_transactions.makeElement()};
 }
 
 Camt053EntityDeserializer::Camt053EntityDeserializer()

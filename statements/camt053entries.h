@@ -59,7 +59,7 @@ struct Camt053EntryDetails {
 
 class Camt053EntryDetailsDeserializer final : public XMLBasePartDeserializer<Camt053EntryDetails> {
 public:
-    Camt053EntryDetailsDeserializer() = default;
+    Camt053EntryDetailsDeserializer();
 
     QStringView elementKey() const override { return u"NtryDtls"; }
     std::span<XMLPartDeserializerMethods *const> childDeserializers() const override

@@ -19,6 +19,7 @@ Camt053PostalAddressDeserializer::Camt053PostalAddressDeserializer(QString key)
     , m_town(u"TwnNm"_s)
     , m_countrySubdivision(u"CtrySubDvsn"_s)
     , m_country(u"Ctry"_s)
+    , m_addressLines(u"AdrLine"_s)
 {}
 
 Camt053PostalAddress Camt053PostalAddressDeserializer::makeElement() const

@@ -10,7 +10,8 @@
 
 namespace tarnwick {
 
-/// One "AdrLine" of a postal address; the list reader makes one per line.
+/// One "AdrLine" of a postal address on its own; the address reads its lines through a text
+/// list.
 class Camt053AddressLine final : public XMLStringDeserializer {
 public:
     Camt053AddressLine();
@@ -54,7 +55,7 @@ private:
     XMLStringDeserializer m_town;
     XMLStringDeserializer m_countrySubdivision;
     XMLStringDeserializer m_country;
-    XMLArrayDeserializer<Camt053AddressLine> m_addressLines;
+    XMLTextListDeserializer m_addressLines;
     std::array<XMLPartDeserializerMethods *, 10> m_children{
         &m_type,       &m_departament, &m_subDepartament,     &m_street,  &m_buildingNumber,
         &m_postalCode, &m_town,        &m_countrySubdivision, &m_country, &m_addressLines};

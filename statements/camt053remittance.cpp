@@ -8,6 +8,10 @@ Camt053Unstructured::Camt053Unstructured()
     : XMLStringDeserializer(u"Ustrd"_s)
 {}
 
+Camt053RemittanceInformationDeserializer::Camt053RemittanceInformationDeserializer()
+    : m_unstructured(u"Ustrd"_s)
+{}
+
 Camt053RefDocInfoDeserializer::Camt053RefDocInfoDeserializer()
     : m_number(u"Nb"_s)
     , m_date(u"RltdDt"_s)

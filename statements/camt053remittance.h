@@ -12,7 +12,8 @@
 
 namespace tarnwick {
 
-/// One unstructured remittance line ("Ustrd"); the list reader makes one per line.
+/// One unstructured remittance line ("Ustrd") on its own; the remittance information reads its
+/// lines through a text list.
 class Camt053Unstructured final : public XMLStringDeserializer {
 public:
     Camt053Unstructured();
@@ -126,7 +127,7 @@ struct Camt053RemittanceInformation {
 class Camt053RemittanceInformationDeserializer final
     : public XMLBasePartDeserializer<Camt053RemittanceInformation> {
 public:
-    Camt053RemittanceInformationDeserializer() = default;
+    Camt053RemittanceInformationDeserializer();
 
     QStringView elementKey() const override { return u"RmtInf"; }
     std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
@@ -139,7 +140,7 @@ public:
     }
 
 private:
-    XMLArrayDeserializer<Camt053Unstructured> m_unstructured;
+    XMLTextListDeserializer m_unstructured;
     Camt053StructuredDeserializer m_structured;
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_unstructured, &m_structured};
 };

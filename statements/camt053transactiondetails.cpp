@@ -37,6 +37,7 @@ Camt053Reason Camt053ReasonDeserializer::makeElement() const
 
 Camt053ReturnInfoDeserializer::Camt053ReturnInfoDeserializer()
     : m_originalBankTransactionCode(u"OrgnlBkTxCd"_s)
+    , m_addInfo(u"AddtlInf"_s)
 {}
 
 Camt053ReferencesDeserializer::Camt053ReferencesDeserializer()

@@ -15,7 +15,8 @@
 
 namespace tarnwick {
 
-/// One additional-information line of a return ("AddtlInf"); the list reader makes one per line.
+/// One additional-information line of a return ("AddtlInf") on its own; the return information
+/// reads its lines through a text list.
 class Camt053AddInfo final : public XMLStringDeserializer {
 public:
     Camt053AddInfo();
@@ -155,7 +156,7 @@ private:
     XMLStringDeserializer m_originalBankTransactionCode;
     Camt053ReasonDeserializer m_reason;
     Camt053OriginatorDeserializer m_originator;
-    XMLArrayDeserializer<Camt053AddInfo> m_addInfo;
+    XMLTextListDeserializer m_addInfo;
     std::array<XMLPartDeserializerMethods *, 4> m_children{&m_originalBankTransactionCode,
                                                            &m_reason, &m_originator, &m_addInfo};
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace tarnwick {
 
@@ -36,6 +37,17 @@ public:
     void setElementHandler(ElementHandler handler) { m_elementHandler = std::move(handler); }
     /// Runs on every fresh reader before it sees its first event.
     void setPreparation(Preparation preparation) { m_preparation = std::move(preparation); }
+    /// Keeps the reader of the first kept value as it finished, instead of resetting it at once,
+    /// until the list itself is reset; see `firstReader`. Has no effect with an element handler.
+    void setKeepsFirstReader(bool keeps) { m_keepsFirstReader = keeps; }
+    /// The finished reader of the first value while the list keeps it, or none.
+    ///
+    /// A parent that needs the first value twice makes it a second time from this reader, in
+    /// its own place, which costs less than copying a value of many members. The reader gives
+    /// the same value again: nothing reaches it once its element has ended (its own end disarmed
+    /// it, and the list hands events to the reader of the next occurrence only), and making a
+    /// value changes nothing a value is made from.
+    const T *firstReader() const { return m_firstReader.get(); }
 
     QList<ItemElement> makeElement() const override { return m_elements; }
 
@@ -75,7 +87,10 @@ public:
             // Charged by capacity: a growing list holds room for more values than it has.
             const qsizetype capacity = m_elements.capacity();
             appendMade();
-            finishItem();
+            if (m_keepsFirstReader && m_elements.size() == 1)
+                keepFirstReader();
+            else
+                finishItem();
             if (this->m_budget) {
                 this->m_budget->charge(qint64(m_elements.capacity() - capacity) *
                                        qint64(sizeof(ItemElement)));
@@ -102,6 +117,10 @@ public:
     {
         if (m_tempDeserializer)
             finishItem();
+        if (m_firstReader) {
+            m_firstReader->reset();
+            m_spareDeserializers.push_back(std::move(m_firstReader));
+        }
         m_elements = QList<ItemElement>();
         m_mark = 0;
         m_startsWithoutReader = 0;
@@ -114,8 +133,11 @@ private:
 
     QList<ItemElement> m_elements;
     std::unique_ptr<T> m_tempDeserializer;
-    /// The reader of the last finished occurrence, reset, for the next one.
-    std::unique_ptr<T> m_spareDeserializer;
+    /// Readers of finished occurrences, reset, for the next ones; there are two at most, when the
+    /// list keeps its first reader.
+    std::vector<std::unique_ptr<T>> m_spareDeserializers;
+    /// The finished reader of the first value, kept as it finished (see `firstReader`).
+    std::unique_ptr<T> m_firstReader;
     ElementHandler m_elementHandler;
     Preparation m_preparation;
     /// The element name of `T`, the same for every reader of the kind.
@@ -128,7 +150,14 @@ private:
     void finishItem()
     {
         m_tempDeserializer->reset();
-        m_spareDeserializer = std::move(m_tempDeserializer);
+        m_spareDeserializers.push_back(std::move(m_tempDeserializer));
+        m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
+    }
+
+    /// Leaves the list without a reader as `finishItem` does, keeping the finished reader as it is.
+    void keepFirstReader()
+    {
+        m_firstReader = std::move(m_tempDeserializer);
         m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
     }
 
@@ -172,8 +201,9 @@ private:
     {
         if (!detail::sameXMLName(name, itemKey()))
             return false;
-        if (m_spareDeserializer) {
-            m_tempDeserializer = std::move(m_spareDeserializer);
+        if (!m_spareDeserializers.empty()) {
+            m_tempDeserializer = std::move(m_spareDeserializers.back());
+            m_spareDeserializers.pop_back();
         } else {
             // Default-initialised: value-initialising would first zero the whole reader tree.
             m_tempDeserializer = std::make_unique_for_overwrite<T>();
@@ -189,10 +219,118 @@ private:
     }
 
     qint64 m_mark = 0;
+    bool m_keepsFirstReader = false;
     /// The number of the start in hand, or of the last one, when the list was last left without
     /// a reader; only a later start can have reached it.
     std::uint64_t m_startsWithoutReader = 0;
     bool m_opened = false;
+};
+
+} // namespace tarnwick
+
+namespace tarnwick {
+
+/// Reads a repeated text element ("Ustrd", "AdrLine", …) into its texts in document order.
+///
+/// It reads exactly as `XMLArrayDeserializer` over `XMLStringDeserializer`s of the same name
+/// would (the same events open, finish and disable an occurrence, the same text is kept and the
+/// same memory charged), without a reader object for the occurrence: a text element holds no
+/// children and arms nothing, so all such a reader has is its depth and its text, which this
+/// list keeps itself. A line then costs what its text costs rather than a reader's hand-over.
+class XMLTextListDeserializer final : public XMLPartDeserializer<QList<QString>> {
+public:
+    explicit XMLTextListDeserializer(QString key)
+        : m_key(std::move(key))
+    {}
+
+    /// The texts of the finished occurrences, in document order.
+    const QList<QString> &elements() const { return m_elements; }
+
+    QList<QString> makeElement() const override { return m_elements; }
+
+    bool didStartElement(QStringView name, const XMLAttributes &attributes) override
+    {
+        Q_UNUSED(attributes);
+        if (!detail::sameXMLName(name, m_key))
+            return false;
+        // An occurrence starts with a fresh depth, as a fresh reader of the list would.
+        if (!m_open) {
+            m_open = true;
+            m_depth = 0;
+        }
+        detail::XMLDepth::increment(m_depth);
+        return true;
+    }
+
+    bool didEndElement(QStringView name, QStringView text) override
+    {
+        if (!detail::sameXMLName(name, m_key))
+            return false;
+        if (!m_open) {
+            // As in the list of readers: a fresh occurrence stands ready only once a start
+            // reached the list; an end without one then disables it.
+            if (!this->m_dispatch ||
+                this->m_dispatch->lastStartReachingAll() <= m_startsWithoutReader) {
+                return false;
+            }
+            m_open = true;
+            m_depth = 0;
+        }
+        // The end rule of a text reader: only the end that closes its outermost start finishes.
+        if (m_depth != 1) {
+            detail::XMLDepth::decrement(m_depth);
+            return false;
+        }
+        QString kept = keptText(text);
+        chargeText(text.size());
+        // Grown and charged by capacity exactly as the list of readers grows and charges.
+        const qsizetype capacity = m_elements.capacity();
+        if (m_elements.size() < m_elements.capacity()) {
+            m_elements.emplaceBack(std::move(kept));
+        } else {
+            m_elements.resize(m_elements.size() + 1);
+            m_elements.last() = std::move(kept);
+        }
+        finishOccurrence();
+        if (this->m_budget) {
+            this->m_budget->charge(qint64(m_elements.capacity() - capacity) *
+                                   qint64(sizeof(QString)));
+        }
+        return true;
+    }
+
+    void prepareEventFilter() override { this->m_filterKey = m_key; }
+
+    void attach(XMLDispatch *dispatch, const XMLPartDeserializerMethods *parent) override
+    {
+        XMLPartDeserializer<QList<QString>>::attach(dispatch, parent);
+        m_startsWithoutReader = dispatch ? dispatch->startCount() : 0;
+    }
+
+    void reset() override
+    {
+        if (m_open)
+            finishOccurrence();
+        m_elements = QList<QString>();
+        m_startsWithoutReader = 0;
+    }
+
+private:
+    void finishOccurrence()
+    {
+        m_open = false;
+        m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
+    }
+
+    QString m_key;
+    QList<QString> m_elements;
+    /// Whether an occurrence is being read (the list of readers has a reader in hand).
+    bool m_open = false;
+    /// The depth of the occurrence being read, counted as a text reader counts it.
+    std::int64_t m_depth = 0;
+    /// As in `XMLArrayDeserializer`: the start count when the list was last left without an
+    /// occurrence; only a later start can have reached it.
+    std::uint64_t m_startsWithoutReader = 0;
 };
 
 } // namespace tarnwick

@@ -385,6 +385,50 @@ TEST(Camt053EntityDeserializer, ReadsDetailsBatchAndEveryTransaction)
     EXPECT_EQ(withEmpty.details[0].transactionDetails, Camt053TransactionDetails());
 }
 
+TEST(Camt053EntityDeserializer, FirstTransactionEqualsTheFirstOfTheListInEveryEntry)
+{
+    // One statement, so that the readers of entries, details and transactions are reused from
+    // entry to entry and from details to details.
+    Camt053StatementDeserializer statement;
+    const Camt053Statement value = readWith(
+        statement,
+        "<Stmt>"
+        "<Ntry><NtryDtls><TxDtls><Amt Ccy=\"CHF\">1.00</Amt><RltdPties><Dbtr><Nm>A</Nm>"
+        "<PstlAdr><AdrLine>L1</AdrLine></PstlAdr></Dbtr></RltdPties></TxDtls>"
+        "<TxDtls><Amt Ccy=\"CHF\">2.00</Amt></TxDtls></NtryDtls>"
+        "<NtryDtls><TxDtls><Refs><EndToEndId>E</EndToEndId></Refs></TxDtls></NtryDtls></Ntry>"
+        "<Ntry><NtryDtls/><NtryDtls><Btch><MsgId>B</MsgId></Btch></NtryDtls></Ntry>"
+        "<Ntry><NtryDtls><TxDtls><TxDtls><Amt Ccy=\"EUR\">3.00</Amt></TxDtls>"
+        "<Amt Ccy=\"EUR\">4.00</Amt></TxDtls><TxDtls><Amt Ccy=\"EUR\">5.00</Amt></TxDtls>"
+        "</NtryDtls></Ntry>"
+        "<Ntry><NtryDtls><TxDtls><RmtInf><Ustrd>U</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>"
+        "</Stmt>");
+    ASSERT_EQ(value.entities.size(), 4);
+    QList<QList<QString>> firstAmounts;
+    for (const Camt053Entity &entry : value.entities) {
+        QList<QString> amounts;
+        for (const Camt053EntryDetails &details : entry.details) {
+            EXPECT_EQ(details.transactionDetails, details.transactions.value(0));
+            amounts.append(details.transactionDetails.amount.numberString);
+        }
+        firstAmounts.append(amounts);
+    }
+    const QList<QList<QString>> expected{
+        {u"1.00"_s, QString()}, {QString(), QString()}, {u"4.00"_s}, {QString()}};
+    EXPECT_EQ(firstAmounts, expected);
+    const Camt053EntryDetails &first = value.entities[0].details[0];
+    EXPECT_EQ(first.transactionDetails.relatedParties.debtor.address.addressLines,
+              QList<QString>{u"L1"_s});
+    EXPECT_EQ(first.transactions.size(), 2);
+    EXPECT_EQ(value.entities[0].details[1].transactionDetails.references.endToEndID, u"E"_s);
+    EXPECT_EQ(value.entities[0].details[1].transactionDetails.relatedParties,
+              Camt053RelatedParties());
+    EXPECT_EQ(value.entities[1].details[1].batch.messageID, u"B"_s);
+    EXPECT_EQ(value.entities[2].details[0].transactions.size(), 2);
+    EXPECT_EQ(value.entities[3].details[0].transactionDetails.remittanceInfo.unstructured,
+              QList<QString>{u"U"_s});
+}
+
 TEST(Camt053BankToCustomerStatementDeserializer, ReadsStatementsInDocumentOrder)
 {
     Camt053BankToCustomerStatementDeserializer top;

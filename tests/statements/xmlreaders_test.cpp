@@ -13,7 +13,9 @@
 
 #include <array>
 #include <limits>
+#include <memory>
 #include <random>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -425,6 +427,64 @@ TEST(XMLArrayDeserializer, GivesEveryOccurrenceAFreshReaderInDocumentOrder)
         readWith(lines, "<RmtInf><Ustrd>one</Ustrd><x/><Ustrd> two </Ustrd><Ustrd/></RmtInf>");
     EXPECT_EQ(value, (QList<QString>{u"one"_s, u"two"_s, QString()}));
     EXPECT_EQ(lines.tempDeserializer(), nullptr);
+}
+
+/// A "RmtInf" that reads its "Ustrd" lines through a list of kind `Lines`.
+template<typename Lines>
+class LinesReader final : public XMLBasePartDeserializer<QList<QString>> {
+public:
+    LinesReader()
+    {
+        if constexpr (std::is_default_constructible_v<Lines>)
+            m_lines = std::make_unique<Lines>();
+        else
+            m_lines = std::make_unique<Lines>(u"Ustrd"_s);
+        m_children[0] = m_lines.get();
+    }
+
+    QStringView elementKey() const override { return u"RmtInf"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    QList<QString> makeElement() const override { return m_lines->makeElement(); }
+
+private:
+    std::unique_ptr<Lines> m_lines;
+    std::array<XMLPartDeserializerMethods *, 1> m_children{};
+};
+
+TEST(XMLTextListDeserializer, ReadsAndChargesAsAListOfTextReaders)
+{
+    QByteArray manyLines = "<Doc><RmtInf>";
+    for (int index = 0; index < 40; ++index)
+        manyLines += "<Ustrd>line " + QByteArray::number(index) + "</Ustrd>";
+    manyLines += "</RmtInf></Doc>";
+    const char *const documents[] = {
+        "<Doc><RmtInf><Ustrd>one</Ustrd><x/><Ustrd> two </Ustrd><Ustrd/></RmtInf>"
+        "<RmtInf><Ustrd>3</Ustrd></RmtInf></Doc>",
+        "<Doc><RmtInf><Ustrd><Ustrd>in</Ustrd>out</Ustrd><Ustrd>c</Ustrd></RmtInf></Doc>",
+        "<Doc><RmtInf><Ustrd><Ustrd><Ustrd>a</Ustrd></Ustrd>b</Ustrd><Ustrd>c</Ustrd></RmtInf></"
+        "Doc>",
+        "<Doc><RmtInf><RmtInf><Ustrd>in</Ustrd></RmtInf><Ustrd>out</Ustrd></RmtInf></Doc>",
+        "<Doc><RmtInf><x/><RmtInf><Ustrd>in</Ustrd></RmtInf><Ustrd>out</Ustrd><Ustrd>after</Ustrd>"
+        "</RmtInf><RmtInf><Ustrd>next</Ustrd></RmtInf></Doc>",
+        "<Doc><Ustrd>outside</Ustrd><RmtInf><a><Ustrd>deeper</Ustrd></a></RmtInf></Doc>",
+        manyLines.constData(),
+    };
+    for (const char *xml : documents) {
+        SCOPED_TRACE(xml);
+        XMLArrayDeserializer<LinesReader<XMLArrayDeserializer<Camt053Unstructured>>> readers;
+        XMLArrayDeserializer<LinesReader<XMLTextListDeserializer>> texts;
+        XMLValueBudget readersBudget(1 << 20);
+        XMLValueBudget textsBudget(1 << 20);
+        readers.setBudget(&readersBudget);
+        texts.setBudget(&textsBudget);
+        const QList<QList<QString>> expected = readWith(readers, xml);
+        EXPECT_EQ(readWith(texts, xml), expected);
+        EXPECT_EQ(textsBudget.used(), readersBudget.used());
+        EXPECT_GT(textsBudget.used(), 0);
+    }
 }
 
 TEST(XMLDeserializer, ReadsAmongMoreElementNamesThanTheDispatchNumbers)
