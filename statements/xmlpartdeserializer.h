@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xmldispatch.h"
+#include "xmlstringcache.h"
 #include "xmlvaluebudget.h"
 
 #include <QtGlobal>
@@ -86,21 +87,7 @@ Q_ALWAYS_INLINE bool sameXMLName(QStringView name, QStringView key)
     // The dispatch hands each reader its own name, which needs no look at the characters.
     if (left == right)
         return true;
-    // Four characters at a time: most names are longer than the shortest ones.
-    qsizetype index = 0;
-    for (; index + 4 <= size; index += 4) {
-        std::uint64_t leftWord;
-        std::uint64_t rightWord;
-        std::memcpy(&leftWord, left + index, sizeof leftWord);
-        std::memcpy(&rightWord, right + index, sizeof rightWord);
-        if (leftWord != rightWord)
-            return false;
-    }
-    for (; index < size; ++index) {
-        if (left[index] != right[index])
-            return false;
-    }
-    return true;
+    return sameUTF16Characters(left, right, size);
 }
 
 } // namespace detail

@@ -9,6 +9,30 @@
 
 namespace tarnwick {
 
+namespace detail {
+
+/// Whether `size` UTF-16 characters at both places are the same, compared four at a time: names
+/// and the short texts the cache keeps are mostly longer than the shortest ones.
+inline bool sameUTF16Characters(const char16_t *left, const char16_t *right, qsizetype size)
+{
+    qsizetype index = 0;
+    for (; index + 4 <= size; index += 4) {
+        std::uint64_t leftWord;
+        std::uint64_t rightWord;
+        std::memcpy(&leftWord, left + index, sizeof leftWord);
+        std::memcpy(&rightWord, right + index, sizeof rightWord);
+        if (leftWord != rightWord)
+            return false;
+    }
+    for (; index < size; ++index) {
+        if (left[index] != right[index])
+            return false;
+    }
+    return true;
+}
+
+} // namespace detail
+
 /// Makes the strings that readers keep of element texts.
 ///
 /// A statement repeats most of its short texts entry after entry: codes, currencies, countries,
@@ -33,8 +57,8 @@ public:
             return text.toString();
         QString &slot = m_slots[slotOf(text)];
         if (slot.size() != size ||
-            !sameCharacters(reinterpret_cast<const char16_t *>(slot.constData()), text.utf16(),
-                            size))
+            !detail::sameUTF16Characters(reinterpret_cast<const char16_t *>(slot.constData()),
+                                         text.utf16(), size))
             slot = text.toString();
         return slot;
     }
@@ -64,25 +88,6 @@ private:
         std::uint64_t hash = (first ^ std::uint64_t(size)) * factor;
         hash = (hash ^ (hash >> 29) ^ last) * factor;
         return size_t(hash >> (64 - slotBits));
-    }
-
-    /// Whether `size` characters at both places are the same; at most `maximumLength` of them.
-    static bool sameCharacters(const char16_t *left, const char16_t *right, qsizetype size)
-    {
-        qsizetype index = 0;
-        for (; index + 4 <= size; index += 4) {
-            std::uint64_t leftWord;
-            std::uint64_t rightWord;
-            std::memcpy(&leftWord, left + index, sizeof leftWord);
-            std::memcpy(&rightWord, right + index, sizeof rightWord);
-            if (leftWord != rightWord)
-                return false;
-        }
-        for (; index < size; ++index) {
-            if (left[index] != right[index])
-                return false;
-        }
-        return true;
     }
 
     std::array<QString, size_t(1) << slotBits> m_slots;
