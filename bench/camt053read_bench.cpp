@@ -281,11 +281,22 @@ void BM_Camt053ReadPaired(benchmark::State &state)
             timed(streamingRead, readWall, readCPU);
         readFirst = !readFirst;
     }
+    // The two sides of one iteration run within a second or two of each other, nearly always at
+    // the same speed; a change of speed between iterations shifts both medians, but a change
+    // inside one iteration spoils only that iteration's ratio. So the ratio reported is the
+    // median of the iterations' ratios.
+    const auto pairRatios = [](const std::vector<double> &read, const std::vector<double> &peer) {
+        std::vector<double> ratios;
+        for (std::size_t index = 0; index < read.size() && index < peer.size(); ++index)
+            ratios.push_back(read[index] / peer[index]);
+        return ratios;
+    };
     state.counters["read_ms"] = median(readWall);
     state.counters["expat_ms"] = median(peerWall);
-    state.counters["ratio"] = median(readWall) / median(peerWall);
-    state.counters["cpu_ratio"] = median(readCPU) / median(peerCPU);
+    state.counters["ratio"] = median(pairRatios(readWall, peerWall));
+    state.counters["cpu_ratio"] = median(pairRatios(readCPU, peerCPU));
+    state.counters["ratio_of_medians"] = median(readWall) / median(peerWall);
 }
-BENCHMARK(BM_Camt053ReadPaired)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_Camt053ReadPaired)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
