@@ -226,10 +226,6 @@ private:
     bool m_opened = false;
 };
 
-} // namespace tarnwick
-
-namespace tarnwick {
-
 /// Reads a repeated text element ("Ustrd", "AdrLine", …) into its texts in document order.
 ///
 /// It reads exactly as `XMLArrayDeserializer` over `XMLStringDeserializer`s of the same name
