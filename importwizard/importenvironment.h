@@ -1,7 +1,8 @@
 #pragma once
 
 #include "importerroralert.h"
-#include "importreport.h"
+
+#include <import/importreport.h>
 
 #include <ui/alertdescription.h>
 

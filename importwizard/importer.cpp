@@ -1,14 +1,15 @@
 #include "importer.h"
 
-#include "importcontainer.h"
 #include "loadoldprogressviewcontroller.h"
+
+#include <import/importcontainer.h>
 
 #include <model/documentmodel.h>
 #include <model/managedobjectcontextobserver.h>
 #include <model/organisingentities.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 #include <ui/storyboardscene.h>
 

@@ -2,9 +2,10 @@
 
 #include "importenvironment.h"
 #include "importerdelegate.h"
-#include "importerror.h"
-#include "importreport.h"
 #include "loadoldaccountslistviewcontrollerdelegate.h"
+
+#include <import/importerror.h>
+#include <import/importreport.h>
 
 #include <platform/expected.h>
 #include <platform/store/storeerror.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "importerror.h"
+#include <import/importerror.h>
 
 #include <ui/alertdescription.h>
 

@@ -3,7 +3,7 @@
 #include "importer.h"
 #include "loadoldbaseviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 
 #include <QDebug>

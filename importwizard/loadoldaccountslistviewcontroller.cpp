@@ -3,14 +3,14 @@
 #include "loadoldaccountslistviewcontrollerdelegate.h"
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
-#include <accounts/debitaccountviewmodel.h>
 #include <accounts/debitaccountwindowcontroller.h>
-#include <import/formeredition/qz1importer.h>
+#include <importwizard/formeredition/qz1importer.h>
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
-#include <ui/imageasset.h>
-#include <ui/localizedstrings.h>
+#include <resources/imageasset.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountviewmodel.h>
 
 #include <QDebug>
 #include <QHBoxLayout>

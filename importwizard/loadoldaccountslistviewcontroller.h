@@ -2,7 +2,7 @@
 
 #include "loadoldbaseviewcontroller.h"
 
-#include <accounts/debitaccountvalidator.h>
+#include <rules/debitaccountvalidator.h>
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "loadoldbackbutton.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 namespace tarnwick {
 

@@ -4,9 +4,9 @@
 #include "loadoldwindowsrouter.h"
 #include "loadoldzrbaccountsreview.h"
 
-#include <import/formeredition/qz1router.h>
-#include <import/zrb/zrbrouter.h>
-#include <ui/localizedstrings.h>
+#include <importwizard/formeredition/qz1router.h>
+#include <importwizard/zrb/zrbrouter.h>
+#include <resources/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 #include <ui/radiobuttonshandler.h>
 

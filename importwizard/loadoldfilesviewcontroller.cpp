@@ -3,9 +3,9 @@
 #include "loadoldfilesviewcontrollerdelegate.h"
 
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 #include <ui/errortextfield.h>
-#include <ui/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QFileDialog>

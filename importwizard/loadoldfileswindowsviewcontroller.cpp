@@ -1,6 +1,6 @@
 #include "loadoldfileswindowsviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QGridLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "loadoldinstructionsview.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "loadoldbackbutton.h"
 #include "loadoldbaseviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "loadoldprogressviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,6 +1,6 @@
 #include "loadoldreportviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "importreport.h"
 #include "loadoldbaseviewcontroller.h"
+
+#include <import/importreport.h>
 
 #include <functional>
 

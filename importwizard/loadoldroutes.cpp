@@ -3,13 +3,14 @@
 #include "loadoldaccountslistviewcontroller.h"
 #include "loadoldinstructionsviewcontroller.h"
 
-#include <import/formeredition/qz1importer.h>
-#include <import/formeredition/qz1router.h>
-#include <import/importrouter.h>
-#include <import/zrb/zrbrouter.h>
-#include <ui/localizedstrings.h>
-#include <ui/storyboardscene.h>
+#include "importrouter.h"
+
+#include <importwizard/formeredition/qz1importer.h>
+#include <importwizard/formeredition/qz1router.h>
+#include <importwizard/zrb/zrbrouter.h>
+#include <resources/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
+#include <ui/storyboardscene.h>
 
 namespace tarnwick {
 

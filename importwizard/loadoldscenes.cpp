@@ -9,7 +9,7 @@
 #include "loadoldwindowsaddressesviewcontroller.h"
 #include "loadoldwindowschooseclientviewcontroller.h"
 
-#include <import/csv/csvimportscenes.h>
+#include <importwizard/csv/csvimportscenes.h>
 #include <ui/storyboardscene.h>
 
 namespace tarnwick {

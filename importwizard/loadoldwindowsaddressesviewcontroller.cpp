@@ -3,10 +3,10 @@
 #include <model/address.h>
 #include <model/addresstexts.h>
 #include <platform/undomanager.h>
+#include <resources/imageasset.h>
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 #include <ui/errortextfield.h>
-#include <ui/imageasset.h>
-#include <ui/localizedstrings.h>
 
 #include <QComboBox>
 #include <QHBoxLayout>

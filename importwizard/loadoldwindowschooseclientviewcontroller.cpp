@@ -1,6 +1,6 @@
 #include "loadoldwindowschooseclientviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QHBoxLayout>
 #include <QHeaderView>

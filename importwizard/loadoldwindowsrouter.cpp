@@ -4,9 +4,9 @@
 #include "loadoldroutes.h"
 #include "loadoldwindowsscreens.h"
 
-#include <ui/localizedstrings.h>
-#include <ui/storyboardscene.h>
+#include <resources/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
+#include <ui/storyboardscene.h>
 
 #include <QLineEdit>
 

@@ -2,7 +2,7 @@
 
 #include "loadoldfilesviewcontrollerdelegate.h"
 
-#include <import/windows/windowsimporter.h>
+#include <importwizard/windows/windowsimporter.h>
 
 namespace tarnwick {
 

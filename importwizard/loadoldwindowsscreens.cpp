@@ -4,16 +4,17 @@
 #include "loadoldwindowsaddressesviewcontroller.h"
 #include "loadoldwindowschooseclientviewcontroller.h"
 
-#include <import/formeredition/qz1importer.h>
+#include "importer.h"
+#include "importrouter.h"
+
 #include <import/importcontainer.h>
-#include <import/importer.h>
-#include <import/importrouter.h>
+#include <importwizard/formeredition/qz1importer.h>
 #include <model/address.h>
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
-#include <ui/storyboardscene.h>
 #include <ui/navigationviewcontroller.h>
+#include <ui/storyboardscene.h>
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include "importerdelegate.h"
 #include "loadoldaccountslistviewcontrollerdelegate.h"
 
-#include <import/windows/windowsimporter.h>
+#include <importwizard/windows/windowsimporter.h>
 
 #include <memory>
 

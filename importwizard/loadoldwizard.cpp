@@ -3,7 +3,7 @@
 #include "loadoldchoosesourceviewcontroller.h"
 #include "loadoldnavigationviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 namespace tarnwick {
 

@@ -2,9 +2,10 @@
 
 #include "loadoldroutes.h"
 
-#include <import/formeredition/qz1importer.h>
-#include <import/importer.h>
-#include <import/importrouter.h>
+#include "importer.h"
+#include "importrouter.h"
+
+#include <importwizard/formeredition/qz1importer.h>
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>

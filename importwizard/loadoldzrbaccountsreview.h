@@ -3,7 +3,7 @@
 #include "importerdelegate.h"
 #include "loadoldaccountslistviewcontrollerdelegate.h"
 
-#include <import/zrb/zrbaccountsreview.h>
+#include <importwizard/zrb/zrbaccountsreview.h>
 
 #include <memory>
 

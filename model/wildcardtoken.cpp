@@ -1,7 +1,7 @@
 #include "wildcardtoken.h"
 
 #include <platform/clock.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QDate>
 

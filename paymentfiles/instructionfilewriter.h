@@ -1,7 +1,6 @@
 #pragma once
 
 #include <platform/expected.h>
-#include <ui/alertdescription.h>
 
 #include <QString>
 #include <QStringList>
@@ -47,8 +46,6 @@ public:
     /// they generate into the order.
     platform::Expected<void, Error> write(PaymentInstruction &order, const QString &path) const;
 
-    /// The alert that tells the user about \a error.
-    static AlertDescription describe(const Error &error);
     /// Why \a payment may not go into an order: the first check of the payment validator it
     /// fails, judged as when it was saved, or the first rule of the banks it breaks; nothing
     /// when it may.
@@ -63,8 +60,6 @@ public:
     /// each named as the alerts name payments, with the part the file holds; none for an order
     /// that writes pain.001, which holds no accounting text.
     QStringList shortenedAccountingTexts(const PaymentInstruction &order) const;
-    /// The note that tells the user about \a shortened texts.
-    static AlertDescription describeShortenedAccountingTexts(const QStringList &shortened);
 
     /// How the alerts name \a payment: its creditor and amount.
     static QString paymentName(const Payment &payment);

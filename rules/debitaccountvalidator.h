@@ -1,6 +1,6 @@
 #pragma once
 
-#include <rules/debitaccountibanvalidator.h>
+#include "debitaccountibanvalidator.h"
 
 #include <memory>
 #include <set>

@@ -3,7 +3,7 @@
 #include <model/address.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
-#include <paymentfiles/wildcardtoken.h>
+#include <model/wildcardtoken.h>
 #include <platform/store/objectcontext.h>
 
 #include <array>

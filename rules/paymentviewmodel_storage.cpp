@@ -4,6 +4,7 @@
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/storedcodes.h>
 #include <model/organisingentities.h>
 #include <model/paymentinstructions.h>
 #include <platform/notificationcenter.h>

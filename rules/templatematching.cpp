@@ -1,13 +1,14 @@
 #include "templatematching.h"
 
-#include "searchquery.h"
+#include <model/searchquery.h>
 
-#include <rules/addressviewmodel.h>
+#include "addressviewmodel.h"
+#include "masterdatacontext.h"
+#include "masterdatalookups.h"
+#include "postaccountnumberformatter.h"
+
 #include <model/basepayment.h>
 #include <platform/store/objectcontext.h>
-#include <rules/masterdatacontext.h>
-#include <rules/masterdatalookups.h>
-#include <rules/postaccountnumberformatter.h>
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

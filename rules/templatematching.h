@@ -1,9 +1,10 @@
 #pragma once
 
-#include <rules/paymentviewmodel.h>
+#include "codelineparser.h"
+#include "paymentviewmodel.h"
+
 #include <model/storedcodes.h>
 #include <platform/store/predicate.h>
-#include <rules/codelineparser.h>
 
 #include <yorvel/codeline.h>
 

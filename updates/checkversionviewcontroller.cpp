@@ -1,12 +1,13 @@
 #include "checkversionviewcontroller.h"
 
-#include "appversionchecker.h"
-#include "urldownloader.h"
 #include "versionupdatewindowcontroller.h"
 
+#include <masterdata/appversionchecker.h>
+#include <masterdata/urldownloader.h>
+
 #include <masterdata/version.h>
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
-#include <ui/localizedstrings.h>
 #include <ui/storyboardscene.h>
 
 #include <QCloseEvent>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "appcast.h"
 #include "versionupdateviewcontroller.h"
 #include "versionupdatewindowcontroller.h"
+
+#include <masterdata/appcast.h>
 
 #include <platform/result.h>
 

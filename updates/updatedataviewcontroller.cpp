@@ -1,13 +1,14 @@
 #include "updatedataviewcontroller.h"
 
-#include "applicationquit.h"
-#include "externaldatahelper.h"
 #include "updateitemmanager.h"
 #include "updateitemview.h"
 
+#include <masterdata/applicationquit.h>
+#include <masterdata/externaldatahelper.h>
+
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
-#include <ui/localizedstrings.h>
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "externaldata.h"
-#include "externaldataupdates.h"
 #include "updatesbaseviewcontroller.h"
+
+#include <masterdata/externaldata.h>
+#include <masterdata/externaldataupdates.h>
 
 #include <QMessageBox>
 #include <QPointer>

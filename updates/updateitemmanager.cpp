@@ -2,7 +2,7 @@
 
 #include "updateitemview.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "externaldataentity.h"
-#include "externaldataupdates.h"
+#include <masterdata/externaldataentity.h>
+#include <masterdata/externaldataupdates.h>
 
 #include <platform/result.h>
 

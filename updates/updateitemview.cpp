@@ -1,6 +1,6 @@
 #include "updateitemview.h"
 
-#include <ui/imageasset.h>
+#include <resources/imageasset.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

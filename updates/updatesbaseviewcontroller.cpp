@@ -1,10 +1,10 @@
 #include "updatesbaseviewcontroller.h"
 
-#include "externaldatahelper.h"
-#include "filedownloader.h"
-#include "serializationerror.h"
+#include <masterdata/externaldatahelper.h>
+#include <masterdata/filedownloader.h>
+#include <masterdata/serializationerror.h>
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -1,7 +1,8 @@
 #include "updatescoordinator.h"
 
-#include "externaldatahelper.h"
 #include "versionupdatewindowcontroller.h"
+
+#include <masterdata/externaldatahelper.h>
 
 #include <platform/userdefaults.h>
 #include <ui/storyboardscene.h>

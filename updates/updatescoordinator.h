@@ -1,7 +1,8 @@
 #pragma once
 
-#include "externaldataupdates.h"
 #include "updatedataviewcontroller.h"
+
+#include <masterdata/externaldataupdates.h>
 
 #include <QObject>
 #include <QPointer>

@@ -1,11 +1,11 @@
 #include "versionupdateviewcontroller.h"
 
-#include "appversionchecker.h"
-#include "urldownloader.h"
+#include <masterdata/appversionchecker.h>
+#include <masterdata/urldownloader.h>
 
 #include <masterdata/version.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appcast.h"
+#include <masterdata/appcast.h>
 
 #include <QPointer>
 #include <QUrl>

@@ -1,9 +1,10 @@
 #include "versionupdatewindowcontroller.h"
 
-#include "applicationquit.h"
 #include "versionupdateviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <masterdata/applicationquit.h>
+
+#include <resources/localizedstrings.h>
 
 #include <QCloseEvent>
 #include <QGuiApplication>

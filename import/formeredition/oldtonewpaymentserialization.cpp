@@ -6,6 +6,7 @@
 #include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/storedcodes.h>
 #include <platform/store/objectcontext.h>
 #include <rules/masterdatacontext.h>
 #include <rules/paymentvalidator.h>

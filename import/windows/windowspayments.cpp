@@ -3,19 +3,20 @@
 #include "convertwinaddress.h"
 #include "windowsdebitaccounts.h"
 
-#include <rules/paymentviewmodel.h>
 #include <import/importreport.h>
 #include <import/messagelines.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/storedcodes.h>
 #include <model/organisingentities.h>
-#include <organise/templatematching.h>
 #include <platform/decimal.h>
 #include <platform/store/objectcontext.h>
+#include <resources/localizedstrings.h>
 #include <rules/paymentvalidator.h>
+#include <rules/paymentviewmodel.h>
 #include <rules/postaccountnumbervalidator.h>
-#include <ui/localizedstrings.h>
+#include <rules/templatematching.h>
 
 #include <QDateTime>
 

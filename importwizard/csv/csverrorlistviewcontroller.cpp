@@ -1,9 +1,9 @@
 #include "csverrorlistviewcontroller.h"
 
-#include "csverrorlist.h"
+#include <import/csv/csverrorlist.h>
 
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
-#include <ui/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 
 #include <QHBoxLayout>

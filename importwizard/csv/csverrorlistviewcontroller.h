@@ -1,7 +1,8 @@
 #pragma once
 
 #include "csvimportservices.h"
-#include "csvpaymentsreading.h"
+
+#include <import/csv/csvpaymentsreading.h>
 
 #include <QList>
 #include <QWidget>

@@ -3,9 +3,9 @@
 #include "csvimportwindowcontroller.h"
 #include "csvprogresslayout.h"
 
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
-#include <ui/localizedstrings.h>
 #include <ui/windowdocument.h>
 
 #include <QHBoxLayout>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "csvfinishimport.h"
 #include "csvimportservices.h"
-#include "csvoptions.h"
+
+#include <import/csv/csvfinishimport.h>
+#include <import/csv/csvoptions.h>
 
 #include <QList>
 #include <QString>

@@ -5,13 +5,13 @@
 #include "csvprogresslayout.h"
 
 #include <import/importcontainer.h>
-#include <import/importerroralert.h>
+#include <importwizard/importerroralert.h>
 #include <model/documentmodel.h>
 #include <model/managedobjectcontextobserver.h>
 #include <platform/store/objectcontext.h>
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
-#include <ui/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 #include <ui/storyboardscene.h>
 #include <ui/windowdocument.h>

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "csvimportservices.h"
-#include "csvoptions.h"
-#include "csvpaymentsreading.h"
+
+#include <import/csv/csvoptions.h>
+#include <import/csv/csvpaymentsreading.h>
 
 #include <QList>
 #include <QString>

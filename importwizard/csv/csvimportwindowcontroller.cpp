@@ -2,7 +2,7 @@
 
 #include "csvoptionsviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 
 using namespace Qt::StringLiterals;

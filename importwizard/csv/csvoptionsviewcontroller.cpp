@@ -2,13 +2,14 @@
 
 #include "csvgeneratingpaymentsviewcontroller.h"
 #include "csvimportwindowcontroller.h"
-#include "csvpaymentslistviewmodel.h"
+
+#include <import/csv/csvpaymentslistviewmodel.h>
 
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <ui/chooselocationbutton.h>
-#include <ui/radiobuttonshandler.h>
-#include <ui/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
+#include <ui/radiobuttonshandler.h>
 #include <ui/storyboardscene.h>
 
 #include <QCheckBox>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "csvimportservices.h"
-#include "csvoptions.h"
+
+#include <import/csv/csvoptions.h>
 
 #include <QString>
 #include <QWidget>

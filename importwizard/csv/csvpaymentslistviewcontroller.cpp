@@ -3,16 +3,17 @@
 #include "csverrorlistviewcontroller.h"
 #include "csvfinishimportingviewcontroller.h"
 #include "csvimportwindowcontroller.h"
-#include "csvpaymentslistviewmodel.h"
-#include "csvpaymentstablemodel.h"
+
+#include <import/csv/csvpaymentslistviewmodel.h>
+#include <import/csv/csvpaymentstablemodel.h>
 
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <platform/store/objectcontext.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 #include <ui/navigationviewcontroller.h>
 #include <ui/storyboardscene.h>
 

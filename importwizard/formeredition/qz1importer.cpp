@@ -1,19 +1,19 @@
 #include "qz1importer.h"
 
-#include "oldtonewdebitaccountserialization.h"
-#include "oldtonewpaymentinstructionserialization.h"
-#include "oldtonewpaymentserialization.h"
-#include "oldtonewtemplateserialization.h"
-#include "oldtonewutils.h"
+#include <import/formeredition/oldtonewdebitaccountserialization.h>
+#include <import/formeredition/oldtonewpaymentinstructionserialization.h>
+#include <import/formeredition/oldtonewpaymentserialization.h>
+#include <import/formeredition/oldtonewtemplateserialization.h>
+#include <import/formeredition/oldtonewutils.h>
 
-#include <rules/debitaccountibanvalidator.h>
 #include <import/importcontainer.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountibanvalidator.h>
 #include <rules/masterdatacontext.h>
-#include <ui/localizedstrings.h>
 #include <yorvel/bkrecord.h>
 #include <yorvel/debitaccount.h>
 #include <yorvel/payinstruction.h>

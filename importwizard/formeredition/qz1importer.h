@@ -1,8 +1,8 @@
 #pragma once
 
-#include <accounts/debitaccountvalidator.h>
-#include <import/importer.h>
+#include <importwizard/importer.h>
 #include <platform/store/managedobject.h>
+#include <rules/debitaccountvalidator.h>
 
 #include <QList>
 #include <QString>

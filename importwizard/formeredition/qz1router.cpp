@@ -2,7 +2,7 @@
 
 #include "qz1importer.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 
 #include <QDebug>

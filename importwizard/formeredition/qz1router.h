@@ -1,7 +1,7 @@
 #pragma once
 
-#include <import/importrouter.h>
-#include <import/loadoldfilesviewcontrollerdelegate.h>
+#include <importwizard/importrouter.h>
+#include <importwizard/loadoldfilesviewcontrollerdelegate.h>
 
 #include <QString>
 #include <QStringList>

@@ -1,19 +1,19 @@
 #include "windowsimporter.h"
 
-#include <import/importerroralert.h>
-#include "windowsaddresses.h"
-#include "windowsdebitaccounts.h"
-#include "windowsdecrypter.h"
-#include "windowstags.h"
+#include <import/windows/windowsaddresses.h>
+#include <import/windows/windowsdebitaccounts.h>
+#include <import/windows/windowsdecrypter.h>
+#include <import/windows/windowstags.h>
+#include <importwizard/importerroralert.h>
 
 #include <import/importcontainer.h>
 #include <model/address.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <platform/store/objectcontext.h>
+#include <resources/localizedstrings.h>
 #include <rules/bankmastercountryfrompostalcode.h>
 #include <rules/masterdatacontext.h>
-#include <ui/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "convertwinaddress.h"
-#include "windowsdatabase.h"
-#include "windowspayments.h"
+#include <import/windows/convertwinaddress.h>
+#include <import/windows/windowsdatabase.h>
+#include <import/windows/windowspayments.h>
 
-#include <accounts/debitaccountvalidator.h>
-#include <import/importer.h>
-#include <import/importrouter.h>
+#include <importwizard/importer.h>
+#include <importwizard/importrouter.h>
 #include <platform/store/managedobject.h>
+#include <rules/debitaccountvalidator.h>
 
 #include <QHash>
 #include <QList>

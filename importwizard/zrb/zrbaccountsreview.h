@@ -1,7 +1,7 @@
 #pragma once
 
-#include <accounts/debitaccountvalidator.h>
 #include <platform/store/managedobject.h>
+#include <rules/debitaccountvalidator.h>
 
 #include <QList>
 

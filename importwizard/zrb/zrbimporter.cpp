@@ -1,10 +1,9 @@
 #include "zrbimporter.h"
 
-#include "cbfreader.h"
-#include "zrbdebitaccountserialization.h"
-#include "zrbtagsserialization.h"
+#include <import/zrb/cbfreader.h>
+#include <import/zrb/zrbdebitaccountserialization.h>
+#include <import/zrb/zrbtagsserialization.h>
 
-#include <rules/debitaccountibanvalidator.h>
 #include <import/importcontainer.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
@@ -16,7 +15,8 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/store/storeerror.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountibanvalidator.h>
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "zrbaccountsreview.h"
-#include "zrbpaymentserialization.h"
 
-#include <import/importer.h>
+#include <import/zrb/zrbpaymentserialization.h>
+
 #include <import/zrbdirectory.h>
+#include <importwizard/importer.h>
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "zrbrouter.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "zrbimporter.h"
 
-#include <import/importrouter.h>
-#include <import/loadoldfilesviewcontrollerdelegate.h>
+#include <importwizard/importrouter.h>
+#include <importwizard/loadoldfilesviewcontrollerdelegate.h>
 
 namespace tarnwick {
 

@@ -1,17 +1,17 @@
-#include "formerfixture.h"
+#include "../import/formerfixture.h"
 #include "wizardfixture.h"
 
-#include <accounts/debitaccountviewmodel.h>
-#include <import/loadoldaccountslistviewcontroller.h>
-#include <import/loadoldchoosesourceviewcontroller.h>
-#include <import/loadoldfilesviewcontroller.h>
-#include <import/loadoldnavigationviewcontroller.h>
-#include <import/loadoldscenes.h>
-#include <import/loadoldwizard.h>
+#include <importwizard/loadoldaccountslistviewcontroller.h>
+#include <importwizard/loadoldchoosesourceviewcontroller.h>
+#include <importwizard/loadoldfilesviewcontroller.h>
+#include <importwizard/loadoldnavigationviewcontroller.h>
+#include <importwizard/loadoldscenes.h>
+#include <importwizard/loadoldwizard.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <rules/debitaccountviewmodel.h>
 #include <ui/errortextfield.h>
 
 #include <QPushButton>

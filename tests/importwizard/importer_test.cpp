@@ -1,14 +1,14 @@
 #include "wizardfixture.h"
 
 #include <import/importcontainer.h>
-#include <import/loadoldprogressviewcontroller.h>
+#include <importwizard/loadoldprogressviewcontroller.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/organisingentities.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QDir>

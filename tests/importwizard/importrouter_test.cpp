@@ -1,7 +1,7 @@
 #include "wizardfixture.h"
 
-#include <import/loadoldprogressviewcontroller.h>
-#include <ui/localizedstrings.h>
+#include <importwizard/loadoldprogressviewcontroller.h>
+#include <resources/localizedstrings.h>
 
 #include <gtest/gtest.h>
 

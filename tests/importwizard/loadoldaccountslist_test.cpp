@@ -1,17 +1,17 @@
-#include "zrbfixture.h"
+#include "../import/zrbfixture.h"
 
-#include <accounts/debitaccountviewmodel.h>
-#include <import/formeredition/qz1importer.h>
-#include <accounts/debitaccountviewcontroller.h>
 #include <accounts/debitaccountcontainerviewcontroller.h>
+#include <accounts/debitaccountviewcontroller.h>
 #include <accounts/debitaccountwindowcontroller.h>
-#include <import/loadoldaccountslistviewcontroller.h>
-#include <import/loadoldaccountslistviewcontrollerdelegate.h>
-#include <import/loadoldnavigationviewcontroller.h>
+#include <importwizard/formeredition/qz1importer.h>
+#include <importwizard/loadoldaccountslistviewcontroller.h>
+#include <importwizard/loadoldaccountslistviewcontrollerdelegate.h>
+#include <importwizard/loadoldnavigationviewcontroller.h>
 #include <model/debitaccount.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountviewmodel.h>
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
-#include <ui/localizedstrings.h>
 
 #include <QHeaderView>
 #include <QLabel>

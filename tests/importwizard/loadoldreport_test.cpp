@@ -1,9 +1,9 @@
 #include "wizardfixture.h"
 
-#include <import/importenvironment.h>
 #include <import/importreport.h>
-#include <import/loadoldreportviewcontroller.h>
-#include <ui/localizedstrings.h>
+#include <importwizard/importenvironment.h>
+#include <importwizard/loadoldreportviewcontroller.h>
+#include <resources/localizedstrings.h>
 
 #include <QFile>
 #include <QLabel>

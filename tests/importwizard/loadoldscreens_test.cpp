@@ -1,11 +1,11 @@
 #include "wizardfixture.h"
 
-#include <import/loadoldinstructionsview.h>
-#include <import/loadoldinstructionsviewcontroller.h>
-#include <import/loadoldbackbutton.h>
-#include <import/loadoldnavigationviewcontroller.h>
-#include <import/loadoldprogressviewcontroller.h>
-#include <ui/localizedstrings.h>
+#include <importwizard/loadoldbackbutton.h>
+#include <importwizard/loadoldinstructionsview.h>
+#include <importwizard/loadoldinstructionsviewcontroller.h>
+#include <importwizard/loadoldnavigationviewcontroller.h>
+#include <importwizard/loadoldprogressviewcontroller.h>
+#include <resources/localizedstrings.h>
 #include <ui/storyboardscene.h>
 
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
-#include "zrbfixture.h"
+#include "../import/zrbfixture.h"
 
-#include <import/loadoldwindowsaddressesviewcontroller.h>
-#include <import/loadoldwindowschooseclientviewcontroller.h>
+#include <importwizard/loadoldwindowsaddressesviewcontroller.h>
+#include <importwizard/loadoldwindowschooseclientviewcontroller.h>
 #include <model/address.h>
 #include <platform/undomanager.h>
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 #include <ui/errortextfield.h>
-#include <ui/localizedstrings.h>
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,18 +1,18 @@
-#include "formerfixture.h"
+#include "../import/formerfixture.h"
 #include "wizardfixture.h"
 
-#include <import/formeredition/qz1importer.h>
-#include <import/formeredition/qz1router.h>
-#include <model/entityinfo.h>
-#include <import/loadoldscenes.h>
+#include <importwizard/formeredition/qz1importer.h>
+#include <importwizard/formeredition/qz1router.h>
+#include <importwizard/loadoldscenes.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
+#include <model/entityinfo.h>
 #include <model/organisingentities.h>
 #include <model/paymentinstruction.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "windowsfixture.h"
+#include "../import/windowsfixture.h"
 #include "wizardfixture.h"
 
 #include <rules/masterdatafixture.h>
@@ -9,9 +9,9 @@
 #include <import/windows/windowsdatabase.h>
 #include <import/windows/windowsdebitaccounts.h>
 #include <import/windows/windowsdecrypter.h>
-#include <import/windows/windowsimporter.h>
 #include <import/windows/windowspayments.h>
 #include <import/windows/windowstags.h>
+#include <importwizard/windows/windowsimporter.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
@@ -19,8 +19,8 @@
 #include <model/organisingentities.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <resources/localizedstrings.h>
 #include <rules/swisscitylineparser.h>
-#include <ui/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "wizardfixture.h"
 
-#include <import/loadoldprogressviewcontroller.h>
-#include <import/loadoldscenes.h>
+#include <importwizard/loadoldprogressviewcontroller.h>
+#include <importwizard/loadoldscenes.h>
 #include <model/documentmodel.h>
 #include <platform/store/persistentstore.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QLabel>
 #include <QMutex>

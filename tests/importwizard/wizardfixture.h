@@ -1,15 +1,15 @@
 #pragma once
 
-#include <accounts/debitaccountviewmodel.h>
-#include <import/importenvironment.h>
-#include <import/importer.h>
-#include <import/importrouter.h>
-#include <import/loadoldaccountslistviewcontroller.h>
-#include <import/loadoldbaseviewcontroller.h>
-#include <import/loadoldnavigationviewcontroller.h>
-#include <import/loadoldscenes.h>
-#include <import/loadoldwizard.h>
+#include <importwizard/importenvironment.h>
+#include <importwizard/importer.h>
+#include <importwizard/importrouter.h>
+#include <importwizard/loadoldaccountslistviewcontroller.h>
+#include <importwizard/loadoldbaseviewcontroller.h>
+#include <importwizard/loadoldnavigationviewcontroller.h>
+#include <importwizard/loadoldscenes.h>
+#include <importwizard/loadoldwizard.h>
 #include <platform/store/objectcontext.h>
+#include <rules/debitaccountviewmodel.h>
 #include <ui/navigationviewcontroller.h>
 
 #include <QObject>

@@ -1,15 +1,15 @@
 #include "wizardfixture.h"
-#include "zrbfixture.h"
+#include "../import/zrbfixture.h"
 
 #include <import/importcontainer.h>
-#include <import/zrb/zrbimporter.h>
-#include <import/zrb/zrbrouter.h>
+#include <importwizard/zrb/zrbimporter.h>
+#include <importwizard/zrb/zrbrouter.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <model/paymentinstruction.h>
 #include <platform/clock.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QFile>
 #include <QTemporaryDir>

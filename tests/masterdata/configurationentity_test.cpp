@@ -1,6 +1,6 @@
-#include "accountsfixture.h"
+#include "../accounts/accountsfixture.h"
 
-#include <accounts/configurationentity.h>
+#include <masterdata/configurationentity.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 TEST(ConfigurationEntity, RangeValueOrDefaultByClearingNumber)
 {
-    test::MasterDataStore masterData;
+    test::AccountsMasterData masterData;
     const struct {
         QString name;
         QString iid;
@@ -37,7 +37,7 @@ TEST(ConfigurationEntity, RangeValueOrDefaultByClearingNumber)
 
 TEST(ConfigurationEntity, MissingAndNonNumericValues)
 {
-    test::MasterDataStore masterData;
+    test::AccountsMasterData masterData;
     platform::ManagedObject *days = masterData.insertSetting(u"executionDateValidity"_s, 90);
     masterData.insertRange(*days, 700, 799, QVariant());
     masterData.insertRange(*days, 900, 999, u"60"_s);
@@ -66,7 +66,7 @@ TEST(ConfigurationEntity, MissingAndNonNumericValues)
 
 TEST(ConfigurationEntity, NarrowestRangeWinsAndReversedRangesHoldNothing)
 {
-    test::MasterDataStore masterData;
+    test::AccountsMasterData masterData;
     platform::ManagedObject *limit = masterData.insertSetting(u"limit"_s, 0);
     masterData.insertRange(*limit, 1, 9999, 1);
     masterData.insertRange(*limit, 700, 799, 2);
@@ -93,7 +93,7 @@ TEST(ConfigurationEntity, NarrowestRangeWinsAndReversedRangesHoldNothing)
 
 TEST(ConfigurationEntity, FetchErrorIsAnErrorValue)
 {
-    test::MasterDataStore incomplete(false);
+    test::AccountsMasterData incomplete(false);
     const auto value =
         ConfigurationEntity::boolValue(u"showFileFormat"_s, u"700"_s, incomplete.context());
     EXPECT_FALSE(value);

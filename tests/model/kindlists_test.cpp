@@ -1,9 +1,7 @@
-#include <import/zrbdirectory.h>
 #include <model/kindlists.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QList>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -41,47 +39,6 @@ TEST(KindLists, ChargeBearersFromImportedTexts)
     };
     for (const auto &[text, raw] : zrb)
         EXPECT_EQ(rawChargeBearerFromZRB(text), raw) << text.value_or(u"<none>"_s).toStdString();
-}
-
-class ZRBDirectoryTest : public ::testing::Test {
-protected:
-    void touch(const QString &name)
-    {
-        QFile file(m_folder.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    QUrl folder() const { return QUrl::fromLocalFile(m_folder.path()); }
-    QUrl file(const QString &name) const { return QUrl::fromLocalFile(m_folder.filePath(name)); }
-
-    QTemporaryDir m_folder;
-};
-
-TEST_F(ZRBDirectoryTest, AcceptsAFolderWithTheThreeDataFiles)
-{
-    for (const QString &name : {u"qblast.dbf"_s, u"qbopen.dbf"_s, u"qbarchiv.dbf"_s})
-        touch(name);
-    auto made = ZRBDirectory::make(folder());
-    ASSERT_TRUE(made);
-    EXPECT_EQ(made->url(ZRBDirectory::File::categories), file(u"categories.xml"_s));
-    touch(u"categories.xml"_s);
-    EXPECT_TRUE(ZRBDirectory::make(folder()));
-}
-
-TEST_F(ZRBDirectoryTest, NamesTheFirstFileThatFails)
-{
-    touch(u"qbopen.dbf"_s);
-    auto refused = ZRBDirectory::make(folder());
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(),
-              (ZRBDirectory::Failure{ZRBDirectory::Error::invalidFile, file(u"qblast.dbf"_s)}));
-
-    touch(u"qblast.dbf"_s);
-    touch(u"qbarchiv.dbf"_s);
-    QFile::remove(m_folder.filePath(u"qbopen.dbf"_s));
-    ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"qbopen.dbf"_s));
-    refused = ZRBDirectory::make(folder());
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().url, file(u"qbopen.dbf"_s));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "entryfixture.h"
+#include "documentfixture.h"
 
-#include <platform/userdefaults.h>
 #include <model/newpaymentdefaults.h>
+#include <platform/userdefaults.h>
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,31 @@ platform::UserDefaults &defaults()
     return platform::UserDefaults::standard();
 }
 
+// The keys of new payments cleared for one test and again after it.
+class NewPaymentDefaultsFixture : public test::DocumentFixture {
+public:
+    NewPaymentDefaultsFixture() { clearDefaults(); }
+    ~NewPaymentDefaultsFixture() { clearDefaults(); }
+
+    static void clearDefaults()
+    {
+        for (const QString &key :
+             {keys::usePaymentType, keys::useDefaultDebitAccount, keys::accountingNumber,
+              keys::lastExecutionDate, keys::lastPaymentType, keys::lastDebitAccount})
+            defaults().remove(key);
+    }
+
+    DebitAccount *account(const QString &name, const QString &number, bool isDefault = false)
+    {
+        DebitAccount *made = DocumentFixture::account(name, number);
+        made->setIsDefault(isDefault);
+        return made;
+    }
+};
+
 TEST(NewPaymentDefaults, PaymentTypeFromPreferencesOrLastSaved)
 {
-    test::EntryFixture fixture;
+    NewPaymentDefaultsFixture fixture;
     const struct {
         std::optional<qint32> fixed;
         std::optional<qint32> last;
@@ -33,7 +55,7 @@ TEST(NewPaymentDefaults, PaymentTypeFromPreferencesOrLastSaved)
         {9, 5, PaymentViewType::orange},
     };
     for (const auto &c : cases) {
-        test::EntryFixture::clearDefaults();
+        NewPaymentDefaultsFixture::clearDefaults();
         if (c.fixed)
             defaults().setValue(keys::usePaymentType, *c.fixed);
         if (c.last)
@@ -41,7 +63,7 @@ TEST(NewPaymentDefaults, PaymentTypeFromPreferencesOrLastSaved)
         EXPECT_EQ(defaultPaymentType(), c.expected);
     }
     // A value of another kind counts as none.
-    test::EntryFixture::clearDefaults();
+    NewPaymentDefaultsFixture::clearDefaults();
     defaults().setValue(keys::lastPaymentType, u"2"_s);
     EXPECT_EQ(defaultPaymentType(), PaymentViewType::orange);
 
@@ -51,7 +73,7 @@ TEST(NewPaymentDefaults, PaymentTypeFromPreferencesOrLastSaved)
 
 TEST(NewPaymentDefaults, DebitAccountLastUsedThenDefaultThenFirst)
 {
-    test::EntryFixture fixture;
+    NewPaymentDefaultsFixture fixture;
     EXPECT_EQ(defaultDebitAccount(*fixture.context), nullptr);
 
     DebitAccount *first = fixture.account(u"First"_s, u"CH01"_s);

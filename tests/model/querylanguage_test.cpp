@@ -1,7 +1,7 @@
-#include "organisefixture.h"
+#include "documentfixture.h"
 
 #include <model/address.h>
-#include <organise/searchquery.h>
+#include <model/searchquery.h>
 
 #include <gtest/gtest.h>
 
@@ -242,9 +242,17 @@ TEST(DefaultFilterBlockBuilder, AgreesWithThePredicateAndStopsEarly)
     EXPECT_FALSE(builder.filter(u"a AND ()"_s));
 }
 
+// A payment of \a document whose search text is \a text.
+Payment *searchedPayment(test::DocumentFixture &document, const QString &text)
+{
+    Payment *made = Payment::insertNew(*document.context);
+    made->setSearchString(text);
+    return made;
+}
+
 TEST(PaymentSearchPredicate, MatchesWordStartsLiterally)
 {
-    test::OrganiseFixture fixture;
+    test::DocumentFixture fixture;
     struct Case {
         QString text;
         QString value;
@@ -268,7 +276,7 @@ TEST(PaymentSearchPredicate, MatchesWordStartsLiterally)
         {u"Text"_s, u"("_s, false},
     };
     for (const Case &row : cases) {
-        Payment *payment = fixture.payment(row.text);
+        Payment *payment = searchedPayment(fixture, row.text);
         EXPECT_EQ(paymentSearchPredicate(row.value).evaluate(payment), row.matches)
             << row.text.toStdString() << " / " << row.value.toStdString();
     }
@@ -276,9 +284,10 @@ TEST(PaymentSearchPredicate, MatchesWordStartsLiterally)
 
 TEST(PaymentSearchPredicate, SearchesAddressesAndTheDateText)
 {
-    test::OrganiseFixture fixture;
-    Payment *payment = fixture.payment(u"Miete"_s);
-    Address *creditor = fixture.address(u"Anna"_s);
+    test::DocumentFixture fixture;
+    Payment *payment = searchedPayment(fixture, u"Miete"_s);
+    Address *creditor = Address::insertNew(*fixture.context);
+    creditor->setName(u"Anna"_s);
     creditor->setSearchString(u"Anna Beispiel Zürich"_s);
     payment->setCreditorAddress(creditor);
     payment->setSearchDateString(u"31. März 2025"_s);

@@ -1,4 +1,4 @@
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "entryfixture.h"
+#include "../entry/entryfixture.h"
 
 #include <rules/addressviewmodel.h>
 #include <model/address.h>

@@ -1,4 +1,4 @@
-#include "accountsfixture.h"
+#include "../accounts/accountsfixture.h"
 
 #include <rules/debitaccountibanvalidator.h>
 #include <model/debitaccount.h>
@@ -49,7 +49,7 @@ Answer validateAndWait(const DebitAccountIBANValidator &validator, const QString
 
 TEST(DebitAccountIBANValidator, FindsTheBankOnAWorker)
 {
-    test::MasterDataStore masterData;
+    test::AccountsMasterData masterData;
     const DebitAccountIBANValidator validator;
     const struct {
         QString text;
@@ -74,7 +74,7 @@ TEST(DebitAccountIBANValidator, FindsTheBankOnAWorker)
 
 TEST(DebitAccountIBANValidator, RefusesBeforeTheLookUpInsideTheCall)
 {
-    test::MasterDataStore masterData;
+    test::AccountsMasterData masterData;
     const DebitAccountIBANValidator validator;
     for (const QString &text :
          {u"DE89370400440532013000"_s, u"CH93 0076"_s, u"CH5204835012345671001"_s, u""_s}) {
@@ -101,7 +101,7 @@ TEST(DebitAccountIBANValidator, RefusesBeforeTheLookUpInsideTheCall)
 TEST(DebitAccountIBANValidator, UnknownBankOrUnreadableMasterDataIsInvalid)
 {
     {
-        test::MasterDataStore masterData;
+        test::AccountsMasterData masterData;
         const DebitAccountIBANValidator validator;
         const Answer unlisted = validateAndWait(validator, u"CH9300762011623852957"_s);
         ASSERT_FALSE(*unlisted.result);
@@ -109,7 +109,7 @@ TEST(DebitAccountIBANValidator, UnknownBankOrUnreadableMasterDataIsInvalid)
         EXPECT_FALSE(unlisted.onCallingThread);
     }
     {
-        test::MasterDataStore incomplete(false);
+        test::AccountsMasterData incomplete(false);
         const DebitAccountIBANValidator validator;
         const Answer failed = validateAndWait(validator, u"CH5204835012345671000"_s);
         ASSERT_FALSE(*failed.result);
@@ -128,7 +128,7 @@ TEST(DebitAccountIBANValidator, UnknownBankOrUnreadableMasterDataIsInvalid)
 
 TEST(DebitAccountIBANValidator, FindBankAndPostFinanceAccounts)
 {
-    test::MasterDataStore masterData;
+    test::AccountsMasterData masterData;
     const auto bank = findBank(4835, masterData.context());
     ASSERT_TRUE(bank);
     ASSERT_TRUE(*bank);
@@ -156,7 +156,7 @@ TEST(DebitAccountIBANValidator, FindBankAndPostFinanceAccounts)
         EXPECT_EQ(account->isPostFinanceAccount(masterData.context()), c.isPostFinance);
     }
 
-    test::MasterDataStore incomplete(false);
+    test::AccountsMasterData incomplete(false);
     EXPECT_FALSE(findBank(9000, incomplete.context()));
     account->setNumber(u"CH3709000000304442225"_s);
     EXPECT_FALSE(account->isPostFinanceAccount(incomplete.context()));

@@ -1,8 +1,8 @@
-#include "accountsfixture.h"
+#include "../accounts/accountsfixture.h"
 
-#include <accounts/debitaccountvalidator.h>
-#include <accounts/debitaccountviewmodel.h>
 #include <model/debitaccount.h>
+#include <rules/debitaccountvalidator.h>
+#include <rules/debitaccountviewmodel.h>
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +54,7 @@ protected:
         return model;
     }
 
-    test::MasterDataStore m_masterData;
+    test::AccountsMasterData m_masterData;
     test::DocumentStore m_document;
     QTemporaryDir m_folder;
     std::shared_ptr<CountingIBANValidator> m_ibanValidator;
@@ -153,7 +153,7 @@ TEST_F(DebitAccountValidatorTest, NewAccountStoresInTheDocumentsFolderEvenInAFre
 
 TEST(DebitAccountValidator, FailingMasterDataFailsTheNumberWithoutHanging)
 {
-    test::MasterDataStore incomplete(false);
+    test::AccountsMasterData incomplete(false);
     test::DocumentStore document;
     const DebitAccountValidator validator(std::make_shared<DebitAccountIBANValidator>());
     DebitAccountViewModel model(DebitAccount::create(document.context()), &document.context());

@@ -1,10 +1,10 @@
-#include "accountsfixture.h"
+#include "../accounts/accountsfixture.h"
 
-#include <accounts/debitaccountviewmodel.h>
 #include <model/address.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <platform/undomanager.h>
+#include <rules/debitaccountviewmodel.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "preferencesfixture.h"
+#include "../preferences/preferencesfixture.h"
 
 #include <model/debitaccount.h>
 #include <model/masterdatamodel.h>

@@ -1,4 +1,4 @@
-#include <paymentfiles/iso20022/paymenttext.h>
+#include <rules/paymenttext.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "organisefixture.h"
+#include "../organise/organisefixture.h"
 
-#include <rules/addressviewmodel.h>
 #include <model/address.h>
-#include <organise/templatematching.h>
+#include <rules/addressviewmodel.h>
+#include <rules/templatematching.h>
 
 #include <gtest/gtest.h>
 

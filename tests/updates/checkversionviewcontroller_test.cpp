@@ -1,13 +1,13 @@
-#include "testserver.h"
+#include "../masterdata/testserver.h"
 
-#include <masterdata/version.h>
 #include <masterdata/appversionchecker.h>
-#include <masterdata/checkversionviewcontroller.h>
-#include <masterdata/updatescoordinator.h>
 #include <masterdata/urldownloader.h>
-#include <masterdata/versionupdatewindowcontroller.h>
+#include <masterdata/version.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <updates/checkversionviewcontroller.h>
+#include <updates/updatescoordinator.h>
+#include <updates/versionupdatewindowcontroller.h>
 
 #include <QLabel>
 #include <QMessageBox>

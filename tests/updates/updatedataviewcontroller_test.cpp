@@ -1,15 +1,15 @@
-#include "setfiles.h"
-#include "testserver.h"
+#include "../masterdata/setfiles.h"
+#include "../masterdata/testserver.h"
 
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdataproviders.h>
-#include <masterdata/updateitemmanager.h>
-#include <masterdata/updateitemview.h>
-#include <masterdata/updatescoordinator.h>
 #include <masterdata/urldownloader.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/storyboardscene.h>
+#include <updates/updateitemmanager.h>
+#include <updates/updateitemview.h>
+#include <updates/updatescoordinator.h>
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,11 +1,11 @@
-#include "fakes.h"
-#include "setfiles.h"
+#include "../masterdata/fakes.h"
+#include "../masterdata/setfiles.h"
 
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/filedownloader.h>
 #include <masterdata/masterdataproviders.h>
-#include <masterdata/updatesbaseviewcontroller.h>
 #include <platform/store/predicate.h>
+#include <updates/updatesbaseviewcontroller.h>
 
 #include <QApplication>
 #include <QFile>

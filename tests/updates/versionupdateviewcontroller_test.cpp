@@ -1,14 +1,14 @@
-#include "testserver.h"
+#include "../masterdata/testserver.h"
 
 #include <masterdata/appversionchecker.h>
-#include <masterdata/updatescoordinator.h>
 #include <masterdata/urldownloader.h>
-#include <masterdata/versionupdatecoordinator.h>
-#include <masterdata/versionupdateviewcontroller.h>
-#include <masterdata/versionupdatewindowcontroller.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/storyboardscene.h>
+#include <updates/updatescoordinator.h>
+#include <updates/versionupdatecoordinator.h>
+#include <updates/versionupdateviewcontroller.h>
+#include <updates/versionupdatewindowcontroller.h>
 
 #include <QLabel>
 #include <QProgressBar>

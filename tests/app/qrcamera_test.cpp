@@ -1,13 +1,13 @@
-#include "../app/documentwindowsfixture.h"
+#include "documentwindowsfixture.h"
 
-#include <ui/menufactory.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
-#include <rules/paymentviewmodel.h>
 #include <entry/qrcamerawindowcontroller.h>
 #include <entry/qrcodedetector.h>
 #include <entry/qrrecognitionviewcontroller.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
+#include <ui/menufactory.h>
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/CharacterSet.h>

@@ -1,4 +1,4 @@
-#include "../app/documentwindowsfixture.h"
+#include "documentwindowsfixture.h"
 
 #include <entry/paymentdetailswindowcontroller.h>
 #include <rules/paymentviewmodel.h>

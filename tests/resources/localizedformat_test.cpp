@@ -1,4 +1,4 @@
-#include <rules/localizedformat.h>
+#include <resources/localizedformat.h>
 
 #include <gtest/gtest.h>
 

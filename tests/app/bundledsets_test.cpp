@@ -1,13 +1,11 @@
 // A first start without a server: the sets that come with the program fill the store, and the
 // windows then know real banks, postal codes and bank holidays.
-#include "fakes.h"
+#include "../masterdata/fakes.h"
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountviewcontroller.h>
-#include <accounts/debitaccountviewmodel.h>
 #include <app/initializationviewcontroller.h>
 #include <entry/citiesautocompletion.h>
-#include <ui/listpopupview.h>
 #include <mainwindow/choosedateviewcontroller.h>
 #include <masterdata/externaldata.h>
 #include <masterdata/externaldatahelper.h>
@@ -19,11 +17,13 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountviewmodel.h>
 #include <rules/masterdatacontext.h>
 #include <rules/masterdatalookups.h>
 #include <support/testenvironment.h>
 #include <ui/errortextfield.h>
-#include <ui/localizedstrings.h>
+#include <ui/listpopupview.h>
 
 #include <QApplication>
 #include <QDateEdit>

@@ -1,11 +1,11 @@
-#include "../app/documentwindowsfixture.h"
+#include "documentwindowsfixture.h"
 
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
-#include <rules/paymentviewmodel.h>
 #include <entry/qrinputwindowcontroller.h>
 #include <entry/vizboxqrinputviewcontroller.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QApplication>
 #include <QLineEdit>

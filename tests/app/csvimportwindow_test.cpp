@@ -1,25 +1,25 @@
-#include "csvfixture.h"
+#include "../import/csvfixture.h"
 
 #include <app/document.h>
 #include <app/documentscenes.h>
 #include <import/csv/csverrorlist.h>
-#include <import/csv/csverrorlistviewcontroller.h>
-#include <import/csv/csvfinishimportingviewcontroller.h>
-#include <import/csv/csvgeneratingpaymentsviewcontroller.h>
-#include <import/csv/csvimportscenes.h>
-#include <import/csv/csvimportservices.h>
-#include <import/csv/csvimportwindowcontroller.h>
-#include <import/csv/csvoptionsviewcontroller.h>
-#include <import/csv/csvpaymentslistviewcontroller.h>
 #include <import/csv/csvpaymentstablemodel.h>
+#include <importwizard/csv/csverrorlistviewcontroller.h>
+#include <importwizard/csv/csvfinishimportingviewcontroller.h>
+#include <importwizard/csv/csvgeneratingpaymentsviewcontroller.h>
+#include <importwizard/csv/csvimportscenes.h>
+#include <importwizard/csv/csvimportservices.h>
+#include <importwizard/csv/csvimportwindowcontroller.h>
+#include <importwizard/csv/csvoptionsviewcontroller.h>
+#include <importwizard/csv/csvpaymentslistviewcontroller.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <platform/userdefaults.h>
-#include <ui/chooselocationbutton.h>
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
+#include <ui/chooselocationbutton.h>
 #include <ui/documentwindow.h>
-#include <ui/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 
 #include <QAbstractItemModelTester>
