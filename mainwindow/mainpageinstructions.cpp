@@ -48,9 +48,6 @@ platform::UndoManager *changeWithoutUndoRegistration(platform::ObjectContext &co
     return undo;
 }
 
-// Bank cheques are written by hand, never into a file.
-constexpr qint32 bankChequeType = 8;
-
 bool isToday(const QDateTime &date, const QDateTime &now)
 {
     return date.toLocalTime().date() == now.toLocalTime().date();
@@ -102,9 +99,12 @@ void MainPageWindowController::makeInstruction()
 void MainPageWindowController::makeInstruction(const QList<Payment *> &payments)
 {
     QList<Payment *> kept;
-    for (Payment *payment : livePayments(payments))
-        if (payment->rawType() != bankChequeType && payment->listGroup() == SidebarGroup::payments)
+    for (Payment *payment : livePayments(payments)) {
+        // Bank cheques are written by hand, never into a file.
+        if (payment->rawType() != rawValue(PaymentKind::bankCheque) &&
+            payment->listGroup() == SidebarGroup::payments)
             kept.append(payment);
+    }
     if (kept.isEmpty())
         return;
     const QDateTime now = platform::Clock::now();

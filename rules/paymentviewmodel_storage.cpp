@@ -137,7 +137,7 @@ void PaymentViewModel::fill(const BasePayment &entity, TemplateFillingType filli
     if (const auto text = nonEmpty(entity.creditorAgentID()))
         setCreditorAgentID(*text);
     setIsSalary(entity.isSalaryPayment());
-    setIsUrgent(entity.rawServiceLevelCode() == 4);
+    setIsUrgent(entity.rawServiceLevelCode() == rawValue(ServiceLevel::urgp));
     setFee(entity.rawChargeBearer());
     if (const auto text = nonEmpty(entity.message()); tagsAndMessage && text)
         setMessage(*text);
@@ -364,7 +364,7 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
             entity.setCreditorAgentAddress(
                 write(secondAddress(), entity.creditorAgentAddress(), countryCode()));
         }
-        entity.setRawServiceLevelCode(isUrgent() ? 4 : 0);
+        entity.setRawServiceLevelCode(isUrgent() ? rawValue(ServiceLevel::urgp) : 0);
         entity.setRawChargeBearer(fee());
         return;
     case PaymentViewType::internationalCash:

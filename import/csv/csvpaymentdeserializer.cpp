@@ -351,7 +351,8 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
         payment->setReferenceNumber(trimmedBlanks(fields.at(referenceColumn)));
 
     if (code == u"6") {
-        payment->setRawServiceLevelCode(isTrue(fields.at(urgentColumn)) ? 4 : 0);
+        payment->setRawServiceLevelCode(
+            isTrue(fields.at(urgentColumn)) ? rawValue(ServiceLevel::urgp) : 0);
         const QString bearer = trimmedBlanks(fields.at(chargeBearerColumn)).toLower();
         const std::array<QStringView, 4> bearers = {u"debt", u"cred", u"shar", u"slev"};
         qint32 rawBearer = 0;

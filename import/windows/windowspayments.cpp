@@ -290,7 +290,7 @@ WindowsPayments::read(const QStringList &accounts, const QHash<QString, Tag *> &
         const qint64 flag = row.integer(u"Flag"_s).value_or(0);
         payment->setIsSalaryPayment((flag & 1) != 0);
         if (flag & 2)
-            payment->setRawServiceLevelCode(4);
+            payment->setRawServiceLevelCode(rawValue(ServiceLevel::urgp));
         if (flag & 8)
             payment->setRawChargeBearer(1);
         if (flag & 16)
