@@ -80,6 +80,7 @@ set(TARNWICK_BUILT_ALONE
     tests/rules/defaultexecutiondate_test.cpp  # keys
     tests/rules/ibanvalidator_test.cpp  # Code
     tests/rules/qrbill_test.cpp  # Error
+    tests/ui/menufactory_test.cpp  # Case
     tests/yorvel/qzdocument_test.cpp  # package
     tests/yorvel/recipient_test.cpp  # named
     yorvel/bkrecord.cpp  # objectOrNothing
