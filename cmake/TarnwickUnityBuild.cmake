@@ -81,6 +81,7 @@ set(TARNWICK_BUILT_ALONE
     tests/rules/ibanvalidator_test.cpp  # Code
     tests/rules/qrbill_test.cpp  # Error
     tests/ui/menufactory_test.cpp  # Case
+    tests/ui/pickers_test.cpp  # Window
     tests/yorvel/qzdocument_test.cpp  # package
     tests/yorvel/recipient_test.cpp  # named
     yorvel/bkrecord.cpp  # objectOrNothing
