@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +58,76 @@ const char *errorName(QRBill::Error::Code code)
     return "unknown";
 }
 
+// Where each pixel of a line of \a target pixels takes its value from a line of \a source:
+// the first of two neighbours and the weight of the second, in 256ths.
+struct EnlargementTap {
+    int first;
+    int second;
+    int weight;
+};
+
+std::vector<EnlargementTap> enlargementTaps(int source, int target)
+{
+    std::vector<EnlargementTap> taps(static_cast<size_t>(target));
+    const double ratio = double(source) / target;
+    for (int index = 0; index < target; ++index) {
+        // Pixel centres on pixel centres, as smooth scaling aligns them.
+        const double at = std::clamp((index + 0.5) * ratio - 0.5, 0.0, double(source - 1));
+        const int first = int(at);
+        taps[size_t(index)] = {first, std::min(first + 1, source - 1),
+                               int((at - first) * 256 + 0.5)};
+    }
+    return taps;
+}
+
+// \a grey enlarged to \a width by \a height, each pixel between its four neighbours. Qt's
+// smooth scaling takes a general path for grey pictures that cost several times the detector's
+// own time on a scanned page.
+QImage enlargedGrey(const QImage &grey, int width, int height)
+{
+    QImage larger(width, height, QImage::Format_Grayscale8);
+    if (larger.isNull())
+        return {};
+    const std::vector<EnlargementTap> columns = enlargementTaps(grey.width(), width);
+    const std::vector<EnlargementTap> rows = enlargementTaps(grey.height(), height);
+    // Each source line is widened once, in 256ths, and serves the two or three output lines
+    // between it and its neighbours.
+    std::vector<int> upper(static_cast<size_t>(width));
+    std::vector<int> lower(static_cast<size_t>(width));
+    int upperLine = -1;
+    int lowerLine = -1;
+    const auto widen = [&](int line, std::vector<int> &into) {
+        const uchar *source = grey.constScanLine(line);
+        for (int x = 0; x < width; ++x) {
+            const EnlargementTap &column = columns[size_t(x)];
+            into[size_t(x)] = source[column.first] * 256 +
+                              (source[column.second] - source[column.first]) * column.weight;
+        }
+    };
+    for (int y = 0; y < height; ++y) {
+        const EnlargementTap &row = rows[size_t(y)];
+        if (row.first != upperLine) {
+            if (row.first == lowerLine) {
+                std::swap(upper, lower);
+                upperLine = lowerLine;
+            } else {
+                widen(row.first, upper);
+                upperLine = row.first;
+            }
+        }
+        if (row.second != lowerLine) {
+            widen(row.second, lower);
+            lowerLine = row.second;
+        }
+        uchar *out = larger.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int top = upper[size_t(x)];
+            out[x] = uchar((top * 256 + (lower[size_t(x)] - top) * row.weight + (1 << 15)) >> 16);
+        }
+    }
+    return larger;
+}
+
 // \a image scaled down to the pixel bound when it has more.
 QImage withinPixelBound(QImage image)
 {
@@ -95,11 +166,11 @@ QRBillImageReader::QRBillImageReader(std::shared_ptr<const QRCodeDetector> detec
     : m_detector(detector ? std::move(detector) : std::make_shared<ZXingQRCodeDetector>())
 {}
 
-QStringList QRBillImageReader::messages(const QImage &image) const
+QStringList QRBillImageReader::messages(const QImage &image, QRCodeDetector::Search search) const
 {
     if (image.isNull())
         return {};
-    return m_detector->messages(image);
+    return m_detector->messages(image, search);
 }
 
 void QRBillImageReader::Result::merge(const Result &other)
@@ -126,7 +197,7 @@ QRBillImageReader::Result QRBillImageReader::read(const QImage &image) const
         if (larger.isNull())
             continue;
         last = scale;
-        result.merge(sort(messages(larger)));
+        result.merge(sort(messages(larger, QRCodeDetector::Search::enlarged)));
     }
     return result;
 }
@@ -201,9 +272,8 @@ QImage QRBillImageReader::enlarged(const QImage &image, double scale)
         return {};
     // Smooth scaling turns the soft edges of small modules into clean steps; whole-pixel blocks
     // would keep their uneven widths.
-    return image.convertToFormat(QImage::Format_Grayscale8)
-        .scaled(qRound(image.width() * scale), qRound(image.height() * scale),
-                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return enlargedGrey(image.convertToFormat(QImage::Format_Grayscale8),
+                        qRound(image.width() * scale), qRound(image.height() * scale));
 }
 
 bool QRBillImageReader::isPDF(const QByteArray &data)

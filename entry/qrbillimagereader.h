@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qrcodedetector.h"
+
 #include <rules/qrbill.h>
 
 #include <QByteArray>
@@ -12,8 +14,6 @@
 class QImageReader;
 
 namespace tarnwick {
-
-class QRCodeDetector;
 
 /// Reads the QR bills of an image or PDF file. Safe to use off the main thread; files come
 /// from outside, so their size, their pixels and their pages are bounded.
@@ -55,8 +55,9 @@ public:
     /// With no detector, the one of the application.
     explicit QRBillImageReader(std::shared_ptr<const QRCodeDetector> detector = {});
 
-    /// The QR messages of \a image at its own size.
-    QStringList messages(const QImage &image) const;
+    /// The QR messages of \a image at its own size, searched as \a search says.
+    QStringList messages(const QImage &image,
+                         QRCodeDetector::Search search = QRCodeDetector::Search::asItCame) const;
     /// The bills among all codes of \a image; when there is none, those of the image enlarged
     /// smoothly (see `enlargements`).
     Result read(const QImage &image) const;

@@ -116,7 +116,8 @@ private:
         // next frame, which comes soon.
         const QRBillImageReader::Result result =
             image.isNull() ? QRBillImageReader::Result()
-                           : QRBillImageReader::sort(m_detector->messages(image));
+                           : QRBillImageReader::sort(
+                                 m_detector->messages(image, QRCodeDetector::Search::asItCame));
         {
             const QMutexLocker lock(&m_mutex);
             m_reading = false;

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -401,10 +402,11 @@ public:
         , m_otherCode(otherCode)
     {}
 
-    QStringList messages(const QImage &image) const override
+    QStringList messages(const QImage &image, Search search) const override
     {
         const QMutexLocker locker(&m_mutex);
         m_widths.append(image.width());
+        m_searches.append(search);
         QStringList found;
         if (m_otherCode)
             found.append(u"https://example.org"_s);
@@ -419,11 +421,18 @@ public:
         return m_widths;
     }
 
+    QList<Search> searches() const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_searches;
+    }
+
 private:
     int m_readableWidth;
     bool m_otherCode;
     mutable QMutex m_mutex;
     mutable QList<int> m_widths;
+    mutable QList<Search> m_searches;
 };
 
 TEST(QRBillImageReader, EnlargesPicturesOfAnySizeWhileNoBillIsFound)
@@ -457,6 +466,10 @@ TEST(QRBillImageReader, EnlargesPicturesOfAnySizeWhileNoBillIsFound)
         EXPECT_EQ(detector->widths(), c.widths) << c.size.width() << " " << c.readableWidth;
         EXPECT_EQ(!result.bills.isEmpty(), c.found) << c.size.width() << " " << c.readableWidth;
         EXPECT_EQ(result.foundCode(), c.found || c.otherCode) << c.size.width();
+        // Enlarged pictures are searched as such.
+        QList<QRCodeDetector::Search> searches(c.widths.size(), QRCodeDetector::Search::enlarged);
+        searches.first() = QRCodeDetector::Search::asItCame;
+        EXPECT_EQ(detector->searches(), searches) << c.size.width();
     }
 }
 
@@ -753,7 +766,9 @@ TEST_F(QRBillFileImportTest, DroppedImageDataIsReadUnderTheOverlayWithThePhoneAl
     blank.fill(Qt::white);
     const auto read = [&](const QImage &image, const char *format) {
         QMimeData data;
-        if (format)
+        if (format && std::string_view(format) == "HEIC")
+            data.setData(u"image/heic"_s, heic(image));
+        else if (format)
             data.setData(u"image/"_s + QString::fromLatin1(format).toLower(),
                          encoded(image, format));
         else
@@ -777,6 +792,12 @@ TEST_F(QRBillFileImportTest, DroppedImageDataIsReadUnderTheOverlayWithThePhoneAl
     read(qrImage(billPayload(u"WebP AG"_s)), "WEBP");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].creditorAddress.name, u"WebP AG"_s);
+    // A photo handed over from a phone as HEIC data.
+    if (!heic(blank).isEmpty()) {
+        read(qrImage(billPayload(u"HEIC AG"_s), 6), "HEIC");
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0].creditorAddress.name, u"HEIC AG"_s);
+    }
 
     read(blank, "PNG");
     ASSERT_EQ(alerts.size(), 1);

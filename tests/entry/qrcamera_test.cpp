@@ -120,12 +120,12 @@ QVideoFrame frameOf(const QImage &picture)
 // read on the main thread.
 class CountingDetector final : public QRCodeDetector {
 public:
-    QStringList messages(const QImage &image) const override
+    QStringList messages(const QImage &image, Search search) const override
     {
         ++reads;
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             readOnMainThread = true;
-        return m_detector.messages(image);
+        return m_detector.messages(image, search);
     }
 
     mutable std::atomic<int> reads = 0;
