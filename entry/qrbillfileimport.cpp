@@ -4,8 +4,8 @@
 #include "qrcodedescription.h"
 #include "qrdroppingview.h"
 
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
-#include <ui/localizedstrings.h>
 
 #include <QFile>
 #include <QFileDialog>

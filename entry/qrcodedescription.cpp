@@ -2,7 +2,7 @@
 
 #include "qrbillimagereader.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -4,7 +4,7 @@
 #include "qrcodedescription.h"
 #include "qrcodedetector.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCamera>
 #include <QCameraDevice>

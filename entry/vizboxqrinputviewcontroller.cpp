@@ -2,9 +2,9 @@
 
 #include "qrcodedescription.h"
 
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
-#include <ui/localizedstrings.h>
 #include <ui/windowdocument.h>
 
 #include <QCoreApplication>

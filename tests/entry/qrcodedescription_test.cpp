@@ -1,5 +1,5 @@
 #include <entry/qrcodedescription.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <gtest/gtest.h>
 
