@@ -1,7 +1,9 @@
-// The QR-bill reader beside a bare zxing-cpp decode of the same pictures, and a long PDF whose
-// bill is on its first page.
+// The QR-bill reader beside a bare zxing-cpp decode of the same pictures, a long PDF whose
+// bill is on its first page, and the main thread's share of a camera's 1080p frames.
 
 #include <entry/qrbillimagereader.h>
+#include <entry/qrcodedetector.h>
+#include <entry/qrrecognitionviewcontroller.h>
 
 #define ZX_USE_UTF8 1
 #include <ZXing/BitMatrix.h>
@@ -9,15 +11,26 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 
+#include <QApplication>
 #include <QBuffer>
-#include <QGuiApplication>
+#include <QEventLoop>
 #include <QImage>
+#include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPixmap>
+#include <QRandomGenerator>
 #include <QSysInfo>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -151,26 +164,131 @@ void BM_PDFWithTheBillOnPageOne(benchmark::State &state)
     const tarnwick::QRBillImageReader reader;
     for (auto _ : state) {
         const tarnwick::QRBillImageReader::Result result = reader.decode(pdf);
-        if (!result.bill)
+        if (result.bills.isEmpty())
             state.SkipWithError("the bill was not found");
         benchmark::DoNotOptimize(result);
     }
     state.SetLabel(u"%1 pages"_s.arg(state.range(0)).toStdString());
 }
 
+// The processor time of the calling thread, in seconds: what a thread spends, not what it
+// waits.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Eight distinct 1080p camera frames of a desk with a code on it; with \a noise, grain over
+// all of it as a dim room gives, which makes the detector work hardest.
+QList<QVideoFrame> cameraFrames(bool noise)
+{
+    const ZXing::BitMatrix code = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                      .setEncoding(ZXing::CharacterSet::UTF8)
+                                      .setMargin(4)
+                                      .encode(u"https://example.org/pay"_s.toStdWString(), 0, 0);
+    QList<QVideoFrame> frames;
+    QRandomGenerator random(42);
+    for (int index = 0; index < 8; ++index) {
+        QImage picture(1920, 1080, QImage::Format_ARGB32);
+        picture.fill(QColor(90, 90, 90));
+        QPainter painter(&picture);
+        const int module = 8;
+        const QPoint origin(700 + index * 4, 300);
+        painter.fillRect(QRect(origin, QSize(code.width(), code.height()) * module), Qt::white);
+        for (int y = 0; y < code.height(); ++y)
+            for (int x = 0; x < code.width(); ++x)
+                if (code.get(x, y))
+                    painter.fillRect(origin.x() + x * module, origin.y() + y * module, module,
+                                     module, Qt::black);
+        painter.end();
+        if (noise)
+            for (int y = 0; y < picture.height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+                for (int x = 0; x < picture.width(); ++x) {
+                    const int grain = int(random.bounded(80)) - 40;
+                    const int grey = std::clamp(qGray(line[x]) + grain, 0, 255);
+                    line[x] = qRgb(grey, grey, grey);
+                }
+            }
+        QVideoFrame frame(QVideoFrameFormat(picture.size(), QVideoFrameFormat::Format_BGRA8888));
+        frame.map(QVideoFrame::WriteOnly);
+        for (int y = 0; y < picture.height(); ++y)
+            std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), picture.constScanLine(y),
+                        size_t(picture.width()) * 4);
+        frame.unmap();
+        frames.append(frame);
+    }
+    return frames;
+}
+
+// What the main thread spends on one 1080p frame of the camera window, from the frame's
+// arrival to its preview and reading shown: processor time of the main thread only, so the
+// work of the other threads and the waiting are left out. Every frame is read.
+void BM_CameraFrameOnTheMainThread(benchmark::State &state)
+{
+    const QList<QVideoFrame> frames = cameraFrames(state.range(0) != 0);
+    tarnwick::QRRecognitionViewController view;
+    view.setReadingInterval(std::chrono::milliseconds(0));
+    view.show();
+    QEventLoop loop;
+    QObject::connect(&view, &tarnwick::QRRecognitionViewController::frameRead, &loop,
+                     &QEventLoop::quit);
+    qsizetype index = 0;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        view.videoSink()->setVideoFrame(frames[index++ % frames.size()]);
+        // Sleeps until the frame's reading is back; the preview comes before it.
+        loop.exec();
+        state.SetIterationTime(threadSeconds() - start);
+    }
+    state.SetLabel(state.range(0) != 0 ? "1080p, noisy" : "1080p");
+}
+
+// The same frames converted, mirrored and scaled for the preview on the main thread, as the
+// window did before: the cost the main thread is spared.
+void BM_CameraFrameConvertedOnTheMainThread(benchmark::State &state)
+{
+    const QList<QVideoFrame> frames = cameraFrames(state.range(0) != 0);
+    QLabel preview;
+    preview.resize(480, 360);
+    qsizetype index = 0;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        const QImage image = frames[index++ % frames.size()].toImage();
+        preview.setPixmap(QPixmap::fromImage(
+            image.mirrored(true, false)
+                .scaled(preview.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        state.SetIterationTime(threadSeconds() - start);
+    }
+    state.SetLabel(state.range(0) != 0 ? "1080p, noisy" : "1080p");
+}
+
 // A4 at 300 and 150 dpi, as scanners write it, and at 72 dpi, small enough to be enlarged.
 BENCHMARK(BM_BareZXingDecode)->Arg(300)->Arg(150)->Arg(72)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderWithoutCode)->Arg(300)->Arg(150)->Arg(72)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PDFWithTheBillOnPageOne)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraFrameOnTheMainThread)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraFrameConvertedOnTheMainThread)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Pages are drawn with fonts, which need a GUI application; no screen is needed.
+    // Pages are drawn with fonts and the camera window is a widget, which need an application;
+    // no screen is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,6 +1,7 @@
 #include "qrbilldroptarget.h"
 
 #include "qrbillimagereader.h"
+#include "qrcodedescription.h"
 #include "qrdroppingview.h"
 
 #include <resources/localizedstrings.h>
@@ -21,20 +22,34 @@ namespace tarnwick {
 
 namespace {
 
+// Picture data that other programs hand over in formats Qt's readers do not list.
+const QStringList &heifMimeTypes()
+{
+    static const QStringList types{u"image/heic"_s, u"image/heif"_s, u"image/avif"_s};
+    return types;
+}
+
 // Reads the picture that \a data carries as image data (not as a file); none when it carries
 // none. Only bytes and implicitly shared images are taken along, so the work may run on any
 // thread after \a data is gone.
-std::function<QImage()> imageOf(const QMimeData *data)
+std::function<QRBillImageReader::Result(const QRBillImageReader &)> imageOf(const QMimeData *data)
 {
     if (!data)
         return {};
-    for (const QByteArray &type : QImageReader::supportedMimeTypes()) {
-        const QString format = QString::fromLatin1(type);
-        if (data->hasFormat(format))
-            return [bytes = data->data(format)] { return QRBillImageReader::decodeImage(bytes); };
+    QStringList types = heifMimeTypes();
+    for (const QByteArray &type : QImageReader::supportedMimeTypes())
+        types.append(QString::fromLatin1(type));
+    for (const QString &type : std::as_const(types)) {
+        if (data->hasFormat(type))
+            // As a file would be: every page of a TIFF, a HEIF photo.
+            return [bytes = data->data(type)](const QRBillImageReader &reader) {
+                return reader.decode(bytes);
+            };
     }
     if (data->hasImage())
-        return [image = qvariant_cast<QImage>(data->imageData())] { return image; };
+        return [image = qvariant_cast<QImage>(data->imageData())](const QRBillImageReader &reader) {
+            return reader.read(image);
+        };
     return {};
 }
 
@@ -44,6 +59,9 @@ bool hasImageData(const QMimeData *data)
         return false;
     if (data->hasImage())
         return true;
+    for (const QString &type : heifMimeTypes())
+        if (data->hasFormat(type))
+            return true;
     for (const QByteArray &type : QImageReader::supportedMimeTypes())
         if (data->hasFormat(QString::fromLatin1(type)))
             return true;
@@ -77,26 +95,26 @@ std::optional<QString> QRBillDropTarget::importableFile(const QMimeData *data)
 
 bool QRBillDropTarget::readQRBill(const QMimeData *data)
 {
-    std::function<QImage()> image = imageOf(data);
-    if (!image)
+    std::function<QRBillImageReader::Result(const QRBillImageReader &)> readImage = imageOf(data);
+    if (!readImage)
         return false;
     // A photo of many megapixels takes seconds to decode and read.
     const QRBillImageReader reader(m_services.detector);
     readQRBillInBackground(
-        m_window, [reader, image = std::move(image)] { return reader.read(image()); },
+        m_window, [reader, readImage = std::move(readImage)] { return readImage(reader); },
         [this,
          guarded = QPointer<QRBillDropTarget>(this)](const QRBillImageReader::Result &result) {
             if (!guarded)
                 return;
-            if (result.bill) {
-                if (m_open)
-                    m_open(*result.bill);
+            if (!result.bills.isEmpty()) {
+                openEach(result.bills, m_open);
                 return;
             }
             AlertDescription alert;
             alert.messageText = LocalizedStrings::importQrFromPhoneErrorTitle();
-            alert.informativeText = result.foundCode
-                                        ? LocalizedStrings::importQrFromPhoneErrorInvalidQr()
+            // What the codes are, when there are some.
+            alert.informativeText = result.foundCode()
+                                        ? QRCodeDescription::ofCodes(result.otherCodes)
                                         : LocalizedStrings::importQrFromPhoneErrorNoQr();
             m_services.showAlert(m_window, alert);
         });

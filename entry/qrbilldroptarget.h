@@ -31,7 +31,7 @@ public:
     static std::optional<QString> importableFile(const QMimeData *data);
 
     /// Reads the image of \a data off the main thread under the overlay: false when it holds
-    /// none; otherwise true, and its first bill opens, or an alert shows, once it is read.
+    /// none; otherwise true, and its bills open, or an alert says what it held, once it is read.
     bool readQRBill(const QMimeData *data);
 
 protected:

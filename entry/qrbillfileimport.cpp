@@ -1,6 +1,7 @@
 #include "qrbillfileimport.h"
 
 #include "qrbillimagereader.h"
+#include "qrcodedescription.h"
 #include "qrdroppingview.h"
 
 #include <resources/localizedstrings.h>
@@ -23,7 +24,8 @@ namespace {
 
 QString nameFilter()
 {
-    QStringList patterns{u"*.pdf"_s};
+    // HEIF photos are read with libheif, which Qt's image readers do not list.
+    QStringList patterns{u"*.pdf"_s, u"*.heic"_s, u"*.heif"_s};
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         patterns.append(u"*."_s + QString::fromLatin1(format));
     return patterns.join(u' ');
@@ -69,6 +71,14 @@ AlertDescription fileErrorAlert()
 }
 
 } // namespace
+
+void openEach(const QList<QRBill> &bills, const std::function<void(const QRBill &)> &open)
+{
+    // Two bills in one picture are two invoices; each opens, so that neither is lost unseen.
+    if (open)
+        for (const QRBill &bill : bills)
+            open(bill);
+}
 
 QRBillFileServices QRBillFileServices::completed() const
 {
@@ -123,13 +133,13 @@ void importQRBillFile(QWidget *window, const QString &path,
     readQRBillInBackground(
         window, [reader, data] { return reader.decode(data); },
         [window, open = std::move(open), services](const QRBillImageReader::Result &result) {
-            if (!result.bill) {
+            if (result.bills.isEmpty()) {
+                // Says what the file held instead: no code, or what its codes are.
                 services.showAlert(window, alert(LocalizedStrings::importQrImportErrorTitle(),
-                                                 LocalizedStrings::importQrImportErrorMessage()));
+                                                 QRCodeDescription::ofCodes(result.otherCodes)));
                 return;
             }
-            if (open)
-                open(*result.bill);
+            openEach(result.bills, open);
         });
 }
 

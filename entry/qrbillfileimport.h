@@ -34,14 +34,18 @@ struct QRBillFileServices {
     QRBillFileServices completed() const;
 };
 
+/// Runs \a open with each of \a bills, in order.
+void openEach(const QList<QRBill> &bills, const std::function<void(const QRBill &)> &open);
+
 /// Lets the user choose an image or PDF of a QR bill for \a window and reads it with
 /// `importQRBillFile`; a choice that is no readable image or PDF ends with an alert.
 void chooseQRBillFile(QWidget *window, std::function<void(const QRBill &)> open,
                       QRBillFileServices services = {});
 
 /// Reads the file at \a path off the main thread while an overlay covers \a window, then runs
-/// \a open with its first QR bill, or shows an alert when the file cannot be read or holds no
-/// valid bill. Nothing follows when \a window is gone by then.
+/// \a open with each QR bill of the picture or the first page with one, or shows an alert that
+/// says what the file held instead: no QR code, or codes that are no valid bill. Nothing
+/// follows when \a window is gone by then.
 void importQRBillFile(QWidget *window, const QString &path,
                       std::function<void(const QRBill &)> open, QRBillFileServices services = {});
 

@@ -1,5 +1,6 @@
 #include "qrbillimagereader.h"
 
+#include "heifimagedecoder.h"
 #include "qrcodedetector.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +22,11 @@ namespace tarnwick {
 namespace {
 
 constexpr double pageResolution = 72.0;
-constexpr int enlargement = 3;
+constexpr int pageEnlargement = 3;
 constexpr double minimumEnlargement = 1.5;
+// A next enlargement must add at least this much to the last, or it shows the detector
+// nothing new.
+constexpr double enlargementStep = 1.25;
 // Formats that cannot decode straight to a smaller size are decoded whole up to this many
 // pixels and then scaled down.
 constexpr qint64 maximumDecodedPixels = 2 * QRBillImageReader::maximumPixels;
@@ -47,8 +52,112 @@ const char *errorName(QRBill::Error::Code code)
         return "invalidVersion";
     case QRBill::Error::Code::invalidEPD:
         return "invalidEPD";
+    case QRBill::Error::Code::invalidField:
+        return "invalidField";
     }
     return "unknown";
+}
+
+// Where each pixel of a line of \a target pixels takes its value from a line of \a source:
+// the first of two neighbours and the weight of the second, in 256ths.
+struct EnlargementTap {
+    int first;
+    int second;
+    int weight;
+};
+
+std::vector<EnlargementTap> enlargementTaps(int source, int target)
+{
+    std::vector<EnlargementTap> taps(static_cast<size_t>(target));
+    const double ratio = double(source) / target;
+    for (int index = 0; index < target; ++index) {
+        // Pixel centres on pixel centres, as smooth scaling aligns them.
+        const double at = std::clamp((index + 0.5) * ratio - 0.5, 0.0, double(source - 1));
+        const int first = int(at);
+        taps[size_t(index)] = {first, std::min(first + 1, source - 1),
+                               int((at - first) * 256 + 0.5)};
+    }
+    return taps;
+}
+
+// \a grey enlarged to \a width by \a height, each pixel between its four neighbours. Qt's
+// smooth scaling takes a general path for grey pictures that cost several times the detector's
+// own time on a scanned page.
+QImage enlargedGrey(const QImage &grey, int width, int height)
+{
+    QImage larger(width, height, QImage::Format_Grayscale8);
+    if (larger.isNull())
+        return {};
+    const std::vector<EnlargementTap> columns = enlargementTaps(grey.width(), width);
+    const std::vector<EnlargementTap> rows = enlargementTaps(grey.height(), height);
+    // Each source line is widened once, in 256ths, and serves the two or three output lines
+    // between it and its neighbours.
+    std::vector<int> upper(static_cast<size_t>(width));
+    std::vector<int> lower(static_cast<size_t>(width));
+    int upperLine = -1;
+    int lowerLine = -1;
+    const auto widen = [&](int line, std::vector<int> &into) {
+        const uchar *source = grey.constScanLine(line);
+        for (int x = 0; x < width; ++x) {
+            const EnlargementTap &column = columns[size_t(x)];
+            into[size_t(x)] = source[column.first] * 256 +
+                              (source[column.second] - source[column.first]) * column.weight;
+        }
+    };
+    for (int y = 0; y < height; ++y) {
+        const EnlargementTap &row = rows[size_t(y)];
+        if (row.first != upperLine) {
+            if (row.first == lowerLine) {
+                std::swap(upper, lower);
+                upperLine = lowerLine;
+            } else {
+                widen(row.first, upper);
+                upperLine = row.first;
+            }
+        }
+        if (row.second != lowerLine) {
+            widen(row.second, lower);
+            lowerLine = row.second;
+        }
+        uchar *out = larger.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int top = upper[size_t(x)];
+            out[x] = uchar((top * 256 + (lower[size_t(x)] - top) * row.weight + (1 << 15)) >> 16);
+        }
+    }
+    return larger;
+}
+
+// \a image scaled down to the pixel bound when it has more.
+QImage withinPixelBound(QImage image)
+{
+    const double pixels = double(image.width()) * image.height();
+    if (pixels <= double(QRBillImageReader::maximumPixels))
+        return image;
+    const double scale = std::sqrt(double(QRBillImageReader::maximumPixels) / pixels);
+    return image.scaled(int(image.width() * scale), int(image.height() * scale),
+                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Reads the current image of \a reader within the pixel bound.
+QImage readBounded(QImageReader &reader)
+{
+    // A page before may have asked for a smaller size.
+    reader.setScaledSize(QSize());
+    const QSize size = reader.size();
+    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+    if (pixels > QRBillImageReader::maximumPixels) {
+        // A photo of many megapixels holds the bill as well at fewer; JPEG decodes straight to
+        // the smaller size.
+        if (pixels > maximumDecodedPixels && !reader.supportsOption(QImageIOHandler::ScaledSize))
+            return {};
+        const double scale = std::sqrt(double(QRBillImageReader::maximumPixels) / double(pixels));
+        reader.setScaledSize(
+            QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale))));
+    }
+    // The bound of the reader itself covers formats that tell no size before decoding.
+    reader.setAllocationLimit(int(maximumDecodedPixels * 4 / (1024 * 1024)) + 1);
+    return withinPixelBound(reader.read());
 }
 
 } // namespace
@@ -57,27 +166,39 @@ QRBillImageReader::QRBillImageReader(std::shared_ptr<const QRCodeDetector> detec
     : m_detector(detector ? std::move(detector) : std::make_shared<ZXingQRCodeDetector>())
 {}
 
-QStringList QRBillImageReader::messages(const QImage &image) const
+QStringList QRBillImageReader::messages(const QImage &image, QRCodeDetector::Search search) const
 {
     if (image.isNull())
         return {};
-    return m_detector->messages(image);
+    return m_detector->messages(image, search);
+}
+
+void QRBillImageReader::Result::merge(const Result &other)
+{
+    for (const QRBill &bill : other.bills)
+        if (!bills.contains(bill))
+            bills.append(bill);
+    for (const QString &code : other.otherCodes)
+        if (!otherCodes.contains(code))
+            otherCodes.append(code);
 }
 
 QRBillImageReader::Result QRBillImageReader::read(const QImage &image) const
 {
-    Result result;
-    const QStringList found = messages(image);
-    result.foundCode = !found.isEmpty();
-    result.bill = firstQRBill(found);
-    if (result.bill)
-        return result;
-    const QImage larger = enlarged(image);
-    if (larger.isNull())
-        return result;
-    const QStringList foundLarger = messages(larger);
-    result.foundCode = result.foundCode || !foundLarger.isEmpty();
-    result.bill = firstQRBill(foundLarger);
+    Result result = sort(messages(image));
+    double last = 1;
+    for (const double wanted : enlargements) {
+        if (!result.bills.isEmpty())
+            break;
+        const double scale = boundedScale(image.size(), wanted);
+        if (scale < last * enlargementStep)
+            continue;
+        const QImage larger = enlarged(image, scale);
+        if (larger.isNull())
+            continue;
+        last = scale;
+        result.merge(sort(messages(larger, QRCodeDetector::Search::enlarged)));
+    }
     return result;
 }
 
@@ -95,15 +216,13 @@ QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document)
         const QSizeF size = page->pageSizeF();
         // A page is drawn anew at the higher resolution rather than enlarged, which keeps a
         // vector code sharp.
-        for (const double wanted : {1.0, double(enlargement)}) {
+        for (const double wanted : {1.0, double(pageEnlargement)}) {
             const double scale = boundedScale(size, wanted);
             if (scale <= 0 || (wanted > 1 && scale <= 1))
                 break;
-            const QStringList found =
-                messages(page->renderToImage(pageResolution * scale, pageResolution * scale));
-            result.foundCode = result.foundCode || !found.isEmpty();
-            result.bill = firstQRBill(found);
-            if (result.bill)
+            result.merge(sort(
+                messages(page->renderToImage(pageResolution * scale, pageResolution * scale))));
+            if (!result.bills.isEmpty())
                 return result;
         }
     }
@@ -122,24 +241,39 @@ QRBillImageReader::Result QRBillImageReader::decode(const QByteArray &data) cons
                 return readPDF(data);
         }
     }
-    return read(decodeImage(data));
+    if (HEIFImageDecoder::isHEIF(data))
+        return read(withinPixelBound(HEIFImageDecoder::decode(data, maximumDecodedPixels)));
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    return readPages(reader);
 }
 
-QImage QRBillImageReader::enlarged(const QImage &image)
+QRBillImageReader::Result QRBillImageReader::readPages(QImageReader &reader) const
 {
-    const int shorter = std::min(image.width(), image.height());
-    if (shorter <= 0)
-        return {};
-    const double scale =
-        std::min(double(enlargedShorterSide) / shorter, boundedScale(image.size(), enlargement));
-    // Less than half again as many pixels a side gives the detector little that is new.
-    if (scale < minimumEnlargement)
+    // Scanners write the pages of a letter into one TIFF; the bill is often on the last.
+    const int pages = reader.format() == "tiff" ? std::min(reader.imageCount(), maximumPages) : 1;
+    Result result;
+    for (int page = 0; page < std::max(pages, 1); ++page) {
+        if (page > 0 && !reader.jumpToImage(page))
+            break;
+        result.merge(read(readBounded(reader)));
+        if (!result.bills.isEmpty())
+            break;
+    }
+    return result;
+}
+
+QImage QRBillImageReader::enlarged(const QImage &image, double scale)
+{
+    if (image.isNull() || std::min(scale, boundedScale(image.size(), scale)) < minimumEnlargement)
         return {};
     // Smooth scaling turns the soft edges of small modules into clean steps; whole-pixel blocks
     // would keep their uneven widths.
-    return image.convertToFormat(QImage::Format_Grayscale8)
-        .scaled(qRound(image.width() * scale), qRound(image.height() * scale),
-                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return enlargedGrey(image.convertToFormat(QImage::Format_Grayscale8),
+                        qRound(image.width() * scale), qRound(image.height() * scale));
 }
 
 bool QRBillImageReader::isPDF(const QByteArray &data)
@@ -153,7 +287,8 @@ bool QRBillImageReader::canRead(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileSize)
         return false;
-    if (isPDF(file.peek(1024)))
+    const QByteArray head = file.peek(1024);
+    if (isPDF(head) || HEIFImageDecoder::isHEIF(head))
         return true;
     QImageReader reader(&file);
     return reader.canRead();
@@ -161,32 +296,14 @@ bool QRBillImageReader::canRead(const QString &path)
 
 QImage QRBillImageReader::decodeImage(const QByteArray &data)
 {
+    if (HEIFImageDecoder::isHEIF(data))
+        return withinPixelBound(HEIFImageDecoder::decode(data, maximumDecodedPixels));
     QByteArray bytes = data;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
     QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
-    if (pixels > maximumPixels) {
-        // A photo of many megapixels holds the bill as well at fewer; JPEG decodes straight to
-        // the smaller size.
-        if (pixels > maximumDecodedPixels && !reader.supportsOption(QImageIOHandler::ScaledSize))
-            return {};
-        const double scale = std::sqrt(double(maximumPixels) / double(pixels));
-        reader.setScaledSize(
-            QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale))));
-    }
-    // The bound of the reader itself covers formats that tell no size before decoding.
-    reader.setAllocationLimit(int(maximumDecodedPixels * 4 / (1024 * 1024)) + 1);
-    QImage image = reader.read();
-    if (qint64(image.width()) * image.height() > maximumPixels) {
-        const double scale =
-            std::sqrt(double(maximumPixels) / (double(image.width()) * image.height()));
-        image = image.scaled(int(image.width() * scale), int(image.height() * scale),
-                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return image;
+    return readBounded(reader);
 }
 
 QStringList QRBillImageReader::lines(const QString &message)
@@ -195,20 +312,28 @@ QStringList QRBillImageReader::lines(const QString &message)
     return message.split(lineBreak);
 }
 
-std::optional<QRBill> QRBillImageReader::firstQRBill(const QStringList &messages)
+QRBillImageReader::Result QRBillImageReader::sort(const QStringList &messages)
 {
+    Result result;
     for (const QString &message : messages) {
         auto bill = QRBill::fromLines(lines(message));
-        if (bill)
-            return *std::move(bill);
+        if (bill) {
+            if (!result.bills.contains(*bill))
+                result.bills.append(*std::move(bill));
+            continue;
+        }
+        if (!result.otherCodes.contains(message))
+            result.otherCodes.append(message);
         // Only the kind of fault: the lines may hold payment data.
         QTextStream out(stdout);
         out << "QR code is no QR bill: " << errorName(bill.error().code);
         if (bill.error().code == QRBill::Error::Code::invalidLength)
             out << " after line " << bill.error().position;
+        if (bill.error().code == QRBill::Error::Code::invalidField)
+            out << " in line " << static_cast<int>(bill.error().field) + 1;
         out << Qt::endl;
     }
-    return std::nullopt;
+    return result;
 }
 
 } // namespace tarnwick

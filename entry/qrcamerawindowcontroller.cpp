@@ -17,13 +17,16 @@ QRCameraWindowController::QRCameraWindowController(QWidget *parent,
 {
     auto *content = new QRRecognitionViewController(this, std::move(detector));
     setContentViewController(content);
-    connect(content, &QRRecognitionViewController::billFound, this, [this](const QRBill &bill) {
-        // The window goes first, so that the payment opens in front.
-        const QPointer<WindowDocument> owner = document();
-        close();
-        if (owner && !owner->isClosed())
-            owner->showNewPayment(bill);
-    });
+    connect(content, &QRRecognitionViewController::billsFound, this,
+            [this](const QList<QRBill> &bills) {
+                // The window goes first, so that the payments open in front; two bills held up
+                // together are two invoices, and each opens.
+                const QPointer<WindowDocument> owner = document();
+                close();
+                for (const QRBill &bill : bills)
+                    if (owner && !owner->isClosed())
+                        owner->showNewPayment(bill);
+            });
 }
 
 QRRecognitionViewController *QRCameraWindowController::recognitionViewController() const

@@ -7,7 +7,7 @@
 
 namespace tarnwick {
 
-QStringList ZXingQRCodeDetector::messages(const QImage &image) const
+QStringList ZXingQRCodeDetector::messages(const QImage &image, Search search) const
 {
     if (image.isNull())
         return {};
@@ -35,7 +35,8 @@ QStringList ZXingQRCodeDetector::messages(const QImage &image) const
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setTryHarder(true);
-    hints.setTryRotate(true);
+    hints.setTryRotate(search == Search::asItCame);
+    hints.setTryDownscale(search == Search::asItCame);
     // Without it a payload without ECI is guessed as Latin-1, which spoils umlauts.
     hints.setCharacterSet("UTF-8");
     QStringList found;

@@ -3,13 +3,12 @@
 #include <rules/qrbill.h>
 
 #include <QByteArrayList>
-#include <QElapsedTimer>
-#include <QFutureWatcher>
+#include <QImage>
+#include <QList>
 #include <QWidget>
 
 #include <chrono>
 #include <memory>
-#include <optional>
 
 class QCamera;
 class QCameraDevice;
@@ -24,10 +23,11 @@ namespace tarnwick {
 class QRCodeDetector;
 
 /// The content of the camera window: the mirrored picture of a camera, a choice of camera when
-/// there are several, and the QR reading of its frames. Frames are read off the main thread,
-/// one at a time and at most every `readingInterval`, so that a slow reading neither blocks
-/// the window nor piles up frames; the others only show in the preview. The first frame with
-/// a QR bill emits `billFound`, once.
+/// there are several, and the QR reading of its frames. Frames are turned into pictures and
+/// read off the main thread, whichever thread the camera delivers them on: one frame at a time
+/// is converted for the preview, frames that come meanwhile are dropped, and a frame is read
+/// for codes at most every `readingInterval` and never while another is read. The first frame
+/// with QR bills emits `billsFound`, once; a frame with other codes says what they are.
 class QRRecognitionViewController final : public QWidget {
     Q_OBJECT
 
@@ -49,19 +49,27 @@ public:
     QVideoSink *videoSink() const { return m_sink; }
     QComboBox *popupButton() const { return m_popupButton; }
     QLabel *imageView() const { return m_imageView; }
-    /// Says what the window waits for, or what went wrong with the camera.
+    /// Says what the window waits for, what the codes in front of the camera are, or what went
+    /// wrong with the camera.
     QLabel *statusLabel() const { return m_statusLabel; }
+    /// The least time between the starts of two readings; `readingInterval` unless changed.
+    void setReadingInterval(std::chrono::milliseconds interval);
 
 Q_SIGNALS:
-    void billFound(const tarnwick::QRBill &bill);
+    void billsFound(const QList<tarnwick::QRBill> &bills);
+    /// A frame has been read for codes, on the main thread, after its outcome is shown.
+    void frameRead();
 
 private:
+    class FramePipeline;
+
     void startCapture(const QCameraDevice &device);
     void selectedDeviceChanged(int index);
-    void showFrame(const QVideoFrame &frame);
-    void readingFinished();
+    void showPreview(const QImage &preview);
+    void showReading(const QList<QRBill> &bills, const QStringList &otherCodes);
 
-    std::shared_ptr<const QRCodeDetector> m_detector;
+    /// Shared with the work on other threads, which may outlast the window by one frame.
+    std::shared_ptr<FramePipeline> m_pipeline;
     /// The cameras offered, by their ids, in the order of the choice.
     QByteArrayList m_devices;
     QMediaCaptureSession *m_captureSession = nullptr;
@@ -70,8 +78,6 @@ private:
     QComboBox *m_popupButton = nullptr;
     QLabel *m_imageView = nullptr;
     QLabel *m_statusLabel = nullptr;
-    QFutureWatcher<std::optional<QRBill>> m_reading;
-    QElapsedTimer m_sinceReading;
     bool m_found = false;
 };
 

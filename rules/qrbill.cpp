@@ -2,11 +2,14 @@
 
 #include "bankmastercountryfrompostalcode.h"
 #include "masterdatacontext.h"
+#include "qrbillstandard.h"
 #include "streetparser.h"
 #include "swicobillinginformation.h"
 #include "swisscitylineparser.h"
 
 #include <rules/paymentviewmodel.h>
+
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -63,7 +66,9 @@ platform::Expected<QRBill, Error> QRBill::fromLines(const QStringList &lines)
         return platform::Unexpected(Error{Error::Code::invalidType, 0, lines[0]});
     if (lines.size() < 2)
         return tooShortAt(1);
-    if (!lines[1].startsWith(u"02"_s))
+    // Four digits, the first two the main version, which alone decides how the text reads.
+    static const QRegularExpression version(u"^02[0-9]{2}$"_s);
+    if (!version.match(lines[1]).hasMatch())
         return platform::Unexpected(Error{Error::Code::invalidVersion, 0, lines[1]});
     if (lines.size() < requiredLines)
         return tooShortAt(lines.size());
@@ -84,9 +89,19 @@ platform::Expected<QRBill, Error> QRBill::fromLines(const QStringList &lines)
     bill.addInfoTrailer = lines[30];
     if (bill.addInfoTrailer.toLower() != u"epd"_s)
         return platform::Unexpected(Error{Error::Code::invalidEPD, 0, bill.addInfoTrailer});
+    if (std::optional<Error> broken = QRBillStandard::firstViolation(lines))
+        return platform::Unexpected(*std::move(broken));
     bill.addInfoBillInfo = lines.value(31);
     bill.alternativeParamters = lines.value(32);
     return bill;
+}
+
+bool QRBill::isAllowedCharacter(char32_t character)
+{
+    // Basic Latin, Latin-1 Supplement and Latin Extended-A without control characters, the
+    // four Romanian letters with comma below, and the euro sign.
+    return (character >= 0x20 && character <= 0x7e) || (character >= 0xa0 && character <= 0x17f) ||
+           (character >= 0x218 && character <= 0x21b) || character == 0x20ac;
 }
 
 QRBill::BillingInformation QRBill::readBillingInformation(const QString &billInfo)

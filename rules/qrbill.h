@@ -33,14 +33,76 @@ struct QRAddress {
 /// The payload of a Swiss QR bill, every line as read.
 class QRBill {
 public:
+    /// The fields of a payload, one a line; each one's value is its line's index.
+    enum class Field {
+        type,
+        version,
+        coding,
+        iban,
+        creditorAddressType,
+        creditorName,
+        creditorStreetOrAddressLine1,
+        creditorBuildingNumberOrAddressLine2,
+        creditorPostalCode,
+        creditorTown,
+        creditorCountry,
+        ultimateCreditorAddressType,
+        ultimateCreditorName,
+        ultimateCreditorStreetOrAddressLine1,
+        ultimateCreditorBuildingNumberOrAddressLine2,
+        ultimateCreditorPostalCode,
+        ultimateCreditorTown,
+        ultimateCreditorCountry,
+        amount,
+        currency,
+        ultimateDebtorAddressType,
+        ultimateDebtorName,
+        ultimateDebtorStreetOrAddressLine1,
+        ultimateDebtorBuildingNumberOrAddressLine2,
+        ultimateDebtorPostalCode,
+        ultimateDebtorTown,
+        ultimateDebtorCountry,
+        referenceType,
+        reference,
+        unstructuredMessage,
+        trailer,
+        billingInformation,
+        alternativeProcedure1,
+        alternativeProcedure2,
+    };
+
     struct Error {
-        enum class Code { invalidLength, invalidType, invalidVersion, invalidEPD };
+        /// The first four concern the frame of the payload; `invalidField` a field that breaks
+        /// a rule of the QR-bill standard.
+        enum class Code { invalidLength, invalidType, invalidVersion, invalidEPD, invalidField };
+        /// What is wrong with the field of an `invalidField`.
+        enum class Problem {
+            none,
+            /// Empty, though the field is required.
+            missing,
+            /// Longer than the field may be.
+            tooLong,
+            /// A character outside the Latin set that QR bills allow, or a control character.
+            characterNotAllowed,
+            /// Not of the field's form or values, or its check digits do not hold.
+            invalidValue,
+            /// Filled, though the field must stay empty here.
+            mustBeEmpty,
+            /// A reference type that the kind of IBAN does not take: a QR-IBAN needs a QR
+            /// reference, any other IBAN a creditor reference or none.
+            notAllowedWithIBAN,
+            /// Text after the last field a payload may have.
+            unexpectedLine,
+        };
 
         Code code = Code::invalidLength;
         /// invalidLength: the reading position, the number of lines there were.
         int position = 0;
         /// The other cases: the line as read.
         QString line;
+        /// invalidField: which field, and what is wrong with it.
+        Field field = Field::type;
+        Problem problem = Problem::none;
 
         friend bool operator==(const Error &, const Error &) = default;
     };
@@ -54,8 +116,13 @@ public:
         friend bool operator==(const BillingInformation &, const BillingInformation &) = default;
     };
 
-    /// The first 31 lines are required, lines past the 33rd are ignored.
+    /// The first 31 lines are required, a 32nd and 33rd are read, a 34th (a second
+    /// alternative procedure) is checked; a payload that breaks a rule of the QR-bill standard is
+    /// refused with the first field that breaks one.
     static platform::Expected<QRBill, Error> fromLines(const QStringList &lines);
+    /// Whether a QR bill may carry \a character: the Latin set of the standard, no control
+    /// characters.
+    static bool isAllowedCharacter(char32_t character);
 
     /// Tags 10 (invoice number), 11 (invoice date "yyMMdd") and 20 (customer reference) of a
     /// billing text in the "//S1" syntax; a tag missing gives "".

@@ -20,7 +20,9 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
@@ -69,28 +71,38 @@ QString billPayload(const QString &creditor)
         .join(u'\n');
 }
 
-// A camera's picture of \a text as a QR code on a grey desk, \a module pixels a module.
-QImage cameraPicture(const QString &text, int module = 4)
+// A camera's picture of \a texts as QR codes side by side on a grey desk, \a module pixels a
+// module; \a speck marks one pixel, so that pictures of the same codes differ.
+QImage cameraPicture(const QStringList &texts, int module = 4, int speck = 0)
 {
-    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                        .setEncoding(ZXing::CharacterSet::UTF8)
-                                        .setMargin(4)
-                                        .encode(text.toStdWString(), 0, 0);
-    QImage picture(640, 480, QImage::Format_ARGB32);
+    QImage picture(texts.size() > 1 ? 1280 : 640, texts.size() > 1 ? 720 : 480,
+                   QImage::Format_ARGB32);
     picture.fill(QColor(90, 90, 90));
     QPainter painter(&picture);
-    const int size = matrix.width() * module;
-    const QPoint origin((640 - size) / 2, (480 - size) / 2);
-    painter.fillRect(QRect(origin, QSize(size, size)), Qt::white);
-    for (int y = 0; y < matrix.height(); ++y)
-        for (int x = 0; x < matrix.width(); ++x)
-            if (matrix.get(x, y))
-                painter.fillRect(origin.x() + x * module, origin.y() + y * module, module, module,
-                                 Qt::black);
+    int left = 0;
+    for (const QString &text : texts) {
+        const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                            .setEncoding(ZXing::CharacterSet::UTF8)
+                                            .setMargin(4)
+                                            .encode(text.toStdWString(), 0, 0);
+        const int size = matrix.width() * module;
+        const QPoint origin(left + (picture.width() / int(texts.size()) - size) / 2,
+                            (picture.height() - size) / 2);
+        painter.fillRect(QRect(origin, QSize(size, size)), Qt::white);
+        for (int y = 0; y < matrix.height(); ++y)
+            for (int x = 0; x < matrix.width(); ++x)
+                if (matrix.get(x, y))
+                    painter.fillRect(origin.x() + x * module, origin.y() + y * module, module,
+                                     module, Qt::black);
+        left += picture.width() / int(texts.size());
+    }
+    painter.end();
+    picture.setPixel(speck % picture.width(), 0, qRgb(speck % 256, 0, 0));
     return picture;
 }
 
-// The frame a camera would hand over for \a picture, in a format cameras deliver.
+// A new frame, as a camera hands over, for \a picture. Each is another frame: a sink drops a
+// frame that is the one it has.
 QVideoFrame frameOf(const QImage &picture)
 {
     const QImage bgra = picture.convertToFormat(QImage::Format_ARGB32);
@@ -104,67 +116,81 @@ QVideoFrame frameOf(const QImage &picture)
     return frame;
 }
 
-// The detector of the application, counting the frames it reads.
+// The detector of the application, counting the frames it reads and noting whether one was
+// read on the main thread.
 class CountingDetector final : public QRCodeDetector {
 public:
-    QStringList messages(const QImage &image) const override
+    QStringList messages(const QImage &image, Search search) const override
     {
         ++reads;
-        return m_detector.messages(image);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            readOnMainThread = true;
+        return m_detector.messages(image, search);
     }
 
     mutable std::atomic<int> reads = 0;
+    mutable std::atomic<bool> readOnMainThread = false;
 
 private:
     ZXingQRCodeDetector m_detector;
 };
 
-// Runs the event loop until \a done holds; a bound, not a measurement.
-template<class Condition>
-bool waitFor(Condition done)
+// Hands \a view a new frame of \a picture and waits until the preview shows it.
+bool showFrame(QRRecognitionViewController &view, const QImage &picture)
 {
-    for (int waited = 0; waited < 10'000 && !done(); waited += 10)
-        QTest::qWait(10);
-    return done();
+    const qint64 before = view.imageView()->pixmap().cacheKey();
+    view.videoSink()->setVideoFrame(frameOf(picture));
+    return QTest::qWaitFor([&] { return view.imageView()->pixmap().cacheKey() != before; }, 10'000);
 }
 
-TEST(QRRecognitionViewController, ReadsFramesOffTheMainThreadAtABoundedRateUntilTheFirstBill)
+TEST(QRRecognitionViewController, ReadsFramesOffTheMainThreadAtMostOnceAnIntervalUntilABill)
 {
     auto detector = std::make_shared<CountingDetector>();
     QRRecognitionViewController view(nullptr, detector);
+    view.setReadingInterval(std::chrono::hours(1));
     view.show();
-    QList<QRBill> found;
-    QObject::connect(&view, &QRRecognitionViewController::billFound, &view,
-                     [&found](const QRBill &bill) { found.append(bill); });
+    QSignalSpy read(&view, &QRRecognitionViewController::frameRead);
+    QList<QList<QRBill>> found;
+    QObject::connect(&view, &QRRecognitionViewController::billsFound, &view,
+                     [&found](const QList<QRBill> &bills) { found.append(bills); });
     if (!QRRecognitionViewController::hasVideoDevice()) {
         EXPECT_EQ(view.statusLabel()->text(),
                   LocalizedStrings::lookup(u"import_qr.camera.no_camera"_s));
         EXPECT_FALSE(view.popupButton()->isVisible());
     }
 
-    // Frames that come while one is read, or soon after, only show.
-    const QVideoFrame link = frameOf(cameraPicture(u"https://example.org/pay"_s));
-    for (int frame = 0; frame < 10; ++frame)
-        view.videoSink()->setVideoFrame(link);
-    ASSERT_TRUE(waitFor([&] { return detector->reads == 1; }));
-    QTest::qWait(2 * QRRecognitionViewController::readingInterval.count());
+    // The first frame is read; a code that is no bill keeps the window reading and says what
+    // it is.
+    const QStringList link{u"https://example.org/pay"_s};
+    ASSERT_TRUE(showFrame(view, cameraPicture(link)));
+    ASSERT_TRUE(read.count() == 1 || read.wait(10'000));
+    EXPECT_EQ(detector->reads, 1);
+    EXPECT_EQ(view.statusLabel()->text(),
+              LocalizedStrings::formatValue(u"import_qr.code.link"_s, u"example.org"_s));
+
+    // Other frames within the interval show, each after the reading before has ended, and none
+    // is read.
+    for (int frame = 1; frame <= 5; ++frame)
+        ASSERT_TRUE(showFrame(view, cameraPicture(link, 4, frame)));
+    EXPECT_FALSE(read.wait(300));
     EXPECT_EQ(detector->reads, 1);
     EXPECT_TRUE(found.isEmpty());
 
-    // A code that is no bill keeps the window reading; the next bill ends it, once.
-    const QVideoFrame bill = frameOf(cameraPicture(billPayload(u"Kamera AG"_s)));
-    ASSERT_TRUE(waitFor([&] {
-        view.videoSink()->setVideoFrame(bill);
-        return !found.isEmpty();
-    }));
-    const int reads = detector->reads;
-    for (int frame = 0; frame < 5; ++frame) {
-        view.videoSink()->setVideoFrame(bill);
-        QTest::qWait(QRRecognitionViewController::readingInterval.count());
-    }
+    // Past the interval the next frame is read; its bill ends the reading, once.
+    view.setReadingInterval(std::chrono::milliseconds(0));
+    const QStringList bill{billPayload(u"Kamera AG"_s)};
+    ASSERT_TRUE(showFrame(view, cameraPicture(bill, 4, 10)));
+    ASSERT_TRUE(found.size() == 1 || read.wait(10'000));
     ASSERT_EQ(found.size(), 1);
-    EXPECT_EQ(found[0].creditorAddress.name, u"Kamera AG"_s);
-    EXPECT_LE(detector->reads, reads + 1);
+    ASSERT_EQ(found[0].size(), 1);
+    EXPECT_EQ(found[0][0].creditorAddress.name, u"Kamera AG"_s);
+    const int reads = detector->reads;
+    for (int frame = 11; frame <= 15; ++frame)
+        view.videoSink()->setVideoFrame(frameOf(cameraPicture(bill, 4, frame)));
+    EXPECT_FALSE(read.wait(300));
+    EXPECT_EQ(found.size(), 1);
+    EXPECT_EQ(detector->reads, reads);
+    EXPECT_FALSE(detector->readOnMainThread);
 }
 
 TEST(QRRecognitionViewController, ThePreviewIsAMirrorImage)
@@ -174,7 +200,7 @@ TEST(QRRecognitionViewController, ThePreviewIsAMirrorImage)
     QImage picture(640, 480, QImage::Format_ARGB32);
     picture.fill(Qt::white);
     QPainter(&picture).fillRect(0, 0, 320, 480, Qt::black);
-    view.videoSink()->setVideoFrame(frameOf(picture));
+    ASSERT_TRUE(showFrame(view, picture));
     const QImage shown = view.imageView()->pixmap().toImage();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(qGray(shown.pixel(shown.width() / 8, shown.height() / 2)), 255);
@@ -194,20 +220,29 @@ TEST_F(QRCameraWindow, OneWindowADocumentWhichClosesOnTheBillAndOpensItsPayment)
     EXPECT_EQ(camera->windowTitle().left(10),
               LocalizedStrings::lookup(u"import_qr.camera.title"_s).left(10));
 
-    const QVideoFrame bill = frameOf(cameraPicture(billPayload(u"Kamera AG"_s)));
-    ASSERT_TRUE(waitFor([&] {
-        if (camera)
-            camera->recognitionViewController()->videoSink()->setVideoFrame(bill);
-        settle();
-        return windows<QRCameraWindowController>().isEmpty();
-    }));
-    const auto opened = windows<PaymentDetailsWindowController>();
-    ASSERT_EQ(opened.size(), 1);
-    auto *details =
-        qobject_cast<PaymentDetailsViewController *>(opened.first()->contentViewController());
-    ASSERT_NE(details, nullptr);
-    EXPECT_EQ(details->paymentViewModel()->firstAddress()->name(), u"Kamera AG"_s);
-    EXPECT_EQ(details->paymentViewModel()->amount(), *platform::Decimal::fromString(u"199.95"_s));
+    // Two bills held up together are two invoices: each opens.
+    int speck = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (camera)
+                camera->recognitionViewController()->videoSink()->setVideoFrame(
+                    frameOf(cameraPicture(
+                        {billPayload(u"Kamera AG"_s), billPayload(u"Zweite AG"_s)}, 3, ++speck)));
+            settle();
+            return windows<QRCameraWindowController>().isEmpty();
+        },
+        10'000));
+    QStringList creditors;
+    for (PaymentDetailsWindowController *opened : windows<PaymentDetailsWindowController>()) {
+        auto *details =
+            qobject_cast<PaymentDetailsViewController *>(opened->contentViewController());
+        ASSERT_NE(details, nullptr);
+        creditors.append(details->paymentViewModel()->firstAddress()->name());
+        EXPECT_EQ(details->paymentViewModel()->amount(),
+                  *platform::Decimal::fromString(u"199.95"_s));
+    }
+    creditors.sort();
+    EXPECT_EQ(creditors, (QStringList{u"Kamera AG"_s, u"Zweite AG"_s}));
 }
 
 TEST_F(QRCameraWindow, WithoutACameraTheMenuItemIsDisabledAndSaysWhy)

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -36,8 +38,83 @@ QStringList billLines()
             u"QRR"_s, u"210000000003139471430009017"_s, u"Bestellung 15.6."_s, u"EPD"_s};
 }
 
+// What a device types when it is set to a US keyboard layout and the computer reads its keys
+// with a Swiss German one, for the characters of the bills below.
+QString typedWithUSLayoutOnSwissGerman(const QString &text)
+{
+    QString typed = text;
+    for (QChar &character : typed) {
+        switch (character.unicode()) {
+        case u'y':
+            character = u'z';
+            break;
+        case u'z':
+            character = u'y';
+            break;
+        case u'Y':
+            character = u'Z';
+            break;
+        case u'Z':
+            character = u'Y';
+            break;
+        case u'|':
+            character = u'£';
+            break;
+        case u'/':
+            character = u'-';
+            break;
+        case u'-':
+            character = u'\'';
+            break;
+        default:
+            break;
+        }
+    }
+    return typed;
+}
+
+// A bill whose names have a "y" and a "z", with a creditor reference and billing information.
+QStringList bernBillLines()
+{
+    QStringList lines = billLines();
+    lines[3] = u"CH9300762011623852957"_s;
+    lines[5] = u"Yvonne Zysset"_s;
+    lines[6] = u"Zytgloggelaube"_s;
+    lines[7] = u"4"_s;
+    lines[8] = u"3011"_s;
+    lines[9] = u"Bern"_s;
+    lines[27] = u"SCOR"_s;
+    lines[28] = u"RF18539007547034"_s;
+    lines[29] = u"Yoga-Kurs"_s;
+    return lines;
+}
+
 class VizboxQRInput : public test::DocumentWindowsTest {
 protected:
+    void SetUp() override
+    {
+        DocumentWindowsTest::SetUp();
+        // Alerts run modally, also from inside a key press of the test: they are noted and
+        // closed from the event loop they run.
+        alertPoll.setInterval(10);
+        QObject::connect(&alertPoll, &QTimer::timeout, &alertPoll, [this] {
+            if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                alertTexts = {alert->text(), alert->informativeText()};
+                alertModality = alert->windowModality();
+                alert->reject();
+            }
+        });
+        alertPoll.start();
+    }
+
+    void TearDown() override
+    {
+        // The keys of the next test must not fall into the pause after this one's bill.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }, 5'000));
+        alertPoll.stop();
+        DocumentWindowsTest::TearDown();
+    }
+
     /// The input window that the hidden shortcut opened last.
     QRInputWindowController *open()
     {
@@ -50,47 +127,81 @@ protected:
         return inputs.last();
     }
 
-    /// Types \a text key by key as a device does that types each line break as Return, a
-    /// Return after the last line too.
-    static void type(QRInputWindowController *window, const QString &text)
+    /// Types \a lines key by key, each followed by \a separator: "|", Return, "|" and Return,
+    /// Return twice (CR LF), or a tab.
+    static void type(QRInputWindowController *window, const QStringList &lines,
+                     const QString &separator)
     {
         QLineEdit *field = window->inputViewController()->textField();
-        for (const QString &line : text.split(u'\n')) {
+        for (const QString &line : lines) {
             QTest::keyClicks(field, line);
-            QTest::keyClick(field, Qt::Key_Return);
+            for (const QChar key : separator) {
+                if (key == u'\n')
+                    QTest::keyClick(field, Qt::Key_Return);
+                else if (key == u'\t')
+                    QTest::keyClick(field, Qt::Key_Tab);
+                else
+                    QTest::keyClicks(field, QString(key));
+            }
         }
     }
 
     /// Waits until the window has closed or an alert has shown and been closed; a bound for
-    /// the pause after the last Return, not a measurement.
+    /// the pause after the last key, not a measurement.
     void waitForReading(const QPointer<QRInputWindowController> &window)
     {
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, &poll, [this] {
-            if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                alertTexts = {alert->text(), alert->informativeText()};
-                alertModality = alert->windowModality();
-                alert->reject();
-            }
-        });
-        poll.start();
-        for (int waited = 0;
-             waited < 5'000 && window && window->isVisible() && alertTexts.isEmpty(); waited += 10)
-            QTest::qWait(10);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !window || !window->isVisible() || !alertTexts.isEmpty(); }, 5'000));
         settle();
     }
 
+    /// The model of the payment window opened last.
+    const PaymentViewModel *lastPayment() const
+    {
+        const auto opened = windows<PaymentDetailsWindowController>();
+        if (opened.isEmpty())
+            return nullptr;
+        auto *details =
+            qobject_cast<PaymentDetailsViewController *>(opened.last()->contentViewController());
+        return details ? details->paymentViewModel() : nullptr;
+    }
+
+    static bool keysGuarded()
+    {
+        return QCoreApplication::instance()->findChild<QObject *>(
+                   u"vizbox_trailing_key_guard"_s, Qt::FindDirectChildrenOnly) != nullptr;
+    }
+
+    QTimer alertPoll;
     QStringList alertTexts;
     Qt::WindowModality alertModality = Qt::NonModal;
 };
 
-TEST_F(VizboxQRInput, TheTypedTextIsSplitAtBarsLineBreaksAndTabs)
+TEST_F(VizboxQRInput, TheTypedTextIsSplitByWhatTheDeviceTypesBetweenLines)
 {
-    EXPECT_EQ(VizboxQRInputViewController::typedLines(u"SPC|0200||a b\tc\r\nd\re\nf|"_s),
-              (QStringList{u"SPC"_s, u"0200"_s, QString(), u"a b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s,
-                           QString()}));
-    EXPECT_EQ(VizboxQRInputViewController::typedLines(QString()), QStringList{QString()});
+    const QString r(VizboxQRInputViewController::returnMark);
+    const struct {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        // Pasted or typed without Returns: bars, line breaks and tabs.
+        {u"SPC|0200||a b\tc\r\nd\re\nf|"_s,
+         {u"SPC"_s, u"0200"_s, QString(), u"a b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, QString()}},
+        {QString(), {QString()}},
+        // A Return at the end ends the text and is no line.
+        {u"SPC|0200|x"_s + r, {u"SPC"_s, u"0200"_s, u"x"_s}},
+        // Returns between the lines: a bar is then text.
+        {u"SPC"_s + r + u"0200"_s + r + r + u"a|b"_s + r,
+         {u"SPC"_s, u"0200"_s, QString(), u"a|b"_s}},
+        // CR LF as two Returns, an empty line as four.
+        {u"SPC"_s + r + r + u"0200"_s + r + r + r + r + u"x"_s + r + r,
+         {u"SPC"_s, u"0200"_s, QString(), u"x"_s}},
+        // A bar and a Return after each line.
+        {u"SPC|"_s + r + u"0200|"_s + r + u"|"_s + r + u"x"_s + r,
+         {u"SPC"_s, u"0200"_s, QString(), u"x"_s}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VizboxQRInputViewController::typedLines(c.text), c.lines) << c.text.toStdString();
     EXPECT_TRUE(VizboxQRInputViewController::hasTrailer(u"SPC\r\nx\r\nepd\r\n"_s));
     EXPECT_FALSE(VizboxQRInputViewController::hasTrailer(u"SPC|EPDX|"_s));
 }
@@ -98,35 +209,42 @@ TEST_F(VizboxQRInput, TheTypedTextIsSplitAtBarsLineBreaksAndTabs)
 TEST_F(VizboxQRInput, ATypedBillOpensOneNewPaymentAndClosesTheWindow)
 {
     account(u"Hauptkonto"_s, true);
-    // Bars with a bar at the end (an empty last line), pasted line breaks of every kind, and
-    // a device that types each line break as Return, billing information after the trailer
-    // included.
     QStringList withBilling = billLines();
     withBilling << u"//S1/10/4711"_s;
-    const QString texts[] = {billLines().join(u'|') + u'|', billLines().join(u"\r\n"_s),
-                             billLines().join(u'\t'), withBilling.join(u'\n')};
+    const struct {
+        QStringList lines;
+        QString separator;
+        bool paste;
+    } cases[] = {
+        // Pasted: bars with a bar at the end (an empty last line), line breaks, tabs.
+        {billLines(), u"|"_s, true},
+        {billLines(), u"\r\n"_s, true},
+        {billLines(), u"\t"_s, true},
+        // Typed: bars and a Return at the end, and each kind of device's line break.
+        {withBilling, u"|"_s, false},
+        {withBilling, u"\n"_s, false},
+        {withBilling, u"\n\n"_s, false},
+        {withBilling, u"|\n"_s, false},
+        {withBilling, u"\t"_s, false},
+    };
     // Each payment stays open: the document closes with its last window.
     qsizetype payments = 0;
-    for (const QString &text : texts) {
-        SCOPED_TRACE(text.left(40).toStdString());
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.separator + (c.paste ? u" pasted"_s : u" typed"_s)).toStdString());
         QPointer<QRInputWindowController> input = open();
         ASSERT_TRUE(input);
-        if (text.contains(u'\n') && !text.contains(u'\r')) {
-            type(input, text);
-        } else {
-            input->inputViewController()->textField()->setText(text);
-            QTest::keyClick(input->inputViewController()->textField(), Qt::Key_Return);
-        }
+        QLineEdit *field = input->inputViewController()->textField();
+        if (c.paste)
+            field->setText(c.lines.join(c.separator) + c.separator);
+        else
+            type(input, c.lines, c.separator);
+        QTest::keyClick(field, Qt::Key_Return);
         waitForReading(input);
-        EXPECT_TRUE(alertTexts.isEmpty());
+        EXPECT_TRUE(alertTexts.isEmpty()) << alertTexts.join(u' ').toStdString();
         EXPECT_TRUE(windows<QRInputWindowController>().isEmpty());
 
-        const auto opened = windows<PaymentDetailsWindowController>();
-        ASSERT_EQ(opened.size(), ++payments);
-        auto *details =
-            qobject_cast<PaymentDetailsViewController *>(opened.last()->contentViewController());
-        ASSERT_NE(details, nullptr);
-        const PaymentViewModel *model = details->paymentViewModel();
+        ASSERT_EQ(windows<PaymentDetailsWindowController>().size(), ++payments);
+        const PaymentViewModel *model = lastPayment();
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->type(), PaymentViewType::qr);
         EXPECT_EQ(model->firstNumber().remove(u' '), u"CH4431999123000889012"_s);
@@ -134,7 +252,8 @@ TEST_F(VizboxQRInput, ATypedBillOpensOneNewPaymentAndClosesTheWindow)
         EXPECT_EQ(model->firstAddress()->name(), u"Robert Schneider AG"_s);
         EXPECT_EQ(model->secondAddress()->name(), u"Pia Rutschmann"_s);
         EXPECT_EQ(model->message(), u"Bestellung 15.6."_s);
-        EXPECT_EQ(model->invoiceNumber(), text.contains(u"//S1"_s) ? u"4711"_s : QString());
+        EXPECT_EQ(model->invoiceNumber(), c.lines.size() > 31 ? u"4711"_s : QString());
+        EXPECT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }, 5'000));
     }
 }
 
@@ -143,44 +262,145 @@ TEST_F(VizboxQRInput, AReturnBeforeTheTrailerWaitsForTheRestOfTheBill)
     account(u"Hauptkonto"_s, true);
     QPointer<QRInputWindowController> input = open();
     ASSERT_TRUE(input);
-    QLineEdit *field = input->inputViewController()->textField();
     const QStringList lines = billLines();
-    QTest::keyClicks(field, lines.first());
-    QTest::keyClick(field, Qt::Key_Return);
+    type(input, lines.mid(0, 1), u"\n"_s);
     // The device goes on typing well within the pause.
     QTest::qWait(50);
     EXPECT_TRUE(input && input->isVisible());
     EXPECT_TRUE(alertTexts.isEmpty());
-    type(input, lines.mid(1).join(u'\n'));
+    type(input, lines.mid(1), u"\n"_s);
     waitForReading(input);
     EXPECT_TRUE(alertTexts.isEmpty());
     EXPECT_EQ(windows<PaymentDetailsWindowController>().size(), 1);
     EXPECT_TRUE(windows<QRInputWindowController>().isEmpty());
 }
 
-TEST_F(VizboxQRInput, AnUnreadableTextShowsTheAlertAndKeepsTheWindowWithTheText)
+TEST_F(VizboxQRInput, APauseAfterTheTrailerKeepsTheBillingInformationAndLaterKeysGoNowhere)
+{
+    account(u"Hauptkonto"_s, true);
+    QPointer<QRInputWindowController> input = open();
+    ASSERT_TRUE(input);
+    type(input, billLines(), u"\n"_s);
+    // A device that stops for a moment after the trailer has not finished.
+    QTest::qWait(300);
+    ASSERT_TRUE(input && input->isVisible());
+    type(input, {u"//S1/10/4711/11/240315"_s}, u"\n"_s);
+    waitForReading(input);
+    EXPECT_TRUE(alertTexts.isEmpty());
+    const PaymentViewModel *model = lastPayment();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->invoiceNumber(), u"4711"_s);
+    EXPECT_EQ(model->invoiceDate(), QDate(2024, 3, 15));
+
+    // Keys the device types after the bill was read reach no field; once it has stopped, the
+    // keyboard works again.
+    ASSERT_TRUE(keysGuarded());
+    auto *payment = windows<PaymentDetailsWindowController>().last();
+    auto *somewhere = payment->findChild<QLineEdit *>();
+    ASSERT_NE(somewhere, nullptr);
+    const QString before = somewhere->text();
+    QTest::keyClicks(somewhere, u"eBill/B/1"_s);
+    QTest::keyClick(somewhere, Qt::Key_Return);
+    EXPECT_EQ(somewhere->text(), before);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }, 5'000));
+    QTest::keyClicks(somewhere, u"x"_s);
+    EXPECT_NE(somewhere->text(), before);
+}
+
+TEST_F(VizboxQRInput, AUSKeyboardLayoutOnSwissGermanIsUndoneWhereTheBillsChecksProveIt)
+{
+    using Reason = VizboxQRInputViewController::Refusal::Reason;
+    const QStringList bern = bernBillLines();
+    QStringList withBilling = bern;
+    withBilling << u"//S1/10/4711"_s;
+    QStringList wrongIBAN = bern;
+    wrongIBAN[3] = u"CH9300762011623852958"_s;
+    const struct {
+        QString typed;
+        std::optional<Reason> refusal;
+    } cases[] = {
+        // Bars arrive as pounds, "y" and "z" swapped: undone, the checks hold.
+        {typedWithUSLayoutOnSwissGerman(bern.join(u'|')), std::nullopt},
+        {typedWithUSLayoutOnSwissGerman(withBilling.join(u'|')), std::nullopt},
+        // Line breaks instead of bars: the billing information's dashes show the layout, and
+        // both readings pass the checks, so the names cannot be known.
+        {typedWithUSLayoutOnSwissGerman(withBilling.join(u'\n')), Reason::keyboardLayout},
+        // Undone, the bill still fails its checks.
+        {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|')), Reason::keyboardLayout},
+        // The layouts agree: nothing is undone.
+        {bern.join(u'|'), std::nullopt},
+        {withBilling.join(u'\n'), std::nullopt},
+        {wrongIBAN.join(u'|'), Reason::notABill},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.left(60).toStdString());
+        const auto bill = VizboxQRInputViewController::readBill(c.typed);
+        if (c.refusal) {
+            ASSERT_FALSE(bill.has_value());
+            EXPECT_EQ(bill.error().reason, *c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(bill.has_value());
+        EXPECT_EQ(bill->creditorAddress.name, u"Yvonne Zysset"_s);
+        EXPECT_EQ(bill->creditorAddress.addr1, u"Zytgloggelaube"_s);
+        EXPECT_EQ(bill->referenceNumber, u"RF18539007547034"_s);
+        EXPECT_EQ(bill->addInfoUnstructed, u"Yoga-Kurs"_s);
+    }
+
+    // Typed into the window, the refusal names the layout.
+    account(u"Hauptkonto"_s, true);
+    QPointer<QRInputWindowController> input = open();
+    ASSERT_TRUE(input);
+    type(input, {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|'))}, u"\n"_s);
+    waitForReading(input);
+    EXPECT_EQ(alertTexts, (QStringList{LocalizedStrings::lookup(u"viz_box.read_qr_error.title"_s),
+                                       LocalizedStrings::lookup(u"viz_box.keyboard_layout"_s)}));
+    EXPECT_TRUE(windows<PaymentDetailsWindowController>().isEmpty());
+}
+
+TEST_F(VizboxQRInput, AnUnreadableTextShowsWhyAndKeepsTheWindowWithTheText)
 {
     account(u"Hauptkonto"_s, true);
     QStringList wrongVersion = billLines();
     wrongVersion[1] = u"0100"_s;
-    for (const QString &text : {QString(), u"SPC|0200|1"_s, wrongVersion.join(u'|'),
-                                // Lines run together where the device typed nothing between.
-                                billLines().join(QString())}) {
-        SCOPED_TRACE(text.toStdString());
+    QStringList wrongReference = billLines();
+    wrongReference[28] = u"210000000003139471430009016"_s;
+    const auto invalidBill = [](const QString &why) {
+        return LocalizedStrings::formatValue(u"import_qr.code.invalid_bill"_s, why);
+    };
+    const struct {
+        QString text;
+        QString why;
+    } cases[] = {
+        {QString(), LocalizedStrings::lookup(u"viz_box.read_qr_error.message"_s)},
+        {u"SPC|0200|1"_s, invalidBill(LocalizedStrings::lookup(u"qr_bill.error.incomplete"_s))},
+        {wrongVersion.join(u'|'),
+         invalidBill(LocalizedStrings::formatValue(u"qr_bill.error.version"_s, u"0100"_s))},
+        {wrongReference.join(u'|'),
+         invalidBill(LocalizedStrings::formatValue(
+             u"qr_bill.error.invalid"_s, LocalizedStrings::lookup(u"qr_bill.field.reference"_s)))},
+        {u"https://example.org/pay"_s,
+         LocalizedStrings::formatValue(u"import_qr.code.link"_s, u"example.org"_s)},
+        // Lines run together where the device typed nothing between.
+        {billLines().join(QString()), LocalizedStrings::lookup(u"import_qr.code.other"_s)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
         alertTexts.clear();
         QPointer<QRInputWindowController> input = open();
         ASSERT_TRUE(input);
         QLineEdit *field = input->inputViewController()->textField();
-        field->setText(text);
+        field->setText(c.text);
         QTest::keyClick(field, Qt::Key_Return);
         waitForReading(input);
         EXPECT_EQ(alertTexts,
-                  (QStringList{LocalizedStrings::lookup(u"viz_box.read_qr_error.title"_s),
-                               LocalizedStrings::lookup(u"viz_box.read_qr_error.message"_s)}));
+                  (QStringList{LocalizedStrings::lookup(u"viz_box.read_qr_error.title"_s), c.why}));
         EXPECT_EQ(alertModality, Qt::ApplicationModal);
         ASSERT_TRUE(input && input->isVisible());
-        EXPECT_TRUE(field->text().startsWith(text));
+        EXPECT_TRUE(field->text().startsWith(c.text));
         EXPECT_TRUE(windows<PaymentDetailsWindowController>().isEmpty());
+        input->close();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }, 5'000));
     }
 }
 
@@ -194,10 +414,9 @@ TEST_F(VizboxQRInput, EscapeClosesWithoutReadingAndEveryShortcutOpensAnotherWind
     EXPECT_NE(first, second);
     EXPECT_EQ(windows<QRInputWindowController>().size(), 2);
 
-    QLineEdit *field = second->inputViewController()->textField();
-    field->setText(billLines().join(u'|'));
-    QTest::keyClick(field, Qt::Key_Return);
-    QTest::keyClick(field, Qt::Key_Escape);
+    // The whole bill with Returns between its lines, and Escape before the pause has passed.
+    type(second, billLines(), u"\n"_s);
+    QTest::keyClick(second->inputViewController()->textField(), Qt::Key_Escape);
     QTest::qWait(2 * VizboxQRInputViewController::completePause.count());
     settle();
     EXPECT_EQ(windows<QRInputWindowController>(), QList<QRInputWindowController *>{first});

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QtEndian>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -29,8 +30,13 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string_view>
 
 #include <gtest/gtest.h>
+
+#include <libheif/heif.h>
 
 using namespace Qt::StringLiterals;
 
@@ -131,31 +137,127 @@ QByteArray pdf(const QStringList &pages)
     return bytes;
 }
 
-std::optional<QString> creditorOf(const std::optional<QRBill> &bill)
+// A TIFF of \a pages in grey, uncompressed, one page after the other, as a scanner writes the
+// pages of a letter.
+QByteArray multiPageTIFF(const QList<QImage> &pages)
 {
-    if (!bill)
-        return std::nullopt;
-    return bill->creditorAddress.name;
+    QByteArray tiff;
+    const auto put16 = [&tiff](quint16 value) {
+        const quint16 little = qToLittleEndian(value);
+        tiff.append(reinterpret_cast<const char *>(&little), 2);
+    };
+    const auto put32 = [&tiff](quint32 value) {
+        const quint32 little = qToLittleEndian(value);
+        tiff.append(reinterpret_cast<const char *>(&little), 4);
+    };
+    const auto patch32 = [&tiff](qsizetype at, quint32 value) {
+        const quint32 little = qToLittleEndian(value);
+        std::memcpy(tiff.data() + at, &little, 4);
+    };
+    tiff.append("II", 2);
+    put16(42);
+    qsizetype nextDirectory = tiff.size();
+    put32(0);
+    for (const QImage &page : pages) {
+        const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+        const auto pixels = quint32(tiff.size());
+        for (int y = 0; y < grey.height(); ++y)
+            tiff.append(reinterpret_cast<const char *>(grey.constScanLine(y)), grey.width());
+        if (tiff.size() % 2)
+            tiff.append('\0');
+        patch32(nextDirectory, quint32(tiff.size()));
+        const quint32 width = quint32(grey.width());
+        const quint32 height = quint32(grey.height());
+        // Tag, type (3 short, 4 long), value; in the order of the tags.
+        const quint32 entries[][3] = {{256, 4, width}, {257, 4, height}, {258, 3, 8},
+                                      {259, 3, 1},     {262, 3, 1},      {273, 4, pixels},
+                                      {277, 3, 1},     {278, 4, height}, {279, 4, width * height}};
+        put16(quint16(std::size(entries)));
+        for (const auto &entry : entries) {
+            put16(quint16(entry[0]));
+            put16(quint16(entry[1]));
+            put32(1);
+            if (entry[1] == 3) {
+                put16(quint16(entry[2]));
+                put16(0);
+            } else {
+                put32(entry[2]);
+            }
+        }
+        nextDirectory = tiff.size();
+        put32(0);
+    }
+    return tiff;
+}
+
+// \a picture as a HEIC photo, as an iPhone stores it; empty when libheif has no HEVC encoder.
+QByteArray heic(const QImage &picture)
+{
+    const std::unique_ptr<heif_context, void (*)(heif_context *)> context(heif_context_alloc(),
+                                                                          heif_context_free);
+    heif_encoder *encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code !=
+        heif_error_Ok)
+        return {};
+    heif_encoder_set_lossy_quality(encoder, 90);
+    // HEVC codes pictures in whole blocks of two pixels.
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888)
+                           .copy(0, 0, picture.width() & ~1, picture.height() & ~1);
+    heif_image *image = nullptr;
+    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                      &image);
+    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    const bool encoded =
+        heif_context_encode_image(context.get(), image, encoder, nullptr, nullptr).code ==
+        heif_error_Ok;
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    if (!encoded)
+        return {};
+    QByteArray bytes;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context *, const void *data, size_t size, void *target) {
+        static_cast<QByteArray *>(target)->append(static_cast<const char *>(data), qsizetype(size));
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+    };
+    if (heif_context_write(context.get(), &writer, &bytes).code != heif_error_Ok)
+        return {};
+    return bytes;
+}
+
+// The creditors of the bills read, in order.
+QStringList creditorsOf(const QRBillImageReader::Result &result)
+{
+    QStringList creditors;
+    for (const QRBill &bill : result.bills)
+        creditors.append(bill.creditorAddress.name);
+    return creditors;
 }
 
 TEST(QRBillImageReader, SplitsAtEveryLineBreakKeepingEmptyLines)
 {
     EXPECT_EQ(QRBillImageReader::lines(u"a\r\nb\n\nc\rd\u2028e\r\n\r\nf"_s),
               (QStringList{u"a"_s, u"b"_s, u""_s, u"c"_s, u"d"_s, u"e"_s, u""_s, u"f"_s}));
-    EXPECT_EQ(QRBillImageReader::firstQRBill({billPayload(u"CRLF AG"_s, u"\r\n"_s)}),
-              QRBillImageReader::firstQRBill({billPayload(u"CRLF AG"_s)}));
-    EXPECT_EQ(creditorOf(QRBillImageReader::firstQRBill({billPayload(u"CRLF AG"_s, u"\r\n"_s)})),
-              u"CRLF AG"_s);
+    EXPECT_EQ(QRBillImageReader::sort({billPayload(u"CRLF AG"_s, u"\r\n"_s)}),
+              QRBillImageReader::sort({billPayload(u"CRLF AG"_s)}));
+    EXPECT_EQ(creditorsOf(QRBillImageReader::sort({billPayload(u"CRLF AG"_s, u"\r\n"_s)})),
+              QStringList{u"CRLF AG"_s});
 }
 
-TEST(QRBillImageReader, TakesTheFirstMessageThatIsABill)
+TEST(QRBillImageReader, KeepsEveryBillOnceAndTheOtherCodes)
 {
-    EXPECT_EQ(creditorOf(QRBillImageReader::firstQRBill(
-                  {u"https://example.org"_s, billPayload(u"Second"_s), billPayload(u"Third"_s)})),
-              u"Second"_s);
-    EXPECT_EQ(QRBillImageReader::firstQRBill({u"https://example.org"_s, u"SPC\n0100"_s}),
-              std::nullopt);
-    EXPECT_EQ(QRBillImageReader::firstQRBill({}), std::nullopt);
+    const QRBillImageReader::Result result = QRBillImageReader::sort(
+        {u"https://example.org"_s, billPayload(u"Second"_s), billPayload(u"Third"_s),
+         billPayload(u"Second"_s), u"SPC\n0100"_s, u"https://example.org"_s});
+    EXPECT_EQ(creditorsOf(result), (QStringList{u"Second"_s, u"Third"_s}));
+    EXPECT_EQ(result.otherCodes, (QStringList{u"https://example.org"_s, u"SPC\n0100"_s}));
+    EXPECT_EQ(QRBillImageReader::sort({}), QRBillImageReader::Result());
+    EXPECT_FALSE(QRBillImageReader::sort({}).foundCode());
 }
 
 QImage sideBySide(const QImage &left, const QImage &right)
@@ -190,10 +292,10 @@ TEST(QRBillImageReader, ReadsTheBillBesideAnotherCodeKeepingUmlauts)
 {
     const QImage url = qrImage(u"https://example.org"_s);
     const QImage bill = qrImage(billPayload(u"Müller Söhne AG"_s));
-    EXPECT_EQ(creditorOf(QRBillImageReader().decode(png(sideBySide(url, bill))).bill),
-              u"Müller Söhne AG"_s);
+    EXPECT_EQ(creditorsOf(QRBillImageReader().decode(png(sideBySide(url, bill)))),
+              QStringList{u"Müller Söhne AG"_s});
     EXPECT_EQ(QRBillImageReader().decode(png(url)),
-              (QRBillImageReader::Result{std::nullopt, true}));
+              (QRBillImageReader::Result{{}, {u"https://example.org"_s}}));
     EXPECT_EQ(QRBillImageReader().decode("no picture at all"), QRBillImageReader::Result());
 }
 
@@ -217,7 +319,7 @@ TEST(QRBillImageReader, ReadsTheSampleBillsAndTheirSmallCopiesBesideALinkCode)
     const QImage link = qrImage(u"https://example.org/invoice/4711"_s, 6);
     EXPECT_TRUE(QRBillImageReader().messages(small).isEmpty());
     for (const QImage &image : {six, small, sideBySide(link, small)})
-        EXPECT_EQ(QRBillImageReader().read(image).bill, *expected);
+        EXPECT_EQ(QRBillImageReader().read(image).bills, QList<QRBill>{*expected});
 }
 
 TEST(QRBillImageReader, ReadsTIFFAndWebPAndScalesDownLargePhotos)
@@ -226,7 +328,8 @@ TEST(QRBillImageReader, ReadsTIFFAndWebPAndScalesDownLargePhotos)
     for (const char *format : {"TIFF", "WEBP", "JPEG"}) {
         const QImage read = QRBillImageReader::decodeImage(encoded(bill, format));
         EXPECT_EQ(read.size(), bill.size()) << format;
-        EXPECT_EQ(creditorOf(QRBillImageReader().read(read).bill), u"Format AG"_s) << format;
+        EXPECT_EQ(creditorsOf(QRBillImageReader().read(read)), QStringList{u"Format AG"_s})
+            << format;
     }
 
     // Past the pixel bound a picture is scaled down, not refused: straight from the decoder
@@ -240,6 +343,56 @@ TEST(QRBillImageReader, ReadsTIFFAndWebPAndScalesDownLargePhotos)
     }
 }
 
+TEST(QRBillImageReader, ReadsEveryPageOfATIFFInOrderUntilOneHasABill)
+{
+    QImage blank(300, 400, QImage::Format_Grayscale8);
+    blank.fill(Qt::white);
+    const QImage link = qrImage(u"https://example.org"_s);
+    const QImage third = qrImage(billPayload(u"Page 3"_s));
+    const QRBillImageReader reader;
+    EXPECT_EQ(reader.decode(multiPageTIFF({blank, link, third})),
+              (QRBillImageReader::Result{QRBillImageReader::sort({billPayload(u"Page 3"_s)}).bills,
+                                         {u"https://example.org"_s}}));
+    EXPECT_EQ(creditorsOf(
+                  reader.decode(multiPageTIFF({qrImage(billPayload(u"Page 1"_s)), blank, third}))),
+              QStringList{u"Page 1"_s});
+    EXPECT_FALSE(reader.decode(multiPageTIFF({blank, blank})).foundCode());
+    // A picture that is no TIFF is one page.
+    EXPECT_EQ(creditorsOf(reader.decode(png(third))), QStringList{u"Page 3"_s});
+}
+
+TEST(QRBillImageReader, ReadsHEICPhotos)
+{
+    const QImage bill = qrImage(billPayload(u"iPhone AG"_s), 6);
+    const QByteArray photo = heic(bill);
+    if (photo.isEmpty())
+        GTEST_SKIP() << "libheif cannot write HEIC here";
+    EXPECT_EQ(QRBillImageReader::decodeImage(photo).size(),
+              QSize(bill.width() & ~1, bill.height() & ~1));
+    EXPECT_EQ(creditorsOf(QRBillImageReader().decode(photo)), QStringList{u"iPhone AG"_s});
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"IMG_0001.HEIC"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(photo);
+    file.close();
+    EXPECT_TRUE(QRBillImageReader::canRead(path));
+    EXPECT_FALSE(QRBillImageReader::canRead(folder.filePath(u"missing.heic"_s)));
+}
+
+TEST(QRBillImageReader, KeepsBothBillsOfOnePicture)
+{
+    const QImage first = qrImage(billPayload(u"First AG"_s));
+    const QImage second = qrImage(billPayload(u"Second AG"_s));
+    QStringList read = creditorsOf(QRBillImageReader().read(sideBySide(first, second)));
+    read.sort();
+    EXPECT_EQ(read, (QStringList{u"First AG"_s, u"Second AG"_s}));
+    // The same code twice is one bill.
+    EXPECT_EQ(creditorsOf(QRBillImageReader().read(sideBySide(first, first))),
+              QStringList{u"First AG"_s});
+}
+
 // Finds a bill in images at least as wide as `readableWidth` and, when asked, a link code in
 // every image; notes every width asked.
 class WidthDetector final : public QRCodeDetector {
@@ -249,10 +402,11 @@ public:
         , m_otherCode(otherCode)
     {}
 
-    QStringList messages(const QImage &image) const override
+    QStringList messages(const QImage &image, Search search) const override
     {
         const QMutexLocker locker(&m_mutex);
         m_widths.append(image.width());
+        m_searches.append(search);
         QStringList found;
         if (m_otherCode)
             found.append(u"https://example.org"_s);
@@ -267,14 +421,21 @@ public:
         return m_widths;
     }
 
+    QList<Search> searches() const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_searches;
+    }
+
 private:
     int m_readableWidth;
     bool m_otherCode;
     mutable QMutex m_mutex;
     mutable QList<int> m_widths;
+    mutable QList<Search> m_searches;
 };
 
-TEST(QRBillImageReader, EnlargesSmallImagesUntilABillIsFound)
+TEST(QRBillImageReader, EnlargesPicturesOfAnySizeWhileNoBillIsFound)
 {
     struct Case {
         QSize size;
@@ -285,14 +446,17 @@ TEST(QRBillImageReader, EnlargesSmallImagesUntilABillIsFound)
     };
     const Case cases[] = {
         {{100, 80}, 50, false, {100}, true},
-        {{100, 80}, 300, false, {100, 300}, true},
+        {{100, 80}, 200, false, {100, 200}, true},
+        {{100, 80}, 300, false, {100, 200, 300}, true},
         // Codes that are no bill do not stop the search.
-        {{100, 80}, 300, true, {100, 300}, true},
-        {{100, 80}, 301, true, {100, 300}, false},
-        // Up to a shorter side of 1200 pixels, never by less than half.
-        {{1000, 800}, 100'000, false, {1000, 1500}, false},
-        {{1300, 900}, 100'000, false, {1300}, false},
-        {{2480, 3508}, 100'000, true, {2480}, false},
+        {{100, 80}, 300, true, {100, 200, 300}, true},
+        {{100, 80}, 301, true, {100, 200, 300}, false},
+        // A messenger's copy of a phone photo is enlarged too, whatever its size.
+        {{1200, 1500}, 100'000, false, {1200, 2400, 3600}, false},
+        // Within the pixel bound: an A4 scan at 300 dpi twice, not three times, a picture at the
+        // bound not at all.
+        {{2480, 3508}, 100'000, true, {2480, 4960}, false},
+        {{8000, 5000}, 100'000, false, {8000}, false},
     };
     for (const Case &c : cases) {
         QImage image(c.size, QImage::Format_Grayscale8);
@@ -300,27 +464,76 @@ TEST(QRBillImageReader, EnlargesSmallImagesUntilABillIsFound)
         auto detector = std::make_shared<WidthDetector>(c.readableWidth, c.otherCode);
         const QRBillImageReader::Result result = QRBillImageReader(detector).read(image);
         EXPECT_EQ(detector->widths(), c.widths) << c.size.width() << " " << c.readableWidth;
-        EXPECT_EQ(result.bill.has_value(), c.found) << c.size.width() << " " << c.readableWidth;
-        EXPECT_EQ(result.foundCode, c.found || c.otherCode) << c.size.width();
+        EXPECT_EQ(!result.bills.isEmpty(), c.found) << c.size.width() << " " << c.readableWidth;
+        EXPECT_EQ(result.foundCode(), c.found || c.otherCode) << c.size.width();
+        // Enlarged pictures are searched as such.
+        QList<QRCodeDetector::Search> searches(c.widths.size(), QRCodeDetector::Search::enlarged);
+        searches.first() = QRCodeDetector::Search::asItCame;
+        EXPECT_EQ(detector->searches(), searches) << c.size.width();
+    }
+}
+
+// A picture like one a phone takes of a whole invoice page and a messenger passes on: the
+// sample bill small on a page, slightly turned, scaled to about 1200 by 1500 pixels and
+// compressed hard in \a format.
+QByteArray messengerPhoto(const QImage &bill, const char *format, int quality)
+{
+    QImage photo(2400, 3000, QImage::Format_RGB32);
+    photo.fill(QColor(235, 232, 225));
+    QPainter painter(&photo);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(200, 1400);
+    painter.rotate(7);
+    painter.drawImage(QRect(QPoint(0, 0), bill.size() * 0.84), bill);
+    painter.end();
+    const QImage sent = photo.scaled(1200, 1500, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    sent.save(&buffer, format, quality);
+    return bytes;
+}
+
+TEST(QRBillImageReader, ReadsMessengerCopiesOfAPhonePhotoWithEveryField)
+{
+    QFile file(sample(u"six_01.png"_s));
+    if (sample(u"six_01.png"_s).isEmpty() || !file.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "the sample files are not here (TARNWICK_TESTDATA_DIR)";
+    const QImage six = QRBillImageReader::decodeImage(file.readAll());
+    QFile payload(sample(u"six_01.payload.txt"_s));
+    ASSERT_TRUE(payload.open(QIODevice::ReadOnly));
+    const auto expected =
+        QRBill::fromLines(QRBillImageReader::lines(QString::fromUtf8(payload.readAll())));
+    ASSERT_TRUE(expected);
+
+    for (const auto &[format, quality] : {std::pair{"JPEG", 30}, std::pair{"WEBP", 40}}) {
+        SCOPED_TRACE(format);
+        const QByteArray photo = messengerPhoto(six, format, quality);
+        const QImage picture = QRBillImageReader::decodeImage(photo);
+        ASSERT_EQ(picture.size(), QSize(1200, 1500));
+        // The code's modules are under two pixels: at its own size the picture gives no bill.
+        EXPECT_TRUE(QRBillImageReader::sort(QRBillImageReader().messages(picture)).bills.isEmpty());
+        EXPECT_EQ(QRBillImageReader().decode(photo).bills, QList<QRBill>{*expected});
     }
 }
 
 TEST(QRBillImageReader, ReadsPDFPagesInOrderUntilOneHasABill)
 {
     const QRBillImageReader reader;
-    EXPECT_EQ(creditorOf(reader.decode(pdf({u""_s, u""_s, billPayload(u"Page 3"_s)})).bill),
-              u"Page 3"_s);
-    EXPECT_EQ(
-        creditorOf(
-            reader.decode(pdf({billPayload(u"Page 1"_s), u""_s, billPayload(u"Page 3"_s)})).bill),
-        u"Page 1"_s);
+    EXPECT_EQ(creditorsOf(reader.decode(pdf({u""_s, u""_s, billPayload(u"Page 3"_s)}))),
+              QStringList{u"Page 3"_s});
+    EXPECT_EQ(creditorsOf(
+                  reader.decode(pdf({billPayload(u"Page 1"_s), u""_s, billPayload(u"Page 3"_s)}))),
+              QStringList{u"Page 1"_s});
     EXPECT_EQ(reader.decode(pdf({u""_s, u"https://example.org"_s})),
-              (QRBillImageReader::Result{std::nullopt, true}));
+              (QRBillImageReader::Result{{}, {u"https://example.org"_s}}));
 
     if (QFile file(sample(u"sm_full.pdf"_s)); file.open(QIODevice::ReadOnly)) {
         const QRBillImageReader::Result full = reader.decode(file.readAll());
-        ASSERT_TRUE(full.bill);
-        EXPECT_EQ(full.bill->amount, u"1337.42"_s);
+        ASSERT_EQ(full.bills.size(), 1);
+        EXPECT_EQ(full.bills[0].amount, u"1337.42"_s);
+        EXPECT_EQ(full.bills[0].referenceNumber, u"RF541234"_s);
     }
 
     // Each page is drawn at 72 dpi and, without a bill, at 216 dpi; a page with a bill ends
@@ -343,7 +556,7 @@ TEST(QRBillImageReader, ReadsPDFPagesInOrderUntilOneHasABill)
             QRBillImageReader(detector).readPDF(pdf(QStringList(c.pages, QString())));
         const QList<int> widths = detector->widths();
         ASSERT_EQ(widths.size(), c.reads) << c.readableWidth;
-        EXPECT_EQ(result.bill.has_value(), c.found) << c.readableWidth;
+        EXPECT_EQ(!result.bills.isEmpty(), c.found) << c.readableWidth;
         EXPECT_EQ(widths[0], 595);
         if (c.reads > 1) {
             EXPECT_NEAR(widths[1], 3 * 595, 2);
@@ -442,12 +655,17 @@ TEST_F(QRBillFileImportTest, EndsWithAnAlertWhenTheFileHoldsNoBill)
         QByteArray content;
         AlertDescription alert;
     } cases[] = {
-        {u"plain.png"_s, png(qrImage(u"https://example.org"_s)),
+        // Each says what the file held instead of a bill.
+        {u"plain.png"_s, png(qrImage(u"https://example.org/invoices"_s)),
          alert(LocalizedStrings::importQrImportErrorTitle(),
-               LocalizedStrings::importQrImportErrorMessage())},
+               LocalizedStrings::formatValue(u"import_qr.code.link"_s, u"example.org"_s))},
+        {u"girocode.png"_s,
+         png(qrImage(u"BCD\n002\n1\nSCT\nBPOTBEB1\nRed Cross\nBE72000000001616\nEUR1"_s)),
+         alert(LocalizedStrings::importQrImportErrorTitle(),
+               LocalizedStrings::lookup(u"import_qr.code.sepa"_s))},
         {u"blank.pdf"_s, pdf({u""_s}),
          alert(LocalizedStrings::importQrImportErrorTitle(),
-               LocalizedStrings::importQrImportErrorMessage())},
+               LocalizedStrings::lookup(u"import_qr.code.no_code"_s))},
         {u"notes.txt"_s, "SPC\n0200\n",
          alert(LocalizedStrings::importQrFileErrorTitle(),
                LocalizedStrings::importQrFileErrorMessage())},
@@ -463,6 +681,21 @@ TEST_F(QRBillFileImportTest, EndsWithAnAlertWhenTheFileHoldsNoBill)
     choose(folder.filePath(u"missing.png"_s));
     EXPECT_EQ(alerts.last(), alert(LocalizedStrings::importQrFileErrorTitle(),
                                    LocalizedStrings::importQrFileErrorMessage()));
+}
+
+TEST_F(QRBillFileImportTest, EachBillOfAPictureOpens)
+{
+    choose(file(u"two.png"_s, png(sideBySide(qrImage(billPayload(u"First AG"_s)),
+                                             qrImage(billPayload(u"Second AG"_s))))));
+    // The loop ends with the first; the second follows at once.
+    finish();
+    QCoreApplication::processEvents();
+    QStringList creditors;
+    for (const QRBill &bill : opened)
+        creditors.append(bill.creditorAddress.name);
+    creditors.sort();
+    EXPECT_EQ(creditors, (QStringList{u"First AG"_s, u"Second AG"_s}));
+    EXPECT_TRUE(alerts.isEmpty());
 }
 
 TEST_F(QRBillFileImportTest, CancellingTheChooserDoesNothing)
@@ -533,7 +766,9 @@ TEST_F(QRBillFileImportTest, DroppedImageDataIsReadUnderTheOverlayWithThePhoneAl
     blank.fill(Qt::white);
     const auto read = [&](const QImage &image, const char *format) {
         QMimeData data;
-        if (format)
+        if (format && std::string_view(format) == "HEIC")
+            data.setData(u"image/heic"_s, heic(image));
+        else if (format)
             data.setData(u"image/"_s + QString::fromLatin1(format).toLower(),
                          encoded(image, format));
         else
@@ -557,6 +792,12 @@ TEST_F(QRBillFileImportTest, DroppedImageDataIsReadUnderTheOverlayWithThePhoneAl
     read(qrImage(billPayload(u"WebP AG"_s)), "WEBP");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].creditorAddress.name, u"WebP AG"_s);
+    // A photo handed over from a phone as HEIC data.
+    if (!heic(blank).isEmpty()) {
+        read(qrImage(billPayload(u"HEIC AG"_s), 6), "HEIC");
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0].creditorAddress.name, u"HEIC AG"_s);
+    }
 
     read(blank, "PNG");
     ASSERT_EQ(alerts.size(), 1);
@@ -564,7 +805,8 @@ TEST_F(QRBillFileImportTest, DroppedImageDataIsReadUnderTheOverlayWithThePhoneAl
     EXPECT_EQ(alerts[0].informativeText, LocalizedStrings::importQrFromPhoneErrorNoQr());
     read(qrImage(u"https://example.org"_s), nullptr);
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].informativeText, LocalizedStrings::importQrFromPhoneErrorInvalidQr());
+    EXPECT_EQ(alerts[0].informativeText,
+              LocalizedStrings::formatValue(u"import_qr.code.link"_s, u"example.org"_s));
 
     QMimeData text;
     text.setText(billPayload(u"Text AG"_s));

@@ -7,6 +7,8 @@
 #include <support/testenvironment.h>
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,7 @@ QStringList billLines()
             // ultimate creditor
             u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s,
             // amount, currency
-            u"1 949.75"_s, u"CHF"_s,
+            u"1949.75"_s, u"CHF"_s,
             // ultimate debtor
             u"K"_s, u"Pia-Maria Rutschmann-Schnyder"_s, u"Grosse Marktgasse 28"_s,
             u"9400 Rorschach"_s, u""_s, u""_s, u"CH"_s,
@@ -84,6 +86,246 @@ TEST(QRBill, RefusesBrokenPayloads)
     EXPECT_EQ(errorOf(lines), (Error{Error::Code::invalidEPD, 0, lines[30]}));
 }
 
+// A change of \a lines, line by line: the field and its new text.
+using Change = QList<std::pair<QRBill::Field, QString>>;
+
+QStringList changed(QStringList lines, const Change &change)
+{
+    for (const auto &[field, text] : change) {
+        const int index = static_cast<int>(field);
+        while (lines.size() <= index)
+            lines.append(QString());
+        lines[index] = text;
+    }
+    return lines;
+}
+
+// A normal IBAN with a creditor reference, in place of the QR-IBAN with its QR reference.
+Change creditorReference(const QString &reference = u"RF18539007547034"_s)
+{
+    return {{QRBill::Field::iban, u"CH9300762011623852957"_s},
+            {QRBill::Field::referenceType, u"SCOR"_s},
+            {QRBill::Field::reference, reference}};
+}
+
+TEST(QRBill, TakesWhatTheStandardAllows)
+{
+    using F = QRBill::Field;
+    const Change cases[] = {
+        {},
+        {{F::version, u"0201"_s}},
+        {{F::amount, QString()}},
+        {{F::amount, u"0.00"_s}, {F::currency, u"EUR"_s}},
+        {{F::amount, u"999999999.99"_s}},
+        // A combined creditor address, no debtor, a structured one.
+        {{F::creditorAddressType, u"K"_s},
+         {F::creditorBuildingNumberOrAddressLine2, u"2501 Biel"_s},
+         {F::creditorPostalCode, QString()},
+         {F::creditorTown, QString()}},
+        {{F::ultimateDebtorAddressType, QString()},
+         {F::ultimateDebtorName, QString()},
+         {F::ultimateDebtorStreetOrAddressLine1, QString()},
+         {F::ultimateDebtorBuildingNumberOrAddressLine2, QString()},
+         {F::ultimateDebtorCountry, QString()}},
+        {{F::ultimateDebtorAddressType, u"S"_s},
+         {F::ultimateDebtorStreetOrAddressLine1, u"Grosse Marktgasse"_s},
+         {F::ultimateDebtorBuildingNumberOrAddressLine2, u"28"_s},
+         {F::ultimateDebtorPostalCode, u"9400"_s},
+         {F::ultimateDebtorTown, u"Rorschach"_s},
+         {F::ultimateDebtorCountry, u"LI"_s}},
+        // Creditor references and none with a normal IBAN, of Switzerland or Liechtenstein.
+        creditorReference(),
+        creditorReference(u"RF541234"_s) + Change{{F::iban, u"LI21088100002324013AA"_s}},
+        {{F::iban, u"CH9300762011623852957"_s},
+         {F::referenceType, u"NON"_s},
+         {F::reference, QString()}},
+        // The longest texts and the Latin characters of the standard.
+        {{F::creditorName, QString(70, u'N')}, {F::creditorTown, QString(35, u'T')}},
+        {{F::creditorName, u"Ștefan Țurcanu & Fils, Müller-Lüdenscheidt ÿ Œuvre €"_s}},
+        {{F::unstructuredMessage, QString(140, u'm')}, {F::billingInformation, QString()}},
+        {{F::alternativeProcedure2, QString(100, u'a')}, {F(34), QString()}, {F(35), QString()}},
+    };
+    for (const Change &change : cases) {
+        const auto bill = QRBill::fromLines(changed(billLines(), change));
+        EXPECT_TRUE(bill.has_value())
+            << (change.isEmpty() ? -1 : static_cast<int>(change.first().first)) << " "
+            << (bill ? QString() : bill.error().line).toStdString();
+    }
+    EXPECT_TRUE(QRBill::fromLines(billLines().mid(0, 31)).has_value());
+}
+
+TEST(QRBill, RefusesWhatTheStandardForbidsNamingTheField)
+{
+    using F = QRBill::Field;
+    using P = QRBill::Error::Problem;
+    const struct {
+        Change change;
+        F field;
+        P problem;
+    } cases[] = {
+        {{{F::coding, u"2"_s}}, F::coding, P::invalidValue},
+        {{{F::iban, QString()}}, F::iban, P::missing},
+        {{{F::iban, u"CH44 3199 9123 0008 8901 2"_s}}, F::iban, P::tooLong},
+        {{{F::iban, u"CH4431999123000889013"_s}}, F::iban, P::invalidValue},
+        {{{F::iban, u"ch4431999123000889012"_s}}, F::iban, P::invalidValue},
+        {{{F::iban, u"DE89370400440532013000"_s}}, F::iban, P::tooLong},
+        {{{F::iban, u"AT611904300234573201"_s}}, F::iban, P::invalidValue},
+        {{{F::creditorAddressType, QString()}}, F::creditorAddressType, P::missing},
+        {{{F::creditorAddressType, u"s"_s}}, F::creditorAddressType, P::invalidValue},
+        {{{F::creditorAddressType, u"X"_s}}, F::creditorAddressType, P::invalidValue},
+        {{{F::creditorName, QString()}}, F::creditorName, P::missing},
+        {{{F::creditorName, QString(71, u'N')}}, F::creditorName, P::tooLong},
+        {{{F::creditorStreetOrAddressLine1, QString(71, u'S')}},
+         F::creditorStreetOrAddressLine1,
+         P::tooLong},
+        {{{F::creditorBuildingNumberOrAddressLine2, QString(17, u'1')}},
+         F::creditorBuildingNumberOrAddressLine2,
+         P::tooLong},
+        {{{F::creditorPostalCode, QString()}}, F::creditorPostalCode, P::missing},
+        {{{F::creditorPostalCode, QString(17, u'1')}}, F::creditorPostalCode, P::tooLong},
+        {{{F::creditorTown, QString()}}, F::creditorTown, P::missing},
+        {{{F::creditorTown, QString(36, u'T')}}, F::creditorTown, P::tooLong},
+        {{{F::creditorCountry, QString()}}, F::creditorCountry, P::missing},
+        {{{F::creditorCountry, u"ch"_s}}, F::creditorCountry, P::invalidValue},
+        {{{F::creditorCountry, u"CHE"_s}}, F::creditorCountry, P::invalidValue},
+        {{{F::creditorCountry, u"XQ"_s}}, F::creditorCountry, P::invalidValue},
+        // A combined address has its postal code and town on its second line only.
+        {{{F::creditorAddressType, u"K"_s}}, F::creditorPostalCode, P::mustBeEmpty},
+        {{{F::creditorAddressType, u"K"_s},
+          {F::creditorBuildingNumberOrAddressLine2, QString()},
+          {F::creditorPostalCode, QString()},
+          {F::creditorTown, QString()}},
+         F::creditorBuildingNumberOrAddressLine2,
+         P::missing},
+        {{{F::creditorAddressType, u"K"_s},
+          {F::creditorBuildingNumberOrAddressLine2, QString(71, u'2')},
+          {F::creditorPostalCode, QString()},
+          {F::creditorTown, QString()}},
+         F::creditorBuildingNumberOrAddressLine2,
+         P::tooLong},
+        {{{F::ultimateCreditorName, u"Somebody"_s}}, F::ultimateCreditorName, P::mustBeEmpty},
+        {{{F::ultimateCreditorCountry, u"CH"_s}}, F::ultimateCreditorCountry, P::mustBeEmpty},
+        {{{F::amount, u"1 949.75"_s}}, F::amount, P::invalidValue},
+        {{{F::amount, u"1949,75"_s}}, F::amount, P::invalidValue},
+        {{{F::amount, u"1949.7"_s}}, F::amount, P::invalidValue},
+        {{{F::amount, u"1949"_s}}, F::amount, P::invalidValue},
+        {{{F::amount, u"01949.75"_s}}, F::amount, P::invalidValue},
+        {{{F::amount, u"-5.00"_s}}, F::amount, P::invalidValue},
+        {{{F::amount, u"1000000000.00"_s}}, F::amount, P::tooLong},
+        {{{F::currency, QString()}}, F::currency, P::missing},
+        {{{F::currency, u"USD"_s}}, F::currency, P::invalidValue},
+        {{{F::currency, u"chf"_s}}, F::currency, P::invalidValue},
+        {{{F::ultimateDebtorAddressType, QString()}}, F::ultimateDebtorAddressType, P::missing},
+        {{{F::ultimateDebtorName, QString()}}, F::ultimateDebtorName, P::missing},
+        {{{F::ultimateDebtorCountry, QString()}}, F::ultimateDebtorCountry, P::missing},
+        {{{F::referenceType, QString()}}, F::referenceType, P::missing},
+        {{{F::referenceType, u"qrr"_s}}, F::referenceType, P::invalidValue},
+        {{{F::referenceType, u"SCOR"_s}, {F::reference, u"RF18539007547034"_s}},
+         F::referenceType,
+         P::notAllowedWithIBAN},
+        {{{F::referenceType, u"NON"_s}, {F::reference, QString()}},
+         F::referenceType,
+         P::notAllowedWithIBAN},
+        {{{F::iban, u"CH9300762011623852957"_s}}, F::referenceType, P::notAllowedWithIBAN},
+        {{{F::reference, QString()}}, F::reference, P::missing},
+        {{{F::reference, u"210000000003139471430009016"_s}}, F::reference, P::invalidValue},
+        {{{F::reference, u"21000000000313947143000901"_s}}, F::reference, P::invalidValue},
+        {{{F::reference, u"21 00000 00003 13947 14300 09017"_s}}, F::reference, P::tooLong},
+        {creditorReference(u"RF19539007547034"_s), F::reference, P::invalidValue},
+        {creditorReference(u"RF18 5390 0754 7034"_s), F::reference, P::invalidValue},
+        {creditorReference(u"RF18"_s + QString(22, u'1')), F::reference, P::tooLong},
+        {creditorReference(u"539007547034"_s), F::reference, P::invalidValue},
+        {{{F::iban, u"CH9300762011623852957"_s},
+          {F::referenceType, u"NON"_s},
+          {F::reference, u"RF18539007547034"_s}},
+         F::reference,
+         P::mustBeEmpty},
+        {{{F::unstructuredMessage, QString(141, u'm')}}, F::unstructuredMessage, P::tooLong},
+        {{{F::unstructuredMessage, QString(90, u'm')}}, F::billingInformation, P::tooLong},
+        {{{F::billingInformation, QString(141, u'b')}, {F::unstructuredMessage, QString()}},
+         F::billingInformation,
+         P::tooLong},
+        {{{F::alternativeProcedure1, QString(101, u'a')}}, F::alternativeProcedure1, P::tooLong},
+        {{{F::alternativeProcedure2, QString(101, u'a')}}, F::alternativeProcedure2, P::tooLong},
+        {{{F(35), u"third alternative"_s}}, F::alternativeProcedure2, P::unexpectedLine},
+        // Control characters and anything beyond the Latin set, in any field.
+        {{{F::creditorName, u"Robert\tSchneider"_s}}, F::creditorName, P::characterNotAllowed},
+        {{{F::creditorName, u"Schneider – Söhne"_s}}, F::creditorName, P::characterNotAllowed},
+        {{{F::ultimateDebtorTown, u"Zürich 😀"_s}}, F::ultimateDebtorTown, P::characterNotAllowed},
+        {{{F::unstructuredMessage, u"Счёт 15"_s}}, F::unstructuredMessage, P::characterNotAllowed},
+        {{{F::billingInformation, u"//S1/10/\u0085"_s}},
+         F::billingInformation,
+         P::characterNotAllowed},
+    };
+    for (const auto &c : cases) {
+        const QStringList lines = changed(billLines(), c.change);
+        SCOPED_TRACE(static_cast<int>(c.change.first().first));
+        const auto bill = QRBill::fromLines(lines);
+        ASSERT_FALSE(bill.has_value());
+        EXPECT_EQ(bill.error().code, QRBill::Error::Code::invalidField);
+        EXPECT_EQ(static_cast<int>(bill.error().field), static_cast<int>(c.field));
+        EXPECT_EQ(static_cast<int>(bill.error().problem), static_cast<int>(c.problem));
+        // The line as read: the field's, or the one after the last field.
+        EXPECT_EQ(bill.error().line,
+                  lines.value(c.problem == P::unexpectedLine ? lines.size() - 1
+                                                             : static_cast<int>(c.field)));
+    }
+
+    const struct {
+        QString version;
+        bool valid;
+    } versions[] = {{u"0200"_s, true},   {u"0299"_s, true},  {u"02"_s, false},
+                    {u"0200 "_s, false}, {u"02AB"_s, false}, {u"0300"_s, false}};
+    for (const auto &v : versions) {
+        const auto bill = QRBill::fromLines(changed(billLines(), {{F::version, v.version}}));
+        EXPECT_EQ(bill.has_value(), v.valid) << v.version.toStdString();
+        if (!v.valid && !bill) {
+            EXPECT_EQ(bill.error(), (Error{Error::Code::invalidVersion, 0, v.version}));
+        }
+    }
+}
+
+TEST(QRBill, ReadsThePublicSamplesWithEveryField)
+{
+    const QString folder = test::testDataFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "no public test data";
+    const auto read = [&folder](const QString &name) {
+        QFile file(QDir(folder).filePath(u"qrbill/"_s + name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        // Split as the image reader splits: CR LF or LF.
+        return QRBill::fromLines(
+            QString::fromUtf8(file.readAll()).split(QRegularExpression(u"\r\n|\n"_s)));
+    };
+    const auto six = read(u"six_01.payload.txt"_s);
+    ASSERT_TRUE(six.has_value()) << static_cast<int>(six.error().field);
+    EXPECT_EQ(six->iban, u"CH6431961000004421557"_s);
+    EXPECT_EQ(six->creditorAddress, (QRAddress{u"S"_s, u"Max Muster & Söhne"_s, u"Musterstrasse"_s,
+                                               u"123"_s, u"8000"_s, u"Seldwyla"_s, u"CH"_s}));
+    EXPECT_EQ(six->ultimateCreditor, QRAddress());
+    EXPECT_EQ(six->amount, u"50.00"_s);
+    EXPECT_EQ(six->currency, u"CHF"_s);
+    EXPECT_EQ(six->ultimateDebtor, (QRAddress{u"S"_s, u"Simon Muster"_s, u"Musterstrasse"_s, u"1"_s,
+                                              u"8000"_s, u"Seldwyla"_s, u"CH"_s}));
+    EXPECT_EQ(six->referenceType, u"QRR"_s);
+    EXPECT_EQ(six->referenceNumber, u"000008207791225857421286694"_s);
+    EXPECT_EQ(six->addInfoUnstructed, u"Payment of travel"_s);
+    EXPECT_EQ(six->addInfoBillInfo, QString());
+
+    const auto full = read(u"sm_full.payload.txt"_s);
+    ASSERT_TRUE(full.has_value()) << static_cast<int>(full.error().field);
+    EXPECT_EQ(full->iban, u"CH3389144927977473182"_s);
+    EXPECT_EQ(full->creditorAddress, (QRAddress{u"S"_s, u"Test Recipient AG"_s, u"Teststreet"_s,
+                                                u"42a"_s, u"9000"_s, u"Zürich"_s, u"CH"_s}));
+    EXPECT_EQ(full->amount, u"1337.42"_s);
+    EXPECT_EQ(full->currency, u"EUR"_s);
+    EXPECT_EQ(full->ultimateDebtor, (QRAddress{u"S"_s, u"Sender AG"_s, u"Senderstreet"_s, u"99C"_s,
+                                               u"1234"_s, u"Sendertown"_s, u"AT"_s}));
+    EXPECT_EQ(full->referenceType, u"SCOR"_s);
+    EXPECT_EQ(full->referenceNumber, u"RF541234"_s);
+    EXPECT_EQ(full->addInfoUnstructed, u"This is a test Message"_s);
+}
+
 TEST(QRBill, Amounts)
 {
     QRBill bill;
@@ -125,6 +367,8 @@ TEST(QRBill, AppliesToAPayment)
     lines[4] = u"K"_s; // the creditor as a combined address in Liechtenstein
     lines[6] = u"Städtle 1"_s;
     lines[7] = u" 9490  Vaduz"_s;
+    lines[8] = QString();
+    lines[9] = QString();
     lines[23] = u"D-10115 Berlin"_s;
     const auto bill = QRBill::fromLines(lines);
     ASSERT_TRUE(bill.has_value());
