@@ -203,6 +203,14 @@ void XMLDispatch::closeDirectParent(XMLPartDeserializerMethods *parent)
     m_directParents.erase(std::next(place).base());
 }
 
+bool XMLDispatch::countsBelow(const XMLPartDeserializerMethods *parent, int id)
+{
+    // Only a reader the sink holds is nested by an element of its own name; every other reader
+    // opens at an element that stands directly in its parent's, and one of its name inside it
+    // is just another element below it.
+    return id != parent->m_nameID || parent->m_parent != nullptr;
+}
+
 void XMLDispatch::startCounting(XMLPartDeserializerMethods *parent, std::size_t unseen)
 {
     // Until now every start reached the parent's level and every end closed the last start, so
@@ -210,7 +218,7 @@ void XMLDispatch::startCounting(XMLPartDeserializerMethods *parent, std::size_t 
     std::int64_t open = 0;
     const std::size_t end = m_openIDs.size() - std::min(unseen, m_openIDs.size());
     for (std::size_t index = parent->m_openDepth; index < end; ++index) {
-        if (m_openIDs[index] != parent->m_nameID)
+        if (countsBelow(parent, m_openIDs[index]))
             ++open;
     }
     parent->m_innerOpen = open;
@@ -236,7 +244,7 @@ void XMLDispatch::countStart(int id)
                 startCounting(parent, 1);
             continue;
         }
-        if (reached && id != parent->m_nameID)
+        if (reached && countsBelow(parent, id))
             ++parent->m_innerOpen;
     }
 }
@@ -244,7 +252,7 @@ void XMLDispatch::countStart(int id)
 void XMLDispatch::countEnd(int id)
 {
     for (XMLPartDeserializerMethods *parent : m_directParents) {
-        if (parent->m_countsInner && id != parent->m_nameID && parent->m_innerOpen > 0)
+        if (parent->m_countsInner && countsBelow(parent, id) && parent->m_innerOpen > 0)
             --parent->m_innerOpen;
     }
 }

@@ -68,8 +68,9 @@ private:
 /// A direct child (`armDirect`) is reached, on top of that, only by elements that stand
 /// directly in its parent's: a start or end reaches it only while its parent is open once and
 /// no other element is open below the parent. "Open below" counts every start since the parent
-/// opened that reached the parent's level (by the rule above) and is not of the parent's own
-/// name, less every end not of that name, never below none. While every start reaches the
+/// opened that reached the parent's level (by the rule above) and did not nest the parent (only
+/// a reader the sink holds is nested, by an element of its own name), less every such end,
+/// never below none. While every start reaches the
 /// parent's level and every end closes the last start, that count is the dispatch's own depth
 /// less the parent's, so nothing is counted; from the first start held back from the parent's
 /// level, or an end that does not close the last start, the count is kept event by event.
@@ -157,6 +158,8 @@ private:
     /// Starts counting for every parent of direct children not yet counted, before an end that
     /// does not close the last start.
     void startCountingAll();
+    /// Whether an element of name number `id` counts as open below `parent`.
+    static bool countsBelow(const XMLPartDeserializerMethods *parent, int id);
     void countStart(int id);
     void countEnd(int id);
     void remove(XMLReaderList &readers, XMLPartDeserializerMethods *reader);
