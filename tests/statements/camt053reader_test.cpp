@@ -1,4 +1,5 @@
 #include <statements/camt053reader.h>
+#include <statements/camt053statements.h>
 #include <statements/xmldeserializer.h>
 #include <statements/xmlstreamparser.h>
 
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -695,6 +698,130 @@ TEST(Camt053Reader, StreamsInBoundedMemoryHoweverEntriesAreShaped)
             EXPECT_EQ(result.error->code, *c.error);
         else
             EXPECT_EQ(entries, 100'000);
+    }
+}
+
+/// A document made as it is read, so that a large one takes no memory of its own: `head`, then
+/// `count` pieces made by `piece` from their number, then `tail`.
+class GeneratedDevice final : public QIODevice {
+public:
+    GeneratedDevice(QByteArray head, qint64 count, std::function<QByteArray(qint64)> piece,
+                    QByteArray tail)
+        : m_pending(std::move(head))
+        , m_count(count)
+        , m_piece(std::move(piece))
+        , m_tail(std::move(tail))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 written = 0;
+        while (written < maxSize) {
+            if (m_offset == m_pending.size() && !refill())
+                break;
+            const qint64 count = std::min(maxSize - written, m_pending.size() - m_offset);
+            std::memcpy(data + written, m_pending.constData() + m_offset, size_t(count));
+            written += count;
+            m_offset += count;
+        }
+        return written;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool refill()
+    {
+        m_offset = 0;
+        if (m_made < m_count) {
+            m_pending = m_piece(m_made++);
+        } else {
+            m_pending = std::exchange(m_tail, QByteArray());
+        }
+        return !m_pending.isEmpty();
+    }
+
+    QByteArray m_pending;
+    qint64 m_offset = 0;
+    qint64 m_count = 0;
+    qint64 m_made = 0;
+    std::function<QByteArray(qint64)> m_piece;
+    QByteArray m_tail;
+};
+
+const QByteArray statementHead =
+    "<Document><BkToCstmrStmt><Stmt><Acct><Id><IBAN>CH1</IBAN></Id></Acct>";
+const QByteArray statementTail = "</Stmt></BkToCstmrStmt></Document>";
+
+TEST(Camt053Reader, ReadsWholeInMemoryThatWhatItKeepsTakes)
+{
+    // Entry details without a transaction keep no empty one: a hundred thousand of them, a file
+    // of 1 MB, take what their batches take.
+    GeneratedDevice device(
+        statementHead + "<Ntry>", 100'000, [](qint64) { return QByteArray("<NtryDtls/>"); },
+        "</Ntry>" + statementTail);
+    Camt053Reader::Result result;
+    const double growth = peakGrowthMB([&] { result = Camt053Reader::read(device); });
+    if (growth < 0)
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    ASSERT_EQ(result.statement.statements.size(), 1);
+    ASSERT_EQ(result.statement.statements[0].entities.size(), 1);
+    EXPECT_EQ(result.statement.statements[0].entities[0].details.size(), 100'000);
+    if (residentSizeIsTheReaders) {
+        EXPECT_LE(growth, 50.0);
+    }
+}
+
+TEST(Camt053Reader, StopsAtItsBudgetBeforeMemoryPassesIt)
+{
+    // The whole read's budget made small: however a document repeats what is kept, the process
+    // grows by little more than the budget before the read stops, and what was read is there.
+    // (Blocks the lists outgrew may stay with the allocator; at the size of the real budget they
+    // go back to the system, and the process stays well below a gigabyte.)
+    constexpr qint64 limit = qint64(48) << 20;
+    const struct {
+        const char *name;
+        std::function<QByteArray(qint64)> piece;
+    } cases[] = {
+        {"empty entries", [](qint64) { return QByteArray("<Ntry/>"); }},
+        {"empty balances", [](qint64) { return QByteArray("<Bal/>"); }},
+        {"empty entry details in one entry",
+         [](qint64 index) {
+             return index == 0 ? QByteArray("<Ntry><NtryDtls/>") : QByteArray("<NtryDtls/>");
+         }},
+        {"short texts, each its own",
+         [](qint64 index) {
+             const QByteArray line = "<AdrLine>" + QByteArray::number(index, 36) + "</AdrLine>";
+             return index == 0 ? "<Ntry><NtryDtls><TxDtls><RltdPties><Dbtr><PstlAdr>" + line : line;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneratedDevice device(statementHead, 100'000'000, c.piece, statementTail);
+        XMLValueBudget budget(limit);
+        Camt053BankToCustomerStatementDeserializer top;
+        top.setBudget(&budget);
+        XMLDeserializer<Camt053BankToCustomerStatementDeserializer> sink({&top});
+        sink.setBudget(&budget);
+        std::optional<platform::Expected<QString, XMLStreamParser::Error>> parsed;
+        Camt053BankToCustomerStatement statement;
+        const double growth = peakGrowthMB([&] {
+            parsed = XMLStreamParser::parse(device, sink);
+            statement = top.makeElementSoFar();
+        });
+        if (growth < 0)
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        ASSERT_FALSE(parsed->has_value());
+        EXPECT_EQ(parsed->error().kind, XMLStreamParser::Error::Kind::limitExceeded);
+        EXPECT_EQ(statement.statements.size(), 1);
+        if (residentSizeIsTheReaders) {
+            EXPECT_LE(growth, 1.5 * double(limit >> 20) + 8.0);
+        }
     }
 }
 
