@@ -89,9 +89,10 @@ public:
     /// `openDirectParent` (inline, with `arm`).
     inline void armDirect(XMLPartDeserializerMethods *reader);
     /// `parent`, whose start is in hand, arms direct children now; `closeDirectParent` when
-    /// they are disarmed.
-    void openDirectParent(XMLPartDeserializerMethods *parent);
-    void closeDirectParent(XMLPartDeserializerMethods *parent);
+    /// they are disarmed. (Both inline, with `arm`: every element that a reader with children
+    /// reads opens and closes one.)
+    inline void openDirectParent(XMLPartDeserializerMethods *parent);
+    inline void closeDirectParent(XMLPartDeserializerMethods *parent);
     /// Hands `reader` every event from now on, until `unwatch`.
     void watch(XMLPartDeserializerMethods *reader);
     void unwatch(XMLPartDeserializerMethods *reader);
@@ -148,6 +149,8 @@ private:
     int keyID(QStringView key);
     /// Gives `reader` the number of its name in this dispatch.
     void lookUpName(XMLPartDeserializerMethods *reader);
+    /// Closes a parent of direct children that is not the last one opened, or that is counted.
+    void removeDirectParent(XMLPartDeserializerMethods *parent);
     void grow();
     static bool reachesStart(const XMLPartDeserializerMethods *reader);
     inline bool directStartReaches(const XMLPartDeserializerMethods *reader) const;
@@ -190,7 +193,7 @@ private:
     std::vector<std::unique_ptr<XMLReaderList>> m_armed;
     XMLReaderList m_watchers;
     /// The open readers with direct children armed, and how many of them are counted.
-    std::vector<XMLPartDeserializerMethods *> m_directParents;
+    XMLReaderList m_directParents;
     std::size_t m_countedParents = 0;
     /// The list whose readers are being handed the event, which keeps its places until the event
     /// is done, or none.

@@ -209,13 +209,35 @@ Q_ALWAYS_INLINE void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
     m_armed[std::size_t(reader->m_armedID)]->push(reader);
 }
 
-inline void XMLDispatch::armDirect(XMLPartDeserializerMethods *reader)
+// Every child is armed as a direct one, and disarmed, each time its parent opens and closes.
+Q_ALWAYS_INLINE void XMLDispatch::armDirect(XMLPartDeserializerMethods *reader)
 {
     arm(reader);
     reader->m_direct = true;
 }
 
-inline void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
+Q_ALWAYS_INLINE void XMLDispatch::openDirectParent(XMLPartDeserializerMethods *parent)
+{
+    if (parent->m_nameSerial != m_serial) [[unlikely]]
+        lookUpName(parent);
+    parent->m_openDepth = m_openIDs.size();
+    parent->m_countsInner = false;
+    parent->m_innerOpen = 0;
+    m_directParents.push(parent);
+}
+
+Q_ALWAYS_INLINE void XMLDispatch::closeDirectParent(XMLPartDeserializerMethods *parent)
+{
+    // Parents close in the reverse order of opening, nearly always uncounted.
+    if (!m_directParents.empty() && m_directParents.back() == parent && !parent->m_countsInner)
+        [[likely]] {
+        m_directParents.pop();
+        return;
+    }
+    removeDirectParent(parent);
+}
+
+Q_ALWAYS_INLINE void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
 {
     if (reader->m_armedID < 0)
         return;

@@ -183,7 +183,9 @@ void XMLCALL endElement(void *data, const XML_Char *name)
     checkDelegate(state);
 }
 
-/// The start handler for a delegate that takes UTF-8 names, which are handed on as they are.
+/// The start handler for a delegate that takes UTF-8 names, which are handed on as they are,
+/// or without the prefix of the document's namespace when it has one.
+template<bool Prefixed>
 void XMLCALL startUTF8Element(void *data, const XML_Char *name, const XML_Char **attributes)
 {
     auto &state = *static_cast<ParseState *>(data);
@@ -193,29 +195,56 @@ void XMLCALL startUTF8Element(void *data, const XML_Char *name, const XML_Char *
              u"Elements are nested more than %1 deep."_s.arg(XMLStreamParser::maximumDepth));
         return;
     }
-    if (!state.documentBegun && !beginDocument(state, name, attributes)) [[unlikely]]
-        return;
-    state.delegate.didStartUTF8Element(localName(state, name), XMLAttributes(attributes));
+    state.delegate.didStartUTF8Element(Prefixed ? stripLocalPrefix(state, name) : name,
+                                       XMLAttributes(attributes));
     checkDelegate(state);
 }
 
+template<bool Prefixed>
 void XMLCALL endUTF8Element(void *data, const XML_Char *name)
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
-    // Only a start that passed the nesting limit, or a document the delegate refused, stops
-    // there without being handed on; the end of that element, when it is empty, still comes.
-    if (!state.handingOn) {
-        --state.depth;
-        return;
-    }
+    if (Prefixed)
+        name = stripLocalPrefix(state, name);
+    // Only a start that passed the nesting limit stops there without being handed on; the end
+    // of that element, when it is empty, still comes.
     if (state.depth-- > XMLStreamParser::maximumDepth) {
-        state.delegate.didEndElement(pushName(localName(state, name), state));
+        state.delegate.didEndElement(pushName(name, state));
         popName(state);
     } else {
-        state.delegate.didEndUTF8Element(localName(state, name));
+        state.delegate.didEndUTF8Element(name);
     }
     checkDelegate(state);
+}
+
+/// The end of a document element the delegate refused, which expat still reports when the
+/// element is empty: nothing of the document goes on.
+void XMLCALL endRefusedElement(void *data, const XML_Char *)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    --state.depth;
+}
+
+/// The start of the document element; the handlers for the rest of the document depend on
+/// whether its namespace has a prefix, so that a document without one costs no look at it.
+void XMLCALL startDocumentUTF8Element(void *data, const XML_Char *name, const XML_Char **attributes)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    if (!beginDocument(state, name, attributes)) {
+        ++state.events;
+        ++state.depth;
+        XML_SetElementHandler(state.parser, startUTF8Element<false>, endRefusedElement);
+        return;
+    }
+    if (state.localPrefixes.empty()) {
+        XML_SetElementHandler(state.parser, startUTF8Element<false>, endUTF8Element<false>);
+        startUTF8Element<false>(data, name, attributes);
+    } else {
+        XML_SetElementHandler(state.parser, startUTF8Element<true>, endUTF8Element<true>);
+        startUTF8Element<true>(data, name, attributes);
+    }
 }
 
 /// Hands character data on; out of line, so that the handler saves no registers for the white
@@ -413,7 +442,7 @@ XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
     ParseState state(parser.get(), delegate);
     XML_SetUserData(parser.get(), &state);
     if (delegate.takesUTF8Names())
-        XML_SetElementHandler(parser.get(), startUTF8Element, endUTF8Element);
+        XML_SetElementHandler(parser.get(), startDocumentUTF8Element, endUTF8Element<false>);
     else
         XML_SetElementHandler(parser.get(), startElement, endElement);
     XML_SetCharacterDataHandler(parser.get(), characterData);

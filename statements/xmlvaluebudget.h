@@ -29,18 +29,14 @@ public:
     /// Gives back everything charged since `used()` was `mark`.
     void rewind(qint64 mark) { m_used = std::min(m_used, mark); }
 
-    /// What a kept string of `length` UTF-16 code units takes on the heap: its characters with
-    /// their terminator and Qt's header, in a block as the allocator hands it out. Short texts
-    /// take more in header and block than in characters, so the characters alone would let a
-    /// file of many short texts take several times the limit.
+    /// What a kept string of `length` UTF-16 code units takes on the heap, at most: its
+    /// characters with their terminator, Qt's header of 16 bytes and the allocator's 8, in a
+    /// block rounded up to 16 bytes. Short texts take more in header and block than in
+    /// characters, so the characters alone would let a file of many short texts take several
+    /// times the limit.
     static constexpr qint64 stringBytes(qsizetype length)
     {
-        if (length == 0)
-            return 0;
-        constexpr qint64 header = 16;
-        constexpr qint64 allocatorHeader = 8;
-        const qint64 block = header + 2 * (qint64(length) + 1) + allocatorHeader;
-        return std::max<qint64>(32, (block + 15) / 16 * 16);
+        return length == 0 ? 0 : 2 * qint64(length) + 40;
     }
 
 private:
