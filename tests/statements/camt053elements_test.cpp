@@ -108,6 +108,10 @@ TEST(Camt053PostalAddressDeserializer, ReadsEveryFieldAndLinesInOrder)
 
     Camt053PostalAddressDeserializer noLines(u"PstlAdr"_s);
     EXPECT_TRUE(readWith(noLines, "<PstlAdr><Ctry>NL</Ctry></PstlAdr>").addressLines.isEmpty());
+
+    // The newer editions write the type as a code or the bank's own text.
+    Camt053PostalAddressDeserializer newer(u"PstlAdr"_s);
+    EXPECT_EQ(readWith(newer, "<PstlAdr><AdrTp><Cd>BIZZ</Cd></AdrTp></PstlAdr>").type, u"BIZZ"_s);
 }
 
 TEST(Camt053IdentificationDeserializer, ReadsIBANOrTheIdInsideOthr)
@@ -474,6 +478,17 @@ TEST(Camt053EntityDeserializer, ReadsDetailsBatchAndEveryTransaction)
         Camt053EntityDeserializer reversed;
         const QByteArray xml = "<Ntry><RvslInd>" + QByteArray(c.text) + "</RvslInd></Ntry>";
         EXPECT_EQ(readWith(reversed, xml.constData()).reversalIndicator, c.reversal);
+    }
+    // The newer editions write the status as a code or the bank's own text.
+    const struct {
+        const char *xml;
+        Camt053CodeOrProprietary status;
+    } statuses[] = {{"<Ntry><Sts><Cd>INFO</Cd></Sts></Ntry>", {u"INFO"_s, QString()}},
+                    {"<Ntry><Sts><Prtry>X</Prtry></Sts></Ntry>", {QString(), u"X"_s}}};
+    for (const auto &c : statuses) {
+        SCOPED_TRACE(c.xml);
+        Camt053EntityDeserializer newer;
+        EXPECT_EQ(readWith(newer, c.xml).status, c.status);
     }
     Camt053EntityDeserializer emptyDetails;
     const Camt053Entity withEmpty = readWith(emptyDetails, "<Ntry><NtryDtls/></Ntry>");
