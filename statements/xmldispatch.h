@@ -70,10 +70,13 @@ private:
 /// no other element is open below the parent. "Open below" counts every start since the parent
 /// opened that reached the parent's level (by the rule above) and did not nest the parent (only
 /// a reader the sink holds is nested, by an element of its own name), less every such end,
-/// never below none. While every start reaches the
-/// parent's level and every end closes the last start, that count is the dispatch's own depth
-/// less the parent's, so nothing is counted; from the first start held back from the parent's
-/// level, or an end that does not close the last start, the count is kept event by event.
+/// never below none. While every start reaches the parent's level and every end closes the last
+/// start, that count is the dispatch's own depth less the parent's, so nothing is counted; from
+/// the first start held back from the parent's level, or an end that does not close the last
+/// start, the count is kept event by event.
+///
+/// Every reader arms its children as direct ones; the sink arms the readers it holds as plain
+/// ones, which take their element wherever it stands.
 class XMLDispatch final {
 public:
     XMLDispatch();
