@@ -1,11 +1,11 @@
 #include "baseaccountviewcontroller.h"
 
-#include "debitaccountviewmodel.h"
+#include <rules/debitaccountviewmodel.h>
 
 #include <entry/fieldserrorviewcontroller.h>
 #include <entry/ibanconversioncontroller.h>
+#include <resources/localizedstrings.h>
 #include <ui/errordisplayable.h>
-#include <ui/localizedstrings.h>
 #include <ui/textcontentviewcontroller.h>
 
 #include <QApplication>

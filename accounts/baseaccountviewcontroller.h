@@ -1,6 +1,6 @@
 #pragma once
 
-#include "debitaccountvalidator.h"
+#include <rules/debitaccountvalidator.h>
 
 #include <entry/ibanconversionhintviewcontroller.h>
 

@@ -1,8 +1,9 @@
 #include "debitaccountcontainerviewcontroller.h"
 
 #include "debitaccountviewcontroller.h"
-#include "debitaccountviewmodel.h"
 #include "processinginfoviewcontroller.h"
+
+#include <rules/debitaccountviewmodel.h>
 
 #include <platform/undomanager.h>
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "baseaccountviewcontroller.h"
-#include "debitaccountvalidator.h"
+
+#include <rules/debitaccountvalidator.h>
 
 #include <QPointer>
 #include <QString>

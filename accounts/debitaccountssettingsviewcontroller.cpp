@@ -2,13 +2,14 @@
 
 #include "debitaccountcontainerviewcontroller.h"
 #include "debitaccountstablemodel.h"
-#include "debitaccountviewmodel.h"
 #include "debitaccountwindowcontroller.h"
 
+#include <rules/debitaccountviewmodel.h>
+
 #include <model/debitaccount.h>
-#include <organise/searchquery.h>
+#include <model/searchquery.h>
 #include <platform/undomanager.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -4,7 +4,7 @@
 
 #include <model/debitaccount.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/rowcontextmenu.h>
 #include <ui/toolbaritems.h>
 

@@ -1,17 +1,18 @@
 #include "debitaccountviewcontroller.h"
 
-#include "debitaccountviewmodel.h"
 #include "ebankingbrowser.h"
 #include "ibantextfieldadapter.h"
 
+#include <rules/debitaccountviewmodel.h>
+
+#include <entry/citiesautocompletion.h>
+#include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
 #include <rules/masterdatalookups.h>
 #include <rules/streetparser.h>
-#include <entry/citiesautocompletion.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
-#include <ui/localizedstrings.h>
 
 #include <QComboBox>
 #include <QFile>

@@ -2,11 +2,11 @@
 
 #include "debitaccountibandelegate.h"
 
+#include <ui/errortextfield.h>
+
 #include <QPointer>
 
 namespace tarnwick {
-
-class ErrorTextField;
 
 /// Lets a `DebitAccountIBANDelegate` serve an `ErrorTextField`: the field regroups the IBAN while
 /// the user types, keeps any text the formatter refuses (the check reports it instead), and tells

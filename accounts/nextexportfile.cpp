@@ -1,6 +1,6 @@
 #include "nextexportfile.h"
 
-#include <paymentfiles/wildcardtoken.h>
+#include <model/wildcardtoken.h>
 
 #include <QDir>
 #include <QFileInfo>

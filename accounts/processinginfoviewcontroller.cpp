@@ -1,19 +1,20 @@
 #include "processinginfoviewcontroller.h"
 
-#include "configurationentity.h"
-#include "debitaccountviewmodel.h"
 #include "ibantextfieldadapter.h"
+
+#include <masterdata/configurationentity.h>
+#include <rules/debitaccountviewmodel.h>
 #include <rules/iid.h>
 
-#include <paymentfiles/wildcardtoken.h>
+#include <model/wildcardtoken.h>
 #include <platform/standardfolders.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
 #include <ui/chooselocationbutton.h>
 #include <ui/errortextfield.h>
 #include <ui/errortokenfield.h>
 #include <ui/errorview.h>
-#include <ui/localizedstrings.h>
 #include <ui/radiobuttonshandler.h>
 #include <ui/wildcardtokensfieldmanager.h>
 

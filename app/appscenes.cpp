@@ -5,7 +5,7 @@
 
 #include <masterdata/externaldatahelper.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/storyboardscene.h>
 
 #include <QLabel>

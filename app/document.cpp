@@ -7,8 +7,8 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/undomanager.h>
+#include <resources/localizedstrings.h>
 #include <ui/documentwindow.h>
-#include <ui/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QDir>

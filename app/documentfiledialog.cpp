@@ -1,7 +1,7 @@
 #include "documentfiledialog.h"
 
 #include <platform/standardfolders.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -6,17 +6,17 @@
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <rules/paymentviewmodel.h>
 #include <entry/qrbillfileimport.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <model/basepayment.h>
 #include <model/storedcodes.h>
-#include <organise/templatematching.h>
 #include <platform/store/objectcontext.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 #include <rules/qrbill.h>
+#include <rules/templatematching.h>
 #include <ui/documentwindow.h>
-#include <ui/localizedstrings.h>
 #include <ui/storyboardscene.h>
 
 #include <QCheckBox>

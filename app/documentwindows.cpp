@@ -6,15 +6,14 @@
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountswindowcontroller.h>
-#include <accounts/debitaccountviewmodel.h>
 #include <accounts/debitaccountwindowcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/qrbilldroptarget.h>
 #include <entry/qrcamerawindowcontroller.h>
-#include <entry/qrrecognitionviewcontroller.h>
 #include <entry/qrinputwindowcontroller.h>
-#include <import/csv/csvimportwindowcontroller.h>
+#include <entry/qrrecognitionviewcontroller.h>
+#include <importwizard/csv/csvimportwindowcontroller.h>
 #include <mainwindow/layoutpresetswindowcontroller.h>
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
@@ -25,8 +24,9 @@
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 #include <preferences/notificationspaymentsobserver.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountviewmodel.h>
 #include <ui/documentwindow.h>
-#include <ui/localizedstrings.h>
 #include <ui/storyboardscene.h>
 
 #include <QHash>

@@ -3,8 +3,8 @@
 #include <masterdata/version.h>
 
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <ui/frameautosave.h>
-#include <ui/localizedstrings.h>
 
 #include <QFile>
 #include <QLocale>

@@ -6,8 +6,8 @@
 #include <masterdata/externaldataupdates.h>
 #include <masterdata/masterdatastore.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
-#include <ui/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QLabel>

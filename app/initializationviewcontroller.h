@@ -2,7 +2,7 @@
 
 #include "startcoordinator.h"
 
-#include <masterdata/updatesbaseviewcontroller.h>
+#include <updates/updatesbaseviewcontroller.h>
 
 #include <QUrl>
 

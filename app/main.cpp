@@ -10,34 +10,35 @@
 #include "instanceserver.h"
 #include "scannercompanion.h"
 #include "startcoordinator.h"
+
 #include <masterdata/version.h>
 #include "welcomewindow.h"
 
 #include <accounts/baseaccountviewcontroller.h>
-#include <import/importenvironment.h>
-#include <import/loadoldscenes.h>
-#include <import/loadoldwizard.h>
+#include <importwizard/importenvironment.h>
+#include <importwizard/loadoldscenes.h>
+#include <importwizard/loadoldwizard.h>
 #include <masterdata/appversionchecker.h>
-#include <masterdata/checkversionviewcontroller.h>
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdataproviders.h>
-#include <masterdata/updatescoordinator.h>
 #include <masterdata/urldownloader.h>
-#include <masterdata/versionupdatecoordinator.h>
 #include <model/migrationmanager.h>
 #include <phonlink/connectionmanager.h>
 #include <platform/desktopnotifications/notificationschedule.h>
+#include <platform/userdefaults.h>
 #include <preferences/notificationscreator.h>
 #include <preferences/notificationspaymentsobserver.h>
 #include <preferences/preferenceswindow.h>
 #include <preferences/reminderscreator.h>
-#include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
 #include <ui/documentwindow.h>
 #include <ui/helpmanager.h>
-#include <ui/localizedstrings.h>
 #include <ui/menufactory.h>
 #include <ui/storyboardscene.h>
+#include <updates/checkversionviewcontroller.h>
+#include <updates/updatescoordinator.h>
+#include <updates/versionupdatecoordinator.h>
 #include <yorvel/localizedstrings.h>
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "welcomechooseview.h"
 
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QDir>

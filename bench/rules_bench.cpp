@@ -1,11 +1,11 @@
 #include <rules/paymentviewmodel.h>
-#include <mainwindow/instructionfilewriter.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/masterdatamodel.h>
 #include <model/paymentinstructions.h>
+#include <paymentfiles/instructionfilewriter.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <rules/codelineparser.h>

@@ -3,7 +3,7 @@
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/documentmodel.h>
-#include <organise/searchquery.h>
+#include <model/searchquery.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 

@@ -37,23 +37,29 @@ set(TARNWICK_BUILT_ALONE
     mainwindow/paymentinstructionslistviewcontroller.cpp  # amountText
     mainwindow/paymentinstructionswindowcontroller.cpp  # frameName, groupsSplitName, listSplitName
     organise/paymenttemplatesettingswindowcontroller.cpp  # text
+    organise/smartfoldereditors.cpp  # text
     organise/tagswindowcontroller.cpp  # text
+    paymentfiles/dta/basedtaserializer.cpp  # Error
     paymentfiles/dta/dta827serializer.cpp  # accountWidth
     paymentfiles/dta/dtaserialization.cpp  # Error
+    paymentfiles/instructionfilewriter.cpp  # Error
+    paymentfiles/iso20022/iso20022parties.cpp  # Error
     paymentfiles/paymentfilecheck.cpp  # Error
     platform/store/objectcontextstorage.cpp  # sqliteError
     platform/store/persistentstore.cpp  # sqliteError
     platform/store/storevalue.cpp  # isAscii
+    preferences/phonlinkpreferences.cpp  # defaults
     preferences/preferencesexportviewcontroller.cpp  # defaults
     rules/codelineparser.cpp  # text
     rules/ibanformatter.cpp  # Error
+    rules/ibanvalidator.cpp  # Error
     rules/qrbill.cpp  # Error
-    tests/accounts/debitaccountvalidator_test.cpp  # CountingIBANValidator
     tests/entry/paymentdetails_test.cpp  # type
     tests/entry/paymentmetadata_test.cpp  # text
     tests/entry/readonlypaymentdetails_test.cpp  # fillAddress
-    tests/import/importer_test.cpp  # contextOf, readFile
-    tests/import/navigationviewcontroller_test.cpp  # settle
+    tests/entry/webpagereader_test.cpp  # Code
+    tests/importwizard/importer_test.cpp  # contextOf, readFile
+    tests/importwizard/navigationviewcontroller_test.cpp  # settle
     tests/masterdata/externaldatahelper_test.cpp  # base
     tests/model/observablechainingproxy_test.cpp  # Seen
     tests/model/pairobservable_test.cpp  # Seen, watch
@@ -63,14 +69,19 @@ set(TARNWICK_BUILT_ALONE
     tests/paymentfiles/iso20022serialization_test.cpp  # str
     tests/platform/store/predicate_test.cpp  # dec
     tests/platform/store/sortandselect_test.cpp  # decimal
-    tests/preferences/defaultexecutiondate_test.cpp  # keys
     tests/preferences/newpaymentspreferences_test.cpp  # keys
     tests/preferences/notificationdate_test.cpp  # at
     tests/preferences/notificationscreator_test.cpp  # at
     tests/preferences/notificationspaymentsobserver_test.cpp  # at
     tests/preferences/notificationspreferences_test.cpp  # at
+    tests/preferences/script_test.cpp  # writeFile
+    tests/rules/debitaccountibanvalidator_test.cpp  # Code
+    tests/rules/debitaccountvalidator_test.cpp  # CountingIBANValidator
+    tests/rules/defaultexecutiondate_test.cpp  # keys
     tests/rules/ibanvalidator_test.cpp  # Code
     tests/rules/qrbill_test.cpp  # Error
+    tests/ui/menufactory_test.cpp  # Case
+    tests/ui/pickers_test.cpp  # Window
     tests/yorvel/qzdocument_test.cpp  # package
     tests/yorvel/recipient_test.cpp  # named
     yorvel/bkrecord.cpp  # objectOrNothing

@@ -1,7 +1,7 @@
 #include "fieldserrorviewcontroller.h"
 
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,9 +1,9 @@
 #include "ibanconversioncontroller.h"
 
+#include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <rules/iid.h>
 #include <rules/masterdatatasks.h>
-#include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
 
 #include <QDesktopServices>
 #include <QFormLayout>

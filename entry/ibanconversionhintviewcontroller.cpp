@@ -1,6 +1,6 @@
 #include "ibanconversionhintviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QLabel>
 #include <QPushButton>

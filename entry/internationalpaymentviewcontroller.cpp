@@ -2,25 +2,26 @@
 
 #include "fieldbinding.h"
 #include "messagelines.h"
-#include <rules/paymentviewmodel.h>
-#include "messagelinelength.h"
 #include "messagelinevalidator.h"
 #include "sepainfoviewcontroller.h"
+
+#include <rules/messagelinelength.h>
+#include <rules/paymentviewmodel.h>
 
 #include <model/address.h>
 #include <model/debitaccount.h>
 #include <platform/notificationcenter.h>
+#include <resources/imageasset.h>
+#include <resources/localizedstrings.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/ibanvalidator.h>
 #include <rules/izvutils.h>
 #include <rules/masterdatacontext.h>
 #include <rules/sepaviewmodelchecker.h>
-#include <ui/emojiflags.h>
 #include <ui/baseformatter.h>
+#include <ui/emojiflags.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
-#include <ui/imageasset.h>
-#include <ui/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QComboBox>

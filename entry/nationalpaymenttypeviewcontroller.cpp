@@ -1,18 +1,19 @@
 #include "nationalpaymenttypeviewcontroller.h"
 
-#include <rules/addressviewmodel.h>
 #include "messagelines.h"
-#include <rules/paymentviewmodel.h>
-#include "messagelinelength.h"
 #include "messagelinevalidator.h"
+
+#include <rules/addressviewmodel.h>
+#include <rules/messagelinelength.h>
+#include <rules/paymentviewmodel.h>
 
 #include <rules/codelineparser.h>
 #include <rules/masterdatacontext.h>
 
+#include <resources/localizedstrings.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
-#include <ui/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QGridLayout>

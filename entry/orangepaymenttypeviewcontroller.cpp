@@ -1,13 +1,14 @@
 #include "orangepaymenttypeviewcontroller.h"
 
 #include "fieldbinding.h"
+
 #include <rules/paymentviewmodel.h>
 #include "referencenumberborder.h"
 
+#include <resources/localizedstrings.h>
 #include <rules/referencenumberformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
-#include <ui/localizedstrings.h>
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "paymentcurrencyhandler.h"
 
 #include <model/debitaccount.h>
+#include <resources/localizedstrings.h>
 #include <rules/izvutils.h>
 #include <rules/masterdatacontext.h>
-#include <ui/localizedstrings.h>
 
 #include <QComboBox>
 #include <QMessageBox>

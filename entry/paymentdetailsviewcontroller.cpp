@@ -5,18 +5,19 @@
 #include "paymentdetailswindowcontroller.h"
 #include "paymentformscenes.h"
 #include "paymenttypeviewcontroller.h"
+
 #include <rules/paymentviewmodel.h>
 
-#include <rules/debitaccountibanvalidator.h>
 #include <model/basepayment.h>
-#include <organise/templatematching.h>
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountibanvalidator.h>
 #include <rules/paymentvalidator.h>
+#include <rules/templatematching.h>
 #include <ui/errordatepicker.h>
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
-#include <ui/localizedstrings.h>
 #include <ui/windowdocument.h>
 
 #include <QCheckBox>

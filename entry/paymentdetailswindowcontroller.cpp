@@ -1,10 +1,11 @@
 #include "paymentdetailswindowcontroller.h"
 
 #include "paymentdetailsviewcontroller.h"
+
 #include <rules/paymentviewmodel.h>
 
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/windowdocument.h>
 
 #include <QCloseEvent>

@@ -5,33 +5,34 @@
 #include "fieldbinding.h"
 #include "paymentcurrencyhandler.h"
 #include "paymentformscenes.h"
+
 #include <rules/paymentviewmodel.h>
 
+#include <masterdata/configurationentity.h>
 #include <model/basepayment.h>
-#include <accounts/configurationentity.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
-#include <organise/templatematching.h>
-#include <paymentfiles/dta/dtafields.h>
-#include <paymentfiles/iso20022/paymenttext.h>
-#include <platform/store/predicate.h>
 #include <platform/clock.h>
 #include <platform/notificationcenter.h>
 #include <platform/store/objectcontext.h>
+#include <platform/store/predicate.h>
+#include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
 #include <rules/bankholidays.h>
+#include <paymentfiles/dta/dtafields.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/ibanwithoutvalidationformatter.h>
 #include <rules/masterdatacontext.h>
+#include <rules/paymenttext.h>
+#include <rules/templatematching.h>
 #include <ui/amountfield.h>
-#include <ui/datepickerpopover.h>
 #include <ui/baseformatter.h>
+#include <ui/datepickerpopover.h>
 #include <ui/errordatepicker.h>
 #include <ui/errorpopupbutton.h>
-#include <ui/errortokenfield.h>
 #include <ui/errortextfield.h>
+#include <ui/errortokenfield.h>
 #include <ui/formattervalidator.h>
-#include <ui/localizedstrings.h>
 #include <ui/wildcardtokensfieldmanager.h>
 
 #include <QCheckBox>

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "accountingtextautocompletionprovider.h"
+
 #include <rules/paymentviewmodel.h>
 
 #include <model/storedcodes.h>
-#include <paymentfiles/wildcardtoken.h>
+#include <model/wildcardtoken.h>
 #include <rules/paymentvalidator.h>
 
 #include <QCheckBox>

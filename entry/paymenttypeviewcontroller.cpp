@@ -4,19 +4,20 @@
 #include "citiesautocompletion.h"
 #include "fieldbinding.h"
 #include "paymentdetailsviewcontroller.h"
+
 #include <rules/paymentviewmodel.h>
 
 #include <model/address.h>
 #include <model/debitaccount.h>
-#include <paymentfiles/dta/dtafields.h>
 #include <paymentfiles/iso20022/iso20022parties.h>
-#include <paymentfiles/iso20022/paymenttext.h>
 #include <platform/notificationcenter.h>
+#include <resources/localizedstrings.h>
+#include <paymentfiles/dta/dtafields.h>
 #include <rules/externaldataibanformatsprovider.h>
+#include <rules/paymenttext.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
-#include <ui/localizedstrings.h>
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "qrbillimagereader.h"
 #include "qrdroppingview.h"
 
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
-#include <ui/localizedstrings.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -2,7 +2,7 @@
 
 #include "qrrecognitionviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/windowdocument.h>
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "qrdroppingview.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QEvent>
 #include <QLabel>

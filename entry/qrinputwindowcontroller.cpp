@@ -2,7 +2,7 @@
 
 #include "vizboxqrinputviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 using namespace Qt::StringLiterals;
 

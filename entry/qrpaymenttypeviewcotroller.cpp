@@ -1,13 +1,14 @@
 #include "qrpaymenttypeviewcotroller.h"
 
 #include "fieldbinding.h"
+
 #include <rules/paymentviewmodel.h>
 
+#include <resources/localizedstrings.h>
 #include <rules/qrreferencenumberformatter.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
-#include <ui/localizedstrings.h>
 
 #include <QGridLayout>
 #include <QLabel>

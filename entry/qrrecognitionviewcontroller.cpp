@@ -3,7 +3,7 @@
 #include "qrbillimagereader.h"
 #include "qrcodedetector.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCamera>
 #include <QCameraDevice>

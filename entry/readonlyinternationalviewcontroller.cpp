@@ -2,8 +2,8 @@
 
 #include <rules/paymentviewmodel.h>
 
-#include <ui/imageasset.h>
-#include <ui/localizedstrings.h>
+#include <resources/imageasset.h>
+#include <resources/localizedstrings.h>
 
 #include <QGridLayout>
 #include <QLabel>

@@ -6,8 +6,8 @@
 
 #include <model/dateformatters.h>
 #include <model/debitaccount.h>
+#include <resources/localizedstrings.h>
 #include <rules/ibanformatter.h>
-#include <ui/localizedstrings.h>
 
 #include <QFormLayout>
 #include <QHBoxLayout>

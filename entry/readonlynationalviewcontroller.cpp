@@ -2,10 +2,10 @@
 
 #include <rules/paymentviewmodel.h>
 
+#include <resources/localizedstrings.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/ibanformatter.h>
 #include <rules/ibanvalidator.h>
-#include <ui/localizedstrings.h>
 
 #include <QGridLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include <rules/paymentviewmodel.h>
 
+#include <resources/localizedstrings.h>
 #include <rules/referencenumberformatter.h>
-#include <ui/localizedstrings.h>
 
 #include <QGridLayout>
 #include <QLabel>

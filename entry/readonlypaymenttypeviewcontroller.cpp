@@ -4,9 +4,9 @@
 #include <rules/paymentviewmodel.h>
 
 #include <model/debitaccount.h>
+#include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
 #include <rules/postaccountnumberformatter.h>
-#include <ui/localizedstrings.h>
 #include <rules/textformatter.h>
 
 #include <QGridLayout>

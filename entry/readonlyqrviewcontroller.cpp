@@ -3,9 +3,9 @@
 #include <rules/addressviewmodel.h>
 #include <rules/paymentviewmodel.h>
 
+#include <resources/localizedstrings.h>
 #include <rules/lightibanformatter.h>
 #include <rules/qrreferencenumberformatter.h>
-#include <ui/localizedstrings.h>
 
 #include <QGridLayout>
 #include <QLabel>

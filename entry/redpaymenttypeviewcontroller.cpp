@@ -2,16 +2,17 @@
 
 #include "ibanconversioncontroller.h"
 #include "messagelines.h"
-#include <rules/paymentviewmodel.h>
-#include "messagelinelength.h"
 #include "messagelinevalidator.h"
 
+#include <rules/messagelinelength.h>
+#include <rules/paymentviewmodel.h>
+
 #include <model/debitaccount.h>
+#include <resources/localizedstrings.h>
 #include <rules/ibanformatter.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
-#include <ui/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -2,9 +2,9 @@
 
 #include <rules/paymentviewmodel.h>
 
+#include <resources/imageasset.h>
+#include <resources/localizedstrings.h>
 #include <rules/sepaviewmodelchecker.h>
-#include <ui/imageasset.h>
-#include <ui/localizedstrings.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "vizboxqrinputviewcontroller.h"
 
+#include <resources/localizedstrings.h>
 #include <rules/qrbill.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
-#include <ui/localizedstrings.h>
 #include <ui/windowdocument.h>
 
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "importerror.h"
 
 #include <platform/store/storeerror.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 namespace tarnwick {
 

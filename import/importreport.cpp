@@ -1,6 +1,6 @@
 #include "importreport.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QMutexLocker>
 #include <QSaveFile>

@@ -1,12 +1,12 @@
 #include "choosedateviewcontroller.h"
 
-#include <ui/datepickerpopover.h>
-#include <ui/dateeditformat.h>
+#include <model/newpaymentdefaults.h>
 #include <platform/clock.h>
 #include <platform/userdefaults.h>
-#include <model/newpaymentdefaults.h>
+#include <resources/localizedstrings.h>
 #include <rules/bankholidays.h>
-#include <ui/localizedstrings.h>
+#include <ui/dateeditformat.h>
+#include <ui/datepickerpopover.h>
 
 #include <QDateEdit>
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #include "expressalertviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -5,7 +5,7 @@
 #include "paymentstablemodel.h"
 
 #include <model/organisingentities.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QHBoxLayout>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "layoutpresetswindowcontroller.h"
 
 #include <model/tablelayout.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/toolbaritems.h>
 
 #include <QAbstractTableModel>

@@ -1,6 +1,6 @@
 #include "mainpagealertfactory.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QAbstractButton>
 #include <QKeyEvent>

@@ -12,8 +12,8 @@
 #include <model/paymentinstructions.h>
 #include <model/tablelayout.h>
 #include <platform/undomanager.h>
+#include <resources/localizedstrings.h>
 #include <rules/defaultexecutiondate.h>
-#include <ui/localizedstrings.h>
 #include <ui/windowdocument.h>
 
 #include <QFileInfo>

@@ -2,19 +2,19 @@
 // orders and their files, and the undo step that takes them back.
 
 #include "expressalertviewcontroller.h"
+#include "instructionfilealerts.h"
 #include "mainpagewindowcontroller.h"
 #include "paymentslistviewcontroller.h"
 
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
-#include <model/paymentinstructions.h>
-#include <model/paymentsgroup.h>
+#include <paymentfiles/paymentorderwriting.h>
 #include <platform/clock.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <rules/paymentchecklookups.h>
-#include <ui/localizedstrings.h>
 #include <ui/windowdocument.h>
 
 #include <QDir>
@@ -47,9 +47,6 @@ platform::UndoManager *changeWithoutUndoRegistration(platform::ObjectContext &co
         undo->enableUndoRegistration();
     return undo;
 }
-
-// Bank cheques are written by hand, never into a file.
-constexpr qint32 bankChequeType = 8;
 
 bool isToday(const QDateTime &date, const QDateTime &now)
 {
@@ -90,17 +87,6 @@ QList<T *> objectsOf(const QList<platform::ObjectId> &ids, platform::ObjectConte
     return objects;
 }
 
-// Deleting an order alone would leave its groups, and with them its payments, behind as if
-// they were still prepared; its groups go with it, so that its payments are open again.
-void deleteInstruction(PaymentInstruction *order, platform::ObjectContext &context)
-{
-    if (order->isDeleted())
-        return;
-    for (PaymentsGroup *group : order->childs())
-        context.deleteObject(group);
-    context.deleteObject(order);
-}
-
 } // namespace
 
 void MainPageWindowController::makeInstruction()
@@ -113,9 +99,12 @@ void MainPageWindowController::makeInstruction()
 void MainPageWindowController::makeInstruction(const QList<Payment *> &payments)
 {
     QList<Payment *> kept;
-    for (Payment *payment : livePayments(payments))
-        if (payment->rawType() != bankChequeType && payment->listGroup() == SidebarGroup::payments)
+    for (Payment *payment : livePayments(payments)) {
+        // Bank cheques are written by hand, never into a file.
+        if (payment->rawType() != rawValue(PaymentKind::bankCheque) &&
+            payment->listGroup() == SidebarGroup::payments)
             kept.append(payment);
+    }
     if (kept.isEmpty())
         return;
     const QDateTime now = platform::Clock::now();
@@ -129,7 +118,7 @@ void MainPageWindowController::makeInstruction(const QList<Payment *> &payments)
         // Judged again here, not by the flag saved with it: the rules may have grown since, and
         // a payment the bank refuses must not reach an order. The user learns which and why.
         if (const auto refusal = m_instructionWriter.refusal(*payment, *lookups)) {
-            m_presentAlert(InstructionFileWriter::describe(*refusal), {});
+            m_presentAlert(describeInstructionFileError(*refusal), {});
             return;
         }
         if (isToday(*payment->executionDate(), now))
@@ -183,42 +172,14 @@ void MainPageWindowController::writeInstructionFile(const QList<Payment *> &paym
     platform::ObjectContext &context = *m_context;
     QList<PaymentInstruction *> made;
     platform::UndoManager *undo = changeWithoutUndoRegistration(context, [&] {
-        const QList<PaymentInstruction *> orders =
-            makePaymentInstructions(livePayments(payments), context, express);
-        QStringList writtenPaths;
-        bool failed = false;
-        for (PaymentInstruction *order : orders) {
-            // An order whose account writes no file format would only look as if it were sent.
-            if (!InstructionFileWriter::writesFiles(*order)) {
-                m_presentAlert(InstructionFileWriter::describe(
-                                   {InstructionFileWriter::Error::Kind::noFormat, 0, {}, {}}),
-                               {});
-                deleteInstruction(order, context);
-                continue;
-            }
-            const std::optional<QString> path = exportURL(*order);
-            if (!path) {
-                deleteInstruction(order, context);
-                continue;
-            }
-            order->setPath(*path);
-            const auto result = m_instructionWriter.write(*order, *path);
-            if (!result) {
-                // Files of a failed run would look like payment files for payments that are open
-                // again: sent to the bank and made anew, they would be paid twice.
-                for (const QString &written : std::as_const(writtenPaths))
-                    QFile::remove(written);
-                for (PaymentInstruction *each : orders)
-                    deleteInstruction(each, context);
-                made.clear();
-                failed = true;
-                m_presentAlert(InstructionFileWriter::describe(result.error()), {});
-                break;
-            }
-            writtenPaths.append(*path);
-            made.append(order);
-        }
-        const bool written = !made.isEmpty() && !failed;
+        PaymentOrderWriting caller;
+        caller.path = [this](const PaymentInstruction &order) { return exportURL(order); };
+        caller.refused = [this](const InstructionFileWriter::Error &error) {
+            m_presentAlert(describeInstructionFileError(error), {});
+        };
+        made = writePaymentOrders(livePayments(payments), context, express, m_instructionWriter,
+                                  caller);
+        const bool written = !made.isEmpty();
         const platform::UndoManager *manager = context.undoManager();
         const bool byUser = !(manager && (manager->isUndoing() || manager->isRedoing()));
         if (written && byUser && m_showInstructions)
@@ -229,8 +190,7 @@ void MainPageWindowController::writeInstructionFile(const QList<Payment *> &paym
             for (const PaymentInstruction *order : std::as_const(made))
                 shortened.append(m_instructionWriter.shortenedAccountingTexts(*order));
             if (!shortened.isEmpty())
-                m_presentAlert(InstructionFileWriter::describeShortenedAccountingTexts(shortened),
-                               {});
+                m_presentAlert(describeShortenedAccountingTexts(shortened), {});
         }
     });
     if (!undo)
@@ -255,7 +215,7 @@ void MainPageWindowController::undoInstruction(const QList<PaymentInstruction *>
         for (PaymentInstruction *order : orders) {
             if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
                 QFile::remove(*path);
-            deleteInstruction(order, context);
+            deletePaymentOrder(order, context);
         }
     });
     if (!undo)

@@ -9,7 +9,7 @@
 #include <model/basepayment.h>
 #include <model/paymentinstructions.h>
 #include <platform/undomanager.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <rules/paymentcopy.h>
 #include <ui/windowdocument.h>
 

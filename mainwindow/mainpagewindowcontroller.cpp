@@ -12,8 +12,8 @@
 #include <organise/createsmartfolderviewcontroller.h>
 #include <organise/createsmartfolderviewmodel.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <ui/frameautosave.h>
-#include <ui/localizedstrings.h>
 #include <ui/toolbaritems.h>
 #include <ui/windowdocument.h>
 

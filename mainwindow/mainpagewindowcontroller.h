@@ -1,10 +1,11 @@
 #pragma once
 
 #include "choosedateviewcontroller.h"
-#include "instructionfilewriter.h"
 #include "layoutpresetsmenudelegate.h"
 #include "mainpagealertfactory.h"
 #include "paymentsgroupsviewcontroller.h"
+
+#include <paymentfiles/instructionfilewriter.h>
 
 #include <platform/store/objectcontext.h>
 #include <ui/documentwindow.h>

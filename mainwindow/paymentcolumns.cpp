@@ -7,7 +7,7 @@
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <platform/clock.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include <model/debitaccount.h>
 #include <platform/store/fetchedresultscontroller.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QListWidget>
 #include <QSignalBlocker>

@@ -12,13 +12,13 @@
 #include <model/paymentinstruction.h>
 #include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>
-#include <paymentfiles/wildcardtoken.h>
+#include <model/wildcardtoken.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
 #include <preferences/scriptingapplication.h>
 #include <preferences/scriptrun.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/windowdocument.h>
 
 #include <QDir>

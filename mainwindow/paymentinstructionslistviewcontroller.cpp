@@ -7,9 +7,9 @@
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
 #include <model/paymentsgroup.h>
-#include <organise/searchquery.h>
+#include <model/searchquery.h>
 #include <platform/store/fetchedresultscontroller.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QFileInfo>
 #include <QFutureWatcher>

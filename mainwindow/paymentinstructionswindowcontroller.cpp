@@ -8,8 +8,8 @@
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <ui/frameautosave.h>
-#include <ui/localizedstrings.h>
 #include <ui/toolbaritems.h>
 #include <ui/windowdocument.h>
 

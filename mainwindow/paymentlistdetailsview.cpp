@@ -1,6 +1,6 @@
 #include "paymentlistdetailsview.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -3,15 +3,15 @@
 #include "draggingpaymentsinfo.h"
 #include "paymentstablemodel.h"
 
-#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <platform/notificationcenter.h>
 #include <platform/store/fetchedresultscontroller.h>
 #include <platform/store/objectcontext.h>
-#include <ui/imageasset.h>
-#include <ui/localizedstrings.h>
+#include <resources/imageasset.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QAbstractItemModel>
 #include <QDropEvent>

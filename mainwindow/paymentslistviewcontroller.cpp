@@ -3,14 +3,14 @@
 #include "paymentcolumns.h"
 #include "paymentstablemodel.h"
 
-#include <rules/paymentviewmodel.h>
 #include <model/amounttexts.h>
 #include <model/basepayment.h>
 #include <model/tablelayout.h>
 #include <platform/notificationcenter.h>
 #include <platform/store/fetchedresultscontroller.h>
 #include <platform/store/objectcontext.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <organise/searchquery.h>
+#include <model/searchquery.h>
 #include <platform/store/predicate.h>
 
 #include <QList>

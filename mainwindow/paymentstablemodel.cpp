@@ -4,8 +4,8 @@
 #include "paymentcolumns.h"
 
 #include <model/basepayment.h>
-#include <ui/imageasset.h>
-#include <ui/localizedstrings.h>
+#include <resources/imageasset.h>
+#include <resources/localizedstrings.h>
 
 #include <QColor>
 #include <QIcon>

@@ -4,7 +4,7 @@
 
 #include <platform/store/objectcontext.h>
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 #include "externaldataupdates.h"
 #include "masterdatastore.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QFile>
 #include <QJsonObject>

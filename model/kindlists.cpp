@@ -57,6 +57,21 @@ QString chargeBearerISOCode(ChargeBearer bearer)
     return {};
 }
 
+QString serviceLevelISOCode(ServiceLevel level)
+{
+    switch (level) {
+    case ServiceLevel::sepa:
+        return u"SEPA"_s;
+    case ServiceLevel::prpt:
+        return u"PRPT"_s;
+    case ServiceLevel::sdva:
+        return u"SDVA"_s;
+    case ServiceLevel::urgp:
+        return u"URGP"_s;
+    }
+    return {};
+}
+
 QString chargeBearerZRBCode(ChargeBearer bearer)
 {
     switch (bearer) {

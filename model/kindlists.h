@@ -25,6 +25,8 @@ PaymentViewType selectableTypeForStoredValue(const std::optional<qint64> &raw);
 
 /// The ISO 20022 code of a charge bearer ("DEBT", "CRED", "SHAR", "SLEV").
 QString chargeBearerISOCode(ChargeBearer bearer);
+/// The ISO 20022 code of a service level ("SEPA", "PRPT", "SDVA", "URGP").
+QString serviceLevelISOCode(ServiceLevel level);
 /// The code the former ZRB software wrote for a charge bearer ("CHG/OUR", "CHG/BEN",
 /// "CHG/SHA"; "" for `slev`, which thus fits any text).
 QString chargeBearerZRBCode(ChargeBearer bearer);

@@ -7,8 +7,6 @@
 
 namespace tarnwick {
 
-namespace keys = notificationKeys;
-
 namespace {
 
 bool switchValue(const QString &key)
@@ -21,9 +19,10 @@ bool switchValue(const QString &key)
 qint64 notificationDaysInAdvance()
 {
     const platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    std::optional<qint64> days = defaults.value<qint64>(keys::daysInAdvance);
+    std::optional<qint64> days = defaults.value<qint64>(notificationKeys::daysInAdvance);
     if (!days) {
-        const std::optional<double> number = defaults.value<double>(keys::daysInAdvance);
+        const std::optional<double> number =
+            defaults.value<double>(notificationKeys::daysInAdvance);
         if (number && std::isfinite(*number))
             days = qint64(std::clamp(std::trunc(*number), -double(maximumDayOffset),
                                      double(maximumDayOffset)));
@@ -34,26 +33,26 @@ qint64 notificationDaysInAdvance()
 double notificationTime()
 {
     const platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    if (const std::optional<double> seconds = defaults.value<double>(keys::time))
+    if (const std::optional<double> seconds = defaults.value<double>(notificationKeys::time))
         return std::isfinite(*seconds) ? *seconds : 43200.0;
-    if (const std::optional<qint64> seconds = defaults.value<qint64>(keys::time))
+    if (const std::optional<qint64> seconds = defaults.value<qint64>(notificationKeys::time))
         return double(*seconds);
     return 43200.0;
 }
 
 bool shouldCreateReminder()
 {
-    return switchValue(keys::shouldCreateReminder);
+    return switchValue(notificationKeys::shouldCreateReminder);
 }
 
 bool shouldCreateNotification()
 {
-    return switchValue(keys::shouldCreateNotification);
+    return switchValue(notificationKeys::shouldCreateNotification);
 }
 
 bool usePrevDayIfBankingDay()
 {
-    return switchValue(keys::usePrevDayIfBankingDay);
+    return switchValue(notificationKeys::usePrevDayIfBankingDay);
 }
 
 } // namespace tarnwick

@@ -51,6 +51,12 @@ std::optional<ChargeBearer> fromRawValue<ChargeBearer>(qint64 raw)
 }
 
 template<>
+std::optional<ServiceLevel> fromRawValue<ServiceLevel>(qint64 raw)
+{
+    return inRange<ServiceLevel>(raw, 1, 4);
+}
+
+template<>
 std::optional<PaymentViewType> fromRawValue<PaymentViewType>(qint64 raw)
 {
     return inRange<PaymentViewType>(raw, 0, 5);

@@ -29,6 +29,10 @@ enum class PaymentKind : qint32 {
 /// `rawChargeBearer` with 0 meaning none.
 enum class ChargeBearer : qint32 { debt = 1, cred = 2, shar = 3, slev = 4 };
 
+/// The service level a payment asks of the banks (`BasePayment::ServiceLevel`), stored in
+/// `rawServiceLevelCode` with 0 meaning none; `urgp` is what the forms call urgent.
+enum class ServiceLevel : qint32 { sepa = 1, prpt = 2, sdva = 3, urgp = 4 };
+
 /// The form in which a payment is entered and shown, stored in `rawViewType`.
 enum class PaymentViewType : qint32 {
     orange = 0,
@@ -110,6 +114,8 @@ template<>
 std::optional<PaymentKind> fromRawValue<PaymentKind>(qint64 raw);
 template<>
 std::optional<ChargeBearer> fromRawValue<ChargeBearer>(qint64 raw);
+template<>
+std::optional<ServiceLevel> fromRawValue<ServiceLevel>(qint64 raw);
 template<>
 std::optional<PaymentViewType> fromRawValue<PaymentViewType>(qint64 raw);
 template<>

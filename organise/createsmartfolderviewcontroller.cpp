@@ -6,7 +6,7 @@
 #include <model/organisingentities.h>
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/storyboardscene.h>
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "paymenttemplatedetailswindowcontroller.h"
 
 #include <entry/paymentdetailsviewcontroller.h>
+#include <resources/localizedstrings.h>
 #include <rules/paymentviewmodel.h>
-#include <ui/localizedstrings.h>
 
 using namespace Qt::StringLiterals;
 

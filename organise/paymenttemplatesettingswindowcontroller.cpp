@@ -2,16 +2,17 @@
 
 #include "paymenttemplatedetailswindowcontroller.h"
 #include "removablearraycontroller.h"
-#include "templatematching.h"
+
+#include <rules/templatematching.h>
 
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <rules/paymentviewmodel.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <platform/notificationcenter.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 #include <ui/rowcontextmenu.h>
 #include <ui/toolbaritems.h>
 #include <ui/windowdocument.h>

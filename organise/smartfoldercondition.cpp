@@ -3,7 +3,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <unicode/uloc.h>
 

@@ -2,7 +2,7 @@
 
 #include "smartfoldereditors.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QComboBox>
 #include <QHBoxLayout>

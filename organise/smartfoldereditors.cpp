@@ -2,11 +2,11 @@
 
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
+#include <ui/amountfield.h>
 #include <ui/datepickerpopover.h>
 #include <ui/emojiflags.h>
-#include <ui/amountfield.h>
-#include <ui/localizedstrings.h>
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,10 +1,10 @@
 #include "tagsarraycontroller.h"
 
-#include <rules/paymentviewmodel.h>
 #include <model/organisingentities.h>
 #include <platform/notificationcenter.h>
 #include <platform/store/objectcontext.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QStringList>
 

@@ -2,12 +2,12 @@
 
 #include "tagsarraycontroller.h"
 
-#include <rules/paymentviewmodel.h>
 #include <model/organisingentities.h>
 #include <platform/notificationcenter.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 #include <ui/alertdescription.h>
-#include <ui/localizedstrings.h>
 #include <ui/rowcontextmenu.h>
 #include <ui/toolbaritems.h>
 

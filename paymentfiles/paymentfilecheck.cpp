@@ -3,10 +3,10 @@
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/storedcodes.h>
-#include <paymentfiles/dta/dtafields.h>
-#include <paymentfiles/iso20022/paymenttext.h>
 #include <rules/bankpaymentrules.h>
+#include <paymentfiles/dta/dtafields.h>
 #include <rules/ibanvalidator.h>
+#include <rules/paymenttext.h>
 
 using namespace Qt::StringLiterals;
 

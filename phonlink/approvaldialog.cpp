@@ -26,8 +26,8 @@ std::unique_ptr<QDialog> createApprovalDialog(const QString &peerAddress)
     dialog->setObjectName(u"ApprovalDialog"_s);
     dialog->setWindowTitle(text("Phone Connection"));
     auto *message = new QLabel(
-        text("The phone at %1 sends scanned payment slips, but it has not been paired with this "
-             "computer. Allow it to create payments?")
+        text("The phone at %1 sends scanned payment slips, but it has not paired with this "
+             "computer over this connection. Allow it to create payments until it disconnects?")
             .arg(peerAddress),
         dialog.get());
     message->setObjectName(u"messageLabel"_s);

@@ -6,8 +6,7 @@
 #include "dnsservicepublisher.h"
 #include "pairingcontroller.h"
 #include "phoneconnection.h"
-
-#include <platform/clock.h>
+#include "promptqueue.h"
 
 #include <QDialog>
 #include <QLoggingCategory>
@@ -32,9 +31,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcPhonlink, "tarnwick.phonlink", QtWarningMsg)
 
 constexpr qint64 lengthFieldSize = 4;
-/// Within this time of an earlier pairing request from the same address, a request is refused
-/// without raising the panel, so that no host can keep the panel in the user's face.
-constexpr qint64 pairingRequestIntervalMs = 5000;
 
 const QString bccName = u"bvd_bcc"_s;
 const QString bccrName = u"bvd_bccr"_s;
@@ -66,11 +62,13 @@ ConnectionManager::ConnectionManager(const QString &uuid, const QHostAddress &ad
               }
           },
           this))
+    , m_prompts(new PromptQueue(Limits{}.promptPause, this))
     , m_address(address)
     , m_port(port)
 {
     m_publisher->setParent(this);
     m_pairingController->setConnectionDelegate(this);
+    connect(m_pairingController, &PairingController::closed, m_prompts, &PromptQueue::finish);
     connect(m_codelineGate, &CodelineGate::dropped, this,
             &ConnectionManager::reportDroppedCodeline);
     connect(m_tcpServer, &QTcpServer::newConnection, this, &ConnectionManager::acceptConnections);
@@ -103,8 +101,14 @@ ConnectionManager::ConnectionManager(const QString &uuid, const QHostAddress &ad
 
 ConnectionManager::~ConnectionManager()
 {
-    releaseClient();
+    releaseAll();
     delete m_droppedNotice;
+}
+
+void ConnectionManager::setLimits(const Limits &limits)
+{
+    m_limits = limits;
+    m_prompts->setPause(limits.promptPause);
 }
 
 Expected<void, ConnectionManager::Error> ConnectionManager::startServer()
@@ -134,9 +138,9 @@ void ConnectionManager::stopServer()
 {
     m_publisher->stop();
     m_tcpServer->close();
-    releaseClient();
+    m_prompts->clear();
+    releaseAll();
     m_codelineGate->clear();
-    m_pairingConnection = nullptr;
     m_listenError.clear();
     m_announcement = Announcement::Off;
     Q_EMIT stateChanged();
@@ -144,7 +148,7 @@ void ConnectionManager::stopServer()
 
 void ConnectionManager::testPairing()
 {
-    m_pairingController->showWindow();
+    m_prompts->enqueue(nullptr, [this] { return showPairingPanel(nullptr); });
 }
 
 void ConnectionManager::pairAnswer(const QString &pairingNumber)
@@ -153,10 +157,8 @@ void ConnectionManager::pairAnswer(const QString &pairingNumber)
     if (!isCurrent(connection)) {
         return;
     }
-    // The user answered this phone's own request: it may send code lines from now on.
-    m_approvedAddresses.insert(connection->peerAddress());
-    m_clientApproved = true;
-    m_lastPairingRequests.insert(connection->peerAddress(), tarnwick::platform::Clock::now());
+    // The user answered this connection's own request: code lines on it are taken from now on.
+    connection->approve();
     sendMessage(connection, pairRequestAnswerName, m_uuid + u'|' + pairingNumber);
 }
 
@@ -166,18 +168,12 @@ void ConnectionManager::pairAbort()
     if (!isCurrent(connection)) {
         return;
     }
-    m_lastPairingRequests.insert(connection->peerAddress(), tarnwick::platform::Clock::now());
     sendMessage(connection, pairRequestAbortName, m_uuid);
 }
 
 bool ConnectionManager::isListening() const
 {
     return m_tcpServer->isListening();
-}
-
-PhoneConnection *ConnectionManager::tcpClient() const
-{
-    return m_tcpClient;
 }
 
 quint16 ConnectionManager::serverPort() const
@@ -264,42 +260,23 @@ void ConnectionManager::acceptConnections()
 
 void ConnectionManager::accept(PhoneConnection *connection)
 {
-    const QHostAddress peer = connection->peerAddress();
-    if (m_tcpClient && m_tcpClient->peerHasClosed()) {
-        // Gone, though not yet noticed: it holds no place, and a panel for it closes unanswered.
-        releaseClient();
+    // Connections that are gone, though not yet noticed, hold no place.
+    const QList<PhoneConnection *> held = m_connections;
+    for (PhoneConnection *other : held) {
+        if (other->peerHasClosed()) {
+            release(other);
+        }
     }
-    const bool active = m_tcpClient && m_tcpClient->isOpen();
-    const auto refuse = [connection, &peer](const char *reason) {
-        qCInfo(lcPhonlink, "Refused a phone connection from %s: %s",
-               qUtf8Printable(peer.toString()), reason);
+    // A newcomer takes nobody's place: a phone keeps its connection, its pairing and its turn
+    // with the user whoever else connects, from whatever address.
+    if (m_connections.size() >= m_limits.connections) {
+        qCInfo(lcPhonlink, "Refused a phone connection from %s: %d phones are connected",
+               qUtf8Printable(connection->peerAddress().toString()), m_limits.connections);
         connection->close();
         connection->deleteLater();
-    };
-    // While the user decides about a phone, the panel must keep speaking of that phone: a
-    // newcomer would otherwise receive the answer the user meant for the other.
-    if (active && awaitsUser()) {
-        refuse("the user is answering the connected phone");
         return;
     }
-    // A paired phone keeps its place: only a connection from its own address (the phone
-    // reconnecting) replaces it, so another host cannot push it off the link.
-    if (active && m_clientApproved && m_tcpClient->peerAddress() != peer) {
-        refuse("a paired phone is connected");
-        return;
-    }
-    bool approved = m_approvedAddresses.contains(peer);
-    if (active && m_clientApproved) {
-        // The paired phone is still connected, so this is someone else at its address, or the
-        // phone again after losing its connection unnoticed: the user is asked before its code
-        // lines count.
-        qCInfo(lcPhonlink, "A second connection from %s replaces the paired phone unapproved",
-               qUtf8Printable(peer.toString()));
-        approved = false;
-    }
-    releaseClient();
-    m_tcpClient = connection;
-    m_clientApproved = approved;
+    m_connections.append(connection);
     connect(connection, &PhoneConnection::dataRead, this,
             [this, connection](const QByteArray &data, PhoneConnection::Tag tag) {
                 switch (tag) {
@@ -311,27 +288,23 @@ void ConnectionManager::accept(PhoneConnection *connection)
                     return;
                 }
             });
-    connect(connection, &PhoneConnection::disconnected, this, [this, connection] {
-        if (m_tcpClient == connection) {
-            releaseClient();
-        }
-    });
+    connect(connection, &PhoneConnection::disconnected, this,
+            [this, connection] { release(connection); });
     sendMessage(connection, bccName, m_uuid);
 }
 
-void ConnectionManager::releaseClient()
+void ConnectionManager::release(PhoneConnection *connection)
 {
-    closeApprovalDialog();
-    PhoneConnection *connection = m_tcpClient;
-    m_tcpClient = nullptr;
-    m_clientApproved = false;
-    if (!connection) {
+    if (!m_connections.removeOne(connection)) {
         return;
+    }
+    m_prompts->remove(connection);
+    if (m_approvalConnection == connection) {
+        closeApprovalDialog();
     }
     if (m_pairingConnection == connection) {
         // Nobody is left to answer: the panel goes as if cancelled, and nothing is sent.
         m_pairingConnection = nullptr;
-        m_lastPairingRequests.insert(connection->peerAddress(), tarnwick::platform::Clock::now());
         m_pairingController->dismiss();
     }
     disconnect(connection, nullptr, this, nullptr);
@@ -339,28 +312,16 @@ void ConnectionManager::releaseClient()
     connection->deleteLater();
 }
 
+void ConnectionManager::releaseAll()
+{
+    while (!m_connections.isEmpty()) {
+        release(m_connections.constLast());
+    }
+}
+
 bool ConnectionManager::isCurrent(const PhoneConnection *connection) const
 {
-    return connection && connection == m_tcpClient && connection->isOpen();
-}
-
-bool ConnectionManager::isApproved(const PhoneConnection &connection) const
-{
-    return &connection == m_tcpClient.data() && m_clientApproved;
-}
-
-bool ConnectionManager::awaitsUser() const
-{
-    return (m_pairingConnection && m_pairingConnection.data() == m_tcpClient.data()) ||
-           m_approvalDialog != nullptr;
-}
-
-bool ConnectionManager::pairingRequestTooSoon(const QHostAddress &peer) const
-{
-    const QDateTime last = m_lastPairingRequests.value(peer);
-    // Either way round, in case the clock was set back.
-    return last.isValid() &&
-           qAbs(last.msecsTo(tarnwick::platform::Clock::now())) < pairingRequestIntervalMs;
+    return connection && m_connections.contains(connection) && connection->isOpen();
 }
 
 void ConnectionManager::handleLength(PhoneConnection *connection, const QByteArray &field)
@@ -372,7 +333,7 @@ void ConnectionManager::handleLength(PhoneConnection *connection, const QByteArr
                "Closed the phone connection from %s: its length field is not four "
                "digits",
                qUtf8Printable(connection->peerAddress().toString()));
-        releaseClient();
+        release(connection);
         return;
     }
     if (*length == 0) {
@@ -394,22 +355,19 @@ void ConnectionManager::handleMessage(PhoneConnection *connection, const QByteAr
     if (name == bccrName) {
         sendMessage(connection, bccConnectName, m_uuid);
     } else if (name == pairRequestName) {
-        const QHostAddress peer = connection->peerAddress();
-        if (pairingRequestTooSoon(peer)) {
-            qCInfo(lcPhonlink, "Refused a pairing request from %s: it came too soon after the last",
-                   qUtf8Printable(peer.toString()));
-            sendMessage(connection, pairRequestAbortName, m_uuid);
-            return;
-        }
-        m_lastPairingRequests.insert(peer, tarnwick::platform::Clock::now());
-        // Nothing more is read from this phone until the user has answered.
-        m_pairingConnection = connection;
-        m_pairingController->showWindow(peer.toString());
+        // Nothing more is read from this phone until the user has answered, and the panel
+        // waits its turn behind the requests of other connections.
+        m_prompts->enqueue(connection, [this, connection] { return showPairingPanel(connection); });
     } else if (name == codelineName && fields.size() >= 3) {
-        if (isApproved(*connection)) {
+        if (connection->isApproved()) {
             receiveCodeline(connection, fields.at(1), fields.at(2));
         } else {
-            askApproval(connection, fields.at(1), fields.at(2));
+            // A code line opens a payment, so a connection the user has not paired or allowed
+            // has to be let in first; until then nothing more is read from it.
+            m_prompts->enqueue(connection,
+                               [this, connection, messageId = fields.at(1), line = fields.at(2)] {
+                                   return askApproval(connection, messageId, line);
+                               });
         }
     } else {
         readNextMessage(connection);
@@ -429,38 +387,49 @@ void ConnectionManager::receiveCodeline(PhoneConnection *connection, const QStri
     }
 }
 
-void ConnectionManager::askApproval(PhoneConnection *connection, const QString &messageId,
+bool ConnectionManager::showPairingPanel(PhoneConnection *connection)
+{
+    if (connection && !isCurrent(connection)) {
+        return false;
+    }
+    m_pairingConnection = connection;
+    m_pairingController->showWindow(connection ? connection->peerAddress().toString() : QString());
+    return true;
+}
+
+bool ConnectionManager::askApproval(PhoneConnection *connection, const QString &messageId,
                                     const QString &codeline)
 {
-    // A code line opens a payment, so a phone that was not paired in this run has to be let in
-    // by the user; until then nothing more is read from it.
-    closeApprovalDialog();
+    if (!isCurrent(connection)) {
+        return false;
+    }
     m_approvalDialog = createApprovalDialog(connection->peerAddress().toString());
-    const QPointer<PhoneConnection> asking(connection);
+    m_approvalConnection = connection;
     connect(m_approvalDialog.get(), &QDialog::finished, this,
-            [this, asking, messageId, codeline](int result) {
+            [this, messageId, codeline](int result) {
+                PhoneConnection *phone = m_approvalConnection;
                 closeApprovalDialog();
-                PhoneConnection *phone = asking;
                 if (!isCurrent(phone)) {
                     return;
                 }
                 if (result != QDialog::Accepted) {
                     qCInfo(lcPhonlink, "Closed the phone connection from %s: the user denied it",
                            qUtf8Printable(phone->peerAddress().toString()));
-                    releaseClient();
+                    release(phone);
                     return;
                 }
-                m_approvedAddresses.insert(phone->peerAddress());
-                m_clientApproved = true;
+                phone->approve();
                 receiveCodeline(phone, messageId, codeline);
             });
     m_approvalDialog->show();
     m_approvalDialog->raise();
     m_approvalDialog->activateWindow();
+    return true;
 }
 
 void ConnectionManager::closeApprovalDialog()
 {
+    m_approvalConnection = nullptr;
     if (!m_approvalDialog) {
         return;
     }
@@ -469,6 +438,7 @@ void ConnectionManager::closeApprovalDialog()
     disconnect(dialog, nullptr, this, nullptr);
     dialog->hide();
     dialog->deleteLater();
+    m_prompts->finish();
 }
 
 void ConnectionManager::reportDroppedCodeline()

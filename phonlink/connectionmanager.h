@@ -5,14 +5,13 @@
 #include <platform/expected.h>
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -26,15 +25,20 @@ class CodelineGate;
 class ConnectionDelegate;
 class PairingController;
 class PhoneConnection;
+class PromptQueue;
 class ServicePublisher;
 
 /// The phone server: listens for the phone companion, announces itself by DNS-SD, pairs through
 /// the pairing panel and hands each code line of an approved phone to its delegate, a few at a
-/// time. One phone is served at a time; everything runs on the main thread.
+/// time. Everything runs on the main thread.
 ///
-/// The link has no authentication of its own: it trusts the local network, and a phone is
-/// known by its address once the user has paired or allowed it. While the user answers for a
-/// connection, and while a paired phone is connected, other hosts are turned away.
+/// The link has no authentication of its own. What the user approves is a connection: the one
+/// a phone paired over, or the one the user allowed in the approval dialog. Nothing the phone
+/// sends outlives its connection (no message of the protocol carries anything back from the
+/// pairing), so an address proves nothing, and a phone that connects again is asked again.
+/// Each connection is served on its own: a newcomer takes nobody's place, and connections past
+/// the limit are turned away. The pairing panel and the approval dialog come one at a time, in
+/// the order asked, with a pause after each.
 class PHONLINK_EXPORT ConnectionManager final : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +54,14 @@ public:
 
     static constexpr quint16 defaultPort = 49139;
     static constexpr qsizetype maximumBodyLength = 9999;
+
+    struct Limits {
+        /// Connections served at once; more are closed as they come.
+        int connections = 8;
+        /// The quiet time after the pairing panel or the approval dialog closes, before the
+        /// next one opens.
+        std::chrono::milliseconds promptPause = std::chrono::seconds(5);
+    };
 
     /// A server for the given installation identifier, neither listening nor announced, that
     /// announces itself through the system's DNS-SD daemon when started.
@@ -68,18 +80,20 @@ public:
     QHostAddress address() const { return m_address; }
     /// The port asked for; `serverPort()` is the one bound.
     quint16 port() const { return m_port; }
+    Limits limits() const { return m_limits; }
+    void setLimits(const Limits &limits);
 
     /// Listens, then announces the bound port. When listening fails nothing is announced, the
     /// failure is logged and kept in the state, and a later call may try again.
     tarnwick::platform::Expected<void, Error> startServer();
-    /// Withdraws the announcement, stops listening and cuts the phone's connection; what would
+    /// Withdraws the announcement, stops listening and cuts every phone's connection; what would
     /// be sent afterwards is dropped. `startServer()` may follow.
     void stopServer();
     /// Shows the pairing panel as a pairing request would, without a phone to answer.
     void testPairing();
 
-    /// Answers the pending pairing request with the number as typed, and approves that phone.
-    /// Without a pending request on the connection that asked, nothing is sent.
+    /// Answers the pending pairing request with the number as typed, and approves the connection
+    /// that asked. Without a pending request on a connection still open, nothing is sent.
     void pairAnswer(const QString &pairingNumber);
     /// Refuses the pending pairing request.
     void pairAbort();
@@ -103,10 +117,12 @@ public:
     static std::optional<int> getMessageLength(const QByteArray &field);
 
     QTcpServer *tcpServer() const { return m_tcpServer; }
-    PhoneConnection *tcpClient() const;
+    /// The phones connected, oldest first.
+    QList<PhoneConnection *> connections() const { return m_connections; }
     ServicePublisher *publisher() const { return m_publisher; }
     PairingController *pairingController() const { return m_pairingController; }
     CodelineGate *codelineGate() const { return m_codelineGate; }
+    PromptQueue *promptQueue() const { return m_prompts; }
 
 Q_SIGNALS:
     /// Listening, the announcement or a listening failure changed.
@@ -115,19 +131,17 @@ Q_SIGNALS:
 private:
     void acceptConnections();
     void accept(PhoneConnection *connection);
-    void releaseClient();
+    void release(PhoneConnection *connection);
+    void releaseAll();
     bool isCurrent(const PhoneConnection *connection) const;
-    bool isApproved(const PhoneConnection &connection) const;
-    /// Whether the pairing panel or the approval dialog waits for the user's answer.
-    bool awaitsUser() const;
-    bool pairingRequestTooSoon(const QHostAddress &peer) const;
     void reportDroppedCodeline();
     void showDroppedNotice();
     void handleLength(PhoneConnection *connection, const QByteArray &field);
     void handleMessage(PhoneConnection *connection, const QByteArray &body);
     void receiveCodeline(PhoneConnection *connection, const QString &messageId,
                          const QString &codeline);
-    void askApproval(PhoneConnection *connection, const QString &messageId,
+    bool showPairingPanel(PhoneConnection *connection);
+    bool askApproval(PhoneConnection *connection, const QString &messageId,
                      const QString &codeline);
     void closeApprovalDialog();
     /// Frames and writes a message, then queues the next length read: every answer lets the
@@ -138,26 +152,24 @@ private:
 
     ConnectionDelegate *m_delegate = nullptr;
     QTcpServer *m_tcpServer;
-    QPointer<PhoneConnection> m_tcpClient;
+    /// Owned, as children; each leaves this list before it is deleted.
+    QList<PhoneConnection *> m_connections;
     ServicePublisher *m_publisher;
     QString m_uuid;
     PairingController *m_pairingController;
     CodelineGate *m_codelineGate;
+    PromptQueue *m_prompts;
     QHostAddress m_address;
     quint16 m_port;
+    Limits m_limits;
     QString m_listenError;
     int m_announcementError = 0;
     Announcement m_announcement = Announcement::Off;
     /// The connection whose pairing request the panel answers.
     QPointer<PhoneConnection> m_pairingConnection;
     std::unique_ptr<QDialog> m_approvalDialog;
-    /// Addresses whose phones may send code lines, until the program quits.
-    QSet<QHostAddress> m_approvedAddresses;
-    /// Whether `m_tcpClient` may send code lines: it came from an approved address and took
-    /// nobody's place, or the user approved it.
-    bool m_clientApproved = false;
-    /// When each address last asked to pair, or its panel last closed.
-    QHash<QHostAddress, QDateTime> m_lastPairingRequests;
+    /// The connection whose code line the approval dialog asks about.
+    QPointer<PhoneConnection> m_approvalConnection;
     QPointer<QMessageBox> m_droppedNotice;
     int m_droppedCodelines = 0;
     bool m_droppedNoticePending = false;

@@ -89,6 +89,7 @@ QDialog *PairingController::window() const
 
 void PairingController::showWindow(const QString &peerAddress)
 {
+    setPairingNumber({});
     m_window->setPeerAddress(peerAddress);
     m_window->show();
     m_window->raise();
@@ -119,7 +120,8 @@ void PairingController::setConnectionDelegate(ConnectionManager *connectionDeleg
 
 void PairingController::dismiss()
 {
-    m_window->hide();
+    close();
+    Q_EMIT closed();
 }
 
 void PairingController::okClicked()
@@ -127,18 +129,29 @@ void PairingController::okClicked()
     if (!m_pairingNumberOk) {
         return;
     }
+    const QString number = m_pairingNumber;
+    close();
     if (m_connectionDelegate) {
-        m_connectionDelegate->pairAnswer(m_pairingNumber);
+        m_connectionDelegate->pairAnswer(number);
     }
-    m_window->hide();
+    Q_EMIT closed();
 }
 
 void PairingController::cancelClicked()
 {
+    close();
     if (m_connectionDelegate) {
         m_connectionDelegate->pairAbort();
     }
+    Q_EMIT closed();
+}
+
+void PairingController::close()
+{
+    // Hidden before the manager hears of it, which may already ask for the next request; and
+    // the number is not kept once it has been answered.
     m_window->hide();
+    setPairingNumber({});
 }
 
 } // namespace phonlink

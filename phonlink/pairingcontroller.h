@@ -14,7 +14,9 @@ class ConnectionManager;
 class PairingPanel;
 
 /// The pairing panel: the user types the number that the phone shows, and OK or Cancel tells the
-/// manager. OK is offered only while the number has the expected form; it is sent as typed.
+/// manager. OK is offered only while the number has the expected form; it is sent as typed. The
+/// panel opens empty for every request: a number typed for one phone is never offered to the
+/// next host that asks.
 class PairingController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(
@@ -26,11 +28,12 @@ public:
 
     /// The panel, named "PairingPanel"; made with the controller and kept for its lifetime.
     QDialog *window() const;
-    /// Shows the panel in front, naming the phone's address when there is one.
+    /// Shows the panel in front with an empty number, naming the phone's address when there is
+    /// one.
     void showWindow(const QString &peerAddress = {});
 
     QString pairingNumber() const { return m_pairingNumber; }
-    /// Also sets `pairingNumberOk`; the typed number is kept from one request to the next.
+    /// Also sets `pairingNumberOk`.
     void setPairingNumber(const QString &pairingNumber);
     bool pairingNumberOk() const { return m_pairingNumberOk; }
 
@@ -52,8 +55,12 @@ public:
 Q_SIGNALS:
     void pairingNumberChanged(const QString &pairingNumber);
     void pairingNumberOkChanged(bool pairingNumberOk);
+    /// The panel closed by OK, Cancel or `dismiss()`, after the manager was told.
+    void closed();
 
 private:
+    void close();
+
     QString m_pairingNumber;
     bool m_pairingNumberOk = false;
     QPointer<ConnectionManager> m_connectionDelegate;

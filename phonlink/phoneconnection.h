@@ -29,6 +29,12 @@ public:
     /// Whether the phone has closed its end, even while unread data waits here.
     bool peerHasClosed() const;
 
+    /// Whether code lines from this connection are taken: the user paired the phone over it, or
+    /// allowed it. The approval ends with the connection; a phone that connects again is asked
+    /// again, since nothing the phone sends tells it from another host at its address.
+    bool isApproved() const { return m_approved; }
+    void approve() { m_approved = true; }
+
     /// Queues a read of exactly `count` bytes (at least one), delivered by `dataRead` once they
     /// are there, which may be before this returns.
     void readExactly(qint64 count, Tag tag);
@@ -52,6 +58,7 @@ private:
     QHostAddress m_peerAddress;
     std::optional<Read> m_queuedRead;
     bool m_delivering = false;
+    bool m_approved = false;
 };
 
 } // namespace phonlink

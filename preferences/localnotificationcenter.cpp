@@ -1,8 +1,8 @@
 #include "localnotificationcenter.h"
 
 #include <model/dateformatters.h>
-#include <ui/localizedstrings.h>
 #include <platform/desktopnotifications/notificationschedule.h>
+#include <resources/localizedstrings.h>
 
 using namespace Qt::StringLiterals;
 

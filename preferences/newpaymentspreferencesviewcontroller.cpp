@@ -6,7 +6,7 @@
 
 #include <model/kindlists.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/radiobuttonshandler.h>
 
 #include <QCheckBox>

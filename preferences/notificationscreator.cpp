@@ -1,13 +1,14 @@
 #include "notificationscreator.h"
 
 #include "notificationdate.h"
+
 #include <model/notificationsettings.h>
 #include "supportfolder.h"
 
 #include <model/dateformatters.h>
-#include <ui/localizedstrings.h>
 #include <platform/desktopnotifications/dbusnotificationsink.h>
 #include <platform/desktopnotifications/notificationschedule.h>
+#include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QDir>

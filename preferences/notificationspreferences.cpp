@@ -1,11 +1,12 @@
 #include "notificationspreferences.h"
 
 #include "notificationscreator.h"
+
 #include <model/notificationsettings.h>
 #include "reminderscreator.h"
 
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "phonlinkpreferences.h"
 
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <ui/chooselocationbutton.h>
-#include <ui/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "script.h"
 #include "supportfolder.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "exportsettings.h"
 
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <ui/chooselocationbutton.h>
 #include <ui/errortokenfield.h>
-#include <ui/localizedstrings.h>
 #include <ui/wildcardtokensfieldmanager.h>
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "phonlinkpreferences.h"
 
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/sectiontitle.h>
 
 #include <QCheckBox>

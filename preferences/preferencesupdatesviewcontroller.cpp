@@ -1,13 +1,13 @@
 #include "preferencesupdatesviewcontroller.h"
 
 #include <masterdata/externaldataentity.h>
-#include <masterdata/updatesbaseviewcontroller.h>
 #include <model/dateformatters.h>
 #include <model/observable/eventsubscription.h>
 #include <model/observable/valuechange.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/sectiontitle.h>
+#include <updates/updatesbaseviewcontroller.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "preferencesgeneralviewcontroller.h"
 #include "preferencesupdatesviewcontroller.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QGraphicsOpacityEffect>
 #include <QPointer>

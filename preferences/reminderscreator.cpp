@@ -1,12 +1,13 @@
 #include "reminderscreator.h"
 
 #include "notificationscreator.h"
+
 #include <model/notificationsettings.h>
 #include "supportfolder.h"
 
 #include <model/dateformatters.h>
-#include <ui/localizedstrings.h>
 #include <platform/reminders/reminderstore.h>
+#include <resources/localizedstrings.h>
 
 #include <QDir>
 #include <QMessageBox>

@@ -4,7 +4,7 @@
 #include "scriptingapplication.h"
 #include "supportfolder.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QDir>
 #include <QFile>

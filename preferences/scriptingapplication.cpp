@@ -1,7 +1,7 @@
 #include "scriptingapplication.h"
 
 #include <model/dateformatters.h>
-#include <paymentfiles/wildcardtoken.h>
+#include <model/wildcardtoken.h>
 #include <platform/standardfolders.h>
 #include <platform/userdefaults.h>
 

@@ -3,7 +3,7 @@
 #include "ibanvalidator.h"
 #include "postaccountnumbervalidator.h"
 
-#include <paymentfiles/iso20022/paymenttext.h>
+#include "paymenttext.h"
 
 #include <QRegularExpression>
 

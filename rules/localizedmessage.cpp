@@ -1,6 +1,6 @@
 #include "localizedmessage.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 namespace tarnwick {
 

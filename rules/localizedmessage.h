@@ -1,6 +1,6 @@
 #pragma once
 
-#include <rules/localizedformat.h>
+#include <resources/localizedformat.h>
 
 #include <QList>
 #include <QString>

@@ -8,14 +8,15 @@
 #include "postaccountnumbervalidator.h"
 #include "qrreferencevalidator.h"
 
-#include <rules/debitaccountibanvalidator.h>
-#include <rules/paymentviewmodel.h>
-#include <model/debitaccountcodes.h>
+#include "dtarecordrules.h"
+#include "paymenttext.h"
+
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
-#include <paymentfiles/dta/dtafields.h>
-#include <paymentfiles/iso20022/paymenttext.h>
+#include <model/debitaccountcodes.h>
 #include <platform/clock.h>
+#include <rules/debitaccountibanvalidator.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QSemaphore>
 

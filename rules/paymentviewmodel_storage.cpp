@@ -4,6 +4,7 @@
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/storedcodes.h>
 #include <model/organisingentities.h>
 #include <model/paymentinstructions.h>
 #include <platform/notificationcenter.h>
@@ -136,7 +137,7 @@ void PaymentViewModel::fill(const BasePayment &entity, TemplateFillingType filli
     if (const auto text = nonEmpty(entity.creditorAgentID()))
         setCreditorAgentID(*text);
     setIsSalary(entity.isSalaryPayment());
-    setIsUrgent(entity.rawServiceLevelCode() == 4);
+    setIsUrgent(entity.rawServiceLevelCode() == rawValue(ServiceLevel::urgp));
     setFee(entity.rawChargeBearer());
     if (const auto text = nonEmpty(entity.message()); tagsAndMessage && text)
         setMessage(*text);
@@ -363,7 +364,7 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
             entity.setCreditorAgentAddress(
                 write(secondAddress(), entity.creditorAgentAddress(), countryCode()));
         }
-        entity.setRawServiceLevelCode(isUrgent() ? 4 : 0);
+        entity.setRawServiceLevelCode(isUrgent() ? rawValue(ServiceLevel::urgp) : 0);
         entity.setRawChargeBearer(fee());
         return;
     case PaymentViewType::internationalCash:

@@ -1,6 +1,6 @@
 #include "postaccountnumberformatter.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "amountfield.h"
 
-#include <rules/localizedformat.h>
+#include <resources/localizedformat.h>
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QKeyEvent>
 

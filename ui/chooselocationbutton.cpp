@@ -1,6 +1,6 @@
 #include "chooselocationbutton.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QDir>
 #include <QFileDialog>

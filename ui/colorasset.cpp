@@ -1,6 +1,6 @@
 #include "colorasset.h"
 
-#include "bundletoken.h"
+#include <resources/bundletoken.h>
 
 #include <QFile>
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "helpwindow.h"
 
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "helpwindow.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QAction>
 #include <QStyle>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <paymentfiles/wildcardtoken.h>
+#include <model/wildcardtoken.h>
 
 #include <QFrame>
 #include <QList>

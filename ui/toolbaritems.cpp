@@ -1,6 +1,6 @@
 #include "toolbaritems.h"
 
-#include "ui/localizedstrings.h"
+#include <resources/localizedstrings.h>
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "csverrorlist.h"
 
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QSaveFile>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "csvfinishimport.h"
 
-#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
-#include <organise/templatematching.h>
-#include <rules/paymentvalidator.h>
 #include <rules/paymentcopy.h>
+#include <rules/paymentvalidator.h>
+#include <rules/paymentviewmodel.h>
+#include <rules/templatematching.h>
 
 #include <QDir>
 #include <QFile>

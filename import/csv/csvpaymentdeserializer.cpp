@@ -3,21 +3,22 @@
 #include "csvamount.h"
 #include "csvlineparser.h"
 
-#include <rules/iid.h>
-#include <entry/messagelinelength.h>
-#include <rules/paymentviewmodel.h>
 #include <import/messagelines.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/storedcodes.h>
 #include <model/organisingentities.h>
 #include <platform/decimal.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/store/predicate.h>
+#include <resources/localizedstrings.h>
+#include <rules/iid.h>
 #include <rules/masterdatalookups.h>
+#include <rules/messagelinelength.h>
+#include <rules/paymentviewmodel.h>
 #include <rules/streetparser.h>
-#include <ui/localizedstrings.h>
 
 #include <QDebug>
 #include <QSet>
@@ -350,7 +351,8 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
         payment->setReferenceNumber(trimmedBlanks(fields.at(referenceColumn)));
 
     if (code == u"6") {
-        payment->setRawServiceLevelCode(isTrue(fields.at(urgentColumn)) ? 4 : 0);
+        payment->setRawServiceLevelCode(
+            isTrue(fields.at(urgentColumn)) ? rawValue(ServiceLevel::urgp) : 0);
         const QString bearer = trimmedBlanks(fields.at(chargeBearerColumn)).toLower();
         const std::array<QStringView, 4> bearers = {u"debt", u"cred", u"shar", u"slev"};
         qint32 rawBearer = 0;

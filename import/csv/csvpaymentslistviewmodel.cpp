@@ -1,9 +1,9 @@
 #include "csvpaymentslistviewmodel.h"
 
-#include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <platform/store/objectcontext.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QDebug>
 

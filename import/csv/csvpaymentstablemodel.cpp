@@ -6,9 +6,9 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <resources/imageasset.h>
+#include <resources/localizedstrings.h>
 #include <rules/paymentvalidator.h>
-#include <ui/imageasset.h>
-#include <ui/localizedstrings.h>
 
 #include <QDateTime>
 #include <QStringList>

@@ -3,12 +3,12 @@
 #include "oldtonewaddressserialization.h"
 #include "oldtonewutils.h"
 
-#include <accounts/debitaccountviewmodel.h>
 #include <model/address.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
-#include <paymentfiles/wildcardtoken.h>
+#include <model/wildcardtoken.h>
 #include <platform/store/objectcontext.h>
+#include <rules/debitaccountviewmodel.h>
 #include <yorvel/debitaccount.h>
 
 using namespace Qt::StringLiterals;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <accounts/debitaccountvalidator.h>
+#include <rules/debitaccountvalidator.h>
 
 #include <QString>
 

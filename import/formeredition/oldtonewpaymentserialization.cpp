@@ -6,6 +6,7 @@
 #include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/storedcodes.h>
 #include <platform/store/objectcontext.h>
 #include <rules/masterdatacontext.h>
 #include <rules/paymentvalidator.h>
@@ -138,7 +139,7 @@ Payment *OldToNewPaymentSerialization::convert(const yorvel::Payment &old) const
         payment->setRawChargeBearer(tax->taxCode() <= 3 ? std::int32_t(tax->taxCode()) + 1 : 0);
     if (const auto *urgent = dynamic_cast<const yorvel::HasUrgent *>(&old);
         urgent && urgent->urgent())
-        payment->setRawServiceLevelCode(4);
+        payment->setRawServiceLevelCode(rawValue(ServiceLevel::urgp));
     if (const auto *form = dynamic_cast<const yorvel::HasFormCode *>(&old))
         payment->setFormCode(std::int32_t(form->formCode()));
     if (const std::optional<QString> accountID = OldToNewUtils::debitAccountId(old)) {
@@ -153,7 +154,7 @@ Payment *OldToNewPaymentSerialization::convert(const yorvel::Payment &old) const
     payment->setRawType(types.type);
     payment->setRawViewType(types.viewType);
     if (types.type == 5)
-        payment->setRawServiceLevelCode(1);
+        payment->setRawServiceLevelCode(rawValue(ServiceLevel::sepa));
 
     PaymentViewModel model(PaymentViewModel::Value::forPayment(payment), m_context);
     PaymentValidator::Errors checks = PaymentValidator::allChecks();

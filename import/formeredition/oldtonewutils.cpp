@@ -2,13 +2,13 @@
 
 #include "oldtonewaddressserialization.h"
 
-#include <model/entityinfo.h>
-#include <rules/iid.h>
 #include <model/basepayment.h>
+#include <model/entityinfo.h>
 #include <model/entityroles.h>
-#include <paymentfiles/wildcardtoken.h>
+#include <model/wildcardtoken.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/ibanvalidator.h>
+#include <rules/iid.h>
 #include <yorvel/debitaccount.h>
 #include <yorvel/dtapayments.h>
 #include <yorvel/ezagpayments.h>

@@ -3,11 +3,11 @@
 #include "convertwinaddress.h"
 #include "windowsaddresses.h"
 
-#include <accounts/debitaccountviewmodel.h>
 #include <model/address.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <platform/store/objectcontext.h>
+#include <rules/debitaccountviewmodel.h>
 
 using namespace Qt::StringLiterals;
 

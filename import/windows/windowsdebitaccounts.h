@@ -2,8 +2,8 @@
 
 #include "windowsdatabase.h"
 
-#include <accounts/debitaccountvalidator.h>
 #include <platform/store/managedobject.h>
+#include <rules/debitaccountvalidator.h>
 
 #include <QHash>
 #include <QList>

@@ -3,19 +3,20 @@
 #include "convertwinaddress.h"
 #include "windowsdebitaccounts.h"
 
-#include <rules/paymentviewmodel.h>
 #include <import/importreport.h>
 #include <import/messagelines.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/storedcodes.h>
 #include <model/organisingentities.h>
-#include <organise/templatematching.h>
 #include <platform/decimal.h>
 #include <platform/store/objectcontext.h>
+#include <resources/localizedstrings.h>
 #include <rules/paymentvalidator.h>
+#include <rules/paymentviewmodel.h>
 #include <rules/postaccountnumbervalidator.h>
-#include <ui/localizedstrings.h>
+#include <rules/templatematching.h>
 
 #include <QDateTime>
 
@@ -289,7 +290,7 @@ WindowsPayments::read(const QStringList &accounts, const QHash<QString, Tag *> &
         const qint64 flag = row.integer(u"Flag"_s).value_or(0);
         payment->setIsSalaryPayment((flag & 1) != 0);
         if (flag & 2)
-            payment->setRawServiceLevelCode(4);
+            payment->setRawServiceLevelCode(rawValue(ServiceLevel::urgp));
         if (flag & 8)
             payment->setRawChargeBearer(1);
         if (flag & 16)

@@ -2,10 +2,10 @@
 
 #include "zrbconversion.h"
 
-#include <accounts/debitaccountviewmodel.h>
 #include <model/address.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <rules/debitaccountviewmodel.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/ibanvalidator.h>
 #include <rules/masterdatacontext.h>

@@ -2,7 +2,7 @@
 
 #include "cbfreader.h"
 
-#include <accounts/debitaccountvalidator.h>
+#include <rules/debitaccountvalidator.h>
 
 #include <QStringList>
 

@@ -3,7 +3,6 @@
 #include "zrbaddressserialization.h"
 #include "zrbconversion.h"
 
-#include <rules/paymentviewmodel.h>
 #include <import/importreport.h>
 #include <import/messagelines.h>
 #include <model/address.h>
@@ -11,16 +10,17 @@
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <model/storedcodes.h>
-#include <organise/templatematching.h>
 #include <platform/decimal.h>
 #include <platform/store/fetchrequest.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
+#include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
 #include <rules/masterdatalookups.h>
 #include <rules/paymentvalidator.h>
+#include <rules/paymentviewmodel.h>
 #include <rules/streetparser.h>
-#include <ui/localizedstrings.h>
+#include <rules/templatematching.h>
 
 #include <QLocale>
 

@@ -4,8 +4,8 @@
 
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
-#include <paymentfiles/iso20022/paymenttext.h>
 #include <rules/ibanvalidator.h>
+#include <rules/paymenttext.h>
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "dtafields.h"
 #include "dtaserialization.h"
+
+#include "dtafields.h"
 
 #include <platform/expected.h>
 

@@ -3,7 +3,7 @@
 #include "dtafields.h"
 
 #include <model/basepayment.h>
-#include <paymentfiles/iso20022/paymenttext.h>
+#include <rules/paymenttext.h>
 
 using namespace Qt::StringLiterals;
 

@@ -4,7 +4,7 @@
 
 #include <model/basepayment.h>
 #include <model/storedcodes.h>
-#include <paymentfiles/iso20022/paymenttext.h>
+#include <rules/paymenttext.h>
 
 #include <optional>
 

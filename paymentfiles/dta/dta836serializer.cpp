@@ -3,8 +3,8 @@
 #include "dtafields.h"
 
 #include <model/basepayment.h>
-#include <paymentfiles/iso20022/paymenttext.h>
 #include <rules/ibanvalidator.h>
+#include <rules/paymenttext.h>
 
 using namespace Qt::StringLiterals;
 

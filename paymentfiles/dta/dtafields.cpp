@@ -3,7 +3,7 @@
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/storedcodes.h>
-#include <paymentfiles/iso20022/paymenttext.h>
+#include <rules/paymenttext.h>
 #include <rules/postaccountnumbervalidator.h>
 
 #include <QCalendar>
@@ -189,87 +189,6 @@ bool dtaMessageFits(const QString &message, int lineCount, qsizetype width)
 bool dtaMessageFits(const QString &message, DTAMessageShape shape)
 {
     return dtaMessageFits(message, shape.lineCount, shape.width);
-}
-
-platform::Expected<DTARecordType, DTASerializationError>
-dtaRecordType(PaymentKind kind, const QString &currency, const std::function<bool()> &isValidIBAN,
-              bool hasCreditorAgentAddress)
-{
-    const QString code = currency.toLower();
-    const bool isFrancs = code == u"chf"_s;
-    switch (kind) {
-    case PaymentKind::isr:
-        return isFrancs ? DTARecordType::ta826 : DTARecordType::ta830;
-    case PaymentKind::is1:
-        return isFrancs ? DTARecordType::ta827 : DTARecordType::ta830;
-    case PaymentKind::iban:
-        if (isValidIBAN())
-            return DTARecordType::ta836;
-        if (isFrancs)
-            return DTARecordType::ta827;
-        if (code == u"eur"_s)
-            return DTARecordType::ta830;
-        return platform::Unexpected(DTASerializationError::incorrectCurrency);
-    case PaymentKind::foreignCurrency:
-        if (isFrancs || code == u"eur"_s || code.isEmpty())
-            return platform::Unexpected(DTASerializationError::incorrectCurrency);
-        return hasCreditorAgentAddress && isValidIBAN() ? DTARecordType::ta836
-                                                        : DTARecordType::ta830;
-    case PaymentKind::foreignSEPA:
-    case PaymentKind::is2:
-        return DTARecordType::ta836;
-    case PaymentKind::foreign:
-        return isValidIBAN() ? DTARecordType::ta836 : DTARecordType::ta830;
-    case PaymentKind::domesticPostal:
-    case PaymentKind::bankCheque:
-        return platform::Unexpected(DTASerializationError::incorrectType);
-    }
-    return platform::Unexpected(DTASerializationError::incorrectType);
-}
-
-std::optional<DTAMessageShape> dtaMessageShape(DTARecordType type)
-{
-    switch (type) {
-    case DTARecordType::ta826:
-        return std::nullopt;
-    case DTARecordType::ta827:
-        return dta827MessageShape;
-    case DTARecordType::ta830:
-        return dta830MessageShape;
-    case DTARecordType::ta836:
-        return dta836MessageShape;
-    }
-    return std::nullopt;
-}
-
-qsizetype dtaAccountingTextWidth(DTARecordType type)
-{
-    switch (type) {
-    case DTARecordType::ta826:
-        return 46;
-    case DTARecordType::ta827:
-        return 30;
-    case DTARecordType::ta830:
-        return 18;
-    case DTARecordType::ta836:
-        return 9;
-    }
-    return 0;
-}
-
-std::optional<qsizetype> dtaClearingWidth(DTARecordType type)
-{
-    switch (type) {
-    case DTARecordType::ta826:
-        return std::nullopt;
-    case DTARecordType::ta827:
-        return 12;
-    case DTARecordType::ta830:
-        return 21;
-    case DTARecordType::ta836:
-        return 70;
-    }
-    return std::nullopt;
 }
 
 QString dtaAccountingText(const Payment &payment)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dtaserializationerror.h"
+#include <rules/dtarecordrules.h>
 
 #include <platform/decimal.h>
 #include <platform/expected.h>
@@ -15,7 +15,6 @@ namespace tarnwick {
 
 class Address;
 class Payment;
-enum class PaymentKind : qint32;
 
 /// Whether the address block of a record keeps an empty line before postal code and town.
 enum class DTABlankLine { omitted, included };
@@ -59,42 +58,9 @@ QString dtaMessageLines(const QString &message, int lineCount, qsizetype width);
 /// Whether `dtaMessageLines` keeps all of `message` in `lineCount` lines of `width`.
 bool dtaMessageFits(const QString &message, int lineCount, qsizetype width);
 
-/// The lines a record keeps for a message, and their width.
-struct DTAMessageShape {
-    int lineCount;
-    qsizetype width;
-};
-/// The message of a TA 827 (segment 04).
-inline constexpr DTAMessageShape dta827MessageShape{4, 28};
-/// The message of a TA 830 (segment 05).
-inline constexpr DTAMessageShape dta830MessageShape{4, 30};
-/// The free-text message of a TA 836 (segment 05).
-inline constexpr DTAMessageShape dta836MessageShape{3, 35};
 /// Whether a record of `shape` keeps all of `message`.
 bool dtaMessageFits(const QString &message, DTAMessageShape shape);
 
-/// The transaction records a payment can go into.
-enum class DTARecordType { ta826, ta827, ta830, ta836 };
-
-/// The record the file writer chooses for a payment of `kind` in `currency` (any letter case).
-/// `isValidIBAN` tells whether the creditor account is a valid IBAN of any country (asked only
-/// where it decides); `hasCreditorAgentAddress` whether the payment names its creditor's bank by
-/// an address. Fails with `incorrectType` for a kind no record takes and `incorrectCurrency`
-/// for a currency the kind's records refuse. The forms ask it too, so that their warnings judge
-/// by the record the payment will be written in.
-platform::Expected<DTARecordType, DTASerializationError>
-dtaRecordType(PaymentKind kind, const QString &currency, const std::function<bool()> &isValidIBAN,
-              bool hasCreditorAgentAddress);
-
-/// The lines a record of `type` keeps for the payment's own message; none for a TA 826, which
-/// has no message.
-std::optional<DTAMessageShape> dtaMessageShape(DTARecordType type);
-/// The width of the ordering party's accounting text in a record of `type`.
-qsizetype dtaAccountingTextWidth(DTARecordType type);
-/// The width of the field that holds the clearing number of the creditor's bank in a record of
-/// `type` (the header of a TA 827, segment 03 of a TA 830 and a TA 836); none for a TA 826,
-/// which writes none.
-std::optional<qsizetype> dtaClearingWidth(DTARecordType type);
 /// The accounting text of `payment` as a record writes it: its date variables expanded for the
 /// execution date, in the characters the banks take. A record keeps its first
 /// `dtaAccountingTextWidth` characters.

@@ -5,15 +5,16 @@
 #include "dta827serializer.h"
 #include "dta830serializer.h"
 #include "dta836serializer.h"
+
 #include "dtafields.h"
 
 #include <model/basepayment.h>
 #include <model/paymentinstruction.h>
 #include <model/storedcodes.h>
-#include <paymentfiles/iso20022/paymenttext.h>
 #include <paymentfiles/paymentfilecheck.h>
 #include <platform/clock.h>
 #include <rules/ibanvalidator.h>
+#include <rules/paymenttext.h>
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dtafields.h"
-#include "dtaserializationerror.h"
+#include <rules/dtaserializationerror.h>
 
 #include <platform/decimal.h>
 #include <platform/expected.h>

@@ -1,6 +1,6 @@
 #include "iso20022parties.h"
 
-#include "paymenttext.h"
+#include <rules/paymenttext.h>
 
 #include <model/address.h>
 

@@ -2,12 +2,14 @@
 
 #include "iso20022parties.h"
 #include "iso20022transaction.h"
-#include "paymenttext.h"
+
+#include <rules/paymenttext.h>
 
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/dateformatters.h>
 #include <model/debitaccount.h>
+#include <model/kindlists.h>
 #include <model/paymentsgroup.h>
 #include <model/storedcodes.h>
 
@@ -138,7 +140,7 @@ ISO20022Serialization::PaymentInformation::serialize(PaymentsGroup &group,
     memberIdentification.append(u"MmbId"_s, withoutLeadingZeros(*iid));
 
     if (group.isSEPA())
-        element.append(u"ChrgBr"_s, u"SLEV"_s);
+        element.append(u"ChrgBr"_s, chargeBearerISOCode(ChargeBearer::slev));
     const QString feeAccount = account.feeAccountNumber().value_or(QString());
     if (!feeAccount.isEmpty())
         element.append(accountElement(u"ChrgsAcct"_s, feeAccount));

@@ -2,7 +2,8 @@
 
 #include "iso20022parties.h"
 #include "iso20022paymentinformation.h"
-#include "paymenttext.h"
+
+#include <rules/paymenttext.h>
 
 #include <model/address.h>
 #include <model/basepayment.h>

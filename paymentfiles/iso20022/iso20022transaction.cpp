@@ -2,13 +2,15 @@
 
 #include "iso20022parties.h"
 #include "iso20022paymentinformation.h"
-#include "paymenttext.h"
+
+#include <rules/paymenttext.h>
 
 #include <rules/iid.h>
 #include <paymentfiles/paymentfilecheck.h>
 #include <model/address.h>
 #include <model/addresstexts.h>
 #include <model/basepayment.h>
+#include <model/kindlists.h>
 #include <model/storedcodes.h>
 
 #include <algorithm>
@@ -32,36 +34,14 @@ bool isOneOf(Kind kind, std::initializer_list<Kind> kinds)
 
 std::optional<QString> serviceLevelCode(qint32 raw)
 {
-    switch (raw) {
-    case 1:
-        return u"SEPA"_s;
-    case 2:
-        return u"PRPT"_s;
-    case 3:
-        return u"SDVA"_s;
-    case 4:
-        return u"URGP"_s;
-    default:
-        return std::nullopt;
-    }
+    const std::optional<ServiceLevel> level = fromRawValue<ServiceLevel>(raw);
+    return level ? std::optional(serviceLevelISOCode(*level)) : std::nullopt;
 }
 
 std::optional<QString> chargeBearerCode(qint32 raw)
 {
     const std::optional<ChargeBearer> bearer = fromRawValue<ChargeBearer>(raw);
-    if (!bearer)
-        return std::nullopt;
-    switch (*bearer) {
-    case ChargeBearer::debt:
-        return u"DEBT"_s;
-    case ChargeBearer::cred:
-        return u"CRED"_s;
-    case ChargeBearer::shar:
-        return u"SHAR"_s;
-    case ChargeBearer::slev:
-        return u"SLEV"_s;
-    }
-    return std::nullopt;
+    return bearer ? std::optional(chargeBearerISOCode(*bearer)) : std::nullopt;
 }
 
 bool isTrimmedEmpty(const QString &text)

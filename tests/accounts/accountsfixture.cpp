@@ -50,7 +50,7 @@ std::shared_ptr<const platform::ManagedObjectModel> formatsOnlyModel()
 
 } // namespace
 
-MasterDataStore::MasterDataStore(bool complete)
+AccountsMasterData::AccountsMasterData(bool complete)
 {
     Q_ASSERT(m_folder.isValid());
     auto store = platform::PersistentStore::open(m_folder.filePath(u"masterdata.sqlite"_s),
@@ -80,12 +80,12 @@ MasterDataStore::MasterDataStore(bool complete)
     setMasterDataViewContext(m_context.get());
 }
 
-MasterDataStore::~MasterDataStore()
+AccountsMasterData::~AccountsMasterData()
 {
     setMasterDataViewContext(nullptr);
 }
 
-void MasterDataStore::insertBank(int bcNo, int branchID, const QString &bank)
+void AccountsMasterData::insertBank(int bcNo, int branchID, const QString &bank)
 {
     platform::ManagedObject *row = m_context->insertObject(u"BankRecord"_s);
     row->setValue(u"bcNo"_s, bcNo);
@@ -93,8 +93,8 @@ void MasterDataStore::insertBank(int bcNo, int branchID, const QString &bank)
     row->setValue(u"bank"_s, bank);
 }
 
-platform::ManagedObject *MasterDataStore::insertSetting(const QString &name,
-                                                        const QVariant &defaultValue)
+platform::ManagedObject *AccountsMasterData::insertSetting(const QString &name,
+                                                           const QVariant &defaultValue)
 {
     platform::ManagedObject *setting = m_context->insertObject(u"ConfigurationEntity"_s);
     setting->setValue(u"name"_s, name);
@@ -103,8 +103,8 @@ platform::ManagedObject *MasterDataStore::insertSetting(const QString &name,
     return setting;
 }
 
-void MasterDataStore::insertRange(platform::ManagedObject &setting, int from, int to,
-                                  const QVariant &value)
+void AccountsMasterData::insertRange(platform::ManagedObject &setting, int from, int to,
+                                     const QVariant &value)
 {
     platform::ManagedObject *range = m_context->insertObject(u"ConfigurationValue"_s);
     range->setValue(u"from"_s, from);
@@ -114,7 +114,7 @@ void MasterDataStore::insertRange(platform::ManagedObject &setting, int from, in
     range->setObject(u"configuration"_s, &setting);
 }
 
-void MasterDataStore::save()
+void AccountsMasterData::save()
 {
     const auto saved = m_context->save();
     Q_ASSERT(saved);

@@ -15,14 +15,14 @@ namespace tarnwick::test {
 /// data is at hand), the head records of the banks 4835, 8810 and 9000 and a branch of 4835,
 /// and the setting "showFileFormat" (default false, true for 700 to 799). While it lives its
 /// context is the master-data view context.
-class MasterDataStore {
+class AccountsMasterData {
 public:
     /// \a complete false leaves out banks and settings from the store's model, so that every
     /// fetch of them fails.
-    explicit MasterDataStore(bool complete = true);
-    ~MasterDataStore();
-    MasterDataStore(const MasterDataStore &) = delete;
-    MasterDataStore &operator=(const MasterDataStore &) = delete;
+    explicit AccountsMasterData(bool complete = true);
+    ~AccountsMasterData();
+    AccountsMasterData(const AccountsMasterData &) = delete;
+    AccountsMasterData &operator=(const AccountsMasterData &) = delete;
 
     platform::ObjectContext &context() const { return *m_context; }
 

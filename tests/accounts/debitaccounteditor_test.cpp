@@ -2,21 +2,21 @@
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountviewcontroller.h>
-#include <accounts/debitaccountviewmodel.h>
 #include <accounts/debitaccountwindowcontroller.h>
 #include <accounts/processinginfoviewcontroller.h>
 #include <entry/citiesautocompletion.h>
-#include <ui/chooselocationbutton.h>
-#include <ui/listpopupview.h>
-#include <ui/errortokenfield.h>
-#include <ui/wildcardtokensfieldmanager.h>
 #include <model/address.h>
 #include <model/debitaccount.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountviewmodel.h>
+#include <ui/chooselocationbutton.h>
 #include <ui/errortextfield.h>
+#include <ui/errortokenfield.h>
 #include <ui/errorview.h>
-#include <ui/localizedstrings.h>
+#include <ui/listpopupview.h>
+#include <ui/wildcardtokensfieldmanager.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -152,7 +152,7 @@ protected:
         return Hint{Hint::State::error, text(key)};
     }
 
-    test::MasterDataStore masterData;
+    test::AccountsMasterData masterData;
     test::DocumentStore document;
     QTemporaryDir folder;
     DebitAccount *account = DebitAccount::create(document.context());

@@ -83,7 +83,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    test::MasterDataStore m_masterData;
+    test::AccountsMasterData m_masterData;
     std::shared_ptr<CountingIBANValidator> m_validator;
     DebitAccountIBANDelegate m_delegate;
     FakeField m_field;

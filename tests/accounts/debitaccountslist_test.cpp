@@ -1,15 +1,15 @@
 #include "accountsfixture.h"
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
-#include <accounts/debitaccountviewcontroller.h>
 #include <accounts/debitaccountstablemodel.h>
 #include <accounts/debitaccountswindowcontroller.h>
-#include <accounts/debitaccountviewmodel.h>
+#include <accounts/debitaccountviewcontroller.h>
 #include <accounts/debitaccountwindowcontroller.h>
 #include <model/debitaccount.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountviewmodel.h>
 
 #include <QAbstractItemModelTester>
 #include <QAction>

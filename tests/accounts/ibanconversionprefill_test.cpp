@@ -2,13 +2,13 @@
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountviewcontroller.h>
-#include <accounts/debitaccountviewmodel.h>
 #include <entry/ibanconversioncontroller.h>
 #include <entry/ibanconversionhintviewcontroller.h>
 #include <model/debitaccount.h>
 #include <platform/undomanager.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountviewmodel.h>
 #include <ui/errortextfield.h>
-#include <ui/localizedstrings.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -52,7 +52,7 @@ public:
         return editor->accountStep()->findChild<QPushButton *>(u"infoNumberButton"_s);
     }
 
-    test::MasterDataStore masterData;
+    test::AccountsMasterData masterData;
     test::DocumentStore document;
     DebitAccount *account = DebitAccount::create(document.context());
     QWidget window;

@@ -5,13 +5,13 @@
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/qrinputwindowcontroller.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
-#include <import/csv/csvimportwindowcontroller.h>
+#include <importwizard/csv/csvimportwindowcontroller.h>
 #include <mainwindow/layoutpresetswindowcontroller.h>
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
 #include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <organise/tagswindowcontroller.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 #include <ui/storyboardscene.h>
 
 #include <gtest/gtest.h>

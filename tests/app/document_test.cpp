@@ -1,16 +1,16 @@
 #include "../model/migrationstores.h"
 
-#include <model/entityinfo.h>
 #include <app/document.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
+#include <model/entityinfo.h>
 #include <model/migrationmanager.h>
 #include <model/olddocumentmodels.h>
 #include <platform/clock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QDir>

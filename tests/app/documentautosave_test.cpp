@@ -3,7 +3,7 @@
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

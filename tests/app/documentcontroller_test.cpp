@@ -7,8 +7,8 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <ui/documentwindow.h>
-#include <ui/localizedstrings.h>
 
 #include <QAbstractButton>
 #include <QFile>

@@ -4,15 +4,15 @@
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <rules/paymentviewmodel.h>
 #include <entry/qrinputwindowcontroller.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <model/basepayment.h>
 #include <model/storedcodes.h>
+#include <resources/localizedstrings.h>
 #include <rules/codelineparser.h>
+#include <rules/paymentviewmodel.h>
 #include <rules/qrbill.h>
 #include <ui/errordisplayable.h>
-#include <ui/localizedstrings.h>
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 #include <model/paymentsgroup.h>
 #include <preferences/script.h>
 #include <preferences/scriptingapplication.h>
+#include <resources/localizedstrings.h>
 #include <tests/model/documentfixture.h>
 #include <tests/support/testenvironment.h>
-#include <ui/localizedstrings.h>
 
 #include <QDir>
 #include <QFile>

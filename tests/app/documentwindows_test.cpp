@@ -2,11 +2,9 @@
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountswindowcontroller.h>
-#include <accounts/debitaccountviewmodel.h>
 #include <accounts/debitaccountwindowcontroller.h>
-#include <ui/menufactory.h>
 #include <entry/qrinputwindowcontroller.h>
-#include <import/csv/csvimportwindowcontroller.h>
+#include <importwizard/csv/csvimportwindowcontroller.h>
 #include <mainwindow/layoutpresetswindowcontroller.h>
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
@@ -15,7 +13,9 @@
 #include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <organise/tagswindowcontroller.h>
 #include <platform/undomanager.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountviewmodel.h>
+#include <ui/menufactory.h>
 
 #include <QMenu>
 #include <QMenuBar>

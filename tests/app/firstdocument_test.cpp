@@ -110,7 +110,7 @@ protected:
         platform::Clock::pinNow(std::nullopt);
     }
 
-    test::MasterDataStore masterData;
+    test::AccountsMasterData masterData;
     QTemporaryDir folder;
     platform::UserDefaults defaults{folder.filePath(u"defaults.json"_s)};
     DocumentController::Services services;

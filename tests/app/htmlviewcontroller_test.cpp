@@ -1,7 +1,7 @@
 #include <app/htmlviewcontroller.h>
 #include <masterdata/version.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QLabel>
 #include <QTextBrowser>

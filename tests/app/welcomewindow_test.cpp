@@ -1,7 +1,7 @@
 #include <app/welcomechooseview.h>
 #include <app/welcomewindow.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QApplication>
 #include <QCheckBox>

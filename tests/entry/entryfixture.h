@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/qstringprinter.h>
+
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <platform/notificationcenter.h>
@@ -11,12 +13,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Lets failed expectations show texts as text rather than as arrays of UTF-16 units.
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
 
 namespace tarnwick::test {
 

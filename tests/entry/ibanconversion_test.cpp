@@ -4,16 +4,16 @@
 #include <entry/ibanconversioncontroller.h>
 #include <entry/ibanconversionhintviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
-#include <rules/paymentviewmodel.h>
 #include <entry/redpaymenttypeviewcontroller.h>
 #include <model/masterdatamodel.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
+#include <rules/paymentviewmodel.h>
 #include <ui/errortextfield.h>
-#include <ui/localizedstrings.h>
 
 #include <QLabel>
 #include <QLineEdit>

@@ -9,20 +9,20 @@
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <rules/paymentviewmodel.h>
 #include <entry/qrpaymenttypeviewcotroller.h>
 #include <entry/redpaymenttypeviewcontroller.h>
-#include <model/basepayment.h>
 #include <model/address.h>
+#include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
+#include <rules/paymentviewmodel.h>
 #include <ui/errordatepicker.h>
 #include <ui/errorpopupbutton.h>
-#include <ui/errortokenfield.h>
 #include <ui/errortextfield.h>
-#include <ui/localizedstrings.h>
+#include <ui/errortokenfield.h>
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,22 +2,22 @@
 #include "paymentformfixture.h"
 
 #include <entry/accountingtextautocompletionprovider.h>
-#include <model/accountingtexttransformer.h>
+#include <entry/fieldserrorviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <rules/paymentviewmodel.h>
 #include <entry/qrpaymenttypeviewcotroller.h>
-#include <entry/fieldserrorviewcontroller.h>
+#include <model/accountingtexttransformer.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 #include <ui/errorpopupbutton.h>
-#include <ui/errortokenfield.h>
 #include <ui/errortextfield.h>
-#include <ui/localizedstrings.h>
+#include <ui/errortokenfield.h>
 #include <ui/templatetokensview.h>
 #include <ui/tokenspopover.h>
 #include <ui/wildcardtokensfieldmanager.h>

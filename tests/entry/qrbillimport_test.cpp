@@ -5,8 +5,8 @@
 #include <entry/qrbillimagereader.h>
 #include <entry/qrcodedetector.h>
 #include <entry/qrdroppingview.h>
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
-#include <ui/localizedstrings.h>
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/CharacterSet.h>

@@ -1,7 +1,5 @@
 #include "entryfixture.h"
 
-#include <rules/addressviewmodel.h>
-#include <rules/paymentviewmodel.h>
 #include <entry/readonlyinternationalviewcontroller.h>
 #include <entry/readonlymetadataviewcontroller.h>
 #include <entry/readonlynationalviewcontroller.h>
@@ -11,9 +9,11 @@
 #include <entry/readonlyredviewcontroller.h>
 #include <model/basepayment.h>
 #include <model/dateformatters.h>
+#include <resources/imageasset.h>
+#include <resources/localizedstrings.h>
+#include <rules/addressviewmodel.h>
 #include <rules/amountformatter.h>
-#include <ui/imageasset.h>
-#include <ui/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

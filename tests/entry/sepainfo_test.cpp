@@ -2,13 +2,13 @@
 
 #include <entry/internationalpaymentviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
-#include <rules/paymentviewmodel.h>
 #include <entry/sepainfoviewcontroller.h>
 #include <model/basepayment.h>
 #include <platform/store/objectcontext.h>
+#include <resources/imageasset.h>
+#include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
-#include <ui/imageasset.h>
-#include <ui/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,5 @@
 #include "csvfixture.h"
 
-#include <rules/paymentviewmodel.h>
 #include <import/csv/csverrorlist.h>
 #include <import/csv/csvfinishimport.h>
 #include <import/csv/csvoptions.h>
@@ -14,7 +13,8 @@
 #include <model/documentmodel.h>
 #include <model/organisingentities.h>
 #include <platform/userdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QDir>
 #include <QEventLoop>

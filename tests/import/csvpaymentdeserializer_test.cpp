@@ -1,14 +1,14 @@
 #include "csvfixture.h"
 
-#include <entry/messagelinelength.h>
-#include <rules/paymentviewmodel.h>
 #include <import/csv/csvdebitaccountspreparing.h>
 #include <import/csv/csvpaymentdeserializer.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <rules/messagelinelength.h>
 #include <rules/paymentvalidator.h>
+#include <rules/paymentviewmodel.h>
 
 #include <gtest/gtest.h>
 

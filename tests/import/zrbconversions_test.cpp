@@ -1,6 +1,5 @@
 #include "zrbfixture.h"
 
-#include <rules/debitaccountibanvalidator.h>
 #include <import/importreport.h>
 #include <import/zrb/zrbdebitaccountserialization.h>
 #include <import/zrb/zrbpaymentserialization.h>
@@ -9,7 +8,8 @@
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <model/storedcodes.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/debitaccountibanvalidator.h>
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
+#include <model/newpaymentdefaults.h>
 #include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>
 #include <platform/clock.h>
@@ -18,8 +19,7 @@
 #include <platform/store/persistentstore.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
-#include <model/newpaymentdefaults.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QAction>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include <model/tablelayout.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QAction>
 #include <QItemSelectionModel>

@@ -13,7 +13,7 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/undomanager.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QAbstractButton>
 #include <QAction>

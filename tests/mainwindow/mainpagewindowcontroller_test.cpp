@@ -18,7 +18,7 @@
 #include <platform/notificationcenter.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QAbstractItemModelTester>
 #include <QAction>

@@ -2,14 +2,14 @@
 
 #include "../support/testenvironment.h"
 
-#include <app/documentscenes.h>
+#include <mainwindow/mainwindowscenes.h>
 #include <mainwindow/paymentslistviewcontroller.h>
 #include <mainwindow/paymentstablemodel.h>
 #include <model/documentmodel.h>
 #include <platform/clock.h>
 #include <platform/decimal.h>
 #include <platform/store/persistentstore.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,7 +29,7 @@ namespace {
 // The details pane of both windows builds its cards from the document's scenes.
 class DocumentScenes final : public ::testing::Environment {
 public:
-    void SetUp() override { registerDocumentScenes(); }
+    void SetUp() override { registerMainWindowScenes(); }
 };
 
 const ::testing::Environment *const documentScenes =

@@ -3,7 +3,6 @@
 #include "mainwindowfixture.h"
 
 #include <mainwindow/expressalertviewcontroller.h>
-#include <mainwindow/instructionfilewriter.h>
 #include <mainwindow/mainpagealertfactory.h>
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentslistviewcontroller.h>
@@ -15,6 +14,7 @@
 #include <model/paymentinstruction.h>
 #include <model/paymentsgroup.h>
 #include <model/storedcodes.h>
+#include <paymentfiles/instructionfilewriter.h>
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <platform/clock.h>
 #include <platform/decimal.h>
@@ -22,8 +22,8 @@
 #include <platform/store/persistentstore.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <rules/ibanformatsprovider.h>
-#include <ui/localizedstrings.h>
 
 #include <QAction>
 #include <QCheckBox>

@@ -18,7 +18,7 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <preferences/scriptingapplication.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QAction>
 #include <QCoreApplication>

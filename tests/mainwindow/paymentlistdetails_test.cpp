@@ -1,6 +1,5 @@
 #include "mainwindowfixture.h"
 
-#include <rules/paymentviewmodel.h>
 #include <entry/readonlypaymentdetailsviewcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
 #include <mainwindow/paymentlistdetailsview.h>
@@ -9,7 +8,8 @@
 #include <mainwindow/paymentsreadonlycontainerview.h>
 #include <model/basepayment.h>
 #include <platform/decimal.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,17 +1,19 @@
 #include "../paymentfiles/schemacheck.h"
 #include "../rules/paymentrulesfixture.h"
 
-#include <rules/paymentviewmodel.h>
-#include <mainwindow/instructionfilewriter.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
 #include <model/paymentinstructions.h>
+#include <mainwindow/instructionfilealerts.h>
 #include <model/storedcodes.h>
+#include <paymentfiles/instructionfilewriter.h>
+#include <paymentfiles/paymentorderwriting.h>
+#include <resources/localizedstrings.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/paymentvalidator.h>
-#include <ui/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QFile>
 #include <QMultiMap>
@@ -428,17 +430,15 @@ public:
     /// The file of one order of \a payment, through the program's own steps.
     QByteArray order(Payment &payment)
     {
-        const QList<PaymentInstruction *> orders =
-            makePaymentInstructions({&payment}, rules.document(), false);
-        EXPECT_EQ(orders.size(), 1);
-        if (orders.size() != 1)
-            return {};
         const QString path = folder.filePath(u"order"_s);
-        const auto written = writer.write(*orders.first(), path);
-        EXPECT_TRUE(written.has_value())
-            << (written ? std::string()
-                        : InstructionFileWriter::describe(written.error())
-                              .informativeText.toStdString());
+        PaymentOrderWriting caller;
+        caller.path = [&](const PaymentInstruction &) { return std::optional(path); };
+        caller.refused = [](const InstructionFileWriter::Error &error) {
+            ADD_FAILURE() << describeInstructionFileError(error).informativeText.toStdString();
+        };
+        const QList<PaymentInstruction *> orders =
+            writePaymentOrders({&payment}, rules.document(), false, writer, caller);
+        EXPECT_EQ(orders.size(), 1);
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -576,7 +576,7 @@ TEST(PaymentRoundTrip, WhatTheBankRefusesNeverReachesAnOrder)
 
         const auto refusal = trip.writer.refusal(*payment);
         ASSERT_TRUE(refusal.has_value());
-        const QString told = InstructionFileWriter::describe(*refusal).informativeText;
+        const QString told = describeInstructionFileError(*refusal).informativeText;
         EXPECT_TRUE(told.contains(LocalizedStrings::lookup(QString::fromLatin1(c.field))))
             << told.toStdString();
         EXPECT_TRUE(told.contains(InstructionFileWriter::paymentName(*payment)))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/qstringprinter.h>
+
 #include <model/basepayment.h>
 #include <platform/store/objectcontext.h>
 
@@ -14,12 +16,6 @@
 
 namespace tarnwick {
 class PaymentInstruction;
-}
-
-// Lets failed expectations show texts as text rather than as arrays of UTF-16 units.
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
 }
 
 namespace tarnwick::test {

@@ -6,7 +6,7 @@
 #include <masterdata/masterdatastore.h>
 #include <masterdata/serializationerror.h>
 #include <platform/store/objectcontext.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,17 +1,13 @@
 #pragma once
 
+#include <support/qstringprinter.h>
+
 #include <mintrel/templateerror.h>
 
 #include <QByteArray>
 #include <QString>
 
 #include <ostream>
-
-// Lets failed expectations show texts, pages and template errors in a readable form.
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
 
 inline void PrintTo(const QByteArray &bytes, std::ostream *stream)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/qstringprinter.h>
+
 #include <model/basepayment.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
@@ -9,11 +11,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
 
 namespace tarnwick::test {
 

@@ -6,9 +6,9 @@
 #include <organise/smartfolderconditionview.h>
 #include <organise/smartfoldereditors.h>
 #include <platform/undomanager.h>
+#include <resources/localizedstrings.h>
 #include <ui/amountfield.h>
 #include <ui/datepickerpopover.h>
-#include <ui/localizedstrings.h>
 
 #include <QCalendarWidget>
 #include <QCheckBox>

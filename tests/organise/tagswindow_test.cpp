@@ -1,12 +1,12 @@
 #include "organisefixture.h"
 
-#include <rules/paymentviewmodel.h>
 #include <model/organisingentities.h>
 #include <organise/tagsarraycontroller.h>
 #include <organise/tagswindowcontroller.h>
 #include <platform/notificationcenter.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentviewmodel.h>
 #include <ui/alertdescription.h>
-#include <ui/localizedstrings.h>
 
 #include <QAbstractItemModelTester>
 #include <QAction>

@@ -4,16 +4,16 @@
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
-#include <rules/paymentviewmodel.h>
-#include <rules/addressviewmodel.h>
-#include <model/address.h>
 #include <entry/paymenttypeviewcontroller.h>
+#include <model/address.h>
 #include <organise/paymenttemplatedetailswindowcontroller.h>
 #include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <organise/removablearraycontroller.h>
 #include <platform/notificationcenter.h>
+#include <resources/localizedstrings.h>
+#include <rules/addressviewmodel.h>
+#include <rules/paymentviewmodel.h>
 #include <ui/errortextfield.h>
-#include <ui/localizedstrings.h>
 
 #include <QAbstractItemModelTester>
 #include <QAction>

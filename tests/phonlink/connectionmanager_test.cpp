@@ -32,7 +32,7 @@ TEST_F(ConnectionManagerTest, GreetsAConnectingPhoneAndAnswersBccr)
     phone.send("bvd_bccr|x");
     EXPECT_EQ(phone.readFrame(), "0051bvd_bccconnect|" + identifier.toUtf8());
     phone.send("bvd_codeline|1|" + codeline.toUtf8());
-    ASSERT_TRUE(QTest::qWaitFor([] { return visibleDialog(u"ApprovalDialog"_s) != nullptr; }));
+    ASSERT_NE(waitForDialog(u"ApprovalDialog"_s), nullptr);
     EXPECT_EQ(phone.bytesAvailable(), 0);
 }
 
@@ -101,36 +101,48 @@ TEST_F(ConnectionManagerTest, DropsAnAnswerTooLongToFrameAndReadsOn)
     EXPECT_EQ(m_delegate.codelines, (QStringList{u"one"_s, u"two"_s}));
 }
 
-TEST_F(ConnectionManagerTest, AnotherPhoneReplacesOneThatHasNotPaired)
+TEST_F(ConnectionManagerTest, ANewcomerTakesNobodysPlace)
 {
-    Phone first(m_manager->serverPort());
-    ASSERT_EQ(first.readFrame(), programFrame("bvd_bcc", identifier));
-    const auto second = connectPhone(otherPhoneAddress);
-    EXPECT_TRUE(first.waitForDisconnected());
-    second->send("bvd_bccr");
-    EXPECT_EQ(second->readFrame(), programFrame("bvd_bccconnect", identifier));
-}
-
-TEST_F(ConnectionManagerTest, APairedPhoneIsReplacedOnlyFromItsOwnAddress)
-{
+    // A phone that has not paired, and one that has, each keep their connection whoever comes
+    // after them, from their own address or another.
+    const auto unpaired = connectPhone(otherPhoneAddress);
     const auto paired = pairedPhone();
+    const auto fromPairedAddress = connectPhone();
+    const auto fromOtherAddress = connectPhone(QHostAddress(u"127.0.0.3"_s));
+    EXPECT_EQ(m_manager->connections().size(), 4);
 
-    Phone intruder(m_manager->serverPort(), otherPhoneAddress);
-    EXPECT_TRUE(intruder.waitForDisconnected());
-    EXPECT_EQ(intruder.bytesAvailable(), 0);
+    for (Phone *phone :
+         {unpaired.get(), paired.get(), fromPairedAddress.get(), fromOtherAddress.get()}) {
+        phone->send("bvd_bccr");
+        EXPECT_EQ(phone->readFrame(), programFrame("bvd_bccconnect", identifier));
+    }
     paired->send("bvd_codeline|1|" + codeline.toUtf8());
     EXPECT_EQ(paired->readFrame(), "0020bvd_codelineanswer|1");
-
     EXPECT_EQ(m_delegate.codelines, QStringList{codeline});
 }
 
-TEST_F(ConnectionManagerTest, KeepsNothingOfAReplacedConnection)
+TEST_F(ConnectionManagerTest, TurnsAwayConnectionsPastTheLimitUntilOneLeaves)
 {
-    // The first phone's code line waits behind a message of another name when it is replaced.
+    m_manager->setLimits({.connections = 2, .promptPause = std::chrono::milliseconds(0)});
+    auto first = connectPhone();
+    const auto second = connectPhone(otherPhoneAddress);
+
+    Phone refused(m_manager->serverPort(), QHostAddress(u"127.0.0.3"_s));
+    EXPECT_TRUE(refused.waitForDisconnected());
+    EXPECT_EQ(refused.bytesAvailable(), 0);
+
+    first.reset();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_manager->connections().size() == 1; }));
+    connectPhone(QHostAddress(u"127.0.0.3"_s));
+}
+
+TEST_F(ConnectionManagerTest, KeepsNothingOfAConnectionThatLeft)
+{
+    // The first phone's code line waits behind a message of another name when it leaves.
     Phone first(m_manager->serverPort());
     ASSERT_EQ(first.readFrame(), programFrame("bvd_bcc", identifier));
     first.sendRaw(frame("bvd_codeline|3|" + codeline.toUtf8()) + frame("bvd_bccr"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return visibleDialog(u"ApprovalDialog"_s) != nullptr; }));
+    ASSERT_NE(waitForDialog(u"ApprovalDialog"_s), nullptr);
     first.socket().disconnectFromHost();
     ASSERT_TRUE(first.waitForDisconnected());
     const auto second = connectPhone(otherPhoneAddress);
@@ -140,12 +152,13 @@ TEST_F(ConnectionManagerTest, KeepsNothingOfAReplacedConnection)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_delegate.codelines.isEmpty());
     EXPECT_EQ(visibleDialog(u"ApprovalDialog"_s), nullptr);
+    EXPECT_EQ(m_manager->connections().size(), 1);
 }
 
 TEST_F(ConnectionManagerTest, ProbesAnIdlePhoneWithKeepAlive)
 {
     const auto phone = connectPhone();
-    QTcpSocket *socket = m_manager->tcpClient()->socket();
+    QTcpSocket *socket = serverSide(*phone)->socket();
     EXPECT_EQ(socket->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
     int idle = 0;
     socklen_t size = sizeof idle;

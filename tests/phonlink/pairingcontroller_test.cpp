@@ -63,6 +63,12 @@ TEST(PairingController, PanelTellsWhetherTheTypedNumberHasTheForm)
 
     controller.setPairingNumber(u"0042"_s);
     EXPECT_EQ(panel->findChild<QLineEdit *>(u"pairingNumberField"_s)->text(), u"0042"_s);
+
+    // Shown again, for this host or the next, the panel holds no number and offers no OK.
+    controller.showWindow(u"192.168.1.21"_s);
+    EXPECT_TRUE(panel->findChild<QLineEdit *>(u"pairingNumberField"_s)->text().isEmpty());
+    EXPECT_TRUE(controller.pairingNumber().isEmpty());
+    EXPECT_FALSE(ok->isEnabled());
 }
 
 using PairingTest = PhoneLinkTest;
@@ -72,7 +78,7 @@ TEST_F(PairingTest, RequestShowsThePanelAndHoldsLaterMessagesUntilOK)
     const auto phone = connectPhone();
     phone->sendRaw(frame("bvd_pairrequest") + frame("bvd_bccr"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
-    EXPECT_TRUE(waitForUnreadBytes(12));
+    EXPECT_TRUE(waitForUnreadBytes(*phone, 12));
     EXPECT_EQ(phone->bytesAvailable(), 0);
 
     typePairingNumber(panel(), u"1234"_s);
@@ -91,7 +97,6 @@ TEST_F(PairingTest, CancelAndClosingThePanelRefuse)
         [this] { QTest::keyClick(panel(), Qt::Key_Escape); },
     };
     for (const auto &refuse : refusals) {
-        passTime();
         phone->sendRaw(frame("bvd_pairrequest") + frame("bvd_bccr"));
         ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
         refuse();
@@ -104,7 +109,7 @@ TEST_F(PairingTest, CancelAndClosingThePanelRefuse)
     EXPECT_TRUE(QTest::qWaitFor([] { return visibleDialog(u"ApprovalDialog"_s) != nullptr; }));
 }
 
-TEST_F(PairingTest, OKSendsTheNumberAsTypedOnlyOnceItHasTheFormAndKeepsIt)
+TEST_F(PairingTest, OKSendsTheNumberAsTypedOnlyOnceItHasTheForm)
 {
     m_secrets.append(u" 7q9"_s);
     const auto phone = connectPhone();
@@ -117,35 +122,51 @@ TEST_F(PairingTest, OKSendsTheNumberAsTypedOnlyOnceItHasTheFormAndKeepsIt)
     typePairingNumber(panel(), u" 7q9"_s);
     click(panel(), "okButton");
     EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestanswer", identifier + u"| 7q9"_s));
-
-    // Return takes the default button, Cancel: one stray key lets nobody in.
-    passTime();
-    phone->send("bvd_pairrequest");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
-    EXPECT_EQ(panel()->findChild<QLineEdit *>(u"pairingNumberField"_s)->text(), u" 7q9"_s);
-    QTest::keyClick(panel()->findChild<QLineEdit *>(u"pairingNumberField"_s), Qt::Key_Return);
-    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestabort", identifier));
 }
 
-TEST_F(PairingTest, WhileThePanelWaitsOtherConnectionsAreRefused)
+// A number typed for one phone is never offered to the next host that asks: it would otherwise
+// go to that host, and a stray click on the enabled OK would pair it.
+TEST_F(PairingTest, ThePanelOpensEmptyForEveryRequest)
+{
+    const auto field = [this] { return panel()->findChild<QLineEdit *>(u"pairingNumberField"_s); };
+    const auto ok = [this] { return panel()->findChild<QPushButton *>(u"okButton"_s); };
+    pairedPhone();
+    const auto typedThenCancelled = connectPhone(QHostAddress(u"127.0.0.2"_s));
+    typedThenCancelled->send("bvd_pairrequest");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    EXPECT_TRUE(field()->text().isEmpty());
+    EXPECT_FALSE(ok()->isEnabled());
+    typePairingNumber(panel(), u"5678"_s);
+    click(panel(), "cancelButton");
+    EXPECT_EQ(typedThenCancelled->readFrame(), programFrame("bvd_pairrequestabort", identifier));
+
+    const auto next = connectPhone(QHostAddress(u"127.0.0.3"_s));
+    next->send("bvd_pairrequest");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    EXPECT_TRUE(field()->text().isEmpty());
+    EXPECT_TRUE(m_manager->pairingController()->pairingNumber().isEmpty());
+    EXPECT_FALSE(ok()->isEnabled());
+    // Return takes the default button, Cancel: one stray key lets nobody in.
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(next->readFrame(), programFrame("bvd_pairrequestabort", identifier));
+}
+
+TEST_F(PairingTest, RequestsOfOtherConnectionsWaitTheirTurn)
 {
     const auto asking = connectPhone();
     asking->send("bvd_pairrequest");
     ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
-    const QString shown = panel()->findChild<QLabel *>(u"messageLabel"_s)->text();
+    const auto *message = panel()->findChild<QLabel *>(u"messageLabel"_s);
+    const QString shown = message->text();
     EXPECT_TRUE(shown.contains(u"127.0.0.1"_s));
 
-    // Another host, and another connection from the same one, with their own pairing requests.
-    for (const QHostAddress &from :
-         {QHostAddress(u"127.0.0.2"_s), QHostAddress(QHostAddress::LocalHost)}) {
-        Phone other(m_manager->serverPort(), from);
-        ASSERT_TRUE(other.waitForConnected());
-        other.send("bvd_pairrequest");
-        EXPECT_TRUE(other.waitForDisconnected());
-        EXPECT_EQ(other.bytesAvailable(), 0);
-    }
-    EXPECT_TRUE(panel()->isVisible());
-    EXPECT_EQ(panel()->findChild<QLabel *>(u"messageLabel"_s)->text(), shown);
+    // Another host, then another connection from the same one, with their own requests.
+    const auto other = connectPhone(QHostAddress(u"127.0.0.2"_s));
+    other->send("bvd_pairrequest");
+    const auto sameAddress = connectPhone();
+    sameAddress->send("bvd_pairrequest");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_manager->promptQueue()->waitingCount() == 2; }));
+    EXPECT_EQ(message->text(), shown);
 
     typePairingNumber(panel(), u"1234"_s);
     click(panel(), "okButton");
@@ -153,6 +174,18 @@ TEST_F(PairingTest, WhileThePanelWaitsOtherConnectionsAreRefused)
     asking->send("bvd_codeline|1|x");
     EXPECT_EQ(asking->readFrame(), "0020bvd_codelineanswer|1");
     EXPECT_EQ(m_delegate.codelines, QStringList{u"x"_s});
+
+    // Then each in turn, each answer going to the connection that asked.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    EXPECT_TRUE(message->text().contains(u"127.0.0.2"_s));
+    click(panel(), "cancelButton");
+    EXPECT_EQ(other->readFrame(), programFrame("bvd_pairrequestabort", identifier));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    typePairingNumber(panel(), u"9876"_s);
+    click(panel(), "okButton");
+    EXPECT_EQ(sameAddress->readFrame(),
+              programFrame("bvd_pairrequestanswer", identifier + u"|9876"_s));
+    EXPECT_EQ(asking->bytesAvailable(), 0);
 }
 
 TEST_F(PairingTest, ThePanelGoesUnansweredWhenItsPhoneLeaves)
@@ -164,42 +197,24 @@ TEST_F(PairingTest, ThePanelGoesUnansweredWhenItsPhoneLeaves)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !panel()->isVisible(); }));
 
     // Nobody inherits the request: the next phone is greeted as any other and is not paired.
-    passTime();
     const auto next = connectPhone();
     next->send("bvd_codeline|1|y");
     EXPECT_TRUE(QTest::qWaitFor([] { return visibleDialog(u"ApprovalDialog"_s) != nullptr; }));
     EXPECT_TRUE(m_delegate.codelines.isEmpty());
 }
 
-TEST_F(PairingTest, AnAddressRaisesThePanelAtMostOnceInAFewSeconds)
-{
-    const auto phone = connectPhone();
-    phone->send("bvd_pairrequest");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
-    click(panel(), "cancelButton");
-    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestabort", identifier));
-
-    // Asking again at once is refused without the panel, and reading goes on.
-    passTime(4);
-    phone->sendRaw(frame("bvd_pairrequest") + frame("bvd_bccr"));
-    EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestabort", identifier));
-    EXPECT_EQ(phone->readFrame(), programFrame("bvd_bccconnect", identifier));
-    EXPECT_FALSE(panel()->isVisible());
-
-    passTime(5);
-    phone->send("bvd_pairrequest");
-    EXPECT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
-}
-
 TEST_F(PairingTest, TestPairingShowsThePanelWithoutAnsweringAnyPhone)
 {
     const auto phone = connectPhone();
     m_manager->testPairing();
-    ASSERT_TRUE(panel()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
     typePairingNumber(panel(), u"1234"_s);
     click(panel(), "okButton");
     phone->send("bvd_bccr");
     EXPECT_EQ(phone->readFrame(), programFrame("bvd_bccconnect", identifier));
+    // It took its turn like any request: the next one follows.
+    phone->send("bvd_pairrequest");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <phonlink/pairingcontroller.h>
 #include <phonlink/phoneconnection.h>
-#include <platform/clock.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -140,6 +139,18 @@ QDialog *visibleDialog(const QString &objectName)
     return nullptr;
 }
 
+QDialog *waitForDialog(const QString &objectName)
+{
+    QDialog *dialog = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&dialog, &objectName] {
+            dialog = visibleDialog(objectName);
+            return dialog != nullptr;
+        },
+        patience);
+    return shown ? dialog : nullptr;
+}
+
 void click(QWidget *dialog, const char *buttonName)
 {
     auto *button = dialog->findChild<QPushButton *>(QString::fromLatin1(buttonName));
@@ -156,20 +167,21 @@ void typePairingNumber(QWidget *panel, const QString &number)
     QTest::keyClicks(field, number);
 }
 
-void PhoneLinkTest::passTime(int seconds)
+void PhoneLinkTest::setPromptPause(std::chrono::milliseconds pause)
 {
-    using tarnwick::platform::Clock;
-    Clock::pinNow(Clock::now().addSecs(seconds));
+    ConnectionManager::Limits limits = m_manager->limits();
+    limits.promptPause = pause;
+    m_manager->setLimits(limits);
 }
 
 void PhoneLinkTest::SetUp()
 {
-    tarnwick::platform::Clock::pinNow(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
     auto publisher = std::make_unique<FakePublisher>();
     m_publisher = publisher.get();
     m_manager = std::make_unique<ConnectionManager>(identifier, QHostAddress::LocalHost, 0,
                                                     std::move(publisher));
     m_manager->setDelegate(&m_delegate);
+    setPromptPause(std::chrono::milliseconds(0));
     ASSERT_TRUE(m_manager->startServer().has_value());
     m_secrets = {identifier};
 }
@@ -177,7 +189,6 @@ void PhoneLinkTest::SetUp()
 void PhoneLinkTest::TearDown()
 {
     m_manager.reset();
-    tarnwick::platform::Clock::pinNow(std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QStringList lines = m_log.lines();
     for (const QString &line : lines) {
@@ -211,13 +222,24 @@ QDialog *PhoneLinkTest::panel() const
     return m_manager->pairingController()->window();
 }
 
-bool PhoneLinkTest::waitForUnreadBytes(qint64 count) const
+PhoneConnection *PhoneLinkTest::serverSide(Phone &phone) const
+{
+    const QList<PhoneConnection *> connections = m_manager->connections();
+    for (PhoneConnection *connection : connections) {
+        if (connection->socket() &&
+            connection->socket()->peerPort() == phone.socket().localPort()) {
+            return connection;
+        }
+    }
+    return nullptr;
+}
+
+bool PhoneLinkTest::waitForUnreadBytes(Phone &phone, qint64 count) const
 {
     return QTest::qWaitFor(
-        [this, count] {
-            const PhoneConnection *connection = m_manager->tcpClient();
-            return connection && connection->socket() &&
-                   connection->socket()->bytesAvailable() == count;
+        [this, &phone, count] {
+            const PhoneConnection *connection = serverSide(phone);
+            return connection && connection->socket()->bytesAvailable() == count;
         },
         patience);
 }

@@ -2,6 +2,7 @@
 
 #include <phonlink/connectiondelegate.h>
 #include <phonlink/connectionmanager.h>
+#include <phonlink/promptqueue.h>
 #include <phonlink/servicepublisher.h>
 
 #include <QByteArray>
@@ -14,7 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+
+namespace phonlink {
+class PhoneConnection;
+}
 
 namespace phonlink::test {
 
@@ -82,12 +88,15 @@ public:
 
 /// The visible top-level dialog of that object name, or none.
 QDialog *visibleDialog(const QString &objectName);
+/// Waits for the visible dialog of that object name; none when it does not come.
+QDialog *waitForDialog(const QString &objectName);
 void click(QWidget *dialog, const char *buttonName);
 /// Replaces the pairing field's text by typing.
 void typePairingNumber(QWidget *panel, const QString &number);
 
 /// A manager on 127.0.0.1, on a port of the system's choosing, with a fake publisher, and a
-/// delegate. After each test the log must hold none of the secrets.
+/// delegate; prompts follow each other without a pause unless a test sets one. After each test
+/// the log must hold none of the secrets.
 class PhoneLinkTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -98,10 +107,11 @@ protected:
     /// A phone that has also paired, answered by OK with "1234".
     std::unique_ptr<Phone> pairedPhone(const QHostAddress &localAddress = QHostAddress::LocalHost);
     QDialog *panel() const;
+    /// The server's end of the phone's connection, or none.
+    PhoneConnection *serverSide(Phone &phone) const;
     /// Waits until the server holds this many unread bytes of the phone's.
-    bool waitForUnreadBytes(qint64 count) const;
-    /// Moves the pinned clock on, past the pause the server keeps between pairing requests.
-    static void passTime(int seconds = 60);
+    bool waitForUnreadBytes(Phone &phone, qint64 count) const;
+    void setPromptPause(std::chrono::milliseconds pause);
 
     LogCapture m_log;
     FakePublisher *m_publisher = nullptr;

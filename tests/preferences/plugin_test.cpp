@@ -1,6 +1,6 @@
 #include <preferences/plugin.h>
 #include <preferences/script.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include <model/dateformatters.h>
 #include <platform/userdefaults.h>
 #include <preferences/preferencesupdatesviewcontroller.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QLabel>

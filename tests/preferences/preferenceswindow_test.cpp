@@ -1,13 +1,13 @@
 #include "preferencesfixture.h"
 
+#include <model/notificationsettings.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/userdefaults.h>
 #include <preferences/notificationscreator.h>
-#include <model/notificationsettings.h>
 #include <preferences/notificationspreferences.h>
 #include <preferences/preferencesgeneralviewcontroller.h>
 #include <preferences/preferenceswindow.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QSignalSpy>
 #include <QSpinBox>

@@ -1,7 +1,7 @@
 #include <preferences/script.h>
 #include <preferences/scriptingapplication.h>
 #include <preferences/scriptrun.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QDir>

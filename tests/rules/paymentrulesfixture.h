@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/qstringprinter.h>
+
 #include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
@@ -13,12 +15,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Lets failed expectations show texts as text rather than as arrays of UTF-16 units.
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
 
 namespace tarnwick::test {
 

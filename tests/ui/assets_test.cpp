@@ -1,6 +1,6 @@
 #include <ui/hint.h>
+#include <resources/imageasset.h>
 #include <ui/colorasset.h>
-#include <ui/imageasset.h>
 
 #include <gtest/gtest.h>
 

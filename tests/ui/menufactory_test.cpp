@@ -1,5 +1,5 @@
 #include <ui/menufactory.h>
-#include <ui/localizedstrings.h>
+#include <resources/localizedstrings.h>
 
 #include <QAction>
 #include <QMenu>

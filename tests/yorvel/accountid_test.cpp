@@ -3,7 +3,7 @@
 #include <yorvel/localizedstrings.h>
 #include <yorvel/swissiban.h>
 
-#include "qstringprinter.h"
+#include <support/qstringprinter.h>
 
 #include <gtest/gtest.h>
 

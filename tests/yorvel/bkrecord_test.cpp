@@ -1,4 +1,4 @@
-#include "qstringprinter.h"
+#include <support/qstringprinter.h>
 
 #include <yorvel/bkrecord.h>
 #include <yorvel/bksequence.h>

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "qstringprinter.h"
+#include <support/qstringprinter.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <yorvel/codelineinterpreter.h>
 
-#include "qstringprinter.h"
+#include <support/qstringprinter.h>
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "qstringprinter.h"
+#include <support/qstringprinter.h>
 
 #include <yorvel/debitaccount.h>
 #include <yorvel/postaccountid.h>

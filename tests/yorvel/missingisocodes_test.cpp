@@ -3,7 +3,7 @@
 #include <yorvel/checkdigits.h>
 #include <yorvel/qzisocodes.h>
 
-#include "qstringprinter.h"
+#include <support/qstringprinter.h>
 
 #include <gtest/gtest.h>
 

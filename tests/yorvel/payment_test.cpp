@@ -1,4 +1,4 @@
-#include "qstringprinter.h"
+#include <support/qstringprinter.h>
 
 #include <yorvel/dtapayments.h>
 #include <yorvel/ezagpayments.h>

@@ -1,7 +1,7 @@
 #include <yorvel/esraccountid.h>
 #include <yorvel/postaccountid.h>
 
-#include "qstringprinter.h"
+#include <support/qstringprinter.h>
 
 #include <gtest/gtest.h>
 

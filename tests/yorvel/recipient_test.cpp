@@ -1,4 +1,4 @@
-#include "qstringprinter.h"
+#include <support/qstringprinter.h>
 
 #include <yorvel/esraccountid.h>
 #include <yorvel/postaccountid.h>

@@ -1,6 +1,6 @@
 #include <yorvel/referencenumber.h>
 
-#include "qstringprinter.h"
+#include <support/qstringprinter.h>
 
 #include <gtest/gtest.h>
 

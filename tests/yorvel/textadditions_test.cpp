@@ -1,4 +1,4 @@
-#include "qstringprinter.h"
+#include <support/qstringprinter.h>
 
 #include <yorvel/arrangedobjects.h>
 #include <yorvel/textadditions.h>

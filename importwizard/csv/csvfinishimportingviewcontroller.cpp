@@ -1,0 +1,91 @@
+#include "csvfinishimportingviewcontroller.h"
+
+#include "csvimportwindowcontroller.h"
+#include "csvprogresslayout.h"
+
+#include <resources/localizedstrings.h>
+#include <ui/alertdescription.h>
+#include <ui/documentwindow.h>
+#include <ui/windowdocument.h>
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+CSVFinishImportingViewController::CSVFinishImportingViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_services(CSVImportServices::shared())
+    , m_label(new QLabel(LocalizedStrings::importCsvSavingStatusText(), this))
+    , m_progressIndicator(new QProgressBar(this))
+    , m_cancelButton(new QPushButton(LocalizedStrings::generalButtonCancel(), this))
+{
+    m_progressIndicator->setRange(0, 1);
+    m_progressIndicator->setValue(0);
+    layOutCSVProgressStep(this, m_label, m_progressIndicator, m_cancelButton,
+                          [this] { CSVImportWindowController::closeWindowOf(this); });
+}
+
+void CSVFinishImportingViewController::navigationLoadingAnimationFinished()
+{
+    QTimer::singleShot(0, this, [this] { finishImport(); });
+}
+
+void CSVFinishImportingViewController::finishImport()
+{
+    // The import runs once, however often the screen is shown.
+    if (m_started)
+        return;
+    m_started = true;
+    WindowDocument *document = documentOfWindow(this);
+    platform::ObjectContext *documentContext =
+        document && !isWindow() ? document->managedObjectContext() : nullptr;
+    if (!documentContext) {
+        CSVImportWindowController::closeWindowOf(this);
+        return;
+    }
+    m_progressIndicator->setRange(0, int(m_payments.size()));
+    CSVFinishImport step;
+    step.documentContext = documentContext;
+    step.afterImporting = m_afterImporting;
+    step.filePath = m_filePath;
+    step.shouldGenerateTemplates = m_shouldGenerateTemplates;
+    step.payments = m_payments;
+    step.progress = [this] { m_progressIndicator->setValue(m_progressIndicator->value() + 1); };
+    if (const auto finished = step.finishImport(); !finished)
+        reportFileFailure(finished.error());
+    CSVImportWindowController::closeWindowOf(this);
+}
+
+void CSVFinishImportingViewController::reportFileFailure(CSVFinishImport::Error error)
+{
+    if (!m_services.runAlert)
+        return;
+    QString reason;
+    switch (error) {
+    case CSVFinishImport::Error::TrashFailed:
+        reason = LocalizedStrings::importCsvFinishFileErrorTrash();
+        break;
+    case CSVFinishImport::Error::MoveFailed:
+        reason = LocalizedStrings::importCsvFinishFileErrorMove();
+        break;
+    case CSVFinishImport::Error::NoFolder:
+        reason = LocalizedStrings::importCsvFinishFileErrorNoFolder();
+        break;
+    }
+    // The payments are in the document by now; only the file stayed where it was.
+    m_services.runAlert(window(), {LocalizedStrings::importCsvFinishFileErrorTitle(),
+                                   reason + u"\n\n"_s + m_filePath,
+                                   AlertDescription::Style::warning,
+                                   {LocalizedStrings::generalButtonOk()}});
+}
+
+} // namespace tarnwick

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <paymentfiles/instructionfilewriter.h>
+#include <ui/alertdescription.h>
+
+#include <QStringList>
+
+namespace tarnwick {
+
+/// The alert that tells the user why an order's file was not written.
+AlertDescription describeInstructionFileError(const InstructionFileWriter::Error &error);
+
+/// The note that tells the user which payments' accounting texts a DTA file holds only the
+/// start of.
+AlertDescription describeShortenedAccountingTexts(const QStringList &shortened);
+
+} // namespace tarnwick

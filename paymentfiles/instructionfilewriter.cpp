@@ -1,0 +1,187 @@
+#include "instructionfilewriter.h"
+
+#include "paymentfilecheck.h"
+
+#include <model/address.h>
+#include <model/amounttexts.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/paymentinstruction.h>
+#include <paymentfiles/dta/basedtaserializer.h>
+#include <paymentfiles/dta/dtaserialization.h>
+#include <paymentfiles/iso20022/iso20022serialization.h>
+#include <paymentfiles/iso20022/iso20022transaction.h>
+#include <resources/localizedstrings.h>
+#include <rules/externaldataibanformatsprovider.h>
+#include <rules/paymentchecklookups.h>
+#include <rules/paymentvalidator.h>
+#include <rules/paymentviewmodel.h>
+
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+using Error = InstructionFileWriter::Error;
+
+platform::Expected<void, Error> writeFile(const QByteArray &data, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        return platform::Unexpected(Error{Error::Kind::file, 0, file.errorString(), {}});
+    return {};
+}
+
+// The first payment of the order that breaks a rule of the banks, before any writer runs, so
+// that the alert can name it and what is wrong with it.
+std::optional<Error> refusedPayment(const PaymentInstruction &order,
+                                    const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    for (const Payment *payment : order.payments()) {
+        if (const auto refusal = PaymentFileCheck::check(*payment, ibanFormats))
+            return Error{Error::Kind::payment,
+                         int(*refusal),
+                         {},
+                         InstructionFileWriter::paymentName(*payment)};
+    }
+    return std::nullopt;
+}
+
+// The payment whose transaction the pain.001 writer refuses, when one is at fault rather than
+// the order or its account.
+QString refusedISO20022Payment(PaymentInstruction &order,
+                               const ISO20022Serialization::Environment &environment)
+{
+    const ISO20022Serialization::TransactionInformation transaction(environment);
+    for (Payment *payment : order.payments()) {
+        if (!transaction.serialize(*payment, true))
+            return InstructionFileWriter::paymentName(*payment);
+    }
+    return {};
+}
+
+QString refusedDTAPayment(PaymentInstruction &order,
+                          const DTASerialization::Environment &environment)
+{
+    const QDateTime exportDate = order.creationDate().value_or(environment.now());
+    int number = 0;
+    for (const Payment *payment : order.payments()) {
+        const auto record = DTASerialization::makeRecord(
+            DTASerialization::PaymentData{*payment, exportDate, ++number, environment.ibanFormats});
+        if (!record || !(*record)->serialize())
+            return InstructionFileWriter::paymentName(*payment);
+    }
+    return {};
+}
+
+} // namespace
+
+InstructionFileWriter::InstructionFileWriter(std::shared_ptr<const IBANFormatsProvider> ibanFormats)
+    : m_ibanFormats(ibanFormats ? std::move(ibanFormats)
+                                : std::shared_ptr<const IBANFormatsProvider>(
+                                      ExternalDataIBANFormatsProvider::shared()))
+{}
+
+platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction &order,
+                                                             const QString &path) const
+{
+    if (!writesFiles(order))
+        return platform::Unexpected(Error{Error::Kind::noFormat, 0, {}, {}});
+    if (const std::optional<Error> refusal = refusedPayment(order, m_ibanFormats))
+        return platform::Unexpected(*refusal);
+    switch (order.debitAccount()->rawFormat()) {
+    case qint32(DebitAccount::Format::iso): {
+        ISO20022Serialization::Environment environment;
+        environment.ibanFormats = m_ibanFormats;
+        const auto data = ISO20022Serialization(environment).data(order);
+        if (!data)
+            return platform::Unexpected(Error{Error::Kind::iso20022,
+                                              errorCode(data.error()),
+                                              {},
+                                              refusedISO20022Payment(order, environment)});
+        return writeFile(*data, path);
+    }
+    case qint32(DebitAccount::Format::dta): {
+        DTASerialization::Environment environment;
+        environment.ibanFormats = m_ibanFormats;
+        const auto text = DTASerialization(environment).serialize(order);
+        if (!text)
+            return platform::Unexpected(Error{Error::Kind::dta,
+                                              errorCode(text.error()),
+                                              {},
+                                              refusedDTAPayment(order, environment)});
+        return writeFile(text->toLatin1(), path);
+    }
+    }
+    return platform::Unexpected(Error{Error::Kind::noFormat, 0, {}, {}});
+}
+
+bool InstructionFileWriter::writesFiles(const PaymentInstruction &order)
+{
+    const DebitAccount *account = order.debitAccount();
+    return account && (account->rawFormat() == qint32(DebitAccount::Format::iso) ||
+                       account->rawFormat() == qint32(DebitAccount::Format::dta));
+}
+
+std::optional<Error> InstructionFileWriter::refusal(Payment &payment) const
+{
+    return refusal(payment, *makeLookups());
+}
+
+std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
+                                                    const PaymentCheckLookups &lookups) const
+{
+    if (platform::ObjectContext *context = payment.context()) {
+        const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
+        const PaymentValidator::Errors failed = PaymentValidator::validate(
+            model, PaymentValidator::storedChecks(), lookups.bankCheck(), lookups.ibanFormats());
+        // The set is ordered as the checks are, so the first is the one the form shows first.
+        if (!failed.empty())
+            return Error{Error::Kind::validation, int(*failed.begin()), {}, paymentName(payment)};
+    }
+    if (const auto broken = PaymentFileCheck::check(payment, lookups.ibanFormats()))
+        return Error{Error::Kind::payment, int(*broken), {}, paymentName(payment)};
+    return std::nullopt;
+}
+
+std::unique_ptr<PaymentCheckLookups> InstructionFileWriter::makeLookups() const
+{
+    return std::make_unique<PaymentCheckLookups>(m_ibanFormats);
+}
+
+QStringList InstructionFileWriter::shortenedAccountingTexts(const PaymentInstruction &order) const
+{
+    const DebitAccount *account = order.debitAccount();
+    if (!account || account->rawFormat() != qint32(DebitAccount::Format::dta))
+        return {};
+    QStringList shortened;
+    for (const Payment *payment : order.payments()) {
+        const auto record = DTASerialization::recordType(*payment, m_ibanFormats);
+        if (!record)
+            continue;
+        const QString text = dtaAccountingText(*payment);
+        const qsizetype width = dtaAccountingTextWidth(*record);
+        if (text.size() > width)
+            shortened.append(paymentName(*payment) + u": \u201C"_s + text.left(width) +
+                             u"\u201D"_s);
+    }
+    return shortened;
+}
+
+QString InstructionFileWriter::paymentName(const Payment &payment)
+{
+    const Address *creditor = payment.displayCreditorAddress();
+    QString name = creditor ? creditor->name().value_or(QString()).trimmed() : QString();
+    if (name.isEmpty())
+        name = payment.creditorAccountID().value_or(QString());
+    const QString amount = currencyCodeAmountText(payment.amount().value_or(platform::Decimal(0)),
+                                                  payment.currency().value_or(QString()));
+    return LocalizedStrings::lookup(u"payments.export.error.payment_name"_s)
+        .replace(u"${CREDITOR}"_s, name)
+        .replace(u"${AMOUNT}"_s, amount);
+}
+
+} // namespace tarnwick

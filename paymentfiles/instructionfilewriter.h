@@ -1,0 +1,71 @@
+#pragma once
+
+#include <platform/expected.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+class IBANFormatsProvider;
+class Payment;
+class PaymentCheckLookups;
+class PaymentInstruction;
+
+/// Writes a payment order's file in the format of its debit account: a pain.001 document for
+/// ISO 20022 accounts, a DTA file in ISO Latin-1 for DTA accounts. A file appears whole or not
+/// at all: a truncated one would still look like a payment file.
+class InstructionFileWriter {
+public:
+    /// Why no file was written: a payment breaks a rule of the banks, the writer of the format
+    /// refused the order (with its error code), or the file could not be written.
+    struct Error {
+        enum class Kind { iso20022, dta, file, noFormat, payment, validation };
+        Kind kind = Kind::file;
+        /// The writer's error code; for `payment` the `PaymentFileCheck::Error`, for
+        /// `validation` the `PaymentValidator::Error`.
+        int code = 0;
+        QString reason;
+        /// The payment at fault as the user knows it, its creditor and amount; empty when the
+        /// order as a whole is at fault.
+        QString payment;
+        friend bool operator==(const Error &, const Error &) = default;
+    };
+
+    /// With the master data's IBAN formats unless \a ibanFormats is given.
+    explicit InstructionFileWriter(std::shared_ptr<const IBANFormatsProvider> ibanFormats = {});
+
+    /// Whether the debit account of \a order has a file format this writer knows.
+    static bool writesFiles(const PaymentInstruction &order);
+
+    /// Writes \a order to \a path, replacing what is there (an order without file format is an
+    /// error); the writers store the identifiers
+    /// they generate into the order.
+    platform::Expected<void, Error> write(PaymentInstruction &order, const QString &path) const;
+
+    /// Why \a payment may not go into an order: the first check of the payment validator it
+    /// fails, judged as when it was saved, or the first rule of the banks it breaks; nothing
+    /// when it may.
+    std::optional<Error> refusal(Payment &payment) const;
+    /// As above, with the master-data answers of one run over many payments: make them with
+    /// `makeLookups()` before the run and drop them after it.
+    std::optional<Error> refusal(Payment &payment, const PaymentCheckLookups &lookups) const;
+    /// Master-data answers for one run of `refusal`, over this writer's IBAN formats.
+    std::unique_ptr<PaymentCheckLookups> makeLookups() const;
+
+    /// The payments of \a order whose accounting text its DTA file holds only the start of,
+    /// each named as the alerts name payments, with the part the file holds; none for an order
+    /// that writes pain.001, which holds no accounting text.
+    QStringList shortenedAccountingTexts(const PaymentInstruction &order) const;
+
+    /// How the alerts name \a payment: its creditor and amount.
+    static QString paymentName(const Payment &payment);
+
+private:
+    std::shared_ptr<const IBANFormatsProvider> m_ibanFormats;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "debitaccountibanvalidator.h"
+
+#include <memory>
+#include <set>
+
+namespace tarnwick {
+
+class DebitAccountViewModel;
+
+/// Says which checks a debit account, as its view model holds it, fails; shows nothing itself.
+class DebitAccountValidator {
+public:
+    /// The checks, numbered as their error codes.
+    enum class Error {
+        emptyName = 0,
+        emptyTemplate = 1,
+        emptyFormat = 2,
+        emptyAddressName = 3,
+        emptyPostalCode = 4,
+        emptyCity = 5,
+        storageInvalid = 6,
+        invalidIBAN = 7,
+        invalidFeeIBAN = 8,
+    };
+    using Errors = std::set<Error>;
+
+    /// All nine checks.
+    static const Errors &all();
+
+    explicit DebitAccountValidator(std::shared_ptr<const DebitAccountIBANValidator> ibanValidator);
+
+    const DebitAccountIBANValidator &ibanValidator() const { return *m_ibanValidator; }
+
+    /// The checks of \a checks that \a model fails; checks not asked for are not made. Blocks
+    /// while the bank of an account number is looked up on a worker. Texts count as empty only
+    /// when they have no characters at all.
+    Errors validate(const DebitAccountViewModel &model, const Errors &checks) const;
+
+private:
+    /// Whether the IBAN check of \a number fails, waiting for its answer.
+    bool isInvalidIBAN(const QString &number) const;
+
+    std::shared_ptr<const DebitAccountIBANValidator> m_ibanValidator;
+};
+
+} // namespace tarnwick

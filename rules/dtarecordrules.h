@@ -1,0 +1,51 @@
+#pragma once
+
+#include "dtaserializationerror.h"
+
+#include <platform/expected.h>
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+namespace tarnwick {
+
+enum class PaymentKind : qint32;
+
+/// The lines a record keeps for a message, and their width.
+struct DTAMessageShape {
+    int lineCount;
+    qsizetype width;
+};
+/// The message of a TA 827 (segment 04).
+inline constexpr DTAMessageShape dta827MessageShape{4, 28};
+/// The message of a TA 830 (segment 05).
+inline constexpr DTAMessageShape dta830MessageShape{4, 30};
+/// The free-text message of a TA 836 (segment 05).
+inline constexpr DTAMessageShape dta836MessageShape{3, 35};
+/// The transaction records a payment can go into.
+enum class DTARecordType { ta826, ta827, ta830, ta836 };
+
+/// The record the file writer chooses for a payment of `kind` in `currency` (any letter case).
+/// `isValidIBAN` tells whether the creditor account is a valid IBAN of any country (asked only
+/// where it decides); `hasCreditorAgentAddress` whether the payment names its creditor's bank by
+/// an address. Fails with `incorrectType` for a kind no record takes and `incorrectCurrency`
+/// for a currency the kind's records refuse. The forms ask it too, so that their warnings judge
+/// by the record the payment will be written in.
+platform::Expected<DTARecordType, DTASerializationError>
+dtaRecordType(PaymentKind kind, const QString &currency, const std::function<bool()> &isValidIBAN,
+              bool hasCreditorAgentAddress);
+
+/// The lines a record of `type` keeps for the payment's own message; none for a TA 826, which
+/// has no message.
+std::optional<DTAMessageShape> dtaMessageShape(DTARecordType type);
+/// The width of the ordering party's accounting text in a record of `type`.
+qsizetype dtaAccountingTextWidth(DTARecordType type);
+/// The width of the field that holds the clearing number of the creditor's bank in a record of
+/// `type` (the header of a TA 827, segment 03 of a TA 830 and a TA 836); none for a TA 826,
+/// which writes none.
+std::optional<qsizetype> dtaClearingWidth(DTARecordType type);
+
+} // namespace tarnwick

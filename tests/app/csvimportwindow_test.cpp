@@ -1,0 +1,492 @@
+#include "../import/csvfixture.h"
+
+#include <app/document.h>
+#include <app/documentscenes.h>
+#include <import/csv/csverrorlist.h>
+#include <import/csv/csvpaymentstablemodel.h>
+#include <importwizard/csv/csverrorlistviewcontroller.h>
+#include <importwizard/csv/csvfinishimportingviewcontroller.h>
+#include <importwizard/csv/csvgeneratingpaymentsviewcontroller.h>
+#include <importwizard/csv/csvimportscenes.h>
+#include <importwizard/csv/csvimportservices.h>
+#include <importwizard/csv/csvimportwindowcontroller.h>
+#include <importwizard/csv/csvoptionsviewcontroller.h>
+#include <importwizard/csv/csvpaymentslistviewcontroller.h>
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
+#include <ui/alertdescription.h>
+#include <ui/chooselocationbutton.h>
+#include <ui/documentwindow.h>
+#include <ui/navigationviewcontroller.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using test::debitNumber;
+using test::paymentLine;
+using Action = CSVAfterImporting::Action;
+using Case = CSVPaymentDeserializer::Error::Case;
+
+/// An open document with one finished debit account, the CSV import's dialogs answered at once,
+/// its alerts recorded and its settings in a file of the test.
+class CSVImportWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        registerDocumentScenes();
+        registerCSVImportScenes();
+    }
+
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", trash.path().toUtf8());
+        defaults = std::make_unique<platform::UserDefaults>(folder.filePath(u"defaults"_s));
+        CSVImportServices services;
+        services.chooseCSVFile = [this](QWidget *, CSVImportServices::Chosen chosen) {
+            chosen(nextFile);
+        };
+        services.chooseFolder = [this](QWidget *, const QString &,
+                                       CSVImportServices::Chosen chosen) { chosen(nextFolder); };
+        services.chooseLogFile = [this](QWidget *, CSVImportServices::Chosen chosen) {
+            chosen(logPath);
+        };
+        services.openHelpAnchor = [this](const QString &anchor) { helpAnchors.append(anchor); };
+        services.runAlert = [this](QWidget *, const AlertDescription &alert) {
+            alerts.append(alert);
+        };
+        services.masterData = [this] { return fixture.masterDataStore(); };
+        services.defaults = [this]() -> platform::UserDefaults & { return *defaults; };
+        CSVImportServices::setShared(services);
+
+        DocumentServices documentServices;
+        documentServices.runAlert = [](const AlertDescription &) { return 0; };
+        document = std::make_unique<Document>(documentServices);
+        ASSERT_TRUE(document->configurePersistentStore(folder.filePath(u"Konto.tarnwick"_s)));
+        DebitAccount *account = DebitAccount::create(context());
+        account->setName(u"Lohnkonto"_s);
+        account->setNumber(debitNumber);
+        account->setRawFormat(1);
+        account->setIsDone(true);
+        account->setIsActive(true);
+        ASSERT_TRUE(context().save().has_value());
+        // The document stays open while its import windows come and go.
+        document->addWindowController(new DocumentWindowController(u"Zahlungen"_s));
+    }
+
+    void TearDown() override
+    {
+        document.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CSVImportServices::setShared(std::nullopt);
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    platform::ObjectContext &context() { return *document->managedObjectContext(); }
+
+    /// Opens the import window as the document's menu item does.
+    CSVImportWindowController *openWindow()
+    {
+        document->csvImportAction();
+        CSVImportWindowController *found = nullptr;
+        for (DocumentWindowController *window : document->windowControllers())
+            if (auto *import = dynamic_cast<CSVImportWindowController *>(window))
+                found = import;
+        if (found)
+            found->navigation()->setTransitionDuration(0);
+        return found;
+    }
+
+    /// The screen of class T once the frame shows it and rests.
+    template<class T>
+    static T *waitForScreen(CSVImportWindowController *window)
+    {
+        T *shown = nullptr;
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                NavigationViewController *navigation = window->navigation();
+                shown = dynamic_cast<T *>(navigation->currentController());
+                return shown && !navigation->isTransitioning();
+            },
+            10000);
+        EXPECT_TRUE(arrived) << typeid(T).name();
+        return arrived ? shown : nullptr;
+    }
+
+    static bool waitUntilClosed(const QPointer<CSVImportWindowController> &window)
+    {
+        return QTest::qWaitFor([&] { return window.isNull(); }, 10000);
+    }
+
+    /// Chooses \a path and the delimiter on the options screen and continues.
+    void startImport(CSVImportWindowController *window, const QString &path,
+                     CSVDelimiter delimiter = CSVDelimiter::semicolon)
+    {
+        CSVOptionsViewController *options = window->optionsViewController();
+        ASSERT_NE(options, nullptr);
+        nextFile = path;
+        QTest::mouseClick(options->chooseFileButton(), Qt::LeftButton);
+        ASSERT_TRUE(options->continueButton()->isEnabled());
+        options->separatorTypePopUp()->setCurrentIndex(int(delimiter));
+        QTest::mouseClick(options->continueButton(), Qt::LeftButton);
+    }
+
+    QList<Payment *> documentPayments()
+    {
+        QList<Payment *> payments;
+        const auto fetched = context().fetch(Payment::fetchRequest());
+        if (fetched) {
+            for (platform::ManagedObject *object : *fetched)
+                payments.append(dynamic_cast<Payment *>(object));
+        }
+        return payments;
+    }
+
+    static QString creditorName(const Payment *payment)
+    {
+        const Address *address = payment->creditorAddress();
+        return address ? address->name().value_or(QString()) : QString();
+    }
+
+    QTemporaryDir trash;
+    QTemporaryDir folder;
+    test::CSVFixture fixture;
+    std::unique_ptr<platform::UserDefaults> defaults;
+    std::unique_ptr<Document> document;
+    QString nextFile;
+    QString nextFolder;
+    QString logPath;
+    QStringList helpAnchors;
+    QList<AlertDescription> alerts;
+};
+
+TEST_F(CSVImportWindowTest, ShowsTheReadPaymentsAndErrorsAndImportsOnlyTheChosenValidOnes)
+{
+    const QString path = fixture.writeFile(
+        u"payments.csv"_s,
+        QStringList{paymentLine({{15, u"Anna Aebi"_s}}), paymentLine({{0, u"9"_s}}),
+                    paymentLine({{15, u"Beat Brun"_s}, {2, u"80.00"_s}}),
+                    paymentLine({{15, u"Clara Christ"_s}, {4, u"someday"_s}}), u"not a payment"_s}
+            .join(u'\n')
+            .toUtf8());
+    QPointer<CSVImportWindowController> window = openWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), LocalizedStrings::generalWindowsCsvImport() + u" – Konto"_s);
+    startImport(window, path);
+
+    CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
+    ASSERT_NE(list, nullptr);
+    CSVPaymentsTableModel *rows = list->tableModel();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(list->textLabel()->text(), u"Total 3 Zahlungen, 2 gültig, 1 ungültig"_s);
+    EXPECT_EQ(list->invalidLinesLabel()->text(),
+              LocalizedStrings::importCsvPaymentListInvalidLines(2));
+    const int name = CSVPaymentsTableModel::column(TableLayoutColumnID::addressName);
+    const int amount = CSVPaymentsTableModel::column(TableLayoutColumnID::amount);
+    EXPECT_EQ(rows->index(0, name).data().toString(), u"Anna Aebi"_s);
+    EXPECT_EQ(rows->index(1, amount).data().toString(), u"80.00"_s);
+    EXPECT_EQ(rows->index(0, CSVPaymentsTableModel::column(TableLayoutColumnID::debitAccount))
+                  .data()
+                  .toString(),
+              u"Lohnkonto"_s);
+    // Valid and invalid rows carry different marks.
+    const auto mark = [rows](int row) {
+        return rows->index(row, CSVPaymentsTableModel::iconColumn)
+            .data(Qt::DecorationRole)
+            .value<QPixmap>()
+            .toImage();
+    };
+    EXPECT_FALSE(mark(0).isNull());
+    EXPECT_EQ(mark(0), mark(1));
+    EXPECT_NE(mark(0), mark(2));
+    // The mark of an invalid line says why, as the payment's editor would.
+    const auto why = [rows](int row) {
+        return rows->index(row, CSVPaymentsTableModel::iconColumn).data(Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(why(0), QString());
+    EXPECT_EQ(why(2), LocalizedStrings::lookup(u"create_payments.error.invalid_execution_date"_s));
+    EXPECT_FALSE(list->editButton()->isEnabled());
+    EXPECT_FALSE(list->removeButton()->isEnabled());
+    // The reading below the list went through every line of the file.
+    auto *reading =
+        dynamic_cast<CSVGeneratingPaymentsViewController *>(window->navigation()->controllers()[1]);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->progressIndicator()->maximum(), 5);
+    EXPECT_EQ(reading->progressIndicator()->value(), 5);
+    // The header's menu hides and shows the columns of the payments table.
+    ASSERT_NE(list->columnMenu(), nullptr);
+    const QList<QAction *> columns = list->columnMenu()->actions();
+    ASSERT_EQ(columns.size(), 12);
+    EXPECT_EQ(columns.first()->text(), LocalizedStrings::paymentsHeadersPopupExecutionDate());
+    columns.first()->trigger();
+    EXPECT_TRUE(list->tableView()->isColumnHidden(
+        CSVPaymentsTableModel::column(TableLayoutColumnID::date)));
+    EXPECT_FALSE(columns.first()->isChecked());
+
+    // The rejected lines, by their numbers in the file, and the log with the same text.
+    QTest::mouseClick(list->showErrorsButton(), Qt::LeftButton);
+    auto *errors = waitForScreen<CSVErrorListViewController>(window);
+    ASSERT_NE(errors, nullptr);
+    ASSERT_EQ(errors->tableView()->count(), 2);
+    EXPECT_EQ(errors->tableView()->item(0)->text(), u"Zeile 2: Ungültige Zahlungsart"_s);
+    EXPECT_EQ(errors->tableView()->item(1)->text(),
+              CSVErrorList::rowText({{Case::invalidFieldsCount, 1}, 4}));
+    logPath = QDir(fixture.folder()).filePath(u"errors.txt"_s);
+    QTest::mouseClick(errors->saveLogButton(), Qt::LeftButton);
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()),
+              errors->tableView()->item(0)->text() + u'\n' + errors->tableView()->item(1)->text());
+    // A log that cannot be written is told, not silently missing.
+    logPath = QDir(fixture.folder()).filePath(u"missing/errors.txt"_s);
+    QTest::mouseClick(errors->saveLogButton(), Qt::LeftButton);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.takeFirst().messageText, LocalizedStrings::importCsvErrorListSaveLogFailed());
+    QTest::mouseClick(errors->okButton(), Qt::LeftButton);
+    ASSERT_EQ(waitForScreen<CSVPaymentsListViewController>(window), list);
+
+    // Beat is taken out of the import; Clara stays behind as invalid.
+    list->tableView()->selectRow(1);
+    EXPECT_TRUE(list->editButton()->isEnabled());
+    QTest::mouseClick(list->removeButton(), Qt::LeftButton);
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(list->textLabel()->text(), u"Total 2 Zahlungen, 1 gültig, 1 ungültig"_s);
+    EXPECT_TRUE(documentPayments().isEmpty());
+
+    QTest::mouseClick(list->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilClosed(window));
+    const QList<Payment *> imported = documentPayments();
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_EQ(creditorName(imported.first()), u"Anna Aebi"_s);
+    EXPECT_EQ(imported.first()->debitAccount()->name(), u"Lohnkonto"_s);
+    // The copies are edits of the document like any other, saved with it.
+    EXPECT_TRUE(context().hasChanges());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(defaults->value<QString>(u"csv_lastDelimiterUsed"_s), u";"_s);
+}
+
+TEST_F(CSVImportWindowTest, AnEditedInvalidPaymentCountsAsValidOnceTheEditorSavedIt)
+{
+    const QString path =
+        fixture.writeFile(u"payments.csv"_s, paymentLine({{4, u"someday"_s}}).toUtf8() + "\n" +
+                                                 paymentLine().toUtf8() + "\n");
+    QPointer<CSVImportWindowController> window = openWindow();
+    startImport(window, path);
+    CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->invalidPaymentsCount(), 1);
+
+    list->tableView()->selectRow(0);
+    QTest::mouseClick(list->editButton(), Qt::LeftButton);
+    QPointer<QWidget> editor = list->controller();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    // The editor's save marks the payment done.
+    list->tableModel()->payments().first()->setIsDone(true);
+    editor->close();
+    EXPECT_EQ(list->invalidPaymentsCount(), 0);
+    EXPECT_EQ(list->textLabel()->text(), u"Total 2 Zahlungen, 2 gültig, 0 ungültig"_s);
+
+    QTest::mouseClick(list->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilClosed(window));
+    EXPECT_EQ(documentPayments().size(), 2);
+}
+
+TEST_F(CSVImportWindowTest, ABadFileIsToldAndNothingReachesTheDocument)
+{
+    Payment *existing = Payment::insertNew(context());
+    existing->setIsDone(true);
+    ASSERT_TRUE(context().save().has_value());
+
+    // A file that cannot be opened any more when the reading starts.
+    QPointer<CSVImportWindowController> window = openWindow();
+    auto reading = std::make_unique<CSVGeneratingPaymentsViewController>();
+    reading->setFilePath(QDir(fixture.folder()).filePath(u"gone.csv"_s));
+    window->navigation()->push(std::move(reading), NavigationViewController::WindowResize::ToFit,
+                               NavigationViewController::Animation::Animated);
+    ASSERT_TRUE(waitUntilClosed(window));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().messageText, LocalizedStrings::importCsvReadingFileError());
+
+    // A binary file, and a file in another encoding than the chosen one: every rejected line
+    // is listed, reading stops at the first line that is no text, and nothing is imported.
+    const QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const QByteArray latin1 = paymentLine().toUtf8() + "\n" +
+                              paymentLine({{15, u"M\u00FCller"_s}}).toLatin1() + "\n" +
+                              paymentLine().toUtf8() + "\n";
+    const struct {
+        QByteArray bytes;
+        QList<CSVLineError> errors;
+        int rows;
+    } files[] = {
+        {latin1, {{{Case::unreadableLine}, 1}}, 1},
+        {binary, {{{Case::unreadableLine}, 0}}, 0},
+    };
+    for (const auto &file : files) {
+        window = openWindow();
+        startImport(window, fixture.writeFile(u"bad.csv"_s, file.bytes));
+        CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->errors(), file.errors);
+        EXPECT_EQ(list->tableModel()->rowCount(), file.rows);
+        EXPECT_TRUE(list->showErrorsButton()->isEnabled());
+        QTest::mouseClick(list->cancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntilClosed(window));
+    }
+    EXPECT_EQ(documentPayments(), QList<Payment *>{existing});
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(CSVImportWindowTest, CancelWhileReadingClosesAtOnceAndTheReadingEndsUnseen)
+{
+    QStringList lines;
+    for (int i = 0; i < 4000; ++i)
+        lines.append(paymentLine());
+    const QString path = fixture.writeFile(u"many.csv"_s, lines.join(u'\n').toUtf8());
+    QPointer<CSVImportWindowController> window = openWindow();
+    startImport(window, path);
+    auto *reading = waitForScreen<CSVGeneratingPaymentsViewController>(window);
+    ASSERT_NE(reading, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading->progressIndicator()->value() > 0; }, 10000));
+    ASSERT_EQ(window->navigation()->currentController(), reading);
+    QTest::mouseClick(reading->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilClosed(window));
+    // The pass goes on in the import store alone and ends without a trace.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(documentPayments().isEmpty());
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(CSVImportWindowTest, OptionsStartFromTheRememberedChoicesAndAreKeptOnlyOnContinue)
+{
+    QPointer<CSVImportWindowController> window = openWindow();
+    CSVOptionsViewController *options = window->optionsViewController();
+    ASSERT_NE(options, nullptr);
+    // First use.
+    EXPECT_EQ(options->encodingPopUp()->currentText(), u"UTF-8"_s);
+    EXPECT_EQ(options->encodingPopUp()->count(), 4);
+    EXPECT_EQ(options->separatorTypePopUp()->currentText(),
+              LocalizedStrings::importCsvOptionsDelimiterTypeTab());
+    EXPECT_TRUE(options->afterImportingButton(Action::doNothing)->isChecked());
+    EXPECT_FALSE(options->moveToLocationButton()->isEnabled());
+    EXPECT_FALSE(options->templateSwitcher()->isChecked());
+    EXPECT_FALSE(options->continueButton()->isEnabled());
+    EXPECT_EQ(options->continueButton()->text(), LocalizedStrings::generalButtonContinue());
+    QTest::mouseClick(options->helpButton(), Qt::LeftButton);
+    EXPECT_EQ(helpAnchors, QStringList{u"csvImport"_s});
+
+    // A typed path that names no file keeps continue off.
+    options->csvFileField()->setText(QDir(fixture.folder()).filePath(u"none.csv"_s));
+    EXPECT_FALSE(options->continueButton()->isEnabled());
+
+    // Changed, then cancelled: nothing is remembered.
+    options->encodingPopUp()->setCurrentIndex(3);
+    options->afterImportingButton(Action::moveTo)->click();
+    EXPECT_TRUE(options->moveToLocationButton()->isEnabled());
+    QTest::mouseClick(options->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilClosed(window));
+    EXPECT_FALSE(defaults->value<qint64>(u"csv_lastEncodingUsed"_s).has_value());
+
+    // Continue remembers; a move without a chosen folder goes to the folder the button shows.
+    window = openWindow();
+    options = window->optionsViewController();
+    options->encodingPopUp()->setCurrentIndex(3);
+    options->afterImportingButton(Action::moveTo)->click();
+    options->templateSwitcher()->setChecked(true);
+    startImport(window, fixture.writeFile(u"empty.csv"_s, {}), CSVDelimiter::comma);
+    auto *reading =
+        dynamic_cast<CSVGeneratingPaymentsViewController *>(window->navigation()->topController());
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->encoding(), CSVEncoding::windowsLatin1);
+    EXPECT_EQ(reading->delimiter(), CSVDelimiter::comma);
+    EXPECT_TRUE(reading->shouldGenerateTemplates());
+    EXPECT_EQ(reading->afterImporting(),
+              (CSVAfterImporting{Action::moveTo, options->defaultMoveToLocation()}));
+    EXPECT_FALSE(options->defaultMoveToLocation().isEmpty());
+    EXPECT_EQ(defaults->value<qint64>(u"csv_lastEncodingUsed"_s), 5);
+    EXPECT_EQ(defaults->value<QString>(u"csv_lastDelimiterUsed"_s), u","_s);
+    EXPECT_EQ(defaults->value<qint64>(u"csv_afterImportingIndex"_s), 1);
+    EXPECT_EQ(defaults->value<QString>(u"csv_moveToLocation"_s), QString());
+    EXPECT_EQ(defaults->value<bool>(u"csv_templateCheckboxValue"_s), true);
+    // An empty file gives an empty list.
+    CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->tableModel()->rowCount(), 0);
+    EXPECT_FALSE(list->showErrorsButton()->isEnabled());
+    QTest::mouseClick(list->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilClosed(window));
+
+    // The next window starts from what was remembered; an unusable stored value falls back.
+    defaults->setValue(u"csv_lastDelimiterUsed"_s, u"|"_s);
+    nextFolder = QDir(fixture.folder()).filePath(u"done"_s);
+    window = openWindow();
+    options = window->optionsViewController();
+    EXPECT_EQ(options->encodingPopUp()->currentText(), u"Windows Latin 1"_s);
+    EXPECT_EQ(options->separatorTypePopUp()->currentIndex(), int(CSVDelimiter::tab));
+    EXPECT_TRUE(options->afterImportingButton(Action::moveTo)->isChecked());
+    EXPECT_TRUE(options->templateSwitcher()->isChecked());
+    QTest::keyClick(options->moveToLocationButton(), Qt::Key_End);
+    EXPECT_EQ(options->moveToLocation(), nextFolder);
+    EXPECT_EQ(options->options().afterImporting, (CSVAfterImporting{Action::moveTo, nextFolder}));
+    window->close();
+}
+
+TEST_F(CSVImportWindowTest, MovesTheFileAfterwardsOrSaysWhyItStayed)
+{
+    const QString done = QDir(fixture.folder()).filePath(u"done"_s);
+    ASSERT_TRUE(QDir().mkpath(done));
+    const QByteArray line = paymentLine().toUtf8() + "\n";
+    nextFolder = done;
+    QString path;
+    // The second file meets the first in the folder and stays where it is.
+    for (int round = 0; round < 2; ++round) {
+        path = fixture.writeFile(u"payments.csv"_s, line);
+        QPointer<CSVImportWindowController> window = openWindow();
+        CSVOptionsViewController *options = window->optionsViewController();
+        options->afterImportingButton(Action::moveTo)->click();
+        QTest::keyClick(options->moveToLocationButton(), Qt::Key_End);
+        startImport(window, path);
+        CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
+        ASSERT_NE(list, nullptr);
+        QTest::mouseClick(list->continueButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntilClosed(window));
+        EXPECT_EQ(QFileInfo::exists(path), round == 1);
+    }
+    EXPECT_EQ(documentPayments().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(QDir(done).filePath(u"payments.csv"_s)));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().messageText, LocalizedStrings::importCsvFinishFileErrorTitle());
+    EXPECT_TRUE(alerts.first().informativeText.contains(path));
+}
+
+} // namespace
+} // namespace tarnwick

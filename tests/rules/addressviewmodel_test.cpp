@@ -1,0 +1,164 @@
+#include "../entry/entryfixture.h"
+
+#include <rules/addressviewmodel.h>
+#include <model/address.h>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using Setter = void (AddressViewModel::*)(const QString &);
+using Getter = QString (AddressViewModel::*)() const;
+using Events = AddressViewModel::TextChanges (AddressViewModel::*)() const;
+
+struct Field {
+    const char *name;
+    Setter set;
+    Getter get;
+    Events changed;
+};
+
+const Field fields[] = {
+    {"name", &AddressViewModel::setName, &AddressViewModel::name, &AddressViewModel::nameChanged},
+    {"street", &AddressViewModel::setStreet, &AddressViewModel::street,
+     &AddressViewModel::streetChanged},
+    {"buildingNo", &AddressViewModel::setBuildingNo, &AddressViewModel::buildingNo,
+     &AddressViewModel::buildingNoChanged},
+    {"postalCode", &AddressViewModel::setPostalCode, &AddressViewModel::postalCode,
+     &AddressViewModel::postalCodeChanged},
+    {"city", &AddressViewModel::setCity, &AddressViewModel::city, &AddressViewModel::cityChanged},
+};
+
+TEST(AddressViewModel, EveryAssignmentNotifiesAndRecordsUndo)
+{
+    for (const Field &field : fields) {
+        SCOPED_TRACE(field.name);
+        platform::UndoManager undoManager;
+        undoManager.setGroupsByEvent(false);
+        AddressViewModel model(&undoManager);
+        QStringList seen;
+        (model.*field.changed)()->add(
+            [&seen](const ValueChange<QString> &change) { seen.append(change.newValue); });
+        (model.*field.set)(u"A"_s);
+        (model.*field.set)(u"A"_s);
+        EXPECT_EQ(seen, QStringList({u"A"_s, u"A"_s}));
+
+        // The equal value was a step of its own; redo goes through the same setter.
+        ASSERT_TRUE(undoManager.undo());
+        EXPECT_EQ((model.*field.get)(), u"A"_s);
+        ASSERT_TRUE(undoManager.undo());
+        EXPECT_EQ((model.*field.get)(), QString());
+        EXPECT_FALSE(undoManager.canUndo());
+        ASSERT_TRUE(undoManager.redo());
+        EXPECT_EQ((model.*field.get)(), u"A"_s);
+    }
+
+    AddressViewModel without(nullptr);
+    without.setName(u"no manager, no undo"_s);
+    EXPECT_EQ(without.name(), u"no manager, no undo"_s);
+}
+
+TEST(AddressViewModel, EqualityIsExactAndOnlyBetweenAddressModels)
+{
+    AddressViewModel first(nullptr);
+    AddressViewModel second(nullptr);
+    EXPECT_TRUE(first.isEqual(&second));
+    first.setCity(u"Zürich"_s);
+    second.setCity(u"zürich"_s);
+    EXPECT_FALSE(first.isEqual(&second));
+    second.setCity(u"Zürich"_s);
+    EXPECT_TRUE(first.isEqual(&second));
+    EXPECT_FALSE(first.isEqual(static_cast<const QObject *>(nullptr)));
+    QObject other;
+    EXPECT_FALSE(first.isEqual(&other));
+}
+
+TEST(AddressViewModel, LoadsTheFiveTextsAndEmptiesWithoutAddress)
+{
+    test::EntryFixture fixture;
+    Address *stored = Address::insertNew(*fixture.context);
+    stored->setName(u"Muster AG"_s);
+    stored->setStreet(u"Bahnhofstrasse"_s);
+    stored->setPostalCode(u"8000"_s);
+    stored->setCity(u"Zürich"_s);
+    stored->setCountryCode(u"CH"_s);
+
+    AddressViewModel model(nullptr);
+    model.setBuildingNo(u"old"_s);
+    QStringList order;
+    for (const Field &field : fields) {
+        (model.*field.changed)()->add([&order, &field](const ValueChange<QString> &) {
+            order.append(QString::fromLatin1(field.name));
+        });
+    }
+    model.load(stored);
+    EXPECT_EQ(order,
+              QStringList({u"name"_s, u"street"_s, u"buildingNo"_s, u"postalCode"_s, u"city"_s}));
+    EXPECT_EQ(model.name(), u"Muster AG"_s);
+    EXPECT_EQ(model.buildingNo(), QString());
+    EXPECT_EQ(model.city(), u"Zürich"_s);
+
+    model.load(nullptr);
+    EXPECT_FALSE(model.hasContent());
+}
+
+TEST(AddressViewModel, WritesOnlyWithContent)
+{
+    test::EntryFixture fixture;
+    AddressViewModel empty(nullptr);
+    EXPECT_EQ(empty.address(nullptr, *fixture.context), nullptr);
+    Address *stored = Address::insertNew(*fixture.context);
+    stored->setName(u"Kept"_s);
+    EXPECT_EQ(empty.address(stored, *fixture.context), stored);
+    EXPECT_EQ(stored->name(), u"Kept"_s);
+
+    AddressViewModel number(nullptr);
+    number.setBuildingNo(u"7"_s);
+    Address *made = number.address(nullptr, *fixture.context);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, stored);
+    EXPECT_EQ(made->buildingNo(), u"7"_s);
+    EXPECT_EQ(made->countryCode(), std::nullopt);
+
+    AddressViewModel full(nullptr);
+    full.setName(u"Muster AG"_s);
+    full.setStreet(u"Bahnhofstrasse"_s);
+    full.setBuildingNo(u"1"_s);
+    full.setPostalCode(u"9490"_s);
+    full.setCity(u"Vaduz"_s);
+    EXPECT_EQ(full.address(stored, *fixture.context), stored);
+    EXPECT_EQ(stored->name(), u"Muster AG"_s);
+    EXPECT_EQ(stored->street(), u"Bahnhofstrasse"_s);
+    EXPECT_EQ(stored->buildingNo(), u"1"_s);
+    EXPECT_EQ(stored->city(), u"Vaduz"_s);
+    EXPECT_EQ(stored->countryCode(), u"LI"_s);
+    // A given country wins over the postal code.
+    full.address(stored, *fixture.context, u"AT"_s);
+    EXPECT_EQ(stored->countryCode(), u"AT"_s);
+}
+
+TEST(AddressViewModel, GuessesTheCountryOfAPostalCode)
+{
+    test::EntryFixture fixture;
+    const struct {
+        std::optional<QString> code;
+        std::optional<QString> country;
+    } cases[] = {
+        {std::nullopt, std::nullopt}, {u"9490"_s, u"LI"_s},      {u"8000"_s, u"CH"_s},
+        {u"1234"_s, u"CH"_s},         {u"80a1"_s, std::nullopt}, {u"de-1234"_s, u"DE"_s},
+        {u" at -1"_s, u"AT"_s},       {u"X-1"_s, std::nullopt},  {u"12345"_s, std::nullopt},
+        {u"ZZ-1"_s, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code.value_or(u"(none)"_s).toStdString());
+        EXPECT_EQ(AddressViewModel::guessedCountryCode(c.code), c.country);
+    }
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,67 @@
+#include <rules/paymenttext.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::test {
+namespace {
+
+// Characters outside the banks' set are written in their Latin form where one exists, and
+// become a blank only where none does: nothing the user typed silently disappears.
+TEST(PaymentText, TransliteratesWhatTheBanksDoNotTake)
+{
+    const struct {
+        QString text;
+        QString sanitized;
+    } cases[] = {
+        {u"Zürich – Bahnhofstr. 1 €"_s, u"Zürich - Bahnhofstr. 1"_s},
+        {u"  Müller\n"_s, u"Müller"_s},
+        {u"€|^"_s, QString()},
+        {u"ý Ý"_s, u"ý Y"_s},
+        {u"Ýves"_s, u"Yves"_s},
+        {u"10 ÷ 2 × 5"_s, u"10 ÷ 2 * 5"_s},
+        // A combining accent joins its letter.
+        {u"Mu\u0308ller"_s, u"Müller"_s},
+        {u"a\tb\nc"_s, u"a b c"_s},
+        {u"ãåæõøÿ£´ß"_s, u"aaaeooy£´ß"_s},
+        {u"Привет мир"_s, u"Privet mir"_s},
+        // A character without a Latin form, here outside the basic plane, becomes one blank.
+        {u"a\U0001F600b"_s, u"a b"_s},
+        {u"!\"#$%&'()*+,-./:;<=>?@[\\]_`{}~"_s, u"!\"#$%&'()*+,-./:;<=>?@[\\]_`{}~"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(sanitizedPaymentText(c.text), c.sanitized);
+    }
+}
+
+TEST(PaymentText, AllowsExactlyTheBanksCharacterSet)
+{
+    int allowed = 0;
+    for (char32_t c = 0; c < 0x110000; ++c)
+        allowed += isAllowedPaymentCharacter(c) ? 1 : 0;
+    EXPECT_EQ(allowed, 26 + 26 + 10 + 31 + 49);
+}
+
+TEST(PaymentText, FormatsAmountsAndControlSums)
+{
+    const auto decimal = [](const char16_t *text) {
+        return platform::Decimal::fromString(QStringView(text)).value();
+    };
+    EXPECT_EQ(paymentAmountText(decimal(u"1234.5")), u"1234.50"_s);
+    EXPECT_EQ(paymentAmountText(decimal(u"1000000")), u"1000000.00"_s);
+    EXPECT_EQ(paymentAmountText(decimal(u"0.125")), u"0.12"_s);
+    EXPECT_EQ(controlSumText(decimal(u"1234.50")), u"1234.5"_s);
+    EXPECT_EQ(controlSumText(decimal(u"100.00")), u"100"_s);
+}
+
+TEST(PaymentText, CutsByUserPerceivedCharacter)
+{
+    EXPECT_EQ(firstCharacters(u"abc"_s, 5), u"abc"_s);
+    EXPECT_EQ(firstCharacters(u"e\u0301e\u0301e\u0301"_s, 2), u"e\u0301e\u0301"_s);
+    EXPECT_EQ(withoutLeadingZeros(u"00235"_s), u"235"_s);
+}
+
+} // namespace
+} // namespace tarnwick::test
