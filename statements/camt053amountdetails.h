@@ -66,29 +66,97 @@ private:
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_code, &m_family};
 };
 
-/// The bank transaction code in its structured form; the proprietary form is not read.
+/// A bank's own transaction code, with who issued it (a bank, or a scheme such as "SWIFT").
+struct Camt053ProprietaryBankTransactionCode {
+    QString code;
+    QString issuer;
+
+    friend bool operator==(const Camt053ProprietaryBankTransactionCode &,
+                           const Camt053ProprietaryBankTransactionCode &) = default;
+};
+
+class Camt053ProprietaryBankTransactionCodeDeserializer final
+    : public XMLBasePartDeserializer<Camt053ProprietaryBankTransactionCode> {
+public:
+    Camt053ProprietaryBankTransactionCodeDeserializer();
+
+    QStringView elementKey() const override { return u"Prtry"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053ProprietaryBankTransactionCode makeElement() const override
+    {
+        return {m_code.element(), m_issuer.element()};
+    }
+
+private:
+    XMLStringDeserializer m_code;
+    XMLStringDeserializer m_issuer;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_code, &m_issuer};
+};
+
+/// A bank transaction code: the structured one of ISO 20022, the bank's own, or both.
 struct Camt053BankTransactionCode {
     Camt053Domain domain;
+    Camt053ProprietaryBankTransactionCode proprietary;
 
     friend bool operator==(const Camt053BankTransactionCode &,
                            const Camt053BankTransactionCode &) = default;
 };
 
+/// Reads "BkTxCd", or "OrgnlBkTxCd" when made with that name.
 class Camt053BankTransactionCodeDeserializer final
     : public XMLBasePartDeserializer<Camt053BankTransactionCode> {
 public:
-    Camt053BankTransactionCodeDeserializer() = default;
+    Camt053BankTransactionCodeDeserializer();
+    explicit Camt053BankTransactionCodeDeserializer(QString key);
 
-    QStringView elementKey() const override { return u"BkTxCd"; }
+    QStringView elementKey() const override { return m_key; }
     std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
     {
         return m_children;
     }
-    Camt053BankTransactionCode makeElement() const override { return {m_domain.makeElement()}; }
+    Camt053BankTransactionCode makeElement() const override
+    {
+        return {m_domain.makeElement(), m_proprietary.makeElement()};
+    }
 
 private:
+    QString m_key;
     Camt053DomainDeserializer m_domain;
-    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_domain};
+    XMLLazyDeserializer<Camt053ProprietaryBankTransactionCodeDeserializer> m_proprietary;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_domain, &m_proprietary};
+};
+
+/// A tax on a charge: its identification, rate and amount.
+struct Camt053Tax {
+    QString id;
+    QString rate;
+    Camt053Amount amount;
+
+    friend bool operator==(const Camt053Tax &, const Camt053Tax &) = default;
+};
+
+class Camt053TaxDeserializer final : public XMLBasePartDeserializer<Camt053Tax> {
+public:
+    Camt053TaxDeserializer();
+
+    QStringView elementKey() const override { return u"Tax"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Tax makeElement() const override
+    {
+        return {m_id.element(), m_rate.element(), m_amount.makeElement()};
+    }
+
+private:
+    XMLStringDeserializer m_id;
+    XMLStringDeserializer m_rate;
+    Camt053AmountDeserializer m_amount;
+    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_id, &m_rate, &m_amount};
 };
 
 struct Camt053ChargesRecord {
@@ -96,7 +164,7 @@ struct Camt053ChargesRecord {
     std::optional<CreditDebitType> creditDebitType;
     QString chargeIncludedIndicator;
     QString bearer;
-    QString tax;
+    Camt053Tax tax;
 
     friend bool operator==(const Camt053ChargesRecord &, const Camt053ChargesRecord &) = default;
 };
@@ -118,7 +186,7 @@ private:
     Camt053CreditDebitType m_creditDebitIndicator;
     XMLStringDeserializer m_chargeIncludedIndicator;
     XMLStringDeserializer m_bearer;
-    XMLStringDeserializer m_tax;
+    XMLLazyDeserializer<Camt053TaxDeserializer> m_tax;
     std::array<XMLPartDeserializerMethods *, 5> m_children{
         &m_amount, &m_creditDebitIndicator, &m_chargeIncludedIndicator, &m_bearer, &m_tax};
 };
@@ -130,6 +198,8 @@ struct Camt053Charges {
     friend bool operator==(const Camt053Charges &, const Camt053Charges &) = default;
 };
 
+/// Reads "Chrgs": its records, or in the 2009 edition the one charge that stands in it, which
+/// its value gives as a record.
 class Camt053ChargesDeserializer final : public XMLBasePartDeserializer<Camt053Charges> {
 public:
     Camt053ChargesDeserializer();
@@ -139,15 +209,18 @@ public:
     {
         return m_children;
     }
-    Camt053Charges makeElement() const override
-    {
-        return {m_totalChargesAndTaxAmount.element(), m_records.makeElement()};
-    }
+    Camt053Charges makeElement() const override;
 
 private:
     XMLStringDeserializer m_totalChargesAndTaxAmount;
     XMLArrayDeserializer<Camt053ChargesRecordDeserializer> m_records;
-    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_totalChargesAndTaxAmount, &m_records};
+    Camt053AmountDeserializer m_amount;
+    Camt053CreditDebitType m_creditDebitIndicator;
+    XMLStringDeserializer m_bearer;
+    XMLLazyDeserializer<Camt053TaxDeserializer> m_tax;
+    std::array<XMLPartDeserializerMethods *, 6> m_children{
+        &m_totalChargesAndTaxAmount, &m_records, &m_amount,
+        &m_creditDebitIndicator,     &m_bearer,  &m_tax};
 };
 
 struct Camt053ExchangeRate {

@@ -32,6 +32,14 @@ size_t qHash(CreditDebitType type, size_t seed)
     return qHash(rawValue(type), seed);
 }
 
+Camt053AmountDeserializer::Camt053AmountDeserializer()
+    : m_key(u"Amt"_s)
+{}
+
+Camt053AmountDeserializer::Camt053AmountDeserializer(QString key)
+    : m_key(std::move(key))
+{}
+
 std::optional<QString> Camt053AmountDeserializer::currencyText(const char *utf8)
 {
     if (!utf8)
@@ -242,13 +250,32 @@ std::optional<QDateTime> Camt053DateDeserializer::makeElement() const
 }
 
 Camt053CodeOrProprietaryDeserializer::Camt053CodeOrProprietaryDeserializer()
-    : m_code(u"Cd"_s)
+    : Camt053CodeOrProprietaryDeserializer(u"CdOrPrtry"_s)
+{}
+
+Camt053CodeOrProprietaryDeserializer::Camt053CodeOrProprietaryDeserializer(QString key)
+    : m_key(std::move(key))
+    , m_code(u"Cd"_s)
     , m_proprietary(u"Prtry"_s)
 {}
 
 Camt053CodeOrProprietary Camt053CodeOrProprietaryDeserializer::makeElement() const
 {
-    return {m_code.element(), m_proprietary.element()};
+    return {m_code.element().isEmpty() ? m_text : m_code.element(), m_proprietary.element()};
 }
+
+bool Camt053CodeOrProprietaryDeserializer::didEndElement(QStringView name, QStringView text)
+{
+    const bool finished = XMLBasePartDeserializer::didEndElement(name, text);
+    if (finished && !text.isEmpty()) {
+        m_text = keptText(text);
+        chargeText(text.size());
+    }
+    return finished;
+}
+
+Camt053TypeDeserializer::Camt053TypeDeserializer()
+    : m_issuer(u"Issr"_s)
+{}
 
 } // namespace tarnwick

@@ -26,10 +26,12 @@ std::optional<CreditDebitType> creditDebitTypeFromRawValue(QStringView rawValue)
 QString rawValue(CreditDebitType type);
 size_t qHash(CreditDebitType type, size_t seed = 0);
 
-/// Reads "Amt": its text and its "Ccy" attribute. It passes nothing on.
+/// Reads "Amt", or another amount element named when it is made: its text and its "Ccy"
+/// attribute. It passes nothing on.
 class Camt053AmountDeserializer final : public XMLBasePartDeserializer<Camt053Amount> {
 public:
-    Camt053AmountDeserializer() = default;
+    Camt053AmountDeserializer();
+    explicit Camt053AmountDeserializer(QString key);
 
     const std::optional<QString> &currency() const { return m_currency; }
     void setCurrency(std::optional<QString> currency) { m_currency = std::move(currency); }
@@ -39,7 +41,7 @@ public:
         m_numberString = std::move(numberString);
     }
 
-    QStringView elementKey() const override { return u"Amt"; }
+    QStringView elementKey() const override { return m_key; }
     Camt053Amount makeElement() const override;
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override;
     bool didEndElement(QStringView name, QStringView text) override;
@@ -54,6 +56,7 @@ private:
     /// The currency of a "Ccy" value as the parser gave it, or none.
     std::optional<QString> currencyText(const char *utf8);
 
+    QString m_key;
     std::optional<QString> m_currency;
     std::optional<QString> m_numberString;
     /// The last currency made, kept across resets: it is no part of what the reader read.
@@ -127,21 +130,35 @@ struct Camt053CodeOrProprietary {
                            const Camt053CodeOrProprietary &) = default;
 };
 
+/// Reads "CdOrPrtry", or another element named when it is made that holds "Cd" or "Prtry".
+///
+/// Some codes are plain text in the older editions of the message and such a choice in the
+/// newer ones (an entry's status, an address type): the element's own text, when it holds no
+/// "Cd", is its code.
 class Camt053CodeOrProprietaryDeserializer final
     : public XMLBasePartDeserializer<Camt053CodeOrProprietary> {
 public:
     Camt053CodeOrProprietaryDeserializer();
+    explicit Camt053CodeOrProprietaryDeserializer(QString key);
 
-    QStringView elementKey() const override { return u"CdOrPrtry"; }
+    QStringView elementKey() const override { return m_key; }
     std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
     {
         return m_children;
     }
     Camt053CodeOrProprietary makeElement() const override;
+    bool didEndElement(QStringView name, QStringView text) override;
+    void reset() override
+    {
+        XMLBasePartDeserializer::reset();
+        m_text = QString();
+    }
 
 private:
+    QString m_key;
     XMLStringDeserializer m_code;
     XMLStringDeserializer m_proprietary;
+    QString m_text;
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_code, &m_proprietary};
 };
 
@@ -152,9 +169,14 @@ struct Camt053Type {
     friend bool operator==(const Camt053Type &, const Camt053Type &) = default;
 };
 
+/// Reads "Tp" with its code and, for the referred document and creditor reference types, the
+/// issuer of that code (see `issuer`).
 class Camt053TypeDeserializer final : public XMLBasePartDeserializer<Camt053Type> {
 public:
-    Camt053TypeDeserializer() = default;
+    Camt053TypeDeserializer();
+
+    /// The issuer of the type ("Issr" inside "Tp"), which the value of its parent keeps.
+    const QString &issuer() const { return m_issuer.element(); }
 
     QStringView elementKey() const override { return u"Tp"; }
     std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
@@ -165,7 +187,8 @@ public:
 
 private:
     Camt053CodeOrProprietaryDeserializer m_code;
-    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_code};
+    XMLStringDeserializer m_issuer;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_code, &m_issuer};
 };
 
 } // namespace tarnwick

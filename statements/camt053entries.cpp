@@ -22,18 +22,15 @@ Camt053AddInfoIndicatorDeserializer::Camt053AddInfoIndicatorDeserializer()
     , m_messageID(u"MsgId"_s)
 {}
 
-Camt053EntryDetailsDeserializer::Camt053EntryDetailsDeserializer()
+const Camt053TransactionDetails &Camt053EntryDetails::transactionDetails() const
 {
-    m_transactions.setKeepsFirstReader(true);
+    static const Camt053TransactionDetails none;
+    return transactions.isEmpty() ? none : transactions.first();
 }
 
 Camt053EntryDetails Camt053EntryDetailsDeserializer::makeElement() const
 {
-    // The first transaction made once more by its reader is equal to the first of the list and
-    // made in its place; a copy would go through every one of its some two hundred members.
-    const Camt053TransactionDetailsDeserializer *first = m_transactions.firstReader();
-    return {m_batch.makeElement(), first ? first->makeElement() : Camt053TransactionDetails(),
-            m_transactions.makeElement()};
+    return {m_batch.makeElement(), m_transactions.makeElement()};
 }
 
 Camt053EntityDeserializer::Camt053EntityDeserializer()
@@ -43,6 +40,7 @@ Camt053EntityDeserializer::Camt053EntityDeserializer()
     , m_accountServiceReference(u"AcctSvcrRef"_s)
     , m_reversalIndicator(u"RvslInd"_s)
     , m_addInfo(u"AddtlNtryInf"_s)
+    , m_status(u"Sts"_s)
 {}
 
 Camt053Entity Camt053EntityDeserializer::makeElement() const
@@ -57,7 +55,9 @@ Camt053Entity Camt053EntityDeserializer::makeElement() const
             m_details.makeElement(),
             m_creditDebitIndicator.makeElement(),
             reversal == u"true" || reversal == u"1",
-            m_addInfo.element()};
+            m_addInfo.element(),
+            m_status.makeElement(),
+            m_bankTransactionCode.makeElement()};
 }
 
 } // namespace tarnwick

@@ -49,17 +49,19 @@ private:
 /// The details of an entry: its batch and its transactions.
 struct Camt053EntryDetails {
     Camt053BatchDetails batch;
-    /// The first of `transactions`, or an empty one.
-    Camt053TransactionDetails transactionDetails;
     /// Every transaction ("TxDtls"), in document order.
     QList<Camt053TransactionDetails> transactions;
+
+    /// The first of `transactions`, or an empty one. Not a copy of its own: details without a
+    /// transaction are common, and each copy would be the size of a whole transaction.
+    const Camt053TransactionDetails &transactionDetails() const;
 
     friend bool operator==(const Camt053EntryDetails &, const Camt053EntryDetails &) = default;
 };
 
 class Camt053EntryDetailsDeserializer final : public XMLBasePartDeserializer<Camt053EntryDetails> {
 public:
-    Camt053EntryDetailsDeserializer();
+    Camt053EntryDetailsDeserializer() = default;
 
     QStringView elementKey() const override { return u"NtryDtls"; }
     std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
@@ -118,6 +120,12 @@ struct Camt053Entity {
     bool reversalIndicator = false;
     /// The entry's additional information ("AddtlNtryInf").
     QString addInfo;
+    /// Whether the entry is booked ("BOOK"), pending ("PDNG") or for information ("INFO"); a
+    /// pending entry may still change or be cancelled.
+    Camt053CodeOrProprietary status;
+    /// The bank transaction code of the entry as a whole, also where it has no transaction
+    /// details.
+    Camt053BankTransactionCode bankTransactionCode;
 
     friend bool operator==(const Camt053Entity &, const Camt053Entity &) = default;
 };
@@ -144,7 +152,9 @@ private:
     Camt053CreditDebitType m_creditDebitIndicator;
     XMLStringDeserializer m_reversalIndicator;
     XMLStringDeserializer m_addInfo;
-    std::array<XMLPartDeserializerMethods *, 10> m_children{&m_reference,
+    Camt053CodeOrProprietaryDeserializer m_status;
+    Camt053BankTransactionCodeDeserializer m_bankTransactionCode;
+    std::array<XMLPartDeserializerMethods *, 12> m_children{&m_reference,
                                                             &m_amount,
                                                             &m_bookingDate,
                                                             &m_valueDate,
@@ -153,7 +163,9 @@ private:
                                                             &m_details,
                                                             &m_creditDebitIndicator,
                                                             &m_reversalIndicator,
-                                                            &m_addInfo};
+                                                            &m_addInfo,
+                                                            &m_status,
+                                                            &m_bankTransactionCode};
 };
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "camt053parties.h"
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -24,59 +26,57 @@ Camt053PostalAddressDeserializer::Camt053PostalAddressDeserializer(QString key)
 
 Camt053PostalAddress Camt053PostalAddressDeserializer::makeElement() const
 {
-    return {m_type.element(),           m_departament.element(),
-            m_subDepartament.element(), m_street.element(),
-            m_buildingNumber.element(), m_postalCode.element(),
-            m_town.element(),           m_countrySubdivision.element(),
-            m_country.element(),        m_addressLines.makeElement()};
+    const Camt053CodeOrProprietary type = m_type.makeElement();
+    return {type.code.isEmpty() ? type.proprietary : type.code,
+            m_departament.element(),
+            m_subDepartament.element(),
+            m_street.element(),
+            m_buildingNumber.element(),
+            m_postalCode.element(),
+            m_town.element(),
+            m_countrySubdivision.element(),
+            m_country.element(),
+            m_addressLines.makeElement()};
 }
 
 namespace detail {
 
+Camt053PartyFields::Camt053PartyFields()
+    : name(u"Nm"_s)
+    , address(u"PstlAdr"_s)
+    , id(u"Id"_s)
+    , countryOfResidence(u"CtryOfRes"_s)
+    , contactDetails(u"CtctDtls"_s)
+{}
+
+Camt053Party Camt053PartyFields::make() const
+{
+    return {name.element(), address.makeElement(), id.makeElement(), countryOfResidence.element(),
+            contactDetails.makeElement()};
+}
+
 template<typename Value>
 Camt053PartyReader<Value>::Camt053PartyReader(QString key)
     : m_key(std::move(key))
-    , m_name(u"Nm"_s)
-    , m_address(u"PstlAdr"_s)
-    , m_id(u"Id"_s)
-    , m_countryOfResidence(u"CtryOfRes"_s)
-    , m_contactDetails(u"CtctDtls"_s)
+    , m_party(u"Pty"_s)
 {}
 
 template<typename Value>
 Value Camt053PartyReader<Value>::makeElement() const
 {
-    return {m_name.element(), m_address.makeElement(), m_id.element(),
-            m_countryOfResidence.element(), m_contactDetails.element()};
+    Camt053Party party = m_party.reader() ? m_party.makeElement() : m_fields.make();
+    if constexpr (std::is_same_v<Value, Camt053Party>) {
+        return party;
+    } else {
+        return {std::move(party.name), std::move(party.address), std::move(party.id),
+                std::move(party.countryOfResidence), std::move(party.contactDetails)};
+    }
 }
 
 template class Camt053PartyReader<Camt053Party>;
 template class Camt053PartyReader<Camt053InvoiceInfo>;
 
 } // namespace detail
-
-Camt053OtherIdentificationDeserializer::Camt053OtherIdentificationDeserializer()
-    : XMLStringDeserializer(u"Othr"_s)
-{}
-
-void Camt053OtherIdentificationDeserializer::watchEndElement(QStringView name, QStringView text)
-{
-    if (m_depthCounter >= 1 && !m_hasIdentification && name == u"Id") {
-        m_element = text.toString();
-        chargeText(text.size());
-        m_hasIdentification = true;
-    }
-}
-
-bool Camt053OtherIdentificationDeserializer::didEndElement(QStringView name, QStringView text)
-{
-    const bool finished = didEndLeafElement(name, text);
-    if (finished && !m_hasIdentification) {
-        m_element = text.toString();
-        chargeText(text.size());
-    }
-    return finished;
-}
 
 Camt053IdentificationDeserializer::Camt053IdentificationDeserializer()
     : m_iban(u"IBAN"_s)
@@ -88,6 +88,7 @@ Camt053CreditorAccountDeserializer::Camt053CreditorAccountDeserializer()
 
 Camt053InitiatingPartyDeserializer::Camt053InitiatingPartyDeserializer()
     : m_postalAddress(u"PstlAdr"_s)
+    , m_party(u"Pty"_s)
 {}
 
 Camt053ProprietaryDeserializer::Camt053ProprietaryDeserializer()
@@ -113,33 +114,5 @@ Camt053RelatedParties Camt053RelatedPartiesDeserializer::makeElement() const
             m_creditor.makeElement(),         m_creditorAccount.makeElement(),
             m_ultimateCreditor.makeElement(), m_proprietary.makeElement()};
 }
-
-Camt053ClearingSystemIDDeserializer::Camt053ClearingSystemIDDeserializer()
-    : m_name(u"Nm"_s)
-    , m_address(u"PstlAdr"_s)
-    , m_other(u"Othr"_s)
-{}
-
-Camt053FinancialInstitutionIDDeserializer::Camt053FinancialInstitutionIDDeserializer()
-    : m_bicfi(u"BICFI"_s)
-    , m_bic(u"BIC"_s)
-{}
-
-Camt053FinancialInstitutionID Camt053FinancialInstitutionIDDeserializer::makeElement() const
-{
-    // Files of the 2009 edition name the BIC "BIC"; without it their agents would lose it.
-    const QString &bic = m_bicfi.element().isEmpty() ? m_bic.element() : m_bicfi.element();
-    return {bic, m_clearingSystemID.makeElement()};
-}
-
-Camt053PartyAgentDeserializer::Camt053PartyAgentDeserializer(QString key)
-    : m_key(std::move(key))
-{}
-
-Camt053RelatedAgentsDeserializer::Camt053RelatedAgentsDeserializer()
-    : m_debtorAgent(u"DbtrAgt"_s)
-    , m_creditorAgent(u"CdtrAgt"_s)
-    , m_intermediaryAgent(u"IntrmyAgt1"_s)
-{}
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "camt053common.h"
+#include "camt053partyidentification.h"
 #include "xmlarraydeserializer.h"
 #include "xmlpartdeserializer.h"
 
@@ -32,6 +34,8 @@ struct Camt053PostalAddress {
     friend bool operator==(const Camt053PostalAddress &, const Camt053PostalAddress &) = default;
 };
 
+/// Reads a postal address; its type is a code in the older editions and a code or the bank's
+/// own text in the newer ones, and `type` is whichever was written.
 class Camt053PostalAddressDeserializer final
     : public XMLBasePartDeserializer<Camt053PostalAddress> {
 public:
@@ -46,7 +50,7 @@ public:
 
 private:
     QString m_key;
-    XMLStringDeserializer m_type;
+    Camt053CodeOrProprietaryDeserializer m_type;
     XMLStringDeserializer m_departament;
     XMLStringDeserializer m_subDepartament;
     XMLStringDeserializer m_street;
@@ -64,9 +68,9 @@ private:
 struct Camt053Party {
     QString name;
     Camt053PostalAddress address;
-    QString id;
+    Camt053PartyIdentification id;
     QString countryOfResidence;
-    QString contactDetails;
+    Camt053ContactDetails contactDetails;
 
     friend bool operator==(const Camt053Party &, const Camt053Party &) = default;
 };
@@ -75,14 +79,47 @@ struct Camt053Party {
 struct Camt053InvoiceInfo {
     QString name;
     Camt053PostalAddress address;
-    QString id;
+    Camt053PartyIdentification id;
     QString countryOfResidence;
-    QString contactDetails;
+    Camt053ContactDetails contactDetails;
 
     friend bool operator==(const Camt053InvoiceInfo &, const Camt053InvoiceInfo &) = default;
 };
 
 namespace detail {
+
+/// The readers of what a party says of itself. A party holds them directly, or in the newer
+/// editions inside its "Pty" (a party rather than an agent).
+struct Camt053PartyFields {
+    Camt053PartyFields();
+
+    Camt053Party make() const;
+
+    XMLStringDeserializer name;
+    XMLLazyDeserializer<Camt053PostalAddressDeserializer> address;
+    XMLLazyDeserializer<Camt053PartyIdentificationDeserializer> id;
+    XMLStringDeserializer countryOfResidence;
+    XMLLazyDeserializer<Camt053ContactDetailsDeserializer> contactDetails;
+};
+
+/// Reads "Pty", the party inside a party of the newer editions.
+class Camt053PartyChoiceReader final : public XMLBasePartDeserializer<Camt053Party> {
+public:
+    Camt053PartyChoiceReader() = default;
+
+    QStringView elementKey() const override { return u"Pty"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Party makeElement() const override { return m_fields.make(); }
+
+private:
+    Camt053PartyFields m_fields;
+    std::array<XMLPartDeserializerMethods *, 5> m_children{
+        &m_fields.name, &m_fields.address, &m_fields.id, &m_fields.countryOfResidence,
+        &m_fields.contactDetails};
+};
 
 /// The reader shared by parties and invoice parties, which differ only in their value type.
 template<typename Value>
@@ -95,17 +132,17 @@ public:
     {
         return m_children;
     }
+    /// The party as it stands in the element or, when the element holds a "Pty", as it stands
+    /// there.
     Value makeElement() const override;
 
 private:
     QString m_key;
-    XMLStringDeserializer m_name;
-    XMLLazyDeserializer<Camt053PostalAddressDeserializer> m_address;
-    XMLStringDeserializer m_id;
-    XMLStringDeserializer m_countryOfResidence;
-    XMLStringDeserializer m_contactDetails;
-    std::array<XMLPartDeserializerMethods *, 5> m_children{
-        &m_name, &m_address, &m_id, &m_countryOfResidence, &m_contactDetails};
+    Camt053PartyFields m_fields;
+    XMLLazyDeserializer<Camt053PartyChoiceReader> m_party;
+    std::array<XMLPartDeserializerMethods *, 6> m_children{
+        &m_fields.name,           &m_fields.address, &m_fields.id, &m_fields.countryOfResidence,
+        &m_fields.contactDetails, &m_party};
 };
 
 extern template class Camt053PartyReader<Camt053Party>;
@@ -124,30 +161,6 @@ struct Camt053Identification {
     friend bool operator==(const Camt053Identification &, const Camt053Identification &) = default;
 };
 
-/// Reads the identification inside "Othr": the text of its "Id".
-///
-/// The identification reader takes every "Id" start itself, so a text reader named "Id" would
-/// never open; this reader stays open over "Othr" and catches the inner "Id" end instead. An
-/// "Othr" without an "Id" gives its own text.
-class Camt053OtherIdentificationDeserializer final : public XMLStringDeserializer {
-public:
-    Camt053OtherIdentificationDeserializer();
-
-    bool didEndElement(QStringView name, QStringView text) override;
-    void watchEndElement(QStringView name, QStringView text) override;
-    void reset() override
-    {
-        XMLStringDeserializer::reset();
-        m_hasIdentification = false;
-    }
-
-protected:
-    bool watchesDescendants() const override { return true; }
-
-private:
-    bool m_hasIdentification = false;
-};
-
 class Camt053IdentificationDeserializer final
     : public XMLBasePartDeserializer<Camt053Identification> {
 public:
@@ -160,7 +173,7 @@ public:
     }
     Camt053Identification makeElement() const override
     {
-        return {m_iban.element(), m_othr.element()};
+        return {m_iban.element(), m_othr.makeElement()};
     }
 
 private:
@@ -229,6 +242,7 @@ struct Camt053InitiatingParty {
                            const Camt053InitiatingParty &) = default;
 };
 
+/// Reads "InitgPty"; its address stands in it or, in the newer editions, in its "Pty".
 class Camt053InitiatingPartyDeserializer final
     : public XMLBasePartDeserializer<Camt053InitiatingParty> {
 public:
@@ -239,11 +253,15 @@ public:
     {
         return m_children;
     }
-    Camt053InitiatingParty makeElement() const override { return {m_postalAddress.makeElement()}; }
+    Camt053InitiatingParty makeElement() const override
+    {
+        return {m_party.reader() ? m_party.makeElement().address : m_postalAddress.makeElement()};
+    }
 
 private:
     Camt053PostalAddressDeserializer m_postalAddress;
-    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_postalAddress};
+    XMLLazyDeserializer<detail::Camt053PartyChoiceReader> m_party;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_postalAddress, &m_party};
 };
 
 /// The proprietary party of the related parties.
@@ -311,123 +329,6 @@ private:
     std::array<XMLPartDeserializerMethods *, 8> m_children{
         &m_initiatingParty, &m_debtor,          &m_debtorAccount,    &m_ultimateDebtor,
         &m_creditor,        &m_creditorAccount, &m_ultimateCreditor, &m_proprietary};
-};
-
-/// A clearing-system member identification, with the name, address and other identification
-/// that stand inside it.
-struct Camt053ClearingSystemID {
-    QString name;
-    Camt053PostalAddress address;
-    QString other;
-
-    friend bool operator==(const Camt053ClearingSystemID &,
-                           const Camt053ClearingSystemID &) = default;
-};
-
-class Camt053ClearingSystemIDDeserializer final
-    : public XMLBasePartDeserializer<Camt053ClearingSystemID> {
-public:
-    Camt053ClearingSystemIDDeserializer();
-
-    QStringView elementKey() const override { return u"ClrSysMmbId"; }
-    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
-    {
-        return m_children;
-    }
-    Camt053ClearingSystemID makeElement() const override
-    {
-        return {m_name.element(), m_address.makeElement(), m_other.element()};
-    }
-
-private:
-    XMLStringDeserializer m_name;
-    Camt053PostalAddressDeserializer m_address;
-    XMLStringDeserializer m_other;
-    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_name, &m_address, &m_other};
-};
-
-struct Camt053FinancialInstitutionID {
-    QString bicfi;
-    Camt053ClearingSystemID clearingSystemID;
-
-    friend bool operator==(const Camt053FinancialInstitutionID &,
-                           const Camt053FinancialInstitutionID &) = default;
-};
-
-/// Reads "FinInstnId". Its BIC is "BICFI" or, in files of the 2009 edition, "BIC".
-class Camt053FinancialInstitutionIDDeserializer final
-    : public XMLBasePartDeserializer<Camt053FinancialInstitutionID> {
-public:
-    Camt053FinancialInstitutionIDDeserializer();
-
-    QStringView elementKey() const override { return u"FinInstnId"; }
-    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
-    {
-        return m_children;
-    }
-    Camt053FinancialInstitutionID makeElement() const override;
-
-private:
-    XMLStringDeserializer m_bicfi;
-    XMLStringDeserializer m_bic;
-    Camt053ClearingSystemIDDeserializer m_clearingSystemID;
-    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_bicfi, &m_bic, &m_clearingSystemID};
-};
-
-struct Camt053PartyAgent {
-    Camt053FinancialInstitutionID institutionID;
-
-    friend bool operator==(const Camt053PartyAgent &, const Camt053PartyAgent &) = default;
-};
-
-class Camt053PartyAgentDeserializer final : public XMLBasePartDeserializer<Camt053PartyAgent> {
-public:
-    explicit Camt053PartyAgentDeserializer(QString key);
-
-    QStringView elementKey() const override { return m_key; }
-    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
-    {
-        return m_children;
-    }
-    Camt053PartyAgent makeElement() const override { return {m_institutionID.makeElement()}; }
-
-private:
-    QString m_key;
-    Camt053FinancialInstitutionIDDeserializer m_institutionID;
-    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_institutionID};
-};
-
-/// The agents of a transaction; of the intermediary agents only the first is read.
-struct Camt053RelatedAgents {
-    Camt053PartyAgent debtorAgent;
-    Camt053PartyAgent creditorAgent;
-    Camt053PartyAgent intermediaryAgent;
-
-    friend bool operator==(const Camt053RelatedAgents &, const Camt053RelatedAgents &) = default;
-};
-
-class Camt053RelatedAgentsDeserializer final
-    : public XMLBasePartDeserializer<Camt053RelatedAgents> {
-public:
-    Camt053RelatedAgentsDeserializer();
-
-    QStringView elementKey() const override { return u"RltdAgts"; }
-    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
-    {
-        return m_children;
-    }
-    Camt053RelatedAgents makeElement() const override
-    {
-        return {m_debtorAgent.makeElement(), m_creditorAgent.makeElement(),
-                m_intermediaryAgent.makeElement()};
-    }
-
-private:
-    XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_debtorAgent;
-    XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_creditorAgent;
-    XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_intermediaryAgent;
-    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_debtorAgent, &m_creditorAgent,
-                                                           &m_intermediaryAgent};
 };
 
 } // namespace tarnwick

@@ -27,6 +27,43 @@ std::optional<Camt053Reader::Error> openForReading(QIODevice &device)
     return std::nullopt;
 }
 
+constexpr int oldestVersion = 2;
+constexpr int newestVersion = 13;
+
+/// Why a document whose element is `name` in `namespaceURI` is not read, or none.
+std::optional<Camt053Reader::Error> checkDocument(QStringView name, QStringView namespaceURI)
+{
+    using Code = Camt053Reader::Error::Code;
+    Q_UNUSED(name);
+    // Files made by hand or by older programs often have no namespace at all.
+    if (namespaceURI.isEmpty())
+        return std::nullopt;
+    static constexpr QStringView iso = u"urn:iso:std:iso:20022:tech:xsd:";
+    static constexpr QStringView statement = u"camt.053.001.";
+    if (!namespaceURI.startsWith(iso)) {
+        return Camt053Reader::Error{
+            Code::noStatementMessage, 0, 0,
+            u"The document is in the namespace \"%1\", not in that of a bank-to-customer "
+            "statement (camt.053)."_s.arg(namespaceURI)};
+    }
+    const QStringView message = namespaceURI.sliced(iso.size());
+    if (!message.startsWith(statement)) {
+        return Camt053Reader::Error{Code::noStatementMessage, 0, 0,
+                                    u"The document is an ISO 20022 message of the kind %1, not "
+                                    "a bank-to-customer statement (camt.053)."_s.arg(message)};
+    }
+    bool isNumber = false;
+    const int version = message.sliced(statement.size()).toInt(&isNumber);
+    if (isNumber && version >= oldestVersion && version <= newestVersion)
+        return std::nullopt;
+    return Camt053Reader::Error{
+        Code::unsupportedVersion, 0, 0,
+        u"The statement is written in version %1 of the format, which this program does not "
+        "read; it reads the versions camt.053.001.%2 to camt.053.001.%3."_s.arg(message)
+            .arg(oldestVersion, 2, 10, QChar(u'0'))
+            .arg(newestVersion, 2, 10, QChar(u'0'))};
+}
+
 Camt053Reader::Error describe(const XMLStreamParser::Error &fault, const XMLValueBudget &budget,
                               bool streaming)
 {
@@ -34,6 +71,21 @@ Camt053Reader::Error describe(const XMLStreamParser::Error &fault, const XMLValu
     switch (fault.kind) {
     case XMLStreamParser::Error::Kind::malformed:
         break;
+    case XMLStreamParser::Error::Kind::truncated:
+        return {Code::truncated, fault.line, fault.column,
+                u"The statement file ends at line %1 before the statement does: it is cut off, "
+                "perhaps not completely downloaded or saved. What came before was read."_s.arg(
+                    fault.line)};
+    case XMLStreamParser::Error::Kind::encoding:
+        return {Code::invalidEncoding, fault.line, fault.column,
+                u"The statement cannot be read on from line %1, column %2: %3 The file is "
+                "perhaps in ISO 8859-1 or Windows-1252, which its XML declaration must then name "
+                "(encoding=\"ISO-8859-1\"). What came before was read."_s.arg(fault.line)
+                    .arg(fault.column)
+                    .arg(fault.message)};
+    case XMLStreamParser::Error::Kind::refused:
+        // The document check's own error replaces this one.
+        return {Code::unsupportedVersion, fault.line, fault.column, fault.message};
     case XMLStreamParser::Error::Kind::documentType:
         return {Code::documentTypeDeclaration, fault.line, fault.column,
                 u"The statement has a document type declaration (DOCTYPE) at line %1; bank "
@@ -81,12 +133,25 @@ Camt053Reader::Result Camt053Reader::read(QIODevice &device, const EntryHandler 
         top.setEntityHandler(handler);
     XMLDeserializer<Camt053BankToCustomerStatementDeserializer> sink({&top});
     sink.setBudget(&budget);
+    std::optional<Error> refusal;
+    sink.setDocumentCheck([&refusal](QStringView name, QStringView namespaceURI) {
+        refusal = checkDocument(name, namespaceURI);
+        return refusal ? std::optional<QString>(refusal->message) : std::nullopt;
+    });
     const auto parsed = XMLStreamParser::parse(device, sink);
-    result.statement = top.makeElement();
 
     if (!parsed) {
-        result.error = describe(parsed.error(), budget, bool(handler));
-    } else if (top.depthCounter() == 0) {
+        // What was read is kept, the statement the fault came in included.
+        result.statement = top.makeElementSoFar();
+        result.error = refusal ? *refusal : describe(parsed.error(), budget, bool(handler));
+        if (refusal) {
+            result.error->line = parsed.error().line;
+            result.error->column = parsed.error().column;
+        }
+        return result;
+    }
+    result.statement = top.makeElement();
+    if (top.depthCounter() == 0) {
         const QString found =
             parsed->isEmpty() ? u"no element"_s : u"the element \"%1\""_s.arg(*parsed);
         result.error = Error{Error::Code::noStatementMessage, 0, 0,

@@ -14,11 +14,17 @@ namespace tarnwick {
 
 /// Reads an ISO 20022 camt.053 bank-to-customer statement in one pass straight from its device.
 ///
+/// Versions camt.053.001.02 to camt.053.001.13 are read, and documents without a namespace; the
+/// namespace may be the default one or have a prefix. Every value is taken from its own place in
+/// the message: an element of the same name elsewhere (a credit line's amount in a balance, a
+/// transaction's reference in an entry) is not taken for it.
+///
 /// The reader is lenient: elements it does not know, and texts it cannot convert, are passed
 /// over and the rest still reads. A document that is not well-formed keeps what was read up to
-/// the fault and says where the fault is. It is not lenient with what would make a small file
-/// cost much memory: a document type declaration, a text over a megabyte, or more kept values
-/// than the read allows end the read with an error, keeping what was read before.
+/// the fault, the statement it stopped in included, and says where the fault is. It is not
+/// lenient with what would make a small file cost much memory: a document type declaration, a
+/// text over a megabyte, or more kept values than the read allows end the read with an error,
+/// keeping what was read before.
 class Camt053Reader final {
 public:
     struct Error {
@@ -27,8 +33,15 @@ public:
             unreadable,
             /// The XML is not well-formed; what came before the fault was kept.
             malformedXML,
-            /// Well-formed, but holds no statement message ("BkToCstmrStmt").
+            /// The file ends before the document does: it was cut off. What came before was kept.
+            truncated,
+            /// The bytes are not in the encoding the document declares, or not in UTF-8 when it
+            /// declares none (a Latin-1 file without a declaration). What came before was kept.
+            invalidEncoding,
+            /// Holds no statement message ("BkToCstmrStmt"), or is another message altogether.
             noStatementMessage,
+            /// A statement message of a version that is not read; nothing of it was read.
+            unsupportedVersion,
             /// The document has a document type declaration; none was expanded.
             documentTypeDeclaration,
             /// A text, the nesting, one piece of markup or the values kept passed their limit.
@@ -51,8 +64,9 @@ public:
     /// Takes each entry, with the index of its statement, as soon as its end tag is read.
     using EntryHandler = std::function<void(qsizetype statementIndex, Camt053Entity entity)>;
 
-    /// What the values of a whole read may take, by the readers' own account.
-    static constexpr qint64 wholeReadLimit = qint64(1) << 30;
+    /// What the values of a whole read may take, by the readers' own account. With the rest of
+    /// the read (the readers, the parser) the process stays below a gigabyte.
+    static constexpr qint64 wholeReadLimit = qint64(768) << 20;
     /// What the values of a read that hands entries over may take: the statements with their
     /// accounts and balances, and the one entry being read. A growing list leaves the memory it
     /// outgrew behind, so the process may take about three times this.

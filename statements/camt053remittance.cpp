@@ -18,9 +18,75 @@ Camt053RefDocInfoDeserializer::Camt053RefDocInfoDeserializer()
 {}
 
 Camt053CreditorReferenceInfoDeserializer::Camt053CreditorReferenceInfoDeserializer()
-    : m_issuer(u"Issr"_s)
-    , m_reference(u"Ref"_s)
+    : m_reference(u"Ref"_s)
 {}
+
+Camt053TypedAmountDeserializer::Camt053TypedAmountDeserializer(QString key)
+    : m_key(std::move(key))
+    , m_type(u"Tp"_s)
+{}
+
+Camt053TypedAmount Camt053TypedAmountDeserializer::makeElement() const
+{
+    if (m_amount.numberString())
+        return {m_type.makeElement(), m_amount.makeElement()};
+    return {m_type.makeElement(), m_own};
+}
+
+bool Camt053TypedAmountDeserializer::didStartElement(QStringView name,
+                                                     const XMLAttributes &attributes)
+{
+    const bool own = XMLBasePartDeserializer::didStartElement(name, attributes);
+    if (own && m_depthCounter == 1) {
+        if (std::optional<QString> currency = attributes.value(u"Ccy")) {
+            chargeText(currency->size());
+            m_own.currency = std::move(*currency);
+        }
+    }
+    return own;
+}
+
+bool Camt053TypedAmountDeserializer::didEndElement(QStringView name, QStringView text)
+{
+    const bool finished = XMLBasePartDeserializer::didEndElement(name, text);
+    if (finished && !text.isEmpty()) {
+        m_own.numberString = keptText(text);
+        chargeText(text.size());
+    }
+    return finished;
+}
+
+void Camt053TypedAmountDeserializer::reset()
+{
+    XMLBasePartDeserializer::reset();
+    m_own = Camt053Amount();
+}
+
+Camt053DiscountAmountDeserializer::Camt053DiscountAmountDeserializer()
+    : Camt053TypedAmountDeserializer(u"DscntApldAmt"_s)
+{}
+
+Camt053TaxAmountDeserializer::Camt053TaxAmountDeserializer()
+    : Camt053TypedAmountDeserializer(u"TaxAmt"_s)
+{}
+
+Camt053DocumentAdjustmentDeserializer::Camt053DocumentAdjustmentDeserializer()
+    : m_reason(u"Rsn"_s)
+    , m_addInfo(u"AddtlInf"_s)
+{}
+
+Camt053ReferredDocumentAmountDeserializer::Camt053ReferredDocumentAmountDeserializer()
+    : m_duePayable(u"DuePyblAmt"_s)
+    , m_creditNote(u"CdtNoteAmt"_s)
+    , m_remitted(u"RmtdAmt"_s)
+{}
+
+Camt053ReferredDocumentAmount Camt053ReferredDocumentAmountDeserializer::makeElement() const
+{
+    return {m_duePayable.makeElement(),  m_discountsApplied.makeElement(),
+            m_creditNote.makeElement(),  m_taxes.makeElement(),
+            m_adjustments.makeElement(), m_remitted.makeElement()};
+}
 
 Camt053StructuredDeserializer::Camt053StructuredDeserializer()
     : m_docInfo(u"RfrdDocInf"_s)
@@ -33,7 +99,7 @@ Camt053StructuredDeserializer::Camt053StructuredDeserializer()
 
 Camt053Structured Camt053StructuredDeserializer::makeElement() const
 {
-    return {m_docInfo.makeElement(),  m_amount.element(),       m_creditor.makeElement(),
+    return {m_docInfo.makeElement(),  m_amount.makeElement(),   m_creditor.makeElement(),
             m_invoicer.makeElement(), m_invoicee.makeElement(), m_addInfo.element()};
 }
 

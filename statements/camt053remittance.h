@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace tarnwick {
 
@@ -19,11 +20,13 @@ public:
     Camt053Unstructured();
 };
 
-/// The referred document of structured remittance information.
+/// The referred document of structured remittance information; `issuer` is the issuer of its
+/// type.
 struct Camt053RefDocInfo {
     Camt053Type type;
     QString number;
     QString date;
+    QString issuer;
 
     friend bool operator==(const Camt053RefDocInfo &, const Camt053RefDocInfo &) = default;
 };
@@ -39,7 +42,7 @@ public:
     }
     Camt053RefDocInfo makeElement() const override
     {
-        return {m_type.makeElement(), m_number.element(), m_date.element()};
+        return {m_type.makeElement(), m_number.element(), m_date.element(), m_type.issuer()};
     }
 
 private:
@@ -49,7 +52,7 @@ private:
     std::array<XMLPartDeserializerMethods *, 3> m_children{&m_type, &m_number, &m_date};
 };
 
-/// The creditor reference: its type, issuer and reference.
+/// The creditor reference: its type, the issuer of that type and the reference.
 struct Camt053CreditorReferenceInfo {
     Camt053Type type;
     QString issuer;
@@ -71,19 +74,133 @@ public:
     }
     Camt053CreditorReferenceInfo makeElement() const override
     {
-        return {m_type.makeElement(), m_issuer.element(), m_reference.element()};
+        return {m_type.makeElement(), m_type.issuer(), m_reference.element()};
     }
 
 private:
     Camt053TypeDeserializer m_type;
-    XMLStringDeserializer m_issuer;
     XMLStringDeserializer m_reference;
-    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_type, &m_issuer, &m_reference};
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_type, &m_reference};
+};
+
+/// An amount with its kind: a discount applied or a tax of a referred document.
+struct Camt053TypedAmount {
+    Camt053CodeOrProprietary type;
+    Camt053Amount amount;
+
+    friend bool operator==(const Camt053TypedAmount &, const Camt053TypedAmount &) = default;
+};
+
+/// Reads a discount or tax amount of a referred document: a type and an "Amt" in the newer
+/// editions, an amount written in the element itself in the 2009 edition.
+class Camt053TypedAmountDeserializer : public XMLBasePartDeserializer<Camt053TypedAmount> {
+public:
+    explicit Camt053TypedAmountDeserializer(QString key);
+
+    QStringView elementKey() const override { return m_key; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053TypedAmount makeElement() const override;
+    bool didStartElement(QStringView name, const XMLAttributes &attributes) override;
+    bool didEndElement(QStringView name, QStringView text) override;
+    void reset() override;
+
+private:
+    QString m_key;
+    Camt053CodeOrProprietaryDeserializer m_type;
+    Camt053AmountDeserializer m_amount;
+    /// The amount written in the element itself.
+    Camt053Amount m_own;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_type, &m_amount};
+};
+
+class Camt053DiscountAmountDeserializer final : public Camt053TypedAmountDeserializer {
+public:
+    Camt053DiscountAmountDeserializer();
+};
+
+class Camt053TaxAmountDeserializer final : public Camt053TypedAmountDeserializer {
+public:
+    Camt053TaxAmountDeserializer();
+};
+
+/// An adjustment of a referred document's amount, with its reason.
+struct Camt053DocumentAdjustment {
+    Camt053Amount amount;
+    std::optional<CreditDebitType> creditDebitIndicator;
+    QString reason;
+    QString addInfo;
+
+    friend bool operator==(const Camt053DocumentAdjustment &,
+                           const Camt053DocumentAdjustment &) = default;
+};
+
+class Camt053DocumentAdjustmentDeserializer final
+    : public XMLBasePartDeserializer<Camt053DocumentAdjustment> {
+public:
+    Camt053DocumentAdjustmentDeserializer();
+
+    QStringView elementKey() const override { return u"AdjstmntAmtAndRsn"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053DocumentAdjustment makeElement() const override
+    {
+        return {m_amount.makeElement(), m_creditDebitIndicator.makeElement(), m_reason.element(),
+                m_addInfo.element()};
+    }
+
+private:
+    Camt053AmountDeserializer m_amount;
+    Camt053CreditDebitType m_creditDebitIndicator;
+    XMLStringDeserializer m_reason;
+    XMLStringDeserializer m_addInfo;
+    std::array<XMLPartDeserializerMethods *, 4> m_children{&m_amount, &m_creditDebitIndicator,
+                                                           &m_reason, &m_addInfo};
+};
+
+/// The amounts of a referred document ("RfrdDocAmt").
+struct Camt053ReferredDocumentAmount {
+    Camt053Amount duePayable;
+    QList<Camt053TypedAmount> discountsApplied;
+    Camt053Amount creditNote;
+    QList<Camt053TypedAmount> taxes;
+    QList<Camt053DocumentAdjustment> adjustments;
+    Camt053Amount remitted;
+
+    friend bool operator==(const Camt053ReferredDocumentAmount &,
+                           const Camt053ReferredDocumentAmount &) = default;
+};
+
+class Camt053ReferredDocumentAmountDeserializer final
+    : public XMLBasePartDeserializer<Camt053ReferredDocumentAmount> {
+public:
+    Camt053ReferredDocumentAmountDeserializer();
+
+    QStringView elementKey() const override { return u"RfrdDocAmt"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053ReferredDocumentAmount makeElement() const override;
+
+private:
+    Camt053AmountDeserializer m_duePayable;
+    XMLArrayDeserializer<Camt053DiscountAmountDeserializer> m_discountsApplied;
+    Camt053AmountDeserializer m_creditNote;
+    XMLArrayDeserializer<Camt053TaxAmountDeserializer> m_taxes;
+    XMLArrayDeserializer<Camt053DocumentAdjustmentDeserializer> m_adjustments;
+    Camt053AmountDeserializer m_remitted;
+    std::array<XMLPartDeserializerMethods *, 6> m_children{
+        &m_duePayable, &m_discountsApplied, &m_creditNote, &m_taxes, &m_adjustments, &m_remitted};
 };
 
 struct Camt053Structured {
     Camt053RefDocInfo docInfo;
-    QString amount;
+    Camt053ReferredDocumentAmount amount;
     Camt053CreditorReferenceInfo creditor;
     Camt053InvoiceInfo invoicer;
     Camt053InvoiceInfo invoicee;
@@ -105,7 +222,7 @@ public:
 
 private:
     XMLLazyDeserializer<Camt053RefDocInfoDeserializer> m_docInfo;
-    XMLStringDeserializer m_amount;
+    XMLLazyDeserializer<Camt053ReferredDocumentAmountDeserializer> m_amount;
     XMLLazyDeserializer<Camt053CreditorReferenceInfoDeserializer> m_creditor;
     XMLLazyDeserializer<Camt053InvoiceInfoDeserializer> m_invoicer;
     XMLLazyDeserializer<Camt053InvoiceInfoDeserializer> m_invoicee;

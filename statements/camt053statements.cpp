@@ -13,6 +13,36 @@ Camt053AccountDeserializer::Camt053AccountDeserializer()
     : m_curreny(u"Ccy"_s)
 {}
 
+Camt053BalanceDeserializer::Camt053BalanceDeserializer()
+    : m_date(u"Dt"_s)
+{}
+
+Camt053StatementDeserializer::Camt053StatementDeserializer()
+    : m_id(u"Id"_s)
+    , m_creationDateTime(u"CreDtTm"_s)
+    , m_electronicSequenceNumber(u"ElctrncSeqNb"_s)
+    , m_legalSequenceNumber(u"LglSeqNb"_s)
+{}
+
+Camt053Statement Camt053StatementDeserializer::makeElement() const
+{
+    return {m_account.makeElement(),
+            m_balances.makeElement(),
+            m_entities.makeElement(),
+            m_id.element(),
+            Camt053DateDeserializer::dateFromISODateTime(m_creationDateTime.element()),
+            m_electronicSequenceNumber.element(),
+            m_legalSequenceNumber.element()};
+}
+
+Camt053BankToCustomerStatement Camt053BankToCustomerStatementDeserializer::makeElementSoFar() const
+{
+    Camt053BankToCustomerStatement statement = makeElement();
+    if (std::optional<Camt053Statement> open = m_statements.makeOpenElement())
+        statement.statements.append(std::move(*open));
+    return statement;
+}
+
 void Camt053BankToCustomerStatementDeserializer::setEntityHandler(EntityHandler handler)
 {
     if (!handler) {

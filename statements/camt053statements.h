@@ -6,6 +6,7 @@
 #include "xmlarraydeserializer.h"
 #include "xmlpartdeserializer.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -17,18 +18,21 @@
 namespace tarnwick {
 
 /// A balance of a statement; its `type` is the credit or debit mark, `typeCode` says which
-/// balance it is ("OPBD" opening booked, "CLBD" closing booked, "CLAV" closing available, …).
+/// balance it is ("OPBD" opening booked, "CLBD" closing booked, "CLAV" closing available, …),
+/// `date` the day or time it stands at.
 struct Camt053Balance {
     Camt053Amount amount;
     std::optional<CreditDebitType> type;
     Camt053CodeOrProprietary typeCode;
+    std::optional<QDateTime> date;
 
     friend bool operator==(const Camt053Balance &, const Camt053Balance &) = default;
 };
 
+/// Reads "Bal". A credit line in it has an amount of its own, which is not the balance's.
 class Camt053BalanceDeserializer final : public XMLBasePartDeserializer<Camt053Balance> {
 public:
-    Camt053BalanceDeserializer() = default;
+    Camt053BalanceDeserializer();
 
     QStringView elementKey() const override { return u"Bal"; }
     std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
@@ -37,14 +41,17 @@ public:
     }
     Camt053Balance makeElement() const override
     {
-        return {m_amount.makeElement(), m_type.makeElement(), m_typeCode.makeElement().code};
+        return {m_amount.makeElement(), m_type.makeElement(), m_typeCode.makeElement().code,
+                m_date.makeElement()};
     }
 
 private:
     Camt053AmountDeserializer m_amount;
     Camt053CreditDebitType m_type;
     Camt053TypeDeserializer m_typeCode;
-    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_amount, &m_type, &m_typeCode};
+    Camt053DateDeserializer m_date;
+    std::array<XMLPartDeserializerMethods *, 4> m_children{&m_amount, &m_type, &m_typeCode,
+                                                           &m_date};
 };
 
 struct Camt053Owner {
@@ -103,18 +110,24 @@ private:
     std::array<XMLPartDeserializerMethods *, 3> m_children{&m_id, &m_curreny, &m_owner};
 };
 
-/// One statement ("Stmt"): its account, balances and entries.
+/// One statement ("Stmt"): its account, balances and entries, the bank's identification of the
+/// statement, when the bank made it, and its sequence numbers (by which a missing or repeated
+/// statement shows).
 struct Camt053Statement {
     Camt053Account account;
     QList<Camt053Balance> balances;
     QList<Camt053Entity> entities;
+    QString id;
+    std::optional<QDateTime> creationDateTime;
+    QString electronicSequenceNumber;
+    QString legalSequenceNumber;
 
     friend bool operator==(const Camt053Statement &, const Camt053Statement &) = default;
 };
 
 class Camt053StatementDeserializer final : public XMLBasePartDeserializer<Camt053Statement> {
 public:
-    Camt053StatementDeserializer() = default;
+    Camt053StatementDeserializer();
 
     /// Hands each entry to `handler` at its end tag in place of keeping it.
     void setEntityHandler(std::function<void(Camt053Entity &&entity)> handler)
@@ -127,16 +140,23 @@ public:
     {
         return m_children;
     }
-    Camt053Statement makeElement() const override
-    {
-        return {m_account.makeElement(), m_balances.makeElement(), m_entities.makeElement()};
-    }
+    Camt053Statement makeElement() const override;
 
 private:
     Camt053AccountDeserializer m_account;
     XMLArrayDeserializer<Camt053BalanceDeserializer> m_balances;
     XMLArrayDeserializer<Camt053EntityDeserializer> m_entities;
-    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_account, &m_balances, &m_entities};
+    XMLStringDeserializer m_id;
+    XMLStringDeserializer m_creationDateTime;
+    XMLStringDeserializer m_electronicSequenceNumber;
+    XMLStringDeserializer m_legalSequenceNumber;
+    std::array<XMLPartDeserializerMethods *, 7> m_children{&m_account,
+                                                           &m_balances,
+                                                           &m_entities,
+                                                           &m_id,
+                                                           &m_creationDateTime,
+                                                           &m_electronicSequenceNumber,
+                                                           &m_legalSequenceNumber};
 };
 
 /// Follows the group header's nesting; nothing of it is kept.
@@ -175,6 +195,9 @@ public:
     {
         return {m_statements.makeElement()};
     }
+    /// The statements read so far, after a read that stopped at a fault: those that closed
+    /// and the one still open, with what closed in it (its account, balances and entries).
+    Camt053BankToCustomerStatement makeElementSoFar() const;
 
 private:
     Camt053GroupHeader m_group;

@@ -62,7 +62,6 @@ Camt053References Camt053ReferencesDeserializer::makeElement() const
 Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
     : m_amountDetails(u"AmtDtls"_s)
     , m_bankTransactionCode(u"BkTxCd"_s)
-    , m_charges(u"Chrgs"_s)
     , m_relatedParties(u"RltdPties"_s)
     , m_relatedAgents(u"RltdAgts"_s)
     , m_purpose(u"Purp"_s)
@@ -72,16 +71,20 @@ Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
     , m_returnInfo(u"RtrInf"_s)
     , m_addInfo(u"AddtlTxInf"_s)
     , m_references(u"Refs"_s)
-{
-    m_amount.prepareEventFilter();
-    m_creditDebitIndicator.prepareEventFilter();
-}
+{}
 
-void Camt053TransactionDetailsDeserializer::reset()
+Camt053Charges Camt053TransactionDetailsDeserializer::makeCharges() const
 {
-    XMLBasePartDeserializer::reset();
-    m_amount.reset();
-    m_creditDebitIndicator.reset();
+    const QList<Camt053Charges> &all = m_charges.elements();
+    if (all.size() <= 1)
+        return all.value(0);
+    Camt053Charges charges;
+    for (const Camt053Charges &each : all) {
+        if (charges.totalChargesAndTaxAmount.isEmpty())
+            charges.totalChargesAndTaxAmount = each.totalChargesAndTaxAmount;
+        charges.records.append(each.records);
+    }
+    return charges;
 }
 
 Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() const
@@ -98,13 +101,13 @@ Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() c
             m_creditDebitIndicator.makeElement(),
             m_amountDetails.makeElement(),
             m_bankTransactionCode.makeElement(),
-            m_charges.makeElement(),
+            makeCharges(),
             m_relatedParties.makeElement(),
             m_relatedAgents.makeElement(),
             m_purpose.makeElement(),
             m_remittanceInfo.makeElement(),
             m_relatedDates.makeElement(),
-            m_relatedPrice.element(),
+            m_relatedPrice.makeElement(),
             m_returnInfo.makeElement(),
             m_addInfo.element(),
             m_references.makeElement()};

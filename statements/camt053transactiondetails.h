@@ -3,6 +3,8 @@
 #include "camt053amountdetails.h"
 #include "camt053common.h"
 #include "camt053parties.h"
+#include "camt053agents.h"
+#include "camt053relatedprice.h"
 #include "camt053remittance.h"
 #include "xmlarraydeserializer.h"
 #include "xmlpartdeserializer.h"
@@ -129,7 +131,7 @@ private:
 };
 
 struct Camt053ReturnInfo {
-    QString originalBankTransactionCode;
+    Camt053BankTransactionCode originalBankTransactionCode;
     Camt053Reason reason;
     Camt053Originator originator;
     QList<QString> addInfo;
@@ -148,12 +150,12 @@ public:
     }
     Camt053ReturnInfo makeElement() const override
     {
-        return {m_originalBankTransactionCode.element(), m_reason.makeElement(),
+        return {m_originalBankTransactionCode.makeElement(), m_reason.makeElement(),
                 m_originator.makeElement(), m_addInfo.makeElement()};
     }
 
 private:
-    XMLStringDeserializer m_originalBankTransactionCode;
+    XMLLazyDeserializer<Camt053BankTransactionCodeDeserializer> m_originalBankTransactionCode;
     Camt053ReasonDeserializer m_reason;
     Camt053OriginatorDeserializer m_originator;
     XMLTextListDeserializer m_addInfo;
@@ -211,7 +213,7 @@ struct Camt053TransactionDetails {
     Camt053Purpose purpose;
     Camt053RemittanceInformation remittanceInfo;
     Camt053RelatedDates relatedDates;
-    QString relatedPrice;
+    Camt053RelatedPrice relatedPrice;
     Camt053ReturnInfo returnInfo;
     QString addInfo;
     Camt053References references;
@@ -222,9 +224,10 @@ struct Camt053TransactionDetails {
 
 /// Reads "TxDtls".
 ///
-/// Its own "Amt" and "CdtDbtInd" are taken only where they stand directly in it: deeper ones
-/// belong to amount details and charges. Without an own amount (files of the 2009 edition have
-/// none) the amount is the transaction amount of the amount details, else the instructed one.
+/// Without an own amount (files of the 2009 edition have none) the amount is the transaction
+/// amount of the amount details, else the instructed one. The 2009 edition also repeats
+/// "Chrgs", one charge in each, where the later ones list their charges as records of one
+/// "Chrgs"; the charges are the records of all of them, in document order.
 class Camt053TransactionDetailsDeserializer final
     : public XMLBasePartDeserializer<Camt053TransactionDetails> {
 public:
@@ -235,32 +238,27 @@ public:
     {
         return m_children;
     }
-    std::span<XMLPartDeserializerMethods *const> directChildDeserializers() const override
-    {
-        return m_directChildren;
-    }
     Camt053TransactionDetails makeElement() const override;
-    void reset() override;
 
 private:
+    Camt053Charges makeCharges() const;
+
     Camt053AmountDeserializer m_amount;
     Camt053CreditDebitType m_creditDebitIndicator;
     XMLLazyDeserializer<Camt053AmountDetailsDeserializer> m_amountDetails;
     XMLLazyDeserializer<Camt053BankTransactionCodeDeserializer> m_bankTransactionCode;
-    XMLLazyDeserializer<Camt053ChargesDeserializer> m_charges;
+    XMLArrayDeserializer<Camt053ChargesDeserializer> m_charges;
     XMLLazyDeserializer<Camt053RelatedPartiesDeserializer> m_relatedParties;
     XMLLazyDeserializer<Camt053RelatedAgentsDeserializer> m_relatedAgents;
     XMLLazyDeserializer<Camt053PurposeDeserializer> m_purpose;
     XMLLazyDeserializer<Camt053RemittanceInformationDeserializer> m_remittanceInfo;
     XMLLazyDeserializer<Camt053RelatedDatesDeserializer> m_relatedDates;
-    XMLStringDeserializer m_relatedPrice;
+    XMLLazyDeserializer<Camt053RelatedPriceDeserializer> m_relatedPrice;
     XMLLazyDeserializer<Camt053ReturnInfoDeserializer> m_returnInfo;
     XMLStringDeserializer m_addInfo;
     XMLLazyDeserializer<Camt053ReferencesDeserializer> m_references;
-    // Deeper amounts and marks belong to the amount details and the charges.
-    std::array<XMLPartDeserializerMethods *, 2> m_directChildren{&m_amount,
-                                                                 &m_creditDebitIndicator};
-    std::array<XMLPartDeserializerMethods *, 12> m_children{
+    std::array<XMLPartDeserializerMethods *, 14> m_children{
+        &m_amount,         &m_creditDebitIndicator,
         &m_amountDetails,  &m_bankTransactionCode,
         &m_charges,        &m_relatedParties,
         &m_relatedAgents,  &m_purpose,

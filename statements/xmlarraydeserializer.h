@@ -6,10 +6,41 @@
 
 #include <functional>
 #include <memory>
-#include <new>
-#include <vector>
+#include <optional>
 
 namespace tarnwick {
+
+namespace detail {
+
+/// Makes room in `list` for one more value. The grown block is charged to `budget` before it is
+/// made, while the old one is still held, and the old one given back once it is freed; when the
+/// grown block would pass the budget, nothing is made and false is returned (the sink then stops
+/// the read), so a list never takes the memory that would pass the budget.
+template<typename T>
+bool growForOne(QList<T> &list, XMLValueBudget *budget)
+{
+    const qsizetype capacity = list.capacity();
+    if (list.size() < capacity)
+        return true;
+    // A list of large values nearly always holds one (an entry's details, their transactions).
+    constexpr std::size_t largeValue = 512;
+    const qsizetype grown = capacity > 0 ? capacity * 2 : (sizeof(T) >= largeValue ? 1 : 4);
+    const auto blockBytes = [](qsizetype count) {
+        constexpr qint64 header = 32;
+        return qint64(count) * qint64(sizeof(T)) + header;
+    };
+    if (budget) {
+        budget->charge(blockBytes(grown));
+        if (budget->isExceeded())
+            return false;
+    }
+    list.reserve(grown);
+    if (budget && capacity > 0)
+        budget->release(blockBytes(capacity));
+    return true;
+}
+
+} // namespace detail
 
 /// Reads a repeated element: every occurrence is read by a reader of kind `T` as freshly made.
 ///
@@ -37,19 +68,15 @@ public:
     void setElementHandler(ElementHandler handler) { m_elementHandler = std::move(handler); }
     /// Runs on every fresh reader before it sees its first event.
     void setPreparation(Preparation preparation) { m_preparation = std::move(preparation); }
-    /// Keeps the reader of the first kept value as it finished, instead of resetting it at once,
-    /// until the list itself is reset; see `firstReader`. Has no effect with an element handler.
-    void setKeepsFirstReader(bool keeps) { m_keepsFirstReader = keeps; }
-    /// The finished reader of the first value while the list keeps it, or none.
-    ///
-    /// A parent that needs the first value twice makes it a second time from this reader, in
-    /// its own place, which costs less than copying a value of many members. The reader gives
-    /// the same value again: nothing reaches it once its element has ended (its own end disarmed
-    /// it, and the list hands events to the reader of the next occurrence only), and making a
-    /// value changes nothing a value is made from.
-    const T *firstReader() const { return m_firstReader.get(); }
-
     QList<ItemElement> makeElement() const override { return m_elements; }
+    /// The value of the occurrence whose element began and has not ended, as far as it was
+    /// read, or none; for a read that stopped in the middle of it.
+    std::optional<ItemElement> makeOpenElement() const
+    {
+        if (!m_tempDeserializer || !m_opened)
+            return std::nullopt;
+        return m_tempDeserializer->makeElement();
+    }
 
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
@@ -84,17 +111,14 @@ public:
             if (this->m_budget)
                 this->m_budget->rewind(m_mark);
         } else {
-            // Charged by capacity: a growing list holds room for more values than it has.
-            const qsizetype capacity = m_elements.capacity();
-            appendMade();
-            if (m_keepsFirstReader && m_elements.size() == 1)
-                keepFirstReader();
-            else
-                finishItem();
-            if (this->m_budget) {
-                this->m_budget->charge(qint64(m_elements.capacity() - capacity) *
-                                       qint64(sizeof(ItemElement)));
+            // Charged by capacity: a growing list holds room for more values than it has. A value
+            // that would pass the budget is not kept; the read stops at it.
+            if (detail::growForOne(m_elements, this->m_budget)) {
+                // Made in its place in the list: a value of the transaction details is some
+                // hundreds of strings, which a move would go through twice.
+                m_elements.emplaceBack(Made{*m_tempDeserializer});
             }
+            finishItem();
         }
         return true;
     }
@@ -117,10 +141,6 @@ public:
     {
         if (m_tempDeserializer)
             finishItem();
-        if (m_firstReader) {
-            m_firstReader->reset();
-            m_spareDeserializers.push_back(std::move(m_firstReader));
-        }
         m_elements = QList<ItemElement>();
         m_mark = 0;
         m_startsWithoutReader = 0;
@@ -128,16 +148,10 @@ public:
     }
 
 private:
-    /// Values of this size or more get room for one value only when their list first grows.
-    static constexpr std::size_t largeValue = 512;
-
     QList<ItemElement> m_elements;
     std::unique_ptr<T> m_tempDeserializer;
-    /// Readers of finished occurrences, reset, for the next ones; there are two at most, when the
-    /// list keeps its first reader.
-    std::vector<std::unique_ptr<T>> m_spareDeserializers;
-    /// The finished reader of the first value, kept as it finished (see `firstReader`).
-    std::unique_ptr<T> m_firstReader;
+    /// The reader of the finished occurrence, reset, for the next one.
+    std::unique_ptr<T> m_spareDeserializer;
     ElementHandler m_elementHandler;
     Preparation m_preparation;
     /// The element name of `T`, the same for every reader of the kind.
@@ -150,14 +164,7 @@ private:
     void finishItem()
     {
         m_tempDeserializer->reset();
-        m_spareDeserializers.push_back(std::move(m_tempDeserializer));
-        m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
-    }
-
-    /// Leaves the list without a reader as `finishItem` does, keeping the finished reader as it is.
-    void keepFirstReader()
-    {
-        m_firstReader = std::move(m_tempDeserializer);
+        m_spareDeserializer = std::move(m_tempDeserializer);
         m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
     }
 
@@ -168,42 +175,12 @@ private:
         operator ItemElement() const { return reader.makeElement(); }
     };
 
-    /// Appends the value of the finished occurrence, grown as an append grows the list.
-    ///
-    /// The value is made in its place in the list: an append would move it twice (a value of
-    /// the transaction details is some two hundred strings) and destroy what it moved from.
-    void appendMade()
-    {
-        // A list of large values nearly always holds one (an entry's details, their
-        // transactions): room for exactly one is made up front, as growing would make it.
-        if constexpr (sizeof(ItemElement) >= largeValue) {
-            if (m_elements.capacity() == 0)
-                m_elements.reserve(1);
-        }
-        if (m_elements.size() < m_elements.capacity()) {
-            // Room at the end: the value is made there, with no empty value made before it.
-            m_elements.emplaceBack(Made{*m_tempDeserializer});
-            return;
-        }
-        // Growing makes an empty value in the new place; the value made replaces it.
-        m_elements.resize(m_elements.size() + 1);
-        ItemElement *place = &m_elements.last();
-        std::destroy_at(place);
-        try {
-            ::new (static_cast<void *>(place)) ItemElement(m_tempDeserializer->makeElement());
-        } catch (...) {
-            ::new (static_cast<void *>(place)) ItemElement();
-            throw;
-        }
-    }
-
     bool make(QStringView name)
     {
         if (!detail::sameXMLName(name, itemKey()))
             return false;
-        if (!m_spareDeserializers.empty()) {
-            m_tempDeserializer = std::move(m_spareDeserializers.back());
-            m_spareDeserializers.pop_back();
+        if (m_spareDeserializer) {
+            m_tempDeserializer = std::move(m_spareDeserializer);
         } else {
             // Default-initialised: value-initialising would first zero the whole reader tree.
             m_tempDeserializer = std::make_unique_for_overwrite<T>();
@@ -219,7 +196,6 @@ private:
     }
 
     qint64 m_mark = 0;
-    bool m_keepsFirstReader = false;
     /// The number of the start in hand, or of the last one, when the list was last left without
     /// a reader; only a later start can have reached it.
     std::uint64_t m_startsWithoutReader = 0;
@@ -279,19 +255,10 @@ public:
         }
         QString kept = keptText(text);
         chargeText(text.size());
-        // Grown and charged by capacity exactly as the list of readers grows and charges.
-        const qsizetype capacity = m_elements.capacity();
-        if (m_elements.size() < m_elements.capacity()) {
+        // Grown and charged exactly as the list of readers grows and charges.
+        if (detail::growForOne(m_elements, this->m_budget))
             m_elements.emplaceBack(std::move(kept));
-        } else {
-            m_elements.resize(m_elements.size() + 1);
-            m_elements.last() = std::move(kept);
-        }
         finishOccurrence();
-        if (this->m_budget) {
-            this->m_budget->charge(qint64(m_elements.capacity() - capacity) *
-                                   qint64(sizeof(QString)));
-        }
         return true;
     }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace tarnwick {
@@ -35,11 +37,26 @@ public:
         setDropsWhitespace(true);
     }
 
+    /// Gives why a document whose element has that name (prefix taken off) and namespace is
+    /// not read, or none when it is.
+    using DocumentCheck =
+        std::function<std::optional<QString>(QStringView name, QStringView namespaceURI)>;
+
     /// Stops the read once the readers have charged more than `budget` allows.
     void setBudget(const XMLValueBudget *budget) { m_budget = budget; }
+    /// Refuses, before anything of it is read, a document that `check` does not accept.
+    void setDocumentCheck(DocumentCheck check) { m_documentCheck = std::move(check); }
 
     const std::vector<T *> &items() const { return m_items; }
     QStringView collectedCharacters() const { return m_foundCharacters.view(); }
+
+    void didBeginDocument(QStringView name, QStringView namespaceURI) override
+    {
+        if (!m_documentCheck)
+            return;
+        if (std::optional<QString> reason = m_documentCheck(name, namespaceURI))
+            refuse(std::move(*reason));
+    }
 
     void didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
@@ -153,6 +170,7 @@ private:
     XMLDispatch m_dispatch;
     XMLTextBuffer m_foundCharacters;
     const XMLValueBudget *m_budget = nullptr;
+    DocumentCheck m_documentCheck;
 };
 
 } // namespace tarnwick

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 
 namespace tarnwick {
 
@@ -182,25 +181,23 @@ void XMLDispatch::lookUpName(XMLPartDeserializerMethods *reader)
     reader->m_nameSerial = m_serial;
 }
 
-void XMLDispatch::openDirectParent(XMLPartDeserializerMethods *parent)
+void XMLDispatch::removeDirectParent(XMLPartDeserializerMethods *parent)
 {
-    if (parent->m_nameSerial != m_serial)
-        lookUpName(parent);
-    parent->m_openDepth = m_openIDs.size();
-    parent->m_countsInner = false;
-    parent->m_innerOpen = 0;
-    m_directParents.push_back(parent);
-}
-
-void XMLDispatch::closeDirectParent(XMLPartDeserializerMethods *parent)
-{
-    const auto place = std::find(m_directParents.rbegin(), m_directParents.rend(), parent);
-    if (place == m_directParents.rend())
+    const std::size_t place = m_directParents.findLast(parent);
+    if (place == XMLReaderList::none)
         return;
     if (parent->m_countsInner)
         --m_countedParents;
     parent->m_countsInner = false;
-    m_directParents.erase(std::next(place).base());
+    m_directParents.erase(place);
+}
+
+bool XMLDispatch::countsBelow(const XMLPartDeserializerMethods *parent, int id)
+{
+    // Only a reader the sink holds is nested by an element of its own name; every other reader
+    // opens at an element that stands directly in its parent's, and one of its name inside it
+    // is just another element below it.
+    return id != parent->m_nameID || parent->m_parent != nullptr;
 }
 
 void XMLDispatch::startCounting(XMLPartDeserializerMethods *parent, std::size_t unseen)
@@ -210,7 +207,7 @@ void XMLDispatch::startCounting(XMLPartDeserializerMethods *parent, std::size_t 
     std::int64_t open = 0;
     const std::size_t end = m_openIDs.size() - std::min(unseen, m_openIDs.size());
     for (std::size_t index = parent->m_openDepth; index < end; ++index) {
-        if (m_openIDs[index] != parent->m_nameID)
+        if (countsBelow(parent, m_openIDs[index]))
             ++open;
     }
     parent->m_innerOpen = open;
@@ -220,7 +217,8 @@ void XMLDispatch::startCounting(XMLPartDeserializerMethods *parent, std::size_t 
 
 void XMLDispatch::startCountingAll()
 {
-    for (XMLPartDeserializerMethods *parent : m_directParents) {
+    for (std::size_t index = 0; index < m_directParents.size(); ++index) {
+        XMLPartDeserializerMethods *parent = m_directParents[index];
         if (!parent->m_countsInner)
             startCounting(parent, 0);
     }
@@ -228,7 +226,8 @@ void XMLDispatch::startCountingAll()
 
 void XMLDispatch::countStart(int id)
 {
-    for (XMLPartDeserializerMethods *parent : m_directParents) {
+    for (std::size_t index = 0; index < m_directParents.size(); ++index) {
+        XMLPartDeserializerMethods *parent = m_directParents[index];
         const bool reached = m_nested <= 0 || reachesStart(parent);
         if (!parent->m_countsInner) {
             // The first start held back from the parent's level: the depth no longer counts.
@@ -236,15 +235,16 @@ void XMLDispatch::countStart(int id)
                 startCounting(parent, 1);
             continue;
         }
-        if (reached && id != parent->m_nameID)
+        if (reached && countsBelow(parent, id))
             ++parent->m_innerOpen;
     }
 }
 
 void XMLDispatch::countEnd(int id)
 {
-    for (XMLPartDeserializerMethods *parent : m_directParents) {
-        if (parent->m_countsInner && id != parent->m_nameID && parent->m_innerOpen > 0)
+    for (std::size_t index = 0; index < m_directParents.size(); ++index) {
+        XMLPartDeserializerMethods *parent = m_directParents[index];
+        if (parent->m_countsInner && countsBelow(parent, id) && parent->m_innerOpen > 0)
             --parent->m_innerOpen;
     }
 }

@@ -68,11 +68,15 @@ private:
 /// A direct child (`armDirect`) is reached, on top of that, only by elements that stand
 /// directly in its parent's: a start or end reaches it only while its parent is open once and
 /// no other element is open below the parent. "Open below" counts every start since the parent
-/// opened that reached the parent's level (by the rule above) and is not of the parent's own
-/// name, less every end not of that name, never below none. While every start reaches the
-/// parent's level and every end closes the last start, that count is the dispatch's own depth
-/// less the parent's, so nothing is counted; from the first start held back from the parent's
-/// level, or an end that does not close the last start, the count is kept event by event.
+/// opened that reached the parent's level (by the rule above) and did not nest the parent (only
+/// a reader the sink holds is nested, by an element of its own name), less every such end,
+/// never below none. While every start reaches the parent's level and every end closes the last
+/// start, that count is the dispatch's own depth less the parent's, so nothing is counted; from
+/// the first start held back from the parent's level, or an end that does not close the last
+/// start, the count is kept event by event.
+///
+/// Every reader arms its children as direct ones; the sink arms the readers it holds as plain
+/// ones, which take their element wherever it stands.
 class XMLDispatch final {
 public:
     XMLDispatch();
@@ -88,9 +92,10 @@ public:
     /// `openDirectParent` (inline, with `arm`).
     inline void armDirect(XMLPartDeserializerMethods *reader);
     /// `parent`, whose start is in hand, arms direct children now; `closeDirectParent` when
-    /// they are disarmed.
-    void openDirectParent(XMLPartDeserializerMethods *parent);
-    void closeDirectParent(XMLPartDeserializerMethods *parent);
+    /// they are disarmed. (Both inline, with `arm`: every element that a reader with children
+    /// reads opens and closes one.)
+    inline void openDirectParent(XMLPartDeserializerMethods *parent);
+    inline void closeDirectParent(XMLPartDeserializerMethods *parent);
     /// Hands `reader` every event from now on, until `unwatch`.
     void watch(XMLPartDeserializerMethods *reader);
     void unwatch(XMLPartDeserializerMethods *reader);
@@ -147,6 +152,8 @@ private:
     int keyID(QStringView key);
     /// Gives `reader` the number of its name in this dispatch.
     void lookUpName(XMLPartDeserializerMethods *reader);
+    /// Closes a parent of direct children that is not the last one opened, or that is counted.
+    void removeDirectParent(XMLPartDeserializerMethods *parent);
     void grow();
     static bool reachesStart(const XMLPartDeserializerMethods *reader);
     inline bool directStartReaches(const XMLPartDeserializerMethods *reader) const;
@@ -157,6 +164,8 @@ private:
     /// Starts counting for every parent of direct children not yet counted, before an end that
     /// does not close the last start.
     void startCountingAll();
+    /// Whether an element of name number `id` counts as open below `parent`.
+    static bool countsBelow(const XMLPartDeserializerMethods *parent, int id);
     void countStart(int id);
     void countEnd(int id);
     void remove(XMLReaderList &readers, XMLPartDeserializerMethods *reader);
@@ -187,7 +196,7 @@ private:
     std::vector<std::unique_ptr<XMLReaderList>> m_armed;
     XMLReaderList m_watchers;
     /// The open readers with direct children armed, and how many of them are counted.
-    std::vector<XMLPartDeserializerMethods *> m_directParents;
+    XMLReaderList m_directParents;
     std::size_t m_countedParents = 0;
     /// The list whose readers are being handed the event, which keeps its places until the event
     /// is done, or none.

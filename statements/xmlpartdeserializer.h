@@ -153,11 +153,11 @@ protected:
         return m_dispatch ? m_dispatch->keptText(text) : text.toString();
     }
 
-    /// Accounts for `characters` UTF-16 code units that the reader keeps.
+    /// Accounts for a string of `characters` UTF-16 code units that the reader keeps.
     void chargeText(qsizetype characters)
     {
         if (m_budget)
-            m_budget->charge(qint64(characters) * qint64(sizeof(char16_t)));
+            m_budget->charge(XMLValueBudget::stringBytes(characters));
     }
 
     /// Whether the dispatch handed `reader` an event since the last call.
@@ -209,13 +209,35 @@ Q_ALWAYS_INLINE void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
     m_armed[std::size_t(reader->m_armedID)]->push(reader);
 }
 
-inline void XMLDispatch::armDirect(XMLPartDeserializerMethods *reader)
+// Every child is armed as a direct one, and disarmed, each time its parent opens and closes.
+Q_ALWAYS_INLINE void XMLDispatch::armDirect(XMLPartDeserializerMethods *reader)
 {
     arm(reader);
     reader->m_direct = true;
 }
 
-inline void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
+Q_ALWAYS_INLINE void XMLDispatch::openDirectParent(XMLPartDeserializerMethods *parent)
+{
+    if (parent->m_nameSerial != m_serial) [[unlikely]]
+        lookUpName(parent);
+    parent->m_openDepth = m_openIDs.size();
+    parent->m_countsInner = false;
+    parent->m_innerOpen = 0;
+    m_directParents.push(parent);
+}
+
+Q_ALWAYS_INLINE void XMLDispatch::closeDirectParent(XMLPartDeserializerMethods *parent)
+{
+    // Parents close in the reverse order of opening, nearly always uncounted.
+    if (!m_directParents.empty() && m_directParents.back() == parent && !parent->m_countsInner)
+        [[likely]] {
+        m_directParents.pop();
+        return;
+    }
+    removeDirectParent(parent);
+}
+
+Q_ALWAYS_INLINE void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
 {
     if (reader->m_armedID < 0)
         return;
@@ -274,13 +296,12 @@ public:
     static constexpr std::int64_t finishedMark = detail::XMLDepth::finishedMark;
 
     /// The child readers in a fixed order; they receive the same event in this order.
+    ///
+    /// A child takes its element only where it stands directly in the reader's, never deeper
+    /// (see `XMLDispatch::armDirect`): a value comes from its own place in the document, and an
+    /// element of the same name further down (a credit line's amount inside a balance, a
+    /// transaction's reference inside an entry) belongs to another reader or to none.
     virtual std::span<XMLPartDeserializerMethods *const> childDeserializers() const { return {}; }
-    /// Child readers that take their element only where it stands directly in the reader's, not
-    /// deeper (see `XMLDispatch::armDirect`); the reader resets them itself.
-    virtual std::span<XMLPartDeserializerMethods *const> directChildDeserializers() const
-    {
-        return {};
-    }
 
     std::int64_t depthCounter() const { return m_depthCounter; }
     void setDepthCounter(std::int64_t depthCounter) { m_depthCounter = depthCounter; }
@@ -364,10 +385,8 @@ public:
         if (!m_armed)
             return;
         m_armed = false;
-        for (XMLPartDeserializerMethods *child : m_boundChildren)
-            this->m_dispatch->disarm(child);
-        if (!m_boundDirectChildren.empty()) {
-            for (XMLPartDeserializerMethods *child : m_boundDirectChildren)
+        if (!m_boundChildren.empty()) {
+            for (XMLPartDeserializerMethods *child : m_boundChildren)
                 this->m_dispatch->disarm(child);
             this->m_dispatch->closeDirectParent(this);
         }
@@ -404,10 +423,7 @@ private:
             child->prepareEventFilter();
             child->setBudget(this->m_budget);
         }
-        m_boundDirectChildren = directChildDeserializers();
-        for (XMLPartDeserializerMethods *child : m_boundDirectChildren)
-            child->prepareEventFilter();
-        m_hasChildren = !m_boundChildren.empty() || !m_boundDirectChildren.empty();
+        m_hasChildren = !m_boundChildren.empty();
         m_armsNothing = !m_hasChildren && !watchesDescendants();
         m_bound = true;
     }
@@ -427,14 +443,9 @@ private:
         XMLDispatch *dispatch = this->m_dispatch;
         if (before < 1 && m_depthCounter >= 1) {
             m_armed = true;
-            for (XMLPartDeserializerMethods *child : m_boundChildren) {
-                child->attach(dispatch, this);
-                dispatch->arm(child);
-            }
-            if (!m_boundDirectChildren.empty()) {
+            if (m_hasChildren) {
                 dispatch->openDirectParent(this);
-                for (XMLPartDeserializerMethods *child : m_boundDirectChildren) {
-                    child->setBudget(this->m_budget);
+                for (XMLPartDeserializerMethods *child : m_boundChildren) {
                     child->attach(dispatch, this);
                     dispatch->armDirect(child);
                 }
@@ -454,7 +465,6 @@ private:
     }
 
     std::span<XMLPartDeserializerMethods *const> m_boundChildren;
-    std::span<XMLPartDeserializerMethods *const> m_boundDirectChildren;
     bool m_bound = false;
     bool m_hasChildren = false;
     /// A reader without children that watches nothing has nothing to arm (most are texts).

@@ -7,6 +7,9 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +30,16 @@ struct ParseState {
     XML_Parser parser = nullptr;
     XMLParserDelegate &delegate;
     QString documentElement;
+    bool documentBegun = false;
+    /// False once the delegate refused the document: the end of its element, which expat still
+    /// reports when the element is empty, goes nowhere.
+    bool handingOn = true;
+    /// Prefixes ("c:") that stand for the document element's namespace, taken off every name.
+    std::vector<std::string> localPrefixes;
+    /// The encoding the XML declaration names, or none.
+    std::optional<QString> declaredEncoding;
+    /// The first bytes of the document, which tell UTF-16 from the 8-bit encodings.
+    QByteArray head;
     std::optional<XMLStreamParser::Error> failure;
     /// The names of the open elements, widened, one after the other; an end tag is the name of
     /// its start, so its name is taken from here rather than widened again.
@@ -72,7 +85,10 @@ void popName(ParseState &state)
 
 [[gnu::noinline]] void stopForDelegate(ParseState &state)
 {
-    fail(state, XMLStreamParser::Error::Kind::limitExceeded, *state.delegate.stopReason());
+    fail(state,
+         state.delegate.refused() ? XMLStreamParser::Error::Kind::refused
+                                  : XMLStreamParser::Error::Kind::limitExceeded,
+         *state.delegate.stopReason());
 }
 
 /// Checked after every event, so kept inline; the failure itself is rare and kept out of line.
@@ -82,19 +98,70 @@ inline void checkDelegate(ParseState &state)
         stopForDelegate(state);
 }
 
+[[gnu::noinline]] const char *stripLocalPrefix(const ParseState &state, const char *name)
+{
+    for (const std::string &prefix : state.localPrefixes) {
+        if (std::strncmp(name, prefix.data(), prefix.size()) == 0)
+            return name + prefix.size();
+    }
+    return name;
+}
+
+/// The name without the prefix of the document's namespace; nearly every document has none.
+inline const char *localName(const ParseState &state, const char *name)
+{
+    if (state.localPrefixes.empty()) [[likely]]
+        return name;
+    return stripLocalPrefix(state, name);
+}
+
+/// Finds the document element's namespace and the prefixes that stand for it, and tells the
+/// delegate; false when the delegate refused the document.
+[[gnu::noinline]] bool beginDocument(ParseState &state, const char *name,
+                                     const XML_Char **attributes)
+{
+    state.documentBegun = true;
+    state.documentElement = QString::fromUtf8(name);
+    const char *colon = std::strchr(name, ':');
+    const std::string prefix = colon ? std::string(name, colon) : std::string();
+    const std::string binding = prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix;
+    const char *uri = nullptr;
+    for (const XML_Char **pair = attributes; pair[0]; pair += 2) {
+        if (binding == pair[0])
+            uri = pair[1];
+    }
+    if (uri && *uri) {
+        for (const XML_Char **pair = attributes; pair[0]; pair += 2) {
+            if (std::strncmp(pair[0], "xmlns:", 6) == 0 && std::strcmp(pair[1], uri) == 0)
+                state.localPrefixes.push_back(std::string(pair[0] + 6) + ':');
+        }
+    } else if (!prefix.empty()) {
+        // An undeclared prefix on the document element can only mean its own document's.
+        state.localPrefixes.push_back(prefix + ':');
+    }
+    state.delegate.didBeginDocument(QString::fromUtf8(localName(state, name)),
+                                    uri ? QString::fromUtf8(uri) : QString());
+    checkDelegate(state);
+    if (state.failure)
+        state.handingOn = false;
+    return state.handingOn;
+}
+
 void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **attributes)
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
+    if (!state.documentBegun && !beginDocument(state, name, attributes)) {
+        ++state.depth;
+        return;
+    }
     // Taken before anything else: the end of an empty element still follows a stop.
-    const QStringView wideName = pushName(name, state);
+    const QStringView wideName = pushName(localName(state, name), state);
     if (++state.depth > XMLStreamParser::maximumDepth) {
         fail(state, XMLStreamParser::Error::Kind::limitExceeded,
              u"Elements are nested more than %1 deep."_s.arg(XMLStreamParser::maximumDepth));
         return;
     }
-    if (state.documentElement.isEmpty())
-        state.documentElement = wideName.toString();
     state.delegate.didStartElement(wideName, XMLAttributes(attributes));
     checkDelegate(state);
 }
@@ -104,8 +171,10 @@ void XMLCALL endElement(void *data, const XML_Char *name)
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
     --state.depth;
+    if (!state.handingOn)
+        return;
     if (state.openNameStarts.empty()) {
-        state.delegate.didEndElement(QString::fromUtf8(name));
+        state.delegate.didEndElement(QString::fromUtf8(localName(state, name)));
     } else {
         // Expat checks that an end tag names the element it closes before it reports it.
         state.delegate.didEndElement(topName(state));
@@ -114,7 +183,9 @@ void XMLCALL endElement(void *data, const XML_Char *name)
     checkDelegate(state);
 }
 
-/// The start handler for a delegate that takes UTF-8 names, which are handed on as they are.
+/// The start handler for a delegate that takes UTF-8 names, which are handed on as they are,
+/// or without the prefix of the document's namespace when it has one.
+template<bool Prefixed>
 void XMLCALL startUTF8Element(void *data, const XML_Char *name, const XML_Char **attributes)
 {
     auto &state = *static_cast<ParseState *>(data);
@@ -124,18 +195,18 @@ void XMLCALL startUTF8Element(void *data, const XML_Char *name, const XML_Char *
              u"Elements are nested more than %1 deep."_s.arg(XMLStreamParser::maximumDepth));
         return;
     }
-    if (state.documentElement.isEmpty()) {
-        state.documentElement = pushName(name, state).toString();
-        popName(state);
-    }
-    state.delegate.didStartUTF8Element(name, XMLAttributes(attributes));
+    state.delegate.didStartUTF8Element(Prefixed ? stripLocalPrefix(state, name) : name,
+                                       XMLAttributes(attributes));
     checkDelegate(state);
 }
 
+template<bool Prefixed>
 void XMLCALL endUTF8Element(void *data, const XML_Char *name)
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
+    if (Prefixed)
+        name = stripLocalPrefix(state, name);
     // Only a start that passed the nesting limit stops there without being handed on; the end
     // of that element, when it is empty, still comes.
     if (state.depth-- > XMLStreamParser::maximumDepth) {
@@ -145,6 +216,35 @@ void XMLCALL endUTF8Element(void *data, const XML_Char *name)
         state.delegate.didEndUTF8Element(name);
     }
     checkDelegate(state);
+}
+
+/// The end of a document element the delegate refused, which expat still reports when the
+/// element is empty: nothing of the document goes on.
+void XMLCALL endRefusedElement(void *data, const XML_Char *)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    --state.depth;
+}
+
+/// The start of the document element; the handlers for the rest of the document depend on
+/// whether its namespace has a prefix, so that a document without one costs no look at it.
+void XMLCALL startDocumentUTF8Element(void *data, const XML_Char *name, const XML_Char **attributes)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    if (!beginDocument(state, name, attributes)) {
+        ++state.events;
+        ++state.depth;
+        XML_SetElementHandler(state.parser, startUTF8Element<false>, endRefusedElement);
+        return;
+    }
+    if (state.localPrefixes.empty()) {
+        XML_SetElementHandler(state.parser, startUTF8Element<false>, endUTF8Element<false>);
+        startUTF8Element<false>(data, name, attributes);
+    } else {
+        XML_SetElementHandler(state.parser, startUTF8Element<true>, endUTF8Element<true>);
+        startUTF8Element<true>(data, name, attributes);
+    }
 }
 
 /// Hands character data on; out of line, so that the handler saves no registers for the white
@@ -201,6 +301,14 @@ void XMLCALL processingInstruction(void *data, const XML_Char *, const XML_Char 
     ++static_cast<ParseState *>(data)->events;
 }
 
+void XMLCALL xmlDeclaration(void *data, const XML_Char *, const XML_Char *encoding, int)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    if (encoding)
+        state.declaredEncoding = QString::fromUtf8(encoding);
+}
+
 void XMLCALL startDoctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int)
 {
     fail(*static_cast<ParseState *>(data), XMLStreamParser::Error::Kind::documentType,
@@ -231,6 +339,82 @@ int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
     return XML_STATUS_OK;
 }
 
+/// Whether the bytes at `at` begin a sequence that is not UTF-8; `end` is where the known
+/// bytes end, and a sequence cut off there is not UTF-8 either.
+bool beginsInvalidUTF8(const unsigned char *at, const unsigned char *end)
+{
+    const unsigned char lead = at[0];
+    int continuations = 0;
+    if (lead < 0x80)
+        return false;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        continuations = 1;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        continuations = 2;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        continuations = 3;
+    else
+        return true;
+    for (int index = 1; index <= continuations; ++index) {
+        if (at + index >= end || (at[index] & 0xC0) != 0x80)
+            return true;
+    }
+    return false;
+}
+
+/// Whether the parse stopped at bytes that are not UTF-8 in a document that is UTF-8 because it
+/// declares so or declares nothing; a Latin-1 file without a declaration is the common case.
+bool failedOnEncoding(const ParseState &state, XML_Error code)
+{
+    if (code != XML_ERROR_INVALID_TOKEN && code != XML_ERROR_PARTIAL_CHAR)
+        return false;
+    if (state.declaredEncoding &&
+        state.declaredEncoding->compare(u"UTF-8"_s, Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    // UTF-16 begins with a byte order mark or with a zero byte beside the first "<".
+    if (state.head.size() >= 2 &&
+        (state.head[0] == '\0' || state.head[1] == '\0' ||
+         (uchar(state.head[0]) == 0xFE && uchar(state.head[1]) == 0xFF) ||
+         (uchar(state.head[0]) == 0xFF && uchar(state.head[1]) == 0xFE))) {
+        return false;
+    }
+    int offset = 0;
+    int size = 0;
+    const char *context = XML_GetInputContext(state.parser, &offset, &size);
+    if (!context || offset < 0 || offset >= size)
+        return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(context);
+    return beginsInvalidUTF8(bytes + offset, bytes + size);
+}
+
+/// The failure of expat itself, told apart where the cause is plain: a file cut off, bytes in
+/// another encoding than the one declared.
+XMLStreamParser::Error parserError(const ParseState &state, bool atEnd)
+{
+    using Kind = XMLStreamParser::Error::Kind;
+    const XML_Error code = XML_GetErrorCode(state.parser);
+    const qint64 line = qint64(XML_GetCurrentLineNumber(state.parser));
+    const qint64 column = qint64(XML_GetCurrentColumnNumber(state.parser)) + 1;
+    if (failedOnEncoding(state, code)) {
+        return {Kind::encoding, line, column,
+                state.declaredEncoding
+                    ? u"The bytes here are not UTF-8, the encoding the document declares."_s
+                    : u"The bytes here are not UTF-8, and the document declares no other "
+                      "encoding."_s};
+    }
+    const bool unfinished = code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN ||
+                            code == XML_ERROR_PARTIAL_CHAR ||
+                            code == XML_ERROR_UNCLOSED_CDATA_SECTION;
+    if (atEnd && unfinished && state.documentBegun) {
+        return {Kind::truncated, line, column,
+                u"The document ends before its elements are closed."_s};
+    }
+    if (atEnd && code == XML_ERROR_NO_ELEMENTS && state.head.isEmpty())
+        return {Kind::malformed, line, column, u"The file is empty."_s};
+    return {Kind::malformed, line, column, QString::fromUtf8(XML_ErrorString(code))};
+}
+
 struct ParserDeleter {
     void operator()(XML_ParserStruct *parser) const { XML_ParserFree(parser); }
 };
@@ -258,7 +442,7 @@ XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
     ParseState state(parser.get(), delegate);
     XML_SetUserData(parser.get(), &state);
     if (delegate.takesUTF8Names())
-        XML_SetElementHandler(parser.get(), startUTF8Element, endUTF8Element);
+        XML_SetElementHandler(parser.get(), startDocumentUTF8Element, endUTF8Element<false>);
     else
         XML_SetElementHandler(parser.get(), startElement, endElement);
     XML_SetCharacterDataHandler(parser.get(), characterData);
@@ -267,6 +451,7 @@ XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
     XML_SetProcessingInstructionHandler(parser.get(), processingInstruction);
     XML_SetDefaultHandlerExpand(parser.get(), otherMarkup);
     XML_SetStartDoctypeDeclHandler(parser.get(), startDoctype);
+    XML_SetXmlDeclHandler(parser.get(), xmlDeclaration);
     XML_SetUnknownEncodingHandler(parser.get(), unknownEncoding, nullptr);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
@@ -284,16 +469,15 @@ XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
                       u"The file could not be read on: %1"_s.arg(device.errorString())});
         }
         final = count == 0;
+        if (state.head.size() < 4 && count > 0) {
+            state.head.append(static_cast<const char *>(buffer),
+                              qsizetype(std::min<qint64>(count, 4 - state.head.size())));
+        }
         const XML_Status status = XML_ParseBuffer(parser.get(), int(count), final);
         if (state.failure)
             return platform::Unexpected(*state.failure);
-        if (status != XML_STATUS_OK) {
-            const XML_Error code = XML_GetErrorCode(parser.get());
-            return platform::Unexpected(Error{Kind::malformed,
-                                              qint64(XML_GetCurrentLineNumber(parser.get())),
-                                              qint64(XML_GetCurrentColumnNumber(parser.get())) + 1,
-                                              QString::fromUtf8(XML_ErrorString(code))});
-        }
+        if (status != XML_STATUS_OK)
+            return platform::Unexpected(parserError(state, final));
         // A start tag, comment or attribute value gives its event only once it is whole, and
         // the parser keeps all of it until then.
         quietBytes = state.events == eventsBefore ? quietBytes + count : 0;

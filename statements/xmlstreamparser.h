@@ -19,6 +19,14 @@ class XMLParserDelegate {
 public:
     virtual ~XMLParserDelegate() = default;
 
+    /// The document element's name, its namespace prefix taken off, and its namespace (empty
+    /// when it has none), before its start; a delegate that cannot read such a document calls
+    /// `refuse` here, and nothing of it is handed on.
+    virtual void didBeginDocument(QStringView name, QStringView namespaceURI)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(namespaceURI);
+    }
     virtual void didStartElement(QStringView name, const XMLAttributes &attributes) = 0;
     virtual void foundCharacters(QStringView characters) = 0;
     /// Character data that is white space only; by default the same as any other.
@@ -52,6 +60,9 @@ public:
 
     /// Why the delegate asked the parse to stop, or none; the parser stops after the event.
     const std::optional<QString> &stopReason() const { return m_stopReason; }
+    /// Whether the delegate stopped because it cannot read the document at all, rather than
+    /// because a limit was passed.
+    bool refused() const { return m_refused; }
 
 protected:
     XMLParserDelegate() = default;
@@ -65,20 +76,31 @@ protected:
             m_stopReason = std::move(reason);
     }
 
+    /// Stops the parse because the document is not one the delegate reads.
+    void refuse(QString reason)
+    {
+        if (!m_stopReason)
+            m_refused = true;
+        stop(std::move(reason));
+    }
+
     /// Tells the parser whether white space would change nothing now (see `dropsWhitespace`).
     void setDropsWhitespace(bool drops) { m_dropsWhitespace = drops; }
 
 private:
     std::optional<QString> m_stopReason;
+    bool m_refused = false;
     bool m_dropsWhitespace = false;
 };
 
 /// Runs over an XML document in one pass, straight from its device, and reports each event to a
 /// delegate; no document tree is built.
 ///
-/// Namespaces are not resolved, so that a file with an undeclared prefix still reads; CDATA
-/// sections are not reported. A document type declaration is refused as soon as it begins,
-/// before any entity in it is declared or expanded: bank files never carry one, and its
+/// Names reach the delegate without the prefix of the document element's own namespace: a file
+/// that writes "c:Ntry" for its namespace reads as one that writes "Ntry". Other namespaces are
+/// not resolved, so a name with any other prefix keeps it, and a file with an undeclared prefix
+/// still reads. CDATA sections are not reported. A document type declaration is refused as soon as
+/// it begins, before any entity in it is declared or expanded: bank files never carry one, and its
 /// entities are the way to make a small file cost gigabytes. What the parser itself holds stays
 /// small however the document is shaped: nesting, and markup that gives no event (a start tag,
 /// a comment), are limited.
@@ -93,6 +115,13 @@ public:
         enum class Kind {
             /// Not well-formed, or the device failed.
             malformed,
+            /// The document ends before its elements are closed: the file is cut off.
+            truncated,
+            /// A byte sequence is not in the encoding the document declares (UTF-8 when it
+            /// declares none).
+            encoding,
+            /// The delegate does not read this document (see `XMLParserDelegate::refuse`).
+            refused,
             /// The document has a document type declaration.
             documentType,
             /// Nesting, markup or the delegate's own limit was passed.

@@ -8,8 +8,10 @@ namespace tarnwick {
 
 /// The memory that the values kept by one read may take, as the part readers account for it.
 ///
-/// Readers charge what they keep (texts, list values); a list whose values are handed on gives
-/// back what the handed-on value was charged. The sink stops the read once the limit is passed,
+/// Readers charge what they keep (texts, list values) as the heap blocks that hold it; a list
+/// whose values are handed on gives back what the handed-on value was charged. A list charges
+/// its grown block before it grows, while the old one is still held, so the budget is never
+/// passed by more than the block it refused. The sink stops the read once the limit is passed,
 /// so that no document, however its elements repeat, makes a read take more than that.
 class XMLValueBudget final {
 public:
@@ -22,8 +24,20 @@ public:
     bool isExceeded() const { return m_used > m_limit; }
 
     void charge(qint64 bytes) { m_used += bytes; }
+    /// Gives back what a block that was freed had been charged.
+    void release(qint64 bytes) { m_used -= bytes; }
     /// Gives back everything charged since `used()` was `mark`.
     void rewind(qint64 mark) { m_used = std::min(m_used, mark); }
+
+    /// What a kept string of `length` UTF-16 code units takes on the heap, at most: its
+    /// characters with their terminator, Qt's header of 16 bytes and the allocator's 8, in a
+    /// block rounded up to 16 bytes. Short texts take more in header and block than in
+    /// characters, so the characters alone would let a file of many short texts take several
+    /// times the limit.
+    static constexpr qint64 stringBytes(qsizetype length)
+    {
+        return length == 0 ? 0 : 2 * qint64(length) + 40;
+    }
 
 private:
     qint64 m_limit = 0;

@@ -15,7 +15,7 @@ namespace {
 
 using test::readWith;
 
-TEST(Camt053AmountDeserializer, TakesTheFirstAmtWithItsOwnCurrency)
+TEST(Camt053AmountDeserializer, TakesItsOwnAmtWithItsCurrency)
 {
     const struct {
         const char *name;
@@ -26,9 +26,10 @@ TEST(Camt053AmountDeserializer, TakesTheFirstAmtWithItsOwnCurrency)
         {"kept as written", "<Bal><Amt Ccy=\"JPY\"> 2700 </Amt></Bal>", {u"2700"_s, u"JPY"_s}},
         {"no attribute", "<Bal><Amt>2397.2</Amt></Bal>", {u"2397.2"_s, QString()}},
         {"no Amt", "<Bal><Nb>1</Nb></Bal>", {}},
-        {"deeper Amt first wins",
-         "<Bal><Tp><Amt Ccy=\"EUR\">1.00</Amt></Tp><Amt Ccy=\"CHF\">2.00</Amt></Bal>",
-         {u"1.00"_s, u"EUR"_s}},
+        {"a credit line's amount before it is not the balance's",
+         "<Bal><CdtLine><Incl>true</Incl><Amt Ccy=\"EUR\">50000.00</Amt></CdtLine>"
+         "<Amt Ccy=\"CHF\">100.00</Amt></Bal>",
+         {u"100.00"_s, u"CHF"_s}},
         {"later currencies do not change it",
          "<Bal><Amt Ccy=\"CHF\">3.50</Amt><x><Amt Ccy=\"USD\">9</Amt></x></Bal>",
          {u"3.50"_s, u"CHF"_s}},

@@ -18,25 +18,24 @@ namespace {
 
 using test::readWith;
 
-TEST(Camt053PartyDeserializer, TakesTheFirstElementOfEachNameBelowIt)
+TEST(Camt053PartyDeserializer, TakesEachValueFromItsOwnElement)
 {
     const struct {
         const char *name;
         const char *xml;
         const char *partyName;
-        const char *id;
-        const char *contactDetails;
+        const char *contactName;
+        const char *town;
     } cases[] = {
-        {"own name before contact name",
-         "<Dbtr><Nm>Own</Nm><CtctDtls><Nm>Contact</Nm></CtctDtls></Dbtr>", "Own", "", ""},
-        {"contact name without own name", "<Dbtr><CtctDtls><Nm>Contact</Nm></CtctDtls></Dbtr>",
-         "Contact", "", ""},
-        {"name one level deeper", "<Dbtr><Pty><Nm>Deep</Nm></Pty></Dbtr>", "Deep", "", ""},
-        {"identification with children",
-         "<Dbtr><Id><OrgId><Othr><Id>455454654</Id></Othr></OrgId></Id></Dbtr>", "", "", ""},
-        {"identification as text", "<Dbtr><Id>CHE-123</Id></Dbtr>", "", "CHE-123", ""},
-        {"contact details as text", "<Dbtr><CtctDtls>+41 44 000</CtctDtls></Dbtr>", "", "",
-         "+41 44 000"},
+        {"own name and contact name",
+         "<Dbtr><Nm>Own</Nm><CtctDtls><Nm>Contact</Nm></CtctDtls></Dbtr>", "Own", "Contact", ""},
+        {"a contact's name is not the party's",
+         "<Dbtr><CtctDtls><Nm>Contact</Nm></CtctDtls></Dbtr>", "", "Contact", ""},
+        {"name and address inside the party of the newer editions",
+         "<Dbtr><Pty><Nm>Deep</Nm><PstlAdr><TwnNm>Bern</TwnNm></PstlAdr></Pty></Dbtr>", "Deep", "",
+         "Bern"},
+        {"an address's town is not in the name", "<Dbtr><PstlAdr><Nm>X</Nm></PstlAdr></Dbtr>", "",
+         "", ""},
         {"another element's name", "<Cdtr><Nm>Creditor</Nm></Cdtr>", "", "", ""},
     };
     for (const auto &c : cases) {
@@ -44,9 +43,51 @@ TEST(Camt053PartyDeserializer, TakesTheFirstElementOfEachNameBelowIt)
         Camt053PartyDeserializer party(u"Dbtr"_s);
         const Camt053Party value = readWith(party, c.xml);
         EXPECT_EQ(value.name, QString::fromUtf8(c.partyName));
-        EXPECT_EQ(value.id, QString::fromUtf8(c.id));
-        EXPECT_EQ(value.contactDetails, QString::fromUtf8(c.contactDetails));
+        EXPECT_EQ(value.contactDetails.name, QString::fromUtf8(c.contactName));
+        EXPECT_EQ(value.address.town, QString::fromUtf8(c.town));
     }
+}
+
+TEST(Camt053PartyDeserializer, ReadsIdentificationAndContactDetails)
+{
+    Camt053PartyDeserializer organisation(u"Cdtr"_s);
+    const Camt053Party company = readWith(
+        organisation,
+        "<Cdtr><Nm>Muster "
+        "AG</Nm><Id><OrgId><AnyBIC>MUSTCHZZ</AnyBIC><LEI>5299000J2N45DDNE4Y28</LEI>"
+        "<Othr><Id>CHE-123.456.789</Id><SchmeNm><Cd>TXID</Cd></SchmeNm><Issr>CH</Issr></Othr>"
+        "<Othr><Id>455454654</Id><SchmeNm><Prtry>KBO</Prtry></SchmeNm></Othr></OrgId></Id>"
+        "<CtryOfRes>CH</CtryOfRes>"
+        "<CtctDtls><NmPrfx>MIST</NmPrfx><Nm>Hans Muster</Nm><PhneNb>+41-44-0000000</PhneNb>"
+        "<MobNb>+41-79-0000000</MobNb><FaxNb>+41-44-0000001</FaxNb>"
+        "<EmailAdr>hans@muster.example</EmailAdr><Othr>Room 3</Othr></CtctDtls></Cdtr>");
+    const Camt053OrganisationIdentification expectedOrganisation{
+        u"MUSTCHZZ"_s,
+        u"5299000J2N45DDNE4Y28"_s,
+        {{u"CHE-123.456.789"_s, {u"TXID"_s, QString()}, u"CH"_s},
+         {u"455454654"_s, {QString(), u"KBO"_s}, QString()}}};
+    EXPECT_EQ(company.id.organisation, expectedOrganisation);
+    EXPECT_EQ(company.id.person, Camt053PersonIdentification());
+    EXPECT_EQ(company.countryOfResidence, u"CH"_s);
+    EXPECT_EQ(company.contactDetails,
+              (Camt053ContactDetails{u"MIST"_s, u"Hans Muster"_s, u"+41-44-0000000"_s,
+                                     u"+41-79-0000000"_s, u"+41-44-0000001"_s,
+                                     u"hans@muster.example"_s, u"Room 3"_s}));
+
+    // The 2009 edition names the BIC "BICOrBEI"; a person has a birth and other identifications.
+    Camt053PartyDeserializer person(u"Dbtr"_s);
+    const Camt053Party private_ =
+        readWith(person, "<Dbtr><Id><PrvtId><DtAndPlcOfBirth><BirthDt>1970-01-31</BirthDt>"
+                         "<PrvcOfBirth>ZH</PrvcOfBirth><CityOfBirth>Winterthur</CityOfBirth>"
+                         "<CtryOfBirth>CH</CtryOfBirth></DtAndPlcOfBirth><Othr><Id>X1</Id></Othr>"
+                         "</PrvtId></Id></Dbtr>");
+    EXPECT_EQ(private_.id.person.dateAndPlaceOfBirth,
+              (Camt053DateAndPlaceOfBirth{u"1970-01-31"_s, u"ZH"_s, u"Winterthur"_s, u"CH"_s}));
+    EXPECT_EQ(private_.id.person.others.size(), 1);
+    Camt053PartyDeserializer older(u"Dbtr"_s);
+    EXPECT_EQ(readWith(older, "<Dbtr><Id><OrgId><BICOrBEI>OLDBCHZZ</BICOrBEI></OrgId></Id></Dbtr>")
+                  .id.organisation.anyBIC,
+              u"OLDBCHZZ"_s);
 }
 
 TEST(Camt053PostalAddressDeserializer, ReadsEveryFieldAndLinesInOrder)
@@ -67,6 +108,10 @@ TEST(Camt053PostalAddressDeserializer, ReadsEveryFieldAndLinesInOrder)
 
     Camt053PostalAddressDeserializer noLines(u"PstlAdr"_s);
     EXPECT_TRUE(readWith(noLines, "<PstlAdr><Ctry>NL</Ctry></PstlAdr>").addressLines.isEmpty());
+
+    // The newer editions write the type as a code or the bank's own text.
+    Camt053PostalAddressDeserializer newer(u"PstlAdr"_s);
+    EXPECT_EQ(readWith(newer, "<PstlAdr><AdrTp><Cd>BIZZ</Cd></AdrTp></PstlAdr>").type, u"BIZZ"_s);
 }
 
 TEST(Camt053IdentificationDeserializer, ReadsIBANOrTheIdInsideOthr)
@@ -86,10 +131,10 @@ TEST(Camt053IdentificationDeserializer, ReadsIBANOrTheIdInsideOthr)
         {"Othr holding its text directly",
          "<Acct><Id><Othr>12-345-6</Othr></Id></Acct>",
          {{QString(), u"12-345-6"_s}, QString(), {}}},
-        {"first Ccy inside Acct; owner name inside Ownr only",
+        {"currency and owner's name from their own places",
          "<Acct><Nm>Account name</Nm><Ownr><Nm>Owner</Nm></Ownr><Svcr><Ccy>USD</Ccy></Svcr>"
          "<Ccy>CHF</Ccy></Acct>",
-         {{}, u"USD"_s, {u"Owner"_s, {}}}},
+         {{}, u"CHF"_s, {u"Owner"_s, {}}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,32 +175,29 @@ TEST(Camt053RelatedPartiesDeserializer, ReadsPartiesAccountsAndProprietaryParty)
     EXPECT_EQ(value.proprietary.party.name, u"Proprietary party"_s);
 }
 
-TEST(Camt053RelatedAgentsDeserializer, ReadsBICInBothEditionsAndClearingInsideItsElement)
+TEST(Camt053RelatedAgentsDeserializer, ReadsBICInBothEditionsAndTheClearingSystemMember)
 {
     Camt053RelatedAgentsDeserializer agents;
     const Camt053RelatedAgents value =
         readWith(agents, "<RltdAgts>"
                          "<DbtrAgt><FinInstnId><BICFI>UBSWCHZH80A</BICFI><BIC>OTHERBIC</BIC>"
-                         "<Nm>Beside</Nm><Othr><Id>x</Id></Othr>"
-                         "<ClrSysMmbId><MmbId>230</MmbId><Nm>Inside</Nm>"
-                         "<PstlAdr><Ctry>CH</Ctry></PstlAdr><Othr>O</Othr></ClrSysMmbId>"
-                         "</FinInstnId></DbtrAgt>"
+                         "<ClrSysMmbId><ClrSysId><Cd>CHBCC</Cd></ClrSysId><MmbId>230</MmbId>"
+                         "<Nm>Not in ISO</Nm></ClrSysMmbId>"
+                         "<Nm>UBS Switzerland AG</Nm><PstlAdr><Ctry>CH</Ctry></PstlAdr>"
+                         "<Othr><Id>x</Id><Issr>SNB</Issr></Othr></FinInstnId></DbtrAgt>"
                          "<CdtrAgt><FinInstnId><BIC>ABNANL2A</BIC></FinInstnId></CdtrAgt>"
                          "<IntrmyAgt2><FinInstnId><BICFI>SECOND</BICFI></FinInstnId></IntrmyAgt2>"
                          "</RltdAgts>");
     const Camt053FinancialInstitutionID &debtorAgent = value.debtorAgent.institutionID;
     EXPECT_EQ(debtorAgent.bicfi, u"UBSWCHZH80A"_s);
-    EXPECT_EQ(debtorAgent.clearingSystemID.name, u"Inside"_s);
-    EXPECT_EQ(debtorAgent.clearingSystemID.address.country, u"CH"_s);
-    EXPECT_EQ(debtorAgent.clearingSystemID.other, u"O"_s);
+    const Camt053ClearingSystemID &clearing = debtorAgent.clearingSystemID;
+    EXPECT_EQ(clearing.clearingSystem, (Camt053CodeOrProprietary{u"CHBCC"_s, QString()}));
+    EXPECT_EQ(clearing.memberID, u"230"_s);
+    EXPECT_EQ(clearing.name, u"UBS Switzerland AG"_s);
+    EXPECT_EQ(clearing.address.country, u"CH"_s);
+    EXPECT_EQ(clearing.other, u"x"_s);
     EXPECT_EQ(value.creditorAgent.institutionID.bicfi, u"ABNANL2A"_s);
     EXPECT_EQ(value.intermediaryAgent, Camt053PartyAgent());
-
-    Camt053FinancialInstitutionIDDeserializer beside;
-    const auto besideValue =
-        readWith(beside, "<FinInstnId><Nm>Bank</Nm><PstlAdr><Ctry>SE</Ctry></PstlAdr><Othr>1</Othr>"
-                         "<ClrSysMmbId><MmbId>230</MmbId></ClrSysMmbId></FinInstnId>");
-    EXPECT_EQ(besideValue.clearingSystemID, Camt053ClearingSystemID());
 }
 
 TEST(Camt053RemittanceInformationDeserializer, CollectsLinesAndTheFirstStructuredBlock)
@@ -164,7 +206,7 @@ TEST(Camt053RemittanceInformationDeserializer, CollectsLinesAndTheFirstStructure
     const Camt053RemittanceInformation value = readWith(
         remittance,
         "<RmtInf><Ustrd>one</Ustrd><Ustrd>two</Ustrd>"
-        "<Strd><RfrdDocInf><Tp><CdOrPrtry><Cd>CINV</Cd></CdOrPrtry><Issr>Not read</Issr></Tp>"
+        "<Strd><RfrdDocInf><Tp><CdOrPrtry><Cd>CINV</Cd></CdOrPrtry><Issr>Seller</Issr></Tp>"
         "<Nb>2024-17</Nb><RltdDt>2024-03-01</RltdDt></RfrdDocInf>"
         "<RfrdDocAmt><DuePyblAmt Ccy=\"CHF\">10</DuePyblAmt></RfrdDocAmt>"
         "<CdtrRefInf><Tp><CdOrPrtry><Cd>SCOR</Cd></CdOrPrtry><Issr>ISO</Issr></Tp>"
@@ -172,15 +214,16 @@ TEST(Camt053RemittanceInformationDeserializer, CollectsLinesAndTheFirstStructure
         "<Invcr><Nm>Invoicer</Nm><PstlAdr><Ctry>CH</Ctry></PstlAdr></Invcr>"
         "<Invcee><Nm>Invoicee</Nm><CtryOfRes>LI</CtryOfRes></Invcee>"
         "<AddtlRmtInf>first</AddtlRmtInf><AddtlRmtInf>second</AddtlRmtInf>"
-        "<Ustrd>three</Ustrd></Strd>"
+        "<Ustrd>not a line of the remittance information</Ustrd></Strd>"
         "<Strd><CdtrRefInf><Ref>later</Ref></CdtrRefInf></Strd>"
         "<Ustrd>four</Ustrd></RmtInf>");
-    EXPECT_EQ(value.unstructured, (QList<QString>{u"one"_s, u"two"_s, u"three"_s, u"four"_s}));
+    EXPECT_EQ(value.unstructured, (QList<QString>{u"one"_s, u"two"_s, u"four"_s}));
     const Camt053Structured &structured = value.structured;
     EXPECT_EQ(structured.docInfo.type.code.code, u"CINV"_s);
     EXPECT_EQ(structured.docInfo.number, u"2024-17"_s);
     EXPECT_EQ(structured.docInfo.date, u"2024-03-01"_s);
-    EXPECT_EQ(structured.amount, QString());
+    EXPECT_EQ(structured.docInfo.issuer, u"Seller"_s);
+    EXPECT_EQ(structured.amount.duePayable, (Camt053Amount{u"10"_s, u"CHF"_s}));
     EXPECT_EQ(structured.creditor.type.code.code, u"SCOR"_s);
     EXPECT_EQ(structured.creditor.issuer, u"ISO"_s);
     EXPECT_EQ(structured.creditor.reference, u"RF18539007547034"_s);
@@ -188,12 +231,37 @@ TEST(Camt053RemittanceInformationDeserializer, CollectsLinesAndTheFirstStructure
     EXPECT_EQ(structured.invoicer.address.country, u"CH"_s);
     EXPECT_EQ(structured.invoicee.countryOfResidence, u"LI"_s);
     EXPECT_EQ(structured.addInfo, u"first"_s);
+}
 
-    Camt053RemittanceInformationDeserializer plain;
-    const auto plainValue = readWith(plain, "<RmtInf><Strd><RfrdDocAmt>12.5</RfrdDocAmt></Strd>"
-                                            "</RmtInf>");
-    EXPECT_EQ(plainValue.structured.amount, u"12.5"_s);
-    EXPECT_TRUE(plainValue.unstructured.isEmpty());
+TEST(Camt053ReferredDocumentAmountDeserializer, ReadsEveryAmountInBothEditions)
+{
+    Camt053ReferredDocumentAmountDeserializer current;
+    const Camt053ReferredDocumentAmount value = readWith(
+        current, "<RfrdDocAmt><DuePyblAmt Ccy=\"CHF\">100.00</DuePyblAmt>"
+                 "<DscntApldAmt><Tp><Cd>APDS</Cd></Tp><Amt Ccy=\"CHF\">2.00</Amt></DscntApldAmt>"
+                 "<CdtNoteAmt Ccy=\"CHF\">5.00</CdtNoteAmt>"
+                 "<TaxAmt><Tp><Prtry>VAT</Prtry></Tp><Amt Ccy=\"CHF\">7.70</Amt></TaxAmt>"
+                 "<TaxAmt><Amt Ccy=\"CHF\">0.30</Amt></TaxAmt>"
+                 "<AdjstmntAmtAndRsn><Amt Ccy=\"CHF\">1.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>"
+                 "<Rsn>DI</Rsn><AddtlInf>rounding</AddtlInf></AdjstmntAmtAndRsn>"
+                 "<RmtdAmt Ccy=\"CHF\">93.00</RmtdAmt></RfrdDocAmt>");
+    const Camt053ReferredDocumentAmount expected{
+        {u"100.00"_s, u"CHF"_s},
+        {{{u"APDS"_s, QString()}, {u"2.00"_s, u"CHF"_s}}},
+        {u"5.00"_s, u"CHF"_s},
+        {{{QString(), u"VAT"_s}, {u"7.70"_s, u"CHF"_s}}, {{}, {u"0.30"_s, u"CHF"_s}}},
+        {{{u"1.00"_s, u"CHF"_s}, CreditDebitType::debit, u"DI"_s, u"rounding"_s}},
+        {u"93.00"_s, u"CHF"_s}};
+    EXPECT_EQ(value, expected);
+
+    // The 2009 edition writes the discount and tax amounts in their elements themselves.
+    Camt053ReferredDocumentAmountDeserializer older;
+    const Camt053ReferredDocumentAmount olderValue =
+        readWith(older, "<RfrdDocAmt><DscntApldAmt Ccy=\"EUR\">2.00</DscntApldAmt>"
+                        "<TaxAmt Ccy=\"EUR\">7.70</TaxAmt></RfrdDocAmt>");
+    EXPECT_EQ(olderValue.discountsApplied,
+              (QList<Camt053TypedAmount>{{{}, {u"2.00"_s, u"EUR"_s}}}));
+    EXPECT_EQ(olderValue.taxes, (QList<Camt053TypedAmount>{{{}, {u"7.70"_s, u"EUR"_s}}}));
 }
 
 TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
@@ -206,17 +274,20 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
         "<TrgtCcy>CHF</TrgtCcy><XchgRate>0.9512</XchgRate></CcyXchg></InstdAmt>"
         "<TxAmt><Amt Ccy=\"CHF\">95.12</Amt></TxAmt>"
         "<CntrValAmt><Amt Ccy=\"CHF\">95.12</Amt></CntrValAmt></AmtDtls>"
-        "<BkTxCd><Domn><Fmly><Cd>RCDT</Cd><SubFmlyCd>VCOM</SubFmlyCd></Fmly></Domn></BkTxCd>"
+        "<BkTxCd><Domn><Cd>PMNT</Cd><Fmly><Cd>RCDT</Cd><SubFmlyCd>VCOM</SubFmlyCd></Fmly>"
+        "</Domn><Prtry><Cd>101</Cd><Issr>Bank</Issr></Prtry></BkTxCd>"
         "<Chrgs><TtlChrgsAndTaxAmt Ccy=\"CHF\">3.00</TtlChrgsAndTaxAmt>"
         "<Rcrd><Amt Ccy=\"CHF\">1.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><ChrgInclInd>true"
-        "</ChrgInclInd><Br>DEBT</Br><Tax><Rate>7.7</Rate></Tax></Rcrd>"
+        "</ChrgInclInd><Br>DEBT</Br><Tax><Id>V1</Id><Rate>7.7</Rate><Amt Ccy=\"CHF\">0.08</Amt>"
+        "</Tax></Rcrd>"
         "<Rcrd><Amt Ccy=\"CHF\">1.50</Amt></Rcrd><Rcrd><Amt Ccy=\"CHF\">0.50</Amt></Rcrd>"
         "</Chrgs>"
         "<CdtDbtInd>CRDT</CdtDbtInd>"
         "<Purp><Prtry>SALA</Prtry></Purp>"
         "<RltdDts><AccptncDtTm>2024-03-01T10:00:00</AccptncDtTm>"
         "<IntrBkSttlmDt>2024-03-02</IntrBkSttlmDt><TxDtTm>not read</TxDtTm></RltdDts>"
-        "<RltdPric><DealPric>1</DealPric></RltdPric>"
+        "<RltdPric><DealPric><Tp><ValTp>PARV</ValTp></Tp><Val><Amt Ccy=\"CHF\">12.5</Amt></Val>"
+        "</DealPric></RltdPric>"
         "<AddtlTxInf>Additional text</AddtlTxInf></TxDtls>");
     // Without an own amount the booked transaction amount stands in; the charge's mark is not
     // the transaction's.
@@ -228,19 +299,44 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
     EXPECT_EQ(value.amountDetails.transactionAmount.amount.numberString, u"95.12"_s);
     EXPECT_EQ(value.amountDetails.transactionAmount.exchangeRate, Camt053ExchangeRate());
     EXPECT_EQ(value.amountDetails.counterValueAmount.amount.currency, u"CHF"_s);
-    EXPECT_EQ(value.bankTransactionCode.domain.code, u"RCDT"_s);
-    EXPECT_EQ(value.bankTransactionCode.domain.family, (Camt053DomainFamily{u"RCDT"_s, u"VCOM"_s}));
+    EXPECT_EQ(
+        value.bankTransactionCode,
+        (Camt053BankTransactionCode{{u"PMNT"_s, {u"RCDT"_s, u"VCOM"_s}}, {u"101"_s, u"Bank"_s}}));
     EXPECT_EQ(value.charges.totalChargesAndTaxAmount, u"3.00"_s);
     ASSERT_EQ(value.charges.records.size(), 3);
     EXPECT_EQ(value.charges.records[0],
-              (Camt053ChargesRecord{
-                  {u"1.00"_s, u"CHF"_s}, CreditDebitType::debit, u"true"_s, u"DEBT"_s, QString()}));
+              (Camt053ChargesRecord{{u"1.00"_s, u"CHF"_s},
+                                    CreditDebitType::debit,
+                                    u"true"_s,
+                                    u"DEBT"_s,
+                                    {u"V1"_s, u"7.7"_s, {u"0.08"_s, u"CHF"_s}}}));
     EXPECT_EQ(value.charges.records[1].amount.numberString, u"1.50"_s);
     EXPECT_EQ(value.charges.records[2].amount.numberString, u"0.50"_s);
     EXPECT_EQ(value.purpose, (Camt053Purpose{QString(), u"SALA"_s}));
     EXPECT_EQ(value.relatedDates, (Camt053RelatedDates{u"2024-03-01T10:00:00"_s, u"2024-03-02"_s}));
-    EXPECT_EQ(value.relatedPrice, QString());
+    EXPECT_EQ(value.relatedPrice.dealPrice,
+              (Camt053Price{QString(), u"PARV"_s, QString(), {u"12.5"_s, u"CHF"_s}}));
     EXPECT_EQ(value.addInfo, u"Additional text"_s);
+}
+
+TEST(Camt053TransactionDetailsDeserializer, ReadsTheChargesAndPriceOfThe2009Edition)
+{
+    // Each "Chrgs" holds one charge; the deal price is an amount.
+    Camt053TransactionDetailsDeserializer transaction;
+    const Camt053TransactionDetails value =
+        readWith(transaction,
+                 "<TxDtls><Chrgs><TtlChrgsAndTaxAmt Ccy=\"CHF\">3.00</TtlChrgsAndTaxAmt>"
+                 "<Amt Ccy=\"CHF\">1.00</Amt><CdtDbtInd>DBIT</CdtDbtInd><Br>CRED</Br></Chrgs>"
+                 "<Chrgs><Amt Ccy=\"CHF\">2.00</Amt><Tax><Rate>8</Rate></Tax></Chrgs>"
+                 "<RltdPric><DealPric Ccy=\"EUR\">99.5</DealPric>"
+                 "<Prtry><Tp>BANK</Tp><Pric Ccy=\"EUR\">99.4</Pric></Prtry></RltdPric></TxDtls>");
+    const QList<Camt053ChargesRecord> records{
+        {{u"1.00"_s, u"CHF"_s}, CreditDebitType::debit, QString(), u"CRED"_s, {}},
+        {{u"2.00"_s, u"CHF"_s}, std::nullopt, QString(), QString(), {QString(), u"8"_s, {}}}};
+    EXPECT_EQ(value.charges, (Camt053Charges{u"3.00"_s, records}));
+    EXPECT_EQ(value.relatedPrice.dealPrice.amount, (Camt053Amount{u"99.5"_s, u"EUR"_s}));
+    EXPECT_EQ(value.relatedPrice.proprietary,
+              (QList<Camt053ProprietaryPrice>{{u"BANK"_s, {u"99.4"_s, u"EUR"_s}}}));
 }
 
 TEST(Camt053TransactionDetailsDeserializer, PrefersItsOwnAmountThenTransactionThenInstructed)
@@ -319,7 +415,7 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsReturnInformation)
             "<AddtlInf>a</AddtlInf><AddtlInf>b</AddtlInf><AddtlInf>c</AddtlInf></RtrInf>"
             "<RtrInf><AddtlInf>second</AddtlInf></RtrInf></TxDtls>";
         const Camt053ReturnInfo info = readWith(transaction, xml.constData()).returnInfo;
-        EXPECT_EQ(info.originalBankTransactionCode, QString());
+        EXPECT_EQ(info.originalBankTransactionCode.domain.code, u"PMNT"_s);
         EXPECT_EQ(info.reason.code, c.code);
         EXPECT_EQ(info.originator.address.country, u"NL"_s);
         EXPECT_EQ(info.addInfo, (QList<QString>{u"a"_s, u"b"_s, u"c"_s}));
@@ -334,8 +430,9 @@ TEST(Camt053EntityDeserializer, ReadsDetailsBatchAndEveryTransaction)
     Camt053EntityDeserializer entry;
     const Camt053Entity value = readWith(
         entry, "<Ntry><NtryRef>R1</NtryRef><Amt Ccy=\"CHF\">12.00</Amt>"
-               "<CdtDbtInd>DBIT</CdtDbtInd><BookgDt><Dt>2024-03-01</Dt></BookgDt>"
+               "<CdtDbtInd>DBIT</CdtDbtInd><Sts>PDNG</Sts><BookgDt><Dt>2024-03-01</Dt></BookgDt>"
                "<ValDt><DtTm>2024-03-02T08:00:00Z</DtTm></ValDt>"
+               "<BkTxCd><Prtry><Cd>K44</Cd></Prtry></BkTxCd>"
                "<AddtlInfInd><MsgNmId>camt.054</MsgNmId><MsgId>M-54</MsgId></AddtlInfInd>"
                "<NtryDtls><Btch><MsgId>B-1</MsgId><PmtInfId>P-1</PmtInfId><NbOfTxs>3</NbOfTxs>"
                "<TtlAmt Ccy=\"CHF\">12.00</TtlAmt><CdtDbtInd>DBIT</CdtDbtInd></Btch>"
@@ -352,17 +449,21 @@ TEST(Camt053EntityDeserializer, ReadsDetailsBatchAndEveryTransaction)
     EXPECT_EQ(value.amount, (Camt053Amount{u"12.00"_s, u"CHF"_s}));
     EXPECT_EQ(value.bookingDate, QDateTime(QDate(2024, 3, 1), QTime(0, 0), QTimeZone::utc()));
     EXPECT_EQ(value.valueDate, QDateTime(QDate(2024, 3, 2), QTime(8, 0), QTimeZone::utc()));
-    EXPECT_EQ(value.accountServiceReference, u"INNER"_s);
+    EXPECT_EQ(value.status, (Camt053CodeOrProprietary{u"PDNG"_s, QString()}));
+    EXPECT_EQ(value.bankTransactionCode.proprietary.code, u"K44"_s);
+    // The transaction's reference is not the entry's.
+    EXPECT_EQ(value.accountServiceReference, QString());
+    EXPECT_EQ(value.details[0].transactions[0].references.accountServiceReference, u"INNER"_s);
     EXPECT_EQ(value.addInfoIndicator, (Camt053AddInfoIndicator{u"camt.054"_s, u"M-54"_s}));
     ASSERT_EQ(value.details.size(), 2);
     EXPECT_EQ(value.details[0].batch, (Camt053BatchDetails{u"B-1"_s, u"P-1"_s, u"3"_s, u"12.00"_s,
                                                            CreditDebitType::debit}));
-    EXPECT_EQ(value.details[0].transactionDetails.amount.numberString, u"5.00"_s);
+    EXPECT_EQ(value.details[0].transactionDetails().amount.numberString, u"5.00"_s);
     QList<QString> amounts;
     for (const Camt053TransactionDetails &transaction : value.details[0].transactions)
         amounts.append(transaction.amount.numberString);
     EXPECT_EQ(amounts, (QList<QString>{u"5.00"_s, u"4.00"_s, u"3.00"_s}));
-    EXPECT_EQ(value.details[1].transactionDetails.amount.currency, u"USD"_s);
+    EXPECT_EQ(value.details[1].transactionDetails().amount.currency, u"USD"_s);
     EXPECT_EQ(value.details[1].transactions.size(), 1);
 
     Camt053EntityDeserializer bare;
@@ -378,11 +479,22 @@ TEST(Camt053EntityDeserializer, ReadsDetailsBatchAndEveryTransaction)
         const QByteArray xml = "<Ntry><RvslInd>" + QByteArray(c.text) + "</RvslInd></Ntry>";
         EXPECT_EQ(readWith(reversed, xml.constData()).reversalIndicator, c.reversal);
     }
+    // The newer editions write the status as a code or the bank's own text.
+    const struct {
+        const char *xml;
+        Camt053CodeOrProprietary status;
+    } statuses[] = {{"<Ntry><Sts><Cd>INFO</Cd></Sts></Ntry>", {u"INFO"_s, QString()}},
+                    {"<Ntry><Sts><Prtry>X</Prtry></Sts></Ntry>", {QString(), u"X"_s}}};
+    for (const auto &c : statuses) {
+        SCOPED_TRACE(c.xml);
+        Camt053EntityDeserializer newer;
+        EXPECT_EQ(readWith(newer, c.xml).status, c.status);
+    }
     Camt053EntityDeserializer emptyDetails;
     const Camt053Entity withEmpty = readWith(emptyDetails, "<Ntry><NtryDtls/></Ntry>");
     ASSERT_EQ(withEmpty.details.size(), 1);
     EXPECT_TRUE(withEmpty.details[0].transactions.isEmpty());
-    EXPECT_EQ(withEmpty.details[0].transactionDetails, Camt053TransactionDetails());
+    EXPECT_EQ(withEmpty.details[0].transactionDetails(), Camt053TransactionDetails());
 }
 
 TEST(Camt053EntityDeserializer, FirstTransactionEqualsTheFirstOfTheListInEveryEntry)
@@ -408,8 +520,8 @@ TEST(Camt053EntityDeserializer, FirstTransactionEqualsTheFirstOfTheListInEveryEn
     for (const Camt053Entity &entry : value.entities) {
         QList<QString> amounts;
         for (const Camt053EntryDetails &details : entry.details) {
-            EXPECT_EQ(details.transactionDetails, details.transactions.value(0));
-            amounts.append(details.transactionDetails.amount.numberString);
+            EXPECT_EQ(details.transactionDetails(), details.transactions.value(0));
+            amounts.append(details.transactionDetails().amount.numberString);
         }
         firstAmounts.append(amounts);
     }
@@ -417,15 +529,15 @@ TEST(Camt053EntityDeserializer, FirstTransactionEqualsTheFirstOfTheListInEveryEn
         {u"1.00"_s, QString()}, {QString(), QString()}, {u"4.00"_s}, {QString()}};
     EXPECT_EQ(firstAmounts, expected);
     const Camt053EntryDetails &first = value.entities[0].details[0];
-    EXPECT_EQ(first.transactionDetails.relatedParties.debtor.address.addressLines,
+    EXPECT_EQ(first.transactionDetails().relatedParties.debtor.address.addressLines,
               QList<QString>{u"L1"_s});
     EXPECT_EQ(first.transactions.size(), 2);
-    EXPECT_EQ(value.entities[0].details[1].transactionDetails.references.endToEndID, u"E"_s);
-    EXPECT_EQ(value.entities[0].details[1].transactionDetails.relatedParties,
+    EXPECT_EQ(value.entities[0].details[1].transactionDetails().references.endToEndID, u"E"_s);
+    EXPECT_EQ(value.entities[0].details[1].transactionDetails().relatedParties,
               Camt053RelatedParties());
     EXPECT_EQ(value.entities[1].details[1].batch.messageID, u"B"_s);
     EXPECT_EQ(value.entities[2].details[0].transactions.size(), 2);
-    EXPECT_EQ(value.entities[3].details[0].transactionDetails.remittanceInfo.unstructured,
+    EXPECT_EQ(value.entities[3].details[0].transactionDetails().remittanceInfo.unstructured,
               QList<QString>{u"U"_s});
 }
 
@@ -447,9 +559,9 @@ TEST(Camt053BankToCustomerStatementDeserializer, ReadsStatementsInDocumentOrder)
     ASSERT_EQ(value.statements.size(), 2);
     EXPECT_EQ(value.statements[0].account.id.iban, u"CH1"_s);
     const QList<Camt053Balance> balances{
-        {{u"1"_s, u"CHF"_s}, CreditDebitType::credit, {}},
-        {{u"3"_s, u"CHF"_s}, CreditDebitType::debit, {u"CLBD"_s, QString()}},
-        {{}, std::nullopt, {QString(), u"BANK"_s}}};
+        {{u"1"_s, u"CHF"_s}, CreditDebitType::credit, {}, std::nullopt},
+        {{u"3"_s, u"CHF"_s}, CreditDebitType::debit, {u"CLBD"_s, QString()}, std::nullopt},
+        {{}, std::nullopt, {QString(), u"BANK"_s}, std::nullopt}};
     EXPECT_EQ(value.statements[0].balances, balances);
     ASSERT_EQ(value.statements[0].entities.size(), 1);
     EXPECT_EQ(value.statements[0].entities[0].amount.numberString, u"2"_s);

@@ -13,15 +13,11 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 namespace {
 
-/// Runs the JSON tool on every public sample statement and compares what it prints with the
-/// output kept beside the tests. With TARNWICK_UPDATE_GOLDEN set, writes that output instead.
-TEST(Camt053Golden, ToolPrintsWhatTheReaderGivesForEverySample)
+/// Runs the JSON tool on every statement of `folder` and compares what it prints with the output
+/// kept beside the tests. With TARNWICK_UPDATE_GOLDEN set, writes that output instead.
+void expectGoldenOutput(const QDir &folder)
 {
-    const QString samples = test::testDataFolder();
-    if (samples.isEmpty())
-        GTEST_SKIP() << "the shared sample statements are absent";
-    const QDir sampleFolder(samples + u"/camt053"_s);
-    const QStringList names = sampleFolder.entryList({u"*.xml"_s}, QDir::Files, QDir::Name);
+    const QStringList names = folder.entryList({u"*.xml"_s}, QDir::Files, QDir::Name);
     ASSERT_FALSE(names.isEmpty());
     const QString golden = test::fixturesFolder() + u"/statements/golden/"_s;
     const bool update = qEnvironmentVariableIsSet("TARNWICK_UPDATE_GOLDEN");
@@ -29,7 +25,7 @@ TEST(Camt053Golden, ToolPrintsWhatTheReaderGivesForEverySample)
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         QProcess tool;
-        tool.start(QStringLiteral(TARNWICK_CAMT053JSON), {sampleFolder.filePath(name)});
+        tool.start(QStringLiteral(TARNWICK_CAMT053JSON), {folder.filePath(name)});
         ASSERT_TRUE(tool.waitForFinished(60000));
         EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
         const QByteArray printed = tool.readAllStandardOutput();
@@ -44,9 +40,22 @@ TEST(Camt053Golden, ToolPrintsWhatTheReaderGivesForEverySample)
             expected.write(printed);
             continue;
         }
-        ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << "no golden output for this sample";
+        ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << "no golden output for this statement";
         EXPECT_EQ(document, QJsonDocument::fromJson(expected.readAll())) << printed.toStdString();
     }
+}
+
+TEST(Camt053Golden, ToolPrintsWhatTheReaderGivesForEverySample)
+{
+    const QString samples = test::testDataFolder();
+    if (samples.isEmpty())
+        GTEST_SKIP() << "the shared sample statements are absent";
+    expectGoldenOutput(QDir(samples + u"/camt053"_s));
+}
+
+TEST(Camt053Golden, ToolPrintsWhatTheReaderGivesForEveryFixture)
+{
+    expectGoldenOutput(QDir(test::fixturesFolder() + u"/statements"_s));
 }
 
 } // namespace

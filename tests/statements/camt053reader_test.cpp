@@ -1,4 +1,5 @@
 #include <statements/camt053reader.h>
+#include <statements/camt053statements.h>
 #include <statements/xmldeserializer.h>
 #include <statements/xmlstreamparser.h>
 
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -85,9 +88,14 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     EXPECT_EQ(first.account.currency, u"CHF"_s);
     EXPECT_EQ(first.account.owner.name, u"Muster AG"_s);
     EXPECT_EQ(first.account.owner.address.town, u"Zürich"_s);
-    const QList<Camt053Balance> balances{
-        {{u"2397.2"_s, u"CHF"_s}, CreditDebitType::credit, {u"OPBD"_s, QString()}},
-        {{u"2700"_s, u"CHF"_s}, CreditDebitType::credit, {u"CLBD"_s, QString()}}};
+    const QList<Camt053Balance> balances{{{u"2397.2"_s, u"CHF"_s},
+                                          CreditDebitType::credit,
+                                          {u"OPBD"_s, QString()},
+                                          utcDay(2024, 3, 4)},
+                                         {{u"2700"_s, u"CHF"_s},
+                                          CreditDebitType::credit,
+                                          {u"CLBD"_s, QString()},
+                                          utcDay(2024, 3, 5)}};
     EXPECT_EQ(first.balances, balances);
     ASSERT_EQ(first.entities.size(), 2);
 
@@ -99,7 +107,7 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     EXPECT_EQ(credit.accountServiceReference, u"TW-REF-0001"_s);
     ASSERT_EQ(credit.details.size(), 1);
     EXPECT_EQ(credit.details[0].batch.numberOfTransactions, u"1"_s);
-    const Camt053TransactionDetails &incoming = credit.details[0].transactionDetails;
+    const Camt053TransactionDetails &incoming = credit.details[0].transactionDetails();
     EXPECT_EQ(incoming.relatedParties.debtor.name, u"Peter Käufer"_s);
     EXPECT_EQ(incoming.relatedParties.debtor.address.addressLines,
               (QList<QString>{u"Rue du Lac 3"_s, u"1003 Lausanne"_s}));
@@ -114,7 +122,7 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     EXPECT_EQ(debit.creditDebitIndicator, CreditDebitType::debit);
     EXPECT_EQ(debit.bookingDate, QDateTime(QDate(2024, 3, 6), QTime(0, 0), QTimeZone(3600)));
     EXPECT_EQ(debit.valueDate, utcDay(2024, 3, 6));
-    const Camt053TransactionDetails &returned = debit.details[0].transactionDetails;
+    const Camt053TransactionDetails &returned = debit.details[0].transactionDetails();
     EXPECT_EQ(returned.amountDetails.instructedAmouont.amount,
               (Camt053Amount{u"200.00"_s, u"EUR"_s}));
     EXPECT_EQ(returned.amountDetails.instructedAmouont.exchangeRate.rate, u"0.951"_s);
@@ -133,14 +141,90 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     EXPECT_EQ(statements[1].entities.size(), 1);
 }
 
-TEST(Camt053Reader, WholeStatementFixtureMeetsTheSchema)
+TEST(Camt053Reader, StatementFixturesMeetTheSchema)
 {
     SKIP_WITHOUT_SAMPLES();
-    const int exitCode = schemaCheck(test::testDataFolder() + u"/xsd/camt.053.001.04.xsd"_s,
-                                     fixture(u"whole-statement.xml"_s));
-    if (exitCode < 0)
-        GTEST_SKIP() << "xmllint is not installed";
-    EXPECT_EQ(exitCode, 0);
+    for (const QString &name : {u"whole-statement.xml"_s, u"iso-structures.xml"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const int exitCode =
+            schemaCheck(test::testDataFolder() + u"/xsd/camt.053.001.04.xsd"_s, fixture(name));
+        if (exitCode < 0)
+            GTEST_SKIP() << "xmllint is not installed";
+        EXPECT_EQ(exitCode, 0);
+    }
+}
+
+TEST(Camt053Reader, TakesEveryValueFromItsOwnElement)
+{
+    const auto result = readFile(fixture(u"iso-structures.xml"_s));
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    ASSERT_EQ(result.statement.statements.size(), 1);
+    const Camt053Statement &statement = result.statement.statements[0];
+    ASSERT_EQ(statement.balances.size(), 1);
+    ASSERT_EQ(statement.entities.size(), 2);
+    const Camt053Entity &pending = statement.entities[0];
+    ASSERT_EQ(pending.details.size(), 1);
+    const Camt053TransactionDetails &transaction = pending.details[0].transactionDetails();
+    const Camt053Party &debtor = transaction.relatedParties.debtor;
+    const Camt053ClearingSystemID &clearing =
+        transaction.relatedAgents.debtorAgent.institutionID.clearingSystemID;
+    const Camt053ReferredDocumentAmount &amounts = transaction.remittanceInfo.structured.amount;
+    const auto text = [](const Camt053Amount &amount) {
+        return amount.currency + u' ' + amount.numberString;
+    };
+    const struct {
+        const char *what;
+        QString value;
+        QString expected;
+    } cases[] = {
+        // Where the same name stands deeper, the deeper element is not the value's.
+        {"balance beside a credit line", text(statement.balances[0].amount), u"CHF 100.00"_s},
+        {"entry without its own servicer reference", pending.accountServiceReference, {}},
+        {"transaction's own servicer reference", transaction.references.accountServiceReference,
+         u"TW-TX-REF-1"_s},
+        {"party without a name", debtor.name, {}},
+        {"the name of its contact", debtor.contactDetails.name, u"Erika Beispiel"_s},
+        {"proprietary party after a debtor's scheme name",
+         transaction.relatedParties.proprietary.type, u"Beneficiary"_s},
+        {"the debtor's scheme name", debtor.id.organisation.others.value(0).schemeName.proprietary,
+         u"UID"_s},
+        // Structures the bank sends, each from its own element.
+        {"party identification", debtor.id.organisation.others.value(0).id, u"CHE-109.322.551"_s},
+        {"contact's e-mail", debtor.contactDetails.emailAddress, u"erika@example.ch"_s},
+        {"clearing system", clearing.clearingSystem.code, u"CHBCC"_s},
+        {"clearing member", clearing.memberID, u"00230"_s},
+        {"agent's name beside its member identification", clearing.name, u"UBS Switzerland AG"_s},
+        {"agent's other identification", clearing.other, u"UBS-1"_s},
+        {"due amount", text(amounts.duePayable), u"CHF 100.00"_s},
+        {"discount", text(amounts.discountsApplied.value(0).amount), u"CHF 2.00"_s},
+        {"tax", text(amounts.taxes.value(0).amount), u"CHF 7.49"_s},
+        {"remitted amount", text(amounts.remitted), u"CHF 98.00"_s},
+        {"referred document's issuer", transaction.remittanceInfo.structured.docInfo.issuer,
+         u"Stiftung Beispiel"_s},
+        {"charge's tax", text(transaction.charges.records.value(0).tax.amount), u"CHF 0.16"_s},
+        {"deal price", text(transaction.relatedPrice.dealPrice.amount), u"CHF 98.00"_s},
+        {"original bank transaction code",
+         transaction.returnInfo.originalBankTransactionCode.domain.family.code, u"ICDT"_s},
+        // Values no reader took before.
+        {"entry status", pending.status.code, u"PDNG"_s},
+        {"entry's bank transaction code", pending.bankTransactionCode.domain.family.subcode,
+         u"ESCT"_s},
+        {"entry's proprietary code", pending.bankTransactionCode.proprietary.code, u"Z26"_s},
+        {"its issuer", pending.bankTransactionCode.proprietary.issuer, u"TW Bank"_s},
+        {"transaction's proprietary code", transaction.bankTransactionCode.proprietary.code,
+         u"Z26-1"_s},
+        {"code of an entry without details",
+         statement.entities[1].bankTransactionCode.proprietary.code, u"Z44"_s},
+        {"statement id", statement.id, u"TW-ISO-STMT-1"_s},
+        {"electronic sequence number", statement.electronicSequenceNumber, u"42"_s},
+        {"legal sequence number", statement.legalSequenceNumber, u"7"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.value, c.expected) << c.what;
+    EXPECT_EQ(statement.creationDateTime,
+              QDateTime(QDate(2024, 4, 2), QTime(7, 0), QTimeZone(7200)));
+    EXPECT_EQ(statement.balances[0].date,
+              QDateTime(QDate(2024, 4, 1), QTime(23, 59, 59), QTimeZone(7200)));
 }
 
 TEST(Camt053Reader, IsLenientWithABankFile)
@@ -155,32 +239,50 @@ TEST(Camt053Reader, IsLenientWithABankFile)
     EXPECT_EQ(entry.bookingDate, utcDay(2011, 7, 25));
     EXPECT_FALSE(entry.valueDate.has_value());
     EXPECT_EQ(entry.amount.numberString, u"3.50"_s);
-    EXPECT_EQ(entry.details[0].transactionDetails.relatedAgents.debtorAgent.institutionID.bicfi,
+    EXPECT_EQ(entry.details[0].transactionDetails().relatedAgents.debtorAgent.institutionID.bicfi,
               u"POFICHBEXXX"_s);
 }
 
-TEST(Camt053Reader, SaysWhatItCouldNotRead)
+TEST(Camt053Reader, SaysWhatItCouldNotReadAndKeepsWhatItRead)
 {
+    const QByteArray head =
+        "<Document><BkToCstmrStmt>\n<Stmt><Acct><Id><IBAN>CH1</IBAN></Id></Acct>"
+        "<Ntry><NtryRef>1</NtryRef></Ntry>";
+    const auto iso = [](const char *message) {
+        return "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:" + QByteArray(message) +
+               "'><BkToCstmrStmt><Stmt/></BkToCstmrStmt></Document>";
+    };
     const struct {
         const char *name;
         QByteArray xml;
         Code code;
         qint64 line;
         qsizetype statements;
+        const char *says;
     } cases[] = {
-        {"empty document", "", Code::malformedXML, 1, 0},
-        {"not XML", "statement", Code::malformedXML, 1, 0},
-        {"unclosed message keeps closed statements",
+        {"empty document", "", Code::malformedXML, 1, 0, "empty"},
+        {"not XML", "statement", Code::malformedXML, 1, 0, "not well-formed"},
+        {"cut off after a statement",
          "<Document><BkToCstmrStmt>\n<Stmt><Acct><Id><IBAN>CH1</IBAN></Id></Acct></Stmt>\n"
          "<Stmt><Acct><Id><IBAN>CH2</IBAN></Id></Acct>",
-         Code::malformedXML, 3, 1},
-        {"mismatched tag", "<Document>\n<BkToCstmrStmt>\n<Stmt></Acct>", Code::malformedXML, 3, 0},
+         Code::truncated, 3, 2, "cut off"},
+        {"cut off inside a tag", head + "<Ntry><Amt Ccy=\"CH", Code::truncated, 2, 1, "cut off"},
+        {"mismatched tag", head + "\n</Acct>", Code::malformedXML, 3, 1, "line 3"},
+        {"Latin-1 without a declaration", head + "\n<Ntry><NtryRef>M\xfcller</NtryRef>",
+         Code::invalidEncoding, 3, 1, "declares no other encoding"},
+        {"Latin-1 declared as UTF-8",
+         "<?xml version='1.0' encoding='UTF-8'?>\n" + head + "<Ntry><NtryRef>\xe9",
+         Code::invalidEncoding, 3, 1, "encoding the document declares"},
         {"another document", "<Document><CstmrCdtTrfInitn/></Document>", Code::noStatementMessage,
-         0, 0},
-        {"prefixed names",
-         "<c:Document xmlns:c='urn:x'><c:BkToCstmrStmt><c:Stmt/>"
-         "</c:BkToCstmrStmt></c:Document>",
-         Code::noStatementMessage, 0, 0},
+         0, 0, "\"Document\""},
+        {"another message", iso("camt.054.001.04"), Code::noStatementMessage, 1, 0,
+         "camt.054.001.04"},
+        {"another namespace", "<c:Document xmlns:c='urn:x'><c:BkToCstmrStmt/></c:Document>",
+         Code::noStatementMessage, 1, 0, "\"urn:x\""},
+        {"the first version", iso("camt.053.001.01"), Code::unsupportedVersion, 1, 0,
+         "camt.053.001.01"},
+        {"a version after the last one read", iso("camt.053.001.14"), Code::unsupportedVersion, 1,
+         0, "camt.053.001.02 to camt.053.001.13"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,12 +290,40 @@ TEST(Camt053Reader, SaysWhatItCouldNotRead)
         ASSERT_TRUE(result.error.has_value());
         EXPECT_EQ(result.error->code, c.code);
         EXPECT_EQ(result.error->line, c.line);
-        EXPECT_FALSE(result.error->message.isEmpty());
-        EXPECT_EQ(result.statement.statements.size(), c.statements);
+        EXPECT_TRUE(result.error->message.contains(QString::fromUtf8(c.says)))
+            << result.error->message.toStdString();
+        ASSERT_EQ(result.statement.statements.size(), c.statements);
+        // The statement the read stopped in is kept with what closed in it.
+        if (c.statements > 0 && c.xml.startsWith(head)) {
+            EXPECT_EQ(result.statement.statements.last().entities.size(), 1);
+        }
     }
-    const auto other = readBytes("<c:Document xmlns:c='urn:x'/>");
-    EXPECT_TRUE(other.error->message.contains(u"\"c:Document\""_s))
-        << other.error->message.toStdString();
+    for (const char *version : {"camt.053.001.02", "camt.053.001.08", "camt.053.001.13"}) {
+        SCOPED_TRACE(version);
+        const auto result = readBytes(iso(version));
+        EXPECT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+        EXPECT_EQ(result.statement.statements.size(), 1);
+    }
+}
+
+TEST(Camt053Reader, ReadsANamespaceWithAPrefix)
+{
+    QFile file(fixture(u"whole-statement.xml"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray plain = file.readAll();
+    // Every element in the statement's namespace through the prefix "c", and one element of
+    // another namespace that must not be taken for the statement's own.
+    QByteArray prefixed = plain;
+    prefixed.replace("</", "\x01").replace("<", "<c:").replace("\x01", "</c:");
+    prefixed.replace("<c:?xml", "<?xml")
+        .replace("xmlns=", "xmlns:c=")
+        .replace("<c:Ntry>", "<c:Ntry><o:NtryRef xmlns:o='urn:other'>not this</o:NtryRef>");
+    ASSERT_NE(prefixed.indexOf("<c:BkToCstmrStmt>"), -1);
+    const auto expected = readBytes(plain);
+    ASSERT_FALSE(expected.error.has_value());
+    const auto result = readBytes(prefixed);
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    EXPECT_EQ(result.statement, expected.statement);
 }
 
 TEST(Camt053Reader, ReportsAnUnreadableDevice)
@@ -286,9 +416,11 @@ TEST(Camt053Reader, RefusesTextsAndMarkupPastTheirLimits)
         const auto result = readBytes(c.xml);
         ASSERT_EQ(result.error.has_value(), c.refused)
             << (result.error ? result.error->message.toStdString() : std::string());
-        ASSERT_EQ(result.statement.statements.size(), c.refused ? 0 : 1);
+        // A refused read keeps the statement it stopped in, with the entry that closed before.
+        ASSERT_EQ(result.statement.statements.size(), 1);
         if (!c.refused)
             continue;
+        EXPECT_EQ(result.statement.statements[0].entities.size(), 1);
         EXPECT_EQ(result.error->code, Code::limitExceeded);
         EXPECT_FALSE(result.error->message.isEmpty());
     }
@@ -569,6 +701,130 @@ TEST(Camt053Reader, StreamsInBoundedMemoryHoweverEntriesAreShaped)
     }
 }
 
+/// A document made as it is read, so that a large one takes no memory of its own: `head`, then
+/// `count` pieces made by `piece` from their number, then `tail`.
+class GeneratedDevice final : public QIODevice {
+public:
+    GeneratedDevice(QByteArray head, qint64 count, std::function<QByteArray(qint64)> piece,
+                    QByteArray tail)
+        : m_pending(std::move(head))
+        , m_count(count)
+        , m_piece(std::move(piece))
+        , m_tail(std::move(tail))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 written = 0;
+        while (written < maxSize) {
+            if (m_offset == m_pending.size() && !refill())
+                break;
+            const qint64 count = std::min(maxSize - written, m_pending.size() - m_offset);
+            std::memcpy(data + written, m_pending.constData() + m_offset, size_t(count));
+            written += count;
+            m_offset += count;
+        }
+        return written;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool refill()
+    {
+        m_offset = 0;
+        if (m_made < m_count) {
+            m_pending = m_piece(m_made++);
+        } else {
+            m_pending = std::exchange(m_tail, QByteArray());
+        }
+        return !m_pending.isEmpty();
+    }
+
+    QByteArray m_pending;
+    qint64 m_offset = 0;
+    qint64 m_count = 0;
+    qint64 m_made = 0;
+    std::function<QByteArray(qint64)> m_piece;
+    QByteArray m_tail;
+};
+
+const QByteArray statementHead =
+    "<Document><BkToCstmrStmt><Stmt><Acct><Id><IBAN>CH1</IBAN></Id></Acct>";
+const QByteArray statementTail = "</Stmt></BkToCstmrStmt></Document>";
+
+TEST(Camt053Reader, ReadsWholeInMemoryThatWhatItKeepsTakes)
+{
+    // Entry details without a transaction keep no empty one: a hundred thousand of them, a file
+    // of 1 MB, take what their batches take.
+    GeneratedDevice device(
+        statementHead + "<Ntry>", 100'000, [](qint64) { return QByteArray("<NtryDtls/>"); },
+        "</Ntry>" + statementTail);
+    Camt053Reader::Result result;
+    const double growth = peakGrowthMB([&] { result = Camt053Reader::read(device); });
+    if (growth < 0)
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    ASSERT_EQ(result.statement.statements.size(), 1);
+    ASSERT_EQ(result.statement.statements[0].entities.size(), 1);
+    EXPECT_EQ(result.statement.statements[0].entities[0].details.size(), 100'000);
+    if (residentSizeIsTheReaders) {
+        EXPECT_LE(growth, 50.0);
+    }
+}
+
+TEST(Camt053Reader, StopsAtItsBudgetBeforeMemoryPassesIt)
+{
+    // The whole read's budget made small: however a document repeats what is kept, the process
+    // grows by little more than the budget before the read stops, and what was read is there.
+    // (Blocks the lists outgrew may stay with the allocator; at the size of the real budget they
+    // go back to the system, and the process stays well below a gigabyte.)
+    constexpr qint64 limit = qint64(48) << 20;
+    const struct {
+        const char *name;
+        std::function<QByteArray(qint64)> piece;
+    } cases[] = {
+        {"empty entries", [](qint64) { return QByteArray("<Ntry/>"); }},
+        {"empty balances", [](qint64) { return QByteArray("<Bal/>"); }},
+        {"empty entry details in one entry",
+         [](qint64 index) {
+             return index == 0 ? QByteArray("<Ntry><NtryDtls/>") : QByteArray("<NtryDtls/>");
+         }},
+        {"short texts, each its own",
+         [](qint64 index) {
+             const QByteArray line = "<AdrLine>" + QByteArray::number(index, 36) + "</AdrLine>";
+             return index == 0 ? "<Ntry><NtryDtls><TxDtls><RltdPties><Dbtr><PstlAdr>" + line : line;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneratedDevice device(statementHead, 100'000'000, c.piece, statementTail);
+        XMLValueBudget budget(limit);
+        Camt053BankToCustomerStatementDeserializer top;
+        top.setBudget(&budget);
+        XMLDeserializer<Camt053BankToCustomerStatementDeserializer> sink({&top});
+        sink.setBudget(&budget);
+        std::optional<platform::Expected<QString, XMLStreamParser::Error>> parsed;
+        Camt053BankToCustomerStatement statement;
+        const double growth = peakGrowthMB([&] {
+            parsed = XMLStreamParser::parse(device, sink);
+            statement = top.makeElementSoFar();
+        });
+        if (growth < 0)
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        ASSERT_FALSE(parsed->has_value());
+        EXPECT_EQ(parsed->error().kind, XMLStreamParser::Error::Kind::limitExceeded);
+        EXPECT_EQ(statement.statements.size(), 1);
+        if (residentSizeIsTheReaders) {
+            EXPECT_LE(growth, 1.5 * double(limit >> 20) + 8.0);
+        }
+    }
+}
+
 TEST(Camt053Reader, ReadsTheSwissSample)
 {
     SKIP_WITHOUT_SAMPLES();
@@ -577,9 +833,14 @@ TEST(Camt053Reader, ReadsTheSwissSample)
     ASSERT_EQ(result.statement.statements.size(), 1);
     const Camt053Statement &statement = result.statement.statements[0];
     EXPECT_EQ(statement.account.id.iban, u"CH8809000000505005006"_s);
-    const QList<Camt053Balance> balances{
-        {{u"191.99"_s, u"CHF"_s}, CreditDebitType::credit, {u"OPBD"_s, QString()}},
-        {{u"190.99"_s, u"CHF"_s}, CreditDebitType::credit, {u"CLBD"_s, QString()}}};
+    const QList<Camt053Balance> balances{{{u"191.99"_s, u"CHF"_s},
+                                          CreditDebitType::credit,
+                                          {u"OPBD"_s, QString()},
+                                          utcDay(2011, 11, 29)},
+                                         {{u"190.99"_s, u"CHF"_s},
+                                          CreditDebitType::credit,
+                                          {u"CLBD"_s, QString()},
+                                          utcDay(2011, 11, 30)}};
     EXPECT_EQ(statement.balances, balances);
     ASSERT_EQ(statement.entities.size(), 2);
     EXPECT_EQ(statement.entities[0].amount, (Camt053Amount{u"3.50"_s, u"CHF"_s}));
@@ -588,11 +849,13 @@ TEST(Camt053Reader, ReadsTheSwissSample)
         EXPECT_EQ(entry.bookingDate, utcDay(2011, 11, 30));
     EXPECT_EQ(statement.entities[0]
                   .details[0]
-                  .transactionDetails.remittanceInfo.structured.creditor.reference,
+                  .transactionDetails()
+                  .remittanceInfo.structured.creditor.reference,
               QString());
     EXPECT_EQ(statement.entities[1]
                   .details[0]
-                  .transactionDetails.remittanceInfo.structured.creditor.reference,
+                  .transactionDetails()
+                  .remittanceInfo.structured.creditor.reference,
               u"123457"_s);
 }
 
@@ -662,7 +925,7 @@ void expectSameAsJson(const Camt053BankToCustomerStatement &statement, const QSt
 
         const QJsonObject detail = entry[u"getTransactionDetail"_s].toObject();
         ASSERT_FALSE(ourEntry.details.isEmpty());
-        const Camt053TransactionDetails &transaction = ourEntry.details[0].transactionDetails;
+        const Camt053TransactionDetails &transaction = ourEntry.details[0].transactionDetails();
         if (detail[u"getAmount"_s].isObject()) {
             const QJsonObject detailAmount = detail[u"getAmount"_s].toObject();
             EXPECT_EQ(minorUnits(transaction.amount, transaction.creditDebitType),

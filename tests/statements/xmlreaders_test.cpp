@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <type_traits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -99,14 +100,16 @@ TEST(XMLBasePartDeserializer, MovesFromNotBegunThroughOpenToFinished)
     EXPECT_EQ(reader.makeElement().code, QString());
 }
 
-TEST(XMLBasePartDeserializer, PassesStartsOnlyAtDepthOneAndEndsAtAnyDepth)
+TEST(XMLBasePartDeserializer, ChildrenTakeOnlyWhatStandsDirectlyInTheirParent)
 {
-    // Inside the nested "CdOrPrtry" the child sees no start of "Cd" but does see its end, which
-    // counts it below 0; from then on it never opens, not even for the "Cd" at depth 1.
+    // Neither the "Cd" inside the nested "CdOrPrtry" nor the one inside another element is the
+    // reader's: its child sees neither their starts nor their ends, and takes the "Cd" that
+    // stands directly in the reader's element.
     Camt053CodeOrProprietaryDeserializer reader;
     const auto value = readWith(reader, "<CdOrPrtry><CdOrPrtry><Cd>in</Cd></CdOrPrtry>"
-                                        "<Cd>out</Cd><Prtry>P</Prtry></CdOrPrtry>");
-    EXPECT_EQ(value.code, QString());
+                                        "<X><Prtry>deep</Prtry></X><Cd>out</Cd><Prtry>P</Prtry>"
+                                        "</CdOrPrtry>");
+    EXPECT_EQ(value.code, u"out"_s);
     EXPECT_EQ(value.proprietary, u"P"_s);
 }
 
@@ -189,7 +192,8 @@ TEST(XMLBasePartDeserializer, ChildrenSeeOnlyWhatPassesEveryOpenParent)
         {"own name nested", "<P>a<P>b</P>c</P>", "", ""},
         {"own name, other child still reads", "<r><P><Q>1</Q><P><Q>2</Q></P><P>x</P></P></r>", "",
          "1"},
-        {"start held back inside the nested parent", "<P><P><Q>in</Q></P><Q>out</Q></P>", "", ""},
+        {"start held back inside the nested parent", "<P><P><Q>in</Q></P><Q>out</Q></P>", "",
+         "out"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,20 +205,20 @@ TEST(XMLBasePartDeserializer, ChildrenSeeOnlyWhatPassesEveryOpenParent)
     }
 }
 
-/// What a "P" holds: the text of an "A" standing directly in it, and of a "B" at any depth.
+/// What a "P" holds: the texts of an "A" and a "B" standing directly in it.
 struct DirectPair {
     QString direct;
-    QString anywhere;
+    QString other;
 
     friend bool operator==(const DirectPair &, const DirectPair &) = default;
 };
 
-/// Takes its "A" through a child armed as a direct one.
+/// Takes its "A" and "B" through children, which the dispatch arms as direct ones.
 class DirectChildReader final : public XMLBasePartDeserializer<DirectPair> {
 public:
     DirectChildReader()
         : m_direct(u"A"_s)
-        , m_anywhere(u"B"_s)
+        , m_other(u"B"_s)
     {}
 
     QStringView elementKey() const override { return u"P"; }
@@ -222,31 +226,21 @@ public:
     {
         return m_children;
     }
-    std::span<XMLPartDeserializerMethods *const> directChildDeserializers() const override
-    {
-        return m_directChildren;
-    }
-    DirectPair makeElement() const override { return {m_direct.element(), m_anywhere.element()}; }
-    void reset() override
-    {
-        XMLBasePartDeserializer::reset();
-        m_direct.reset();
-    }
+    DirectPair makeElement() const override { return {m_direct.element(), m_other.element()}; }
 
 private:
     XMLStringDeserializer m_direct;
-    XMLStringDeserializer m_anywhere;
-    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_anywhere};
-    std::array<XMLPartDeserializerMethods *, 1> m_directChildren{&m_direct};
+    XMLStringDeserializer m_other;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_direct, &m_other};
 };
 
 /// Takes its "A" by watching every event below it and counting the elements open there: the
-/// long way, which the direct child must match event for event.
+/// long way, which the direct child must match event for event. Its "B" is an ordinary child.
 class WatchingReader final : public XMLBasePartDeserializer<DirectPair> {
 public:
     WatchingReader()
         : m_direct(u"A"_s)
-        , m_anywhere(u"B"_s)
+        , m_other(u"B"_s)
     {
         m_direct.prepareEventFilter();
     }
@@ -256,17 +250,28 @@ public:
     {
         return m_children;
     }
-    DirectPair makeElement() const override { return {m_direct.element(), m_anywhere.element()}; }
+    DirectPair makeElement() const override { return {m_direct.element(), m_other.element()}; }
     void reset() override
     {
         XMLBasePartDeserializer::reset();
         m_innerDepth = 0;
+        m_ownStartInHand = false;
         m_direct.reset();
+    }
+
+    bool didStartElement(QStringView name, const XMLAttributes &attributes) override
+    {
+        const bool own = XMLBasePartDeserializer::didStartElement(name, attributes);
+        m_ownStartInHand = own;
+        return own;
     }
 
     void watchStartElement(QStringView name, const XMLAttributes &attributes) override
     {
-        if (m_depthCounter < 1 || name == u"P")
+        // The start that opened the reader reaches it as a watcher too. A "P" in the "P" is
+        // just another element below it: the list opens a reader only for a "P" that stands
+        // directly in the "O".
+        if (std::exchange(m_ownStartInHand, false) || m_depthCounter < 1)
             return;
         if (m_depthCounter == 1 && m_innerDepth == 0 && name == u"A") {
             m_direct.setBudget(m_budget);
@@ -277,7 +282,7 @@ public:
 
     void watchEndElement(QStringView name, QStringView text) override
     {
-        if (m_depthCounter < 1 || name == u"P")
+        if (m_depthCounter < 1)
             return;
         if (m_innerDepth > 0)
             --m_innerDepth;
@@ -290,9 +295,10 @@ protected:
 
 private:
     std::int64_t m_innerDepth = 0;
+    bool m_ownStartInHand = false;
     XMLStringDeserializer m_direct;
-    XMLStringDeserializer m_anywhere;
-    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_anywhere};
+    XMLStringDeserializer m_other;
+    std::array<XMLPartDeserializerMethods *, 1> m_children{&m_other};
 };
 
 /// "O", holding a list of "P" read by `Inner`, as the transaction details stand in an entry.
@@ -399,24 +405,24 @@ TEST(XMLDispatch, DirectChildrenReadAsWatchingWouldOnStrayAndMismatchedEnds)
 
 TEST(XMLArrayDeserializer, AnEndBeforeAnyStartReachedTheListIsPassedOver)
 {
-    // Inside the nested "RmtInf" the list sees no start; the stray end of "Ustrd" disables a
-    // fresh reader only when some start reached the list before it.
-    const struct {
-        const char *name;
-        const char *xml;
-        QList<QString> lines;
-    } cases[] = {
-        {"no start before",
-         "<RmtInf><RmtInf><Ustrd>in</Ustrd></RmtInf><Ustrd>out</Ustrd></RmtInf>",
-         {u"out"_s}},
-        {"a start before",
-         "<RmtInf><x/><RmtInf><Ustrd>in</Ustrd></RmtInf><Ustrd>out</Ustrd></RmtInf>",
-         {}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+    // A stray end of "Ustrd" (which the sink takes, though no parser would hand it on) disables
+    // a fresh line reader only when some start reached the list before it.
+    for (const bool startBefore : {false, true}) {
+        SCOPED_TRACE(startBefore);
         Camt053RemittanceInformationDeserializer remittance;
-        EXPECT_EQ(readWith(remittance, c.xml).unstructured, c.lines);
+        XMLDeserializer<> sink({&remittance});
+        sink.didStartElement(u"RmtInf", {});
+        if (startBefore) {
+            sink.didStartElement(u"x", {});
+            sink.didEndElement(u"x");
+        }
+        sink.didEndElement(u"Ustrd");
+        sink.didStartElement(u"Ustrd", {});
+        sink.foundCharacters(u"out");
+        sink.didEndElement(u"Ustrd");
+        sink.didEndElement(u"RmtInf");
+        EXPECT_EQ(remittance.makeElement().unstructured,
+                  startBefore ? QList<QString>() : QList<QString>{u"out"_s});
     }
 }
 

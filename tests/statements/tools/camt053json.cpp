@@ -84,15 +84,60 @@ QJsonObject json(const Camt053PostalAddress &address)
     return object;
 }
 
+QJsonArray json(const QList<Camt053GenericIdentification> &identifications)
+{
+    return array(identifications, [](const Camt053GenericIdentification &identification) {
+        QJsonObject object;
+        put(object, u"id"_s, identification.id);
+        put(object, u"schemeName"_s, json(identification.schemeName));
+        put(object, u"issuer"_s, identification.issuer);
+        return object;
+    });
+}
+
+QJsonObject json(const Camt053PartyIdentification &id)
+{
+    QJsonObject organisation;
+    put(organisation, u"anyBIC"_s, id.organisation.anyBIC);
+    put(organisation, u"lei"_s, id.organisation.lei);
+    put(organisation, u"others"_s, json(id.organisation.others));
+    const Camt053DateAndPlaceOfBirth &birth = id.person.dateAndPlaceOfBirth;
+    QJsonObject birthObject;
+    put(birthObject, u"birthDate"_s, birth.birthDate);
+    put(birthObject, u"provinceOfBirth"_s, birth.provinceOfBirth);
+    put(birthObject, u"cityOfBirth"_s, birth.cityOfBirth);
+    put(birthObject, u"countryOfBirth"_s, birth.countryOfBirth);
+    QJsonObject person;
+    put(person, u"dateAndPlaceOfBirth"_s, birthObject);
+    put(person, u"others"_s, json(id.person.others));
+    QJsonObject object;
+    put(object, u"organisation"_s, organisation);
+    put(object, u"person"_s, person);
+    return object;
+}
+
+QJsonObject json(const Camt053ContactDetails &contact)
+{
+    QJsonObject object;
+    put(object, u"namePrefix"_s, contact.namePrefix);
+    put(object, u"name"_s, contact.name);
+    put(object, u"phoneNumber"_s, contact.phoneNumber);
+    put(object, u"mobileNumber"_s, contact.mobileNumber);
+    put(object, u"faxNumber"_s, contact.faxNumber);
+    put(object, u"emailAddress"_s, contact.emailAddress);
+    put(object, u"other"_s, contact.other);
+    return object;
+}
+
 template<typename Party>
 QJsonObject partyJson(const Party &party)
 {
     QJsonObject object;
     put(object, u"name"_s, party.name);
     put(object, u"address"_s, json(party.address));
-    put(object, u"id"_s, party.id);
+    put(object, u"id"_s, json(party.id));
     put(object, u"countryOfResidence"_s, party.countryOfResidence);
-    put(object, u"contactDetails"_s, party.contactDetails);
+    put(object, u"contactDetails"_s, json(party.contactDetails));
     return object;
 }
 
@@ -130,6 +175,8 @@ QJsonObject json(const Camt053PartyAgent &agent)
     put(clearing, u"name"_s, institution.clearingSystemID.name);
     put(clearing, u"address"_s, json(institution.clearingSystemID.address));
     put(clearing, u"other"_s, institution.clearingSystemID.other);
+    put(clearing, u"clearingSystem"_s, json(institution.clearingSystemID.clearingSystem));
+    put(clearing, u"memberID"_s, institution.clearingSystemID.memberID);
     QJsonObject object;
     put(object, u"bicfi"_s, institution.bicfi);
     put(object, u"clearingSystemID"_s, clearing);
@@ -166,6 +213,33 @@ QJsonObject json(const Camt053AmountDetails &details)
     return object;
 }
 
+QJsonObject json(const Camt053BankTransactionCode &code)
+{
+    const Camt053Domain &domain = code.domain;
+    QJsonObject family;
+    put(family, u"code"_s, domain.family.code);
+    put(family, u"subcode"_s, domain.family.subcode);
+    QJsonObject domainObject;
+    put(domainObject, u"code"_s, domain.code);
+    put(domainObject, u"family"_s, family);
+    QJsonObject proprietary;
+    put(proprietary, u"code"_s, code.proprietary.code);
+    put(proprietary, u"issuer"_s, code.proprietary.issuer);
+    QJsonObject object;
+    put(object, u"domain"_s, domainObject);
+    put(object, u"proprietary"_s, proprietary);
+    return object;
+}
+
+QJsonObject json(const Camt053Tax &tax)
+{
+    QJsonObject object;
+    put(object, u"id"_s, tax.id);
+    put(object, u"rate"_s, tax.rate);
+    put(object, u"amount"_s, json(tax.amount));
+    return object;
+}
+
 QJsonObject json(const Camt053Charges &charges)
 {
     QJsonObject object;
@@ -176,9 +250,39 @@ QJsonObject json(const Camt053Charges &charges)
             put(item, u"creditDebitType"_s, record.creditDebitType);
             put(item, u"chargeIncludedIndicator"_s, record.chargeIncludedIndicator);
             put(item, u"bearer"_s, record.bearer);
-            put(item, u"tax"_s, record.tax);
+            put(item, u"tax"_s, json(record.tax));
             return item;
         }));
+    return object;
+}
+
+QJsonArray json(const QList<Camt053TypedAmount> &amounts)
+{
+    return array(amounts, [](const Camt053TypedAmount &amount) {
+        QJsonObject object;
+        put(object, u"type"_s, json(amount.type));
+        put(object, u"amount"_s, json(amount.amount));
+        return object;
+    });
+}
+
+QJsonObject json(const Camt053ReferredDocumentAmount &amount)
+{
+    QJsonObject object;
+    put(object, u"duePayable"_s, json(amount.duePayable));
+    put(object, u"discountsApplied"_s, json(amount.discountsApplied));
+    put(object, u"creditNote"_s, json(amount.creditNote));
+    put(object, u"taxes"_s, json(amount.taxes));
+    put(object, u"adjustments"_s,
+        array(amount.adjustments, [](const Camt053DocumentAdjustment &adjustment) {
+            QJsonObject item;
+            put(item, u"amount"_s, json(adjustment.amount));
+            put(item, u"creditDebitIndicator"_s, adjustment.creditDebitIndicator);
+            put(item, u"reason"_s, adjustment.reason);
+            put(item, u"addInfo"_s, adjustment.addInfo);
+            return item;
+        }));
+    put(object, u"remitted"_s, json(amount.remitted));
     return object;
 }
 
@@ -189,13 +293,14 @@ QJsonObject json(const Camt053RemittanceInformation &remittance)
     put(document, u"type"_s, json(structured.docInfo.type.code));
     put(document, u"number"_s, structured.docInfo.number);
     put(document, u"date"_s, structured.docInfo.date);
+    put(document, u"issuer"_s, structured.docInfo.issuer);
     QJsonObject creditor;
     put(creditor, u"type"_s, json(structured.creditor.type.code));
     put(creditor, u"issuer"_s, structured.creditor.issuer);
     put(creditor, u"reference"_s, structured.creditor.reference);
     QJsonObject structuredObject;
     put(structuredObject, u"docInfo"_s, document);
-    put(structuredObject, u"amount"_s, structured.amount);
+    put(structuredObject, u"amount"_s, json(structured.amount));
     put(structuredObject, u"creditor"_s, creditor);
     put(structuredObject, u"invoicer"_s, partyJson(structured.invoicer));
     put(structuredObject, u"invoicee"_s, partyJson(structured.invoicee));
@@ -209,7 +314,7 @@ QJsonObject json(const Camt053RemittanceInformation &remittance)
 QJsonObject json(const Camt053ReturnInfo &info)
 {
     QJsonObject object;
-    put(object, u"originalBankTransactionCode"_s, info.originalBankTransactionCode);
+    put(object, u"originalBankTransactionCode"_s, json(info.originalBankTransactionCode));
     put(object, u"reason"_s, json(info.reason.code));
     put(object, u"originator"_s, json(info.originator.address));
     put(object, u"addInfo"_s, texts(info.addInfo));
@@ -228,15 +333,27 @@ QJsonObject json(const Camt053References &references)
     return object;
 }
 
+QJsonObject json(const Camt053RelatedPrice &price)
+{
+    QJsonObject deal;
+    put(deal, u"yielded"_s, price.dealPrice.yielded);
+    put(deal, u"valueType"_s, price.dealPrice.valueType);
+    put(deal, u"rate"_s, price.dealPrice.rate);
+    put(deal, u"amount"_s, json(price.dealPrice.amount));
+    QJsonObject object;
+    put(object, u"dealPrice"_s, deal);
+    put(object, u"proprietary"_s,
+        array(price.proprietary, [](const Camt053ProprietaryPrice &proprietary) {
+            QJsonObject item;
+            put(item, u"type"_s, proprietary.type);
+            put(item, u"price"_s, json(proprietary.price));
+            return item;
+        }));
+    return object;
+}
+
 QJsonObject json(const Camt053TransactionDetails &transaction)
 {
-    const Camt053Domain &domain = transaction.bankTransactionCode.domain;
-    QJsonObject family;
-    put(family, u"code"_s, domain.family.code);
-    put(family, u"subcode"_s, domain.family.subcode);
-    QJsonObject domainObject;
-    put(domainObject, u"code"_s, domain.code);
-    put(domainObject, u"family"_s, family);
     QJsonObject purpose;
     put(purpose, u"code"_s, transaction.purpose.code);
     put(purpose, u"proprietary"_s, transaction.purpose.proprietary);
@@ -249,14 +366,14 @@ QJsonObject json(const Camt053TransactionDetails &transaction)
     put(object, u"amount"_s, json(transaction.amount));
     put(object, u"creditDebitType"_s, transaction.creditDebitType);
     put(object, u"amountDetails"_s, json(transaction.amountDetails));
-    put(object, u"bankTransactionCode"_s, domainObject);
+    put(object, u"bankTransactionCode"_s, json(transaction.bankTransactionCode));
     put(object, u"charges"_s, json(transaction.charges));
     put(object, u"relatedParties"_s, json(transaction.relatedParties));
     put(object, u"relatedAgents"_s, json(transaction.relatedAgents));
     put(object, u"purpose"_s, purpose);
     put(object, u"remittanceInfo"_s, json(transaction.remittanceInfo));
     put(object, u"relatedDates"_s, dates);
-    put(object, u"relatedPrice"_s, transaction.relatedPrice);
+    put(object, u"relatedPrice"_s, json(transaction.relatedPrice));
     put(object, u"returnInfo"_s, json(transaction.returnInfo));
     put(object, u"addInfo"_s, transaction.addInfo);
     return object;
@@ -273,9 +390,11 @@ QJsonObject json(const Camt053Entity &entry)
     put(object, u"creditDebitIndicator"_s, entry.creditDebitIndicator);
     if (entry.reversalIndicator)
         object.insert(u"reversalIndicator"_s, true);
+    put(object, u"status"_s, json(entry.status));
     put(object, u"bookingDate"_s, entry.bookingDate);
     put(object, u"valueDate"_s, entry.valueDate);
     put(object, u"accountServiceReference"_s, entry.accountServiceReference);
+    put(object, u"bankTransactionCode"_s, json(entry.bankTransactionCode));
     put(object, u"addInfoIndicator"_s, indicator);
     put(object, u"details"_s, array(entry.details, [](const Camt053EntryDetails &details) {
             const Camt053BatchDetails &batch = details.batch;
@@ -287,7 +406,7 @@ QJsonObject json(const Camt053Entity &entry)
             put(batchObject, u"creditDebitIndicator"_s, batch.creditDebitIndicator);
             QJsonObject item;
             put(item, u"batch"_s, batchObject);
-            // Every transaction, which includes the first one (`transactionDetails`).
+            // Every transaction, which includes the first one (`transactionDetails()`).
             item.insert(u"transactions"_s,
                         array(details.transactions,
                               [](const Camt053TransactionDetails &t) { return json(t); }));
@@ -307,12 +426,17 @@ QJsonObject json(const Camt053Statement &statement)
     put(account, u"currency"_s, statement.account.currency);
     put(account, u"owner"_s, owner);
     QJsonObject object;
+    put(object, u"id"_s, statement.id);
+    put(object, u"creationDateTime"_s, statement.creationDateTime);
+    put(object, u"electronicSequenceNumber"_s, statement.electronicSequenceNumber);
+    put(object, u"legalSequenceNumber"_s, statement.legalSequenceNumber);
     put(object, u"account"_s, account);
     object.insert(u"balances"_s, array(statement.balances, [](const Camt053Balance &balance) {
                       QJsonObject item;
                       put(item, u"typeCode"_s, json(balance.typeCode));
                       put(item, u"amount"_s, json(balance.amount));
                       put(item, u"type"_s, balance.type);
+                      put(item, u"date"_s, balance.date);
                       return item;
                   }));
     object.insert(u"entities"_s, array(statement.entities,
@@ -328,8 +452,14 @@ QString codeName(Camt053Reader::Error::Code code)
         return u"unreadable"_s;
     case Code::malformedXML:
         return u"malformedXML"_s;
+    case Code::truncated:
+        return u"truncated"_s;
+    case Code::invalidEncoding:
+        return u"invalidEncoding"_s;
     case Code::noStatementMessage:
         return u"noStatementMessage"_s;
+    case Code::unsupportedVersion:
+        return u"unsupportedVersion"_s;
     case Code::documentTypeDeclaration:
         return u"documentTypeDeclaration"_s;
     case Code::limitExceeded:
