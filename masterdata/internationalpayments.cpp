@@ -8,6 +8,22 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+/// An option's field: offered when not 0; none inside when it is not known ("?"); nothing when
+/// the field is neither.
+std::optional<std::optional<bool>> option(const QString &field)
+{
+    if (field == u"?"_s)
+        return std::optional<bool>();
+    const auto value = SetFileReading::int32(field);
+    if (!value)
+        return std::nullopt;
+    return std::optional<bool>(*value != 0);
+}
+
+} // namespace
+
 platform::Result<std::vector<InternationalPaymentsFileSerializer::Model>>
 InternationalPaymentsFileSerializer::read(const QString &path) const
 {
@@ -22,11 +38,11 @@ InternationalPaymentsFileSerializer::read(const QString &path) const
         for (QString &field : fields)
             field = field.trimmed().toLower();
         const auto type = SetFileReading::int32(fields[0]);
-        const auto isOur = SetFileReading::int32(fields[4]);
-        const auto isUrgent = SetFileReading::int32(fields[5]);
+        const auto isOur = option(fields[4]);
+        const auto isUrgent = option(fields[5]);
         if (!type || !isOur || !isUrgent)
             return platform::Unexpected(SetFileReading::formatError());
-        records.push_back({*type, fields[1], fields[2], fields[3], *isOur != 0, *isUrgent != 0});
+        records.push_back({*type, fields[1], fields[2], fields[3], *isOur, *isUrgent});
     }
     // A line that does not decode must not pass for the end of the file.
     if (reader->decodingError() || reader->readError())
@@ -47,8 +63,9 @@ InternationalPaymentsCoreDataSerializer::write(const std::vector<Model> &records
         row->setValue(u"countryCode"_s, record.country);
         row->setValue(u"product"_s, record.product);
         row->setValue(u"currencyCode"_s, record.currency);
-        row->setValue(u"isOurCost"_s, record.isOur);
-        row->setValue(u"isUrgent"_s, record.isUrgent);
+        // Not known stays unset, which no question for an offered option matches.
+        row->setValue(u"isOurCost"_s, record.isOur ? QVariant(*record.isOur) : QVariant());
+        row->setValue(u"isUrgent"_s, record.isUrgent ? QVariant(*record.isUrgent) : QVariant());
     }
     return {};
 }
