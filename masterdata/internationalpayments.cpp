@@ -10,16 +10,25 @@ namespace tarnwick {
 
 namespace {
 
-/// An option's field: offered when not 0; none inside when it is not known ("?"); nothing when
-/// the field is neither.
-std::optional<std::optional<bool>> option(const QString &field)
+/// What an option's field says: "?" that it is not known, an integer whether it is offered.
+enum class OptionField { offered, notOffered, unknown, unreadable };
+
+OptionField readOption(const QString &field)
 {
     if (field == u"?"_s)
-        return std::optional<bool>();
+        return OptionField::unknown;
     const auto value = SetFileReading::int32(field);
     if (!value)
+        return OptionField::unreadable;
+    return *value != 0 ? OptionField::offered : OptionField::notOffered;
+}
+
+/// None when not known.
+std::optional<bool> knownOffer(OptionField option)
+{
+    if (option == OptionField::unknown)
         return std::nullopt;
-    return std::optional<bool>(*value != 0);
+    return option == OptionField::offered;
 }
 
 } // namespace
@@ -38,11 +47,12 @@ InternationalPaymentsFileSerializer::read(const QString &path) const
         for (QString &field : fields)
             field = field.trimmed().toLower();
         const auto type = SetFileReading::int32(fields[0]);
-        const auto isOur = option(fields[4]);
-        const auto isUrgent = option(fields[5]);
-        if (!type || !isOur || !isUrgent)
+        const OptionField isOur = readOption(fields[4]);
+        const OptionField isUrgent = readOption(fields[5]);
+        if (!type || isOur == OptionField::unreadable || isUrgent == OptionField::unreadable)
             return platform::Unexpected(SetFileReading::formatError());
-        records.push_back({*type, fields[1], fields[2], fields[3], *isOur, *isUrgent});
+        records.push_back(
+            {*type, fields[1], fields[2], fields[3], knownOffer(isOur), knownOffer(isUrgent)});
     }
     // A line that does not decode must not pass for the end of the file.
     if (reader->decodingError() || reader->readError())
