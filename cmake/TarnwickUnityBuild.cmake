@@ -51,6 +51,7 @@ set(TARNWICK_BUILT_ALONE
     preferences/phonlinkpreferences.cpp  # defaults
     preferences/preferencesexportviewcontroller.cpp  # defaults
     rules/codelineparser.cpp  # text
+    rules/defaultexecutiondate.cpp  # isWeekend
     rules/ibanformatter.cpp  # Error
     rules/ibanvalidator.cpp  # Error
     rules/qrbill.cpp  # Error

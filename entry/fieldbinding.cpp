@@ -1,9 +1,13 @@
 #include "fieldbinding.h"
 
+#include <rules/editingformatter.h>
+#include <ui/errordisplayable.h>
 #include <ui/formattervalidator.h>
 
 #include <QEvent>
 #include <QLineEdit>
+
+#include <utility>
 
 namespace tarnwick {
 
@@ -44,6 +48,7 @@ void FieldBinding::refresh()
         m_field->setText(text);
     m_refreshing = false;
     m_edited = false;
+    clearRefusal();
 }
 
 void FieldBinding::commit()
@@ -60,11 +65,36 @@ void FieldBinding::commit()
     } else if (const std::optional<QVariant> value = formatter->objectValue(text)) {
         m_write(*value);
     } else {
-        // A text that is no value leaves the model as it was, and the field says so.
-        refresh();
+        // A text that is no value leaves the model as it was. Where the formatter can say why,
+        // the text stays for the user to mend and the field shows the reason; else the field
+        // shows the model's value again.
+        QString reason;
+        if (const auto *editing = dynamic_cast<const EditingFormatter *>(formatter)) {
+            if (const auto read = editing->objectValueOrError(text); !read)
+                reason = read.error();
+        }
+        auto *displayable = dynamic_cast<ErrorDisplayable *>(m_field.data());
+        if (reason.isEmpty() || !displayable) {
+            refresh();
+            return;
+        }
+        m_edited = true;
+        m_refusal = reason;
+        displayable->setHint(Hint{Hint::State::error, reason});
         return;
     }
+    clearRefusal();
     Q_EMIT committed();
+}
+
+void FieldBinding::clearRefusal()
+{
+    const std::optional<QString> refusal = std::exchange(m_refusal, std::nullopt);
+    auto *displayable = dynamic_cast<ErrorDisplayable *>(m_field.data());
+    if (!refusal || !displayable)
+        return;
+    if (const std::optional<Hint> hint = displayable->hint(); hint && hint->text == *refusal)
+        displayable->setHint(std::nullopt);
 }
 
 void FieldBinding::commitEditing(QObject *root)
@@ -76,6 +106,18 @@ void FieldBinding::commitEditing(QObject *root)
         if (binding->m_field && binding->m_edited)
             binding->commit();
     }
+}
+
+QLineEdit *FieldBinding::refusedField(QObject *root)
+{
+    if (!root)
+        return nullptr;
+    const auto bindings = root->findChildren<FieldBinding *>();
+    for (const FieldBinding *binding : bindings) {
+        if (binding->m_field && binding->m_refusal)
+            return binding->m_field;
+    }
+    return nullptr;
 }
 
 bool FieldBinding::eventFilter(QObject *watched, QEvent *event)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 
@@ -17,7 +18,9 @@ namespace tarnwick {
 /// Keeps a text field and one value of a view model in step: the field shows the value through
 /// the formatter of its validator (when it has one) whenever the value is assigned, and writes
 /// its value back when its editing ends, also when it ends with a text the formatter does not
-/// take yet. Lives as a child of the field.
+/// take yet. A text the formatter can say is no value (an amount that reads two ways) stays in
+/// the field with the reason as its error hint, and the model keeps its value. Lives as a child
+/// of the field.
 class FieldBinding final : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +49,9 @@ public:
     /// Commits every bound field under \a root that has been edited since it was last written:
     /// what ending the editing of the current field does.
     static void commitEditing(QObject *root);
+    /// The first bound field under \a root whose text its formatter refused with a reason;
+    /// none when every bound field holds a value.
+    static QLineEdit *refusedField(QObject *root);
 
 Q_SIGNALS:
     /// The field's editing ended and its value was written.
@@ -55,11 +61,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// Takes back the hint of an earlier refusal, unless another hint replaced it.
+    void clearRefusal();
+
     QPointer<QLineEdit> m_field;
     Read m_read;
     Write m_write;
     bool m_refreshing = false;
     bool m_edited = false;
+    std::optional<QString> m_refusal;
 };
 
 } // namespace tarnwick

@@ -106,7 +106,7 @@ InternationalPaymentViewController::InternationalPaymentViewController(QWidget *
           LocalizedStrings::lookup(u"create_payments.international.is_urgent"_s), this))
     , m_bicField(new ErrorTextField(this))
     , m_bicTitleField(new QLabel(this))
-    , m_popupButton(new QComboBox(this))
+    , m_popupButton(new ErrorPopUpButton(this))
     , m_identificationPopUp(new QComboBox(this))
     , m_creditorCountryPopup(new QComboBox(this))
     , m_creditorAgentCountryPopup(new QComboBox(this))
@@ -414,12 +414,21 @@ bool InternationalPaymentViewController::reloadFees()
     PaymentViewModel *model = paymentViewModel();
     const std::optional<qint32> current = model ? std::optional(model->fee()) : std::nullopt;
     m_fees = {feeShared, feeDebtor, feeCreditor};
+    std::optional<Hint> feesHint;
     if (model && isPostFinanceAccount()) {
-        const bool ourCost = IZVUtils(masterDataViewContext())
-                                 .isOurCostAllowed(accountCurrency(*model), model->countryCode(),
-                                                   model->currencyCode());
-        m_fees = ourCost ? QList<qint32>{feeShared, feeDebtor} : QList<qint32>{feeShared};
+        const IZVUtils::Condition ourCost =
+            IZVUtils(masterDataViewContext())
+                .ourCostCondition(accountCurrency(*model), model->countryCode(),
+                                  model->currencyCode());
+        m_fees = ourCost == IZVUtils::Condition::allowed ? QList<qint32>{feeShared, feeDebtor}
+                                                         : QList<qint32>{feeShared};
+        // Shared fees are always taken; that the payer may bear all is not known, and the
+        // popup says so rather than pass it off as refused.
+        if (ourCost == IZVUtils::Condition::unknown)
+            feesHint = Hint{Hint::State::warning,
+                            LocalizedStrings::lookup(u"international.fees_unknown"_s)};
     }
+    m_popupButton->setHint(feesHint);
     m_popupButton->clear();
     for (qint32 fee : std::as_const(m_fees))
         m_popupButton->addItem(feeTitle(fee));

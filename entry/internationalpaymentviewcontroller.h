@@ -2,6 +2,7 @@
 
 #include "paymenttypeviewcontroller.h"
 
+#include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
 
 #include <QList>
@@ -83,7 +84,7 @@ private:
     ErrorTextField *m_messageFields[3] = {};
     ErrorTextField *m_bicField = nullptr;
     QLabel *m_bicTitleField = nullptr;
-    QComboBox *m_popupButton = nullptr;
+    ErrorPopUpButton *m_popupButton = nullptr;
     QComboBox *m_identificationPopUp = nullptr;
     QComboBox *m_creditorCountryPopup = nullptr;
     QComboBox *m_creditorAgentCountryPopup = nullptr;

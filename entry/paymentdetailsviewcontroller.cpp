@@ -229,6 +229,12 @@ void PaymentDetailsViewController::saveAction()
     FieldBinding::commitEditing(this);
     if (!m_saveButton->isEnabled())
         return;
+    // A text that is no value (an amount that reads two ways) would save the value it
+    // replaced: the field says why, and the payment waits for it.
+    if (FieldBinding::refusedField(this)) {
+        FieldsErrorViewController::showSheet(window());
+        return;
+    }
     checkFields([this](bool valid) { finishSave(valid); });
 }
 

@@ -8,6 +8,31 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+/// What an option's field says: "?" that it is not known, an integer whether it is offered.
+enum class OptionField { offered, notOffered, unknown, unreadable };
+
+OptionField readOption(const QString &field)
+{
+    if (field == u"?"_s)
+        return OptionField::unknown;
+    const auto value = SetFileReading::int32(field);
+    if (!value)
+        return OptionField::unreadable;
+    return *value != 0 ? OptionField::offered : OptionField::notOffered;
+}
+
+/// None when not known.
+std::optional<bool> knownOffer(OptionField option)
+{
+    if (option == OptionField::unknown)
+        return std::nullopt;
+    return option == OptionField::offered;
+}
+
+} // namespace
+
 platform::Result<std::vector<InternationalPaymentsFileSerializer::Model>>
 InternationalPaymentsFileSerializer::read(const QString &path) const
 {
@@ -22,11 +47,12 @@ InternationalPaymentsFileSerializer::read(const QString &path) const
         for (QString &field : fields)
             field = field.trimmed().toLower();
         const auto type = SetFileReading::int32(fields[0]);
-        const auto isOur = SetFileReading::int32(fields[4]);
-        const auto isUrgent = SetFileReading::int32(fields[5]);
-        if (!type || !isOur || !isUrgent)
+        const OptionField isOur = readOption(fields[4]);
+        const OptionField isUrgent = readOption(fields[5]);
+        if (!type || isOur == OptionField::unreadable || isUrgent == OptionField::unreadable)
             return platform::Unexpected(SetFileReading::formatError());
-        records.push_back({*type, fields[1], fields[2], fields[3], *isOur != 0, *isUrgent != 0});
+        records.push_back(
+            {*type, fields[1], fields[2], fields[3], knownOffer(isOur), knownOffer(isUrgent)});
     }
     // A line that does not decode must not pass for the end of the file.
     if (reader->decodingError() || reader->readError())
@@ -47,8 +73,9 @@ InternationalPaymentsCoreDataSerializer::write(const std::vector<Model> &records
         row->setValue(u"countryCode"_s, record.country);
         row->setValue(u"product"_s, record.product);
         row->setValue(u"currencyCode"_s, record.currency);
-        row->setValue(u"isOurCost"_s, record.isOur);
-        row->setValue(u"isUrgent"_s, record.isUrgent);
+        // Not known stays unset, which no question for an offered option matches.
+        row->setValue(u"isOurCost"_s, record.isOur ? QVariant(*record.isOur) : QVariant());
+        row->setValue(u"isUrgent"_s, record.isUrgent ? QVariant(*record.isUrgent) : QVariant());
     }
     return {};
 }

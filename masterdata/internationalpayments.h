@@ -7,12 +7,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tarnwick {
 
 /// Reads what international payments may be: UTF-8, tab-separated, no header, exactly six
-/// non-empty fields per line, kept in lower case.
+/// non-empty fields per line, kept in lower case. The two options are integers, true when not 0;
+/// "?" says that whether the option is offered is not known (the copy that comes with the
+/// program knows the countries and currencies, not the banks' conditions).
 class InternationalPaymentsFileSerializer {
 public:
     struct Model {
@@ -20,8 +23,9 @@ public:
         QString country;
         QString product;
         QString currency;
-        bool isOur = false;
-        bool isUrgent = false;
+        /// None when not known.
+        std::optional<bool> isOur = false;
+        std::optional<bool> isUrgent = false;
 
         friend bool operator==(const Model &, const Model &) = default;
     };

@@ -39,7 +39,8 @@ PaymentViewType selectableTypeForStoredValue(const std::optional<qint64> &raw)
             type && selectableTypeIndex(*type))
             return *type;
     }
-    return selectablePaymentViewTypes.front();
+    // A new payment's form: banks no longer take the slips at the front of the list.
+    return PaymentViewType::qr;
 }
 
 QString chargeBearerISOCode(ChargeBearer bearer)

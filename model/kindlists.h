@@ -19,8 +19,8 @@ inline constexpr std::array<PaymentViewType, 5> selectablePaymentViewTypes = {
 std::optional<qsizetype> selectableTypeIndex(PaymentViewType type);
 /// The key of the text the popups show for a form.
 QString paymentViewTypeTitleKey(PaymentViewType type);
-/// The form the popup shows for a stored raw value: its own, or `orange` when there is none or
-/// the popups do not offer it.
+/// The form the popup shows for a stored raw value: its own, or `qr` when there is none or the
+/// popups do not offer it.
 PaymentViewType selectableTypeForStoredValue(const std::optional<qint64> &raw);
 
 /// The ISO 20022 code of a charge bearer ("DEBT", "CRED", "SHAR", "SLEV").

@@ -15,12 +15,27 @@ std::optional<qint32> usePaymentType()
 
 PaymentViewType defaultPaymentType()
 {
-    const qint32 stored = usePaymentType().value_or(
-        platform::UserDefaults::standard().value<qint32>(keys::lastPaymentType).value_or(0));
-    // Compared unsigned, so a negative value is out of range too.
-    if (quint32(stored) > quint32(PaymentViewType::qr))
-        return PaymentViewType::orange;
-    return PaymentViewType(stored);
+    const std::optional<qint32> stored =
+        usePaymentType() ? usePaymentType()
+                         : platform::UserDefaults::standard().value<qint32>(keys::lastPaymentType);
+    const std::optional<PaymentViewType> type =
+        stored ? fromRawValue<PaymentViewType>(*stored) : std::nullopt;
+    if (!type)
+        return PaymentViewType::qr;
+    switch (*type) {
+    case PaymentViewType::orange:
+    case PaymentViewType::red:
+        // Swiss banks have taken no orange or red slips since 30 September 2022: a new payment
+        // is a QR bill, whatever was chosen or saved before. Stored and imported slips keep
+        // their form.
+        return PaymentViewType::qr;
+    case PaymentViewType::national:
+    case PaymentViewType::international:
+    case PaymentViewType::internationalCash:
+    case PaymentViewType::qr:
+        return *type;
+    }
+    return PaymentViewType::qr;
 }
 
 DebitAccount *defaultDebitAccount(platform::ObjectContext &context)

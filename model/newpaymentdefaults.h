@@ -28,7 +28,8 @@ inline const QString lastDebitAccount = QStringLiteral("payment_details_saved_ac
 std::optional<qint32> usePaymentType();
 
 /// The payment type of a new payment: the fixed one of the preferences, else the last saved one;
-/// a stored value that names no type gives `orange`.
+/// none, a value that names no type, and the orange and red slips, which banks no longer take,
+/// give `qr`.
 PaymentViewType defaultPaymentType();
 
 /// The debit account of a new payment in a document: the last used one unless the preferences

@@ -1,10 +1,14 @@
 #include "amountformatter.h"
 
 #include <model/dateformatters.h>
+#include <resources/localizedformat.h>
+#include <resources/localizedstrings.h>
 
 #include <unicode/unum.h>
 
 #include <QVarLengthArray>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -43,8 +47,13 @@ AmountFormatter::AmountFormatter(const QByteArray &locale)
     UErrorCode status = U_ZERO_ERROR;
     NumberFormatPointer format(
         unum_open(UNUM_DECIMAL, nullptr, 0, id.constData(), nullptr, &status));
-    if (U_SUCCESS(status))
-        m_state->format = std::move(format);
+    if (U_FAILURE(status))
+        return;
+    // Money shows its cents; an amount with more decimals shows all of them rather than a
+    // rounded amount it is not.
+    unum_setAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS, 2);
+    unum_setAttribute(format.get(), UNUM_MAX_FRACTION_DIGITS, platform::Decimal::maxDigits);
+    m_state->format = std::move(format);
 }
 
 AmountFormatter::AmountFormatter(AmountFormatter &&other) noexcept = default;
@@ -61,49 +70,17 @@ QString AmountFormatter::groupingSeparator() const
     return m_state->symbol(UNUM_GROUPING_SEPARATOR_SYMBOL);
 }
 
-QString AmountFormatter::currencyDecimalSeparator() const
-{
-    return m_state->symbol(UNUM_MONETARY_SEPARATOR_SYMBOL);
-}
-
-QString AmountFormatter::currencyGroupingSeparator() const
-{
-    return m_state->symbol(UNUM_MONETARY_GROUPING_SEPARATOR_SYMBOL);
-}
-
 std::optional<platform::Decimal> AmountFormatter::number(const QString &text) const
 {
-    if (!m_state->format || text.isEmpty())
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t position = 0;
-    char digits[128];
-    const int32_t length = unum_parseDecimal(
-        m_state->format.get(), reinterpret_cast<const UChar *>(text.utf16()),
-        static_cast<int32_t>(text.size()), &position, digits, sizeof digits, &status);
-    if (U_FAILURE(status) || position != text.size() || length <= 0 ||
-        length >= static_cast<int32_t>(sizeof digits))
-        return std::nullopt;
-    const auto value = platform::Decimal::fromString(QString::fromLatin1(digits, length));
-    if (!value)
-        return std::nullopt;
-    return *value;
+    const auto amount = AmountReader::read(text);
+    return amount ? std::optional<platform::Decimal>(*amount) : std::nullopt;
 }
 
-std::optional<QString> AmountFormatter::stringForObjectValue(const QVariant &value) const
+QString AmountFormatter::text(const platform::Decimal &amount) const
 {
+    const QByteArray decimal = amount.toString().toLatin1();
     if (!m_state->format)
-        return std::nullopt;
-    QString text;
-    if (value.metaType() == QMetaType::fromType<platform::Decimal>())
-        text = value.value<platform::Decimal>().toString();
-    else if (value.typeId() == QMetaType::QString)
-        text = value.toString();
-    else
-        return std::nullopt;
-    if (!platform::Decimal::fromString(text))
-        return std::nullopt;
-    const QByteArray decimal = text.toLatin1();
+        return QString::fromLatin1(decimal);
     UErrorCode status = U_ZERO_ERROR;
     QVarLengthArray<UChar, 64> buffer(64);
     int32_t length = unum_formatDecimal(m_state->format.get(), decimal.constData(),
@@ -117,8 +94,22 @@ std::optional<QString> AmountFormatter::stringForObjectValue(const QVariant &val
                                     static_cast<int32_t>(buffer.size()), nullptr, &status);
     }
     if (U_FAILURE(status))
-        return std::nullopt;
+        return QString::fromLatin1(decimal);
     return QString(reinterpret_cast<const QChar *>(buffer.constData()), length);
+}
+
+std::optional<QString> AmountFormatter::stringForObjectValue(const QVariant &value) const
+{
+    if (!m_state->format)
+        return std::nullopt;
+    if (value.metaType() == QMetaType::fromType<platform::Decimal>())
+        return text(value.value<platform::Decimal>());
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const auto decimal = platform::Decimal::fromString(value.toString());
+    if (!decimal)
+        return std::nullopt;
+    return text(*decimal);
 }
 
 std::optional<QVariant> AmountFormatter::objectValue(const QString &text) const
@@ -128,17 +119,57 @@ std::optional<QVariant> AmountFormatter::objectValue(const QString &text) const
     return std::nullopt;
 }
 
+platform::Expected<QVariant, QString> AmountFormatter::objectValueOrError(const QString &text) const
+{
+    const auto amount = AmountReader::read(text);
+    if (!amount)
+        return platform::Unexpected(message(amount.error()));
+    return QVariant::fromValue(*amount);
+}
+
 TextFormatter::PartialCheck AmountFormatter::isPartialStringValid(const QString &proposed) const
 {
-    if (proposed.isEmpty())
-        return {true, std::nullopt};
-    const QString allowed = u"1234567890"_s + decimalSeparator() + groupingSeparator() +
-                            currencyDecimalSeparator() + currencyGroupingSeparator();
-    for (const QChar c : proposed) {
-        if (!allowed.contains(c))
-            return {false, std::nullopt};
+    // Anything an amount is written with may stand while it is typed ("12," on its way to
+    // "12,50"); whether it names one amount is said when the editing ends.
+    const bool valid =
+        std::all_of(proposed.begin(), proposed.end(), AmountReader::isFieldCharacter);
+    return {valid, std::nullopt};
+}
+
+QString AmountFormatter::message(const AmountReader::Error &error) const
+{
+    using Code = AmountReader::Error::Code;
+    const FormatArgument written{error.text.trimmed()};
+    switch (error.code) {
+    case Code::empty:
+        return LocalizedStrings::lookup(u"amount.reading.empty"_s);
+    case Code::invalidCharacter:
+        return LocalizedStrings::format(u"amount.reading.invalid_character"_s,
+                                        {FormatArgument{error.character}});
+    case Code::noDigits:
+        return LocalizedStrings::format(u"amount.reading.no_digits"_s, {written});
+    case Code::misplacedSeparator:
+        return LocalizedStrings::format(u"amount.reading.misplaced_separator"_s, {written});
+    case Code::twoReadings:
+        return LocalizedStrings::format(
+            u"amount.reading.two_readings"_s,
+            {written, FormatArgument{text(error.grouped)}, FormatArgument{text(error.decimal)}});
+    case Code::tooLarge:
+        return LocalizedStrings::format(u"amount.reading.too_large"_s, {written});
     }
-    return {number(proposed).has_value(), std::nullopt};
+    return {};
+}
+
+QString AmountFormatter::refusal(const QString &typed)
+{
+    const auto refused =
+        std::find_if_not(typed.begin(), typed.end(), AmountReader::isFieldCharacter);
+    if (refused == typed.end())
+        return LocalizedStrings::lookup(u"amount.reading.characters"_s);
+    const qsizetype at = refused - typed.begin();
+    return LocalizedStrings::format(
+        u"amount.reading.invalid_character"_s,
+        {FormatArgument{typed.mid(at, refused->isHighSurrogate() ? 2 : 1)}});
 }
 
 } // namespace tarnwick

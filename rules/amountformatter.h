@@ -1,6 +1,8 @@
 #pragma once
 
-#include <rules/textformatter.h>
+#include "amountreader.h"
+
+#include <rules/editingformatter.h>
 
 #include <platform/decimal.h>
 
@@ -10,9 +12,11 @@
 
 namespace tarnwick {
 
-/// An amount field's number format (the locale's decimal style): typing may only use digits and
-/// the format's separators and must leave a text the format can read.
-class AmountFormatter final : public TextFormatter {
+/// An amount field's format: it shows an amount in the locale's decimal style with at least two
+/// decimals and every further one the amount has, and reads what is typed or pasted with
+/// `AmountReader`, the same in every locale. Typing takes only the characters an amount is
+/// written with; a text that is no amount yet is left standing and `objectValueOrError` says why.
+class AmountFormatter final : public EditingFormatter {
 public:
     /// \a locale is an ICU locale id; empty means the current locale.
     explicit AmountFormatter(const QByteArray &locale = {});
@@ -22,17 +26,24 @@ public:
 
     QString decimalSeparator() const;
     QString groupingSeparator() const;
-    QString currencyDecimalSeparator() const;
-    QString currencyGroupingSeparator() const;
 
-    /// The number the whole of \a text names in this format.
+    /// The amount \a text names; nothing when it is no amount.
     std::optional<platform::Decimal> number(const QString &text) const;
+    /// \a amount as this format shows it.
+    QString text(const platform::Decimal &amount) const;
 
     /// A `platform::Decimal` (or a decimal text in the C locale) in this format.
     std::optional<QString> stringForObjectValue(const QVariant &value) const override;
     /// A `platform::Decimal`.
     std::optional<QVariant> objectValue(const QString &text) const override;
+    platform::Expected<QVariant, QString> objectValueOrError(const QString &text) const override;
     PartialCheck isPartialStringValid(const QString &proposed) const override;
+
+    /// Why \a error's text is no amount, with both readings in this format where there are two.
+    QString message(const AmountReader::Error &error) const;
+    /// Why typing or pasting \a typed into an amount field is refused: the first character of
+    /// it that has no place in an amount.
+    static QString refusal(const QString &typed);
 
 private:
     struct State;

@@ -202,7 +202,10 @@ void Code::apply(PaymentViewModel &model, platform::ObjectContext *masterData) c
     case Kind::orange:
         model.setFirstNumber(codeLine.recipientAccountID.value_or(QString()));
         model.setCurrencyCode(codeLine.currencyCode.value_or(QString()));
-        model.setAmount(codeLine.amount.value_or(platform::Decimal()));
+        // A slip without a printed amount leaves the amount to the payer: one already typed
+        // stays rather than becoming nothing.
+        if (codeLine.amount)
+            model.setAmount(*codeLine.amount);
         model.setReferenceNumber(codeLine.referenceNumber.value_or(QString()));
         return;
     case Kind::red:

@@ -43,8 +43,8 @@ public:
         friend bool operator==(const Code &, const Code &) = default;
 
         /// Writes the account, reference, amount and currency, and the bank's name and address
-        /// found in \a masterData, into \a model. A failed look-up ends the writing; what was
-        /// written stays.
+        /// found in \a masterData, into \a model. A slip without an amount keeps the model's.
+        /// A failed look-up ends the writing; what was written stays.
         void apply(PaymentViewModel &model, platform::ObjectContext *masterData) const;
         /// `apply` with the master-data view context.
         void apply(PaymentViewModel &model) const;

@@ -73,6 +73,19 @@ bool IZVUtils::isOurCostAllowed(const QString &accountCurrency, const QString &c
         currencyCode.toLower())));
 }
 
+IZVUtils::Condition IZVUtils::ourCostCondition(const QString &accountCurrency,
+                                               const QString &countryCode,
+                                               const QString &currencyCode, Product product) const
+{
+    if (isOurCostAllowed(accountCurrency, countryCode, currencyCode, product))
+        return Condition::allowed;
+    const bool unknown = hasRow(request(platform::Predicate::format(
+        u"product ==[c] %@ and rawAccountType = %@ and countryCode ==[c] %@ and currencyCode ==[c] %@ and isOurCost = nil"_s,
+        productCode(product), accountType(accountCurrency), countryCode.toLower(),
+        currencyCode.toLower())));
+    return unknown ? Condition::unknown : Condition::notAllowed;
+}
+
 bool IZVUtils::isUrgentAllowed(const QString &accountCurrency, const QString &countryCode,
                                const QString &currencyCode, Product product) const
 {

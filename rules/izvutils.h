@@ -19,6 +19,9 @@ class IZVUtils {
 public:
     /// The product code the rows are filed under ("GI", "CI"); every form asks for "GI".
     enum class Product { GI, CI };
+    /// Whether an option is offered: rows that say so, rows that say it is not, or only rows
+    /// that do not know (the copy of the master data that comes with the program).
+    enum class Condition { allowed, notAllowed, unknown };
 
     explicit IZVUtils(platform::ObjectContext *context);
     virtual ~IZVUtils() = default;
@@ -34,6 +37,9 @@ public:
     /// Whether the payer may bear all fees for this country and currency.
     virtual bool isOurCostAllowed(const QString &accountCurrency, const QString &countryCode,
                                   const QString &currencyCode, Product product = Product::GI) const;
+    /// `isOurCostAllowed`, telling a refusal from conditions the master data does not know.
+    Condition ourCostCondition(const QString &accountCurrency, const QString &countryCode,
+                               const QString &currencyCode, Product product = Product::GI) const;
     /// Whether the payment may go urgently to this country in this currency.
     virtual bool isUrgentAllowed(const QString &accountCurrency, const QString &countryCode,
                                  const QString &currencyCode, Product product = Product::GI) const;

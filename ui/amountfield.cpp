@@ -1,9 +1,9 @@
 #include "amountfield.h"
 
-#include <resources/localizedformat.h>
+#include <rules/amountformatter.h>
 
-#include <resources/localizedstrings.h>
-
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 #include <utility>
@@ -30,23 +30,16 @@ void AmountField::mousePressEvent(QMouseEvent *event)
 
 void AmountField::keyPressEvent(QKeyEvent *event)
 {
-    m_typed = event->text();
-    m_typedAt = cursorPosition();
+    // What the key would put in, so that a refusal can name it; a paste puts in the clipboard.
+    m_typed =
+        event->matches(QKeySequence::Paste) ? QGuiApplication::clipboard()->text() : event->text();
     ErrorTextField::keyPressEvent(event);
     m_typed.clear();
 }
 
 void AmountField::showRefusal()
 {
-    const QString expected =
-        LocalizedStrings::lookup(u"iban.formatting.invalid_character.digits"_s);
-    const QString message = m_typed.isEmpty()
-                                ? expected
-                                : LocalizedStrings::format(u"iban.formatting.invalid_character"_s,
-                                                           {FormatArgument{m_typed},
-                                                            FormatArgument{qint64(m_typedAt) + 1},
-                                                            FormatArgument{expected}});
-    setHint(Hint{Hint::State::error, message});
+    setHint(Hint{Hint::State::error, AmountFormatter::refusal(m_typed)});
     m_showsRefusal = true;
 }
 

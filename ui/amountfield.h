@@ -7,8 +7,8 @@ class QKeyEvent;
 namespace tarnwick {
 
 /// An amount field: a click selects the whole amount, so that typing replaces it. A character
-/// its format refuses is not taken, and the field says so in its error hint until the next
-/// accepted edit, rather than dropping it unseen.
+/// its format refuses is not taken, and the field says which and why in its error hint until the
+/// next accepted edit, rather than dropping it unseen.
 class AmountField final : public ErrorTextField {
     Q_OBJECT
 public:
@@ -22,7 +22,6 @@ private:
     void showRefusal();
 
     QString m_typed;
-    int m_typedAt = 0;
     bool m_showsRefusal = false;
 };
 

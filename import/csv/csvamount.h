@@ -1,5 +1,7 @@
 #pragma once
 
+#include <rules/amountreader.h>
+
 #include <platform/decimal.h>
 #include <platform/expected.h>
 
@@ -7,18 +9,23 @@
 
 namespace tarnwick {
 
-/// The amount column of a CSV payment file. The point is the decimal mark, as the format
-/// defines it, but people write amounts with thousands separators: the apostrophe and its
-/// typographic form, thin and no-break spaces, and the comma (or, with a decimal comma, the
-/// point). Separators are taken only where they group whole thousands, so that no reading can
-/// pay a different amount than the one written.
+/// The amount column of a CSV payment file, read as the amount fields read what is typed
+/// (`AmountReader`): people write "1'234.50", "1.234,50" or "1 234,50" in these files too.
 struct CSVAmount {
-    enum class Error {
-        /// Not an amount at all.
-        notANumber,
-        /// Readable in two ways, such as "1,234" (one thousand two hundred and thirty-four, or
-        /// one point two three four): refused rather than guessed.
-        ambiguous,
+    struct Error {
+        enum class Kind {
+            /// Not an amount at all: the payment comes in without one, and incomplete.
+            notANumber,
+            /// Readable in two ways ("1,234"), or with separators that group no thousands
+            /// ("1'23.50"): the line is refused rather than an amount guessed.
+            ambiguous,
+        };
+
+        Kind kind = Kind::notANumber;
+        /// What the reader found, for the message.
+        AmountReader::Error reading;
+
+        friend bool operator==(const Error &, const Error &) = default;
     };
 
     static platform::Expected<platform::Decimal, Error> fromText(QStringView text);

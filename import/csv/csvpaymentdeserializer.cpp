@@ -14,6 +14,7 @@
 #include <platform/store/persistentstore.h>
 #include <platform/store/predicate.h>
 #include <resources/localizedstrings.h>
+#include <rules/amountformatter.h>
 #include <rules/iid.h>
 #include <rules/masterdatalookups.h>
 #include <rules/messagelinelength.h>
@@ -163,6 +164,9 @@ QString CSVPaymentDeserializer::Error::text() const
     case Case::invalidCurrencyDomestic:
         return LocalizedStrings::lookup(u"import_csv.error_list.invalid_currency_domestic"_s);
     case Case::ambiguousAmount:
+        // The reader's reason names the amount and, where it reads two ways, both readings.
+        if (!amountReading.text.isEmpty())
+            return AmountFormatter().message(amountReading);
         return LocalizedStrings::lookup(u"import_csv.error_list.ambiguous_amount"_s);
     case Case::unreadableLine:
         return LocalizedStrings::lookup(u"import_csv.error_list.unreadable_line"_s);
@@ -272,8 +276,8 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     // An unreadable amount leaves the payment incomplete, as the list shows; one that reads
     // two ways would be a guess at what to pay.
     const auto amount = CSVAmount::fromText(fields.at(amountColumn));
-    if (!amount && amount.error() == CSVAmount::Error::ambiguous)
-        return platform::Unexpected(Error{Case::ambiguousAmount});
+    if (!amount && amount.error().kind == CSVAmount::Error::Kind::ambiguous)
+        return platform::Unexpected(Error{Case::ambiguousAmount, 0, amount.error().reading});
 
     Payment *payment = Payment::insertNew(m_context);
     if (!payment)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <platform/expected.h>
+#include <rules/amountreader.h>
 #include <rules/paymentvalidator.h>
 
 #include <QHash>
@@ -45,6 +46,8 @@ public:
         Case kind = Case::invalidType;
         /// The number of fields found; only for `invalidFieldsCount`.
         qsizetype fieldsCount = 0;
+        /// What the amount reader found; only for `ambiguousAmount`.
+        AmountReader::Error amountReading{};
 
         /// The reason as the error list shows it.
         QString text() const;

@@ -14,11 +14,13 @@
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <platform/clock.h>
+#include <platform/store/fetchrequest.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <rules/debitaccountviewmodel.h>
+#include <rules/izvutils.h>
 #include <rules/masterdatacontext.h>
 #include <rules/masterdatalookups.h>
 #include <support/testenvironment.h>
@@ -296,6 +298,41 @@ TEST_F(BundledSets, ABankHolidayInEachOfTheComingYearsIsWarnedOf)
         }
     }
     platform::Clock::pinNow(std::nullopt);
+}
+
+TEST_F(BundledSets, EveryCountryOfTheIBANRegistryCanBePaidFromEveryKindOfAccount)
+{
+    platform::FetchRequest formats;
+    formats.entityName = u"IBANFormat"_s;
+    const auto registry = masterData().fetch(formats);
+    ASSERT_TRUE(registry.has_value());
+    ASSERT_GE(registry->size(), 100);
+    const IZVUtils conditions(&masterData());
+    // Accounts in francs and in any other currency have rows of their own.
+    for (const QString &account : {u"CHF"_s, u"EUR"_s}) {
+        SCOPED_TRACE(account.toStdString());
+        QSet<QString> reached;
+        for (const QString &country : conditions.countries(account))
+            reached.insert(country.toUpper());
+        for (const platform::ManagedObject *format : *registry) {
+            const QString country = format->value(u"countryCode"_s).toString().toUpper();
+            if (country != u"CH"_s) {
+                EXPECT_TRUE(reached.contains(country)) << country.toStdString();
+            }
+        }
+        // Countries without IBANs stay payable too.
+        EXPECT_TRUE(reached.contains(u"US"_s));
+        EXPECT_FALSE(reached.contains(u"CH"_s));
+
+        // In the country's own currency, and in euros where the country belongs to SEPA.
+        EXPECT_EQ(conditions.currencies(account, u"PL"_s), (QStringList{u"eur"_s, u"pln"_s}));
+        EXPECT_EQ(conditions.currencies(account, u"US"_s), QStringList{u"usd"_s});
+        EXPECT_EQ(conditions.currencies(account, u"DE"_s), QStringList{u"eur"_s});
+        // No public source says which fee options a bank offers: not known, not refused.
+        EXPECT_EQ(conditions.ourCostCondition(account, u"PL"_s, u"PLN"_s),
+                  IZVUtils::Condition::unknown);
+        EXPECT_FALSE(conditions.isUrgentAllowed(account, u"DE"_s, u"EUR"_s));
+    }
 }
 
 TEST(ShippedSEPABanks, AreParticipantsOfThePublishedRegisterWhoseFormatTheReaderTakes)

@@ -1096,5 +1096,56 @@ TEST_F(PaymentDetails, AnInternationalPaymentFromADTAAccountCannotBeUrgent)
     EXPECT_EQ(form->messageField(0)->text().size(), 30);
 }
 
+TEST_F(PaymentDetails, APostFinanceAccountsFeesSayWhenTheMasterDataDoesNotKnowThem)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    ASSERT_NE(masterData, nullptr);
+    platform::ManagedObject *bank = masterData->insertObject(u"BankRecord"_s);
+    bank->setValue(u"bcNo"_s, 9000);
+    bank->setValue(u"branchID"_s, 0);
+    bank->setValue(u"bank"_s, u"PostFinance AG"_s);
+    const auto allowed = [&](const char16_t *country, const char16_t *currency,
+                             const QVariant &ourCost) {
+        platform::ManagedObject *row = masterData->insertObject(u"InternationalPayment"_s);
+        row->setValue(u"product"_s, u"gi"_s);
+        row->setValue(u"rawAccountType"_s, 1);
+        row->setValue(u"countryCode"_s, QString::fromUtf16(country));
+        row->setValue(u"currencyCode"_s, QString::fromUtf16(currency));
+        row->setValue(u"isOurCost"_s, ourCost);
+        row->setValue(u"isUrgent"_s, false);
+    };
+    allowed(u"de", u"eur", true);
+    allowed(u"at", u"eur", false);
+    allowed(u"pl", u"pln", QVariant());
+    ASSERT_TRUE(masterData->save().has_value());
+
+    DebitAccount *postal = activeAccount(u"Postkonto"_s, u"CH0509000000071271000"_s);
+    postal->setRawFormat(1);
+    postal->setCurrency(u"CHF"_s);
+    auto *form =
+        openForm<InternationalPaymentViewController>(PaymentViewType::international, postal);
+    ASSERT_NE(form, nullptr);
+    PaymentViewModel *model = details->paymentViewModel();
+    auto *fees = dynamic_cast<ErrorDisplayable *>(form->popupButton());
+    ASSERT_NE(fees, nullptr);
+    const auto offered = [&](const char16_t *country, const char16_t *currency) {
+        model->setCountryCode(QString::fromUtf16(country));
+        model->setCurrencyCode(QString::fromUtf16(currency));
+        return form->popupButton()->count();
+    };
+    EXPECT_EQ(offered(u"de", u"EUR"), 2);
+    EXPECT_EQ(hintText(fees), std::nullopt);
+    // Refused by the master data: shared fees only, and nothing to say.
+    EXPECT_EQ(offered(u"at", u"EUR"), 1);
+    EXPECT_EQ(hintText(fees), std::nullopt);
+    // Not known: shared fees only, and the popup says why.
+    EXPECT_EQ(offered(u"pl", u"PLN"), 1);
+    ASSERT_TRUE(fees->hint().has_value());
+    EXPECT_EQ(fees->hint()->state, Hint::State::warning);
+    EXPECT_EQ(fees->hint()->text, LocalizedStrings::lookup(u"international.fees_unknown"_s));
+    EXPECT_EQ(offered(u"de", u"EUR"), 2);
+    EXPECT_EQ(hintText(fees), std::nullopt);
+}
+
 } // namespace
 } // namespace tarnwick

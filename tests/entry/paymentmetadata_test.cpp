@@ -14,6 +14,7 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
+#include <rules/amountformatter.h>
 #include <rules/paymentviewmodel.h>
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QCompleter>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -341,6 +343,131 @@ TEST_F(PaymentMetadata, TemplatesAndExistingPaymentsOfferNoSearch)
     EXPECT_TRUE(metadata->invoiceNumberField()->isVisible());
     metadata->setTypeChangable(false);
     EXPECT_FALSE(metadata->searchField()->isVisible());
+}
+
+/// Types \a text key by key as a keyboard does, each key with the character it writes, and
+/// leaves the field.
+void typeKeys(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+}
+
+/// Sets the default locale for the scope, and the one before again when it ends.
+struct DefaultLocale {
+    explicit DefaultLocale(const char *name)
+    {
+        QLocale::setDefault(QLocale(QLatin1StringView(name)));
+    }
+    ~DefaultLocale() { QLocale::setDefault(previous); }
+    QLocale previous;
+};
+
+TEST_F(PaymentMetadata, AmountsTypedKeyByKeyReadTheSameInEveryLocale)
+{
+    // What a user means by each text does not depend on the language of the computer; a text
+    // that two amounts fit, or whose separators group no thousands, is no amount.
+    const struct {
+        QString keys;
+        const char16_t *amount;
+    } cases[] = {
+        {u"1250,5"_s, u"1250.5"},
+        {u"1250.5"_s, u"1250.5"},
+        {u"0,05"_s, u"0.05"},
+        {u"0.05"_s, u"0.05"},
+        {u"80"_s, u"80"},
+        {u"1 250,50"_s, u"1250.50"},
+        {u"1 250.50"_s, u"1250.50"},
+        {u"1'250.50"_s, u"1250.50"},
+        {u"1'250,50"_s, u"1250.50"},
+        {u"1\u2019250.50"_s, u"1250.50"},
+        {u"1\u202F250,50"_s, u"1250.50"},
+        {u"1\u2009250,50"_s, u"1250.50"},
+        {u"1\u00A0250,50"_s, u"1250.50"},
+        {u"1.250,50"_s, u"1250.50"},
+        {u"1,250.50"_s, u"1250.50"},
+        {u"1'250"_s, u"1250"},
+        {u"12 345 678,9"_s, u"12345678.9"},
+        {u"1.234.567"_s, u"1234567"},
+        {u"1,234,567.05"_s, u"1234567.05"},
+        {u"0,125"_s, u"0.125"},
+        {u"12,345"_s, nullptr},
+        {u"1.250"_s, nullptr},
+        {u"100,000"_s, nullptr},
+        {u"1'234.567"_s, nullptr},
+        {u"1'23.50"_s, nullptr},
+        {u"12,34,5"_s, nullptr},
+        {u"1.234,5.6"_s, nullptr},
+        {u".,"_s, nullptr},
+    };
+    const platform::Decimal before(7);
+    for (const char *locale : {"de_CH", "fr_CH", "it_CH", "en_US"}) {
+        SCOPED_TRACE(locale);
+        const DefaultLocale current(locale);
+        const AmountFormatter format(locale);
+        open(newPayment(PaymentViewType::qr));
+        PaymentViewModel *model = details->paymentViewModel();
+        auto *field =
+            dynamic_cast<ErrorTextField *>(details->metadataViewController()->amountField());
+        ASSERT_NE(field, nullptr);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.keys.toStdString());
+            model->setAmount(before);
+            typeKeys(field, c.keys);
+            // Every key is taken: the text stands as typed until the editing ends.
+            EXPECT_EQ(field->text(), c.keys);
+            leaveField();
+            if (c.amount) {
+                const platform::Decimal expected = platform::Decimal::fromString(c.amount).value();
+                EXPECT_EQ(model->amount(), expected);
+                EXPECT_EQ(field->text(), format.text(expected));
+                EXPECT_FALSE(field->hint().has_value());
+            } else {
+                // The model keeps its amount, the field the text, and the hint says why.
+                EXPECT_EQ(model->amount(), before);
+                EXPECT_EQ(field->text(), c.keys);
+                ASSERT_TRUE(field->hint().has_value());
+                EXPECT_EQ(field->hint()->text, format.objectValueOrError(c.keys).error());
+            }
+        }
+    }
+}
+
+TEST_F(PaymentMetadata, AnAmountThatReadsTwoWaysIsNeverSavedAndIsNamedWithBothReadings)
+{
+    const DefaultLocale current("de_CH");
+    open(newPayment(PaymentViewType::qr));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    auto *field = dynamic_cast<ErrorTextField *>(metadata->amountField());
+    ASSERT_NE(field, nullptr);
+    fillValidQRBill();
+
+    typeKeys(field, u"1,250"_s);
+    details->saveButton()->click();
+    EXPECT_EQ(onlyPayment(*fixture.context), nullptr);
+    EXPECT_EQ(field->text(), u"1,250"_s);
+    ASSERT_TRUE(field->hint().has_value());
+    EXPECT_TRUE(field->hint()->text.contains(u"1\u2019250.00"_s))
+        << field->hint()->text.toStdString();
+    EXPECT_TRUE(field->hint()->text.contains(u"1.25"_s)) << field->hint()->text.toStdString();
+    const auto sheets = details->findChildren<FieldsErrorViewController *>();
+    ASSERT_EQ(sheets.size(), 1);
+    sheets.first()->accept();
+
+    // Keys that have no place in an amount are refused, and the field says which.
+    typeKeys(field, u"1250x"_s);
+    EXPECT_EQ(field->text(), u"1250"_s);
+    ASSERT_TRUE(field->hint().has_value());
+    EXPECT_EQ(field->hint()->text, AmountFormatter::refusal(u"x"_s));
+
+    typeKeys(field, u"1250,5"_s);
+    details->saveButton()->click();
+    Payment *stored = onlyPayment(*fixture.context);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->amount(), platform::Decimal::fromParts(12505, -1));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <rules/amountformatter.h>
 #include <rules/messagelinelength.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
@@ -227,19 +228,13 @@ TEST_F(CSVPaymentDeserializerTest, ReadsAmountsWithTheThousandsSeparatorsPeopleW
         QString text;
         const char16_t *amount;
     } read[] = {
-        {u"-12.5"_s, u"-12.5"},
-        {u"1234.50"_s, u"1234.50"},
-        {u"1,234.50"_s, u"1234.50"},
-        {u"1'234.50"_s, u"1234.50"},
-        {u"1\u2019234.50"_s, u"1234.50"},
-        {u"1\u2009234\u2009567.05"_s, u"1234567.05"},
-        {u"1 234.50"_s, u"1234.50"},
-        {u"1.234,50"_s, u"1234.50"},
-        {u"1'234,50"_s, u"1234.50"},
-        {u"12,50"_s, u"12.50"},
-        {u"1,234,567"_s, u"1234567"},
-        {u"1.234"_s, u"1.234"},
-        {u"1'234"_s, u"1234"},
+        {u"-12.5"_s, u"-12.5"},           {u"1234.50"_s, u"1234.50"},
+        {u"1,234.50"_s, u"1234.50"},      {u"1'234.50"_s, u"1234.50"},
+        {u"1\u2019234.50"_s, u"1234.50"}, {u"1\u2009234\u2009567.05"_s, u"1234567.05"},
+        {u"1 234.50"_s, u"1234.50"},      {u"1.234,50"_s, u"1234.50"},
+        {u"1'234,50"_s, u"1234.50"},      {u"12,50"_s, u"12.50"},
+        {u"1,234,567"_s, u"1234567"},     {u"1'234"_s, u"1234"},
+        {u"0.125"_s, u"0.125"},
     };
     for (const auto &c : read) {
         const Payment *payment = accepted({{2, c.text}});
@@ -248,16 +243,26 @@ TEST_F(CSVPaymentDeserializerTest, ReadsAmountsWithTheThousandsSeparatorsPeopleW
             << c.text.toStdString();
     }
     // Not amounts: the payment comes in incomplete and the list says so.
-    for (const QString &text : {u"12abc"_s, u"abc"_s, u""_s, u"."_s, u"1.234,5.6"_s, u"1'2 34"_s})
+    for (const QString &text : {u"12abc"_s, u"abc"_s, u""_s, u"."_s})
         EXPECT_EQ(accepted({{2, text}})->amount(), std::nullopt) << text.toStdString();
 
-    // Two readings, or separators that group no thousands: the line is refused with its reason.
+    // Two readings, or separators that group no thousands: the line is refused with its reason,
+    // as the amount field refuses the same text.
     CSVPaymentDeserializer deserializer(fixture.importContext());
-    for (const QString &text : {u"1,234"_s, u"12,34,5"_s, u"1'23.50"_s, u"1,23.50"_s}) {
+    for (const QString &text : {u"1,234"_s, u"1.234"_s, u"12,34,5"_s, u"1'23.50"_s, u"1,23.50"_s,
+                                u"1.234,5.6"_s, u"1'2 34"_s}) {
         const auto payment = deserializer.deserialize(paymentFields({{2, text}}));
         ASSERT_FALSE(payment.has_value()) << text.toStdString();
         EXPECT_EQ(payment.error().kind, Case::ambiguousAmount) << text.toStdString();
+        EXPECT_EQ(payment.error().text(), AmountFormatter().objectValueOrError(text).error());
     }
+    const auto twice = deserializer.deserialize(paymentFields({{2, u"1,234"_s}}));
+    ASSERT_FALSE(twice.has_value());
+    const AmountFormatter shown;
+    EXPECT_TRUE(twice.error().text().contains(shown.text(platform::Decimal(1234))))
+        << twice.error().text().toStdString();
+    EXPECT_TRUE(twice.error().text().contains(shown.text(platform::Decimal::fromParts(1234, -3))))
+        << twice.error().text().toStdString();
     EXPECT_FALSE(CSVPaymentDeserializer::Error{Case::ambiguousAmount}.text().isEmpty());
 }
 
@@ -320,7 +325,7 @@ TEST_F(CSVPaymentDeserializerTest, MarksPaymentsThePaymentValidatorRefuses)
         QMap<int, QString> changes;
         Error error;
     } refused[] = {
-        {{{2, u"10.005"_s}}, Error::amountDecimals},
+        {{{2, u"10.0050"_s}}, Error::amountDecimals},
         {{{15, u"\U0001F600"_s}}, Error::firstAddressName},
     };
     for (const auto &c : refused) {

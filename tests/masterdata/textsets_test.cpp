@@ -249,15 +249,22 @@ TEST(InternationalPaymentsFileSerializer, ReadsSixFieldsInLowerCase)
     EXPECT_EQ(*read, (std::vector<InternationalPaymentsFileSerializer::Model>{
                          {1, u"ch"_s, u"gi"_s, u"eur"_s, true, false},
                          {2, u"de"_s, u"sepa"_s, u"eur"_s, true, true}}));
+
+    // "?": the option is not known, which is neither offered nor refused.
+    const auto unknown = InternationalPaymentsFileSerializer().read(
+        files.write(u"unknown.txt"_s, "1\tPL\tGI\tPLN\t?\t ? \n"));
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_EQ(*unknown, (std::vector<InternationalPaymentsFileSerializer::Model>{
+                            {1, u"pl"_s, u"gi"_s, u"pln"_s, std::nullopt, std::nullopt}}));
 }
 
 TEST(InternationalPaymentsFileSerializer, RejectsAnyLineWithoutSixReadableFields)
 {
     const QByteArray good = "1\tDE\tGI\tEUR\t0\t0\n";
     for (const QByteArray &bad :
-         {QByteArray("1\tDE\tGI\tEUR\tyes\t0\n"), QByteArray("1\tDE\tGI\tEUR\t0\n"),
-          QByteArray("1\tDE\tGI\tEUR\t0\t0\tx\n"), QByteArray("\n"),
-          QByteArray("type\tcountry\tproduct\tcurrency\tour\turgent\n"),
+         {QByteArray("1\tDE\tGI\tEUR\tyes\t0\n"), QByteArray("1\tDE\tGI\tEUR\t??\t0\n"),
+          QByteArray("1\tDE\tGI\tEUR\t0\n"), QByteArray("1\tDE\tGI\tEUR\t0\t0\tx\n"),
+          QByteArray("\n"), QByteArray("type\tcountry\tproduct\tcurrency\tour\turgent\n"),
           QByteArray("1\tDE\tGI\tEUR\t0\t2147483648\n"), QByteArray("1\tD\xc3\tGI\tEUR\t0\t0\n")}) {
         SetFiles files;
         EXPECT_EQ(serializationError(InternationalPaymentsFileSerializer().read(

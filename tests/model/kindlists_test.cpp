@@ -19,9 +19,10 @@ TEST(KindLists, SelectablePaymentTypes)
     EXPECT_EQ(selectableTypeIndex(PaymentViewType::internationalCash), std::nullopt);
     EXPECT_EQ(paymentViewTypeTitleKey(PaymentViewType::qr), u"payment_details.metadata.types.qr"_s);
     EXPECT_EQ(selectableTypeForStoredValue(5), PaymentViewType::qr);
-    EXPECT_EQ(selectableTypeForStoredValue(4), PaymentViewType::orange);
-    EXPECT_EQ(selectableTypeForStoredValue(std::nullopt), PaymentViewType::orange);
-    EXPECT_EQ(selectableTypeForStoredValue(9), PaymentViewType::orange);
+    EXPECT_EQ(selectableTypeForStoredValue(0), PaymentViewType::orange);
+    EXPECT_EQ(selectableTypeForStoredValue(4), PaymentViewType::qr);
+    EXPECT_EQ(selectableTypeForStoredValue(std::nullopt), PaymentViewType::qr);
+    EXPECT_EQ(selectableTypeForStoredValue(9), PaymentViewType::qr);
 }
 
 TEST(KindLists, ChargeBearersFromImportedTexts)

@@ -47,12 +47,17 @@ TEST(NewPaymentDefaults, PaymentTypeFromPreferencesOrLastSaved)
         std::optional<qint32> last;
         PaymentViewType expected;
     } cases[] = {
-        {std::nullopt, std::nullopt, PaymentViewType::orange},
+        {std::nullopt, std::nullopt, PaymentViewType::qr},
         {std::nullopt, 2, PaymentViewType::national},
-        {std::nullopt, 7, PaymentViewType::orange},
-        {std::nullopt, -1, PaymentViewType::orange},
+        {std::nullopt, 7, PaymentViewType::qr},
+        {std::nullopt, -1, PaymentViewType::qr},
         {3, 5, PaymentViewType::international},
-        {9, 5, PaymentViewType::orange},
+        {9, 2, PaymentViewType::qr},
+        // Banks no longer take orange and red slips: a new payment never starts as one.
+        {std::nullopt, 0, PaymentViewType::qr},
+        {std::nullopt, 1, PaymentViewType::qr},
+        {0, 2, PaymentViewType::qr},
+        {1, 3, PaymentViewType::qr},
     };
     for (const auto &c : cases) {
         NewPaymentDefaultsFixture::clearDefaults();
@@ -65,7 +70,7 @@ TEST(NewPaymentDefaults, PaymentTypeFromPreferencesOrLastSaved)
     // A value of another kind counts as none.
     NewPaymentDefaultsFixture::clearDefaults();
     defaults().setValue(keys::lastPaymentType, u"2"_s);
-    EXPECT_EQ(defaultPaymentType(), PaymentViewType::orange);
+    EXPECT_EQ(defaultPaymentType(), PaymentViewType::qr);
 
     saveLastPaymentType(PaymentViewType::qr);
     EXPECT_EQ(defaults().value<qint32>(keys::lastPaymentType), 5);

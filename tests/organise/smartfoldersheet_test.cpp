@@ -7,6 +7,7 @@
 #include <organise/smartfoldereditors.h>
 #include <platform/undomanager.h>
 #include <resources/localizedstrings.h>
+#include <rules/amountformatter.h>
 #include <ui/amountfield.h>
 #include <ui/datepickerpopover.h>
 
@@ -154,6 +155,8 @@ TEST_F(SmartFolderSheet, AFolderBuiltInTheSheetSelectsTheRightPayments)
     auto *amount = editorOf<SmartFoldersAmountView>(second);
     choose(amount->popup(), 2);
     EXPECT_TRUE(amount->field2()->isHidden());
+    // A click into an amount field selects the amount shown (0.00), which typing replaces.
+    amount->field1()->selectAll();
     QTest::keyClicks(amount->field1(), u"100"_s);
 
     Payment *big = payment(m_salary, u"150"_s);
@@ -272,7 +275,9 @@ TEST_F(SmartFolderSheet, RowsKeepTheValueForTheSameKindAndStartAfreshForAnother)
     choose(amount->popup(), 3);
     EXPECT_FALSE(amount->field2()->isHidden());
     EXPECT_EQ(amount->label()->text(), LocalizedStrings::lookup(u"smart_folders.create.and"_s));
+    amount->field1()->selectAll();
     QTest::keyClicks(amount->field1(), u"20"_s);
+    amount->field2()->selectAll();
     QTest::keyClicks(amount->field2(), u"5"_s);
     auto typed = std::dynamic_pointer_cast<SmartFolderAmountValue>(tagCondition->value);
     ASSERT_TRUE(typed);
@@ -285,7 +290,8 @@ TEST_F(SmartFolderSheet, RowsKeepTheValueForTheSameKindAndStartAfreshForAnother)
     // The same kind again: a new editor, the same value.
     choose(row.conditionButton(), static_cast<int>(Kind::amount));
     EXPECT_EQ(tagCondition->value, typed);
-    EXPECT_EQ(editorOf<SmartFoldersAmountView>(&row)->field1()->text(), u"20"_s);
+    EXPECT_EQ(editorOf<SmartFoldersAmountView>(&row)->field1()->text(),
+              AmountFormatter().text(Decimal(20)));
     // Another kind and back: a fresh default amount.
     choose(row.conditionButton(), static_cast<int>(Kind::status));
     auto status = std::dynamic_pointer_cast<SmartFolderStatusPopupValue>(tagCondition->value);

@@ -169,6 +169,14 @@ TEST(CodeLineApply, OrangeSlip)
     EXPECT_EQ(model.currencyCode(), u"CHF"_s);
     EXPECT_EQ(model.amount(), platform::Decimal::fromParts(10050, -2));
     EXPECT_EQ(model.referenceNumber(), u"210000000003139471430009017"_s);
+
+    // A slip without a printed amount leaves the amount the payer has typed.
+    model.setAmount(platform::Decimal(1250));
+    const auto withoutAmount = parse(u"042>210000000003139471430009017+ 010001628>"_s);
+    ASSERT_TRUE(withoutAmount);
+    EXPECT_EQ(withoutAmount->codeLine.amount, std::nullopt);
+    withoutAmount->apply(model, nullptr);
+    EXPECT_EQ(model.amount(), platform::Decimal(1250));
 }
 
 } // namespace

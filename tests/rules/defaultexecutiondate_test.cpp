@@ -200,14 +200,14 @@ TEST(NewPaymentAccessors, paymentTypeCountsOnlyAsThirtyTwoBitIntegerInRange)
         PaymentViewType expected;
     };
     const Case cases[] = {
-        {{}, {}, PaymentViewType::orange},
-        {{}, 7, PaymentViewType::orange},
-        {{}, -1, PaymentViewType::orange},
+        {{}, {}, PaymentViewType::qr},
+        {{}, 7, PaymentViewType::qr},
+        {{}, -1, PaymentViewType::qr},
         {{}, 4, PaymentViewType::internationalCash},
         {QVariant(qint32(3)), 5, PaymentViewType::international},
         {QVariant(qint64(3)), 5, PaymentViewType::qr},
         {QVariant(u"3"_s), 2, PaymentViewType::national},
-        {QVariant(qint32(7)), 2, PaymentViewType::orange},
+        {QVariant(qint32(7)), 2, PaymentViewType::qr},
     };
     for (const Case &c : cases) {
         PreferencesFixture::clearDefaults();

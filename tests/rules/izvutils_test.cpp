@@ -12,8 +12,8 @@ namespace {
 using test::PaymentRulesFixture;
 
 void row(PaymentRulesFixture &fixture, const QString &product, int accountType,
-         const QVariant &country, const QVariant &currency, bool isOurCost = false,
-         bool isUrgent = false)
+         const QVariant &country, const QVariant &currency, const QVariant &isOurCost = false,
+         const QVariant &isUrgent = false)
 {
     fixture.insert(u"InternationalPayment"_s, {{u"product"_s, product},
                                                {u"rawAccountType"_s, accountType},
@@ -71,6 +71,23 @@ TEST(IZVUtils, FeeAndUrgencyOptions)
     EXPECT_FALSE(utils.isUrgentAllowed(u"CHF"_s, u"FR"_s, u"EUR"_s));
     EXPECT_TRUE(utils.isUrgentAllowed(u"EUR"_s, u"FR"_s, u"EUR"_s));
     EXPECT_FALSE(utils.isOurCostAllowed(u"EUR"_s, u"FR"_s, u"USD"_s));
+}
+
+TEST(IZVUtils, TellsARefusedFeeOptionFromAnUnknownOne)
+{
+    PaymentRulesFixture fixture;
+    fill(fixture);
+    // The copy that comes with the program knows countries and currencies, not the conditions.
+    row(fixture, u"GI"_s, 1, u"pl"_s, u"pln"_s, QVariant(), QVariant());
+    const IZVUtils utils(&fixture.masterData());
+    using Condition = IZVUtils::Condition;
+    EXPECT_EQ(utils.ourCostCondition(u"CHF"_s, u"US"_s, u"USD"_s), Condition::allowed);
+    EXPECT_EQ(utils.ourCostCondition(u"CHF"_s, u"DE"_s, u"EUR"_s), Condition::notAllowed);
+    EXPECT_EQ(utils.ourCostCondition(u"CHF"_s, u"PL"_s, u"PLN"_s), Condition::unknown);
+    EXPECT_EQ(utils.ourCostCondition(u"EUR"_s, u"PL"_s, u"PLN"_s), Condition::notAllowed);
+    EXPECT_FALSE(utils.isOurCostAllowed(u"CHF"_s, u"PL"_s, u"PLN"_s));
+    EXPECT_FALSE(utils.isUrgentAllowed(u"CHF"_s, u"PL"_s, u"PLN"_s));
+    EXPECT_EQ(utils.countries(u"CHF"_s).count(u"pl"_s), 1);
 }
 
 TEST(IZVUtils, NothingWithoutRowsOrStore)

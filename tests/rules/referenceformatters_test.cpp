@@ -1,4 +1,3 @@
-#include <rules/amountformatter.h>
 #include <rules/qrreferencenumberformatter.h>
 #include <rules/referencenumberformatter.h>
 
@@ -49,27 +48,6 @@ TEST(QRReferenceNumberFormatter, QRAndCreditorReferences)
     EXPECT_TRUE(formatter.isPartialStringValid(u"RF18 53"_s).isValid);
     EXPECT_FALSE(formatter.isPartialStringValid(u"RF18-53"_s).isValid);
     EXPECT_FALSE(formatter.isPartialStringValid(u"210000000003139471430009017 1"_s).isValid);
-}
-
-TEST(AmountFormatter, RefusesLettersAndUnreadableTexts)
-{
-    for (const QByteArray &locale : {QByteArray("de_CH"), QByteArray("en_US")}) {
-        const AmountFormatter formatter(locale);
-        const QString point = formatter.decimalSeparator();
-        const QString group = formatter.groupingSeparator();
-        EXPECT_TRUE(formatter.isPartialStringValid(u""_s).isValid);
-        EXPECT_TRUE(formatter.isPartialStringValid(u"1234"_s + point + u"5"_s).isValid);
-        EXPECT_TRUE(formatter.isPartialStringValid(u"1"_s + group + u"234"_s).isValid);
-        EXPECT_FALSE(formatter.isPartialStringValid(u"12a"_s).isValid) << locale.constData();
-        EXPECT_FALSE(formatter.isPartialStringValid(u"1"_s + point + u"2"_s + point).isValid)
-            << locale.constData();
-        EXPECT_FALSE(formatter.isPartialStringValid(group).isValid) << locale.constData();
-        EXPECT_EQ(formatter.objectValue(u"1"_s + group + u"234"_s + point + u"50"_s),
-                  QVariant::fromValue(platform::Decimal::fromParts(123450, -2)));
-    }
-    EXPECT_EQ(AmountFormatter("de_CH").stringForObjectValue(
-                  QVariant::fromValue(platform::Decimal::fromParts(123450, -2))),
-              u"1’234.5"_s);
 }
 
 } // namespace

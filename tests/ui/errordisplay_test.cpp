@@ -14,6 +14,7 @@
 #include <ui/viewerrordisplayer.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEnterEvent>
 #include <QPainterPath>
 #include <QScreen>
@@ -201,9 +202,15 @@ TEST(AmountField, ARefusedLetterShowsInTheHintUntilTheNextAcceptedKey)
     EXPECT_EQ(field->text(), u"12"_s);
     ASSERT_TRUE(field->hint().has_value());
     EXPECT_EQ(field->hint()->state, Hint::State::error);
-    // It names the character and where it was typed.
-    EXPECT_TRUE(field->hint()->text.contains(u'c') && field->hint()->text.contains(u'3'))
-        << field->hint()->text.toStdString();
+    // It names the character and says what an amount is written with.
+    EXPECT_EQ(field->hint()->text, AmountFormatter::refusal(u"c"_s));
+    EXPECT_TRUE(field->hint()->text.contains(u'c')) << field->hint()->text.toStdString();
+
+    // A paste that holds a character of no amount is refused whole, and named by it.
+    QGuiApplication::clipboard()->setText(u"CHF 5"_s);
+    QTest::keySequence(field, QKeySequence::Paste);
+    EXPECT_EQ(field->text(), u"12"_s);
+    EXPECT_EQ(field->hint()->text, AmountFormatter::refusal(u"C"_s));
 
     QTest::keyClicks(field, u"3"_s);
     EXPECT_EQ(field->text(), u"123"_s);
