@@ -9,6 +9,7 @@
 #include "qrreferencevalidator.h"
 
 #include "dtarecordrules.h"
+#include "paymentorderability.h"
 #include "paymenttext.h"
 
 #include <model/basepayment.h>
@@ -427,7 +428,11 @@ bool PaymentValidator::isDone(Payment &payment)
     if (!context)
         return false;
     const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
-    return validate(model, storedChecks()).empty();
+    if (!validate(model, storedChecks()).empty())
+        return false;
+    // Complete means that the file of its debit account takes it as it stands.
+    return PaymentOrderability::judge(payment, ExternalDataIBANFormatsProvider::shared())
+        .isOrderable();
 }
 
 PaymentValidator::Errors PaymentValidator::storedFailures(Payment &payment)

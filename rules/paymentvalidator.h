@@ -91,8 +91,9 @@ public:
     dtaRecord(const PaymentViewModel &model,
               const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
 
-    /// Whether \a payment, as stored in its context, passes `storedChecks()`: the `isDone` of a
-    /// copied or imported payment.
+    /// Whether \a payment, as stored in its context, passes `storedChecks()` and its debit
+    /// account's file takes it (`PaymentOrderability`): the `isDone` of a saved, copied or
+    /// imported payment.
     static bool isDone(Payment &payment);
     /// The failures of \a payment as stored in its context under `storedChecks()`, and
     /// `emptyDate` when it has no execution date: why a copied or imported payment is not done.
