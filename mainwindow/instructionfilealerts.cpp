@@ -1,10 +1,11 @@
 #include "instructionfilealerts.h"
 
+#include <entry/paymentorderabilitytexts.h>
+
 #include <paymentfiles/dta/dtaserialization.h>
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <paymentfiles/paymentfilecheck.h>
 #include <resources/localizedstrings.h>
-#include <rules/paymentorderability.h>
 #include <rules/paymentvalidator.h>
 
 using namespace Qt::StringLiterals;
@@ -117,114 +118,6 @@ QString describeDTAError(DTASerializationError error)
     return otherReason(errorCode(error));
 }
 
-QString partyLabel(PaymentOrderability::Party party)
-{
-    using Party = PaymentOrderability::Party;
-    switch (party) {
-    case Party::none:
-        return {};
-    case Party::creditor:
-        return text(u"create_payments.left_title");
-    case Party::bank:
-        return text(u"create_payments.international.identification.bank");
-    case Party::ultimateCreditor:
-        return text(u"qr_bill.field.ultimate_creditor");
-    case Party::debitAccountHolder:
-        return text(u"debit_account.address.title");
-    }
-    return {};
-}
-
-// The field by the label the payment's form gives it.
-QString fieldLabel(PaymentOrderability::Field field)
-{
-    using Field = PaymentOrderability::Field;
-    switch (field) {
-    case Field::name:
-        return text(u"debit_account.address.name");
-    case Field::street:
-        return text(u"debit_account.address.address");
-    case Field::buildingNumber:
-        return text(u"qr_bill.field.building_number");
-    case Field::postalCode:
-        return text(u"master_data.payment_templates.table_header.postal_code");
-    case Field::town:
-        return text(u"master_data.payment_templates.table_header.city");
-    case Field::country:
-        return text(u"qr_bill.field.country");
-    case Field::bic:
-        return text(u"create_payments.international.bic");
-    case Field::clearingNumber:
-        return text(u"debit_account.info.clearing_id");
-    case Field::creditorAccount:
-        return text(u"create_payments.account");
-    case Field::message:
-        return text(u"create_payments.message");
-    case Field::reference:
-        return text(u"create_payments.reference");
-    case Field::currency:
-        return text(u"create_payments.qr.currency");
-    case Field::paymentType:
-        return text(u"payment_details.metadata.payment_type");
-    case Field::executionDate:
-        return text(u"payment_details.metadata.execution_date");
-    }
-    return {};
-}
-
-QString fieldName(const PaymentOrderability::Refusal &refusal)
-{
-    const QString field = fieldLabel(refusal.field);
-    if (refusal.party == PaymentOrderability::Party::none)
-        return field;
-    return text(u"payments.export.field_of_party")
-        .replace(u"${PARTY}"_s, partyLabel(refusal.party))
-        .replace(u"${FIELD}"_s, field);
-}
-
-QString refusalText(const char16_t *key, const PaymentOrderability::Refusal &refusal)
-{
-    return text(key)
-        .replace(u"${FIELD}"_s, fieldName(refusal))
-        .replace(u"${LIMIT}"_s, QString::number(refusal.limit))
-        .replace(u"${WIDTH}"_s, QString::number(refusal.width))
-        .replace(u"${VALUE}"_s, refusal.detail);
-}
-
-// What the file of the debit account does not take, in the words of the payment's form.
-QString describeRefusal(const PaymentOrderability::Refusal &refusal)
-{
-    using Reason = PaymentOrderability::Reason;
-    switch (refusal.reason) {
-    case Reason::tooLong:
-        return refusalText(u"payments.export.reason.field_too_long", refusal);
-    case Reason::tooManyLines:
-        return refusalText(u"payments.export.reason.message_lines", refusal);
-    case Reason::missing:
-        return refusalText(u"payments.export.reason.field_missing", refusal);
-    case Reason::notCountryCode:
-        return refusalText(u"payments.export.reason.country_code", refusal);
-    case Reason::accountNotInRecord:
-        return refusalText(u"payments.export.reason.account_not_in_record", refusal);
-    case Reason::noRecord:
-        return text(u"payments.export.reason.no_record");
-    case Reason::currencyNotInRecord:
-        return refusalText(u"payments.export.reason.currency_not_in_record", refusal);
-    case Reason::dateInPast:
-        return text(u"create_payments.error.execution_date_in_past");
-    case Reason::weekendDate:
-        return text(u"create_payments.error.invalid_execution_date");
-    case Reason::bankHoliday:
-        return LocalizedStrings::formatValue(
-            u"payments_details.bank_holiday_warning"_s,
-            refusal.detail.isEmpty() ? QString()
-                                     : LocalizedStrings::lookup(u"holiday."_s + refusal.detail));
-    case Reason::beyondAllowedDays:
-        return LocalizedStrings::formatInt(u"payments_details.bank_allowed_days"_s, refusal.limit);
-    }
-    return {};
-}
-
 } // namespace
 
 AlertDescription describeInstructionFileError(const InstructionFileWriter::Error &error)
@@ -239,7 +132,8 @@ AlertDescription describeInstructionFileError(const InstructionFileWriter::Error
         break;
     case InstructionFileWriter::Error::Kind::orderability:
         alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
-            error.payment, error.refusal ? describeRefusal(*error.refusal) : QString());
+            error.payment,
+            error.refusal ? describePaymentOrderabilityRefusal(*error.refusal) : QString());
         break;
     case InstructionFileWriter::Error::Kind::validation:
         alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(

@@ -14,6 +14,7 @@
 #include <paymentfiles/iso20022/iso20022transaction.h>
 #include <resources/localizedstrings.h>
 #include <rules/externaldataibanformatsprovider.h>
+#include <rules/iso20022rules.h>
 #include <rules/paymentchecklookups.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
@@ -72,22 +73,49 @@ std::optional<PaymentOrderability::Refusal> addressRefusal(PaymentValidator::Err
         return PaymentOrderability::Refusal{
             PaymentOrderability::Reason::missing, field, party, 0, 0, {}};
     };
-    switch (error) {
-    case Validation::firstAddressName:
-        return missing(Field::name, Party::creditor);
-    case Validation::firstAddressCity:
-        return missing(Field::town, Party::creditor);
-    case Validation::firstAddressZIP:
-        return missing(Field::postalCode, Party::creditor);
-    case Validation::secondAddressName:
-        return missing(Field::name, second);
-    case Validation::secondAddressCity:
-        return missing(Field::town, second);
-    case Validation::secondAddressZIP:
-        return missing(Field::postalCode, second);
-    default:
-        return std::nullopt;
+    const struct {
+        Validation error;
+        Field field;
+        bool isFirstAddress;
+    } addressParts[] = {
+        {Validation::firstAddressName, Field::name, true},
+        {Validation::firstAddressCity, Field::town, true},
+        {Validation::firstAddressZIP, Field::postalCode, true},
+        {Validation::secondAddressName, Field::name, false},
+        {Validation::secondAddressCity, Field::town, false},
+        {Validation::secondAddressZIP, Field::postalCode, false},
+    };
+    for (const auto &part : addressParts) {
+        if (part.error == error)
+            return missing(part.field, part.isFirstAddress ? Party::creditor : second);
     }
+    return std::nullopt;
+}
+
+// A clearing number longer than its field, with the field's width in the file the payment goes
+// into.
+std::optional<PaymentOrderability::Refusal>
+clearingNumberRefusal(PaymentValidator::Error error, const Payment &payment,
+                      const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    if (error != PaymentValidator::Error::clearingNumber)
+        return std::nullopt;
+    const PaymentOrderability::Target target =
+        PaymentOrderability::judge(payment, ibanFormats).target();
+    qsizetype width = iso20022ClearingNumberLength;
+    if (target.format == DebitAccountFormat::dta) {
+        const std::optional<qsizetype> recordWidth =
+            target.record ? dtaClearingWidth(*target.record) : std::nullopt;
+        if (!recordWidth)
+            return std::nullopt;
+        width = *recordWidth;
+    }
+    return PaymentOrderability::Refusal{PaymentOrderability::Reason::tooLong,
+                                        PaymentOrderability::Field::clearingNumber,
+                                        PaymentOrderability::Party::bank,
+                                        width,
+                                        0,
+                                        {}};
 }
 
 // What the DTA record of \a payment refuses that the judge did not name: written on its own, as
@@ -201,11 +229,17 @@ std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
 {
     if (platform::ObjectContext *context = payment.context()) {
         const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
-        const PaymentValidator::Errors failed = PaymentValidator::validate(
-            model, PaymentValidator::storedChecks(), lookups.bankCheck(), lookups.ibanFormats());
+        // The judge is asked below, to name the field it refuses.
+        PaymentValidator::Errors checks = PaymentValidator::storedChecks();
+        checks.erase(PaymentValidator::Error::fileRefusal);
+        const PaymentValidator::Errors failed =
+            PaymentValidator::validate(model, checks, lookups.bankCheck(), lookups.ibanFormats());
         // The set is ordered as the checks are, so the first is the one the form shows first.
         if (!failed.empty()) {
             if (const auto refused = addressRefusal(*failed.begin(), payment))
+                return Error{Error::Kind::orderability, 0, {}, paymentName(payment), *refused};
+            if (const auto refused =
+                    clearingNumberRefusal(*failed.begin(), payment, lookups.ibanFormats()))
                 return Error{Error::Kind::orderability, 0, {}, paymentName(payment), *refused};
             return Error{
                 Error::Kind::validation, int(*failed.begin()), {}, paymentName(payment), {}};

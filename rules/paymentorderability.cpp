@@ -278,6 +278,14 @@ std::optional<DTARecordType> judgeDTA(Verdict &verdict, const Payment &payment, 
     return *record;
 }
 
+// SEPA carries euros only; a file that says SEPA with another currency is refused by the bank.
+void judgeSEPACurrency(Verdict &verdict, const Payment &payment, Kind kind)
+{
+    const QString currency = storedText(payment.currency()).toUpper();
+    if (kind == Kind::foreignSEPA && currency != u"EUR"_s)
+        verdict.refuse(Reason::sepaNotInEuro, Field::currency, Party::none, 0, currency);
+}
+
 Refusal dateRefusal(Reason reason, qsizetype limit = 0, QString detail = {})
 {
     return Refusal{reason, Field::executionDate, Party::none, limit, 0, std::move(detail)};
@@ -298,6 +306,8 @@ PaymentOrderability::judge(const Payment &payment,
         return judged;
     Verdict verdict;
     const std::optional<Kind> kind = payment.kind();
+    if (kind)
+        judgeSEPACurrency(verdict, payment, *kind);
     switch (*judged.m_target.format) {
     case DebitAccountFormat::iso:
         // A number that names no kind is written as a bank cheque.

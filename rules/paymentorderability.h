@@ -58,6 +58,8 @@ public:
         noRecord,
         /// No DTA record takes this kind of payment in its currency (`detail`).
         currencyNotInRecord,
+        /// A SEPA payment in another currency than the euro (`detail`).
+        sepaNotInEuro,
         /// The execution date has passed.
         dateInPast,
         /// The execution date is a Saturday or Sunday.

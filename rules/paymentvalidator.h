@@ -54,6 +54,10 @@ public:
         /// The clearing number of the creditor's bank is longer than the field of the record
         /// the debit account's format writes it in: cut, it would name another bank.
         clearingNumber = 24,
+        /// The file of the debit account's format does not take the stored payment as it
+        /// stands (`PaymentOrderability`). Judged on the stored payment, so not by a form whose
+        /// edits are not saved yet.
+        fileRefusal = 25,
     };
     using Errors = std::set<Error>;
 
@@ -91,9 +95,8 @@ public:
     dtaRecord(const PaymentViewModel &model,
               const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
 
-    /// Whether \a payment, as stored in its context, passes `storedChecks()` and its debit
-    /// account's file takes it (`PaymentOrderability`): the `isDone` of a saved, copied or
-    /// imported payment.
+    /// Whether \a payment, as stored in its context, passes `storedChecks()`: the `isDone` of a
+    /// copied or imported payment.
     static bool isDone(Payment &payment);
     /// The failures of \a payment as stored in its context under `storedChecks()`, and
     /// `emptyDate` when it has no execution date: why a copied or imported payment is not done.

@@ -625,9 +625,13 @@ TEST_F(PaymentDetails, MessageLengthWarningFollowsTheWriterOfTheAccountsFormat)
         ASSERT_NE(warning, nullptr);
         const auto hint = warning->hint();
         EXPECT_EQ(hint.has_value() && hint->state == Hint::State::warning, c.warned);
+        // Said as the order step says it: the field by its label, and what the file takes.
         if (c.warned && hint) {
-            EXPECT_EQ(hint->text,
-                      LocalizedStrings::lookup(u"payments.export.reason.message_too_long"_s));
+            EXPECT_TRUE(hint->text.contains(LocalizedStrings::lookup(u"create_payments.message"_s)))
+                << hint->text.toStdString();
+            EXPECT_TRUE(hint->text.contains(c.dta ? u"35"_s : u"140"_s) ||
+                        hint->text.contains(u"28"_s))
+                << hint->text.toStdString();
         }
     }
 }

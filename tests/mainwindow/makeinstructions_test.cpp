@@ -10,10 +10,13 @@
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/debitaccountcodes.h>
 #include <model/documentmodel.h>
 #include <model/paymentinstruction.h>
+#include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>
 #include <model/storedcodes.h>
+#include <paymentfiles/dta/dtaserialization.h>
 #include <paymentfiles/instructionfilewriter.h>
 #include <paymentfiles/paymentorderwriting.h>
 #include <rules/paymentvalidator.h>
@@ -450,6 +453,9 @@ struct OrderabilityCase {
     /// A text the order step's alert holds for the pain.001 account, and for the DTA one.
     QString iso20022Said;
     QString dtaSaid;
+    /// Whether the serializers refuse it by themselves too; the judge and the order step refuse
+    /// what they do not.
+    bool serializersRefuse = true;
 };
 
 Address *withCity(platform::ObjectContext &context, const std::optional<QString> &street,
@@ -463,6 +469,20 @@ Address *withCity(platform::ObjectContext &context, const std::optional<QString>
     made->setCity(city);
     made->setCountryCode(country);
     return made;
+}
+
+// Whether the serializer of the order's format writes it, with no check before it.
+bool writesWithoutJudge(PaymentInstruction &order)
+{
+    const auto formats = std::make_shared<SwissFormats>();
+    if (order.debitAccount()->rawFormat() == qint32(DebitAccountFormat::dta)) {
+        DTASerialization::Environment environment;
+        environment.ibanFormats = formats;
+        return DTASerialization(environment).serialize(order).has_value();
+    }
+    ISO20022Serialization::Environment environment;
+    environment.ibanFormats = formats;
+    return ISO20022Serialization(environment).data(order).has_value();
 }
 
 } // namespace
@@ -530,6 +550,15 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
              p.setCreditorAgentAddress(nullptr);
          },
          false, false, text("create_payments.international.identification.bank"), u"21"_s},
+        {"SEPA in dollars",
+         [](Payment &p, platform::ObjectContext &) {
+             p.setRawType(rawValue(PaymentKind::foreignSEPA));
+             p.setRawViewType(rawValue(PaymentViewType::international));
+             p.setCurrency(u"USD"_s);
+             p.setCreditorAccountID(u"GB82WEST12345698765432"_s);
+             p.setCreditorAgentAddress(nullptr);
+         },
+         false, false, u"USD"_s, u"USD"_s, false},
         {"amount with a third decimal",
          [](Payment &p, platform::ObjectContext &) {
              p.setAmount(platform::Decimal::fromString(u"10.005").value_or(platform::Decimal(0)));
@@ -561,6 +590,14 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
             EXPECT_EQ(!written.isEmpty(), takes);
             for (PaymentInstruction *order : written)
                 deletePaymentOrder(order, *context);
+            // The file's own writer, asked without the judge in front of it.
+            const QList<PaymentInstruction *> unjudged =
+                makePaymentInstructions({made}, *context, false);
+            ASSERT_EQ(unjudged.size(), 1);
+            if (each.serializersRefuse) {
+                EXPECT_EQ(writesWithoutJudge(*unjudged.first()), takes);
+            }
+            deletePaymentOrder(unjudged.first(), *context);
             // The order step as the user meets it: an order, or an alert that says why not.
             alerts.clear();
             window->makeInstruction({made});
