@@ -430,15 +430,43 @@ TEST_F(MakeInstructionsTest, APassedDateLeavesTheCommandOnAndSaysWhyThePaymentCa
 
 TEST_F(MakeInstructionsTest, ExecutionDatesTheFormRefusesOrWarnsOfStopTheOrderWithItsMessage)
 {
+    rules.insert(u"Holiday"_s, {{u"dateString"_s, u"2025-03-06"_s},
+                                {u"iids"_s, QString()},
+                                {u"isDomestic"_s, true},
+                                {u"isInternational"_s, true},
+                                {u"name"_s, u"ascension_day"_s}});
+    rules.insert(u"ConfigurationEntity"_s,
+                 {{u"name"_s, u"executionDateValidity"_s},
+                  {u"defaultValue"_s, QVariant::fromValue(platform::Decimal(90))}});
+    const struct {
+        const char *what;
+        QDate date;
+        QString said;
+    } cases[] = {
+        {"a Saturday", QDate(2025, 3, 8), text("create_payments.error.invalid_execution_date")},
+        {"a bank holiday", QDate(2025, 3, 6),
+         LocalizedStrings::formatValue(u"payments_details.bank_holiday_warning"_s,
+                                       text("holiday.ascension_day"))},
+        {"400 days ahead", today().addDays(400),
+         LocalizedStrings::formatInt(u"payments_details.bank_allowed_days"_s, 90)},
+        {"yesterday", QDate(2025, 3, 3), text("create_payments.error.execution_date_in_past")},
+    };
     DebitAccount *iso = account(u"Haupt.xml"_s, 1);
-    const QDate saturday(2025, 3, 8);
-    Payment *weekend = payment(iso, saturday);
     openWindow();
-    window->makeInstruction({weekend});
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts.constFirst().informativeText.contains(
-        text("create_payments.error.invalid_execution_date")));
-    EXPECT_TRUE(orders().isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        window->makeInstruction({payment(iso, c.date)});
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts.constFirst().informativeText.contains(c.said))
+            << alerts.constFirst().informativeText.toStdString();
+        EXPECT_TRUE(orders().isEmpty());
+    }
+    // Within the bank's days, on an ordinary banking day, the order is made.
+    alerts.clear();
+    window->makeInstruction({payment(iso, today().addDays(90))});
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(orders().size(), 1);
 }
 
 namespace {
@@ -559,6 +587,30 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
              p.setCreditorAgentAddress(nullptr);
          },
          false, false, u"USD"_s, u"USD"_s, false},
+        {"QR-IBAN without QR reference",
+         [](Payment &p, platform::ObjectContext &) {
+             p.setRawViewType(rawValue(PaymentViewType::qr));
+             p.setCreditorAccountID(u"CH44 3199 9123 0008 8901 2"_s);
+         },
+         false, false, text("create_payments.error.qr.reference_type"),
+         text("create_payments.error.qr.reference_type")},
+        {"BIC in lower case",
+         [](Payment &p, platform::ObjectContext &) {
+             p.setRawType(rawValue(PaymentKind::foreign));
+             p.setRawViewType(rawValue(PaymentViewType::international));
+             p.setCurrency(u"EUR"_s);
+             p.setCreditorAccountID(u"GB82WEST12345698765432"_s);
+             p.setCreditorAgentID(u"midlgb22"_s);
+             p.setIsCreditorAgentBIC(true);
+             p.setCreditorAgentAddress(nullptr);
+         },
+         false, false, text("create_payments.error.international.bic"),
+         text("create_payments.error.international.bic")},
+        {"creditor name of emoji only",
+         [](Payment &p, platform::ObjectContext &) {
+             p.creditorAddress()->setName(u"\U0001F600\U0001F680"_s);
+         },
+         false, false, text("debit_account.address.name"), text("debit_account.address.name")},
         {"amount with a third decimal",
          [](Payment &p, platform::ObjectContext &) {
              p.setAmount(platform::Decimal::fromString(u"10.005").value_or(platform::Decimal(0)));
@@ -606,8 +658,7 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
                 const QString said = alerts.constFirst().informativeText;
                 EXPECT_TRUE(said.contains(from == iso ? each.iso20022Said : each.dtaSaid))
                     << said.toStdString();
-                EXPECT_TRUE(said.contains(u"Anna Beispiel"_s) || said.contains(longName) ||
-                            said.contains(u"NNNN"_s))
+                EXPECT_TRUE(said.contains(InstructionFileWriter::paymentName(*made)))
                     << said.toStdString();
             }
             made->setIsDone(false);
