@@ -41,6 +41,8 @@ QString describePaymentFileError(PaymentFileCheck::Error error)
         return text(u"payments.export.reason.bic");
     case Check::creditorName:
         return text(u"payments.export.reason.creditor_name");
+    case Check::fileField:
+        return text(u"payments.export.reason.not_orderable");
     }
     return {};
 }

@@ -49,7 +49,7 @@ std::optional<Error> fileRefusal(const Payment &payment,
                      {},
                      InstructionFileWriter::paymentName(payment),
                      judged.refusals().constFirst()};
-    if (const auto broken = PaymentFileCheck::check(payment, ibanFormats))
+    if (const auto broken = PaymentFileCheck::checkBankRules(payment, ibanFormats))
         return Error{Error::Kind::payment,
                      int(*broken),
                      {},

@@ -481,9 +481,6 @@ struct OrderabilityCase {
     /// A text the order step's alert holds for the pain.001 account, and for the DTA one.
     QString iso20022Said;
     QString dtaSaid;
-    /// Whether the serializers refuse it by themselves too; the judge and the order step refuse
-    /// what they do not.
-    bool serializersRefuse = true;
 };
 
 Address *withCity(platform::ObjectContext &context, const std::optional<QString> &street,
@@ -499,7 +496,7 @@ Address *withCity(platform::ObjectContext &context, const std::optional<QString>
     return made;
 }
 
-// Whether the serializer of the order's format writes it, with no check before it.
+// Whether the serializer of the order's format writes it, with no other check before it.
 bool writesWithoutJudge(PaymentInstruction &order)
 {
     const auto formats = std::make_shared<SwissFormats>();
@@ -586,7 +583,7 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
              p.setCreditorAccountID(u"GB82WEST12345698765432"_s);
              p.setCreditorAgentAddress(nullptr);
          },
-         false, false, u"USD"_s, u"USD"_s, false},
+         false, false, u"USD"_s, u"USD"_s},
         {"QR-IBAN without QR reference",
          [](Payment &p, platform::ObjectContext &) {
              p.setRawViewType(rawValue(PaymentViewType::qr));
@@ -642,13 +639,11 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
             EXPECT_EQ(!written.isEmpty(), takes);
             for (PaymentInstruction *order : written)
                 deletePaymentOrder(order, *context);
-            // The file's own writer, asked without the judge in front of it.
+            // The file's own writer, asked without the order step in front of it.
             const QList<PaymentInstruction *> unjudged =
                 makePaymentInstructions({made}, *context, false);
             ASSERT_EQ(unjudged.size(), 1);
-            if (each.serializersRefuse) {
-                EXPECT_EQ(writesWithoutJudge(*unjudged.first()), takes);
-            }
+            EXPECT_EQ(writesWithoutJudge(*unjudged.first()), takes);
             deletePaymentOrder(unjudged.first(), *context);
             // The order step as the user meets it: an order, or an alert that says why not.
             alerts.clear();
