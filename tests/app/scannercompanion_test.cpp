@@ -37,10 +37,12 @@ protected:
 
 TEST_F(Companion, IsAskedToEndAndEndedByForceOnlyWhenItStays)
 {
-    const auto processId = companion.launch(
-        script("trap 'echo asked > ended; exit 0' TERM\nwhile :; do sleep 0.05; done\n"));
+    const auto processId = companion.launch(script(
+        "trap 'echo asked > ended; exit 0' TERM\ntouch ready\nwhile :; do sleep 0.05; done\n"));
     ASSERT_TRUE(processId);
     EXPECT_TRUE(companion.isRunning());
+    // Asked before its trap is set, the shell would end without noting it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder.filePath(u"ready"_s)); }));
     // A second start while it runs would leave the first one unowned.
     EXPECT_FALSE(companion.launch(folder.filePath(u"scanner"_s)));
     EXPECT_TRUE(companion.end(std::chrono::seconds(5)));

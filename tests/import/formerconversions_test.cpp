@@ -174,7 +174,8 @@ TEST_F(FormerConversions, DebitAccountsKeepTheirOldIdentity)
     EXPECT_EQ(account->ebankingURL(), u"https://bank.example/login"_s);
     EXPECT_EQ(account->accountingDebitID(), u"1020"_s);
     EXPECT_TRUE(account->isDefault());
-    EXPECT_EQ(account->address()->name(), QString(70, u'A'));
+    // Whole: the review and the form say that it is too long for the bank.
+    EXPECT_EQ(account->address()->name(), QString(80, u'A'));
     ASSERT_TRUE(account->oldVersionData());
     EXPECT_EQ(account->oldVersionData()->accountID(), swissIBAN);
     EXPECT_EQ(account->oldVersionData()->rawFormat(), 3);

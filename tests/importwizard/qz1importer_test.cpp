@@ -223,9 +223,10 @@ TEST_F(FormerImport, PackageBecomesADocumentOfWhatTheReviewKept)
     QStringList payments;
     for (platform::ManagedObject *object : fetch(Payment::fetchRequest())) {
         auto *payment = dynamic_cast<Payment *>(object);
-        if (payment->accountingCreditID() == u"K-2"_s)
+        if (payment->accountingCreditID() == u"K-2"_s) {
             EXPECT_EQ(payment->message(),
                       u"eins\nzwei\ndrei\nvier "_s + QString(40, u'L') + u"\nfünf"_s);
+        }
         payments.append(payment->accountingCreditID().value_or(QString()) +
                         (payment->isActive() ? u""_s : u" inactive"_s) +
                         (payment->paymentGroup() ? u" ordered"_s : u""_s));
