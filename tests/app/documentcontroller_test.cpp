@@ -128,6 +128,27 @@ TEST_F(Controller, NewDocumentsComeOnlyFromTheSaveDialogAndReplaceTheChosenFile)
     EXPECT_EQ(log.last(), u"show"_s);
 }
 
+TEST_F(Controller, ANewDocumentInThePlaceOfAnOpenOneIsRefusedAndTheOpenOneKeepsItsEdits)
+{
+    Document *document = open(u"a.tarnwick"_s);
+    ASSERT_NE(document, nullptr);
+    addAccount(*document, u"Kept"_s);
+    // The same file by another spelling of its path.
+    chosenPath = folder.path() + u"/./a.tarnwick"_s;
+    controller->newDocumentWithSavePanel();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().messageText,
+              LocalizedStrings::lookup(u"errors.document_open.title"_s));
+    EXPECT_TRUE(alerts.first().informativeText.contains(u"a.tarnwick"_s))
+        << alerts.first().informativeText.toStdString();
+    ASSERT_EQ(controller->documents(), QList<Document *>{document});
+    EXPECT_FALSE(document->isClosed());
+
+    document->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(accountNames(u"a.tarnwick"_s), QStringList{u"Kept"_s});
+}
+
 TEST_F(Controller, OnlyTheExactPluginExtensionGoesToTheInstaller)
 {
     bool called = false;
