@@ -15,6 +15,7 @@
 #include <resources/localizedstrings.h>
 #include <paymentfiles/dta/dtafields.h>
 #include <rules/externaldataibanformatsprovider.h>
+#include <rules/iso20022rules.h>
 #include <rules/paymentorderability.h>
 #include <rules/paymenttext.h>
 #include <rules/paymentvalidator.h>
@@ -407,7 +408,7 @@ void PaymentTypeViewController::checkMessageLength()
     Orderability::Refusal refusal{Orderability::Reason::tooLong,
                                   Orderability::Field::message,
                                   Orderability::Party::none,
-                                  140,
+                                  iso20022RemittanceTextLength,
                                   0,
                                   {}};
     if (const std::optional<DTAMessageShape> shape = messageShape()) {

@@ -17,6 +17,10 @@ inline constexpr qsizetype iso20022AddressLineLength = 70;
 /// The longest clearing number of the creditor's bank the schema's member identification takes.
 inline constexpr qsizetype iso20022ClearingNumberLength = 35;
 
+/// The longest free-text message ("Ustrd") a pain.001 takes, once sanitised
+/// (`remittanceTextFits`).
+inline constexpr qsizetype iso20022RemittanceTextLength = 140;
+
 /// Whether a pain.001 takes `code` as a country: two ASCII letters in either case, checked
 /// before upper-casing, which turns "ß" into "SS".
 bool isISO20022CountryCode(const QString &code);

@@ -157,7 +157,7 @@ void judgeISO20022(Verdict &verdict, const Payment &payment, Kind kind)
     judgeISO20022Agent(verdict, payment, kind);
     judgeISO20022Parties(verdict, payment, kind);
     if (!remittanceTextFits(storedText(payment.message())))
-        verdict.refuse(Reason::tooLong, Field::message, Party::none, 140);
+        verdict.refuse(Reason::tooLong, Field::message, Party::none, iso20022RemittanceTextLength);
 }
 
 // --- DTA ---
