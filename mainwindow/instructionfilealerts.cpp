@@ -1,5 +1,7 @@
 #include "instructionfilealerts.h"
 
+#include <entry/paymentorderabilitytexts.h>
+
 #include <paymentfiles/dta/dtaserialization.h>
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <paymentfiles/paymentfilecheck.h>
@@ -39,6 +41,8 @@ QString describePaymentFileError(PaymentFileCheck::Error error)
         return text(u"payments.export.reason.bic");
     case Check::creditorName:
         return text(u"payments.export.reason.creditor_name");
+    case Check::fileField:
+        return text(u"payments.export.reason.not_orderable");
     }
     return {};
 }
@@ -127,6 +131,11 @@ AlertDescription describeInstructionFileError(const InstructionFileWriter::Error
     case InstructionFileWriter::Error::Kind::payment:
         alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
             error.payment, describePaymentFileError(PaymentFileCheck::Error(error.code)));
+        break;
+    case InstructionFileWriter::Error::Kind::orderability:
+        alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
+            error.payment,
+            error.refusal ? describePaymentOrderabilityRefusal(*error.refusal) : QString());
         break;
     case InstructionFileWriter::Error::Kind::validation:
         alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(

@@ -14,7 +14,10 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
+#include <masterdata/configurationentity.h>
+#include <rules/masterdatacontext.h>
 #include <rules/paymentchecklookups.h>
+#include <rules/paymentorderability.h>
 #include <ui/windowdocument.h>
 
 #include <QDir>
@@ -53,15 +56,32 @@ bool isToday(const QDateTime &date, const QDateTime &now)
     return date.toLocalTime().date() == now.toLocalTime().date();
 }
 
-// The conditions under which the make-orders command is offered; checked again here because a
-// payment may have changed since the command was enabled.
-bool canBeMadeIntoOrder(const Payment &payment, const QDateTime &now)
+// How many days ahead the bank of \a account takes an execution date; none when it sets no limit.
+std::optional<qint64> allowedExecutionDays(const DebitAccount &account)
 {
-    const std::optional<QDateTime> date = payment.executionDate();
-    if (!date || (!isToday(*date, now) && *date < now))
-        return false;
-    const DebitAccount *account = payment.debitAccount();
-    return account && account->isActive() && payment.isDone();
+    platform::ObjectContext *masterData = masterDataViewContext();
+    if (!masterData)
+        return std::nullopt;
+    const auto days = ConfigurationEntity::intValue(u"executionDateValidity"_s,
+                                                    account.iid().value_or(QString()), *masterData);
+    if (!days)
+        return std::nullopt;
+    return *days;
+}
+
+// The refusal of the execution date of \a payment, as the order step reports it.
+std::optional<InstructionFileWriter::Error>
+executionDateRefusal(const Payment &payment, const DebitAccount &account, const QDateTime &now)
+{
+    const auto refusal =
+        PaymentOrderability::judgeExecutionDate(payment, now, allowedExecutionDays(account));
+    if (!refusal)
+        return std::nullopt;
+    return InstructionFileWriter::Error{InstructionFileWriter::Error::Kind::orderability,
+                                        0,
+                                        {},
+                                        InstructionFileWriter::paymentName(payment),
+                                        *refusal};
 }
 
 // Undo steps outlive objects the user deletes meanwhile; they keep ids, not pointers.
@@ -113,14 +133,23 @@ void MainPageWindowController::makeInstruction(const QList<Payment *> &payments)
     // The master data's answers for this run only: an update after it is seen by the next.
     const std::unique_ptr<PaymentCheckLookups> lookups = m_instructionWriter.makeLookups();
     for (Payment *payment : std::as_const(kept)) {
-        if (!canBeMadeIntoOrder(*payment, now))
+        // Checked again here because a payment may have changed since the command was enabled.
+        const DebitAccount *account = payment->debitAccount();
+        if (!account || !account->isActive())
             return;
+        // The date is judged as the form judges it, and the user learns why it cannot go.
+        if (const auto refusal = executionDateRefusal(*payment, *account, now)) {
+            m_presentAlert(describeInstructionFileError(*refusal), {});
+            return;
+        }
         // Judged again here, not by the flag saved with it: the rules may have grown since, and
         // a payment the bank refuses must not reach an order. The user learns which and why.
         if (const auto refusal = m_instructionWriter.refusal(*payment, *lookups)) {
             m_presentAlert(describeInstructionFileError(*refusal), {});
             return;
         }
+        if (!payment->isDone())
+            return;
         if (isToday(*payment->executionDate(), now))
             ++dueToday;
         if (payment->debitAccount()->rawFormat() == qint32(DebitAccount::Format::iso))

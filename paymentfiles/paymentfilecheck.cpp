@@ -6,6 +6,7 @@
 #include <rules/bankpaymentrules.h>
 #include <paymentfiles/dta/dtafields.h>
 #include <rules/ibanvalidator.h>
+#include <rules/paymentorderability.h>
 #include <rules/paymenttext.h>
 
 using namespace Qt::StringLiterals;
@@ -147,6 +148,17 @@ std::optional<Error> checkCreditor(const Payment &payment, PaymentKind kind)
 std::optional<Error>
 PaymentFileCheck::check(const Payment &payment,
                         const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    if (auto broken = checkBankRules(payment, ibanFormats))
+        return broken;
+    if (!PaymentOrderability::judge(payment, ibanFormats).isOrderable())
+        return Error::fileField;
+    return std::nullopt;
+}
+
+std::optional<Error>
+PaymentFileCheck::checkBankRules(const Payment &payment,
+                                 const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
     // A number that names no kind is refused by the writers themselves.
     const std::optional<PaymentKind> kind = fromRawValue<PaymentKind>(payment.rawType());

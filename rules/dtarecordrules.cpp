@@ -1,5 +1,8 @@
 #include "dtarecordrules.h"
 
+#include "paymenttext.h"
+
+#include <model/address.h>
 #include <model/storedcodes.h>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +88,54 @@ std::optional<qsizetype> dtaClearingWidth(DTARecordType type)
         return 70;
     }
     return std::nullopt;
+}
+
+qsizetype dtaAddressWidth(DTARecordType type)
+{
+    switch (type) {
+    case DTARecordType::ta826:
+        return 20;
+    case DTARecordType::ta827:
+    case DTARecordType::ta830:
+        return 24;
+    case DTARecordType::ta836:
+        return 35;
+    }
+    return 0;
+}
+
+DTAAddressTexts dtaAddressTexts(const Address *address)
+{
+    DTAAddressTexts texts;
+    if (!address)
+        return texts;
+    texts.name = sanitizedPaymentText(address->name().value_or(QString()));
+    const QString streetName = sanitizedPaymentText(address->street().value_or(QString()));
+    const QString building = sanitizedPaymentText(address->buildingNo().value_or(QString()));
+    if (!streetName.isEmpty() && !building.isEmpty())
+        texts.street = streetName + u' ' + building;
+    else
+        texts.street = streetName.isEmpty() ? building : streetName;
+    texts.town = sanitizedPaymentText(address->codeAndCity());
+    return texts;
+}
+
+QStringList dtaWrappedMessageLines(const QString &message, qsizetype width)
+{
+    QStringList lines;
+    for (const QString &line : message.split(u'\n')) {
+        const QString text = sanitizedPaymentText(line);
+        if (text.isEmpty()) {
+            lines.append(QString());
+            continue;
+        }
+        for (qsizetype start = 0; start < text.size(); start += width)
+            lines.append(text.mid(start, width));
+    }
+    // Empty lines at the end carry nothing.
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 } // namespace tarnwick

@@ -5,6 +5,7 @@
 #include <platform/expected.h>
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -12,6 +13,7 @@
 
 namespace tarnwick {
 
+class Address;
 enum class PaymentKind : qint32;
 
 /// The lines a record keeps for a message, and their width.
@@ -47,5 +49,22 @@ qsizetype dtaAccountingTextWidth(DTARecordType type);
 /// `type` (the header of a TA 827, segment 03 of a TA 830 and a TA 836); none for a TA 826,
 /// which writes none.
 std::optional<qsizetype> dtaClearingWidth(DTARecordType type);
+
+/// The width of each address line (name, street, postal code and town) of the parties in a record
+/// of `type`.
+qsizetype dtaAddressWidth(DTARecordType type);
+
+/// The three lines a record writes of an address, sanitised and not yet fitted: the name, the
+/// street with its building number, and postal code with town. A missing address has none.
+struct DTAAddressTexts {
+    QString name;
+    QString street;
+    QString town;
+};
+DTAAddressTexts dtaAddressTexts(const Address *address);
+
+/// The lines a record writes of `message` (split at line feeds, each sanitised), a line longer
+/// than `width` carried on in the next; empty lines at the end dropped.
+QStringList dtaWrappedMessageLines(const QString &message, qsizetype width);
 
 } // namespace tarnwick

@@ -260,6 +260,9 @@ TEST(DTASerialization, EverySegmentHas128CharactersAndTheTotalComesLast)
         }
         if (kind == PaymentKind::is1)
             payment->setCreditorAccountID(u"01-162-8"_s);
+        // SEPA carries euros only.
+        if (kind == PaymentKind::foreignSEPA)
+            payment->setCurrency(u"EUR"_s);
     }
     // A bank account that is no IBAN, as payments of an earlier edition have them.
     Payment *bank = f.dtaPayment(order, PaymentKind::iban);
