@@ -178,4 +178,15 @@ AlertDescription describeShortenedAccountingTexts(const QStringList &shortened)
     return alert;
 }
 
+AlertDescription describeRetiredSlips(const QStringList &payments)
+{
+    AlertDescription alert;
+    alert.style = AlertDescription::Style::warning;
+    alert.messageText = LocalizedStrings::lookup(u"payments.export.retired_slips"_s);
+    alert.informativeText = LocalizedStrings::formatValue(
+        u"payments.export.retired_slips.details"_s, payments.join(u'\n'));
+    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+    return alert;
+}
+
 } // namespace tarnwick

@@ -35,6 +35,13 @@ namespace tarnwick {
 
 namespace {
 
+/// Whether \a payment was entered on an orange or red slip, which Swiss banks no longer take.
+bool isRetiredSlip(const Payment &payment)
+{
+    const qint32 type = payment.rawViewType();
+    return type == rawValue(PaymentViewType::orange) || type == rawValue(PaymentViewType::red);
+}
+
 /// Runs \a change on \a context with undo registration off, so that the step can register its
 /// own undo as one action once the changes are processed; gives the context's undo manager.
 platform::UndoManager *changeWithoutUndoRegistration(platform::ObjectContext &context,
@@ -220,6 +227,16 @@ void MainPageWindowController::writeInstructionFile(const QList<Payment *> &paym
                 shortened.append(m_instructionWriter.shortenedAccountingTexts(*order));
             if (!shortened.isEmpty())
                 m_presentAlert(describeShortenedAccountingTexts(shortened), {});
+            // Stored and imported slips still go into orders, but since 30 September 2022 Swiss
+            // banks take no orange or red slips: the user learns which payments the bank may
+            // return, and the file is kept as it was written.
+            QStringList slips;
+            for (const PaymentInstruction *order : std::as_const(made))
+                for (const Payment *payment : order->payments())
+                    if (isRetiredSlip(*payment))
+                        slips.append(InstructionFileWriter::paymentName(*payment));
+            if (!slips.isEmpty())
+                m_presentAlert(describeRetiredSlips(slips), {});
         }
     });
     if (!undo)

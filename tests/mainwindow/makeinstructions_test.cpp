@@ -316,6 +316,30 @@ TEST_F(MakeInstructionsTest, TheOrderNamesThePaymentsWhoseAccountingTextADTAFile
     EXPECT_EQ(alerts.size(), 1);
 }
 
+// Swiss banks take no orange or red slips since 30 September 2022. Stored ones still go into
+// orders, so that nothing typed is lost, but the user learns which payments the bank may return.
+TEST_F(MakeInstructionsTest, AnOrderOfAnOrangeSlipIsWrittenAndWarnsThatBanksNoLongerTakeIt)
+{
+    Payment *slip = payment(account(u"Zahlung.xml"_s, 1), tomorrow());
+    slip->setRawType(rawValue(PaymentKind::isr));
+    slip->setRawViewType(rawValue(PaymentViewType::orange));
+    slip->setCreditorAccountID(u"01-162-8"_s);
+    slip->setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s);
+    Payment *bill = payment(slip->debitAccount(), tomorrow());
+    openWindow();
+    window->makeInstruction({slip, bill});
+    settle();
+
+    EXPECT_EQ(files().size(), 1);
+    ASSERT_EQ(alerts.size(), 1);
+    const AlertDescription &warning = alerts.constFirst();
+    EXPECT_EQ(warning.style, AlertDescription::Style::warning);
+    EXPECT_EQ(warning.messageText, text("payments.export.retired_slips"));
+    EXPECT_EQ(warning.informativeText,
+              LocalizedStrings::formatValue(u"payments.export.retired_slips.details"_s,
+                                            InstructionFileWriter::paymentName(*slip)));
+}
+
 TEST_F(MakeInstructionsTest, ACancelledSaveDialogMakesNoOrderButStillAnUndoStep)
 {
     defaults.setValue(u"prepareShowSaveDialog"_s, true);
