@@ -388,7 +388,7 @@ TEST(ISO20022Serialization, FailsOnTheFirstProblemOfAMinimalOrder)
          Error::notExistUserNameAndIdentification},
         {"initiating party without any name",
          [](auto &, auto &o) {
-             o.debitAccount()->address()->setName(u"€"_s);
+             o.debitAccount()->address()->setName(u"\U0001F600"_s);
              o.setName(std::nullopt);
          },
          Error::notExistUserNameAndIdentification},
@@ -443,13 +443,13 @@ TEST(ISO20022Serialization, FallsBackOrLeavesOutNamesThatSanitiseToNothing)
     Payment *payment = order->payments().first();
     payment->setRawType(rawValue(PaymentKind::is2));
     payment->setRawViewType(rawValue(PaymentViewType::red));
-    payment->creditorAddress()->setName(u"€ \U0001F600"_s);
+    payment->creditorAddress()->setName(u"| \U0001F600"_s);
     Payment *foreign = f.payment(order->childs().first(), PaymentKind::foreign);
     foreign->setCreditorAccountID(u"123"_s);
     foreign->setUltimateCreditorAddress(
         f.address(u"\t"_s, u"Gasse"_s, u"1"_s, u"3000"_s, u"Bern"_s, u"CH"_s));
     foreign->setCreditorAgentAddress(
-        f.address(u"€"_s, u"Main Street"_s, u"1"_s, u"10001"_s, u"New York"_s, u"US"_s));
+        f.address(u"\U0001F600"_s, u"Main Street"_s, u"1"_s, u"10001"_s, u"New York"_s, u"US"_s));
 
     // The debtor's name is the account's only name: without it the block cannot be written.
     EXPECT_EQ(f.writer().serialize(*order).error(), Error::debitAccountIncorrect);
@@ -471,7 +471,7 @@ TEST(ISO20022Serialization, InitiatingPartyFallsBackToTheOrderName)
 {
     PaymentOrderFixture f;
     PaymentInstruction *order = f.minimalOrder();
-    order->debitAccount()->address()->setName(u"€"_s);
+    order->debitAccount()->address()->setName(u"\U0001F600"_s);
     order->setName(u"Auftrag – Februar"_s);
     // The debtor still needs a name of its own.
     const auto failed = f.writer().serialize(*order);
