@@ -39,6 +39,12 @@ QString describePaymentFileError(PaymentFileCheck::Error error)
         return text(u"payments.export.reason.bic");
     case Check::creditorName:
         return text(u"payments.export.reason.creditor_name");
+    case Check::sepaCurrency:
+        return text(u"payments.export.reason.sepa_currency");
+    case Check::endToEndID:
+        return text(u"payments.export.reason.end_to_end_id");
+    case Check::qrReferenceInDTA:
+        return text(u"payments.export.reason.qr_reference_dta");
     }
     return {};
 }
@@ -74,6 +80,8 @@ QString describeISO20022Error(ISO20022SerializationError error)
         return text(u"create_payments.error.currency_not_accepted");
     case Writer::clearingNumberTooLong:
         return text(u"create_payments.error.clearing_number");
+    case Writer::endToEndIDTooLong:
+        return text(u"payments.export.reason.end_to_end_id");
     case Writer::emptySum:
     case Writer::emptyExecutionDate:
     case Writer::debitAccountIncorrect:
@@ -103,6 +111,8 @@ QString describeDTAError(DTASerializationError error)
         return text(u"create_payments.error.clearing_number");
     case Writer::creditorAccountTooLong:
         return text(u"payments.export.reason.creditor_account");
+    case Writer::qrReference:
+        return text(u"payments.export.reason.qr_reference_dta");
     case Writer::creditorAddressIncorrect:
     case Writer::creditorAgentAddressIncorrect:
         return text(u"payments.export.reason.incorrect_address");

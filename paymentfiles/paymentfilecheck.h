@@ -35,6 +35,13 @@ public:
         bic,
         /// No creditor name that keeps a character in the characters the banks take.
         creditorName,
+        /// A SEPA payment in another currency than euros.
+        sepaCurrency,
+        /// A stored end-to-end identification longer than pain.001 takes; it is not cut.
+        endToEndID,
+        /// A QR reference, or a QR-IBAN, from an account that writes DTA: no record carries the
+        /// reference, so the payment needs an account that writes pain.001.
+        qrReferenceInDTA,
     };
 
     PaymentFileCheck() = delete;

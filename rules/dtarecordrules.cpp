@@ -1,5 +1,8 @@
 #include "dtarecordrules.h"
 
+#include "bankpaymentrules.h"
+#include "paymenttext.h"
+
 #include <model/storedcodes.h>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +73,63 @@ qsizetype dtaAccountingTextWidth(DTARecordType type)
         return 9;
     }
     return 0;
+}
+
+bool dtaCarriesReference(PaymentKind kind, const QString &creditorAccount, const QString &reference)
+{
+    if (BankPaymentRules::isQRIBAN(creditorAccount))
+        return false;
+    const QString written = writtenReference(reference);
+    return kind != PaymentKind::iban || written.isEmpty() || written.startsWith(u"RF"_s);
+}
+
+QString writtenReference(const QString &reference)
+{
+    QString written = sanitizedPaymentText(reference).toUpper();
+    written.remove(u' ');
+    return written;
+}
+
+QString dtaReferenceLine(DTARecordType type, PaymentKind kind, const QString &reference,
+                         bool hasCreditorAgentID)
+{
+    const QString written = writtenReference(reference);
+    if (written.isEmpty() || kind == PaymentKind::isr)
+        return {};
+    if (type == DTARecordType::ta827 && kind == PaymentKind::is1 && hasCreditorAgentID &&
+        !written.startsWith(u"RF"_s))
+        return {};
+    return written;
+}
+
+QString dtaMessageWithReference(const QString &referenceLine, const QString &message)
+{
+    if (referenceLine.isEmpty())
+        return message;
+    return message.isEmpty() ? referenceLine : referenceLine + u'\n' + message;
+}
+
+QStringList dtaWrappedMessageLines(const QString &message, qsizetype width)
+{
+    QStringList lines;
+    for (const QString &line : message.split(u'\n')) {
+        const QString text = sanitizedPaymentText(line);
+        if (text.isEmpty()) {
+            lines.append(QString());
+            continue;
+        }
+        for (qsizetype start = 0; start < text.size(); start += width)
+            lines.append(text.mid(start, width));
+    }
+    // Empty lines at the end carry nothing.
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool dtaMessageFits(const QString &message, DTAMessageShape shape)
+{
+    return dtaWrappedMessageLines(message, shape.width).size() <= shape.lineCount;
 }
 
 std::optional<qsizetype> dtaClearingWidth(DTARecordType type)

@@ -96,25 +96,6 @@ AddressTexts addressTexts(const Address *address)
     return texts;
 }
 
-// The message's lines, each at most `width` long: a longer line goes on in the next.
-QStringList wrappedLines(const QString &message, qsizetype width)
-{
-    QStringList lines;
-    for (const QString &line : message.split(u'\n')) {
-        const QString text = sanitizedPaymentText(line);
-        if (text.isEmpty()) {
-            lines.append(QString());
-            continue;
-        }
-        for (qsizetype start = 0; start < text.size(); start += width)
-            lines.append(text.mid(start, width));
-    }
-    // Empty lines at the end carry nothing.
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 } // namespace
 
 QString dtaAddressLines(const Address *address, DTABlankLine blankLine, qsizetype width)
@@ -173,7 +154,7 @@ std::optional<QString> dtaExactPostAccountNumber(const QString &account)
 
 QString dtaMessageLines(const QString &message, int lineCount, qsizetype width)
 {
-    const QStringList lines = wrappedLines(message, width);
+    const QStringList lines = dtaWrappedMessageLines(message, width);
     QString text;
     text.reserve(lineCount * width);
     for (int i = 0; i < lineCount; ++i)
@@ -183,12 +164,7 @@ QString dtaMessageLines(const QString &message, int lineCount, qsizetype width)
 
 bool dtaMessageFits(const QString &message, int lineCount, qsizetype width)
 {
-    return wrappedLines(message, width).size() <= lineCount;
-}
-
-bool dtaMessageFits(const QString &message, DTAMessageShape shape)
-{
-    return dtaMessageFits(message, shape.lineCount, shape.width);
+    return dtaMessageFits(message, DTAMessageShape{lineCount, width});
 }
 
 QString dtaAccountingText(const Payment &payment)
