@@ -5,6 +5,8 @@
 
 #include <model/storedcodes.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -88,6 +90,19 @@ QString writtenReference(const QString &reference)
     QString written = sanitizedPaymentText(reference).toUpper();
     written.remove(u' ');
     return written;
+}
+
+QString isrReferenceDigits(const QString &participant, const QString &reference)
+{
+    constexpr qsizetype esrReferenceLength = 27;
+    const QString written = writtenReference(reference);
+    const QString number = writtenReference(participant);
+    const bool isShortParticipant =
+        number.size() == 5 &&
+        std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); });
+    if (isShortParticipant)
+        return written;
+    return written.rightJustified(esrReferenceLength, u'0');
 }
 
 QString dtaReferenceLine(DTARecordType type, PaymentKind kind, const QString &reference,

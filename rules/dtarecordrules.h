@@ -55,6 +55,12 @@ bool dtaCarriesReference(PaymentKind kind, const QString &creditorAccount,
 /// the blanks that group it for reading.
 QString writtenReference(const QString &reference);
 
+/// An orange slip's reference in the length its participant number gives, the same digits in
+/// pain.001 and DTA: after an old five-digit participant number as it stands, after a nine-digit
+/// one filled with "0" on the left to 27 digits, as the slip prints it. Grouping blanks are
+/// dropped; a reference of more than 27 characters is left as it is, for the caller to refuse.
+QString isrReferenceDigits(const QString &participant, const QString &reference);
+
 /// The reference a record of `type` writes as the first line of its message: the payment's
 /// reference where the record has no field of its own for it, which only an orange slip's ESR
 /// reference and a red slip's beside its clearing number (`hasCreditorAgentID`) have. Empty

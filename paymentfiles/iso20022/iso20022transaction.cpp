@@ -5,6 +5,7 @@
 
 #include <rules/paymenttext.h>
 
+#include <rules/dtarecordrules.h>
 #include <rules/iid.h>
 #include <rules/paymentfilerules.h>
 #include <paymentfiles/paymentfilecheck.h>
@@ -147,8 +148,12 @@ platform::Expected<std::optional<XMLElement>, Error> remittanceInformation(const
         return std::optional(std::move(element));
     }
 
-    QString text = sanitizedPaymentText(reference).toUpper();
-    text.remove(u' ');
+    // An orange slip's reference in the length its participant number gives, as DTA writes it.
+    QString participant = textOrEmpty(payment.clearCreditorAgentAccountID());
+    if (participant.isEmpty())
+        participant = textOrEmpty(payment.clearCreditorAccountID());
+    const QString text = kind == Kind::isr ? isrReferenceDigits(participant, reference)
+                                           : writtenReference(reference);
     const bool isCreditorReference = text.startsWith(u"RF"_s);
     XMLElement referenceInformation(u"CdtrRefInf"_s);
     if (kind == Kind::iban) {

@@ -6,6 +6,7 @@
 #include <paymentfiles/dta/dta830serializer.h>
 #include <paymentfiles/dta/dta836serializer.h>
 #include <paymentfiles/paymentfilecheck.h>
+#include "schemacheck.h"
 #include <model/storedcodes.h>
 
 #include <gtest/gtest.h>
@@ -736,6 +737,42 @@ TEST(DTASerialization, RefusesAQRBillsQRReference)
     // The same payment from an account that writes pain.001 is the file check's to accept.
     f.account->setRawFormat(1);
     EXPECT_EQ(PaymentFileCheck::check(*payment, std::make_shared<FakeIBANFormats>()), std::nullopt);
+}
+
+// An orange slip's reference reaches the bank as the same digits in both formats, in the length
+// its participant number gives: 27 digits after a nine-digit one, as typed after a five-digit one.
+TEST(DTASerialization, WritesAnOrangeSlipsReferenceAsPain001Does)
+{
+    const struct {
+        QString participant;
+        QString reference;
+        QString digits;
+    } cases[] = {
+        {u"01-39139-1"_s, u"12345 67890 12345 6"_s, u"000000000001234567890123456"_s},
+        {u"12347"_s, u"12345 67890 12345 6"_s, u"1234567890123456"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(str(c.participant));
+        DTAOrders f;
+        PaymentInstruction *order = f.dtaOrder();
+        Payment *payment = f.dtaPayment(order, PaymentKind::isr);
+        payment->setRawViewType(rawValue(PaymentViewType::orange));
+        payment->setCreditorAccountID(c.participant);
+        payment->setReferenceNumber(c.reference);
+
+        const auto text = f.dtaWriter().serialize(*order);
+        ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+        EXPECT_EQ(field(segments(*text).at(2), 95, 27), fittedText(c.digits, 27));
+
+        f.account->setRawFormat(1);
+        order->setSum(platform::Decimal(100));
+        const auto document = f.writer().serialize(*order);
+        ASSERT_TRUE(document.has_value()) << errorCode(document.error());
+        EXPECT_EQ(
+            document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/RmtInf/Strd/CdtrRefInf/Ref"),
+            c.digits);
+        expectValidPain001(document->documentData());
+    }
 }
 
 // IBANs as pain.001 writes them: in capitals and without blanks, the debit account's too.
