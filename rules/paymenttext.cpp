@@ -76,6 +76,33 @@ QString latinForm(const QString &text)
     return QString(reinterpret_cast<const QChar *>(unicode.getBuffer()), unicode.length());
 }
 
+// The ASCII sign a dash, a typographic quotation mark or a fixed blank stands for, as the
+// transliterator writes it; none for any other character.
+QChar typographicLatinForm(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x00A0: // no-break space
+    case 0x2009: // thin space
+    case 0x202F: // narrow no-break space
+        return u' ';
+    case 0x2010: // hyphen
+    case 0x2011: // non-breaking hyphen
+    case 0x2012: // figure dash
+    case 0x2013: // en dash
+    case 0x2014: // em dash
+    case 0x2212: // minus sign
+        return u'-';
+    case 0x2018:
+    case 0x2019:
+        return u'\'';
+    case 0x201C:
+    case 0x201D:
+        return u'"';
+    default:
+        return {};
+    }
+}
+
 // Whether `piece` is one scalar that only marks the letter before it.
 bool isCombiningMark(const QString &piece)
 {
@@ -145,6 +172,12 @@ QString sanitizedPaymentText(const QString &text)
     for (qsizetype i = 0; i < size;) {
         if (isAllowedPaymentCharacter(composed.at(i).unicode()) && !composed.at(i).isSurrogate()) {
             result.append(composed.at(i));
+            ++i;
+            continue;
+        }
+        // The common typographic signs have an obvious Latin form; they need no transliterator.
+        if (const QChar plain = typographicLatinForm(composed.at(i)); !plain.isNull()) {
+            result.append(plain);
             ++i;
             continue;
         }

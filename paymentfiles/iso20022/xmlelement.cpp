@@ -2,6 +2,8 @@
 
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -26,87 +28,133 @@ void writeElement(QXmlStreamWriter &writer, const XMLElement &element)
     writer.writeEndElement();
 }
 
-// Whether the element and everything in it are written as `writePlain` writes them: no control
-// characters (which the stream writer escapes or refuses) and no text beside children (which it
-// lays out in its own way). Payment files are such documents throughout.
-bool isPlainText(const QString &text)
+// A plain document is laid out as the stream writer with four blanks of indentation lays it
+// out, in a fraction of its time: an order of ten thousand payments is some hundred thousand
+// elements. Plain means no control characters (which the stream writer escapes or refuses) and
+// no text beside children (which it lays out in its own way); payment files are such documents
+// throughout. The text is measured first and then written into a buffer of exactly that size.
+constexpr qsizetype notPlain = -1;
+
+// The length of `text` once escaped, or `notPlain`.
+qsizetype escapedLength(const QString &text)
 {
+    qsizetype length = text.size();
     for (const QChar c : text) {
-        if (c.unicode() < 0x20)
-            return false;
+        switch (c.unicode()) {
+        case u'<':
+        case u'>':
+            length += 3;
+            break;
+        case u'&':
+            length += 4;
+            break;
+        case u'"':
+            length += 5;
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                return notPlain;
+        }
     }
-    return true;
+    return length;
 }
 
-bool isPlain(const XMLElement &element)
+qsizetype plainLength(const XMLElement &element, int depth)
 {
-    if (!isPlainText(element.name()) || !isPlainText(element.text()) ||
+    const qsizetype name = escapedLength(element.name());
+    const qsizetype text = escapedLength(element.text());
+    if (name == notPlain || text == notPlain ||
         (!element.text().isEmpty() && !element.children().empty()))
-        return false;
-    for (const auto &[name, value] : element.attributes()) {
-        if (!isPlainText(name) || !isPlainText(value))
-            return false;
+        return notPlain;
+    // A line break, the indentation and "<" with the name.
+    qsizetype length = 1 + depth * 4 + 1 + element.name().size();
+    for (const auto &[key, value] : element.attributes()) {
+        const qsizetype keyLength = escapedLength(key);
+        const qsizetype valueLength = escapedLength(value);
+        if (keyLength == notPlain || valueLength == notPlain)
+            return notPlain;
+        length += 1 + key.size() + 2 + valueLength + 1;
     }
-    for (const XMLElement &child : element.children()) {
-        if (!isPlain(child))
-            return false;
+    if (element.children().empty() && element.text().isEmpty())
+        return length + 2;
+    length += 1;
+    if (element.children().empty()) {
+        length += text;
+    } else {
+        for (const XMLElement &child : element.children()) {
+            const qsizetype childLength = plainLength(child, depth + 1);
+            if (childLength == notPlain)
+                return notPlain;
+            length += childLength;
+        }
+        length += 1 + depth * 4;
     }
-    return true;
+    return length + 2 + element.name().size() + 1;
 }
 
-void appendEscaped(QString &out, const QString &text)
+void put(QChar *&out, QStringView text)
+{
+    std::copy(text.begin(), text.end(), out);
+    out += text.size();
+}
+
+void putIndentation(QChar *&out, int depth)
+{
+    std::fill_n(out, depth * 4, QChar(u' '));
+    out += depth * 4;
+}
+
+void putEscaped(QChar *&out, const QString &text)
 {
     for (const QChar c : text) {
         switch (c.unicode()) {
         case u'<':
-            out += u"&lt;";
+            put(out, u"&lt;");
             break;
         case u'>':
-            out += u"&gt;";
+            put(out, u"&gt;");
             break;
         case u'&':
-            out += u"&amp;";
+            put(out, u"&amp;");
             break;
         case u'"':
-            out += u"&quot;";
+            put(out, u"&quot;");
             break;
         default:
-            out += c;
+            *out++ = c;
         }
     }
 }
 
-// The same bytes as the stream writer with four blanks of indentation gives a plain element, in
-// a fraction of its time: an order of ten thousand payments is some hundred thousand elements.
-void writePlain(QString &out, const XMLElement &element, int depth)
+void writePlain(QChar *&out, const XMLElement &element, int depth)
 {
-    out += u'\n';
-    out += QString(depth * 4, u' ');
-    out += u'<';
-    out += element.name();
+    *out++ = u'\n';
+    putIndentation(out, depth);
+    *out++ = u'<';
+    put(out, element.name());
     for (const auto &[name, value] : element.attributes()) {
-        out += u' ';
-        out += name;
-        out += u"=\"";
-        appendEscaped(out, value);
-        out += u'"';
+        *out++ = u' ';
+        put(out, name);
+        put(out, u"=\"");
+        putEscaped(out, value);
+        *out++ = u'"';
     }
     if (element.children().empty() && element.text().isEmpty()) {
-        out += u"/>";
+        put(out, u"/>");
         return;
     }
-    out += u'>';
+    *out++ = u'>';
     if (element.children().empty()) {
-        appendEscaped(out, element.text());
+        putEscaped(out, element.text());
     } else {
         for (const XMLElement &child : element.children())
             writePlain(out, child, depth + 1);
-        out += u'\n';
-        out += QString(depth * 4, u' ');
+        *out++ = u'\n';
+        putIndentation(out, depth);
     }
-    out += u"</";
-    out += element.name();
-    out += u'>';
+    put(out, u"</");
+    put(out, element.name());
+    *out++ = u'>';
 }
 
 } // namespace
@@ -156,13 +204,17 @@ QByteArray XMLElement::documentData() const
 {
     // An empty root the stream writer closes in a way of its own; no payment file is one.
     const bool isEmptyRoot = m_children.empty() && m_text.isEmpty();
-    if (!isEmptyRoot && isPlain(*this)) {
-        QString text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s;
-        writePlain(text, *this, 0);
-        text += u'\n';
-        return text.toUtf8();
-    }
-    return streamedDocumentData();
+    const qsizetype length = isEmptyRoot ? notPlain : plainLength(*this, 0);
+    if (length == notPlain)
+        return streamedDocumentData();
+    constexpr QStringView declaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    QString text(declaration.size() + length + 1, Qt::Uninitialized);
+    QChar *out = text.data();
+    put(out, declaration);
+    writePlain(out, *this, 0);
+    *out++ = u'\n';
+    Q_ASSERT(out == text.data() + text.size());
+    return text.toUtf8();
 }
 
 QByteArray XMLElement::streamedDocumentData() const

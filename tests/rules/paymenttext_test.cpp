@@ -43,6 +43,10 @@ TEST(PaymentText, TransliteratesWhatTheBanksDoNotTake)
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(sanitizedPaymentText(c.text), c.sanitized);
     }
+    // Dashes, quotation marks and fixed blanks take a short way; it ends where the long one does.
+    EXPECT_EQ(sanitizedPaymentText(u"a\u00A0b\u2009c\u202Fd \u2010\u2011\u2012\u2013\u2014\u2212 "
+                                   u"\u2018\u2019\u201C\u201D"_s),
+              u"a b c d ------ ''\"\""_s);
 }
 
 TEST(PaymentText, AllowsExactlyTheBanksCharacterSet)
