@@ -2,7 +2,8 @@
 
 #include <QXmlStreamWriter>
 
-#include <algorithm>
+#include <cstring>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -32,48 +33,77 @@ void writeElement(QXmlStreamWriter &writer, const XMLElement &element)
 // out, in a fraction of its time: an order of ten thousand payments is some hundred thousand
 // elements. Plain means no control characters (which the stream writer escapes or refuses) and
 // no text beside children (which it lays out in its own way); payment files are such documents
-// throughout. The text is measured first and then written into a buffer of exactly that size.
+// throughout. The UTF-8 bytes are measured first and then written into a buffer of exactly that
+// size.
 constexpr qsizetype notPlain = -1;
 
-// The length of `text` once escaped, or `notPlain`.
-qsizetype escapedLength(const QString &text)
+// The UTF-8 length of the character at `text[i]`, 0 for the low half of a surrogate pair that
+// its high half counted.
+qsizetype utf8Length(QStringView text, qsizetype i)
 {
-    qsizetype length = text.size();
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return 4;
+    if (QChar::isLowSurrogate(c) && i > 0 && text[i - 1].isHighSurrogate())
+        return 0;
+    return 3;
+}
+
+// The UTF-8 length of `text` once escaped, or `notPlain`.
+qsizetype escapedLength(QStringView text)
+{
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        switch (text[i].unicode()) {
         case u'<':
         case u'>':
-            length += 3;
-            break;
-        case u'&':
             length += 4;
             break;
-        case u'"':
+        case u'&':
             length += 5;
             break;
+        case u'"':
+            length += 6;
+            break;
         default:
-            if (c.unicode() < 0x20)
+            if (text[i].unicode() < 0x20)
                 return notPlain;
+            length += utf8Length(text, i);
         }
     }
     return length;
 }
 
+// The UTF-8 length of a name or attribute key, which is written as it is; `notPlain` for one
+// that would need escaping.
+qsizetype nameLength(QStringView name)
+{
+    for (const QChar c : name) {
+        if (c == u'<' || c == u'>' || c == u'&' || c == u'"')
+            return notPlain;
+    }
+    return escapedLength(name);
+}
+
 qsizetype plainLength(const XMLElement &element, int depth)
 {
-    const qsizetype name = escapedLength(element.name());
+    const qsizetype name = nameLength(element.name());
     const qsizetype text = escapedLength(element.text());
     if (name == notPlain || text == notPlain ||
         (!element.text().isEmpty() && !element.children().empty()))
         return notPlain;
     // A line break, the indentation and "<" with the name.
-    qsizetype length = 1 + depth * 4 + 1 + element.name().size();
+    qsizetype length = 1 + depth * 4 + 1 + name;
     for (const auto &[key, value] : element.attributes()) {
-        const qsizetype keyLength = escapedLength(key);
+        const qsizetype keyLength = nameLength(key);
         const qsizetype valueLength = escapedLength(value);
         if (keyLength == notPlain || valueLength == notPlain)
             return notPlain;
-        length += 1 + key.size() + 2 + valueLength + 1;
+        length += 1 + keyLength + 2 + valueLength + 1;
     }
     if (element.children().empty() && element.text().isEmpty())
         return length + 2;
@@ -89,72 +119,109 @@ qsizetype plainLength(const XMLElement &element, int depth)
         }
         length += 1 + depth * 4;
     }
-    return length + 2 + element.name().size() + 1;
+    return length + 2 + name + 1;
 }
 
-void put(QChar *&out, QStringView text)
+void putASCII(char *&out, std::string_view text)
 {
-    std::copy(text.begin(), text.end(), out);
+    std::memcpy(out, text.data(), text.size());
     out += text.size();
 }
 
-void putIndentation(QChar *&out, int depth)
+void putIndentation(char *&out, int depth)
 {
-    std::fill_n(out, depth * 4, QChar(u' '));
+    std::memset(out, ' ', std::size_t(depth) * 4);
     out += depth * 4;
 }
 
-void putEscaped(QChar *&out, const QString &text)
+// The character at `text[i]` in UTF-8; gives how many UTF-16 units it took.
+qsizetype putCharacter(char *&out, QStringView text, qsizetype i)
 {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+        *out++ = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+        return 1;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        const char32_t scalar = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+        *out++ = char(0xF0 | (scalar >> 18));
+        *out++ = char(0x80 | ((scalar >> 12) & 0x3F));
+        *out++ = char(0x80 | ((scalar >> 6) & 0x3F));
+        *out++ = char(0x80 | (scalar & 0x3F));
+        return 2;
+    }
+    *out++ = char(0xE0 | (c >> 12));
+    *out++ = char(0x80 | ((c >> 6) & 0x3F));
+    *out++ = char(0x80 | (c & 0x3F));
+    return 1;
+}
+
+void putText(char *&out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size();)
+        i += putCharacter(out, text, i);
+}
+
+void putEscaped(char *&out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        switch (text[i].unicode()) {
         case u'<':
-            put(out, u"&lt;");
+            putASCII(out, "&lt;");
+            ++i;
             break;
         case u'>':
-            put(out, u"&gt;");
+            putASCII(out, "&gt;");
+            ++i;
             break;
         case u'&':
-            put(out, u"&amp;");
+            putASCII(out, "&amp;");
+            ++i;
             break;
         case u'"':
-            put(out, u"&quot;");
+            putASCII(out, "&quot;");
+            ++i;
             break;
         default:
-            *out++ = c;
+            i += putCharacter(out, text, i);
         }
     }
 }
 
-void writePlain(QChar *&out, const XMLElement &element, int depth)
+void writePlain(char *&out, const XMLElement &element, int depth)
 {
-    *out++ = u'\n';
+    *out++ = '\n';
     putIndentation(out, depth);
-    *out++ = u'<';
-    put(out, element.name());
+    *out++ = '<';
+    putText(out, element.name());
     for (const auto &[name, value] : element.attributes()) {
-        *out++ = u' ';
-        put(out, name);
-        put(out, u"=\"");
+        *out++ = ' ';
+        putText(out, name);
+        putASCII(out, "=\"");
         putEscaped(out, value);
-        *out++ = u'"';
+        *out++ = '"';
     }
     if (element.children().empty() && element.text().isEmpty()) {
-        put(out, u"/>");
+        putASCII(out, "/>");
         return;
     }
-    *out++ = u'>';
+    *out++ = '>';
     if (element.children().empty()) {
         putEscaped(out, element.text());
     } else {
         for (const XMLElement &child : element.children())
             writePlain(out, child, depth + 1);
-        *out++ = u'\n';
+        *out++ = '\n';
         putIndentation(out, depth);
     }
-    put(out, u"</");
-    put(out, element.name());
-    *out++ = u'>';
+    putASCII(out, "</");
+    putText(out, element.name());
+    *out++ = '>';
 }
 
 } // namespace
@@ -207,14 +274,14 @@ QByteArray XMLElement::documentData() const
     const qsizetype length = isEmptyRoot ? notPlain : plainLength(*this, 0);
     if (length == notPlain)
         return streamedDocumentData();
-    constexpr QStringView declaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    QString text(declaration.size() + length + 1, Qt::Uninitialized);
-    QChar *out = text.data();
-    put(out, declaration);
+    constexpr std::string_view declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    QByteArray data(qsizetype(declaration.size()) + length + 1, Qt::Uninitialized);
+    char *out = data.data();
+    putASCII(out, declaration);
     writePlain(out, *this, 0);
-    *out++ = u'\n';
-    Q_ASSERT(out == text.data() + text.size());
-    return text.toUtf8();
+    *out++ = '\n';
+    Q_ASSERT(out == data.data() + data.size());
+    return data;
 }
 
 QByteArray XMLElement::streamedDocumentData() const
