@@ -2,6 +2,7 @@
 
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -33,93 +34,20 @@ void writeElement(QXmlStreamWriter &writer, const XMLElement &element)
 // out, in a fraction of its time: an order of ten thousand payments is some hundred thousand
 // elements. Plain means no control characters (which the stream writer escapes or refuses) and
 // no text beside children (which it lays out in its own way); payment files are such documents
-// throughout. The UTF-8 bytes are measured first and then written into a buffer of exactly that
-// size.
-constexpr qsizetype notPlain = -1;
+// throughout. The UTF-8 bytes go straight into one buffer, which grows before each element by
+// what that element can take at most.
 
-// The UTF-8 length of the character at `text[i]`, 0 for the low half of a surrogate pair that
-// its high half counted.
-qsizetype utf8Length(QStringView text, qsizetype i)
+bool hasControlCharacter(QStringView text)
 {
-    const char16_t c = text[i].unicode();
-    if (c < 0x80)
-        return 1;
-    if (c < 0x800)
-        return 2;
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        return 4;
-    if (QChar::isLowSurrogate(c) && i > 0 && text[i - 1].isHighSurrogate())
-        return 0;
-    return 3;
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
-// The UTF-8 length of `text` once escaped, or `notPlain`.
-qsizetype escapedLength(QStringView text)
+// Names and attribute keys are written as they are, so they must need no escaping either.
+bool isPlainName(QStringView name)
 {
-    qsizetype length = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        switch (text[i].unicode()) {
-        case u'<':
-        case u'>':
-            length += 4;
-            break;
-        case u'&':
-            length += 5;
-            break;
-        case u'"':
-            length += 6;
-            break;
-        default:
-            if (text[i].unicode() < 0x20)
-                return notPlain;
-            length += utf8Length(text, i);
-        }
-    }
-    return length;
-}
-
-// The UTF-8 length of a name or attribute key, which is written as it is; `notPlain` for one
-// that would need escaping.
-qsizetype nameLength(QStringView name)
-{
-    for (const QChar c : name) {
-        if (c == u'<' || c == u'>' || c == u'&' || c == u'"')
-            return notPlain;
-    }
-    return escapedLength(name);
-}
-
-qsizetype plainLength(const XMLElement &element, int depth)
-{
-    const qsizetype name = nameLength(element.name());
-    const qsizetype text = escapedLength(element.text());
-    if (name == notPlain || text == notPlain ||
-        (!element.text().isEmpty() && !element.children().empty()))
-        return notPlain;
-    // A line break, the indentation and "<" with the name.
-    qsizetype length = 1 + depth * 4 + 1 + name;
-    for (const auto &[key, value] : element.attributes()) {
-        const qsizetype keyLength = nameLength(key);
-        const qsizetype valueLength = escapedLength(value);
-        if (keyLength == notPlain || valueLength == notPlain)
-            return notPlain;
-        length += 1 + keyLength + 2 + valueLength + 1;
-    }
-    if (element.children().empty() && element.text().isEmpty())
-        return length + 2;
-    length += 1;
-    if (element.children().empty()) {
-        length += text;
-    } else {
-        for (const XMLElement &child : element.children()) {
-            const qsizetype childLength = plainLength(child, depth + 1);
-            if (childLength == notPlain)
-                return notPlain;
-            length += childLength;
-        }
-        length += 1 + depth * 4;
-    }
-    return length + 2 + name + 1;
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c == u'<' || c == u'>' || c == u'&' || c == u'"';
+    });
 }
 
 void putASCII(char *&out, std::string_view text)
@@ -193,35 +121,88 @@ void putEscaped(char *&out, QStringView text)
     }
 }
 
-void writePlain(char *&out, const XMLElement &element, int depth)
+class PlainWriter {
+public:
+    /// Appends \a element at \a depth; false, with the buffer in no useful state, when the
+    /// element is not plain.
+    bool write(const XMLElement &element, int depth);
+    void writeASCII(std::string_view text)
+    {
+        char *out = room(qsizetype(text.size()));
+        putASCII(out, text);
+        m_used = out - m_data.data();
+    }
+    QByteArray take()
+    {
+        m_data.truncate(m_used);
+        return std::move(m_data);
+    }
+
+private:
+    // A UTF-16 unit takes at most three bytes in UTF-8, and six once escaped ("&quot;").
+    static constexpr qsizetype mostBytesPerUnit = 3;
+    static constexpr qsizetype mostEscapedBytesPerUnit = 6;
+
+    char *room(qsizetype bytes)
+    {
+        if (m_data.size() - m_used < bytes)
+            m_data.resize(std::max(m_data.size() * 2, m_used + bytes));
+        return m_data.data() + m_used;
+    }
+
+    QByteArray m_data;
+    qsizetype m_used = 0;
+};
+
+bool PlainWriter::write(const XMLElement &element, int depth)
 {
+    const QString &name = element.name();
+    const QString &text = element.text();
+    const bool hasChildren = !element.children().empty();
+    if (!isPlainName(name) || hasControlCharacter(text) || (!text.isEmpty() && hasChildren))
+        return false;
+    qsizetype most = 2 * (1 + depth * 4 + name.size() * mostBytesPerUnit) + 5 +
+                     text.size() * mostEscapedBytesPerUnit;
+    for (const auto &[key, value] : element.attributes()) {
+        if (!isPlainName(key) || hasControlCharacter(value))
+            return false;
+        most += 4 + key.size() * mostBytesPerUnit + value.size() * mostEscapedBytesPerUnit;
+    }
+    char *out = room(most);
     *out++ = '\n';
     putIndentation(out, depth);
     *out++ = '<';
-    putText(out, element.name());
-    for (const auto &[name, value] : element.attributes()) {
+    putText(out, name);
+    for (const auto &[key, value] : element.attributes()) {
         *out++ = ' ';
-        putText(out, name);
+        putText(out, key);
         putASCII(out, "=\"");
         putEscaped(out, value);
         *out++ = '"';
     }
-    if (element.children().empty() && element.text().isEmpty()) {
+    if (!hasChildren && text.isEmpty()) {
         putASCII(out, "/>");
-        return;
+        m_used = out - m_data.data();
+        return true;
     }
     *out++ = '>';
-    if (element.children().empty()) {
-        putEscaped(out, element.text());
-    } else {
-        for (const XMLElement &child : element.children())
-            writePlain(out, child, depth + 1);
+    if (hasChildren) {
+        m_used = out - m_data.data();
+        for (const XMLElement &child : element.children()) {
+            if (!write(child, depth + 1))
+                return false;
+        }
+        out = room(1 + depth * 4 + 3 + name.size() * mostBytesPerUnit);
         *out++ = '\n';
         putIndentation(out, depth);
+    } else {
+        putEscaped(out, text);
     }
     putASCII(out, "</");
-    putText(out, element.name());
+    putText(out, name);
     *out++ = '>';
+    m_used = out - m_data.data();
+    return true;
 }
 
 } // namespace
@@ -271,17 +252,14 @@ QByteArray XMLElement::documentData() const
 {
     // An empty root the stream writer closes in a way of its own; no payment file is one.
     const bool isEmptyRoot = m_children.empty() && m_text.isEmpty();
-    const qsizetype length = isEmptyRoot ? notPlain : plainLength(*this, 0);
-    if (length == notPlain)
+    if (isEmptyRoot)
         return streamedDocumentData();
-    constexpr std::string_view declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    QByteArray data(qsizetype(declaration.size()) + length + 1, Qt::Uninitialized);
-    char *out = data.data();
-    putASCII(out, declaration);
-    writePlain(out, *this, 0);
-    *out++ = '\n';
-    Q_ASSERT(out == data.data() + data.size());
-    return data;
+    PlainWriter writer;
+    writer.writeASCII("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    if (!writer.write(*this, 0))
+        return streamedDocumentData();
+    writer.writeASCII("\n");
+    return writer.take();
 }
 
 QByteArray XMLElement::streamedDocumentData() const
