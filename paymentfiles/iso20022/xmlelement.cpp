@@ -1,5 +1,6 @@
 #include "xmlelement.h"
 
+#include <QStringEncoder>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -37,11 +38,6 @@ void writeElement(QXmlStreamWriter &writer, const XMLElement &element)
 // throughout. The UTF-8 bytes go straight into one buffer, which grows before each element by
 // what that element can take at most.
 
-bool hasControlCharacter(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
-}
-
 // Names and attribute keys are written as they are, so they must need no escaping either.
 bool isPlainName(QStringView name)
 {
@@ -62,63 +58,40 @@ void putIndentation(char *&out, int depth)
     out += depth * 4;
 }
 
-// The character at `text[i]` in UTF-8; gives how many UTF-16 units it took.
-qsizetype putCharacter(char *&out, QStringView text, qsizetype i)
+// Qt's encoder turns a whole run into UTF-8 at once, far faster than character by character.
+void putText(char *&out, QStringEncoder &encoder, QStringView text)
 {
-    const char16_t c = text[i].unicode();
-    if (c < 0x80) {
-        *out++ = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        *out++ = char(0xC0 | (c >> 6));
-        *out++ = char(0x80 | (c & 0x3F));
-        return 1;
-    }
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-        const char32_t scalar = QChar::surrogateToUcs4(c, text[i + 1].unicode());
-        *out++ = char(0xF0 | (scalar >> 18));
-        *out++ = char(0x80 | ((scalar >> 12) & 0x3F));
-        *out++ = char(0x80 | ((scalar >> 6) & 0x3F));
-        *out++ = char(0x80 | (scalar & 0x3F));
-        return 2;
-    }
-    *out++ = char(0xE0 | (c >> 12));
-    *out++ = char(0x80 | ((c >> 6) & 0x3F));
-    *out++ = char(0x80 | (c & 0x3F));
-    return 1;
+    out = encoder.appendToBuffer(out, text);
 }
 
-void putText(char *&out, QStringView text)
+// The text escaped; false when it holds a control character, which a plain document has not.
+bool putEscaped(char *&out, QStringEncoder &encoder, QStringView text)
 {
-    for (qsizetype i = 0; i < text.size();)
-        i += putCharacter(out, text, i);
-}
-
-void putEscaped(char *&out, QStringView text)
-{
-    for (qsizetype i = 0; i < text.size();) {
-        switch (text[i].unicode()) {
-        case u'<':
-            putASCII(out, "&lt;");
-            ++i;
-            break;
-        case u'>':
-            putASCII(out, "&gt;");
-            ++i;
-            break;
-        case u'&':
-            putASCII(out, "&amp;");
-            ++i;
-            break;
-        case u'"':
-            putASCII(out, "&quot;");
-            ++i;
-            break;
-        default:
-            i += putCharacter(out, text, i);
-        }
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > u'>')
+            continue;
+        std::string_view escaped;
+        if (c == u'<')
+            escaped = "&lt;";
+        else if (c == u'>')
+            escaped = "&gt;";
+        else if (c == u'&')
+            escaped = "&amp;";
+        else if (c == u'"')
+            escaped = "&quot;";
+        else if (c < 0x20)
+            return false;
+        else
+            continue;
+        putText(out, encoder, text.mid(start, i - start));
+        putASCII(out, escaped);
+        start = i + 1;
     }
+    putText(out, encoder, text.mid(start));
+    return true;
 }
 
 class PlainWriter {
@@ -152,6 +125,7 @@ private:
 
     QByteArray m_data;
     qsizetype m_used = 0;
+    QStringEncoder m_encoder{QStringConverter::Utf8};
 };
 
 bool PlainWriter::write(const XMLElement &element, int depth)
@@ -159,12 +133,12 @@ bool PlainWriter::write(const XMLElement &element, int depth)
     const QString &name = element.name();
     const QString &text = element.text();
     const bool hasChildren = !element.children().empty();
-    if (!isPlainName(name) || hasControlCharacter(text) || (!text.isEmpty() && hasChildren))
+    if (!isPlainName(name) || (!text.isEmpty() && hasChildren))
         return false;
     qsizetype most = 2 * (1 + depth * 4 + name.size() * mostBytesPerUnit) + 5 +
                      text.size() * mostEscapedBytesPerUnit;
     for (const auto &[key, value] : element.attributes()) {
-        if (!isPlainName(key) || hasControlCharacter(value))
+        if (!isPlainName(key))
             return false;
         most += 4 + key.size() * mostBytesPerUnit + value.size() * mostEscapedBytesPerUnit;
     }
@@ -172,12 +146,13 @@ bool PlainWriter::write(const XMLElement &element, int depth)
     *out++ = '\n';
     putIndentation(out, depth);
     *out++ = '<';
-    putText(out, name);
+    putText(out, m_encoder, name);
     for (const auto &[key, value] : element.attributes()) {
         *out++ = ' ';
-        putText(out, key);
+        putText(out, m_encoder, key);
         putASCII(out, "=\"");
-        putEscaped(out, value);
+        if (!putEscaped(out, m_encoder, value))
+            return false;
         *out++ = '"';
     }
     if (!hasChildren && text.isEmpty()) {
@@ -195,11 +170,11 @@ bool PlainWriter::write(const XMLElement &element, int depth)
         out = room(1 + depth * 4 + 3 + name.size() * mostBytesPerUnit);
         *out++ = '\n';
         putIndentation(out, depth);
-    } else {
-        putEscaped(out, text);
+    } else if (!putEscaped(out, m_encoder, text)) {
+        return false;
     }
     putASCII(out, "</");
-    putText(out, name);
+    putText(out, m_encoder, name);
     *out++ = '>';
     m_used = out - m_data.data();
     return true;
