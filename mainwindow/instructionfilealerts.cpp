@@ -43,6 +43,12 @@ QString describePaymentFileError(PaymentFileCheck::Error error)
         return text(u"payments.export.reason.creditor_name");
     case Check::fileField:
         return text(u"payments.export.reason.not_orderable");
+    case Check::sepaCurrency:
+        return text(u"payments.export.reason.sepa_currency");
+    case Check::endToEndID:
+        return text(u"payments.export.reason.end_to_end_id");
+    case Check::qrReferenceInDTA:
+        return text(u"payments.export.reason.qr_reference_dta");
     }
     return {};
 }
@@ -78,6 +84,8 @@ QString describeISO20022Error(ISO20022SerializationError error)
         return text(u"create_payments.error.currency_not_accepted");
     case Writer::clearingNumberTooLong:
         return text(u"create_payments.error.clearing_number");
+    case Writer::endToEndIDTooLong:
+        return text(u"payments.export.reason.end_to_end_id");
     case Writer::emptySum:
     case Writer::emptyExecutionDate:
     case Writer::debitAccountIncorrect:
@@ -107,6 +115,8 @@ QString describeDTAError(DTASerializationError error)
         return text(u"create_payments.error.clearing_number");
     case Writer::creditorAccountTooLong:
         return text(u"payments.export.reason.creditor_account");
+    case Writer::qrReference:
+        return text(u"payments.export.reason.qr_reference_dta");
     case Writer::creditorAddressIncorrect:
     case Writer::creditorAgentAddressIncorrect:
         return text(u"payments.export.reason.incorrect_address");

@@ -39,6 +39,13 @@ public:
         /// The file of the debit account's format does not take a field of the payment as it
         /// stands (`PaymentOrderability` says which).
         fileField,
+        /// A SEPA payment in another currency than euros.
+        sepaCurrency,
+        /// A stored end-to-end identification longer than pain.001 takes; it is not cut.
+        endToEndID,
+        /// A QR reference, or a QR-IBAN, from an account that writes DTA: no record carries the
+        /// reference, so the payment needs an account that writes pain.001.
+        qrReferenceInDTA,
     };
 
     PaymentFileCheck() = delete;

@@ -28,13 +28,6 @@ bool isFiveDigits(const QString &text)
     return true;
 }
 
-QString withoutBlanks(const QString &text)
-{
-    QString result = text;
-    result.remove(u' ');
-    return result;
-}
-
 QString nineZeros()
 {
     return u"000000000"_s;
@@ -93,18 +86,16 @@ platform::Expected<QString, DTASerializationError> dtaESRReference(const Payment
     const QString agentAccount = payment.clearCreditorAgentAccountID().value_or(QString());
     if (payment.rawType() == rawValue(PaymentKind::isr) && !agentAccount.isEmpty())
         participant = agentAccount;
-    participant = sanitizedPaymentText(participant);
 
-    // References are stored grouped in blocks for reading; the field holds the bare digits.
+    // References are stored grouped in blocks for reading; the field holds the bare digits, the
+    // same that pain.001 writes.
     const QString reference =
-        sanitizedPaymentText(withoutBlanks(payment.referenceNumber().value_or(QString())));
+        isrReferenceDigits(participant, payment.referenceNumber().value_or(QString()));
     // A longer reference would push every field behind it out of place, and a cut one would
     // credit the wrong invoice.
     if (reference.size() > esrReferenceWidth)
         return platform::Unexpected(DTASerializationError::incorrectReference);
-    if (isFiveDigits(participant))
-        return fittedText(reference, esrReferenceWidth);
-    return reference.rightJustified(esrReferenceWidth, u'0');
+    return fittedText(reference, esrReferenceWidth);
 }
 
 QString dtaPostAccountNumber(const QString &account)
@@ -138,12 +129,7 @@ QString dtaMessageLines(const QString &message, int lineCount, qsizetype width)
 
 bool dtaMessageFits(const QString &message, int lineCount, qsizetype width)
 {
-    return dtaWrappedMessageLines(message, width).size() <= lineCount;
-}
-
-bool dtaMessageFits(const QString &message, DTAMessageShape shape)
-{
-    return dtaMessageFits(message, shape.lineCount, shape.width);
+    return dtaMessageFits(message, DTAMessageShape{lineCount, width});
 }
 
 QString dtaAccountingText(const Payment &payment)
