@@ -64,6 +64,8 @@ QString orderabilityFieldLabel(PaymentOrderability::Field field)
         return orderabilityText(u"payment_details.metadata.payment_type");
     case Field::executionDate:
         return orderabilityText(u"payment_details.metadata.execution_date");
+    case Field::endToEndID:
+        return orderabilityText(u"payment_details.metadata.end_to_end_id");
     }
     return {};
 }
@@ -109,6 +111,10 @@ QString describePaymentOrderabilityRefusal(const PaymentOrderability::Refusal &r
         return orderabilityRefusalText(u"payments.export.reason.currency_not_in_record", refusal);
     case Reason::sepaNotInEuro:
         return orderabilityRefusalText(u"payments.export.reason.sepa_euro", refusal);
+    case Reason::endToEndIDTooLong:
+        return orderabilityText(u"payments.export.reason.end_to_end_id");
+    case Reason::referenceNotInDTA:
+        return orderabilityText(u"payments.export.reason.qr_reference_dta");
     case Reason::dateInPast:
         return orderabilityText(u"create_payments.error.execution_date_in_past");
     case Reason::weekendDate:

@@ -4,6 +4,7 @@
 #include "calendardays.h"
 #include "ibanvalidator.h"
 #include "iso20022rules.h"
+#include "paymentfilerules.h"
 #include "paymenttext.h"
 
 #include <model/address.h>
@@ -282,7 +283,8 @@ std::optional<DTARecordType> judgeDTA(Verdict &verdict, const Payment &payment, 
 void judgeSEPACurrency(Verdict &verdict, const Payment &payment, Kind kind)
 {
     const QString currency = storedText(payment.currency()).toUpper();
-    if (kind == Kind::foreignSEPA && currency != u"EUR"_s)
+    if (PaymentFileRules::isSEPA(kind, payment.rawServiceLevelCode()) &&
+        !PaymentFileRules::isSEPACurrency(currency))
         verdict.refuse(Reason::sepaNotInEuro, Field::currency, Party::none, 0, currency);
 }
 
@@ -312,8 +314,15 @@ PaymentOrderability::judge(const Payment &payment,
     case DebitAccountFormat::iso:
         // A number that names no kind is written as a bank cheque.
         judgeISO20022(verdict, payment, kind.value_or(Kind::bankCheque));
+        // Cut, a stored identification would be another than the one the statement names.
+        if (!PaymentFileRules::keepsEndToEndID(payment.endToEndID()))
+            verdict.refuse(Reason::endToEndIDTooLong, Field::endToEndID, Party::none,
+                           PaymentFileRules::longestEndToEndID);
         break;
     case DebitAccountFormat::dta:
+        if (kind && !dtaCarriesReference(*kind, storedText(payment.creditorAccountID()),
+                                         storedText(payment.referenceNumber())))
+            verdict.refuse(Reason::referenceNotInDTA, Field::reference);
         if (kind)
             judged.m_target.record = judgeDTA(verdict, payment, *kind, ibanFormats);
         else

@@ -42,6 +42,7 @@ public:
         currency,
         paymentType,
         executionDate,
+        endToEndID,
     };
     enum class Reason {
         /// Longer than the file's field (`limit` characters); it is not cut.
@@ -60,6 +61,10 @@ public:
         currencyNotInRecord,
         /// A SEPA payment in another currency than the euro (`detail`).
         sepaNotInEuro,
+        /// A stored end-to-end identification longer than pain.001 takes (`limit`); not cut.
+        endToEndIDTooLong,
+        /// A reference no DTA record carries (a QR reference, or a QR-IBAN's payment).
+        referenceNotInDTA,
         /// The execution date has passed.
         dateInPast,
         /// The execution date is a Saturday or Sunday.

@@ -615,6 +615,22 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
          },
          false, false, text("create_payments.error.qr.reference_type"),
          text("create_payments.error.qr.reference_type")},
+        {"QR bill with its QR reference",
+         [](Payment &p, platform::ObjectContext &) {
+             p.setRawViewType(rawValue(PaymentViewType::qr));
+             p.setCreditorAccountID(u"CH44 3199 9123 0008 8901 2"_s);
+             p.setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s);
+         },
+         true,
+         false,
+         {},
+         text("payments.export.reason.qr_reference_dta")},
+        {"end-to-end identification of an earlier edition over 35",
+         [](Payment &p, platform::ObjectContext &) { p.setEndToEndID(QString(36, u'E')); },
+         false,
+         true,
+         text("payments.export.reason.end_to_end_id"),
+         {}},
         {"BIC in lower case",
          [](Payment &p, platform::ObjectContext &) {
              p.setRawType(rawValue(PaymentKind::foreign));
