@@ -204,6 +204,7 @@ QString innerText(const GumboNode *root)
 {
     RenderedText rendered;
     int preformatted = 0;
+    QSet<const GumboNode *> rowsWithCell;
     walk(
         root,
         [&](const GumboNode *node) {
@@ -220,8 +221,15 @@ QString innerText(const GumboNode *root)
                 rendered.addLineBreak();
                 return false;
             }
-            if ((name == u"td"_s || name == u"th"_s) && hasCellBefore(node))
-                rendered.addCellSeparator();
+            if (name == u"td"_s || name == u"th"_s) {
+                // Rows met in this walk remember their first cell: asking each cell's siblings
+                // would take the square of a long row.
+                const bool after =
+                    node == root ? hasCellBefore(node) : rowsWithCell.contains(node->parent);
+                rowsWithCell.insert(node->parent);
+                if (after)
+                    rendered.addCellSeparator();
+            }
             if (name == u"pre"_s)
                 ++preformatted;
             if (blockElements().contains(name))

@@ -78,6 +78,13 @@ TEST(HTMLDocument, ReadsSloppyButOrdinaryPages)
     ASSERT_TRUE(parsed) << int(parsed.error());
     EXPECT_EQ(parsed->elementById(u"s"_s)->value, u"last"_s);
     EXPECT_EQ(parsed->elementById(u"p"_s)->innerText, u"textbold"_s);
+
+    // Cells apart by tabs, in a row as long as the limits allow.
+    const auto row = HTMLDocument::parse(u"<table><tr id=r><td id=first>a"_s +
+                                         repeated(u"<td>b"_s, 90'000) + u"</table>"_s);
+    ASSERT_TRUE(row) << int(row.error());
+    EXPECT_EQ(row->elementById(u"r"_s)->innerText, u"a"_s + repeated(u"\tb"_s, 90'000));
+    EXPECT_EQ(row->elementById(u"first"_s)->innerText, u"a"_s);
 }
 
 } // namespace
