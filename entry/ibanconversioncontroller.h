@@ -44,7 +44,7 @@ public:
             invalidIID,
             /// No service address is set, or it is no address.
             notConfigured,
-            /// The address set is neither https nor plain http to this computer.
+            /// The address set is not https.
             insecureAddress,
             /// The form's answer is not UTF-8.
             invalidEncoding,
