@@ -1,5 +1,6 @@
 #include "../model/migrationstores.h"
 
+#include <app/documentservices.h>
 #include <model/documentmodel.h>
 #include <platform/decimal.h>
 #include <platform/store/objectcontext.h>
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -155,4 +158,22 @@ TEST(StoreRepair, RenamesNothingWhenNothingCanBeRecovered)
         StoreRepair::Error::nothingRecovered);
     EXPECT_EQ(fileBytes(path), garbage);
     EXPECT_EQ(filesIn(folder.path()), QStringList{u"Konto.sqlite"_s});
+}
+
+TEST(StoreRepair, TheProgramRepairsOnAThreadOfItsOwnAndAnswersOnThisOne)
+{
+    QTemporaryDir folder;
+    writeSmallDocument(folder.filePath(u"Konto.sqlite"_s), documentModel());
+    std::optional<platform::Expected<void, StoreRepair::Error>> answer;
+    QThread *answeredOn = nullptr;
+    DocumentServices::system().repair(folder.path(), u"Konto.sqlite"_s, u"Konto-corrupt.sqlite"_s,
+                                      [&](platform::Expected<void, StoreRepair::Error> repaired) {
+                                          answer = repaired;
+                                          answeredOn = QThread::currentThread();
+                                      });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30'000));
+    EXPECT_TRUE(answer->has_value());
+    EXPECT_EQ(answeredOn, QThread::currentThread());
+    EXPECT_EQ(paymentCount(folder.filePath(u"Konto.sqlite"_s)), 1);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(u"Konto-corrupt.sqlite"_s)));
 }
