@@ -14,7 +14,6 @@ set_target_properties(tarnwick ${shared_modules} PROPERTIES INSTALL_RPATH "$ORIG
 install(TARGETS tarnwick ${shared_modules}
     RUNTIME DESTINATION ${TARNWICK_PROGRAM_DIR}
     LIBRARY DESTINATION ${TARNWICK_PROGRAM_DIR})
-install(PROGRAMS ${CMAKE_SOURCE_DIR}/resources/sqlite_repair.sh DESTINATION ${TARNWICK_PROGRAM_DIR})
 install(FILES ${desktop}/tarnwick-mime.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME tarnwick.xml)
 install(FILES ${desktop}/tarnwick.svg

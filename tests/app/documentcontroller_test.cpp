@@ -397,8 +397,8 @@ TEST_F(Controller, AFailedWriteShowsItsAlertsAndClosesTheDocumentsWindows)
         return AlertDescription::runModal(*alert);
     };
     own.documentServices.revealFile = [&](const QString &path) { revealed.append(path); };
-    own.documentServices.launch = [](const QString &, const QStringList &,
-                                     DocumentServices::Finished) { return true; };
+    own.documentServices.repair = [](const QString &, const QString &, const QString &,
+                                     DocumentServices::Repaired) {};
     own.documentServices.documentsFolder = [this] { return std::optional<QString>(folder.path()); };
     QPointer<DocumentWindowController> window;
     own.showDocument = [&](Document &document) {
