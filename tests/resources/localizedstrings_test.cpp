@@ -67,7 +67,7 @@ private:
 TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 {
     EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 655);
-    EXPECT_EQ(LocalizedStrings::keysWithArguments, 27);
+    EXPECT_EQ(LocalizedStrings::keysWithArguments, 29);
     QSet<QString> names;
     for (const auto &member : LocalizedStrings::members()) {
         const QString name = QString::fromLatin1(member.name);
@@ -75,7 +75,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
         EXPECT_FALSE(names.contains(name)) << member.key;
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 682);
+    EXPECT_EQ(names.size(), 684);
     EXPECT_TRUE(names.contains(u"ibanFormattingFirstLettersShouldBeISO"_s));
     EXPECT_TRUE(names.contains(u"generalMenuFileNewDB"_s));
     EXPECT_TRUE(names.contains(u"importCsvErrorListLine"_s));
@@ -84,7 +84,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
 {
     const QList<KeyEntry> keys = allKeys();
-    ASSERT_EQ(keys.size(), 682 + 9 + 42 + 36 + 8);
+    ASSERT_EQ(keys.size(), 684 + 9 + 42 + 36 + 8);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {
