@@ -1,6 +1,7 @@
 #include "masterdatastore.h"
 
 #include "externaldataentity.h"
+#include "setfilereading.h"
 
 #include <model/masterdatamodel.h>
 
@@ -212,6 +213,11 @@ platform::Result<void> replaceIn(platform::ObjectContext &context, ExternalData 
         platform::Unexpected(tarnwick::toError(ExternalDataEntityError::cancelled));
     if (isCanceled())
         return cancelled;
+    platform::FetchRequest everyRow;
+    everyRow.entityName = entityName(kind);
+    const auto before = context.count(everyRow);
+    if (!before)
+        return platform::Unexpected(MasterDataStore::toError(before.error()));
     // Rows written but not committed are rolled back when the transaction goes.
     MasterDataTransaction transaction(context, entityName(kind));
     if (auto written = write(transaction); !written)
@@ -220,6 +226,19 @@ platform::Result<void> replaceIn(platform::ObjectContext &context, ExternalData 
         return platform::Unexpected(*failed);
     if (isCanceled())
         return cancelled;
+    // The context's count sees its own deletions and insertions; the rows' replacement keeps
+    // its own.
+    qsizetype after = 0;
+    if (platform::RowReplacement *rows = transaction.replacement()) {
+        after = rows->insertedCount();
+    } else {
+        const auto counted = context.count(everyRow);
+        if (!counted)
+            return platform::Unexpected(MasterDataStore::toError(counted.error()));
+        after = *counted;
+    }
+    if (!MasterDataStore::isPlausibleReplacement(*before, after))
+        return platform::Unexpected(SetFileReading::formatError());
     if (platform::RowReplacement *rows = transaction.replacement()) {
         if (const auto committed = rows->commit(); !committed)
             return platform::Unexpected(MasterDataStore::toError(committed.error()));

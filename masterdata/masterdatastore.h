@@ -73,8 +73,19 @@ public:
     std::optional<QDateTime> lastUpdateServerDate(ExternalData kind) override;
     void setLastUpdateServerDate(ExternalData kind, const std::optional<QDateTime> &date) override;
 
+    /// A set of at least this many rows is replaced only by one of at least half as many: a
+    /// file that reads but holds a fraction of the set (cut short, or one garbage record on the
+    /// server) must not take the rest away.
+    static constexpr qsizetype checkedSetSize = 100;
+    /// Whether \a after rows may replace \a before rows of a set.
+    static bool isPlausibleReplacement(qsizetype before, qsizetype after)
+    {
+        return before < checkedSetSize || after * 2 >= before;
+    }
+
     /// Deletes the old rows, inserts the new ones and saves in one transaction of a background
-    /// context; nothing is saved on an error or a cancel.
+    /// context; nothing is saved on an error, a cancel, or new rows that are not a plausible
+    /// replacement of the old (the format error of the set files).
     void replaceRows(ExternalData kind, RowWriting write, std::function<bool()> isCanceled,
                      Replaced replaced) override;
 

@@ -2,6 +2,7 @@
 
 #include "csvamount.h"
 #include "csvlineparser.h"
+#include "csvpaymentsreading.h"
 
 #include <import/messagelines.h>
 #include <model/address.h>
@@ -165,6 +166,10 @@ QString CSVPaymentDeserializer::Error::text() const
         return LocalizedStrings::lookup(u"import_csv.error_list.ambiguous_amount"_s);
     case Case::unreadableLine:
         return LocalizedStrings::lookup(u"import_csv.error_list.unreadable_line"_s);
+    case Case::fieldTooLong:
+        return LocalizedStrings::importCsvErrorListFieldTooLong(maximumFieldLength);
+    case Case::lineTooLong:
+        return LocalizedStrings::importCsvErrorListLineTooLong(csvMaximumLineLength);
     }
     return {};
 }
@@ -242,6 +247,10 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     using Case = Error::Case;
     if (fields.size() != fieldsCount)
         return platform::Unexpected(Error{Case::invalidFieldsCount, fields.size()});
+    for (const QString &field : fields) {
+        if (field.size() > maximumFieldLength)
+            return platform::Unexpected(Error{Case::fieldTooLong});
+    }
     const TypeCode *type = typeCode(fields.at(typeColumn));
     if (!type)
         return platform::Unexpected(Error{Case::invalidType});

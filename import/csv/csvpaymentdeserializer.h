@@ -29,9 +29,11 @@ public:
     /// Why a line was rejected.
     struct Error {
         /// In the order the checks run; `unreadableLine` marks the line at which reading stopped
-        /// because it is no text in the file's encoding.
+        /// because it is no text in the file's encoding, `lineTooLong` one at which it stopped
+        /// because it is longer than a CSV line may be.
         enum class Case {
             invalidFieldsCount,
+            fieldTooLong,
             invalidType,
             invalidDebitAccount,
             invalidCreditorAccount,
@@ -41,6 +43,7 @@ public:
             invalidCurrencyDomestic,
             ambiguousAmount,
             unreadableLine,
+            lineTooLong,
         };
 
         Case kind = Case::invalidType;
@@ -60,6 +63,9 @@ public:
         const PaymentViewModel &model, const PaymentValidator::Errors &checks)>;
 
     static constexpr qsizetype fieldsCount = 28;
+    /// The longest field a line may hold, in characters: more than any payment text takes, so
+    /// that a longer one is a broken file rather than something to shorten.
+    static constexpr qsizetype maximumFieldLength = 4096;
 
     /// \a masterData is the master-data store whose bank records complete bank addresses; its
     /// context is made on the first need, on the thread the deserializer runs on. Without
