@@ -24,6 +24,7 @@
 #include <masterdata/urldownloader.h>
 #include <model/migrationmanager.h>
 #include <phonlink/connectionmanager.h>
+#include <platform/clock.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/userdefaults.h>
 #include <preferences/notificationscreator.h>
@@ -166,6 +167,7 @@ Document *documentOfActiveWindow()
 
 int main(int argc, char *argv[])
 {
+    platform::Clock::readTimeZoneOnce();
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Tarnwick"_s);
     QApplication::setOrganizationName(u"Brevandor"_s);
