@@ -335,7 +335,12 @@ void ManagedObject::setToOne(const PropertyDescription &property, ManagedObject 
                 old->primitiveSetToOne(*inverse, nullptr);
         }
         if (target) {
-            if (inverse->isToMany()) {
+            // An object never saved is in a list only through these setters, which keep both
+            // sides in step: it joins without the search through the list, which for an account
+            // taking thousands of new payments made an import quadratic.
+            if (inverse->isToMany() && m_inserted) {
+                target->primitiveAppend(*inverse, this);
+            } else if (inverse->isToMany()) {
                 target->primitiveAdd(*inverse, this);
             } else {
                 ManagedObject *other = target->toOne(*inverse);
@@ -422,6 +427,12 @@ void ManagedObject::primitiveAdd(const PropertyDescription &property, ManagedObj
     // In place: a big list of a fresh object is not copied for every member added.
     if (toMany(property).contains(target))
         return;
+    primitiveAppend(property, target);
+}
+
+void ManagedObject::primitiveAppend(const PropertyDescription &property, ManagedObject *target)
+{
+    (void)toMany(property);
     if (m_context)
         m_context->willChange(*this, property);
     m_slots[std::size_t(property.index)].targets().append(target);

@@ -259,6 +259,8 @@ private:
     void primitiveSetToOne(const PropertyDescription &property, ManagedObject *target);
     void primitiveSetToMany(const PropertyDescription &property, QList<ManagedObject *> targets);
     void primitiveAdd(const PropertyDescription &property, ManagedObject *target);
+    /// As `primitiveAdd`, for a target known not to be in the list.
+    void primitiveAppend(const PropertyDescription &property, ManagedObject *target);
     void primitiveRemove(const PropertyDescription &property, ManagedObject *target);
     QVariant slotValue(const PropertyDescription &property) const;
 
