@@ -71,7 +71,10 @@ ManagedObject::ManagedObject() = default;
 
 ManagedObject::~ManagedObject()
 {
-    std::destroy_n(m_slots, m_slotCount);
+    if (m_slots) {
+        for (const PropertyDescription *property : m_entity->properties())
+            m_slots[std::size_t(property->index)].end(property->kind);
+    }
 }
 
 void ManagedObject::awakeFromInsert()
@@ -294,9 +297,9 @@ QVariantMap ManagedObject::changedValues() const
 void ManagedObject::ensureLoaded(const PropertyDescription &property) const
 {
     Slot &slot = m_slots[std::size_t(property.index)];
-    if (slot.loaded || !m_context)
+    if (slot.isLoaded() || !m_context)
         return;
-    slot.loaded = true;
+    slot.setLoaded(true);
     if (property.isToOne()) {
         ManagedObject *target =
             slot.key() != 0 ? m_context->registered(*property.destination, slot.key()) : nullptr;

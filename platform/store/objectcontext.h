@@ -138,6 +138,17 @@ private:
         /// `columnOf` by entity id and property index, for reading rows without a look-up per
         /// value.
         std::vector<std::vector<int>> columnsByEntity;
+        /// The last text read from each text column: a row with the same text there shares its
+        /// string, as the payments of a document share their currencies and often their
+        /// accounts.
+        struct RecentText {
+            QByteArray utf8;
+            QString text;
+            bool isSet = false;
+        };
+        mutable std::vector<RecentText> recentTexts;
+        /// The text of a column that is not null, shared with the row before when the same.
+        QString recentText(const sqlite::Statement &row, int column) const;
     };
 
     ObjectContext(std::shared_ptr<PersistentStore> store,
