@@ -2,14 +2,18 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
 
 bool isBlank(QChar character)
 {
-    return character == u' ' || character == u'\t' ||
-           character.category() == QChar::Separator_Space;
+    // Below U+0080 only the space and the tab are blanks: no look-up of the character's category.
+    if (character.unicode() < 0x80)
+        return character == u' ' || character == u'\t';
+    return character.category() == QChar::Separator_Space;
 }
 
 QStringView trimmedBlankView(QStringView text)
@@ -32,11 +36,13 @@ bool isLoneQuote(QStringView text)
 // holds together), so most lines need no boundary search.
 bool hasOnlySimpleCharacters(QStringView line)
 {
-    for (QChar character : line) {
-        if (character.unicode() >= 0x0300)
-            return false;
-    }
-    return true;
+    // The highest unit of the whole line, without a stop at the first high one: a loop the
+    // compiler turns into vector instructions.
+    char16_t highest = 0;
+    const char16_t *units = line.utf16();
+    for (qsizetype i = 0; i < line.size(); ++i)
+        highest = std::max(highest, units[i]);
+    return highest < 0x0300;
 }
 
 class Splitter {
@@ -96,52 +102,62 @@ private:
     bool m_lastIsQuote = false;
 };
 
+/// The first `delimiter` at or after `from`, or -1: a plain search, which the short fields of a
+/// payment line find faster than the general one of QStringView.
+qsizetype findDelimiter(QStringView line, qsizetype from, QChar delimiter)
+{
+    const char16_t *begin = line.utf16();
+    const char16_t *end = begin + line.size();
+    const char16_t *found = std::find(begin + from, end, delimiter.unicode());
+    return found == end ? -1 : found - begin;
+}
+
 /// The splitter above for a line of simple characters only, where a field is one stretch of the
-/// line: its fields are cut out of the line instead of being built a character at a time.
+/// line: each field is cut out of the line up to the delimiter that ends it, found by a search
+/// rather than a character at a time.
 QStringList splitSimpleLine(QStringView line, QChar delimiter)
 {
     QStringList fields;
-    // Each delimiter may end a field: room for all of them spares the list's regrowth.
-    fields.reserve(line.count(delimiter) + 1);
-    qsizetype start = -1;
-    bool quoted = false;
-    bool lastIsQuote = false;
-    const auto closedAt = [&](qsizetype end) {
-        return quoted && lastIsQuote &&
-               !isLoneQuote(trimmedBlankView(line.sliced(start, end - start)));
-    };
-    const auto finishAt = [&](qsizetype end) {
-        QStringView value;
-        if (start >= 0) {
-            value = trimmedBlankView(line.sliced(start, end - start));
-            if (closedAt(end))
-                value = value.sliced(1, value.size() - 2);
+    // The payment files have 28 fields: room for them spares the list's regrowth.
+    fields.reserve(32);
+    const qsizetype size = line.size();
+    qsizetype i = 0;
+    while (true) {
+        while (i < size && line[i] == u' ')
+            ++i;
+        const qsizetype start = i;
+        qsizetype end = size;
+        bool closed = false;
+        if (i < size && line[i] == u'"') {
+            // A quoted field ends at the first delimiter after its closing quote: the last
+            // character before the delimiter that is not a space is a quote other than the
+            // opening one.
+            for (qsizetype from = i + 1;;) {
+                const qsizetype found = findDelimiter(line, from, delimiter);
+                const qsizetype stop = found < 0 ? size : found;
+                qsizetype last = stop - 1;
+                while (last > start && line[last] == u' ')
+                    --last;
+                closed = last > start && line[last] == u'"' &&
+                         !isLoneQuote(trimmedBlankView(line.sliced(start, stop - start)));
+                if (closed || found < 0) {
+                    end = stop;
+                    break;
+                }
+                from = found + 1;
+            }
+        } else {
+            const qsizetype found = findDelimiter(line, i, delimiter);
+            end = found < 0 ? size : found;
         }
+        QStringView value = trimmedBlankView(line.sliced(start, end - start));
+        if (closed)
+            value = value.sliced(1, value.size() - 2);
         fields.append(value.toString());
-        start = -1;
-        quoted = false;
-        lastIsQuote = false;
-    };
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar character = line[i];
-        if (start < 0 && character == u' ')
-            continue;
-        if (start < 0 && character == u'"') {
-            start = i;
-            quoted = true;
-            continue;
-        }
-        if (character == delimiter && (!quoted || closedAt(i))) {
-            finishAt(i);
-            continue;
-        }
-        if (start < 0)
-            start = i;
-        if (character != u' ')
-            lastIsQuote = character == u'"';
+        if (end >= size)
+            return fields;
+        i = end + 1;
     }
-    finishAt(line.size());
-    return fields;
 }
 
 } // namespace
