@@ -71,7 +71,9 @@ QString ObjectContext::TableLayout::recentText(const sqlite::Statement &row, int
     RecentText &recent = recentTexts[std::size_t(column)];
     const QByteArrayView utf8 = row.columnUtf8(column);
     if (!recent.isSet || utf8 != QByteArrayView(recent.utf8)) {
-        recent.utf8 = utf8.toByteArray();
+        // Copied into the bytes kept so far, which keep their room: no allocation per row.
+        recent.utf8.resize(utf8.size());
+        std::copy(utf8.begin(), utf8.end(), recent.utf8.data());
         recent.text = row.columnText(column);
         recent.isSet = true;
     }
