@@ -140,11 +140,13 @@ private:
         std::vector<std::vector<int>> columnsByEntity;
         /// The last text read from each text column: a row with the same text there shares its
         /// string, as the payments of a document share their currencies and often their
-        /// accounts.
+        /// accounts. A column whose texts seldom repeat is soon left alone.
         struct RecentText {
             QByteArray utf8;
             QString text;
             bool isSet = false;
+            qint64 hits = 0;
+            qint64 misses = 0;
         };
         mutable std::vector<RecentText> recentTexts;
         /// The text of a column that is not null, shared with the row before when the same.

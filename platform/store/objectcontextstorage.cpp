@@ -69,14 +69,20 @@ QString ObjectContext::TableLayout::recentText(const sqlite::Statement &row, int
     if (recentTexts.size() <= std::size_t(column))
         recentTexts.resize(std::size_t(column) + 1);
     RecentText &recent = recentTexts[std::size_t(column)];
+    // A column whose texts keep changing (names, messages) is no longer compared.
+    if (recent.misses > 16 && recent.misses > 4 * recent.hits)
+        return row.columnText(column);
     const QByteArrayView utf8 = row.columnUtf8(column);
-    if (!recent.isSet || utf8 != QByteArrayView(recent.utf8)) {
-        // Copied into the bytes kept so far, which keep their room: no allocation per row.
-        recent.utf8.resize(utf8.size());
-        std::copy(utf8.begin(), utf8.end(), recent.utf8.data());
-        recent.text = row.columnText(column);
-        recent.isSet = true;
+    if (recent.isSet && utf8 == QByteArrayView(recent.utf8)) {
+        ++recent.hits;
+        return recent.text;
     }
+    ++recent.misses;
+    // Copied into the bytes kept so far, which keep their room: no allocation per row.
+    recent.utf8.resize(utf8.size());
+    std::copy(utf8.begin(), utf8.end(), recent.utf8.data());
+    recent.text = row.columnText(column);
+    recent.isSet = true;
     return recent.text;
 }
 
