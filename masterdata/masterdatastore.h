@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tarnwick {
@@ -67,7 +68,12 @@ public:
     void performBackgroundTask(
         std::function<void(platform::Result<platform::ObjectContext *> context)> work) const;
 
-    /// Blocking on the view context's thread, at once when already there.
+    /// Runs `work` at once on the calling thread: with the view context on its own thread, else
+    /// with a short-lived context of this thread. Nothing here waits for the main thread, which
+    /// may itself be waiting for the worker that asks (a quit waits for the thread pool).
+    void performHere(const std::function<void(platform::ObjectContext &context)> &work) const;
+
+    /// Read and written on the calling thread (see `performHere`).
     std::optional<QDateTime> lastUpdate(ExternalData kind) override;
     void setLastUpdate(ExternalData kind, const std::optional<QDateTime> &date) override;
     std::optional<QDateTime> lastUpdateServerDate(ExternalData kind) override;
@@ -103,6 +109,7 @@ private:
     /// The replacements' connection, left by one for the next: a set update then finds the
     /// database open and its pages cached.
     std::shared_ptr<platform::KeptConnection> m_writer;
+    std::mutex m_datesMutex;
 };
 
 /// Runs `work` on the bookkeeping record of `kind` in `context`, which is made the first time

@@ -21,6 +21,7 @@ class PersistentStore;
 class Address;
 class DebitAccount;
 class Payment;
+class PaymentCheckLookups;
 
 /// Turns the fields of one line of a CSV payment file into a new payment of the import store,
 /// after the checks that decide whether the line can be a payment at all.
@@ -96,11 +97,13 @@ private:
     DebitAccount *debitAccount(const QString &number);
     void completeBankAddress(Payment &payment);
     platform::ObjectContext *masterDataContext();
+    const PaymentCheckLookups &checkLookups();
 
     platform::ObjectContext &m_context;
     std::shared_ptr<platform::PersistentStore> m_masterData;
     std::unique_ptr<platform::ObjectContext> m_masterDataContext;
     bool m_masterDataTried = false;
+    std::unique_ptr<PaymentCheckLookups> m_lookups;
     Validation m_validation;
     QHash<QString, DebitAccount *> m_accounts;
 };

@@ -116,11 +116,10 @@ TEST_F(SetStoring, HolidaysAreOutOfDateWhileNoneIsStored)
     EXPECT_FALSE(provider->needsUpdate(entry));
     EXPECT_TRUE(provider->needsUpdate({entry.file, day.addDays(1)}));
 
-    // Asked off the main thread, the count still runs on the view context's own thread.
+    // Asked off the main thread, it answers without the main thread, which may be waiting for
+    // the asking worker.
     std::atomic<int> answer = -1;
     std::thread asking([&] { answer = provider->needsUpdate(entry) ? 1 : 0; });
-    while (answer == -1)
-        QCoreApplication::processEvents();
     asking.join();
     EXPECT_EQ(answer, 0);
 }
