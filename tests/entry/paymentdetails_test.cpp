@@ -1,6 +1,8 @@
 #include "entryfixture.h"
 #include "paymentformfixture.h"
 
+#include <support/datetyping.h>
+
 #include <entry/fieldserrorviewcontroller.h>
 #include <entry/internationalpaymentviewcontroller.h>
 #include <entry/nationalpaymenttypeviewcontroller.h>
@@ -1000,6 +1002,20 @@ TEST_F(PaymentDetails, TheCurrencyPopupOffersWhatThePaymentTypeAllows)
     EXPECT_EQ(currencies->itemText(1), u"EUR"_s);
     EXPECT_GE(currencies->findText(u"USD"_s), 2);
     EXPECT_EQ(model->currencyCode(), u"CHF"_s);
+}
+
+TEST_F(PaymentDetails, TheExecutionDateIsTypedKeyByKeyInEachLanguage)
+{
+    const QLocale previous;
+    for (const char *name : {"de_CH", "en_US"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        open(newPayment(PaymentViewType::qr));
+        ErrorDatePicker *picker = details->metadataViewController()->executionDatePicker();
+        test::typeDate(picker, QDate(2025, 2, 24));
+        EXPECT_EQ(details->paymentViewModel()->executionDate().date(), QDate(2025, 2, 24)) << name;
+        EXPECT_EQ(picker->date(), QDate(2025, 2, 24)) << name;
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(PaymentDetails, AnExecutionDateBeyondWhatTheBankTakesIsWarnedOf)
