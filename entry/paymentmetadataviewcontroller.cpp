@@ -9,6 +9,8 @@
 #include <rules/paymentviewmodel.h>
 
 #include <masterdata/configurationentity.h>
+#include <model/address.h>
+#include <model/amounttexts.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
@@ -46,6 +48,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringListModel>
 #include <QTimer>
 #include <QToolButton>
@@ -77,6 +80,41 @@ QString typeTitle(PaymentViewType type)
         return LocalizedStrings::lookup(u"payment_details.metadata.types.qr"_s);
     }
     return QString();
+}
+
+/// \a account as it is read out: an IBAN in groups of four, any other number as it stands.
+QString readableAccount(const QString &account)
+{
+    static const QRegularExpression iban(u"^[A-Z]{2}[0-9]{2}[A-Z0-9]+$"_s);
+    if (!iban.match(account).hasMatch())
+        return account;
+    QString grouped;
+    for (qsizetype at = 0; at < account.size(); at += 4)
+        grouped += (at ? u" "_s : QString()) + account.mid(at, 4);
+    return grouped;
+}
+
+/// A template's line in the search list: its title, or for one saved without a title, whom it
+/// pays, to which account and how much, so that no line is blank.
+QString templateSearchLine(const PaymentTemplate &paymentTemplate)
+{
+    if (const auto title = paymentTemplate.title(); title && !title->trimmed().isEmpty())
+        return *title;
+    QStringList parts;
+    if (const Address *address = paymentTemplate.displayCreditorAddress())
+        if (const QString name = address->name().value_or(QString()).trimmed(); !name.isEmpty())
+            parts.append(name);
+    if (const QString account = paymentTemplate.creditorAccountID().value_or(QString()).trimmed();
+        !account.isEmpty())
+        parts.append(readableAccount(account));
+    if (const auto amount = paymentTemplate.amount(); amount && !amount->isZero())
+        parts.append(
+            currencyCodeAmountText(*amount, paymentTemplate.currency().value_or(QString())));
+    if (parts.isEmpty()) {
+        const auto type = fromRawValue<PaymentViewType>(paymentTemplate.rawViewType());
+        parts.append(type ? typeTitle(*type) : QString());
+    }
+    return parts.join(u" \u2013 "_s);
 }
 
 std::unique_ptr<TextFormatter> creditorAccountFormatter(PaymentViewType type)
@@ -1014,27 +1052,48 @@ void PaymentMetadataViewController::searchTextEdited(const QString &text)
         text.trimmed(), m_paymentViewModel ? m_paymentViewModel->context() : nullptr);
     m_templatesList->clear();
     for (const PaymentTemplate *paymentTemplate : std::as_const(m_foundTemplates))
-        m_templatesList->addItem(paymentTemplate->title().value_or(QString()));
+        m_templatesList->addItem(templateSearchLine(*paymentTemplate));
     m_templatesList->setVisible(!m_foundTemplates.isEmpty());
+    // The first match is what Return takes; the arrows choose another.
+    m_templateRowChosen = false;
+    if (!m_foundTemplates.isEmpty())
+        m_templatesList->setCurrentRow(0);
 }
 
 void PaymentMetadataViewController::searchReturnPressed()
 {
     const int row = m_templatesList->isVisible() ? m_templatesList->currentRow() : -1;
-    if (row >= 0 && row < m_foundTemplates.size()) {
+    const bool hasRow = row >= 0 && row < m_foundTemplates.size();
+    // A template chosen with the arrows goes before a code line the text may also be.
+    if (hasRow && m_templateRowChosen) {
         selectTemplate(m_foundTemplates.at(row));
         return;
     }
-    if (!m_paymentViewModel)
+    if (applySearchCodeLine())
         return;
-    if (const auto report =
-            templateReportAfterEditing(m_searchField->text().trimmed(),
-                                       m_paymentViewModel->context(), m_foundTemplates.isEmpty()))
-        templatesSearchDidChoose(*report);
+    if (hasRow)
+        selectTemplate(m_foundTemplates.at(row));
+}
+
+bool PaymentMetadataViewController::applySearchCodeLine()
+{
+    if (!m_paymentViewModel)
+        return false;
+    const auto report = templateReportAfterEditing(
+        m_searchField->text().trimmed(), m_paymentViewModel->context(), m_foundTemplates.isEmpty());
+    if (!report)
+        return false;
+    // The line is in the form now; left in the field, leaving the field would apply it again.
+    m_searchField->clear();
+    templatesSearchDidChoose(*report);
+    return true;
 }
 
 bool PaymentMetadataViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    // A code line pasted is taken when the field is left by Tab or a click, as by Return.
+    if (watched == m_searchField && event->type() == QEvent::FocusOut)
+        applySearchCodeLine();
     if (watched == m_searchField && event->type() == QEvent::KeyPress &&
         m_templatesList->isVisible()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -1043,6 +1102,7 @@ bool PaymentMetadataViewController::eventFilter(QObject *watched, QEvent *event)
             int row = m_templatesList->currentRow() + (key == Qt::Key_Down ? 1 : -1);
             row = std::clamp(row, 0, count - 1);
             m_templatesList->setCurrentRow(row);
+            m_templateRowChosen = true;
             return true;
         }
         if (key == Qt::Key_Escape) {

@@ -170,6 +170,8 @@ private:
     void tagsTextEdited(const QString &text);
     void searchTextEdited(const QString &text);
     void searchReturnPressed();
+    /// Applies the search text when it is a code line; false when it is none.
+    bool applySearchCodeLine();
     void closeTemplatesList();
     void updateSearchVisibility();
     void didApplyTemplate(PaymentTemplate *paymentTemplate);
@@ -180,6 +182,8 @@ private:
     PaymentTemplate *m_selectedTemplate = nullptr;
     bool m_changedCurrency = false;
     bool m_updatingControls = false;
+    // The user moved in the templates list with the arrow keys.
+    bool m_templateRowChosen = false;
     /// The accounts of the popup's entries, in their order; none for the automatic number.
     QList<DebitAccount *> m_accounts;
     QList<PaymentViewType> m_types;

@@ -9,6 +9,7 @@
 #include <entry/qrpaymenttypeviewcotroller.h>
 #include <model/accountingtexttransformer.h>
 #include <model/address.h>
+#include <model/amounttexts.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <platform/undomanager.h>
@@ -301,6 +302,66 @@ TEST_F(PaymentMetadata, ChoosingATemplateFromTheSearchFillsThePaymentAndSwitches
     EXPECT_EQ(metadata->selectedTemplate(), other);
     EXPECT_EQ(model->type(), PaymentViewType::national);
     EXPECT_EQ(applied.senders.size(), 2);
+}
+
+TEST_F(PaymentMetadata, ATemplateSavedWithoutTitleIsFoundByNameAndTakenWithReturn)
+{
+    // Saved from the editor with the template box ticked: the template has no title.
+    open(newPayment(PaymentViewType::qr));
+    fillValidQRBill();
+    ASSERT_TRUE(details->templateCheckboxButton()->isChecked());
+    details->saveButton()->click();
+    ASSERT_FALSE(details->isVisible());
+
+    open(newPayment(PaymentViewType::national));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    type(metadata->searchField(), u"schneider"_s);
+    QListWidget *list = metadata->templatesList();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), u"Robert Schneider AG \u2013 CH93 0076 2011 6238 5295 7"_s);
+    EXPECT_EQ(list->currentRow(), 0);
+    // One with neither title nor name reads by its account and amount.
+    PaymentTemplate *bare = PaymentTemplate::insertNew(*fixture.context);
+    bare->setRawType(rawValue(PaymentKind::iban));
+    bare->setRawViewType(rawValue(PaymentViewType::qr));
+    bare->setCreditorAccountID(u"CH4431999123000889012"_s);
+    bare->setAmount(platform::Decimal::fromParts(12000, -2));
+    bare->setCurrency(u"CHF"_s);
+    type(metadata->searchField(), u"CH4431"_s);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), u"CH44 3199 9123 0008 8901 2 \u2013 "_s +
+                                         currencyCodeAmountText(*bare->amount(), u"CHF"_s));
+    type(metadata->searchField(), u"schneider"_s);
+
+    // Return takes the match shown without the arrow keys.
+    QTest::keyClick(metadata->searchField(), Qt::Key_Return);
+    PaymentViewModel *model = details->paymentViewModel();
+    EXPECT_NE(metadata->selectedTemplate(), nullptr);
+    EXPECT_EQ(model->type(), PaymentViewType::qr);
+    EXPECT_EQ(model->firstNumber().remove(u' '), u"CH9300762011623852957"_s);
+    EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(PaymentMetadata, ACodeLinePastedIsAppliedWhenTheFieldIsLeft)
+{
+    const QString line = u"0100000100505>210000000003139471430009017+ 010001628>"_s;
+    // Left by Tab, and by a click elsewhere.
+    for (const bool byTab : {true, false}) {
+        PaymentViewModel *model = newPayment(PaymentViewType::qr);
+        open(model);
+        PaymentMetadataViewController *metadata = details->metadataViewController();
+        metadata->searchField()->setFocus();
+        metadata->searchField()->insert(line);
+        if (byTab)
+            QTest::keyClick(metadata->searchField(), Qt::Key_Tab);
+        else
+            metadata->invoiceNumberField()->setFocus();
+        EXPECT_EQ(model->type(), PaymentViewType::orange) << byTab;
+        EXPECT_EQ(model->firstNumber(), u"01-162-8"_s) << byTab;
+        EXPECT_EQ(model->amount(), platform::Decimal::fromParts(10050, -2)) << byTab;
+        EXPECT_TRUE(metadata->searchField()->text().isEmpty()) << byTab;
+    }
 }
 
 TEST_F(PaymentMetadata, ACodeLineWithoutTemplateIsAppliedAndTheAmountComesNext)
