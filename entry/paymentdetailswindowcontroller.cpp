@@ -6,6 +6,7 @@
 
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
+#include <ui/screenfit.h>
 #include <ui/windowdocument.h>
 
 #include <QCloseEvent>
@@ -46,8 +47,9 @@ std::optional<QPoint> pointFromString(const QString &text)
 PaymentDetailsWindowController::PaymentDetailsWindowController(QWidget *parent)
     : DocumentWindowController(LocalizedStrings::lookup(u"payment_details.title.payment"_s), parent)
 {
-    setContentViewController(new PaymentDetailsViewController(this));
-    resize(760, 640);
+    // The form scrolls on a small screen; its buttons stay in sight below it.
+    setContentViewController(new PaymentDetailsViewController(this), ContentScrolling::byContent);
+    resize(minimumWidth, 640);
     connect(this, &DocumentWindowController::windowWillClose, this,
             &PaymentDetailsWindowController::saveFrame);
 }
@@ -61,8 +63,33 @@ void PaymentDetailsWindowController::restoreFrame()
 {
     const auto stored = platform::UserDefaults::standard().value<QString>(frameSaveName());
     const std::optional<QPoint> corner = stored ? pointFromString(*stored) : std::nullopt;
-    if (corner)
+    if (!corner)
+        return;
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        // Before the window exists, a position is taken for the corner of its frame.
         move(*corner);
+        return;
+    }
+    // Made already, the window takes a position for its inner corner until the window manager
+    // has framed it: the frame's own size is added, so that the title bar lands on the corner.
+    const QMargins frame = frameMarginsOf(this);
+    setGeometry(QRect(*corner + QPoint(frame.left(), frame.top()), size()));
+}
+
+void PaymentDetailsWindowController::fitToContent()
+{
+    tarnwick::fitToContent(this, QSize(minimumWidth, 0));
+}
+
+void PaymentDetailsWindowController::setVisible(bool visible)
+{
+    // Placed once, before it is first shown; a sheet stays on its window.
+    const bool isSheet = parentWidget() && windowModality() != Qt::NonModal;
+    if (visible && !m_framePlaced && !isSheet) {
+        m_framePlaced = true;
+        restoreFrame();
+    }
+    DocumentWindowController::setVisible(visible);
 }
 
 QString PaymentDetailsWindowController::windowTitlePrefix() const
@@ -80,6 +107,8 @@ void PaymentDetailsWindowController::showEvent(QShowEvent *event)
 {
     // The document titles its windows when it takes them; this one names what it edits.
     updateTitle();
+    // Shown, the form asks for its whole size; the base keeps the window on the screen.
+    fitToContent();
     DocumentWindowController::showEvent(event);
 }
 

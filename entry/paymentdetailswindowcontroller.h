@@ -17,8 +17,11 @@ public:
     /// The user default that keeps the top-left corner of the last closed window.
     static QString frameSaveName();
 
-    /// Moves the window to the remembered corner, when there is one.
+    /// Moves the window's frame to the remembered corner, when there is one.
     void restoreFrame();
+    /// Grows the window to its form and keeps it on the screen.
+    void fitToContent();
+    void setVisible(bool visible) override;
     /// Titles the window after what its content edits.
     void updateTitle();
     /// The part of the title before the document's name: what the window edits.
@@ -31,6 +34,9 @@ protected:
 
 private:
     void saveFrame();
+
+    static constexpr int minimumWidth = 760;
+    bool m_framePlaced = false;
 };
 
 } // namespace tarnwick
