@@ -171,8 +171,18 @@ void MainPageWindowController::recover(const QList<Payment *> &payments, bool re
 
 void MainPageWindowController::duplicate(const QList<Payment *> &payments)
 {
-    for (Payment *payment : livePayments(payments))
+    const QList<Payment *> live = livePayments(payments);
+    if (live.isEmpty() || !m_context)
+        return;
+    platform::UndoManager *undo = m_context->undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    for (Payment *payment : live)
         copyPayment(*payment, false);
+    if (undo) {
+        undo->endUndoGrouping();
+        undo->setActionName(LocalizedStrings::lookup(u"general.menu.payments.duplicate"_s));
+    }
 }
 
 QList<Payment *> MainPageWindowController::targetPayments(int clickedRow) const

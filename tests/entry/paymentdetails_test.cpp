@@ -168,6 +168,27 @@ TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
     EXPECT_EQ(stored.secondAddress()->name(), u"Pia Rutschmann"_s);
 }
 
+TEST_F(PaymentDetails, ASavedPaymentIsOneStepOfTheDocumentNamedAfterIt)
+{
+    platform::UndoManager history;
+    fixture.context->setUndoManager(&history);
+    open(newPayment(PaymentViewType::qr));
+    chooseAccount(other);
+    typeCreditorAndAmount(u"CH9300762011623852957"_s, u"80"_s);
+    fillAddress(*details->controller(), u"Robert Schneider AG"_s, u"Rue du Lac"_s, u"2501"_s,
+                u"Biel"_s);
+    details->saveButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(storedPayments(*fixture.context).size(), 1);
+    EXPECT_EQ(history.undoActionName(),
+              LocalizedStrings::lookup(u"payment_details.title.payment.new"_s));
+    ASSERT_TRUE(history.undo());
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+    EXPECT_EQ(history.redoActionName(),
+              LocalizedStrings::lookup(u"payment_details.title.payment.new"_s));
+    fixture.context->setUndoManager(nullptr);
+}
+
 TEST_F(PaymentDetails, ANationalMessageKeepsItsFilledLinesAndOneUndoRestoresIt)
 {
     auto *form = openForm<NationalPaymentTypeViewController>(PaymentViewType::national, debit);

@@ -126,6 +126,7 @@ TEST_F(ChangeDateTest, OpenPaymentsTakeTheChosenDateInOneUndoStep)
                   ->date(),
               QDate(2024, 3, 28));
     EXPECT_EQ(window->changeDateSheet(), nullptr) << "the sheet closed";
+    EXPECT_EQ(undo.undoActionName(), LocalizedStrings::lookup(u"changing_date.title"_s));
 
     undo.undo();
     settle();

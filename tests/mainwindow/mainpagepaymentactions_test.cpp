@@ -97,6 +97,29 @@ TEST_F(MainPageActionsTest, RemovingOpenPaymentsIsOneNamedStepThatUndoBringsBack
     EXPECT_EQ(list().model()->rowCount(), 2);
 }
 
+TEST_F(MainPageActionsTest, DeleteUndoRedoThenUndoAgainBringsThePaymentsBackUnderTheStepsName)
+{
+    Payment *rent = payment(u"Miete"_s);
+    Payment *power = payment(u"Strom"_s);
+    openWindow();
+    select({rent, power});
+    window->toolbarAction(u"removeAction"_s)->trigger();
+    settle();
+    const QString deleted = text("general.menu.payments.delete.undo_title");
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(undo.undo()) << round;
+        settle();
+        EXPECT_EQ(list().model()->rowCount(), 2) << round;
+        EXPECT_EQ(undo.redoActionName(), deleted) << round;
+        EXPECT_FALSE(undo.canUndo()) << round;
+        ASSERT_TRUE(undo.redo()) << round;
+        settle();
+        EXPECT_EQ(list().model()->rowCount(), 0) << round;
+        EXPECT_EQ(undo.undoActionName(), deleted) << round;
+        EXPECT_FALSE(undo.canRedo()) << round;
+    }
+}
+
 TEST_F(MainPageActionsTest, PreparedPaymentsAskBeforeTheTrashAndTrashPaymentsBeforeTheEnd)
 {
     Payment *open = payment(u"Offen"_s);
