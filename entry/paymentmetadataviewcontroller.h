@@ -95,11 +95,12 @@ public:
     QToolButton *tokensNextButton() const { return m_tokensNextButton; }
     /// Offers earlier accounting texts while the field holds one piece of typed text.
     QCompleter *accountingTextCompleter() const { return m_accountingTextCompleter; }
+    QCompleter *tagsCompleter() const { return m_tagsCompleter; }
     QLineEdit *accountingNumberField() const { return m_accountingNumberField; }
     QLineEdit *invoiceNumberField() const { return m_invoiceNumberField; }
     ErrorTextField *invoiceDateField() const { return m_invoiceDateField; }
     QToolButton *calendarButton() const { return m_calendarButton; }
-    QLineEdit *tagsField() const { return m_tagsField; }
+    ErrorTokenField *tagsField() const { return m_tagsField; }
     QLineEdit *searchField() const { return m_searchField; }
     /// The templates the search found, under the search field while it has any.
     QListWidget *templatesList() const { return m_templatesList; }
@@ -167,7 +168,9 @@ private:
     void showInvoiceDate();
     void invoiceDateDidEndEditing();
     void tagsDidEndEditing();
-    void tagsTextEdited(const QString &text);
+    void tagsTextEdited();
+    /// Shows \a tags as the field's tokens.
+    void showTags(const QStringList &tags);
     void searchTextEdited(const QString &text);
     void searchReturnPressed();
     /// Applies the search text when it is a code line; false when it is none.
@@ -213,7 +216,8 @@ private:
     QLineEdit *m_invoiceNumberField = nullptr;
     ErrorTextField *m_invoiceDateField = nullptr;
     QToolButton *m_calendarButton = nullptr;
-    QLineEdit *m_tagsField = nullptr;
+    ErrorTokenField *m_tagsField = nullptr;
+    bool m_showingTags = false;
     QCompleter *m_tagsCompleter = nullptr;
     PaymentCurrencyHandler *m_currencyHandler = nullptr;
     QMetaObject::Connection m_contextConnection;

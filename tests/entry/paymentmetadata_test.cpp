@@ -12,6 +12,7 @@
 #include <model/amounttexts.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/organisingentities.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
@@ -59,6 +60,14 @@ void type(QWidget *field, const QString &text)
     if (auto *line = qobject_cast<QLineEdit *>(field))
         line->selectAll();
     QTest::keyClicks(field, text);
+}
+
+QList<Piece> tagPieces(const QStringList &tags)
+{
+    QList<Piece> pieces;
+    for (const QString &tag : tags)
+        pieces.append(Piece::wildcard(WildcardToken{tag, tag}));
+    return pieces;
 }
 
 Payment *onlyPayment(platform::ObjectContext &context)
@@ -218,15 +227,18 @@ TEST_F(PaymentMetadata, InvoiceDataAndTagsAreSavedAndReadBack)
     EXPECT_EQ(metadata->invoiceDateField()->text(), QString());
     metadata->chooseInvoiceDate(QDate(2025, 1, 20));
 
-    // Completion offers the tags that begin with the typed text and are not entered yet.
-    type(metadata->tagsField(), u"Miete, "_s);
+    // Completion offers the tags that begin with the typed text and are not entered yet; Return
+    // makes what was typed a tag.
+    type(metadata->tagsField(), u"Miete"_s);
+    QTest::keyClick(metadata->tagsField(), Qt::Key_Return);
+    EXPECT_EQ(model->tags(), QStringList{u"Miete"_s});
     EXPECT_EQ(metadata->tagCompletions(u"b"_s), QStringList{u"Büro"_s});
     EXPECT_EQ(metadata->tagCompletions(u"MI"_s), QStringList());
     EXPECT_EQ(metadata->tagCompletions(u"ut"_s), QStringList());
-    QTest::keyClicks(metadata->tagsField(), u"Neu, Miete"_s);
+    QTest::keyClicks(metadata->tagsField(), u"Neu"_s);
     leaveField();
     EXPECT_EQ(model->tags(), (QStringList{u"Miete"_s, u"Neu"_s}));
-    EXPECT_EQ(metadata->tagsField()->text(), u"Miete, Neu"_s);
+    EXPECT_EQ(metadata->tagsField()->objectValue(), tagPieces({u"Miete"_s, u"Neu"_s}));
 
     details->saveButton()->click();
     Payment *stored = onlyPayment(*fixture.context);
@@ -243,7 +255,47 @@ TEST_F(PaymentMetadata, InvoiceDataAndTagsAreSavedAndReadBack)
     EXPECT_EQ(metadata->invoiceNumberField()->text(), u"R-2025-7"_s);
     EXPECT_EQ(metadata->accountingNumberField()->text(), u"4711"_s);
     EXPECT_EQ(metadata->invoiceDateField()->text(), u"20.01.2025"_s);
-    EXPECT_EQ(metadata->tagsField()->text(), model->tags().join(u", "_s));
+    EXPECT_EQ(metadata->tagsField()->objectValue(), tagPieces(model->tags()));
+}
+
+TEST_F(PaymentMetadata, ATagWithACommaStaysOneTagWhenThePaymentsTagsAreEdited)
+{
+    fixture.tag(u"Miete, Büro"_s);
+    fixture.tag(u"Auto"_s);
+    PaymentViewModel *model = newPayment(PaymentViewType::qr);
+    model->setTags({u"Miete, Büro"_s});
+    open(model);
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    fillValidQRBill();
+    EXPECT_EQ(metadata->tagsField()->objectValue(), tagPieces({u"Miete, Büro"_s}));
+
+    // One typed, one chosen from the completion; the field's tags are never cut at a comma.
+    type(metadata->tagsField(), u"Neu, bald"_s);
+    QTest::keyClick(metadata->tagsField(), Qt::Key_Return);
+    QTest::keyClicks(metadata->tagsField(), u"au"_s);
+    QCompleter *completer = metadata->tagsCompleter();
+    ASSERT_EQ(completer->model()->rowCount(), 1);
+    Q_EMIT completer->activated(u"Auto"_s);
+    leaveField();
+    const QStringList expected{u"Miete, Büro"_s, u"Neu, bald"_s, u"Auto"_s};
+    EXPECT_EQ(model->tags(), expected);
+    EXPECT_EQ(metadata->tagsField()->objectValue(), tagPieces(expected));
+
+    // A tag taken out is one token less; the others stay whole.
+    metadata->tagsField()->setFocus();
+    metadata->tagsField()->setCaretPosition(1);
+    QTest::keyClick(metadata->tagsField(), Qt::Key_Backspace);
+    leaveField();
+    EXPECT_EQ(model->tags(), (QStringList{u"Neu, bald"_s, u"Auto"_s}));
+
+    details->saveButton()->click();
+    const auto stored = fixture.context->fetch(Tag::fetchRequest());
+    ASSERT_TRUE(stored.has_value());
+    QStringList names;
+    for (platform::ManagedObject *object : *stored)
+        names.append(dynamic_cast<Tag *>(object)->stringValue().value_or(QString()));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"Auto"_s, u"Miete, Büro"_s, u"Neu, bald"_s}));
 }
 
 TEST_F(PaymentMetadata, ChoosingATemplateFromTheSearchFillsThePaymentAndSwitchesItsType)
