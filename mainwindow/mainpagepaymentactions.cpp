@@ -2,6 +2,7 @@
 // restore, duplicate, and the context menu and menu items that lead there.
 
 #include "mainpagewindowcontroller.h"
+#include "paymentsgroupsviewcontroller.h"
 #include "paymentslistviewcontroller.h"
 #include "paymentsselection.h"
 #include "paymentstablemodel.h"
@@ -268,9 +269,20 @@ bool MainPageWindowController::perform(const QString &item)
         saveAlternatePreset();
     else if (item == u"selectAll"_s)
         m_listController->tableView()->selectAll();
+    else if (item == u"toggleSidebar"_s)
+        m_groupsController->setVisible(m_groupsController->isHidden());
     else
         return false;
     return true;
+}
+
+std::optional<QString> MainPageWindowController::title(const QString &item)
+{
+    if (item == u"toggleSidebar"_s)
+        return LocalizedStrings::lookup(m_groupsController->isHidden()
+                                            ? u"general.menu.view.show_sidebar"_s
+                                            : u"general.menu.view.hide_sidebar"_s);
+    return std::nullopt;
 }
 
 std::optional<bool> MainPageWindowController::validate(const QString &item, int)
@@ -293,7 +305,7 @@ std::optional<bool> MainPageWindowController::validate(const QString &item, int)
     }
     if (item == u"print"_s)
         return !selected.isEmpty();
-    if (item == u"savePreset"_s || item == u"saveAlternatePreset"_s)
+    if (item == u"savePreset"_s || item == u"saveAlternatePreset"_s || item == u"toggleSidebar"_s)
         return true;
     if (item == u"selectAll"_s) {
         const QAbstractItemModel *rows = m_listController->tableView()->model();
