@@ -66,7 +66,7 @@ private:
 
 TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 {
-    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 655);
+    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 661);
     EXPECT_EQ(LocalizedStrings::keysWithArguments, 27);
     QSet<QString> names;
     for (const auto &member : LocalizedStrings::members()) {
@@ -75,7 +75,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
         EXPECT_FALSE(names.contains(name)) << member.key;
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 682);
+    EXPECT_EQ(names.size(), 688);
     EXPECT_TRUE(names.contains(u"ibanFormattingFirstLettersShouldBeISO"_s));
     EXPECT_TRUE(names.contains(u"generalMenuFileNewDB"_s));
     EXPECT_TRUE(names.contains(u"importCsvErrorListLine"_s));
@@ -84,7 +84,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
 {
     const QList<KeyEntry> keys = allKeys();
-    ASSERT_EQ(keys.size(), 682 + 9 + 42 + 36 + 8);
+    ASSERT_EQ(keys.size(), 688 + 9 + 42 + 36 + 8);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {
