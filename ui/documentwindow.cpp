@@ -108,8 +108,14 @@ void DocumentWindowController::setFrameAutosaveName(const QString &name)
 void DocumentWindowController::showEvent(QShowEvent *event)
 {
     // Kept frames come from other screens too, and a window manager that pushes a window taller
-    // than the screen upwards would have it creep up with every frame kept.
-    fitOnScreen(this);
+    // than the screen upwards would have it creep up with every frame kept. Shown the first
+    // time, the window takes what its content asks for, as far as the screen has room.
+    if (m_shownOnce) {
+        fitOnScreen(this);
+    } else {
+        m_shownOnce = true;
+        fitToContent(this);
+    }
     QWidget::showEvent(event);
 }
 

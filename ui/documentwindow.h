@@ -70,6 +70,7 @@ private:
     QScrollArea *m_scrollArea = nullptr;
     QPointer<QWidget> m_content;
     bool m_shouldCloseDocument = false;
+    bool m_shownOnce = false;
 };
 
 /// The document of the window that \a widget is in, or none for a window of no document.
