@@ -63,17 +63,11 @@ void PaymentDetailsWindowController::restoreFrame()
 {
     const auto stored = platform::UserDefaults::standard().value<QString>(frameSaveName());
     const std::optional<QPoint> corner = stored ? pointFromString(*stored) : std::nullopt;
-    if (!corner)
-        return;
-    if (!testAttribute(Qt::WA_WState_Created)) {
-        // Before the window exists, a position is taken for the corner of its frame.
-        move(*corner);
-        return;
-    }
-    // Made already, the window takes a position for its inner corner until the window manager
-    // has framed it: the frame's own size is added, so that the title bar lands on the corner.
-    const QMargins frame = frameMarginsOf(this);
-    setGeometry(QRect(*corner + QPoint(frame.left(), frame.top()), size()));
+    // The inner corner is kept and given back as it is: what a window manager puts around a
+    // window is known only once it has framed it, and a frame's corner turned into an inner one
+    // with a frame guessed would move the window by the difference each time it reopens.
+    if (corner)
+        setGeometry(QRect(*corner, size()));
 }
 
 void PaymentDetailsWindowController::fitToContent()
@@ -124,7 +118,7 @@ void PaymentDetailsWindowController::closeEvent(QCloseEvent *event)
 
 void PaymentDetailsWindowController::saveFrame()
 {
-    const QPoint corner = frameGeometry().topLeft();
+    const QPoint corner = geometry().topLeft();
     platform::UserDefaults::standard().setValue(frameSaveName(),
                                                 u"{%1, %2}"_s.arg(corner.x()).arg(corner.y()));
 }

@@ -14,10 +14,10 @@ class PaymentDetailsWindowController : public DocumentWindowController {
 public:
     explicit PaymentDetailsWindowController(QWidget *parent = nullptr);
 
-    /// The user default that keeps the top-left corner of the last closed window.
+    /// The user default that keeps the inner top-left corner of the last closed window.
     static QString frameSaveName();
 
-    /// Moves the window's frame to the remembered corner, when there is one.
+    /// Moves the window to the remembered corner, when there is one.
     void restoreFrame();
     /// Grows the window to its form and keeps it on the screen.
     void fitToContent();
@@ -29,6 +29,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
     /// The user's close box asks about unsaved changes first; a close by the program does not.
     void closeEvent(QCloseEvent *event) override;
 
