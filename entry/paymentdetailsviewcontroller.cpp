@@ -178,9 +178,11 @@ void PaymentDetailsViewController::embedPaymentTypeController(bool animated)
     form->setDetailsController(this);
     updateTitles();
     updateKeyViewLoop();
-    // Another form may be taller: the window grows to show it with its buttons, if it can.
+    // Another form may be taller: the window grows to show it with its buttons, if it can,
+    // once the form is shown and counts in the layouts.
     if (auto *windowController = dynamic_cast<PaymentDetailsWindowController *>(window()))
-        windowController->fitToContent();
+        QTimer::singleShot(0, windowController,
+                           [windowController] { windowController->fitToContent(); });
 }
 
 void PaymentDetailsViewController::reloadPaymentTypeForm()

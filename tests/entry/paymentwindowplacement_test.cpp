@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,13 @@ TEST_F(PaymentWindowPlacement, ATallerFormChosenInTheWindowKeepsItOnTheScreen)
         Q_EMIT types->activated(index);
         QCoreApplication::processEvents();
         expectWholeAndCreateVisible(*window, key);
+        // Where the screen has room for the whole form, nothing of it scrolls.
+        auto *fields = content->findChild<QScrollArea *>();
+        ASSERT_NE(fields, nullptr);
+        const int room = available(*window).height() - 60;
+        if (fields->widget()->sizeHint().height() + 120 < room) {
+            EXPECT_FALSE(fields->verticalScrollBar()->isVisible()) << key;
+        }
         // It grows downwards, as far as the screen lets it.
         EXPECT_LE(window->frameGeometry().top(), top) << key;
     }
