@@ -87,10 +87,10 @@ void fitToContent(QWidget *window, const QSize &minimum)
     // area never says so when its content grows: every part is asked anew.
     const QList<QWidget *> parts = window->findChildren<QWidget *>();
     for (QWidget *part : parts) {
-        if (QLayout *layout = part->layout()) {
+        if (QLayout *layout = part->layout())
             layout->invalidate();
+        if (part->layout() || qobject_cast<ScreenFittingScrollArea *>(part))
             part->updateGeometry();
-        }
     }
     const QRect before = window->geometry();
     const QSize wanted = window->sizeHint().expandedTo(minimum).expandedTo(window->minimumSize());

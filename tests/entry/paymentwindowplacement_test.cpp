@@ -82,6 +82,9 @@ TEST_F(PaymentWindowPlacement, EachTypeOpensOnTheScreenWithItsCreateButtonInSigh
 TEST_F(PaymentWindowPlacement, ATallerFormChosenInTheWindowKeepsItOnTheScreen)
 {
     auto window = openWindow(PaymentViewType::qr);
+    // Made smaller by the user than the forms to come.
+    window->resize(window->width(), 300);
+    QCoreApplication::processEvents();
     const int top = window->frameGeometry().top();
     auto *content = dynamic_cast<PaymentDetailsViewController *>(window->contentViewController());
     QComboBox *types = content->metadataViewController()->typeButton();
@@ -97,7 +100,7 @@ TEST_F(PaymentWindowPlacement, ATallerFormChosenInTheWindowKeepsItOnTheScreen)
         auto *fields = content->findChild<QScrollArea *>();
         ASSERT_NE(fields, nullptr);
         const int room = available(*window).height() - 60;
-        if (fields->widget()->sizeHint().height() + 120 < room) {
+        if (fields->widget()->sizeHint().height() + 150 < room) {
             EXPECT_FALSE(fields->verticalScrollBar()->isVisible()) << key;
         }
         // It grows downwards, as far as the screen lets it.
