@@ -71,6 +71,11 @@ QStringList DocumentController::recentDocuments() const
     return existing;
 }
 
+void DocumentController::clearRecentDocuments()
+{
+    m_defaults.setValue(recentKey, QStringList());
+}
+
 Document *DocumentController::currentDocument() const
 {
     return m_documents.isEmpty() ? nullptr : m_documents.last();

@@ -82,6 +82,8 @@ public:
     /// gone are left out.
     QStringList recentDocuments() const;
     static constexpr qsizetype maximumRecentDocuments = 10;
+    /// Forgets the files opened lately (File ▸ Open Recent ▸ Clear Menu).
+    void clearRecentDocuments();
     /// The most recently opened document still open.
     Document *currentDocument() const;
     /// Set when the program quits: every document's changes are written at once, and documents

@@ -311,6 +311,19 @@ int main(int argc, char *argv[])
     welcomeServices.newDocument = [&documentController] {
         documentController.newDocumentWithSavePanel();
     };
+    // File ▸ Open Recent lists what the welcome window lists, and opens a file as it does.
+    dispatcher.setRecentDocuments(
+        {[&documentController] { return documentController.recentDocuments(); },
+         [&documentController](const QString &path) {
+             documentController.openDocument(
+                 path, true,
+                 [&documentController](Document *, bool,
+                                       const std::optional<platform::Error> &error) {
+                     if (error)
+                         documentController.presentError(*error);
+                 });
+         },
+         [&documentController] { documentController.clearRecentDocuments(); }});
     const auto openExisting = [&documentController] {
         const std::optional<QString> chosen = DocumentFileDialog::askOpenPath();
         if (!chosen)
@@ -457,7 +470,7 @@ int main(int argc, char *argv[])
     });
 
     AppDelegate delegate(defaults, std::move(services), std::move(steps));
-    // The licence page has no menu item of its own; the help item opens the help book's start.
+    // Help ▸ Licence Agreement opens the licence page; the help item opens the help book's start.
     dispatcher.setApplicationAction(u"openLicenseAgreement"_s,
                                     [&delegate] { delegate.openLicenseAgreement(); });
     dispatcher.setApplicationAction(u"help"_s, [] { HelpManager::shared().openHelpAnchor({}); });

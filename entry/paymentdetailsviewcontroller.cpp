@@ -18,6 +18,7 @@
 #include <ui/errordatepicker.h>
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
+#include <ui/screenfit.h>
 #include <ui/windowdocument.h>
 
 #include <QCheckBox>
@@ -80,9 +81,16 @@ PaymentDetailsViewController::PaymentDetailsViewController(QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_saveButton);
+    // The fields scroll on a screen too small for them; the buttons stay below, in sight.
+    auto *fields = new QWidget(this);
+    auto *fieldsLayout = new QVBoxLayout(fields);
+    fieldsLayout->setContentsMargins(0, 0, 0, 0);
+    fieldsLayout->addWidget(m_metadata);
+    fieldsLayout->addWidget(m_contentView, 1);
+    m_fieldsArea = new ScreenFittingScrollArea(this);
+    m_fieldsArea->setWidget(fields);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_metadata);
-    layout->addWidget(m_contentView, 1);
+    layout->addWidget(m_fieldsArea, 1);
     layout->addLayout(buttons);
     m_saveButton->setDefault(true);
 
@@ -170,6 +178,11 @@ void PaymentDetailsViewController::embedPaymentTypeController(bool animated)
     form->setDetailsController(this);
     updateTitles();
     updateKeyViewLoop();
+    // Another form may be taller: the window grows to show it with its buttons, if it can,
+    // once the form is shown and counts in the layouts.
+    if (auto *windowController = dynamic_cast<PaymentDetailsWindowController *>(window()))
+        QTimer::singleShot(0, windowController,
+                           [windowController] { windowController->fitToContent(); });
 }
 
 void PaymentDetailsViewController::reloadPaymentTypeForm()
@@ -363,9 +376,6 @@ void PaymentDetailsViewController::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, [this] { checkFields([](bool) {}); });
         m_shouldValidateWhenAppear = false;
     }
-    auto *windowController = dynamic_cast<PaymentDetailsWindowController *>(window());
-    if (windowController && !m_isDisplayed && !isSheet())
-        windowController->restoreFrame();
     // What the window opened with (defaults, a bill, a template) is no change of the user's.
     if (!m_isDisplayed) {
         m_couldUndoAtOpen = m_manager->canUndo();

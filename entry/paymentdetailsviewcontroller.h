@@ -23,6 +23,7 @@ class UndoManager;
 class DebitAccountIBANValidator;
 class PaymentTypeViewController;
 class PaymentViewModel;
+class ScreenFittingScrollArea;
 
 /// The editor of one payment or template, the content of a `PaymentDetailsWindowController`:
 /// the metadata pane above the form of the payment's type, Cancel, Save and the template check
@@ -102,6 +103,7 @@ private:
     platform::UndoManager *m_manager = nullptr;
     QPointer<PaymentViewModel> m_paymentViewModel;
     PaymentMetadataViewController *m_metadata = nullptr;
+    ScreenFittingScrollArea *m_fieldsArea = nullptr;
     QWidget *m_contentView = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QPushButton *m_saveButton = nullptr;

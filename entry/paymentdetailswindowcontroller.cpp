@@ -6,6 +6,7 @@
 
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
+#include <ui/screenfit.h>
 #include <ui/windowdocument.h>
 
 #include <QCloseEvent>
@@ -46,8 +47,9 @@ std::optional<QPoint> pointFromString(const QString &text)
 PaymentDetailsWindowController::PaymentDetailsWindowController(QWidget *parent)
     : DocumentWindowController(LocalizedStrings::lookup(u"payment_details.title.payment"_s), parent)
 {
-    setContentViewController(new PaymentDetailsViewController(this));
-    resize(760, 640);
+    // The form scrolls on a small screen; its buttons stay in sight below it.
+    setContentViewController(new PaymentDetailsViewController(this), ContentScrolling::byContent);
+    resize(minimumWidth, 640);
     connect(this, &DocumentWindowController::windowWillClose, this,
             &PaymentDetailsWindowController::saveFrame);
 }
@@ -61,8 +63,27 @@ void PaymentDetailsWindowController::restoreFrame()
 {
     const auto stored = platform::UserDefaults::standard().value<QString>(frameSaveName());
     const std::optional<QPoint> corner = stored ? pointFromString(*stored) : std::nullopt;
+    // The inner corner is kept and given back as it is: what a window manager puts around a
+    // window is known only once it has framed it, and a frame's corner turned into an inner one
+    // with a frame guessed would move the window by the difference each time it reopens.
     if (corner)
-        move(*corner);
+        setGeometry(QRect(*corner, size()));
+}
+
+void PaymentDetailsWindowController::fitToContent()
+{
+    tarnwick::fitToContent(this, QSize(minimumWidth, 0));
+}
+
+void PaymentDetailsWindowController::setVisible(bool visible)
+{
+    // Placed once, before it is first shown; a sheet stays on its window.
+    const bool isSheet = parentWidget() && windowModality() != Qt::NonModal;
+    if (visible && !m_framePlaced && !isSheet) {
+        m_framePlaced = true;
+        restoreFrame();
+    }
+    DocumentWindowController::setVisible(visible);
 }
 
 QString PaymentDetailsWindowController::windowTitlePrefix() const
@@ -80,6 +101,8 @@ void PaymentDetailsWindowController::showEvent(QShowEvent *event)
 {
     // The document titles its windows when it takes them; this one names what it edits.
     updateTitle();
+    // Shown, the form asks for its whole size; the base keeps the window on the screen.
+    fitToContent();
     DocumentWindowController::showEvent(event);
 }
 
@@ -95,7 +118,7 @@ void PaymentDetailsWindowController::closeEvent(QCloseEvent *event)
 
 void PaymentDetailsWindowController::saveFrame()
 {
-    const QPoint corner = frameGeometry().topLeft();
+    const QPoint corner = geometry().topLeft();
     platform::UserDefaults::standard().setValue(frameSaveName(),
                                                 u"{%1, %2}"_s.arg(corner.x()).arg(corner.y()));
 }

@@ -14,11 +14,14 @@ class PaymentDetailsWindowController : public DocumentWindowController {
 public:
     explicit PaymentDetailsWindowController(QWidget *parent = nullptr);
 
-    /// The user default that keeps the top-left corner of the last closed window.
+    /// The user default that keeps the inner top-left corner of the last closed window.
     static QString frameSaveName();
 
     /// Moves the window to the remembered corner, when there is one.
     void restoreFrame();
+    /// Grows the window to its form and keeps it on the screen.
+    void fitToContent();
+    void setVisible(bool visible) override;
     /// Titles the window after what its content edits.
     void updateTitle();
     /// The part of the title before the document's name: what the window edits.
@@ -26,11 +29,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
     /// The user's close box asks about unsaved changes first; a close by the program does not.
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void saveFrame();
+
+    static constexpr int minimumWidth = 760;
+    bool m_framePlaced = false;
 };
 
 } // namespace tarnwick

@@ -9,6 +9,8 @@
 #include <rules/paymentviewmodel.h>
 
 #include <masterdata/configurationentity.h>
+#include <model/address.h>
+#include <model/amounttexts.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
@@ -46,6 +48,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringListModel>
 #include <QTimer>
 #include <QToolButton>
@@ -77,6 +80,94 @@ QString typeTitle(PaymentViewType type)
         return LocalizedStrings::lookup(u"payment_details.metadata.types.qr"_s);
     }
     return QString();
+}
+
+/// \a account as it is read out: an IBAN in groups of four, any other number as it stands.
+QString readableAccount(const QString &account)
+{
+    static const QRegularExpression iban(u"^[A-Z]{2}[0-9]{2}[A-Z0-9]+$"_s);
+    if (!iban.match(account).hasMatch())
+        return account;
+    QString grouped;
+    for (qsizetype at = 0; at < account.size(); at += 4)
+        grouped += (at ? u" "_s : QString()) + account.mid(at, 4);
+    return grouped;
+}
+
+/// A template's line in the search list: its title, or for one saved without a title, whom it
+/// pays, to which account and how much, so that no line is blank.
+QString templateSearchLine(const PaymentTemplate &paymentTemplate)
+{
+    if (const auto title = paymentTemplate.title(); title && !title->trimmed().isEmpty())
+        return *title;
+    QStringList parts;
+    if (const Address *address = paymentTemplate.displayCreditorAddress())
+        if (const QString name = address->name().value_or(QString()).trimmed(); !name.isEmpty())
+            parts.append(name);
+    if (const QString account = paymentTemplate.creditorAccountID().value_or(QString()).trimmed();
+        !account.isEmpty())
+        parts.append(readableAccount(account));
+    if (const auto amount = paymentTemplate.amount(); amount && !amount->isZero())
+        parts.append(
+            currencyCodeAmountText(*amount, paymentTemplate.currency().value_or(QString())));
+    if (parts.isEmpty()) {
+        const auto type = fromRawValue<PaymentViewType>(paymentTemplate.rawViewType());
+        parts.append(type ? typeTitle(*type) : QString());
+    }
+    return parts.join(u" \u2013 "_s);
+}
+
+using TagPiece = ErrorTokenField::Token;
+
+TagPiece tagToken(const QString &tag)
+{
+    return TagPiece::wildcard(WildcardToken{tag, tag});
+}
+
+QList<TagPiece> tagTokens(const QStringList &tags)
+{
+    QList<TagPiece> pieces;
+    for (const QString &tag : tags)
+        pieces.append(tagToken(tag));
+    return pieces;
+}
+
+/// Each text typed between the tags becomes a tag of its own, commas and all: a tag is never
+/// cut at a character it may well contain.
+QList<TagPiece> tokenizedTags(const QList<TagPiece> &pieces)
+{
+    QList<TagPiece> tokens;
+    for (const TagPiece &piece : pieces) {
+        if (piece.kind == TagPiece::Kind::token)
+            tokens.append(piece);
+        else if (const QString typed = piece.text.trimmed(); !typed.isEmpty())
+            tokens.append(tagToken(typed));
+    }
+    return tokens;
+}
+
+/// The tags of the field's tokens, each once, in their order.
+QStringList tagsOf(const QList<TagPiece> &pieces)
+{
+    QStringList tags;
+    for (const TagPiece &piece : pieces)
+        if (piece.kind == TagPiece::Kind::token && !tags.contains(piece.token.stringValue))
+            tags.append(piece.token.stringValue);
+    return tags;
+}
+
+/// The index of the typed text the caret stands in or right after, if any.
+std::optional<qsizetype> typedPieceAt(const QList<TagPiece> &pieces, int caret)
+{
+    int position = 0;
+    for (qsizetype index = 0; index < pieces.size(); ++index) {
+        const TagPiece &piece = pieces.at(index);
+        const int length = piece.kind == TagPiece::Kind::token ? 1 : int(piece.text.size());
+        if (piece.kind == TagPiece::Kind::string && caret >= position && caret <= position + length)
+            return index;
+        position += length;
+    }
+    return std::nullopt;
 }
 
 std::unique_ptr<TextFormatter> creditorAccountFormatter(PaymentViewType type)
@@ -148,7 +239,7 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
     , m_invoiceNumberField(new QLineEdit(this))
     , m_invoiceDateField(new ErrorTextField(this))
     , m_calendarButton(new QToolButton(this))
-    , m_tagsField(new QLineEdit(this))
+    , m_tagsField(new ErrorTokenField(this))
     , m_tagsCompleter(new QCompleter(this))
     , m_currencyHandler(new PaymentCurrencyHandler(m_currencyButton, this))
     , m_modelScope(new QObject(this))
@@ -240,16 +331,23 @@ PaymentMetadataViewController::PaymentMetadataViewController(QWidget *parent)
     m_tagsCompleter->setModel(new QStringListModel(m_tagsCompleter));
     m_tagsCompleter->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_tagsCompleter->setWidget(m_tagsField);
-    connect(m_tagsField, &QLineEdit::textEdited, this,
+    // Tags are tokens: one a tag, whatever characters its name holds.
+    m_tagsField->setObjectsFilter(&tokenizedTags);
+    m_tagsField->installEventFilter(this);
+    connect(m_tagsField, &QTextEdit::textChanged, this,
             &PaymentMetadataViewController::tagsTextEdited);
-    connect(m_tagsField, &QLineEdit::editingFinished, this,
+    connect(m_tagsField, &ErrorTokenField::editingEnded, this,
             &PaymentMetadataViewController::tagsDidEndEditing);
     connect(m_tagsCompleter, qOverload<const QString &>(&QCompleter::activated), this,
             [this](const QString &chosen) {
                 // The completion replaces the tag being typed, the others stay.
-                QStringList parts = m_tagsField->text().split(u',');
-                parts.last() = (parts.size() > 1 ? u" "_s : QString()) + chosen;
-                m_tagsField->setText(parts.join(u','));
+                QList<TagPiece> pieces = m_tagsField->objectValue();
+                const int caret = m_tagsField->caretPosition();
+                if (const auto typed = typedPieceAt(pieces, caret))
+                    pieces[*typed] = tagToken(chosen);
+                else
+                    pieces.append(tagToken(chosen));
+                showTags(tagsOf(tokenizedTags(pieces)));
                 tagsDidEndEditing();
             });
 
@@ -599,12 +697,12 @@ void PaymentMetadataViewController::bind(PaymentViewModel &model)
     model.invoiceDateChanged()->add(m_modelScope, [this](const auto &) { showInvoiceDate(); });
     model.tagsChanged()->add(m_modelScope, [this](const auto &) {
         if (m_paymentViewModel)
-            m_tagsField->setText(m_paymentViewModel->tags().join(u", "_s));
+            showTags(m_paymentViewModel->tags());
     });
     showAccountingText(model.accountingText());
     watchAccountingTextLength(model);
     showInvoiceDate();
-    m_tagsField->setText(model.tags().join(u", "_s));
+    showTags(model.tags());
     refreshExecutionDate();
     m_typeButton->setCurrentIndex(static_cast<int>(m_types.indexOf(model.type())));
 
@@ -957,10 +1055,7 @@ QStringList PaymentMetadataViewController::tagCompletions(const QString &substri
     platform::ObjectContext *context = m_paymentViewModel ? m_paymentViewModel->context() : nullptr;
     if (!context)
         return {};
-    QStringList entered;
-    for (const QString &part : m_tagsField->text().split(u','))
-        if (const QString tag = part.trimmed(); !tag.isEmpty())
-            entered.append(tag);
+    const QStringList entered = tagsOf(m_tagsField->objectValue());
     platform::FetchRequest request = Tag::fetchRequest();
     request.predicate = platform::Predicate::format(
         u"stringValue beginsWith[c] %@ and not (%@ contains stringValue)"_s, substring, entered);
@@ -974,30 +1069,36 @@ QStringList PaymentMetadataViewController::tagCompletions(const QString &substri
     return completions;
 }
 
-void PaymentMetadataViewController::tagsTextEdited(const QString &text)
+void PaymentMetadataViewController::showTags(const QStringList &tags)
 {
-    const QString typed = text.section(u',', -1).trimmed();
+    m_showingTags = true;
+    m_tagsField->setObjectValue(tagTokens(tags));
+    m_showingTags = false;
+}
+
+void PaymentMetadataViewController::tagsTextEdited()
+{
+    if (m_showingTags)
+        return;
+    const QList<TagPiece> pieces = m_tagsField->objectValue();
+    const auto typedIndex = typedPieceAt(pieces, m_tagsField->caretPosition());
+    const QString typed = typedIndex ? pieces.at(*typedIndex).text.trimmed() : QString();
     const QStringList completions = typed.isEmpty() ? QStringList() : tagCompletions(typed);
     static_cast<QStringListModel *>(m_tagsCompleter->model())->setStringList(completions);
     if (completions.isEmpty())
         m_tagsCompleter->popup()->hide();
     else
-        m_tagsCompleter->complete();
+        m_tagsCompleter->complete(m_tagsField->cursorRect());
 }
 
 void PaymentMetadataViewController::tagsDidEndEditing()
 {
     if (!m_paymentViewModel)
         return;
-    QStringList tags;
-    for (const QString &part : m_tagsField->text().split(u',')) {
-        const QString tag = part.trimmed();
-        if (!tag.isEmpty() && !tags.contains(tag))
-            tags.append(tag);
-    }
+    const QStringList tags = tagsOf(tokenizedTags(m_tagsField->objectValue()));
     if (tags != m_paymentViewModel->tags())
         m_paymentViewModel->setTags(tags);
-    m_tagsField->setText(tags.join(u", "_s));
+    showTags(tags);
 }
 
 void PaymentMetadataViewController::updateSearchVisibility()
@@ -1015,27 +1116,62 @@ void PaymentMetadataViewController::searchTextEdited(const QString &text)
         text.trimmed(), m_paymentViewModel ? m_paymentViewModel->context() : nullptr);
     m_templatesList->clear();
     for (const PaymentTemplate *paymentTemplate : std::as_const(m_foundTemplates))
-        m_templatesList->addItem(paymentTemplate->title().value_or(QString()));
+        m_templatesList->addItem(templateSearchLine(*paymentTemplate));
     m_templatesList->setVisible(!m_foundTemplates.isEmpty());
+    // The first match is what Return takes; the arrows choose another.
+    m_templateRowChosen = false;
+    if (!m_foundTemplates.isEmpty())
+        m_templatesList->setCurrentRow(0);
 }
 
 void PaymentMetadataViewController::searchReturnPressed()
 {
     const int row = m_templatesList->isVisible() ? m_templatesList->currentRow() : -1;
-    if (row >= 0 && row < m_foundTemplates.size()) {
+    const bool hasRow = row >= 0 && row < m_foundTemplates.size();
+    // A template chosen with the arrows goes before a code line the text may also be.
+    if (hasRow && m_templateRowChosen) {
         selectTemplate(m_foundTemplates.at(row));
         return;
     }
-    if (!m_paymentViewModel)
+    if (applySearchCodeLine())
         return;
-    if (const auto report =
-            templateReportAfterEditing(m_searchField->text().trimmed(),
-                                       m_paymentViewModel->context(), m_foundTemplates.isEmpty()))
-        templatesSearchDidChoose(*report);
+    if (hasRow)
+        selectTemplate(m_foundTemplates.at(row));
+}
+
+bool PaymentMetadataViewController::applySearchCodeLine()
+{
+    if (!m_paymentViewModel)
+        return false;
+    const auto report = templateReportAfterEditing(
+        m_searchField->text().trimmed(), m_paymentViewModel->context(), m_foundTemplates.isEmpty());
+    if (!report)
+        return false;
+    // The line is in the form now; left in the field, leaving the field would apply it again.
+    m_searchField->clear();
+    templatesSearchDidChoose(*report);
+    return true;
 }
 
 bool PaymentMetadataViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    // Return makes the typed text a tag; only with nothing typed does it reach the window.
+    if (watched == m_tagsField && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QList<TagPiece> pieces = m_tagsField->objectValue();
+        const bool typed = std::any_of(pieces.cbegin(), pieces.cend(), [](const TagPiece &piece) {
+            return piece.kind == TagPiece::Kind::string && !piece.text.trimmed().isEmpty();
+        });
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && typed) {
+            m_tagsCompleter->popup()->hide();
+            tagsDidEndEditing();
+            m_tagsField->setCaretPosition(int(m_tagsField->objectValue().size()));
+            return true;
+        }
+    }
+    // A code line pasted is taken when the field is left by Tab or a click, as by Return.
+    if (watched == m_searchField && event->type() == QEvent::FocusOut)
+        applySearchCodeLine();
     if (watched == m_searchField && event->type() == QEvent::KeyPress &&
         m_templatesList->isVisible()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -1044,6 +1180,7 @@ bool PaymentMetadataViewController::eventFilter(QObject *watched, QEvent *event)
             int row = m_templatesList->currentRow() + (key == Qt::Key_Down ? 1 : -1);
             row = std::clamp(row, 0, count - 1);
             m_templatesList->setCurrentRow(row);
+            m_templateRowChosen = true;
             return true;
         }
         if (key == Qt::Key_Escape) {

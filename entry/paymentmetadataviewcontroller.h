@@ -95,11 +95,12 @@ public:
     QToolButton *tokensNextButton() const { return m_tokensNextButton; }
     /// Offers earlier accounting texts while the field holds one piece of typed text.
     QCompleter *accountingTextCompleter() const { return m_accountingTextCompleter; }
+    QCompleter *tagsCompleter() const { return m_tagsCompleter; }
     QLineEdit *accountingNumberField() const { return m_accountingNumberField; }
     QLineEdit *invoiceNumberField() const { return m_invoiceNumberField; }
     ErrorTextField *invoiceDateField() const { return m_invoiceDateField; }
     QToolButton *calendarButton() const { return m_calendarButton; }
-    QLineEdit *tagsField() const { return m_tagsField; }
+    ErrorTokenField *tagsField() const { return m_tagsField; }
     QLineEdit *searchField() const { return m_searchField; }
     /// The templates the search found, under the search field while it has any.
     QListWidget *templatesList() const { return m_templatesList; }
@@ -167,9 +168,13 @@ private:
     void showInvoiceDate();
     void invoiceDateDidEndEditing();
     void tagsDidEndEditing();
-    void tagsTextEdited(const QString &text);
+    void tagsTextEdited();
+    /// Shows \a tags as the field's tokens.
+    void showTags(const QStringList &tags);
     void searchTextEdited(const QString &text);
     void searchReturnPressed();
+    /// Applies the search text when it is a code line; false when it is none.
+    bool applySearchCodeLine();
     void closeTemplatesList();
     void updateSearchVisibility();
     void didApplyTemplate(PaymentTemplate *paymentTemplate);
@@ -180,6 +185,8 @@ private:
     PaymentTemplate *m_selectedTemplate = nullptr;
     bool m_changedCurrency = false;
     bool m_updatingControls = false;
+    // The user moved in the templates list with the arrow keys.
+    bool m_templateRowChosen = false;
     /// The accounts of the popup's entries, in their order; none for the automatic number.
     QList<DebitAccount *> m_accounts;
     QList<PaymentViewType> m_types;
@@ -209,7 +216,8 @@ private:
     QLineEdit *m_invoiceNumberField = nullptr;
     ErrorTextField *m_invoiceDateField = nullptr;
     QToolButton *m_calendarButton = nullptr;
-    QLineEdit *m_tagsField = nullptr;
+    ErrorTokenField *m_tagsField = nullptr;
+    bool m_showingTags = false;
     QCompleter *m_tagsCompleter = nullptr;
     PaymentCurrencyHandler *m_currencyHandler = nullptr;
     QMetaObject::Connection m_contextConnection;

@@ -6,6 +6,7 @@
 #include <resources/localizedstrings.h>
 #include <rules/bankholidays.h>
 #include <ui/dateeditformat.h>
+#include <ui/datefieldtyping.h>
 #include <ui/datepickerpopover.h>
 
 #include <QDateEdit>
@@ -44,6 +45,7 @@ ChooseDateViewController::ChooseDateViewController(QWidget *parent)
     m_dateField = new QDateEdit(this);
     m_dateField->setObjectName(u"dateField"_s);
     m_dateField->setDisplayFormat(mediumDateEditFormat());
+    DateFieldTyping::attach(m_dateField);
     m_cancelButton = new QPushButton(LocalizedStrings::lookup(u"general.button.cancel"_s), this);
     m_doneButton = new QPushButton(LocalizedStrings::lookup(u"general.button.ok"_s), this);
     m_doneButton->setDefault(true);

@@ -60,6 +60,9 @@ void MainPageWindowController::changeDate(const QList<Payment *> &payments)
                 return;
             for (Payment *payment : window->livePayments(active))
                 payment->setExecutionDate(date);
+            if (platform::UndoManager *undo =
+                    window->m_context ? window->m_context->undoManager() : nullptr)
+                undo->setActionName(LocalizedStrings::lookup(u"changing_date.title"_s));
         });
         return;
     }
@@ -77,8 +80,10 @@ void MainPageWindowController::changeDate(const QList<Payment *> &payments)
             for (Payment *payment : live)
                 payment->setExecutionDate(date);
             regroupPaymentsInInstructions(live, *window->m_context);
-            if (undo)
+            if (undo) {
                 undo->endUndoGrouping();
+                undo->setActionName(LocalizedStrings::lookup(u"changing_date.title"_s));
+            }
         });
     });
 }

@@ -2,6 +2,7 @@
 // restore, duplicate, and the context menu and menu items that lead there.
 
 #include "mainpagewindowcontroller.h"
+#include "paymentsgroupsviewcontroller.h"
 #include "paymentslistviewcontroller.h"
 #include "paymentsselection.h"
 #include "paymentstablemodel.h"
@@ -171,8 +172,18 @@ void MainPageWindowController::recover(const QList<Payment *> &payments, bool re
 
 void MainPageWindowController::duplicate(const QList<Payment *> &payments)
 {
-    for (Payment *payment : livePayments(payments))
+    const QList<Payment *> live = livePayments(payments);
+    if (live.isEmpty() || !m_context)
+        return;
+    platform::UndoManager *undo = m_context->undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    for (Payment *payment : live)
         copyPayment(*payment, false);
+    if (undo) {
+        undo->endUndoGrouping();
+        undo->setActionName(LocalizedStrings::lookup(u"general.menu.payments.duplicate"_s));
+    }
 }
 
 QList<Payment *> MainPageWindowController::targetPayments(int clickedRow) const
@@ -258,9 +269,20 @@ bool MainPageWindowController::perform(const QString &item)
         saveAlternatePreset();
     else if (item == u"selectAll"_s)
         m_listController->tableView()->selectAll();
+    else if (item == u"toggleSidebar"_s)
+        m_groupsController->setVisible(m_groupsController->isHidden());
     else
         return false;
     return true;
+}
+
+std::optional<QString> MainPageWindowController::title(const QString &item)
+{
+    if (item == u"toggleSidebar"_s)
+        return LocalizedStrings::lookup(m_groupsController->isHidden()
+                                            ? u"general.menu.view.show_sidebar"_s
+                                            : u"general.menu.view.hide_sidebar"_s);
+    return std::nullopt;
 }
 
 std::optional<bool> MainPageWindowController::validate(const QString &item, int)
@@ -283,7 +305,7 @@ std::optional<bool> MainPageWindowController::validate(const QString &item, int)
     }
     if (item == u"print"_s)
         return !selected.isEmpty();
-    if (item == u"savePreset"_s || item == u"saveAlternatePreset"_s)
+    if (item == u"savePreset"_s || item == u"saveAlternatePreset"_s || item == u"toggleSidebar"_s)
         return true;
     if (item == u"selectAll"_s) {
         const QAbstractItemModel *rows = m_listController->tableView()->model();

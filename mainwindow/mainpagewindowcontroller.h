@@ -172,6 +172,7 @@ public:
     /// "delete", "duplicatePayment", "restore" and "find", for the selected payments.
     bool perform(const QString &item) override;
     std::optional<bool> validate(const QString &item, int tag) override;
+    std::optional<QString> title(const QString &item) override;
 
 private:
     /// The sidebar, the list and the details pane in their split views.

@@ -6,6 +6,7 @@
 #include <platform/clock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <platform/undomanager.h>
 
 namespace tarnwick {
 
@@ -50,6 +51,11 @@ void ManagedObjectContextObserver::stampBeforeSave(platform::ObjectContext &cont
     // One moment and one user for the whole save.
     const QDateTime now = platform::Clock::now();
     const QString user = platform::Clock::loginName();
+    // Writing the file is no step of the user's: undone, the stamps would change nothing to be
+    // seen, and recorded, they would throw away what the user could redo.
+    platform::UndoManager *undo = context.undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
     for (platform::ManagedObject *object : context.updatedObjects()) {
         if (const auto *informed = dynamic_cast<HasInformation *>(object)) {
             if (EntityInfo *info = informed->info()) {
@@ -65,6 +71,8 @@ void ManagedObjectContextObserver::stampBeforeSave(platform::ObjectContext &cont
         if (auto *searchable = dynamic_cast<Searchable *>(object))
             searchable->generateSearchString();
     }
+    if (undo)
+        undo->enableUndoRegistration();
 }
 
 } // namespace tarnwick

@@ -5,6 +5,8 @@
 #include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
 #include <ui/amountfield.h>
+#include <ui/dateeditformat.h>
+#include <ui/datefieldtyping.h>
 #include <ui/datepickerpopover.h>
 #include <ui/emojiflags.h>
 
@@ -335,6 +337,10 @@ SmartFoldersDatesView::SmartFoldersDatesView(QWidget *parent)
             SmartFolderDateValue::titleKey(static_cast<SmartFolderDateValue::Kind>(raw))));
         if (raw == static_cast<int>(SmartFolderDateValue::Kind::inNext))
             m_popup->insertSeparator(m_popup->count());
+    }
+    for (QDateEdit *picker : {m_picker1, m_picker2}) {
+        picker->setDisplayFormat(mediumDateEditFormat());
+        DateFieldTyping::attach(picker);
     }
     m_calendarButton1 = DatePickerPopover::makeCalendarButton(m_picker1, this);
     m_calendarButton2 = DatePickerPopover::makeCalendarButton(m_picker2, this);

@@ -11,6 +11,7 @@
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <rules/defaultexecutiondate.h>
 #include <model/newpaymentdefaults.h>
 #include <rules/bankpaymentrules.h>
@@ -233,6 +234,7 @@ void PaymentViewModel::savePayment()
     // The group opens first, so that making a new payment is part of the one step too.
     if (m_undoManager)
         m_undoManager->beginUndoGrouping();
+    const bool isNew = !m_value.payment();
     Payment *payment = m_value.payment() ? m_value.payment() : Payment::insertNew(*m_context);
     payment->setDebitAccount(debitAccount());
     payment->setReferenceNumber(referenceNumber());
@@ -260,6 +262,12 @@ void PaymentViewModel::savePayment()
         regroupPaymentsInInstructions({payment}, *m_context);
     if (m_undoManager)
         m_undoManager->endUndoGrouping();
+    // The document's history names what the editor did, as its Edit menu offers to undo it.
+    platform::UndoManager *history = m_context->undoManager();
+    if (history && history != m_undoManager)
+        history->setActionName(
+            LocalizedStrings::lookup(isNew ? u"payment_details.title.payment.new"_s
+                                           : u"payment_details.title.payment.edit"_s));
 }
 
 void PaymentViewModel::saveTemplate(PaymentTemplate *paymentTemplate, bool includingPaymentData)

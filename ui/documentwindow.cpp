@@ -55,18 +55,34 @@ void DocumentWindowController::setDocument(WindowDocument *document)
     connect(document, &WindowDocument::closed, this, &QWidget::close);
 }
 
-void DocumentWindowController::setContentViewController(QWidget *content)
+void DocumentWindowController::setContentViewController(QWidget *content,
+                                                        ContentScrolling scrolling)
 {
     if (m_content == content)
         return;
     if (m_content) {
-        QWidget *former = m_scrollArea->takeWidget();
+        QWidget *former = m_content;
+        if (m_scrollArea->widget() == former)
+            m_scrollArea->takeWidget();
+        else
+            m_layout->removeWidget(former);
         former->deleteLater();
         former->hide();
     }
     m_content = content;
-    if (content)
+    if (!content)
+        return;
+    switch (scrolling) {
+    case ContentScrolling::byWindow:
+        m_scrollArea->show();
         m_scrollArea->setWidget(content);
+        return;
+    case ContentScrolling::byContent:
+        // The content keeps its own parts, such as its buttons, out of what scrolls.
+        m_scrollArea->hide();
+        m_layout->addWidget(content);
+        return;
+    }
 }
 
 void DocumentWindowController::setMenuBar(QMenuBar *menuBar)
@@ -92,8 +108,14 @@ void DocumentWindowController::setFrameAutosaveName(const QString &name)
 void DocumentWindowController::showEvent(QShowEvent *event)
 {
     // Kept frames come from other screens too, and a window manager that pushes a window taller
-    // than the screen upwards would have it creep up with every frame kept.
-    fitOnScreen(this);
+    // than the screen upwards would have it creep up with every frame kept. Shown the first
+    // time, the window takes what its content asks for, as far as the screen has room.
+    if (m_shownOnce) {
+        fitOnScreen(this);
+    } else {
+        m_shownOnce = true;
+        fitToContent(this);
+    }
     QWidget::showEvent(event);
 }
 

@@ -32,9 +32,14 @@ public:
     void setDocument(WindowDocument *document);
     QString titlePrefix() const { return m_titlePrefix; }
 
+    /// Who scrolls a content taller than the screen: the window scrolls all of it, or the
+    /// content scrolls what it chooses and keeps the rest, such as its buttons, in sight.
+    enum class ContentScrolling { byWindow, byContent };
+
     QWidget *contentViewController() const { return m_content; }
     /// Shows \a content in the window, which owns it from now on; the former content goes.
-    void setContentViewController(QWidget *content);
+    void setContentViewController(QWidget *content,
+                                  ContentScrolling scrolling = ContentScrolling::byWindow);
     void setMenuBar(QMenuBar *menuBar);
 
     /// Whether closing this window closes its document too (the main window does).
@@ -65,6 +70,7 @@ private:
     QScrollArea *m_scrollArea = nullptr;
     QPointer<QWidget> m_content;
     bool m_shouldCloseDocument = false;
+    bool m_shownOnce = false;
 };
 
 /// The document of the window that \a widget is in, or none for a window of no document.

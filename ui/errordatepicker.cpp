@@ -4,6 +4,7 @@
 #include "viewerrordisplayer.h"
 
 #include <ui/dateeditformat.h>
+#include <ui/datefieldtyping.h>
 
 #include <QEvent>
 #include <QPainter>
@@ -44,6 +45,7 @@ ErrorDatePicker::ErrorDatePicker(QWidget *parent)
 {
     // The date reads as everywhere else, not in the editor's own short form.
     setDisplayFormat(mediumDateEditFormat());
+    DateFieldTyping::attach(this);
     setUp();
 }
 

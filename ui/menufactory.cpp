@@ -3,6 +3,8 @@
 #include <resources/localizedstrings.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -56,6 +58,11 @@ void MenuDispatcher::perform(const QString &item) const
         if (MenuTarget *target = *source ? (*source)() : nullptr; target && target->perform(item))
             return;
     }
+    if (item == MenuFactory::fullScreenItem) {
+        if (QWidget *window = QApplication::activeWindow())
+            window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+        return;
+    }
     if (const auto action = m_applicationActions.constFind(item);
         action != m_applicationActions.cend() && *action)
         (*action)();
@@ -69,6 +76,8 @@ bool MenuDispatcher::validate(const QString &item, int tag) const
                 return *answer;
         }
     }
+    if (item == MenuFactory::fullScreenItem)
+        return QApplication::activeWindow() != nullptr;
     return m_applicationActions.contains(item);
 }
 
@@ -79,6 +88,12 @@ std::optional<QString> MenuDispatcher::title(const QString &item) const
             if (auto answer = target->title(item))
                 return answer;
         }
+    }
+    if (item == MenuFactory::fullScreenItem) {
+        const QWidget *window = QApplication::activeWindow();
+        return LocalizedStrings::lookup(window && window->isFullScreen()
+                                            ? u"general.menu.view.exit_full_screen"_s
+                                            : u"general.menu.view.enter_full_screen"_s);
     }
     return std::nullopt;
 }
@@ -123,7 +138,8 @@ const QList<MenuFactory::Menu> &MenuFactory::menus()
         {u"general.menu.file"_s,
          {item("newDocument", "general.menu.file.newDB", 0, QKeySequence::New),
           item("openDBManager", "general.menu.file.open_db_manager"),
-          item("openDocument", "general.menu.file.open", 0, QKeySequence::Open), separator,
+          item("openDocument", "general.menu.file.open", 0, QKeySequence::Open),
+          item("openRecent", "general.menu.file.open_recent"), separator,
           item("csvImportAction", "general.menu.file.import", windowItemTag), separator,
           item("closeDB", "general.menu.file.close_db"),
           item("performClose", "general.menu.file.close", 0, QKeySequence::Close),
@@ -141,8 +157,11 @@ const QList<MenuFactory::Menu> &MenuFactory::menus()
           item("preferences", "general.menu.preferences", 0, QKeySequence::Preferences)}},
         {u"general.menu.view"_s,
          {item("toggleToolbar", "general.menu.view.show_toolbar"),
-          item("customizeToolbar", "general.menu.view.customize_toolbar"), separator,
-          item("savePreset", "layout_presets.menu.save"),
+          item("customizeToolbar", "general.menu.view.customize_toolbar"),
+          item("toggleSidebar", "general.menu.view.show_sidebar"),
+          item("toggleFullScreen", "general.menu.view.enter_full_screen", 0,
+               QKeySequence::FullScreen),
+          separator, item("savePreset", "layout_presets.menu.save"),
           item("saveAlternatePreset", "layout_presets.menu.save_as"),
           item("showPresets", "layout_presets.menu.show_all", windowItemTag)}},
         {u"general.menu.payments"_s,
@@ -173,7 +192,8 @@ const QList<MenuFactory::Menu> &MenuFactory::menus()
          {item("help", "general.menu.help.tarnwick_help", 0, QKeySequence::HelpContents),
           item("releaseNotes", "general.menu.help.release_notes"),
           item("about_version", "general.menu.help.about_version"),
-          item("credits", "general.menu.help.credits"), separator,
+          item("credits", "general.menu.help.credits"),
+          item("openLicenseAgreement", "general.menu.help.license_agreement"), separator,
           item("checkForUpdates", "general.menu.check_updates"),
           item("about", "general.menu.about")}},
     };
@@ -190,6 +210,39 @@ QStringList MenuFactory::windowItems()
     return names;
 }
 
+namespace {
+
+// The recent files are read each time the submenu opens: another window may have opened one.
+void addRecentDocumentsMenu(QMenu &parent, const QString &title, const MenuDispatcher &dispatcher)
+{
+    QMenu *recent = parent.addMenu(title);
+    recent->setObjectName(MenuFactory::openRecentItem.toString());
+    QObject::connect(recent, &QMenu::aboutToShow, recent, [&dispatcher, recent] {
+        recent->clear();
+        const MenuDispatcher::RecentDocuments &documents = dispatcher.recentDocuments();
+        const QStringList paths = documents.list ? documents.list() : QStringList();
+        for (const QString &path : paths) {
+            QAction *action = recent->addAction(QFileInfo(path).completeBaseName());
+            action->setToolTip(path);
+            action->setData(path);
+            QObject::connect(action, &QAction::triggered, recent, [&dispatcher, path] {
+                if (dispatcher.recentDocuments().open)
+                    dispatcher.recentDocuments().open(path);
+            });
+        }
+        recent->addSeparator();
+        QAction *clear =
+            recent->addAction(LocalizedStrings::lookup(u"general.menu.file.clear_recent"_s));
+        clear->setEnabled(!paths.isEmpty() && documents.clear);
+        QObject::connect(clear, &QAction::triggered, recent, [&dispatcher] {
+            if (dispatcher.recentDocuments().clear)
+                dispatcher.recentDocuments().clear();
+        });
+    });
+}
+
+} // namespace
+
 QMenuBar *MenuFactory::makeMenuBar(QWidget *window, const MenuDispatcher &dispatcher)
 {
     auto *bar = new QMenuBar(window);
@@ -200,6 +253,10 @@ QMenuBar *MenuFactory::makeMenuBar(QWidget *window, const MenuDispatcher &dispat
         for (const Item &item : description.items) {
             if (item.name.isEmpty()) {
                 menu->addSeparator();
+                continue;
+            }
+            if (item.name == openRecentItem) {
+                addRecentDocumentsMenu(*menu, LocalizedStrings::lookup(item.key), dispatcher);
                 continue;
             }
             QAction *action = menu->addAction(LocalizedStrings::lookup(item.key));

@@ -53,7 +53,17 @@ bool validateDocumentItem(bool isValidAccount, int tag, bool inherited);
 /// program.
 class MenuDispatcher {
 public:
+    /// The files of File ▸ Open Recent: which they are (newest first), opening one, forgetting
+    /// them all.
+    struct RecentDocuments {
+        std::function<QStringList()> list;
+        std::function<void(const QString &)> open;
+        std::function<void()> clear;
+    };
+
     void setApplicationAction(const QString &item, std::function<void()> action);
+    void setRecentDocuments(RecentDocuments recent) { m_recent = std::move(recent); }
+    const RecentDocuments &recentDocuments() const { return m_recent; }
     /// The active window's document, or none.
     void setActiveTarget(std::function<MenuTarget *()> activeTarget);
     /// The active window itself when it answers items of its own (its selection), asked before
@@ -72,6 +82,7 @@ public:
 
 private:
     QHash<QString, std::function<void()>> m_applicationActions;
+    RecentDocuments m_recent;
     std::function<MenuTarget *()> m_activeTarget;
     std::function<MenuTarget *()> m_windowTarget;
 };
@@ -95,6 +106,10 @@ public:
     /// The names of the items that carry `windowItemTag`.
     static QStringList windowItems();
     static QMenuBar *makeMenuBar(QWidget *window, const MenuDispatcher &dispatcher);
+    /// The name of the submenu of the recent files, and of the full-screen item, which the
+    /// dispatcher answers for the window in front.
+    static constexpr QStringView openRecentItem = u"openRecent";
+    static constexpr QStringView fullScreenItem = u"toggleFullScreen";
 };
 
 } // namespace tarnwick

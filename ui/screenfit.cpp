@@ -1,6 +1,7 @@
 #include "screenfit.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
@@ -15,6 +16,8 @@ namespace {
 constexpr QMargins assumedFrame(2, 32, 2, 2);
 // Room kept for the window's own margins and menu bar around a scroll area.
 constexpr int windowChrome = 64;
+// The height a scroll area of a form shrinks to at least.
+constexpr int minimumRows = 200;
 
 QScreen *screenOf(const QWidget *widget)
 {
@@ -44,6 +47,15 @@ QRect fittedGeometry(const QRect &window, const QMargins &frameMargins, const QR
     return frame.marginsRemoved(frameMargins);
 }
 
+QMargins frameMarginsOf(const QWidget *window)
+{
+    const QRect client = window->geometry();
+    const QRect frame = window->frameGeometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    return margins.isNull() ? assumedFrame : margins;
+}
+
 void fitOnScreen(QWidget *window)
 {
     if (!window)
@@ -52,17 +64,41 @@ void fitOnScreen(QWidget *window)
     if (!screen)
         return;
     const QRect client = window->geometry();
-    const QRect frame = window->frameGeometry();
-    QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                     frame.right() - client.right(), frame.bottom() - client.bottom());
-    if (margins.isNull())
-        margins = assumedFrame;
-    const QRect fitted = fittedGeometry(client, margins, screen->availableGeometry());
-    if (fitted.size() != client.size())
+    const QRect fitted =
+        fittedGeometry(client, frameMarginsOf(window), screen->availableGeometry());
+    if (fitted == client)
+        return;
+    // A window nobody placed is left where the window manager puts it, on the screen.
+    if (!window->testAttribute(Qt::WA_Moved)) {
         window->resize(fitted.size());
-    // A window nobody placed is left to the window manager, which places it on the screen.
-    if (window->testAttribute(Qt::WA_Moved) && fitted.topLeft() != client.topLeft())
-        window->move(fitted.topLeft() - QPoint(margins.left(), margins.top()));
+        return;
+    }
+    // The inner frame, as `geometry()` reads it: a frame corner given to `move()` is taken for
+    // the inner corner as long as the window manager has not framed the window yet, which puts
+    // the title bar above the screen.
+    window->setGeometry(fitted);
+}
+
+void fitToContent(QWidget *window, const QSize &minimum)
+{
+    if (!window)
+        return;
+    // A layout keeps the sizes its parts asked for until they say they changed, and a scroll
+    // area never says so when its content grows: every part is asked anew.
+    const QList<QWidget *> parts = window->findChildren<QWidget *>();
+    for (QWidget *part : parts) {
+        if (QLayout *layout = part->layout())
+            layout->invalidate();
+        if (part->layout() || qobject_cast<ScreenFittingScrollArea *>(part))
+            part->updateGeometry();
+    }
+    const QRect before = window->geometry();
+    const QSize wanted = window->sizeHint().expandedTo(minimum).expandedTo(window->minimumSize());
+    if (wanted.height() > before.height() || wanted.width() > before.width()) {
+        // The top edge stays where it was; the window grows downwards and then onto the screen.
+        window->resize(wanted.expandedTo(before.size()));
+    }
+    fitOnScreen(window);
 }
 
 ScreenFittingScrollArea::ScreenFittingScrollArea(QWidget *parent)
@@ -82,8 +118,13 @@ QSize ScreenFittingScrollArea::sizeHint() const
 QSize ScreenFittingScrollArea::minimumSizeHint() const
 {
     const QWidget *content = widget();
-    return content ? bounded(content->minimumSizeHint().expandedTo(content->minimumSize()))
-                   : QScrollArea::minimumSizeHint();
+    if (!content)
+        return QScrollArea::minimumSizeHint();
+    QSize size = bounded(content->minimumSizeHint().expandedTo(content->minimumSize()));
+    // However tall the content, the area may shrink to a few rows and scroll: a window that
+    // holds it then fits a small screen with whatever stands beside it.
+    size.setHeight(std::min(size.height(), minimumRows));
+    return size;
 }
 
 QSize ScreenFittingScrollArea::bounded(QSize size) const

@@ -17,6 +17,11 @@ QRect fittedGeometry(const QRect &window, const QMargins &frameMargins, const QR
 /// its screen: at its size and place when they fit, else smaller and moved in. Before the
 /// window is first shown its frame is not known yet; a usual title bar is assumed.
 void fitOnScreen(QWidget *window);
+/// What the window manager puts around \a window, or a usual frame while it has not framed it.
+QMargins frameMarginsOf(const QWidget *window);
+/// Grows \a window to what its content asks for, at least \a minimum, keeping its top edge,
+/// and keeps it on the screen.
+void fitToContent(QWidget *window, const QSize &minimum = {});
 
 /// Places \a popup below \a anchor, or above it when the screen has no room below, kept inside
 /// the screen's available area.

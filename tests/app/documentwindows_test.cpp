@@ -1,5 +1,7 @@
 #include "documentwindowsfixture.h"
 
+#include <support/qstringprinter.h>
+
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountswindowcontroller.h>
 #include <accounts/debitaccountwindowcontroller.h>
@@ -9,6 +11,7 @@
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
 #include <mainwindow/paymentslistviewcontroller.h>
+#include <mainwindow/paymentstablemodel.h>
 #include <model/basepayment.h>
 #include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <organise/tagswindowcontroller.h>
@@ -305,9 +308,14 @@ TEST_F(DocumentWindowsTest, EditMenuSelectsAllAndUndoesListStepsByName)
     bar->findChild<QAction *>(u"duplicatePayment"_s)->trigger();
     settle();
     EXPECT_EQ(count(), 4);
+    const QString duplicated = LocalizedStrings::lookup(u"general.menu.payments.duplicate"_s);
+    EXPECT_EQ(item("undo")->text(),
+              LocalizedStrings::formatValue(u"general.menu.edit.undo_action"_s, duplicated));
     item("undo")->trigger();
     settle();
     EXPECT_EQ(count(), 2);
+    EXPECT_EQ(item("redo")->text(),
+              LocalizedStrings::formatValue(u"general.menu.edit.redo_action"_s, duplicated));
     main->listController()->tableView()->selectAll();
 
     item("delete")->trigger();
@@ -333,6 +341,20 @@ TEST_F(DocumentWindowsTest, EditMenuSelectsAllAndUndoesListStepsByName)
     Q_EMIT edit->aboutToHide();
     item("redo")->trigger();
     EXPECT_FALSE(selected.first()->isActive());
+
+    // Written meanwhile, the next undo still brings the payments back, under the step's name,
+    // and redo offers that step again.
+    ASSERT_TRUE(document->write(document->filePath()).has_value());
+    settle();
+    ASSERT_TRUE(item("undo")->isEnabled());
+    EXPECT_EQ(item("undo")->text(),
+              LocalizedStrings::formatValue(u"general.menu.edit.undo_action"_s, stepName));
+    item("undo")->trigger();
+    settle();
+    EXPECT_TRUE(selected.first()->isActive());
+    EXPECT_EQ(main->listController()->model()->rowCount(), 2);
+    EXPECT_EQ(item("redo")->text(),
+              LocalizedStrings::formatValue(u"general.menu.edit.redo_action"_s, stepName));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "entryfixture.h"
 #include "paymentformfixture.h"
 
+#include <support/datetyping.h>
+
 #include <entry/fieldserrorviewcontroller.h>
 #include <entry/internationalpaymentviewcontroller.h>
 #include <entry/nationalpaymenttypeviewcontroller.h>
@@ -164,6 +166,27 @@ TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
     EXPECT_EQ(stored.firstAddress()->postalCode(), u"2501"_s);
     EXPECT_EQ(stored.firstAddress()->city(), u"Biel"_s);
     EXPECT_EQ(stored.secondAddress()->name(), u"Pia Rutschmann"_s);
+}
+
+TEST_F(PaymentDetails, ASavedPaymentIsOneStepOfTheDocumentNamedAfterIt)
+{
+    platform::UndoManager history;
+    fixture.context->setUndoManager(&history);
+    open(newPayment(PaymentViewType::qr));
+    chooseAccount(other);
+    typeCreditorAndAmount(u"CH9300762011623852957"_s, u"80"_s);
+    fillAddress(*details->controller(), u"Robert Schneider AG"_s, u"Rue du Lac"_s, u"2501"_s,
+                u"Biel"_s);
+    details->saveButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(storedPayments(*fixture.context).size(), 1);
+    EXPECT_EQ(history.undoActionName(),
+              LocalizedStrings::lookup(u"payment_details.title.payment.new"_s));
+    ASSERT_TRUE(history.undo());
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+    EXPECT_EQ(history.redoActionName(),
+              LocalizedStrings::lookup(u"payment_details.title.payment.new"_s));
+    fixture.context->setUndoManager(nullptr);
 }
 
 TEST_F(PaymentDetails, ANationalMessageKeepsItsFilledLinesAndOneUndoRestoresIt)
@@ -1026,6 +1049,20 @@ TEST_F(PaymentDetails, TheCurrencyPopupOffersWhatThePaymentTypeAllows)
     EXPECT_EQ(currencies->itemText(1), u"EUR"_s);
     EXPECT_GE(currencies->findText(u"USD"_s), 2);
     EXPECT_EQ(model->currencyCode(), u"CHF"_s);
+}
+
+TEST_F(PaymentDetails, TheExecutionDateIsTypedKeyByKeyInEachLanguage)
+{
+    const QLocale previous;
+    for (const char *name : {"de_CH", "en_US"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        open(newPayment(PaymentViewType::qr));
+        ErrorDatePicker *picker = details->metadataViewController()->executionDatePicker();
+        test::typeDate(picker, QDate(2025, 2, 24));
+        EXPECT_EQ(details->paymentViewModel()->executionDate().date(), QDate(2025, 2, 24)) << name;
+        EXPECT_EQ(picker->date(), QDate(2025, 2, 24)) << name;
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(PaymentDetails, AnExecutionDateBeyondWhatTheBankTakesIsWarnedOf)

@@ -9,8 +9,10 @@
 #include <entry/qrpaymenttypeviewcotroller.h>
 #include <model/accountingtexttransformer.h>
 #include <model/address.h>
+#include <model/amounttexts.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/organisingentities.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
@@ -58,6 +60,14 @@ void type(QWidget *field, const QString &text)
     if (auto *line = qobject_cast<QLineEdit *>(field))
         line->selectAll();
     QTest::keyClicks(field, text);
+}
+
+QList<Piece> tagPieces(const QStringList &tags)
+{
+    QList<Piece> pieces;
+    for (const QString &tag : tags)
+        pieces.append(Piece::wildcard(WildcardToken{tag, tag}));
+    return pieces;
 }
 
 Payment *onlyPayment(platform::ObjectContext &context)
@@ -217,15 +227,18 @@ TEST_F(PaymentMetadata, InvoiceDataAndTagsAreSavedAndReadBack)
     EXPECT_EQ(metadata->invoiceDateField()->text(), QString());
     metadata->chooseInvoiceDate(QDate(2025, 1, 20));
 
-    // Completion offers the tags that begin with the typed text and are not entered yet.
-    type(metadata->tagsField(), u"Miete, "_s);
+    // Completion offers the tags that begin with the typed text and are not entered yet; Return
+    // makes what was typed a tag.
+    type(metadata->tagsField(), u"Miete"_s);
+    QTest::keyClick(metadata->tagsField(), Qt::Key_Return);
+    EXPECT_EQ(model->tags(), QStringList{u"Miete"_s});
     EXPECT_EQ(metadata->tagCompletions(u"b"_s), QStringList{u"Büro"_s});
     EXPECT_EQ(metadata->tagCompletions(u"MI"_s), QStringList());
     EXPECT_EQ(metadata->tagCompletions(u"ut"_s), QStringList());
-    QTest::keyClicks(metadata->tagsField(), u"Neu, Miete"_s);
+    QTest::keyClicks(metadata->tagsField(), u"Neu"_s);
     leaveField();
     EXPECT_EQ(model->tags(), (QStringList{u"Miete"_s, u"Neu"_s}));
-    EXPECT_EQ(metadata->tagsField()->text(), u"Miete, Neu"_s);
+    EXPECT_EQ(metadata->tagsField()->objectValue(), tagPieces({u"Miete"_s, u"Neu"_s}));
 
     details->saveButton()->click();
     Payment *stored = onlyPayment(*fixture.context);
@@ -242,7 +255,47 @@ TEST_F(PaymentMetadata, InvoiceDataAndTagsAreSavedAndReadBack)
     EXPECT_EQ(metadata->invoiceNumberField()->text(), u"R-2025-7"_s);
     EXPECT_EQ(metadata->accountingNumberField()->text(), u"4711"_s);
     EXPECT_EQ(metadata->invoiceDateField()->text(), u"20.01.2025"_s);
-    EXPECT_EQ(metadata->tagsField()->text(), model->tags().join(u", "_s));
+    EXPECT_EQ(metadata->tagsField()->objectValue(), tagPieces(model->tags()));
+}
+
+TEST_F(PaymentMetadata, ATagWithACommaStaysOneTagWhenThePaymentsTagsAreEdited)
+{
+    fixture.tag(u"Miete, Büro"_s);
+    fixture.tag(u"Auto"_s);
+    PaymentViewModel *model = newPayment(PaymentViewType::qr);
+    model->setTags({u"Miete, Büro"_s});
+    open(model);
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    fillValidQRBill();
+    EXPECT_EQ(metadata->tagsField()->objectValue(), tagPieces({u"Miete, Büro"_s}));
+
+    // One typed, one chosen from the completion; the field's tags are never cut at a comma.
+    type(metadata->tagsField(), u"Neu, bald"_s);
+    QTest::keyClick(metadata->tagsField(), Qt::Key_Return);
+    QTest::keyClicks(metadata->tagsField(), u"au"_s);
+    QCompleter *completer = metadata->tagsCompleter();
+    ASSERT_EQ(completer->model()->rowCount(), 1);
+    Q_EMIT completer->activated(u"Auto"_s);
+    leaveField();
+    const QStringList expected{u"Miete, Büro"_s, u"Neu, bald"_s, u"Auto"_s};
+    EXPECT_EQ(model->tags(), expected);
+    EXPECT_EQ(metadata->tagsField()->objectValue(), tagPieces(expected));
+
+    // A tag taken out is one token less; the others stay whole.
+    metadata->tagsField()->setFocus();
+    metadata->tagsField()->setCaretPosition(1);
+    QTest::keyClick(metadata->tagsField(), Qt::Key_Backspace);
+    leaveField();
+    EXPECT_EQ(model->tags(), (QStringList{u"Neu, bald"_s, u"Auto"_s}));
+
+    details->saveButton()->click();
+    const auto stored = fixture.context->fetch(Tag::fetchRequest());
+    ASSERT_TRUE(stored.has_value());
+    QStringList names;
+    for (platform::ManagedObject *object : *stored)
+        names.append(dynamic_cast<Tag *>(object)->stringValue().value_or(QString()));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"Auto"_s, u"Miete, Büro"_s, u"Neu, bald"_s}));
 }
 
 TEST_F(PaymentMetadata, ChoosingATemplateFromTheSearchFillsThePaymentAndSwitchesItsType)
@@ -301,6 +354,66 @@ TEST_F(PaymentMetadata, ChoosingATemplateFromTheSearchFillsThePaymentAndSwitches
     EXPECT_EQ(metadata->selectedTemplate(), other);
     EXPECT_EQ(model->type(), PaymentViewType::national);
     EXPECT_EQ(applied.senders.size(), 2);
+}
+
+TEST_F(PaymentMetadata, ATemplateSavedWithoutTitleIsFoundByNameAndTakenWithReturn)
+{
+    // Saved from the editor with the template box ticked: the template has no title.
+    open(newPayment(PaymentViewType::qr));
+    fillValidQRBill();
+    ASSERT_TRUE(details->templateCheckboxButton()->isChecked());
+    details->saveButton()->click();
+    ASSERT_FALSE(details->isVisible());
+
+    open(newPayment(PaymentViewType::national));
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    type(metadata->searchField(), u"schneider"_s);
+    QListWidget *list = metadata->templatesList();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), u"Robert Schneider AG \u2013 CH93 0076 2011 6238 5295 7"_s);
+    EXPECT_EQ(list->currentRow(), 0);
+    // One with neither title nor name reads by its account and amount.
+    PaymentTemplate *bare = PaymentTemplate::insertNew(*fixture.context);
+    bare->setRawType(rawValue(PaymentKind::iban));
+    bare->setRawViewType(rawValue(PaymentViewType::qr));
+    bare->setCreditorAccountID(u"CH4431999123000889012"_s);
+    bare->setAmount(platform::Decimal::fromParts(12000, -2));
+    bare->setCurrency(u"CHF"_s);
+    type(metadata->searchField(), u"CH4431"_s);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), u"CH44 3199 9123 0008 8901 2 \u2013 "_s +
+                                         currencyCodeAmountText(*bare->amount(), u"CHF"_s));
+    type(metadata->searchField(), u"schneider"_s);
+
+    // Return takes the match shown without the arrow keys.
+    QTest::keyClick(metadata->searchField(), Qt::Key_Return);
+    PaymentViewModel *model = details->paymentViewModel();
+    EXPECT_NE(metadata->selectedTemplate(), nullptr);
+    EXPECT_EQ(model->type(), PaymentViewType::qr);
+    EXPECT_EQ(model->firstNumber().remove(u' '), u"CH9300762011623852957"_s);
+    EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(PaymentMetadata, ACodeLinePastedIsAppliedWhenTheFieldIsLeft)
+{
+    const QString line = u"0100000100505>210000000003139471430009017+ 010001628>"_s;
+    // Left by Tab, and by a click elsewhere.
+    for (const bool byTab : {true, false}) {
+        PaymentViewModel *model = newPayment(PaymentViewType::qr);
+        open(model);
+        PaymentMetadataViewController *metadata = details->metadataViewController();
+        metadata->searchField()->setFocus();
+        metadata->searchField()->insert(line);
+        if (byTab)
+            QTest::keyClick(metadata->searchField(), Qt::Key_Tab);
+        else
+            metadata->invoiceNumberField()->setFocus();
+        EXPECT_EQ(model->type(), PaymentViewType::orange) << byTab;
+        EXPECT_EQ(model->firstNumber(), u"01-162-8"_s) << byTab;
+        EXPECT_EQ(model->amount(), platform::Decimal::fromParts(10050, -2)) << byTab;
+        EXPECT_TRUE(metadata->searchField()->text().isEmpty()) << byTab;
+    }
 }
 
 TEST_F(PaymentMetadata, ACodeLineWithoutTemplateIsAppliedAndTheAmountComesNext)

@@ -1,6 +1,8 @@
 #include "../support/testenvironment.h"
 #include "mainwindowfixture.h"
 
+#include <support/datetyping.h>
+
 #include <mainwindow/choosedateviewcontroller.h>
 #include <mainwindow/mainpagealertfactory.h>
 #include <mainwindow/mainpagewindowcontroller.h>
@@ -81,7 +83,7 @@ protected:
 
     static void choose(ChooseDateViewController &sheet, QDate day)
     {
-        sheet.dateField()->setDate(day);
+        test::typeDate(sheet.dateField(), day);
         sheet.doneButton()->click();
     }
 
@@ -124,6 +126,7 @@ TEST_F(ChangeDateTest, OpenPaymentsTakeTheChosenDateInOneUndoStep)
                   ->date(),
               QDate(2024, 3, 28));
     EXPECT_EQ(window->changeDateSheet(), nullptr) << "the sheet closed";
+    EXPECT_EQ(undo.undoActionName(), LocalizedStrings::lookup(u"changing_date.title"_s));
 
     undo.undo();
     settle();

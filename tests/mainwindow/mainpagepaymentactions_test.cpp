@@ -5,6 +5,7 @@
 #include <mainwindow/paymentsgroupsviewcontroller.h>
 #include <mainwindow/paymentslistviewcontroller.h>
 #include <mainwindow/paymentstablemodel.h>
+#include <ui/menufactory.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTableView>
 #include <QTest>
@@ -97,6 +99,29 @@ TEST_F(MainPageActionsTest, RemovingOpenPaymentsIsOneNamedStepThatUndoBringsBack
     EXPECT_EQ(list().model()->rowCount(), 2);
 }
 
+TEST_F(MainPageActionsTest, DeleteUndoRedoThenUndoAgainBringsThePaymentsBackUnderTheStepsName)
+{
+    Payment *rent = payment(u"Miete"_s);
+    Payment *power = payment(u"Strom"_s);
+    openWindow();
+    select({rent, power});
+    window->toolbarAction(u"removeAction"_s)->trigger();
+    settle();
+    const QString deleted = text("general.menu.payments.delete.undo_title");
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(undo.undo()) << round;
+        settle();
+        EXPECT_EQ(list().model()->rowCount(), 2) << round;
+        EXPECT_EQ(undo.redoActionName(), deleted) << round;
+        EXPECT_FALSE(undo.canUndo()) << round;
+        ASSERT_TRUE(undo.redo()) << round;
+        settle();
+        EXPECT_EQ(list().model()->rowCount(), 0) << round;
+        EXPECT_EQ(undo.undoActionName(), deleted) << round;
+        EXPECT_FALSE(undo.canRedo()) << round;
+    }
+}
+
 TEST_F(MainPageActionsTest, PreparedPaymentsAskBeforeTheTrashAndTrashPaymentsBeforeTheEnd)
 {
     Payment *open = payment(u"Offen"_s);
@@ -144,6 +169,28 @@ TEST_F(MainPageActionsTest, RestoringAlternatesWithUndoAndLeavesActivePaymentsAl
         ASSERT_TRUE(undo.redo());
         EXPECT_TRUE(trashed->isActive());
     }
+}
+
+TEST_F(MainPageActionsTest, ViewShowSidebarHidesAndShowsTheGroupsAndSaysWhichItWillDo)
+{
+    openWindow();
+    MenuDispatcher dispatcher;
+    dispatcher.setWindowTarget([this]() -> MenuTarget * { return window.get(); });
+    QMenuBar *bar = MenuFactory::makeMenuBar(window.get(), dispatcher);
+    QAction *sidebar = bar->findChild<QAction *>(u"toggleSidebar"_s);
+    ASSERT_NE(sidebar, nullptr);
+    auto *view = qobject_cast<QMenu *>(sidebar->parent());
+    ASSERT_NE(view, nullptr);
+    QWidget *groups = window->groupsController();
+    for (const bool shown : {true, false, true}) {
+        Q_EMIT view->aboutToShow();
+        EXPECT_TRUE(sidebar->isEnabled());
+        EXPECT_EQ(groups->isVisible(), shown);
+        EXPECT_EQ(sidebar->text(), text(shown ? "general.menu.view.hide_sidebar"
+                                              : "general.menu.view.show_sidebar"));
+        sidebar->trigger();
+    }
+    EXPECT_FALSE(groups->isVisible());
 }
 
 TEST_F(MainPageActionsTest, TheContextMenuFitsTheClickedPayments)

@@ -1,5 +1,7 @@
 #include "organisefixture.h"
 
+#include <support/datetyping.h>
+
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <organise/createsmartfolderviewcontroller.h>
@@ -317,10 +319,11 @@ TEST_F(SmartFolderSheet, RowsKeepTheValueForTheSameKindAndStartAfreshForAnother)
     EXPECT_TRUE(dates->picker2()->isHidden());
     EXPECT_FALSE(dates->calendarButton1()->isHidden());
     EXPECT_TRUE(dates->calendarButton2()->isHidden());
-    dates->picker1()->setDate(QDate(2024, 3, 31));
+    // The date typed key by key.
+    row.show();
+    test::typeDate(dates->picker1(), QDate(2024, 3, 31));
     EXPECT_EQ(date->date1.toLocalTime().date(), QDate(2024, 3, 31));
     // The calendar button opens on the field's date; the day picked goes into the field.
-    row.show();
     dates->calendarButton1()->click();
     auto *calendar = dates->calendarButton1()->findChild<DatePickerPopover *>();
     ASSERT_TRUE(calendar);

@@ -3,6 +3,10 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,31 @@ TEST(DocumentWindow, LetsGoOfAFormerDocument)
     EXPECT_TRUE(window.isVisible()) << "closed with a document it no longer belongs to";
     current.close();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(DocumentWindow, OpensAsLargeAsItsContentAsksAndNoLargerThanTheScreen)
+{
+    // A form with its buttons at the bottom, first smaller and then taller than the screen.
+    for (const int height : {420, 3000}) {
+        DocumentWindowController window(u"Konto"_s);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        auto *form = new QWidget;
+        form->setMinimumSize(400, height);
+        layout->addWidget(form);
+        auto *button = new QPushButton(u"Weiter"_s);
+        layout->addWidget(button);
+        window.setContentViewController(content);
+        window.resize(300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QRect available = window.screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(window.frameGeometry())) << height;
+        if (height < available.height() / 2)
+            EXPECT_EQ(button->visibleRegion(), QRegion(button->rect())) << height;
+        else
+            EXPECT_GT(window.height(), available.height() / 2) << height;
+    }
 }
 
 } // namespace

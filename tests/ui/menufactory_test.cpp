@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,76 @@ TEST(MenuFactory, TitlesComeFromTheStringsTableAndHelpIsLast)
                            u"showPayments"_s, u"qrImportSelectFile"_s, u"qrImportScanFromCamera"_s,
                            u"showPaymentInstructions"_s, u"showPaymentTemplates"_s,
                            u"showDebitAccounts"_s, u"showTags"_s}));
+}
+
+TEST(MenuFactory, OpenRecentListsTheFilesOpensOneAndClearsTheList)
+{
+    QStringList recent{u"/home/anna/Firma.tarnwick"_s, u"/home/anna/Verein.tarnwick"_s};
+    QStringList opened;
+    MenuDispatcher dispatcher;
+    dispatcher.setRecentDocuments({[&recent] { return recent; },
+                                   [&opened](const QString &path) { opened.append(path); },
+                                   [&recent] { recent.clear(); }});
+    QWidget window;
+    QMenuBar *bar = MenuFactory::makeMenuBar(&window, dispatcher);
+    auto *submenu = bar->findChild<QMenu *>(MenuFactory::openRecentItem.toString());
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_EQ(submenu->title(), LocalizedStrings::lookup(u"general.menu.file.open_recent"_s));
+    auto *file = bar->findChild<QMenu *>(u"general.menu.file"_s);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->actions().contains(submenu->menuAction()));
+
+    Q_EMIT submenu->aboutToShow();
+    QStringList titles;
+    for (const QAction *action : submenu->actions())
+        titles.append(action->text());
+    const QString clear = LocalizedStrings::lookup(u"general.menu.file.clear_recent"_s);
+    EXPECT_EQ(titles, (QStringList{u"Firma"_s, u"Verein"_s, QString(), clear}));
+    submenu->actions().at(1)->trigger();
+    EXPECT_EQ(opened, QStringList{u"/home/anna/Verein.tarnwick"_s});
+    submenu->actions().last()->trigger();
+    EXPECT_TRUE(recent.isEmpty());
+    // Opened again, the menu has nothing to offer and nothing to clear.
+    Q_EMIT submenu->aboutToShow();
+    ASSERT_EQ(submenu->actions().size(), 2);
+    EXPECT_FALSE(submenu->actions().last()->isEnabled());
+}
+
+TEST(MenuFactory, FullScreenTogglesTheWindowInFrontAndTheLicenceItemOpensItsPage)
+{
+    bool licenceOpened = false;
+    MenuDispatcher dispatcher;
+    dispatcher.setApplicationAction(u"openLicenseAgreement"_s, [&] { licenceOpened = true; });
+    QWidget window;
+    QMenuBar *bar = MenuFactory::makeMenuBar(&window, dispatcher);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    auto *fullScreen = bar->findChild<QAction *>(MenuFactory::fullScreenItem.toString());
+    ASSERT_NE(fullScreen, nullptr);
+    auto *view = qobject_cast<QMenu *>(fullScreen->parent());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->objectName(), u"general.menu.view"_s);
+    EXPECT_EQ(fullScreen->shortcut(), QKeySequence(QKeySequence::FullScreen));
+    Q_EMIT view->aboutToShow();
+    EXPECT_TRUE(fullScreen->isEnabled());
+    EXPECT_EQ(fullScreen->text(),
+              LocalizedStrings::lookup(u"general.menu.view.enter_full_screen"_s));
+    fullScreen->trigger();
+    EXPECT_TRUE(window.isFullScreen());
+    Q_EMIT view->aboutToShow();
+    EXPECT_EQ(fullScreen->text(),
+              LocalizedStrings::lookup(u"general.menu.view.exit_full_screen"_s));
+    fullScreen->trigger();
+    EXPECT_FALSE(window.isFullScreen());
+
+    auto *licence = bar->findChild<QAction *>(u"openLicenseAgreement"_s);
+    ASSERT_NE(licence, nullptr);
+    EXPECT_EQ(licence->text(), LocalizedStrings::lookup(u"general.menu.help.license_agreement"_s));
+    EXPECT_EQ(licence->parent(), bar->actions().last()->menu());
+    licence->trigger();
+    EXPECT_TRUE(licenceOpened);
 }
 
 } // namespace
