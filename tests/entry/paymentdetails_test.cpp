@@ -1026,6 +1026,19 @@ TEST_F(PaymentDetails, AnExecutionDateBeyondWhatTheBankTakesIsWarnedOf)
     EXPECT_EQ(hintText(picker), std::nullopt);
 }
 
+TEST_F(PaymentDetails, ASundayIsWarnedOfAsAWeekendAsItIsChosenAndRefusedAsOne)
+{
+    open(newPayment(PaymentViewType::qr));
+    ErrorDatePicker *picker = details->metadataViewController()->executionDatePicker();
+    const QString weekend = LocalizedStrings::lookup(u"create_payments.error.weekend_date"_s);
+    picker->setDate(QDate(2025, 2, 9));
+    EXPECT_EQ(picker->hint(), (Hint{Hint::State::warning, weekend}));
+    details->validateFields();
+    EXPECT_EQ(picker->hint(), (Hint{Hint::State::error, weekend}));
+    picker->setDate(QDate(2025, 2, 10));
+    EXPECT_EQ(picker->hint(), std::nullopt);
+}
+
 TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCountry)
 {
     debit->setRawFormat(1);
