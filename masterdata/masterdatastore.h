@@ -72,6 +72,7 @@ public:
     void setLastUpdate(ExternalData kind, const std::optional<QDateTime> &date) override;
     std::optional<QDateTime> lastUpdateServerDate(ExternalData kind) override;
     void setLastUpdateServerDate(ExternalData kind, const std::optional<QDateTime> &date) override;
+    std::optional<qint64> rowCount(ExternalData kind) override;
 
     /// Deletes the old rows, inserts the new ones and saves in one transaction of a background
     /// context; nothing is saved on an error or a cancel.
