@@ -31,6 +31,7 @@
 #include <preferences/preferenceswindow.h>
 #include <preferences/reminderscreator.h>
 #include <resources/localizedstrings.h>
+#include <resources/qttranslations.h>
 #include <rules/masterdatacontext.h>
 #include <ui/documentwindow.h>
 #include <ui/helpmanager.h>
@@ -48,6 +49,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QLayout>
+#include <QLocale>
 #include <QMenuBar>
 #include <QSocketNotifier>
 
@@ -170,6 +172,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(u"Tarnwick"_s);
     QApplication::setOrganizationName(u"Brevandor"_s);
     QApplication::setApplicationVersion(appVersion());
+    // Qt's own dialogs speak the language of the program's texts.
+    const std::unique_ptr<QTranslator> qtTranslations =
+        installQtTranslations(QLocale().uiLanguages());
     // The welcome window closes before the dialogs it leads to open.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();
