@@ -383,9 +383,11 @@ void InternationalPaymentViewController::updateIdentification()
     m_bicField->setHint(std::nullopt);
     const PaymentViewModel *model = paymentViewModel();
     const bool isBIC = model && model->isCreditorAgentIDIsBIC();
+    // The heading goes with its fields: alone it would stand over nothing.
     const QList<QWidget *> bankFields = {
-        secondAddressNameField(),       secondAddressCityField(),     secondAddressStreetField(),
-        secondAddressPostalCodeField(), secondAddressBuildingField(), m_creditorAgentCountryPopup};
+        secondAddressTitle(),       secondAddressNameField(),       secondAddressCityField(),
+        secondAddressStreetField(), secondAddressPostalCodeField(), secondAddressBuildingField(),
+        m_creditorAgentCountryPopup};
     for (QWidget *field : bankFields)
         field->setVisible(!isBIC);
     selectCountry(m_creditorAgentCountryPopup, model ? model->countryCode() : QString());

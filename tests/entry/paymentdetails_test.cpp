@@ -1057,12 +1057,14 @@ TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCoun
     typeCreditorAndAmount(u"DE89370400440532013000"_s, u"300"_s);
     EXPECT_EQ(model->countryCode(), u"DE"_s);
     EXPECT_TRUE(form->secondAddressNameField()->isVisibleTo(form));
+    EXPECT_TRUE(form->secondAddressTitle()->isVisibleTo(form));
 
-    // By BIC the bank's address goes, and one undo brings the mode back.
+    // By BIC the bank's address goes with its heading, and one undo brings the mode back.
     form->identificationPopUp()->setCurrentIndex(0);
     Q_EMIT form->identificationPopUp()->activated(0);
     EXPECT_TRUE(model->isCreditorAgentIDIsBIC());
     EXPECT_FALSE(form->secondAddressNameField()->isVisibleTo(form));
+    EXPECT_FALSE(form->secondAddressTitle()->isVisibleTo(form));
     EXPECT_EQ(form->bicTitleField()->text(),
               LocalizedStrings::lookup(u"create_payments.international.bic"_s));
     ASSERT_TRUE(details->undoManager()->undo());
