@@ -1039,6 +1039,37 @@ TEST_F(PaymentDetails, ASundayIsWarnedOfAsAWeekendAsItIsChosenAndRefusedAsOne)
     EXPECT_EQ(picker->hint(), std::nullopt);
 }
 
+TEST_F(PaymentDetails, AForeignIBANTypedByHandBringsItsCurrencyAsAScannedOneDoes)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    ASSERT_NE(masterData, nullptr);
+    masterData->insertObject(u"SEPACountry"_s)->setValue(u"iban"_s, u"de"_s);
+    ASSERT_TRUE(masterData->save().has_value());
+    debit->setRawFormat(1);
+    auto *form =
+        openForm<InternationalPaymentViewController>(PaymentViewType::international, debit);
+    ASSERT_NE(form, nullptr);
+    PaymentViewModel *model = details->paymentViewModel();
+    ErrorPopUpButton *currency = details->metadataViewController()->currencyButton();
+    const auto choose = [currency](const QString &code) {
+        const int index = currency->findText(code);
+        ASSERT_GE(index, 0);
+        currency->setCurrentIndex(index);
+        Q_EMIT currency->activated(index);
+    };
+    choose(u"CHF"_s);
+    ASSERT_EQ(model->currencyCode(), u"CHF"_s);
+
+    typeCreditorAndAmount(u"DE89370400440532013000"_s, u"300"_s);
+    EXPECT_EQ(model->currencyCode(), u"EUR"_s);
+    EXPECT_EQ(currency->currentText(), u"EUR"_s);
+
+    // Francs chosen afterwards for the same country stay.
+    choose(u"CHF"_s);
+    typeCreditorAndAmount(u"DE89 3704 0044 0532 0130 00"_s, u"300"_s);
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s);
+}
+
 TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCountry)
 {
     debit->setRawFormat(1);
