@@ -10,6 +10,7 @@
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
 #include <entry/qrpaymenttypeviewcotroller.h>
+#include <entry/referencenumberborder.h>
 #include <entry/redpaymenttypeviewcontroller.h>
 #include <model/address.h>
 #include <model/basepayment.h>
@@ -1037,6 +1038,20 @@ TEST_F(PaymentDetails, ASundayIsWarnedOfAsAWeekendAsItIsChosenAndRefusedAsOne)
     EXPECT_EQ(picker->hint(), (Hint{Hint::State::error, weekend}));
     picker->setDate(QDate(2025, 2, 10));
     EXPECT_EQ(picker->hint(), std::nullopt);
+}
+
+TEST_F(PaymentDetails, TheOrangeSlipsReferenceFrameIsDrawnAsLightlyAsTheFields)
+{
+    auto *form = openForm<OrangePaymentTypeViewController>(PaymentViewType::orange, debit);
+    ASSERT_NE(form, nullptr);
+    auto *frame = form->findChild<ReferenceNumberBorder *>();
+    ASSERT_NE(frame, nullptr);
+    QCoreApplication::processEvents();
+    const QImage drawn = frame->grab().toImage();
+    // The frame's bottom edge, 5 points in from the side and the bottom.
+    const QColor edge = drawn.pixelColor(frame->width() / 2, frame->height() - 5);
+    EXPECT_NE(edge.rgb(), QColor(Qt::black).rgb());
+    EXPECT_EQ(edge.rgb(), frame->palette().color(QPalette::Mid).rgb()) << edge.name().toStdString();
 }
 
 TEST_F(PaymentDetails, AForeignIBANTypedByHandBringsItsCurrencyAsAScannedOneDoes)
