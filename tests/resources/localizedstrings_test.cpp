@@ -84,7 +84,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
 {
     const QList<KeyEntry> keys = allKeys();
-    ASSERT_EQ(keys.size(), 682 + 9 + 42 + 36 + 8 + 3 + 19 + 3 + 2);
+    ASSERT_EQ(keys.size(), 682 + 9 + 42 + 36 + 8 + 3 + 19 + 3 + 2 + 3);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {
