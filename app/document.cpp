@@ -6,6 +6,7 @@
 #include <model/migrationmanager.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <platform/store/storerepair.h>
 #include <platform/undomanager.h>
 #include <resources/localizedstrings.h>
 #include <ui/documentwindow.h>
@@ -42,14 +43,26 @@ AlertDescription informational(const QString &title, const QString &text,
 void hideExtension(const QString &)
 {}
 
-// The script renames nothing when it recovers nothing; the user learns why in its own words.
-AlertDescription repairFailed(const QString &name, const QString &errors)
+QString describeRepairFailure(platform::StoreRepair::Error error)
 {
-    QString text = QCoreApplication::translate("Document", "“%1” could not be repaired and was "
-                                                           "left as it was.")
-                       .arg(name);
-    if (!errors.isEmpty())
-        text += u"\n\n"_s + errors;
+    switch (error) {
+    case platform::StoreRepair::Error::storeMissing:
+        return QCoreApplication::translate("Document", "The file is no longer there.");
+    case platform::StoreRepair::Error::nothingRecovered:
+        return QCoreApplication::translate("Document", "Nothing could be read from it.");
+    case platform::StoreRepair::Error::fileOperationFailed:
+        return QCoreApplication::translate("Document", "Its folder could not be written to.");
+    }
+    return {};
+}
+
+// A repair that fails renames nothing; the user learns why.
+AlertDescription repairFailed(const QString &name, platform::StoreRepair::Error error)
+{
+    const QString text = QCoreApplication::translate("Document", "“%1” could not be repaired and "
+                                                                 "was left as it was.")
+                             .arg(name) +
+                         u"\n\n"_s + describeRepairFailure(error);
     return {LocalizedStrings::lookup(u"errors.sqlite.title"_s),
             text,
             AlertDescription::Style::informational,
@@ -59,18 +72,12 @@ AlertDescription repairFailed(const QString &name, const QString &errors)
 void startRepair(const DocumentServices &services, const QString &path)
 {
     const QFileInfo file(path);
-    const QString script = services.repairScriptPath;
-    if (!QFileInfo::exists(script))
-        qWarning("The repair script %s is missing", qUtf8Printable(script));
-    else if (!services.launch(u"/bin/bash"_s,
-                              {script, file.absolutePath(), file.fileName(),
-                               Document::corruptName(file.fileName())},
-                              [runAlert = services.runAlert,
-                               name = file.fileName()](int exitCode, const QString &errors) {
-                                  if (exitCode != 0 && runAlert)
-                                      runAlert(repairFailed(name, errors));
-                              }))
-        qWarning("The repair script %s did not start", qUtf8Printable(script));
+    services.repair(file.absolutePath(), file.fileName(), Document::corruptName(file.fileName()),
+                    [runAlert = services.runAlert, name = file.fileName()](
+                        platform::Expected<void, platform::StoreRepair::Error> repaired) {
+                        if (!repaired && runAlert)
+                            runAlert(repairFailed(name, repaired.error()));
+                    });
     services.runAlert(informational(u"errors.sqlite.title"_s, u"errors.sqlite.description"_s,
                                     {u"general.button.ok"_s}));
     hideExtension(path);

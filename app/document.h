@@ -95,7 +95,7 @@ public:
     platform::Expected<QList<DebitAccount *>, FetchFailure>
     fetchDebitAccounts(const platform::Predicate &predicate = {}) const;
 
-    /// Starts the repair script on a damaged store file and tells the user; never fails outward.
+    /// Starts the repair of a damaged store file and tells the user; never fails outward.
     void repairStore(const QString &path) const;
     /// Tells the user where the error report is and offers to show it.
     void showReportWritten(const QString &path) const;
@@ -179,7 +179,7 @@ public:
     static platform::Error incompatibleStoreError();
     static QString recoverySuggestionKey();
     static platform::Error toError(Error error);
-    /// The name the repair script gives the damaged file: "Konto.db" becomes "Konto-corrupt.db".
+    /// The name the repair gives the damaged file: "Konto.db" becomes "Konto-corrupt.db".
     static QString corruptName(const QString &fileName);
     static QString reportFileName();
     /// The text of the error report: domain, code and every entry of the information.

@@ -2,6 +2,7 @@
 
 #include "document.h"
 
+#include <model/documentfiletypes.h>
 #include <model/migrationmanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
@@ -109,6 +110,22 @@ void DocumentController::newDocumentWithSavePanel()
     if (!chosen || chosen->isEmpty())
         return;
     const QString path = *chosen;
+    // Replacing the file of an open document would leave that document saving into a removed
+    // file, and every later edit would be lost.
+    const QString wanted = canonical(path);
+    for (Document *document : std::as_const(m_documents)) {
+        if (canonical(m_paths.value(document)) != wanted)
+            continue;
+        AlertDescription alert;
+        alert.style = AlertDescription::Style::warning;
+        alert.messageText = LocalizedStrings::lookup(u"errors.document_open.title"_s);
+        alert.informativeText = LocalizedStrings::format(u"errors.document_open.description"_s,
+                                                         {QFileInfo(path).fileName()});
+        alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+        if (m_services.runAlert)
+            m_services.runAlert(alert);
+        return;
+    }
     if (QFileInfo::exists(path) && !QFile::remove(path)) {
         presentError(platform::Error{
             u"NSCocoaErrorDomain"_s, 513, {{u"description"_s, QDir::toNativeSeparators(path)}}});
@@ -135,7 +152,7 @@ void DocumentController::newDocumentWithSavePanel()
 void DocumentController::openDocument(const QString &path, bool display, Completion completion)
 {
     // Only the exact lower-case extension marks a plug-in; any other spelling is a document.
-    if (QFileInfo(path).suffix() == u"qzplugin") {
+    if (QFileInfo(path).suffix() == DocumentFileTypes::pluginExtension()) {
         if (m_services.installPlugin)
             m_services.installPlugin(path);
         return;

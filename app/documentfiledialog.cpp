@@ -1,7 +1,9 @@
 #include "documentfiledialog.h"
 
+#include <model/documentfiletypes.h>
 #include <platform/standardfolders.h>
 #include <resources/localizedstrings.h>
+#include <ui/packagefiledialog.h>
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,7 +25,7 @@ std::optional<QString> ask(QFileDialog &dialog)
 
 QString DocumentFileDialog::extension()
 {
-    return u"tarnwick"_s;
+    return DocumentFileTypes::documentExtension();
 }
 
 QString DocumentFileDialog::withExtension(const QString &path)
@@ -39,12 +41,18 @@ void DocumentFileDialog::configure(QFileDialog &dialog, Mode mode)
     if (const std::optional<QString> documents = platform::StandardFolders::madeDocuments())
         dialog.setDirectory(*documents);
     const QString appName = LocalizedStrings::lookup(u"general.app_name"_s);
-    dialog.setNameFilters({appName + u" (*."_s + extension() + u')', u"* (*)"_s});
     dialog.setDefaultSuffix(extension());
     if (mode == Mode::save) {
+        dialog.setNameFilters({appName + u" (*."_s + extension() + u')', u"* (*)"_s});
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
     } else {
+        // Documents saved by earlier builds carry the former extension, and a plug-in bundle
+        // opened here is installed.
+        dialog.setNameFilters({appName + u" (*."_s + extension() + u" *."_s +
+                                   DocumentFileTypes::formerEditionExtension() + u" *."_s +
+                                   DocumentFileTypes::pluginExtension() + u')',
+                               u"* (*)"_s});
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
@@ -52,9 +60,12 @@ void DocumentFileDialog::configure(QFileDialog &dialog, Mode mode)
 
 std::optional<QString> DocumentFileDialog::askOpenPath(QWidget *parent)
 {
-    QFileDialog dialog(parent);
+    PackageFileDialog dialog(parent);
     configure(dialog, Mode::open);
-    return ask(dialog);
+    dialog.setPackageExtensions({DocumentFileTypes::pluginExtension()});
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenPaths().isEmpty())
+        return std::nullopt;
+    return dialog.chosenPaths().constFirst();
 }
 
 std::optional<QString> DocumentFileDialog::askNewPath(const QString &title, QWidget *parent)

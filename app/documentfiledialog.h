@@ -22,7 +22,8 @@ public:
     /// Sets \a dialog up for \a mode: folder, filters, extension, accept mode.
     static void configure(QFileDialog &dialog, Mode mode);
 
-    /// Asks for a document to open; none when the user cancels.
+    /// Asks for a document, or a plug-in bundle (a folder, chosen as one item), to open; none
+    /// when the user cancels.
     static std::optional<QString> askOpenPath(QWidget *parent = nullptr);
     /// Asks where a new document goes, with \a title; none when the user cancels.
     static std::optional<QString> askNewPath(const QString &title, QWidget *parent = nullptr);

@@ -4,10 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
+#include <QThread>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -24,28 +23,24 @@ DocumentServices DocumentServices::system()
     services.revealFile = [](const QString &path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     };
-    services.launch = [](const QString &program, const QStringList &arguments, Finished finished) {
-        // An argument list, never a command line: file names reach the script as they are.
-        auto *process = new QProcess(QCoreApplication::instance());
-        process->setStandardOutputFile(QProcess::nullDevice());
-        QObject::connect(process, &QProcess::finished, process,
-                         [process, finished](int exitCode, QProcess::ExitStatus status) {
-                             const QString errors =
-                                 QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-                             process->deleteLater();
-                             if (finished)
-                                 finished(status == QProcess::NormalExit ? exitCode : -1, errors);
-                         });
-        process->start(program, arguments);
-        if (!process->waitForStarted()) {
-            delete process;
-            return false;
-        }
-        return true;
+    services.repair = [](const QString &folder, const QString &name, const QString &corruptName,
+                         Repaired finished) {
+        // The recovery reads the whole file, which may take long: the window stays usable, and
+        // the answer comes back to this thread.
+        QThread *thread = QThread::create([=] {
+            auto repaired = platform::StoreRepair::repair(folder, name, corruptName);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [finished, repaired] {
+                    if (finished)
+                        finished(repaired);
+                },
+                Qt::QueuedConnection);
+        });
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
     };
     services.documentsFolder = [] { return platform::StandardFolders::documents(); };
-    services.repairScriptPath =
-        QDir(QCoreApplication::applicationDirPath()).filePath(u"sqlite_repair.sh"_s);
     return services;
 }
 

@@ -410,7 +410,10 @@ int main(int argc, char *argv[])
     steps.masterDataUpdate = [&updatesCoordinator](const ExternalDataUpdates &updates, auto done) {
         updatesCoordinator.start(updates, std::move(done));
     };
-    steps.launchScanner = [](const QString &path) { return ScannerCompanion::launch(path); };
+    ScannerCompanion scannerCompanion;
+    steps.launchScanner = [&scannerCompanion](const QString &path) {
+        return scannerCompanion.launch(path);
+    };
 
     phonlink::ConnectionManager phonlinkController(AppDelegate::phonlinkIdentifier(defaults));
 
@@ -433,8 +436,9 @@ int main(int argc, char *argv[])
     };
     services.showWelcomeWindow = [&welcome] { welcome->show(); };
     services.showVersionInfo = [showPage] { showPage(new VersionInfoViewController); };
-    services.endScanner = [](qint64 processId) {
-        return ScannerCompanion::end(processId, std::chrono::seconds(2));
+    // Only the companion this start launched is held, so the id adds nothing to end it.
+    services.endScanner = [&scannerCompanion](qint64) {
+        return scannerCompanion.end(std::chrono::seconds(2));
     };
     services.openUrl = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
 

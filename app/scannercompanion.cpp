@@ -1,64 +1,49 @@
 #include "scannercompanion.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
-#include <QThread>
-
-#include <csignal>
-#include <sys/types.h>
-#include <sys/wait.h>
-
-using namespace Qt::StringLiterals;
-
 namespace tarnwick {
+
+ScannerCompanion::ScannerCompanion()
+{
+    // Nobody reads the companion's output: a full pipe would stop it.
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.setStandardInputFile(QProcess::nullDevice());
+}
+
+// A companion still running when this goes is ended by QProcess, as the quit would end it.
+ScannerCompanion::~ScannerCompanion() = default;
 
 std::optional<qint64> ScannerCompanion::launch(const QString &path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || isRunning())
         return std::nullopt;
-    qint64 processId = 0;
-    if (!QProcess::startDetached(path, {}, QString(), &processId) || processId <= 0)
+    m_process.setProgram(path);
+    m_process.setArguments({});
+    m_process.start(QIODevice::NotOpen);
+    if (!m_process.waitForStarted() || m_process.processId() <= 0)
         return std::nullopt;
-    return processId;
+    return m_process.processId();
 }
 
-bool ScannerCompanion::isRunning(qint64 processId)
+bool ScannerCompanion::isRunning()
 {
-    if (processId <= 0)
+    if (m_process.state() != QProcess::Running)
         return false;
-    const auto pid = static_cast<pid_t>(processId);
-    // A child of ours that has ended is collected here so that it does not look alive.
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-        return false;
-    if (::kill(pid, 0) != 0)
-        return false;
-    // An ended process that nobody has collected yet is gone for us.
-    QFile stat(u"/proc/%1/stat"_s.arg(processId));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close >= 0 && close + 2 < line.size() && line[close + 2] == 'Z')
-            return false;
-    }
-    return true;
+    // Collects a companion that has ended, so that its state is current.
+    m_process.waitForFinished(0);
+    return m_process.state() == QProcess::Running;
 }
 
-bool ScannerCompanion::end(qint64 processId, std::chrono::milliseconds grace)
+bool ScannerCompanion::end(std::chrono::milliseconds grace)
 {
-    if (!isRunning(processId))
+    if (!isRunning())
         return true;
-    const auto pid = static_cast<pid_t>(processId);
-    ::kill(pid, SIGTERM);
-    QDeadlineTimer deadline(grace);
-    while (!deadline.hasExpired()) {
-        if (!isRunning(processId))
-            return true;
-        QThread::msleep(20);
-    }
-    ::kill(pid, SIGKILL);
-    return !isRunning(processId);
+    // Until QProcess collects the child its id stays with it, so these signals reach no other
+    // process even when the companion has just ended.
+    m_process.terminate();
+    if (m_process.waitForFinished(static_cast<int>(grace.count())))
+        return true;
+    m_process.kill();
+    return m_process.waitForFinished(1000) || m_process.state() == QProcess::NotRunning;
 }
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 
 #include <chrono>
@@ -7,19 +8,27 @@
 
 namespace tarnwick {
 
-/// The scanner companion program the start launches and the quit ends. Only the process this
-/// program started is ever ended, never one found by its name or path.
+/// The scanner companion program the start launches and the quit ends. The companion stays this
+/// program's child until it is collected, so its process id cannot pass to another process while
+/// it is held here: only the process this program started is ever ended, never one found by its
+/// id, name or path.
 class ScannerCompanion {
 public:
-    ScannerCompanion() = delete;
+    ScannerCompanion();
+    ~ScannerCompanion();
+    ScannerCompanion(const ScannerCompanion &) = delete;
+    ScannerCompanion &operator=(const ScannerCompanion &) = delete;
 
-    /// Starts the program at `path` detached; its process id, or none when it did not start or
-    /// the path is empty.
-    static std::optional<qint64> launch(const QString &path);
-    /// Asks the process to end, and ends it by force when it is still there after `grace`.
-    /// Returns whether it is gone.
-    static bool end(qint64 processId, std::chrono::milliseconds grace);
-    static bool isRunning(qint64 processId);
+    /// Starts the program at `path`; its process id, or none when it did not start, the path is
+    /// empty or a companion started by this object still runs.
+    std::optional<qint64> launch(const QString &path);
+    /// Asks the companion to end, and ends it by force when it is still there after `grace`.
+    /// Returns whether it is gone; a companion that ended on its own is not signalled.
+    bool end(std::chrono::milliseconds grace);
+    bool isRunning();
+
+private:
+    QProcess m_process;
 };
 
 } // namespace tarnwick

@@ -57,8 +57,11 @@ bench::Order makeOrder()
             payment->setCreditorAccountID(u"30-38112-0"_s);
             break;
         case 2:
+            // An ordinary IBAN with a creditor reference: a QR-IBAN and its QR reference have no
+            // place in DTA.
             payment->setRawType(rawValue(PaymentKind::iban));
-            payment->setCreditorAccountID(u"CH44 3199 9123 0008 8901 2"_s);
+            payment->setCreditorAccountID(u"CH93 0076 2011 6238 5295 7"_s);
+            payment->setReferenceNumber(u"RF18 5390 0754 7034"_s);
             break;
         default:
             payment->setRawType(rawValue(PaymentKind::iban));
@@ -77,6 +80,10 @@ void BM_WriteDTA(benchmark::State &state)
     bench::Order made = makeOrder();
     DTASerialization::Environment environment;
     environment.ibanFormats = std::make_shared<bench::SwissFormats>();
+    if (const auto refused = bench::refusedPayment(*made.order, environment.ibanFormats)) {
+        state.SkipWithError(refused->toStdString().c_str());
+        return;
+    }
     const DTASerialization writer(environment);
     for (auto _ : state) {
         auto text = writer.serialize(*made.order);

@@ -58,6 +58,8 @@ function(tarnwick_add_module)
     endif()
     if(ARG_SHARED)
         generate_export_header(${target} BASE_NAME ${target})
+        # Installed beside the program (cmake/TarnwickInstall.cmake).
+        set_property(GLOBAL APPEND PROPERTY TARNWICK_SHARED_MODULES ${target})
     endif()
     foreach(each IN LISTS compiled)
         tarnwick_set_warnings(${each})

@@ -1,12 +1,17 @@
 #include "htmldocument.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
 
 #include <gumbo.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -199,6 +204,7 @@ QString innerText(const GumboNode *root)
 {
     RenderedText rendered;
     int preformatted = 0;
+    QSet<const GumboNode *> rowsWithCell;
     walk(
         root,
         [&](const GumboNode *node) {
@@ -215,8 +221,15 @@ QString innerText(const GumboNode *root)
                 rendered.addLineBreak();
                 return false;
             }
-            if ((name == u"td"_s || name == u"th"_s) && hasCellBefore(node))
-                rendered.addCellSeparator();
+            if (name == u"td"_s || name == u"th"_s) {
+                // Rows met in this walk remember their first cell: asking each cell's siblings
+                // would take the square of a long row.
+                const bool after =
+                    node == root ? hasCellBefore(node) : rowsWithCell.contains(node->parent);
+                rowsWithCell.insert(node->parent);
+                if (after)
+                    rendered.addCellSeparator();
+            }
             if (name == u"pre"_s)
                 ++preformatted;
             if (blockElements().contains(name))
@@ -291,19 +304,268 @@ std::optional<QString> value(const GumboNode *element)
     }
 }
 
+/// A first look at the text, far cheaper than the parse: the elements and comments it opens,
+/// and how deep the elements nest when an end tag closes the nearest open element of its name
+/// and a list item, paragraph, option or cell closes the one before it.
+class MarkupCount {
+public:
+    explicit MarkupCount(const HTMLDocument::Limits &limits)
+        : m_limits(limits)
+    {}
+
+    std::optional<HTMLDocument::Error> count(QByteArrayView source)
+    {
+        qsizetype at = 0;
+        while ((at = source.indexOf('<', at)) >= 0 && ++at < source.size()) {
+            const char first = source[at];
+            if (source.sliced(at).startsWith("!--")) {
+                const qsizetype close = source.indexOf("-->", at + 3);
+                at = close < 0 ? source.size() : close + 3;
+                if (++m_elements > m_limits.elements)
+                    return HTMLDocument::Error::tooManyElements;
+            } else if (first == '!' || first == '?') {
+                if (++m_elements > m_limits.elements)
+                    return HTMLDocument::Error::tooManyElements;
+            } else if (first == '/' && at + 1 < source.size() && isLetter(source[at + 1])) {
+                close(nameAt(source, at + 1));
+            } else if (isLetter(first)) {
+                const QByteArray name = nameAt(source, at);
+                const qsizetype tagEnd = endOfTag(source, at);
+                if (++m_elements > m_limits.elements)
+                    return HTMLDocument::Error::tooManyElements;
+                const bool selfClosing = tagEnd > 0 && source[tagEnd - 1] == '/';
+                if (!selfClosing && !isVoid(name))
+                    open(name);
+                if (qsizetype(m_open.size()) > m_limits.depth)
+                    return HTMLDocument::Error::tooDeep;
+                at = tagEnd;
+                if (isRawText(name))
+                    at = endOfRawText(source, at, name);
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+    static QByteArray nameAt(QByteArrayView source, qsizetype at)
+    {
+        qsizetype end = at;
+        while (end < source.size() && !std::strchr(" \t\n\r\f/>", source[end]))
+            ++end;
+        return source.sliced(at, end - at).toByteArray().toLower();
+    }
+
+    static qsizetype endOfTag(QByteArrayView source, qsizetype at)
+    {
+        char quote = 0;
+        for (; at < source.size(); ++at) {
+            const char c = source[at];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                if (source[at - 1] == '=' || source[at - 1] == ' ')
+                    quote = c;
+            } else if (c == '>') {
+                return at;
+            }
+        }
+        return source.size();
+    }
+
+    static qsizetype endOfRawText(QByteArrayView source, qsizetype at, const QByteArray &name)
+    {
+        const QByteArray closing = "</" + name;
+        while ((at = source.indexOf("</", at)) >= 0) {
+            if (source.sliced(at, std::min(closing.size(), source.size() - at))
+                    .compare(closing, Qt::CaseInsensitive) == 0)
+                return at;
+            at += 2;
+        }
+        return source.size();
+    }
+
+    static bool isVoid(const QByteArray &name)
+    {
+        static const QSet<QByteArray> names{"area",  "base",   "basefont", "bgsound", "br",
+                                            "col",   "embed",  "frame",    "hr",      "image",
+                                            "img",   "input",  "keygen",   "link",    "meta",
+                                            "param", "source", "track",    "wbr"};
+        return names.contains(name);
+    }
+
+    static bool isRawText(const QByteArray &name)
+    {
+        static const QSet<QByteArray> names{"script",   "style",    "textarea", "title",
+                                            "xmp",      "iframe",   "noembed",  "noframes",
+                                            "noscript", "plaintext"};
+        return names.contains(name);
+    }
+
+    void open(const QByteArray &name)
+    {
+        static const QSet<QByteArray> siblings{"li", "dt", "dd", "p",  "option", "optgroup",
+                                               "tr", "td", "th", "rb", "rt",     "rp"};
+        static const QSet<QByteArray> cells{"td", "th"};
+        if (!m_open.empty() && siblings.contains(name)) {
+            if (m_open.back() == name || (cells.contains(name) && cells.contains(m_open.back())))
+                m_open.pop_back();
+            else if (name == "tr" && cells.contains(m_open.back()))
+                close("tr");
+        }
+        m_open.push_back(name);
+    }
+
+    void close(const QByteArray &name)
+    {
+        const auto found = std::find(m_open.rbegin(), m_open.rend(), name);
+        if (found != m_open.rend())
+            m_open.erase(std::prev(found.base()), m_open.end());
+    }
+
+    const HTMLDocument::Limits &m_limits;
+    std::vector<QByteArray> m_open;
+    qsizetype m_elements = 0;
+};
+
 } // namespace
 
-struct HTMLDocument::Parsed {
-    explicit Parsed(const QString &html)
-        : source(html.toUtf8())
-        , output(gumbo_parse_with_options(&kGumboDefaultOptions, source.constData(),
-                                          size_t(source.size())))
+// A member of the parsed document, which is not in an unnamed namespace either.
+namespace detail {
+
+/// Holds every block the parser takes, so that a parse stopped half way leaves nothing behind
+/// and a tree of any depth is freed without the parser's own recursion. A block past the
+/// memory limit, or one asked for after the time limit, stops the parse.
+class ParserMemory {
+public:
+    explicit ParserMemory(const HTMLDocument::Limits &limits)
+        : m_limit(limits.memory)
+        , m_deadline(limits.time)
+    {}
+    ~ParserMemory()
     {
+        while (m_blocks) {
+            Block *next = m_blocks->next;
+            std::free(m_blocks);
+            m_blocks = next;
+        }
+    }
+    ParserMemory(const ParserMemory &) = delete;
+    ParserMemory &operator=(const ParserMemory &) = delete;
+
+    /// Parses within the limits; null when a limit stopped it (see `failure()`).
+    GumboOutput *parse(const QByteArray &source)
+    {
+        GumboOptions options = kGumboDefaultOptions;
+        options.allocator = &ParserMemory::allocate;
+        options.deallocator = &ParserMemory::deallocate;
+        options.userdata = this;
+        // The parser keeps a copy of its open elements with every error it records, which
+        // on a deep page is the bulk of its memory; nothing here reads them.
+        options.max_errors = 0;
+        if (setjmp(m_escape) != 0)
+            return nullptr;
+        return gumbo_parse_with_options(&options, source.constData(), size_t(source.size()));
+    }
+    HTMLDocument::Error failure() const { return m_failure; }
+
+private:
+    struct alignas(std::max_align_t) Block {
+        Block *previous;
+        Block *next;
+        std::size_t size;
+    };
+
+    [[noreturn]] void stop(HTMLDocument::Error error)
+    {
+        m_failure = error;
+        std::longjmp(m_escape, 1);
+    }
+
+    static void *allocate(void *userdata, size_t size)
+    {
+        auto *memory = static_cast<ParserMemory *>(userdata);
+        if (size > memory->m_limit - memory->m_used)
+            memory->stop(HTMLDocument::Error::tooMuchMemory);
+        if ((++memory->m_calls & 0xff) == 0 && memory->m_deadline.hasExpired())
+            memory->stop(HTMLDocument::Error::tooSlow);
+        auto *block = static_cast<Block *>(std::malloc(sizeof(Block) + size));
+        if (!block)
+            memory->stop(HTMLDocument::Error::tooMuchMemory);
+        *block = Block{nullptr, memory->m_blocks, size};
+        if (memory->m_blocks)
+            memory->m_blocks->previous = block;
+        memory->m_blocks = block;
+        memory->m_used += size;
+        return block + 1;
+    }
+
+    static void deallocate(void *userdata, void *pointer)
+    {
+        if (!pointer)
+            return;
+        auto *memory = static_cast<ParserMemory *>(userdata);
+        Block *block = static_cast<Block *>(pointer) - 1;
+        if (block->previous)
+            block->previous->next = block->next;
+        else
+            memory->m_blocks = block->next;
+        if (block->next)
+            block->next->previous = block->previous;
+        memory->m_used -= block->size;
+        std::free(block);
+    }
+
+    std::size_t m_limit;
+    std::size_t m_used = 0;
+    std::size_t m_calls = 0;
+    QDeadlineTimer m_deadline;
+    Block *m_blocks = nullptr;
+    std::jmp_buf m_escape;
+    HTMLDocument::Error m_failure = HTMLDocument::Error::tooSlow;
+};
+
+} // namespace detail
+
+struct HTMLDocument::Parsed {
+    Parsed(const QString &html, const Limits &limits)
+        : source(html.toUtf8())
+        , memory(limits)
+    {}
+    Parsed(const Parsed &) = delete;
+    Parsed &operator=(const Parsed &) = delete;
+
+    std::optional<Error> parse(const Limits &limits)
+    {
+        if (const auto counted = MarkupCount(limits).count(source))
+            return counted;
+        output = memory.parse(source);
+        if (!output)
+            return memory.failure();
+        return index(limits);
+    }
+
+    /// Finds the elements with an id, and measures the tree the parser made of the page.
+    std::optional<Error> index(const Limits &limits)
+    {
+        qsizetype elements = 0;
+        qsizetype depth = 0;
+        std::optional<Error> failure;
         walk(
             output->document,
             [&](const GumboNode *node) {
+                if (failure)
+                    return false;
+                if (node->type == GUMBO_NODE_COMMENT && ++elements > limits.elements)
+                    failure = Error::tooManyElements;
                 if (!isElement(node))
                     return node->type == GUMBO_NODE_DOCUMENT;
+                if (++elements > limits.elements)
+                    failure = Error::tooManyElements;
+                if (++depth > limits.depth)
+                    failure = Error::tooDeep;
                 if (const GumboAttribute *id =
                         gumbo_get_attribute(&node->v.element.attributes, "id")) {
                     const QString key = text(id->value);
@@ -312,24 +574,36 @@ struct HTMLDocument::Parsed {
                 }
                 return true;
             },
-            [](const GumboNode *) {});
+            [&](const GumboNode *node) {
+                if (isElement(node))
+                    --depth;
+            });
+        return failure;
     }
-    ~Parsed() { gumbo_destroy_output(&kGumboDefaultOptions, output); }
-    Parsed(const Parsed &) = delete;
-    Parsed &operator=(const Parsed &) = delete;
 
     /// The parser's tree points into it.
     QByteArray source;
+    /// Holds the parser's tree; declared after the source, so that it goes first.
+    detail::ParserMemory memory;
     GumboOutput *output = nullptr;
     /// Each id with the first element that carries it.
     QHash<QString, const GumboNode *> byId;
 };
 
-HTMLDocument HTMLDocument::parse(const QString &html)
+platform::Expected<HTMLDocument, HTMLDocument::Error> HTMLDocument::parse(const QString &html,
+                                                                          const Limits &limits)
 {
+    auto parsed = std::make_shared<Parsed>(html, limits);
+    if (const auto failure = parsed->parse(limits))
+        return platform::Unexpected(*failure);
     HTMLDocument document;
-    document.m_parsed = std::make_shared<const Parsed>(html);
+    document.m_parsed = std::move(parsed);
     return document;
+}
+
+platform::Expected<HTMLDocument, HTMLDocument::Error> HTMLDocument::parse(const QString &html)
+{
+    return parse(html, Limits{});
 }
 
 std::optional<HTMLDocument::Element> HTMLDocument::elementById(const QString &id) const

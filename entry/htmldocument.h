@@ -1,8 +1,12 @@
 #pragma once
 
+#include <platform/expected.h>
+
 #include <QMap>
 #include <QString>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -30,10 +34,26 @@ public:
         friend bool operator==(const Element &, const Element &) = default;
     };
 
+    /// What a page may cost to read. A browser's parser repairs broken markup by nesting and
+    /// copying elements, so a small page can make a tree, or take a time, far out of
+    /// proportion to its size; past any of these the page is refused.
+    struct Limits {
+        /// Elements and comments, counted in the text and again in the tree.
+        qsizetype elements = 100'000;
+        /// Elements inside one another.
+        qsizetype depth = 1'000;
+        std::chrono::milliseconds time{5'000};
+        /// What the parser holds at once.
+        std::size_t memory = 128 * 1024 * 1024;
+    };
+    enum class Error { tooManyElements, tooDeep, tooSlow, tooMuchMemory };
+
     /// An empty page: it has no elements.
     HTMLDocument() = default;
-    /// Parses \a html as a browser would, however broken it is.
-    static HTMLDocument parse(const QString &html);
+    /// Parses \a html as a browser would, however broken it is, within \a limits. Takes as
+    /// long as the limits allow: run it off the main thread.
+    static platform::Expected<HTMLDocument, Error> parse(const QString &html, const Limits &limits);
+    static platform::Expected<HTMLDocument, Error> parse(const QString &html);
 
     /// The first element with \a id; its texts are read when asked for, so that a large page
     /// costs only what its callers look at.

@@ -2,6 +2,7 @@
 
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
+#include <rules/ibanformatter.h>
 #include <rules/iid.h>
 #include <rules/masterdatatasks.h>
 
@@ -140,6 +141,9 @@ QString describe(const ConvertError &error)
         return text(u"iban_conversion.error.insecure_address"_s).toHtmlEscaped();
     case ConvertError::Code::invalidEncoding:
         return text(u"iban_conversion.error.invalid_encoding"_s).toHtmlEscaped();
+    case ConvertError::Code::invalidIBAN:
+        return text(u"iban_conversion.error.invalid_iban"_s).toHtmlEscaped() + u"<i>"_s +
+               error.statusText.value_or(QString()).toHtmlEscaped() + u"</i>"_s;
     }
     return {};
 }
@@ -168,6 +172,8 @@ QString describe(const WebPageReader::Error &error)
         return text(u"iban_conversion.error.timed_out"_s).toHtmlEscaped();
     case WebPageReader::Error::Code::tooLarge:
         return text(u"iban_conversion.error.too_large"_s).toHtmlEscaped();
+    case WebPageReader::Error::Code::tooComplex:
+        return text(u"iban_conversion.error.too_complex"_s).toHtmlEscaped();
     case WebPageReader::Error::Code::invalidEncoding:
         return text(u"iban_conversion.error.invalid_encoding"_s).toHtmlEscaped();
     case WebPageReader::Error::Code::mainThread:
@@ -326,10 +332,16 @@ void IBANConversionController::finishConversion(const Expected<QString, Failure>
     m_converting = false;
     m_convertButton->show();
     m_waitingIndicator->hide();
-    if (result)
-        m_completion(*result);
-    else
+    // The page's text goes where a typed IBAN goes, so it passes the same checks first.
+    const IBANFormatter formatter({u"CH"_s, u"LI"_s});
+    const auto checked =
+        result ? formatter.objectValueOrError(*result) : Expected<QVariant, QString>(QVariant());
+    if (!result)
         showMessage(result.error());
+    else if (!checked)
+        showMessage(ConvertError{ConvertError::Code::invalidIBAN, checked.error()});
+    else
+        m_completion(*result);
     Q_EMIT conversionEnded();
     if (m_closed)
         deleteLater();

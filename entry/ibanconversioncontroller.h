@@ -44,10 +44,12 @@ public:
             invalidIID,
             /// No service address is set, or it is no address.
             notConfigured,
-            /// The address set is neither https nor plain http to this computer.
+            /// The address set is not https.
             insecureAddress,
             /// The form's answer is not UTF-8.
             invalidEncoding,
+            /// What the page gave as the IBAN is none; `statusText` says why.
+            invalidIBAN,
         };
 
         Code code = Code::serverError;
@@ -58,7 +60,8 @@ public:
     /// Why a conversion ended without an IBAN.
     using Failure = std::variant<ConvertError, DebitAccountIBANValidator::Error,
                                  WebPageReader::Error, platform::StoreError>;
-    /// Receives the IBAN exactly as the page shows it.
+    /// Receives the IBAN exactly as the page shows it, once it has passed the checks of a typed
+    /// one.
     using Completion = std::function<void(const QString &iban)>;
 
     /// The user default with the service's address (scheme, host and port).

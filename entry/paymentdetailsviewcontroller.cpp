@@ -203,6 +203,9 @@ bool PaymentDetailsViewController::validateFields(const DebitAccountIBANValidato
         m_controller->clearErrors();
     PaymentValidator::Errors checks = PaymentValidator::allChecks();
     checks.erase(PaymentValidator::Error::emptyDate);
+    // The stored payment is not yet what the form shows; its fields warn of what the file does
+    // not take, and saving judges what was stored.
+    checks.erase(PaymentValidator::Error::fileRefusal);
     const PaymentValidator::Errors errors =
         ibanValidator ? PaymentValidator::validate(*model, checks, *ibanValidator)
                       : PaymentValidator::validate(*model, checks);

@@ -426,6 +426,7 @@ void PaymentMetadataViewController::showError(PaymentValidator::Error error)
     case Error::secondAddressZIP:
     case Error::bic:
     case Error::referenceTypeMismatch:
+    case Error::fileRefusal:
         return;
     }
 }

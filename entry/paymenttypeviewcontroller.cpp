@@ -4,6 +4,7 @@
 #include "citiesautocompletion.h"
 #include "fieldbinding.h"
 #include "paymentdetailsviewcontroller.h"
+#include "paymentorderabilitytexts.h"
 
 #include <rules/paymentviewmodel.h>
 
@@ -14,7 +15,10 @@
 #include <resources/localizedstrings.h>
 #include <paymentfiles/dta/dtafields.h>
 #include <rules/externaldataibanformatsprovider.h>
+#include <rules/iso20022rules.h>
+#include <rules/paymentorderability.h>
 #include <rules/paymenttext.h>
+#include <rules/paymentvalidator.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/formattervalidator.h>
@@ -45,6 +49,12 @@ AddressLimitations limitations(const PaymentViewModel *model)
 {
     if (!writesDTA(model))
         return partyAddressLimitations;
+    // The record the payment goes into as it stands, which the order step judges it by.
+    if (const std::optional<DTARecordType> record =
+            PaymentValidator::dtaRecord(*model, ExternalDataIBANFormatsProvider::shared())) {
+        const qsizetype recordWidth = dtaAddressWidth(*record);
+        return {recordWidth, recordWidth, recordWidth, recordWidth, recordWidth};
+    }
     qsizetype width = 35;
     switch (model->type()) {
     case PaymentViewType::orange:
@@ -290,6 +300,7 @@ void PaymentTypeViewController::showError(PaymentValidator::Error error)
     case Error::currencyNotAccepted:
     case Error::referenceTypeMismatch:
     case Error::clearingNumber:
+    case Error::fileRefusal:
         return;
     }
 }
@@ -303,9 +314,33 @@ void PaymentTypeViewController::checkLength(ErrorTextField *field)
         return;
     if (lengthInFile(field) > limit)
         field->setHint(Hint{Hint::State::warning,
-                            LocalizedStrings::lookup(u"payments_details.address_warning"_s)});
+                            describePaymentOrderabilityRefusal(
+                                PaymentOrderability::Refusal{PaymentOrderability::Reason::tooLong,
+                                                             orderabilityField(field),
+                                                             PaymentOrderability::Party::none,
+                                                             limit,
+                                                             0,
+                                                             {}})});
     else
         field->setHint(std::nullopt);
+}
+
+PaymentOrderability::Field
+PaymentTypeViewController::orderabilityField(const QLineEdit *field) const
+{
+    using Field = PaymentOrderability::Field;
+    // A DTA record writes street and building number on one line, postal code and town on
+    // another; the order step names each line by its first field.
+    const bool dta = writesDTA(m_paymentViewModel);
+    if (field == m_firstAddressStreetField || field == m_secondAddressStreetField)
+        return Field::street;
+    if (field == m_firstAddressBuildingField || field == m_secondAddressBuildingField)
+        return dta ? Field::street : Field::buildingNumber;
+    if (field == m_firstAddressPostalCodeField || field == m_secondAddressPostalCodeField)
+        return dta ? Field::town : Field::postalCode;
+    if (field == m_firstAddressCityField || field == m_secondAddressCityField)
+        return Field::town;
+    return Field::name;
 }
 
 qsizetype PaymentTypeViewController::lengthInFile(const QLineEdit *field) const
@@ -336,11 +371,18 @@ bool PaymentTypeViewController::messageFitsFile(const QString &message) const
 {
     if (!writesDTA(m_paymentViewModel))
         return remittanceTextFits(message);
+    const std::optional<DTAMessageShape> shape = messageShape();
+    return !shape || dtaMessageFits(message, *shape);
+}
+
+std::optional<DTAMessageShape> PaymentTypeViewController::messageShape() const
+{
+    if (!writesDTA(m_paymentViewModel))
+        return std::nullopt;
     // Judged by the record the payment will be written in, as it stands now.
     const std::optional<DTARecordType> record =
         PaymentValidator::dtaRecord(*m_paymentViewModel, ExternalDataIBANFormatsProvider::shared());
-    const std::optional<DTAMessageShape> shape = record ? dtaMessageShape(*record) : std::nullopt;
-    return !shape || dtaMessageFits(message, *shape);
+    return record ? dtaMessageShape(*record) : std::nullopt;
 }
 
 void PaymentTypeViewController::watchMessageLength(const QList<QLineEdit *> &lines,
@@ -357,12 +399,25 @@ void PaymentTypeViewController::checkMessageLength()
 {
     if (!m_messageWarningField || !m_message)
         return;
-    if (messageFitsFile(m_message()))
+    if (messageFitsFile(m_message())) {
         m_messageWarningField->setHint(std::nullopt);
-    else
-        m_messageWarningField->setHint(
-            Hint{Hint::State::warning,
-                 LocalizedStrings::lookup(u"payments.export.reason.message_too_long"_s)});
+        return;
+    }
+    // Said as the order step says it: how much the file takes.
+    using Orderability = PaymentOrderability;
+    Orderability::Refusal refusal{Orderability::Reason::tooLong,
+                                  Orderability::Field::message,
+                                  Orderability::Party::none,
+                                  iso20022RemittanceTextLength,
+                                  0,
+                                  {}};
+    if (const std::optional<DTAMessageShape> shape = messageShape()) {
+        refusal.reason = Orderability::Reason::tooManyLines;
+        refusal.limit = shape->lineCount;
+        refusal.width = shape->width;
+    }
+    m_messageWarningField->setHint(
+        Hint{Hint::State::warning, describePaymentOrderabilityRefusal(refusal)});
 }
 
 qsizetype PaymentTypeViewController::maxLength(const QLineEdit *field) const

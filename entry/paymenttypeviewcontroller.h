@@ -4,6 +4,8 @@
 
 #include <model/addresslimitations.h>
 #include <model/storedcodes.h>
+#include <rules/dtarecordrules.h>
+#include <rules/paymentorderability.h>
 #include <rules/paymentvalidator.h>
 
 #include <QPointer>
@@ -67,8 +69,13 @@ public:
     qsizetype maxLength(const QLineEdit *field) const;
     /// How long \a field's text is where the file's limit applies to it.
     qsizetype lengthInFile(const QLineEdit *field) const;
+    /// The field of the order step's judge that \a field's text is measured as.
+    PaymentOrderability::Field orderabilityField(const QLineEdit *field) const;
     /// Whether the writer of the debit account's format takes \a message whole.
     bool messageFitsFile(const QString &message) const;
+    /// The message lines of the DTA record the payment goes into as it stands; none for a
+    /// pain.001 account or while no record takes it.
+    std::optional<DTAMessageShape> messageShape() const;
     /// The hint shown on the form's first message line when its message does not fit the file.
     ErrorTextField *messageWarningField() const { return m_messageWarningField; }
     /// Puts \a town, chosen for the postal code in \a field, into that field's address.

@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QStringDecoder>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -75,6 +76,21 @@ milliseconds timeoutOf(const QNetworkRequest &request)
 {
     const int timeout = request.transferTimeout();
     return timeout > 0 ? milliseconds(timeout) : WebPageReader::defaultTimeout;
+}
+
+QString describeParseFailure(HTMLDocument::Error error)
+{
+    switch (error) {
+    case HTMLDocument::Error::tooManyElements:
+        return u"too many elements"_s;
+    case HTMLDocument::Error::tooDeep:
+        return u"elements nested too deep"_s;
+    case HTMLDocument::Error::tooSlow:
+        return u"parsing took too long"_s;
+    case HTMLDocument::Error::tooMuchMemory:
+        return u"parsing took too much memory"_s;
+    }
+    return {};
 }
 
 Expected<QString, Error> decodePage(const QByteArray &body, const QString &contentType)
@@ -167,9 +183,14 @@ bool WebPageReader::isAllowedAddress(const QUrl &address)
 {
     if (!address.isValid() || address.host().isEmpty())
         return false;
-    const QString scheme = address.scheme().toLower();
-    // Plain http only where nothing crosses a network: the tests' own responder.
-    return scheme == u"https"_s || (scheme == u"http"_s && address.host() == u"127.0.0.1"_s);
+    return address.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
+}
+
+bool WebPageReader::isAllowedRedirect(const QUrl &asked, const QUrl &target)
+{
+    return isAllowedAddress(target) && isAllowedAddress(asked) &&
+           target.host().compare(asked.host(), Qt::CaseInsensitive) == 0 &&
+           target.port(443) == asked.port(443);
 }
 
 bool WebPageReader::isOwnThread() const
@@ -215,9 +236,7 @@ quint64 WebPageReader::load(const QNetworkRequest &request, QObject *queue, Comp
                   didFinishNavigation(navigation, text.error());
                   return;
               }
-              m_page = HTMLDocument::parse(*text);
-              m_document = {};
-              didFinishNavigation(navigation, std::nullopt);
+              showPage(navigation, *text);
           });
     return navigation;
 }
@@ -226,15 +245,31 @@ quint64 WebPageReader::loadHTML(const QString &html, QObject *queue, Completion 
 {
     Q_ASSERT(isOwnThread());
     const quint64 navigation = startNavigation(queue, std::move(completion));
-    QMetaObject::invokeMethod(
-        this,
-        [this, navigation, html] {
-            m_page = HTMLDocument::parse(html);
-            m_document = {};
-            didFinishNavigation(navigation, std::nullopt);
-        },
-        Qt::QueuedConnection);
+    showPage(navigation, html);
     return navigation;
+}
+
+void WebPageReader::showPage(quint64 navigation, const QString &html)
+{
+    // A hostile page costs a pool thread at most the parser's limits, never the window.
+    QThreadPool::globalInstance()->start([reader = QPointer(this), navigation, html] {
+        auto parsed = HTMLDocument::parse(html);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [reader, navigation, parsed = std::move(parsed)] {
+                if (!reader)
+                    return;
+                if (!parsed) {
+                    reader->didFinishNavigation(
+                        navigation, Error{Code::tooComplex, describeParseFailure(parsed.error())});
+                    return;
+                }
+                reader->m_page = *parsed;
+                reader->m_document = {};
+                reader->didFinishNavigation(navigation, std::nullopt);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void WebPageReader::fetch(const QNetworkRequest &request, const std::optional<QByteArray> &body,
@@ -281,7 +316,7 @@ void WebPageReader::watch(QNetworkReply *reply, milliseconds timeout, Fetched fe
             stop(Error{Code::tooLarge, {}});
     });
     connect(reply, &QNetworkReply::redirected, reply, [reply, stop](const QUrl &target) {
-        if (isAllowedAddress(target))
+        if (isAllowedRedirect(reply->request().url(), target))
             Q_EMIT reply->redirectAllowed();
         else
             stop(Error{Code::insecureAddress, target.toDisplayString()});

@@ -37,7 +37,7 @@ public:
         enum class Code {
             /// A blocking call on the reader's own thread, which would wait for itself.
             mainThread,
-            /// Neither https nor plain http to this computer.
+            /// Not https, or a redirect away from the host asked.
             insecureAddress,
             /// The connection or the server failed; `description` says how.
             network,
@@ -49,6 +49,9 @@ public:
             invalidEncoding,
             /// The script failed on the page; `description` is its exception.
             evaluation,
+            /// The page is past what is read of one: too many elements, nested too deep, or
+            /// more time or memory to parse than a page may take.
+            tooComplex,
         };
 
         Code code = Code::network;
@@ -77,8 +80,11 @@ public:
     explicit WebPageReader(QObject *parent = nullptr);
     ~WebPageReader() override;
 
-    /// Whether the reader fetches \a address: https, or http to 127.0.0.1 only.
+    /// Whether the reader fetches \a address: https only.
     static bool isAllowedAddress(const QUrl &address);
+    /// Whether a request to \a asked follows a redirect to \a target: https to the same host
+    /// and port only.
+    static bool isAllowedRedirect(const QUrl &asked, const QUrl &target);
 
     /// Starts loading the request's page; the page shows once it has loaded. Main thread.
     quint64 load(const QNetworkRequest &request, QObject *queue, Completion completion);
@@ -108,6 +114,8 @@ private:
                Fetched fetched);
     void watch(QNetworkReply *reply, std::chrono::milliseconds timeout, Fetched fetched);
     quint64 startNavigation(QObject *queue, Completion completion);
+    /// Parses \a html off this thread; the page shows, or the navigation fails, once it ends.
+    void showPage(quint64 navigation, const QString &html);
     /// The end of a load: its completion runs once, on its queue; an unknown handle is ignored.
     void didFinishNavigation(quint64 navigation, std::optional<Error> error);
     platform::Expected<QVariant, Error> evaluate(const QString &script);

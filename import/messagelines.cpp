@@ -29,17 +29,17 @@ bool isLineBreak(QChar character)
     }
 }
 
-QStringList splitAtLineBreaks(const QString &word)
+QStringList splitAtLineBreaks(const QString &text)
 {
     QStringList parts;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        if (isLineBreak(word.at(i))) {
-            parts.append(word.mid(start, i - start));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text.at(i))) {
+            parts.append(text.mid(start, i - start));
             start = i + 1;
         }
     }
-    parts.append(word.mid(start));
+    parts.append(text.mid(start));
     return parts;
 }
 
@@ -66,80 +66,8 @@ QString cut(const QString &text, qint64 width)
     return text.left(end);
 }
 
-class Wrapper {
-public:
-    Wrapper(qint64 width, qsizetype maxLines)
-        : m_width(width)
-        , m_maxLines(maxLines)
-    {}
-
-    bool isFull() const { return m_lines.size() >= m_maxLines; }
-    void finishLine()
-    {
-        m_lines.append(m_current);
-        m_current.clear();
-        m_currentLength = 0;
-    }
-    void setCurrent(const QString &text)
-    {
-        m_current = text;
-        m_currentLength = characterCount(text);
-    }
-
-    // Returns false once the lines are complete.
-    bool addWord(const QString &word)
-    {
-        const QStringList parts = splitAtLineBreaks(word);
-        const QString first = cut(parts.first(), m_width);
-        const qint64 firstLength = characterCount(first);
-        // 64-bit sums: a width of INT_MAX must not overflow.
-        if (!m_current.isEmpty() && m_currentLength + 1 + characterCount(parts.first()) > m_width) {
-            finishLine();
-            if (isFull())
-                return false;
-        }
-        if (m_current.isEmpty()) {
-            setCurrent(first);
-        } else {
-            m_current += u' ' + first;
-            m_currentLength += 1 + firstLength;
-        }
-        if (parts.size() == 1)
-            return true;
-        finishLine();
-        for (qsizetype i = 1; i + 1 < parts.size() && !isFull(); ++i) {
-            if (!parts.at(i).isEmpty()) {
-                setCurrent(cut(parts.at(i), m_width));
-                finishLine();
-            }
-        }
-        if (isFull())
-            return false;
-        setCurrent(cut(parts.last(), m_width));
-        return true;
-    }
-
-    QStringList finish()
-    {
-        if (!isFull() && !m_current.isEmpty())
-            finishLine();
-        return m_lines;
-    }
-
-private:
-    qint64 m_width;
-    qsizetype m_maxLines;
-    QStringList m_lines;
-    QString m_current;
-    qint64 m_currentLength = 0;
-};
-
-struct Limits {
-    int width;
-    int lines;
-};
-
-Limits limitsFor(const Payment &payment)
+// The width of a message line in the payment's form and file format.
+int lineWidthFor(const Payment &payment)
 {
     enum ViewType { orange = 0, red = 1, national = 2, international = 3 };
     // Forms the table does not know, among them the -1 of converted payments without a form,
@@ -150,35 +78,54 @@ Limits limitsFor(const Payment &payment)
     const bool iso20022 = account && account->rawFormat() == 1;
     switch (viewType) {
     case red:
-        return {iso20022 ? 34 : 28, 4};
+        return iso20022 ? 34 : 28;
     case national:
-        return {34, 3};
+        return 34;
     case international:
-        return {iso20022 ? 34 : 30, 3};
+        return iso20022 ? 34 : 30;
     default:
-        return {INT_MAX, 3};
+        return INT_MAX;
     }
 }
 
 } // namespace
 
-QStringList wrapMessage(const QString &text, int width, int maxLines)
+QStringList wrapMessage(const QString &text, int width)
 {
-    if (maxLines <= 0)
-        return {};
-    Wrapper wrapper(qMax(width, 0), maxLines);
-    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-    for (const QString &word : words) {
-        if (!wrapper.addWord(word))
-            break;
+    const qint64 limit = width > 0 ? width : INT_MAX;
+    QStringList lines;
+    for (const QString &paragraph : splitAtLineBreaks(text)) {
+        QString current;
+        // 64-bit sums: a width of INT_MAX must not overflow.
+        qint64 currentLength = 0;
+        for (QString word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            qint64 length = characterCount(word);
+            if (!current.isEmpty() && currentLength + 1 + length <= limit) {
+                current += u' ' + word;
+                currentLength += 1 + length;
+                continue;
+            }
+            if (!current.isEmpty())
+                lines.append(current);
+            // A word longer than a line goes on over the next ones: none of it is lost.
+            while (length > limit) {
+                const QString piece = cut(word, limit);
+                lines.append(piece);
+                word = word.mid(piece.size());
+                length -= limit;
+            }
+            current = word;
+            currentLength = length;
+        }
+        if (!current.isEmpty())
+            lines.append(current);
     }
-    return wrapper.finish();
+    return lines;
 }
 
 void applyImportedMessage(const QString &text, Payment &payment)
 {
-    const Limits limits = limitsFor(payment);
-    payment.setMessage(wrapMessage(text, limits.width, limits.lines).join(u'\n'));
+    payment.setMessage(wrapMessage(text, lineWidthFor(payment)).join(u'\n'));
 }
 
 } // namespace tarnwick

@@ -7,13 +7,15 @@ namespace tarnwick {
 
 class Payment;
 
-/// Breaks a free text into at most `maxLines` lines of at most `width` characters (grapheme
-/// clusters); `INT_MAX` as width means no limit. Words are separated by the space character
-/// only; line breaks in the text end a line. Text beyond the last line is dropped.
-QStringList wrapMessage(const QString &text, int width, int maxLines);
+/// Breaks a free text into lines of at most `width` characters (grapheme clusters); `INT_MAX`
+/// (or no positive width) means no limit. Words are separated by the space character only, and
+/// a word longer than the width goes on over the following lines; line breaks in the text end a
+/// line, empty lines are left out. There is no limit to the number of lines: a message of more
+/// lines than its form has fields keeps them all, and the form's last field shows the rest.
+QStringList wrapMessage(const QString &text, int width);
 
-/// Stores the text as the payment's message, in the lines its form and its debit account's file
-/// format allow, joined by line feeds.
+/// Stores the whole text as the payment's message, in lines of the width its form and its debit
+/// account's file format allow, joined by line feeds.
 void applyImportedMessage(const QString &text, Payment &payment);
 
 } // namespace tarnwick

@@ -2,10 +2,12 @@
 
 #include "loadoldfilesviewcontrollerdelegate.h"
 
+#include <model/documentfiletypes.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 #include <ui/errortextfield.h>
+#include <ui/packagefiledialog.h>
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -28,7 +30,6 @@ namespace tarnwick {
 namespace {
 
 const QString dontShowErrorSheetKey = u"dont_show_error_sheet"_s;
-const QString documentExtension = u"tarnwick2"_s;
 
 // The panels as window-modal dialogs over the wizard.
 class DialogPanels final : public LoadOldFilesViewController::FilePanels {
@@ -36,12 +37,15 @@ public:
     void chooseOldFile(QWidget *window, const LoadOldFilesViewController::Settings &settings,
                        Chosen chosen) override
     {
-        auto *dialog = new QFileDialog(window);
+        auto *dialog = new PackageFileDialog(window);
         if (settings.kind == LoadOldFilesViewController::Settings::Kind::directory) {
             dialog->setFileMode(QFileDialog::Directory);
             dialog->setOption(QFileDialog::ShowDirsOnly);
         } else {
+            // A source of these extensions may be a folder (the former edition's documents):
+            // it is chosen as one item.
             dialog->setFileMode(QFileDialog::ExistingFile);
+            dialog->setPackageExtensions(settings.extensions);
             QStringList patterns;
             for (const QString &extension : settings.extensions)
                 patterns.append(u"*."_s + extension);
@@ -52,22 +56,23 @@ public:
 
     void chooseNewFile(QWidget *window, Chosen chosen) override
     {
-        auto *dialog = new QFileDialog(window);
+        auto *dialog = new PackageFileDialog(window);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setNameFilter(u"*."_s + documentExtension);
-        dialog->setDefaultSuffix(documentExtension);
+        const QString extension = DocumentFileTypes::documentExtension();
+        dialog->setNameFilter(u"*."_s + extension);
+        dialog->setDefaultSuffix(extension);
         run(dialog, std::move(chosen));
     }
 
 private:
-    static void run(QFileDialog *dialog, Chosen chosen)
+    static void run(PackageFileDialog *dialog, Chosen chosen)
     {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowModality(Qt::WindowModal);
         QObject::connect(dialog, &QFileDialog::accepted, dialog,
                          [dialog, chosen = std::move(chosen)] {
-                             const QStringList files = dialog->selectedFiles();
+                             const QStringList files = dialog->chosenPaths();
                              if (!files.isEmpty() && chosen)
                                  chosen(files.first());
                          });

@@ -1,5 +1,7 @@
 #include "instructionfilealerts.h"
 
+#include <entry/paymentorderabilitytexts.h>
+
 #include <paymentfiles/dta/dtaserialization.h>
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <paymentfiles/paymentfilecheck.h>
@@ -39,6 +41,14 @@ QString describePaymentFileError(PaymentFileCheck::Error error)
         return text(u"payments.export.reason.bic");
     case Check::creditorName:
         return text(u"payments.export.reason.creditor_name");
+    case Check::fileField:
+        return text(u"payments.export.reason.not_orderable");
+    case Check::sepaCurrency:
+        return text(u"payments.export.reason.sepa_currency");
+    case Check::endToEndID:
+        return text(u"payments.export.reason.end_to_end_id");
+    case Check::qrReferenceInDTA:
+        return text(u"payments.export.reason.qr_reference_dta");
     }
     return {};
 }
@@ -74,6 +84,8 @@ QString describeISO20022Error(ISO20022SerializationError error)
         return text(u"create_payments.error.currency_not_accepted");
     case Writer::clearingNumberTooLong:
         return text(u"create_payments.error.clearing_number");
+    case Writer::endToEndIDTooLong:
+        return text(u"payments.export.reason.end_to_end_id");
     case Writer::emptySum:
     case Writer::emptyExecutionDate:
     case Writer::debitAccountIncorrect:
@@ -103,6 +115,8 @@ QString describeDTAError(DTASerializationError error)
         return text(u"create_payments.error.clearing_number");
     case Writer::creditorAccountTooLong:
         return text(u"payments.export.reason.creditor_account");
+    case Writer::qrReference:
+        return text(u"payments.export.reason.qr_reference_dta");
     case Writer::creditorAddressIncorrect:
     case Writer::creditorAgentAddressIncorrect:
         return text(u"payments.export.reason.incorrect_address");
@@ -127,6 +141,11 @@ AlertDescription describeInstructionFileError(const InstructionFileWriter::Error
     case InstructionFileWriter::Error::Kind::payment:
         alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
             error.payment, describePaymentFileError(PaymentFileCheck::Error(error.code)));
+        break;
+    case InstructionFileWriter::Error::Kind::orderability:
+        alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
+            error.payment,
+            error.refusal ? describePaymentOrderabilityRefusal(*error.refusal) : QString());
         break;
     case InstructionFileWriter::Error::Kind::validation:
         alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
@@ -165,6 +184,17 @@ AlertDescription describeShortenedAccountingTexts(const QStringList &shortened)
     alert.messageText = LocalizedStrings::lookup(u"payments.export.accounting_text_shortened"_s);
     alert.informativeText = LocalizedStrings::formatValue(
         u"payments.export.accounting_text_shortened.details"_s, shortened.join(u'\n'));
+    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+    return alert;
+}
+
+AlertDescription describeRetiredSlips(const QStringList &payments)
+{
+    AlertDescription alert;
+    alert.style = AlertDescription::Style::warning;
+    alert.messageText = LocalizedStrings::lookup(u"payments.export.retired_slips"_s);
+    alert.informativeText = LocalizedStrings::formatValue(
+        u"payments.export.retired_slips.details"_s, payments.join(u'\n'));
     alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
     return alert;
 }

@@ -14,4 +14,8 @@ AlertDescription describeInstructionFileError(const InstructionFileWriter::Error
 /// start of.
 AlertDescription describeShortenedAccountingTexts(const QStringList &shortened);
 
+/// The warning after an order was written that holds orange or red slips, each named as the
+/// alerts name payments.
+AlertDescription describeRetiredSlips(const QStringList &payments);
+
 } // namespace tarnwick

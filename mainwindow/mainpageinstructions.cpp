@@ -15,7 +15,10 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
+#include <masterdata/configurationentity.h>
+#include <rules/masterdatacontext.h>
 #include <rules/paymentchecklookups.h>
+#include <rules/paymentorderability.h>
 #include <ui/windowdocument.h>
 
 #include <QDir>
@@ -32,6 +35,13 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 
 namespace {
+
+/// Whether \a payment was entered on an orange or red slip, which Swiss banks no longer take.
+bool isRetiredSlip(const Payment &payment)
+{
+    const qint32 type = payment.rawViewType();
+    return type == rawValue(PaymentViewType::orange) || type == rawValue(PaymentViewType::red);
+}
 
 /// Runs \a change on \a context with undo registration off, so that the step can register its
 /// own undo as one action once the changes are processed; gives the context's undo manager.
@@ -54,15 +64,32 @@ bool isToday(const QDateTime &date, const QDateTime &now)
     return date.toLocalTime().date() == now.toLocalTime().date();
 }
 
-// The conditions under which the make-orders command is offered; checked again here because a
-// payment may have changed since the command was enabled.
-bool canBeMadeIntoOrder(const Payment &payment, const QDateTime &now)
+// How many days ahead the bank of \a account takes an execution date; none when it sets no limit.
+std::optional<qint64> allowedExecutionDays(const DebitAccount &account)
 {
-    const std::optional<QDateTime> date = payment.executionDate();
-    if (!date || (!isToday(*date, now) && *date < now))
-        return false;
-    const DebitAccount *account = payment.debitAccount();
-    return account && account->isActive() && payment.isDone();
+    platform::ObjectContext *masterData = masterDataViewContext();
+    if (!masterData)
+        return std::nullopt;
+    const auto days = ConfigurationEntity::intValue(u"executionDateValidity"_s,
+                                                    account.iid().value_or(QString()), *masterData);
+    if (!days)
+        return std::nullopt;
+    return *days;
+}
+
+// The refusal of the execution date of \a payment, as the order step reports it.
+std::optional<InstructionFileWriter::Error>
+executionDateRefusal(const Payment &payment, const DebitAccount &account, const QDateTime &now)
+{
+    const auto refusal =
+        PaymentOrderability::judgeExecutionDate(payment, now, allowedExecutionDays(account));
+    if (!refusal)
+        return std::nullopt;
+    return InstructionFileWriter::Error{InstructionFileWriter::Error::Kind::orderability,
+                                        0,
+                                        {},
+                                        InstructionFileWriter::paymentName(payment),
+                                        *refusal};
 }
 
 // Undo steps outlive objects the user deletes meanwhile; they keep ids, not pointers.
@@ -114,14 +141,23 @@ void MainPageWindowController::makeInstruction(const QList<Payment *> &payments)
     // The master data's answers for this run only: an update after it is seen by the next.
     const std::unique_ptr<PaymentCheckLookups> lookups = m_instructionWriter.makeLookups();
     for (Payment *payment : std::as_const(kept)) {
-        if (!canBeMadeIntoOrder(*payment, now))
+        // Checked again here because a payment may have changed since the command was enabled.
+        const DebitAccount *account = payment->debitAccount();
+        if (!account || !account->isActive())
             return;
+        // The date is judged as the form judges it, and the user learns why it cannot go.
+        if (const auto refusal = executionDateRefusal(*payment, *account, now)) {
+            m_presentAlert(describeInstructionFileError(*refusal), {});
+            return;
+        }
         // Judged again here, not by the flag saved with it: the rules may have grown since, and
         // a payment the bank refuses must not reach an order. The user learns which and why.
         if (const auto refusal = m_instructionWriter.refusal(*payment, *lookups)) {
             m_presentAlert(describeInstructionFileError(*refusal), {});
             return;
         }
+        if (!payment->isDone())
+            return;
         if (isToday(*payment->executionDate(), now))
             ++dueToday;
         if (payment->debitAccount()->rawFormat() == qint32(DebitAccount::Format::iso))
@@ -198,6 +234,16 @@ void MainPageWindowController::writeInstructionFile(const QList<Payment *> &paym
                 shortened.append(m_instructionWriter.shortenedAccountingTexts(*order));
             if (!shortened.isEmpty())
                 m_presentAlert(describeShortenedAccountingTexts(shortened), {});
+            // Stored and imported slips still go into orders, but since 30 September 2022 Swiss
+            // banks take no orange or red slips: the user learns which payments the bank may
+            // return, and the file is kept as it was written.
+            QStringList slips;
+            for (const PaymentInstruction *order : std::as_const(made))
+                for (const Payment *payment : order->payments())
+                    if (isRetiredSlip(*payment))
+                        slips.append(InstructionFileWriter::paymentName(*payment));
+            if (!slips.isEmpty())
+                m_presentAlert(describeRetiredSlips(slips), {});
         }
     });
     if (!undo)

@@ -2,7 +2,6 @@
 
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
-#include <platform/clock.h>
 #include <platform/store/predicate.h>
 
 #include <QDateTime>
@@ -39,14 +38,8 @@ void PaymentsSelection::calculate()
     }
     if (m_groups != QSet<SidebarGroup>{SidebarGroup::payments})
         return;
-    const QDateTime now = platform::Clock::now();
+    // A date that has passed leaves the command on: the order step says why it cannot go.
     for (const Payment *payment : std::as_const(m_payments)) {
-        const std::optional<QDateTime> date = payment->executionDate();
-        if (!date)
-            return;
-        // Today passes even when its hour is over.
-        if (date->toLocalTime().date() != now.toLocalTime().date() && *date < now)
-            return;
         const DebitAccount *account = payment->debitAccount();
         if (!account || !account->isActive())
             return;

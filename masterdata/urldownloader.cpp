@@ -55,6 +55,8 @@ private:
 
 namespace {
 
+constexpr qint64 downloadReadAhead = 256 * 1024;
+
 platform::Error ownError(URLDownloader::Error code, int httpStatus = 0)
 {
     platform::Error error{URLDownloader::errorDomain(), static_cast<int>(code), {}};
@@ -105,6 +107,9 @@ void URLDownloaderWorker::start(const QUrl &address, std::int64_t maximumSize,
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = manager().get(request);
+    // The network layer reads ahead only this far past what was written to the file: a server
+    // faster than the disk, or than this thread, holds its answer in its own buffers, not here.
+    reply->setReadBufferSize(downloadReadAhead);
     m_downloads.emplace(reply, Download{std::move(file), std::move(progress), std::move(completion),
                                         false, 0, maximumSize, false});
     QObject::connect(reply, &QNetworkReply::metaDataChanged, this,

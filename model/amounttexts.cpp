@@ -19,7 +19,7 @@ struct NumberFormatCloser {
 };
 using NumberFormatPointer = std::unique_ptr<UNumberFormat, NumberFormatCloser>;
 
-enum class Form { ISOCode, Accounting };
+enum class Form { ISOCode, ISOCodeExact, Accounting };
 
 bool isCurrencyCode(const QString &code)
 {
@@ -36,8 +36,8 @@ NumberFormatPointer openFormat(Form form, const QByteArray &locale, const QStrin
 {
     UErrorCode status = U_ZERO_ERROR;
     NumberFormatPointer format(
-        unum_open(form == Form::ISOCode ? UNUM_CURRENCY_ISO : UNUM_CURRENCY_ACCOUNTING, nullptr, 0,
-                  locale.constData(), nullptr, &status));
+        unum_open(form != Form::Accounting ? UNUM_CURRENCY_ISO : UNUM_CURRENCY_ACCOUNTING, nullptr,
+                  0, locale.constData(), nullptr, &status));
     if (U_FAILURE(status))
         return nullptr;
     if (isCurrencyCode(currency)) {
@@ -55,6 +55,9 @@ NumberFormatPointer openFormat(Form form, const QByteArray &locale, const QStrin
         unum_setSymbol(format.get(), UNUM_INTL_CURRENCY_SYMBOL, empty, 0, &status);
         unum_setSymbol(format.get(), UNUM_CURRENCY_SYMBOL, empty, 0, &status);
     }
+    // The largest number of fraction digits a decimal of ours has.
+    if (form == Form::ISOCodeExact)
+        unum_setAttribute(format.get(), UNUM_MAX_FRACTION_DIGITS, 40);
     if (U_FAILURE(status))
         return nullptr;
     return format;
@@ -101,6 +104,13 @@ QString currencyCodeAmountText(const platform::Decimal &amount, const QString &c
                                const QByteArray &locale)
 {
     const QString text = format(Form::ISOCode, amount, currencyCode, locale);
+    return isCurrencyCode(currencyCode) ? text : platform::trimWhiteSpace(text);
+}
+
+QString exactCurrencyCodeAmountText(const platform::Decimal &amount, const QString &currencyCode,
+                                    const QByteArray &locale)
+{
+    const QString text = format(Form::ISOCodeExact, amount, currencyCode, locale);
     return isCurrencyCode(currencyCode) ? text : platform::trimWhiteSpace(text);
 }
 

@@ -12,6 +12,11 @@ namespace tarnwick {
 QString currencyCodeAmountText(const platform::Decimal &amount, const QString &currencyCode,
                                const QByteArray &locale = {});
 
+/// As `currencyCodeAmountText`, with every decimal the amount has beyond the currency's: an
+/// amount the bank would refuse for its third decimal is shown as it is (10.005, not 10.00).
+QString exactCurrencyCodeAmountText(const platform::Decimal &amount, const QString &currencyCode,
+                                    const QByteArray &locale = {});
+
 /// The amount in the locale's accounting form without currency symbol and without grouping
 /// ("1234.50", "(1234.50)" where the locale brackets debits), trimmed. The currency decides
 /// the number of decimals.

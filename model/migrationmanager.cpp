@@ -186,6 +186,10 @@ platform::Expected<void, MigrationManager::Failure> MigrationManager::migrate()
     // Without a copy of the file as it was, a failed or interrupted conversion could not be
     // undone: nothing runs. The copy is complete before its record names it, so that a start
     // after a crash only ever finds whole backups.
+    // A live write-ahead log belongs to the old file alone: left beside the converted one after
+    // the rename, it would be read as that file's. Its content goes into the file first.
+    if (auto settled = PersistentStore::settleJournal(m_url); !settled)
+        return Unexpected(Failure(settled.error()));
     const QString backup = QDir(*folder).filePath(backupPrefix(m_url) + newName());
     const QString partial = backup + u".part"_s;
     if (!copyStore(m_url, partial)) {
@@ -264,6 +268,11 @@ platform::Expected<void, MigrationManager::Failure> MigrationManager::migrateSte
     }
     if (current == m_url)
         return {};
+    // The old version goes only for a converted file SQLite reads as sound.
+    if (!PersistentStore::isIntact(current)) {
+        removeStoreFiles(current);
+        return Unexpected(Failure(Error::backupError));
+    }
     if (!replaceStore(m_url, current)) {
         removeStoreFiles(current);
         return Unexpected(Failure(Error::backupError));
@@ -390,6 +399,10 @@ QList<MigrationManager::Recovery> MigrationManager::recoverInterrupted()
         removeWorkFiles(read->document);
         const auto backupMetadata = PersistentStore::readMetadata(backup);
         const auto documentMetadata = PersistentStore::readMetadata(read->document);
+        // Once converted, a document that is gone was moved or deleted by its user: its old
+        // version must not come back in its place. The backup stays.
+        if (read->state == RecordState::converted && !QFileInfo::exists(read->document))
+            continue;
         if (!documentMetadata) {
             const Recovery recovery = restore(read->document, backup);
             recoveries.append(recovery);

@@ -7,12 +7,14 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
+#include <model/storedcodes.h>
 #include <paymentfiles/dta/basedtaserializer.h>
 #include <paymentfiles/dta/dtaserialization.h>
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <paymentfiles/iso20022/iso20022transaction.h>
 #include <resources/localizedstrings.h>
 #include <rules/externaldataibanformatsprovider.h>
+#include <rules/iso20022rules.h>
 #include <rules/paymentchecklookups.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
@@ -31,22 +33,106 @@ platform::Expected<void, Error> writeFile(const QByteArray &data, const QString 
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return platform::Unexpected(Error{Error::Kind::file, 0, file.errorString(), {}});
+        return platform::Unexpected(Error{Error::Kind::file, 0, file.errorString(), {}, {}});
     return {};
 }
 
-// The first payment of the order that breaks a rule of the banks, before any writer runs, so
-// that the alert can name it and what is wrong with it.
-std::optional<Error> refusedPayment(const PaymentInstruction &order,
-                                    const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+// Why the file of its debit account does not take \a payment: the first field the judge
+// refuses, or the first rule of the banks it breaks.
+std::optional<Error> fileRefusal(const Payment &payment,
+                                 const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
-    for (const Payment *payment : order.payments()) {
-        if (const auto refusal = PaymentFileCheck::check(*payment, ibanFormats))
-            return Error{Error::Kind::payment,
-                         int(*refusal),
-                         {},
-                         InstructionFileWriter::paymentName(*payment)};
+    const PaymentOrderability judged = PaymentOrderability::judge(payment, ibanFormats);
+    if (!judged.isOrderable())
+        return Error{Error::Kind::orderability,
+                     0,
+                     {},
+                     InstructionFileWriter::paymentName(payment),
+                     judged.refusals().constFirst()};
+    if (const auto broken = PaymentFileCheck::checkBankRules(payment, ibanFormats))
+        return Error{Error::Kind::payment,
+                     int(*broken),
+                     {},
+                     InstructionFileWriter::paymentName(payment),
+                     {}};
+    return std::nullopt;
+}
+
+// A missing part of an address, as the judge names fields: with whose address it is, so that
+// the alert does not ask for "the name" when the bank's is missing.
+std::optional<PaymentOrderability::Refusal> addressRefusal(PaymentValidator::Error error,
+                                                           const Payment &payment)
+{
+    using Validation = PaymentValidator::Error;
+    using Field = PaymentOrderability::Field;
+    using Party = PaymentOrderability::Party;
+    const bool secondIsBank = payment.rawViewType() == rawValue(PaymentViewType::international) ||
+                              payment.rawViewType() == rawValue(PaymentViewType::national);
+    const Party second = secondIsBank ? Party::bank : Party::ultimateCreditor;
+    const auto missing = [](Field field, Party party) {
+        return PaymentOrderability::Refusal{
+            PaymentOrderability::Reason::missing, field, party, 0, 0, {}};
+    };
+    const struct {
+        Validation error;
+        Field field;
+        bool isFirstAddress;
+    } addressParts[] = {
+        {Validation::firstAddressName, Field::name, true},
+        {Validation::firstAddressCity, Field::town, true},
+        {Validation::firstAddressZIP, Field::postalCode, true},
+        {Validation::secondAddressName, Field::name, false},
+        {Validation::secondAddressCity, Field::town, false},
+        {Validation::secondAddressZIP, Field::postalCode, false},
+    };
+    for (const auto &part : addressParts) {
+        if (part.error == error)
+            return missing(part.field, part.isFirstAddress ? Party::creditor : second);
     }
+    return std::nullopt;
+}
+
+// A clearing number longer than its field, with the field's width in the file the payment goes
+// into.
+std::optional<PaymentOrderability::Refusal>
+clearingNumberRefusal(PaymentValidator::Error error, const Payment &payment,
+                      const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    if (error != PaymentValidator::Error::clearingNumber)
+        return std::nullopt;
+    const PaymentOrderability::Target target =
+        PaymentOrderability::judge(payment, ibanFormats).target();
+    qsizetype width = iso20022ClearingNumberLength;
+    if (target.format == DebitAccountFormat::dta) {
+        const std::optional<qsizetype> recordWidth =
+            target.record ? dtaClearingWidth(*target.record) : std::nullopt;
+        if (!recordWidth)
+            return std::nullopt;
+        width = *recordWidth;
+    }
+    return PaymentOrderability::Refusal{PaymentOrderability::Reason::tooLong,
+                                        PaymentOrderability::Field::clearingNumber,
+                                        PaymentOrderability::Party::bank,
+                                        width,
+                                        0,
+                                        {}};
+}
+
+// What the DTA record of \a payment refuses that the judge did not name: written on its own, as
+// the file would write it, and thrown away.
+std::optional<DTASerializationError>
+dtaRecordRefusal(const Payment &payment,
+                 const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    const DebitAccount *account = payment.debitAccount();
+    if (!account || account->rawFormat() != qint32(DebitAccount::Format::dta))
+        return std::nullopt;
+    const auto record = DTASerialization::makeRecord(
+        DTASerialization::PaymentData{payment, DTASerialization::currentTime(), 1, ibanFormats});
+    if (!record)
+        return record.error();
+    if (const auto text = (*record)->serialize(); !text)
+        return text.error();
     return std::nullopt;
 }
 
@@ -89,9 +175,14 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
                                                              const QString &path) const
 {
     if (!writesFiles(order))
-        return platform::Unexpected(Error{Error::Kind::noFormat, 0, {}, {}});
-    if (const std::optional<Error> refusal = refusedPayment(order, m_ibanFormats))
-        return platform::Unexpected(*refusal);
+        return platform::Unexpected(Error{Error::Kind::noFormat, 0, {}, {}, {}});
+    // Every payment judged as the order step judges it, so that a file never holds one the
+    // order step would refuse, and names the first it does.
+    const std::unique_ptr<PaymentCheckLookups> lookups = makeLookups();
+    for (Payment *payment : order.payments()) {
+        if (std::optional<Error> refused = refusal(*payment, *lookups))
+            return platform::Unexpected(std::move(*refused));
+    }
     switch (order.debitAccount()->rawFormat()) {
     case qint32(DebitAccount::Format::iso): {
         ISO20022Serialization::Environment environment;
@@ -101,7 +192,8 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
             return platform::Unexpected(Error{Error::Kind::iso20022,
                                               errorCode(data.error()),
                                               {},
-                                              refusedISO20022Payment(order, environment)});
+                                              refusedISO20022Payment(order, environment),
+                                              {}});
         return writeFile(*data, path);
     }
     case qint32(DebitAccount::Format::dta): {
@@ -112,11 +204,12 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
             return platform::Unexpected(Error{Error::Kind::dta,
                                               errorCode(text.error()),
                                               {},
-                                              refusedDTAPayment(order, environment)});
+                                              refusedDTAPayment(order, environment),
+                                              {}});
         return writeFile(text->toLatin1(), path);
     }
     }
-    return platform::Unexpected(Error{Error::Kind::noFormat, 0, {}, {}});
+    return platform::Unexpected(Error{Error::Kind::noFormat, 0, {}, {}, {}});
 }
 
 bool InstructionFileWriter::writesFiles(const PaymentInstruction &order)
@@ -136,14 +229,26 @@ std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
 {
     if (platform::ObjectContext *context = payment.context()) {
         const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
-        const PaymentValidator::Errors failed = PaymentValidator::validate(
-            model, PaymentValidator::storedChecks(), lookups.bankCheck(), lookups.ibanFormats());
+        // The judge is asked below, to name the field it refuses.
+        PaymentValidator::Errors checks = PaymentValidator::storedChecks();
+        checks.erase(PaymentValidator::Error::fileRefusal);
+        const PaymentValidator::Errors failed =
+            PaymentValidator::validate(model, checks, lookups.bankCheck(), lookups.ibanFormats());
         // The set is ordered as the checks are, so the first is the one the form shows first.
-        if (!failed.empty())
-            return Error{Error::Kind::validation, int(*failed.begin()), {}, paymentName(payment)};
+        if (!failed.empty()) {
+            if (const auto refused = addressRefusal(*failed.begin(), payment))
+                return Error{Error::Kind::orderability, 0, {}, paymentName(payment), *refused};
+            if (const auto refused =
+                    clearingNumberRefusal(*failed.begin(), payment, lookups.ibanFormats()))
+                return Error{Error::Kind::orderability, 0, {}, paymentName(payment), *refused};
+            return Error{
+                Error::Kind::validation, int(*failed.begin()), {}, paymentName(payment), {}};
+        }
     }
-    if (const auto broken = PaymentFileCheck::check(payment, lookups.ibanFormats()))
-        return Error{Error::Kind::payment, int(*broken), {}, paymentName(payment)};
+    if (auto refused = fileRefusal(payment, lookups.ibanFormats()))
+        return refused;
+    if (const auto refused = dtaRecordRefusal(payment, lookups.ibanFormats()))
+        return Error{Error::Kind::dta, errorCode(*refused), {}, paymentName(payment), {}};
     return std::nullopt;
 }
 
@@ -177,8 +282,9 @@ QString InstructionFileWriter::paymentName(const Payment &payment)
     QString name = creditor ? creditor->name().value_or(QString()).trimmed() : QString();
     if (name.isEmpty())
         name = payment.creditorAccountID().value_or(QString());
-    const QString amount = currencyCodeAmountText(payment.amount().value_or(platform::Decimal(0)),
-                                                  payment.currency().value_or(QString()));
+    // Exact, so that an amount refused for its decimals is shown with them.
+    const QString amount = exactCurrencyCodeAmountText(
+        payment.amount().value_or(platform::Decimal(0)), payment.currency().value_or(QString()));
     return LocalizedStrings::lookup(u"payments.export.error.payment_name"_s)
         .replace(u"${CREDITOR}"_s, name)
         .replace(u"${AMOUNT}"_s, amount);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <platform/expected.h>
+#include <rules/paymentorderability.h>
 
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,7 @@ public:
     /// Why no file was written: a payment breaks a rule of the banks, the writer of the format
     /// refused the order (with its error code), or the file could not be written.
     struct Error {
-        enum class Kind { iso20022, dta, file, noFormat, payment, validation };
+        enum class Kind { iso20022, dta, file, noFormat, payment, validation, orderability };
         Kind kind = Kind::file;
         /// The writer's error code; for `payment` the `PaymentFileCheck::Error`, for
         /// `validation` the `PaymentValidator::Error`.
@@ -32,6 +33,8 @@ public:
         /// The payment at fault as the user knows it, its creditor and amount; empty when the
         /// order as a whole is at fault.
         QString payment;
+        /// For `orderability`: the field of the payment the file does not take, and why.
+        std::optional<PaymentOrderability::Refusal> refusal;
         friend bool operator==(const Error &, const Error &) = default;
     };
 
@@ -46,9 +49,10 @@ public:
     /// they generate into the order.
     platform::Expected<void, Error> write(PaymentInstruction &order, const QString &path) const;
 
-    /// Why \a payment may not go into an order: the first check of the payment validator it
-    /// fails, judged as when it was saved, or the first rule of the banks it breaks; nothing
-    /// when it may.
+    /// Why \a payment may not go into an order of its debit account: the first check of the
+    /// payment validator it fails, judged as when it was saved, the first field the account's
+    /// file does not take (`PaymentOrderability`), the first rule of the banks it breaks, or
+    /// what the DTA record refuses of it; nothing when it may.
     std::optional<Error> refusal(Payment &payment) const;
     /// As above, with the master-data answers of one run over many payments: make them with
     /// `makeLookups()` before the run and drop them after it.

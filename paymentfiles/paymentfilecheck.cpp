@@ -3,9 +3,15 @@
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/storedcodes.h>
+#include <model/debitaccount.h>
+#include <model/paymentinstruction.h>
+#include <model/paymentsgroup.h>
 #include <rules/bankpaymentrules.h>
+#include <rules/dtarecordrules.h>
+#include <rules/paymentfilerules.h>
 #include <paymentfiles/dta/dtafields.h>
 #include <rules/ibanvalidator.h>
+#include <rules/paymentorderability.h>
 #include <rules/paymenttext.h>
 
 using namespace Qt::StringLiterals;
@@ -142,11 +148,44 @@ std::optional<Error> checkCreditor(const Payment &payment, PaymentKind kind)
     return std::nullopt;
 }
 
+// What the file of the payment's debit account can carry of it.
+std::optional<Error> checkFileFormat(const Payment &payment, PaymentKind kind)
+{
+    if (PaymentFileRules::isSEPA(kind, payment.rawServiceLevelCode()) &&
+        !PaymentFileRules::isSEPACurrency(payment.currency().value_or(QString())))
+        return Error::sepaCurrency;
+    // A payment in an order is written by the order's account's writer.
+    const DebitAccount *account = payment.debitAccount();
+    if (const PaymentsGroup *group = payment.paymentGroup();
+        group && group->instruction() && group->instruction()->debitAccount())
+        account = group->instruction()->debitAccount();
+    const qint32 format = account ? account->rawFormat() : 0;
+    if (format == qint32(DebitAccount::Format::iso) &&
+        !PaymentFileRules::keepsEndToEndID(payment.endToEndID()))
+        return Error::endToEndID;
+    if (format == qint32(DebitAccount::Format::dta) &&
+        !dtaCarriesReference(kind, payment.creditorAccountID().value_or(QString()),
+                             payment.referenceNumber().value_or(QString())))
+        return Error::qrReferenceInDTA;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<Error>
 PaymentFileCheck::check(const Payment &payment,
                         const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    if (auto broken = checkBankRules(payment, ibanFormats))
+        return broken;
+    if (!PaymentOrderability::judge(payment, ibanFormats).isOrderable())
+        return Error::fileField;
+    return std::nullopt;
+}
+
+std::optional<Error>
+PaymentFileCheck::checkBankRules(const Payment &payment,
+                                 const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
     // A number that names no kind is refused by the writers themselves.
     const std::optional<PaymentKind> kind = fromRawValue<PaymentKind>(payment.rawType());
@@ -161,7 +200,9 @@ PaymentFileCheck::check(const Payment &payment,
         return error;
     if (auto error = checkReference(payment, *kind))
         return error;
-    return checkCreditor(payment, *kind);
+    if (auto error = checkCreditor(payment, *kind))
+        return error;
+    return checkFileFormat(payment, *kind);
 }
 
 } // namespace tarnwick

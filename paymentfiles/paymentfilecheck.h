@@ -9,9 +9,10 @@ class IBANFormatsProvider;
 class Payment;
 
 /// What a payment must be before any payment file may carry it: the bank rules that the payment
-/// validator applies at entry, judged again on the stored payment, so that a payment saved or
-/// imported under laxer rules, or changed since, never reaches a file the bank refuses or that
-/// says something else than the user entered. The writers and the order step ask it.
+/// validator applies at entry, judged again on the stored payment, and what the file of its
+/// debit account takes of it, so that a payment saved or imported under laxer rules, or changed
+/// since, never reaches a file the bank refuses or that says something else than the user
+/// entered. The writers and the order step ask it.
 class PaymentFileCheck {
 public:
     enum class Error {
@@ -35,13 +36,29 @@ public:
         bic,
         /// No creditor name that keeps a character in the characters the banks take.
         creditorName,
+        /// The file of the debit account's format does not take a field of the payment as it
+        /// stands (`PaymentOrderability` says which).
+        fileField,
+        /// A SEPA payment in another currency than euros.
+        sepaCurrency,
+        /// A stored end-to-end identification longer than pain.001 takes; it is not cut.
+        endToEndID,
+        /// A QR reference, or a QR-IBAN, from an account that writes DTA: no record carries the
+        /// reference, so the payment needs an account that writes pain.001.
+        qrReferenceInDTA,
     };
 
     PaymentFileCheck() = delete;
 
-    /// The first rule \a payment breaks, or nothing. \a ibanFormats are those of the master data.
+    /// The first rule \a payment breaks, or nothing: the rules of the banks, then what the file
+    /// of its debit account takes (`fileField`). \a ibanFormats are those of the master data.
     static std::optional<Error>
     check(const Payment &payment, const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
+    /// The first rule of the banks \a payment breaks, without asking what its file takes: for a
+    /// caller that has asked `PaymentOrderability` itself.
+    static std::optional<Error>
+    checkBankRules(const Payment &payment,
+                   const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
 };
 
 } // namespace tarnwick

@@ -21,7 +21,7 @@ QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
     for (PaymentInstruction *order : orders) {
         // An order whose account writes no file format would only look as if it were sent.
         if (!InstructionFileWriter::writesFiles(*order)) {
-            caller.refused({InstructionFileWriter::Error::Kind::noFormat, 0, {}, {}});
+            caller.refused({InstructionFileWriter::Error::Kind::noFormat, 0, {}, {}, {}});
             deletePaymentOrder(order, context);
             continue;
         }

@@ -5,14 +5,18 @@
 #include <model/notificationsettings.h>
 #include "reminderscreator.h"
 
+#include <platform/reminders/reminderstore.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
 
@@ -65,6 +69,23 @@ NotificationsPreferences::NotificationsPreferences(NotificationsCreator &creator
     layout->addLayout(moment, 2, 1);
     layout->addWidget(m_bankingDay, 3, 0, 1, 2);
 
+    m_openReminders = new QPushButton(
+        LocalizedStrings::lookup(u"preferences.general.notifications.open_reminders"_s), this);
+    m_remindersPlace = new QLabel(this);
+    m_remindersPlace->setWordWrap(true);
+    m_remindersPlace->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *needsProgram = new QLabel(
+        LocalizedStrings::lookup(u"preferences.general.notifications.notifications_need_program"_s),
+        this);
+    needsProgram->setWordWrap(true);
+    layout->addWidget(m_remindersPlace, 4, 0, 1, 2);
+    layout->addWidget(m_openReminders, 5, 0, 1, 2, Qt::AlignLeft);
+    layout->addWidget(needsProgram, 6, 0, 1, 2);
+    connect(m_openReminders, &QPushButton::clicked, this,
+            &NotificationsPreferences::openRemindersInCalendar);
+    setReminderFiles(RemindersCreator::sharedStore(),
+                     [](const QUrl &url) { return QDesktopServices::openUrl(url); });
+
     const platform::UserDefaults &defaults = platform::UserDefaults::standard();
     m_createReminder->setChecked(defaults.value<bool>(keys::shouldCreateReminder).value_or(false));
     m_createNotification->setChecked(
@@ -110,6 +131,34 @@ void NotificationsPreferences::bankingDayChanged()
 {
     platform::UserDefaults::standard().setValue(keys::usePrevDayIfBankingDay,
                                                 m_bankingDay->isChecked());
+}
+
+void NotificationsPreferences::setReminderFiles(platform::ReminderStore &store, UrlOpener openUrl)
+{
+    m_reminderStore = &store;
+    m_openUrl = std::move(openUrl);
+    m_remindersPlace->setText(
+        LocalizedStrings::format(u"preferences.general.notifications.reminders_folder"_s,
+                                 {QDir::toNativeSeparators(store.folder())}));
+}
+
+void NotificationsPreferences::openRemindersInCalendar()
+{
+    const QString folder = QDir::toNativeSeparators(m_reminderStore->folder());
+    const QList<platform::ReminderList> lists = m_reminderStore->lists();
+    if (lists.isEmpty()) {
+        m_remindersPlace->setText(
+            LocalizedStrings::lookup(u"preferences.general.notifications.reminders_none"_s));
+        return;
+    }
+    // The desktop's handler for text/calendar imports or shows each list.
+    bool opened = true;
+    for (const platform::ReminderList &list : lists)
+        opened = m_openUrl && m_openUrl(QUrl::fromLocalFile(list.fileName)) && opened;
+    m_remindersPlace->setText(LocalizedStrings::format(
+        opened ? u"preferences.general.notifications.reminders_folder"_s
+               : u"preferences.general.notifications.reminders_no_calendar"_s,
+        {folder}));
 }
 
 void NotificationsPreferences::saveIfChanged()

@@ -1,6 +1,12 @@
 #include "dtarecordrules.h"
 
+#include "bankpaymentrules.h"
+#include "paymenttext.h"
+
+#include <model/address.h>
 #include <model/storedcodes.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +78,76 @@ qsizetype dtaAccountingTextWidth(DTARecordType type)
     return 0;
 }
 
+bool dtaCarriesReference(PaymentKind kind, const QString &creditorAccount, const QString &reference)
+{
+    if (BankPaymentRules::isQRIBAN(creditorAccount))
+        return false;
+    const QString written = writtenReference(reference);
+    return kind != PaymentKind::iban || written.isEmpty() || written.startsWith(u"RF"_s);
+}
+
+QString writtenReference(const QString &reference)
+{
+    QString written = sanitizedPaymentText(reference).toUpper();
+    written.remove(u' ');
+    return written;
+}
+
+QString isrReferenceDigits(const QString &participant, const QString &reference)
+{
+    constexpr qsizetype esrReferenceLength = 27;
+    const QString written = writtenReference(reference);
+    const QString number = writtenReference(participant);
+    const bool isShortParticipant =
+        number.size() == 5 &&
+        std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); });
+    if (isShortParticipant)
+        return written;
+    return written.rightJustified(esrReferenceLength, u'0');
+}
+
+QString dtaReferenceLine(DTARecordType type, PaymentKind kind, const QString &reference,
+                         bool hasCreditorAgentID)
+{
+    const QString written = writtenReference(reference);
+    if (written.isEmpty() || kind == PaymentKind::isr)
+        return {};
+    if (type == DTARecordType::ta827 && kind == PaymentKind::is1 && hasCreditorAgentID &&
+        !written.startsWith(u"RF"_s))
+        return {};
+    return written;
+}
+
+QString dtaMessageWithReference(const QString &referenceLine, const QString &message)
+{
+    if (referenceLine.isEmpty())
+        return message;
+    return message.isEmpty() ? referenceLine : referenceLine + u'\n' + message;
+}
+
+QStringList dtaWrappedMessageLines(const QString &message, qsizetype width)
+{
+    QStringList lines;
+    for (const QString &line : message.split(u'\n')) {
+        const QString text = sanitizedPaymentText(line);
+        if (text.isEmpty()) {
+            lines.append(QString());
+            continue;
+        }
+        for (qsizetype start = 0; start < text.size(); start += width)
+            lines.append(text.mid(start, width));
+    }
+    // Empty lines at the end carry nothing.
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool dtaMessageFits(const QString &message, DTAMessageShape shape)
+{
+    return dtaWrappedMessageLines(message, shape.width).size() <= shape.lineCount;
+}
+
 std::optional<qsizetype> dtaClearingWidth(DTARecordType type)
 {
     switch (type) {
@@ -85,6 +161,36 @@ std::optional<qsizetype> dtaClearingWidth(DTARecordType type)
         return 70;
     }
     return std::nullopt;
+}
+
+qsizetype dtaAddressWidth(DTARecordType type)
+{
+    switch (type) {
+    case DTARecordType::ta826:
+        return 20;
+    case DTARecordType::ta827:
+    case DTARecordType::ta830:
+        return 24;
+    case DTARecordType::ta836:
+        return 35;
+    }
+    return 0;
+}
+
+DTAAddressTexts dtaAddressTexts(const Address *address)
+{
+    DTAAddressTexts texts;
+    if (!address)
+        return texts;
+    texts.name = sanitizedPaymentText(address->name().value_or(QString()));
+    const QString streetName = sanitizedPaymentText(address->street().value_or(QString()));
+    const QString building = sanitizedPaymentText(address->buildingNo().value_or(QString()));
+    if (!streetName.isEmpty() && !building.isEmpty())
+        texts.street = streetName + u' ' + building;
+    else
+        texts.street = streetName.isEmpty() ? building : streetName;
+    texts.town = sanitizedPaymentText(address->codeAndCity());
+    return texts;
 }
 
 } // namespace tarnwick

@@ -35,6 +35,9 @@ enum class DTASerializationError {
     /// or the field takes a postal account and the account is none (a bank account, an IBAN, a
     /// number whose check digit fails). It is neither cut nor written as another number.
     creditorAccountTooLong = 14,
+    /// A QR reference, or a payment to a QR-IBAN: no record has a field for the reference the
+    /// bank needs, so such a payment goes to the bank as pain.001 only.
+    qrReference = 15,
 };
 
 /// The integer code of an error, as alerts show it.

@@ -76,6 +76,48 @@ QString latinForm(const QString &text)
     return QString(reinterpret_cast<const QChar *>(unicode.getBuffer()), unicode.length());
 }
 
+// The ASCII sign a dash, a typographic quotation mark or a fixed blank stands for, as the
+// transliterator writes it; none for any other character.
+QChar typographicLatinForm(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x00A0: // no-break space
+    case 0x2009: // thin space
+    case 0x202F: // narrow no-break space
+        return u' ';
+    case 0x2010: // hyphen
+    case 0x2011: // non-breaking hyphen
+    case 0x2012: // figure dash
+    case 0x2013: // en dash
+    case 0x2014: // em dash
+    case 0x2212: // minus sign
+        return u'-';
+    case 0x2018:
+    case 0x2019:
+        return u'\'';
+    case 0x201C:
+    case 0x201D:
+        return u'"';
+    default:
+        return {};
+    }
+}
+
+// Whether `piece` is one scalar that only marks the letter before it.
+bool isCombiningMark(const QString &piece)
+{
+    char32_t scalar = 0;
+    if (piece.size() == 1)
+        scalar = piece.at(0).unicode();
+    else if (piece.size() == 2 && piece.at(0).isHighSurrogate() && piece.at(1).isLowSurrogate())
+        scalar = QChar::surrogateToUcs4(piece.at(0), piece.at(1));
+    else
+        return false;
+    const QChar::Category category = QChar::category(scalar);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
 // A run of characters the banks do not take, in the Latin letters they do take where such a
 // form exists ("Москва" becomes "Moskva", "ø" "o"); what has none becomes one blank a scalar.
 QString transliteratedRun(const QString &run)
@@ -91,6 +133,18 @@ QString transliteratedRun(const QString &run)
                run.at(i).isLetter())
             ++end;
         const QString piece = run.mid(i, end - i);
+        // A combining mark that no letter before it takes composed carries nothing the banks
+        // could show: it is dropped, never a blank inside a word.
+        if (isCombiningMark(piece)) {
+            i = end;
+            continue;
+        }
+        // The banks' characters have no euro sign, but its code says the same.
+        if (piece == u"\u20AC"_s) {
+            written += u"EUR"_s;
+            i = end;
+            continue;
+        }
         const QString latin = latinForm(piece);
         if (latin == piece) {
             written += QString(piece.size() / length, u' ');
@@ -118,6 +172,12 @@ QString sanitizedPaymentText(const QString &text)
     for (qsizetype i = 0; i < size;) {
         if (isAllowedPaymentCharacter(composed.at(i).unicode()) && !composed.at(i).isSurrogate()) {
             result.append(composed.at(i));
+            ++i;
+            continue;
+        }
+        // The common typographic signs have an obvious Latin form; they need no transliterator.
+        if (const QChar plain = typographicLatinForm(composed.at(i)); !plain.isNull()) {
+            result.append(plain);
             ++i;
             continue;
         }

@@ -12,9 +12,10 @@ bool isAllowedPaymentCharacter(char32_t character);
 
 /// The text in the characters the banks take, trimmed of white space and line breaks at both
 /// ends. A character outside them is written in its Latin form where one exists ("Zoë" stays,
-/// "Øre" becomes "Ore", "Москва" "Moskva", an en dash a hyphen), a combining accent joins its
-/// letter, and what has no Latin form (an emoji, a tab, a line break) becomes one blank.
-/// Runs of blanks inside stay.
+/// "Øre" becomes "Ore", "Москва" "Moskva", an en dash a hyphen, "€" "EUR": the set of the Swiss
+/// pain.001.001.03 guidelines, like ISO Latin-1 of DTA files, has no euro sign), a combining
+/// accent joins its letter or, where no letter takes it, is dropped; what has no Latin form (an
+/// emoji, a tab, a line break) becomes one blank. Runs of blanks inside stay.
 QString sanitizedPaymentText(const QString &text);
 
 /// The number of user-perceived characters of `text`, as the schema's lengths count them.

@@ -9,6 +9,7 @@
 #include "qrreferencevalidator.h"
 
 #include "dtarecordrules.h"
+#include "paymentorderability.h"
 #include "paymenttext.h"
 
 #include <model/basepayment.h>
@@ -186,6 +187,17 @@ void checkClearingNumber(Result &result, const PaymentViewModel &model,
     result.failWhen(sanitizedPaymentText(clearing).size() > width, Error::clearingNumber);
 }
 
+// Complete means that the file of its debit account takes the payment as it is stored.
+void checkFile(Result &result, const PaymentViewModel &model,
+               const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    const Payment *stored = model.value().payment();
+    if (!result.asks(Error::fileRefusal) || !stored)
+        return;
+    result.failWhen(!PaymentOrderability::judge(*stored, ibanFormats).isOrderable(),
+                    Error::fileRefusal);
+}
+
 void checkOrange(Result &result, const PaymentViewModel &model)
 {
     const QString reference = withoutSpaces(model.referenceNumber());
@@ -248,7 +260,7 @@ void checkQR(Result &result, const PaymentViewModel &model)
 Errors PaymentValidator::allChecks()
 {
     Errors all;
-    for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::clearingNumber); ++raw)
+    for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::fileRefusal); ++raw)
         all.insert(Error(raw));
     return all;
 }
@@ -293,6 +305,8 @@ Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &c
     }
     checkAccount(result, model, ibanFormats);
     checkClearingNumber(result, model, ibanFormats);
+    if (!model.value().isTemplate())
+        checkFile(result, model, ibanFormats);
     switch (model.type()) {
     case PaymentViewType::orange:
         checkOrange(result, model);
@@ -492,6 +506,8 @@ QString PaymentValidator::messageKey(Error error)
         return u"create_payments.error.international.bic"_s;
     case Error::clearingNumber:
         return u"create_payments.error.clearing_number"_s;
+    case Error::fileRefusal:
+        return u"payments.export.reason.not_orderable"_s;
     }
     return {};
 }

@@ -54,6 +54,10 @@ public:
         /// The clearing number of the creditor's bank is longer than the field of the record
         /// the debit account's format writes it in: cut, it would name another bank.
         clearingNumber = 24,
+        /// The file of the debit account's format does not take the stored payment as it
+        /// stands (`PaymentOrderability`). Judged on the stored payment, so not by a form whose
+        /// edits are not saved yet.
+        fileRefusal = 25,
     };
     using Errors = std::set<Error>;
 

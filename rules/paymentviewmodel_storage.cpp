@@ -14,6 +14,8 @@
 #include <rules/defaultexecutiondate.h>
 #include <model/newpaymentdefaults.h>
 #include <rules/bankpaymentrules.h>
+#include <rules/externaldataibanformatsprovider.h>
+#include <rules/paymentorderability.h>
 #include <rules/paymentvalidator.h>
 #include <rules/sepaviewmodelchecker.h>
 
@@ -242,7 +244,6 @@ void PaymentViewModel::savePayment()
     saveLastDebitAccount(debitAccount());
 
     payment->setMessage(message());
-    payment->setIsDone(true);
     payment->setIsActive(true);
     payment->setAmount(amount());
     // An emptied invoice number is gone, like an emptied invoice date.
@@ -250,6 +251,11 @@ void PaymentViewModel::savePayment()
     payment->setInvoiceDate(invoiceDate() ? std::optional(invoiceDate()->startOfDay())
                                           : std::nullopt);
     writeFields(payment);
+    // The form saved only what its checks passed; whether the debit account's file takes the
+    // payment is judged on what was stored.
+    payment->setIsDone(
+        PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared())
+            .isOrderable());
     if (payment->paymentGroup())
         regroupPaymentsInInstructions({payment}, *m_context);
     if (m_undoManager)

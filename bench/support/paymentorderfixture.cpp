@@ -4,6 +4,7 @@
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/paymentinstruction.h>
+#include <paymentfiles/paymentfilecheck.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 
@@ -30,6 +31,19 @@ Address *makeAddress(platform::ObjectContext &context, const QString &name)
     address->setCity(u"Zürich"_s);
     address->setCountryCode(u"CH"_s);
     return address;
+}
+
+std::optional<QString> refusedPayment(const PaymentInstruction &order,
+                                      const std::shared_ptr<const IBANFormatsProvider> &formats)
+{
+    int position = 0;
+    for (const Payment *payment : order.payments()) {
+        ++position;
+        if (const auto error = PaymentFileCheck::check(*payment, formats))
+            return u"the file check refuses payment %1 of the fixture (error %2)"_s.arg(position)
+                .arg(int(*error));
+    }
+    return std::nullopt;
 }
 
 Order makeOrderSkeleton()

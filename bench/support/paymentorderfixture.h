@@ -34,6 +34,12 @@ struct Order {
 /// An address in Zürich for `name`.
 Address *makeAddress(platform::ObjectContext &context, const QString &name);
 
+/// The first payment of \a order that the file check refuses, named with its position and the
+/// check's error code; nothing when the file check takes them all. A benchmark whose order the
+/// program would refuse measures a path no user takes: it stops with this text instead.
+std::optional<QString> refusedPayment(const PaymentInstruction &order,
+                                      const std::shared_ptr<const IBANFormatsProvider> &formats);
+
 /// An order of Muster AG from its Swiss franc account, made on 31 January 2025 at nine, still
 /// without payments.
 Order makeOrderSkeleton();

@@ -135,11 +135,6 @@ std::optional<QString> nonEmpty(const QString &text)
     return text;
 }
 
-int maxMessageLines(PaymentViewType type)
-{
-    return type == PaymentViewType::red ? 4 : 3;
-}
-
 } // namespace
 
 QString CSVPaymentDeserializer::Error::text() const
@@ -346,9 +341,7 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
         const qint32 rawViewType = payment->rawViewType();
         const auto viewType = PaymentViewType(rawViewType < 0 || rawViewType > 5 ? 0 : rawViewType);
         const int width = maxMessageLineLength(viewType, debitAccountFormat(account->rawFormat()));
-        payment->setMessage(
-            wrapMessage(message, width < 0 ? INT_MAX : width, maxMessageLines(viewType))
-                .join(u'\n'));
+        payment->setMessage(wrapMessage(message, width < 0 ? INT_MAX : width).join(u'\n'));
     }
 
     if (code == u"1")

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <model/addresslimitations.h>
-
-#include <optional>
-
 namespace yorvel {
 class Address;
 }
@@ -16,18 +12,18 @@ class ObjectContext;
 
 class Address;
 
-/// Turns a former-edition address into an address of the document store.
+/// Turns a former-edition address into an address of the document store. Every text is kept
+/// whole; the second address line, which the new address has no field for, is not taken over
+/// (the import names it in its report).
 class OldToNewAddressSerialization {
 public:
-    explicit OldToNewAddressSerialization(platform::ObjectContext &context,
-                                          std::optional<AddressLimitations> limitations = {});
+    explicit OldToNewAddressSerialization(platform::ObjectContext &context);
 
     /// A new address inserted into the context; never null.
     Address *convert(const yorvel::Address &old) const;
 
 private:
     platform::ObjectContext &m_context;
-    std::optional<AddressLimitations> m_limitations;
 };
 
 } // namespace tarnwick

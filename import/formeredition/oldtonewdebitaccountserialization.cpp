@@ -15,12 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-namespace {
-
-constexpr AddressLimitations ownerLimitations{70, 35, 16, 10, 35};
-
-} // namespace
-
 OldToNewDebitAccountSerialization::OldToNewDebitAccountSerialization(
     platform::ObjectContext &context, std::shared_ptr<const DebitAccountValidator> validator)
     : m_context(context)
@@ -83,8 +77,7 @@ OldToNewDebitAccountSerialization::convert(const yorvel::DebitAccount &old) cons
     account->setRawFormat(1);
     if (const std::optional<yorvel::Address> owner = old.owner()) {
         Address *empty = account->address();
-        account->setAddress(
-            OldToNewAddressSerialization(m_context, ownerLimitations).convert(*owner));
+        account->setAddress(OldToNewAddressSerialization(m_context).convert(*owner));
         if (empty)
             m_context.deleteObject(empty);
     }

@@ -14,7 +14,6 @@
 #include <yorvel/ezagpayments.h>
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 using namespace Qt::StringLiterals;
 
@@ -81,21 +80,6 @@ std::optional<QString> OldToNewUtils::withoutSpaces(const std::optional<QString>
     if (!text)
         return std::nullopt;
     return QString(*text).remove(u' ');
-}
-
-std::optional<QString> OldToNewUtils::cut(const std::optional<QString> &text, qsizetype limit)
-{
-    if (!text)
-        return std::nullopt;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, *text);
-    qsizetype clusters = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++clusters == limit) {
-            const qsizetype end = finder.position();
-            return end < text->size() ? text->left(end) : *text;
-        }
-    }
-    return limit <= 0 && !text->isEmpty() ? QString() : *text;
 }
 
 void OldToNewUtils::fillPaymentData(BasePayment &payment, const yorvel::Payment &old,

@@ -41,8 +41,6 @@ public:
 
     /// `text` without its space characters (U+0020 only); none stays none.
     static std::optional<QString> withoutSpaces(const std::optional<QString> &text);
-    /// The first `limit` user-perceived characters of `text`; none stays none.
-    static std::optional<QString> cut(const std::optional<QString> &text, qsizetype limit);
 };
 
 /// Carries the creation and modification date and user of `old` over to the information of

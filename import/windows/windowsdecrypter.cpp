@@ -54,23 +54,31 @@ std::optional<QByteArray> WindowsDecrypter::deriveKey(const QByteArray &password
     return output;
 }
 
-bool WindowsDecrypter::decrypt(const QString &file, const QString &password)
+platform::Expected<void, WindowsDecrypter::Error> WindowsDecrypter::decrypt(const QString &file,
+                                                                            const QString &password)
 {
+    using platform::Unexpected;
     cleanseBytes(m_result);
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = input.readAll();
+        return Unexpected(Error::unreadable);
+    const qint64 size = input.size();
+    if (size > maximumFileSize)
+        return Unexpected(Error::tooLarge);
+    if (size < saltLength + ivLength || (size - saltLength) % ivLength != 0)
+        return Unexpected(Error::truncated);
+    const QByteArray data = input.read(size);
     input.close();
-    if (data.size() < saltLength + 1)
-        return false;
+    // The file changed between the size and the read.
+    if (data.size() != size)
+        return Unexpected(Error::unreadable);
 
     QByteArray passwordBytes = password.toUtf8();
     std::optional<QByteArray> material =
         deriveKey(passwordBytes, data.left(saltLength), iterations, keyLength + ivLength);
     cleanseBytes(passwordBytes);
     if (!material)
-        return false;
+        return Unexpected(Error::notDecrypted);
 
     const std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> context(EVP_CIPHER_CTX_new());
     const auto *key = reinterpret_cast<const unsigned char *>(material->constData());
@@ -94,11 +102,11 @@ bool WindowsDecrypter::decrypt(const QString &file, const QString &password)
                                         &finalLength) == 1;
     if (!decrypted) {
         cleanseBytes(plain);
-        return false;
+        return Unexpected(Error::notDecrypted);
     }
     plain.truncate(produced + finalLength);
     m_result = std::move(plain);
-    return true;
+    return {};
 }
 
 QByteArray WindowsDecrypter::takeResult()

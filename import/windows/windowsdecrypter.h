@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/expected.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,6 +18,22 @@ public:
     static constexpr int iterations = 50000;
     static constexpr int keyLength = 32;
     static constexpr int ivLength = 16;
+    /// The largest file read: the cipher takes its length as an int, and the file and its plain
+    /// database are both in memory while it is decrypted.
+    static constexpr qint64 maximumFileSize = qint64(1) << 30;
+
+    enum class Error {
+        /// The file cannot be read.
+        unreadable,
+        /// The file is larger than `maximumFileSize`.
+        tooLarge,
+        /// The file is shorter than a salt and one block, or its data is no whole number of
+        /// blocks: it was cut off.
+        truncated,
+        /// The file does not decrypt: a wrong password or a damaged file, which cannot be told
+        /// apart.
+        notDecrypted,
+    };
 
     WindowsDecrypter() = default;
     ~WindowsDecrypter();
@@ -26,10 +44,9 @@ public:
     static std::optional<QByteArray> deriveKey(const QByteArray &password, const QByteArray &salt,
                                                int rounds, int length);
 
-    /// Reads and decrypts `file` with `password` (its UTF-8 bytes as typed). False for a file
-    /// that cannot be read, is shorter than 33 bytes, or does not decrypt (a wrong password or
-    /// a damaged file: the two cannot be told apart).
-    bool decrypt(const QString &file, const QString &password);
+    /// Reads and decrypts `file` with `password` (its UTF-8 bytes as typed). Its size is checked
+    /// before anything is read or derived.
+    platform::Expected<void, Error> decrypt(const QString &file, const QString &password);
 
     /// The plain database of the last successful `decrypt()`; the decrypter keeps none after.
     QByteArray takeResult();

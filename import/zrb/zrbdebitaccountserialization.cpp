@@ -65,16 +65,18 @@ ZRBDebitAccountSerialization::debitAccount(const CBFReader::Row &row, int record
         address = Address::insertNew(m_context);
         account->setAddress(address);
     }
-    address->setName(cutToCharacters(row.text(Keys::address1), 70));
-    address->setCity(cutToCharacters(row.text(Keys::city), 35));
+    // Kept whole: a text longer than the bank file takes is shown in the review and the form,
+    // not cut without a word.
+    address->setName(row.text(Keys::address1));
+    address->setCity(row.text(Keys::city));
     QString streetLine = row.text(Keys::address2).value_or(QString());
     if (!streetLine.isEmpty())
         streetLine += u' ';
     streetLine += row.text(Keys::address3).value_or(QString());
     const StreetParser street(streetLine);
-    address->setStreet(cutToCharacters(street.street(), 35));
-    address->setBuildingNo(cutToCharacters(street.buildingNo(), 16));
-    address->setPostalCode(cutToCharacters(row.text(Keys::zip), 10));
+    address->setStreet(street.street());
+    address->setBuildingNo(street.buildingNo());
+    address->setPostalCode(row.text(Keys::zip));
     address->setCountryCode(countryForPostalCode(address->postalCode()));
 
     DebitAccountValidator::Errors errors;

@@ -160,9 +160,14 @@ Payment *ZRBPaymentSerialization::payment(const CBFReader::Row &row)
 
     applyType(*payment, code->toLower(), row);
 
-    if (payment->rawType() != qint32(PaymentKind::isr)) {
-        if (const auto message = row.text(Keys::message))
+    if (const auto message = row.text(Keys::message)) {
+        if (payment->rawType() != qint32(PaymentKind::isr))
             applyImportedMessage(*message, *payment);
+        else if (m_report && !message->trimmed().isEmpty())
+            // An orange slip carries its reference only: the text stays in the report.
+            m_report->add(
+                ImportReport::Kind::payment, ImportReport::Outcome::changed, describe(row),
+                LocalizedStrings::format(u"load_old.report.reason.message_not_kept"_s, {*message}));
     }
     markDone(*payment);
     if (code->toLower() != u"i"_s)

@@ -14,6 +14,7 @@
 #include <resources/localizedstrings.h>
 #include <rules/debitaccountibanvalidator.h>
 #include <rules/masterdatacontext.h>
+#include <yorvel/address.h>
 #include <yorvel/bkrecord.h>
 #include <yorvel/debitaccount.h>
 #include <yorvel/payinstruction.h>
@@ -23,6 +24,7 @@
 
 #include <QDebug>
 
+#include <initializer_list>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +42,23 @@ QZ1Importer::ReviewPresenter &sharedReviewPresenter()
 QString reason(const QString &key)
 {
     return LocalizedStrings::lookup(key);
+}
+
+// The new address has no field for the second address line: the report keeps what it held.
+void reportSecondAddressLines(
+    ImportReport &report, ImportReport::Kind kind, const QString &record,
+    std::initializer_list<std::pair<const char *, std::optional<yorvel::Address>>> addresses)
+{
+    for (const auto &[field, address] : addresses) {
+        const QString line =
+            address ? address->address2().value_or(QString()).trimmed() : QString();
+        if (line.isEmpty())
+            continue;
+        report.add(
+            kind, ImportReport::Outcome::changed, record,
+            LocalizedStrings::format(u"load_old.report.reason.second_address_line"_s,
+                                     {LocalizedStrings::lookup(QString::fromLatin1(field)), line}));
+    }
 }
 
 // A record of another class in a table is passed over rather than taken for the table's class,
@@ -143,6 +162,8 @@ void QZ1Importer::convertAccounts(platform::ObjectContext &context)
             continue;
         }
         converted.append(serialization.convert(*old));
+        reportSecondAddressLines(report(), ImportReport::Kind::debitAccount, describe(*old),
+                                 {{"load_old.report.field.owner_address", old->owner()}});
     }
     // The review and everything after it build on these accounts: without them in the store
     // the new document would lack data without anyone knowing.
@@ -253,6 +274,10 @@ void QZ1Importer::convertRecords(platform::ObjectContext &context)
             continue;
         }
         templates.convert(*recipient);
+        reportSecondAddressLines(
+            report(), ImportReport::Kind::recipient, describe(*recipient),
+            {{"load_old.report.field.recipient_address", recipient->recipientAddress()},
+             {"load_old.report.field.beneficiary_address", recipient->beneficiaryAddress()}});
     }
 
     const OldToNewPaymentSerialization payments(context);
@@ -283,6 +308,16 @@ void QZ1Importer::convertRecords(platform::ObjectContext &context)
         else if (!payment.active())
             report().add(ImportReport::Kind::payment, ImportReport::Outcome::leftOut,
                          describe(payment), reason(u"load_old.report.reason.inactive"_s));
+    }
+    for (const std::shared_ptr<yorvel::BKRecord> &record : validPayments()) {
+        const auto &payment = static_cast<const yorvel::Payment &>(*record);
+        const std::optional<std::int64_t> key = payment.payInstructionKey();
+        if (key && (!orderKeys.contains(*key) || !payment.active()))
+            continue;
+        reportSecondAddressLines(
+            report(), ImportReport::Kind::payment, describe(payment),
+            {{"load_old.report.field.recipient_address", payment.recipientAddress()},
+             {"load_old.report.field.beneficiary_address", payment.beneficiaryAddress()}});
     }
 
     if (auto saved = context.save(); !saved) {

@@ -2,6 +2,7 @@
 
 #include "qz1importer.h"
 
+#include <model/documentfiletypes.h>
 #include <resources/localizedstrings.h>
 #include <ui/navigationviewcontroller.h>
 
@@ -39,7 +40,7 @@ QString QZ1Router::windowPrefix() const
 
 QZ1Router::FileChoice QZ1Router::fileChoice()
 {
-    return FileChoice{{u"tarnwick"_s},
+    return FileChoice{{DocumentFileTypes::formerEditionExtension()},
                       LocalizedStrings::loadOldConvertTitle(),
                       LocalizedStrings::loadOldConvertOldFile(),
                       LocalizedStrings::loadOldConvertNewFile()};

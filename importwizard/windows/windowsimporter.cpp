@@ -81,9 +81,8 @@ std::weak_ptr<WindowsImporter> WindowsImporter::weakSelf()
 
 void WindowsImporter::openSource()
 {
-    if (!openDatabase()) {
-        showAlert(LocalizedStrings::loadOldConvertWinErrorOpenFileTitle(),
-                  LocalizedStrings::loadOldConvertWinErrorOpenFileMessage());
+    if (const std::optional<QString> failure = openDatabase()) {
+        showAlert(LocalizedStrings::loadOldConvertWinErrorOpenFileTitle(), *failure);
         return;
     }
     std::weak_ptr<WindowsImporter> weak = weakSelf();
@@ -93,17 +92,29 @@ void WindowsImporter::openSource()
     });
 }
 
-bool WindowsImporter::openDatabase()
+std::optional<QString> WindowsImporter::openDatabase()
 {
     WindowsDecrypter decrypter;
-    const bool decrypted = decrypter.decrypt(files().oldURL.toLocalFile(), m_password);
+    const auto decrypted = decrypter.decrypt(files().oldURL.toLocalFile(), m_password);
     // The password has done its work; a new attempt comes with a new importer.
     cleanseText(m_password);
-    if (!decrypted)
-        return false;
+    if (!decrypted) {
+        switch (decrypted.error()) {
+        case WindowsDecrypter::Error::tooLarge:
+            return LocalizedStrings::loadOldConvertWinErrorTooLargeMessage();
+        case WindowsDecrypter::Error::truncated:
+            return LocalizedStrings::loadOldConvertWinErrorTruncatedMessage();
+        case WindowsDecrypter::Error::unreadable:
+        case WindowsDecrypter::Error::notDecrypted:
+            break;
+        }
+        return LocalizedStrings::loadOldConvertWinErrorOpenFileMessage();
+    }
     QByteArray plain = decrypter.takeResult();
     m_sql = WindowsDatabase::open(plain);
-    return m_sql != nullptr;
+    if (!m_sql)
+        return LocalizedStrings::loadOldConvertWinErrorOpenFileMessage();
+    return std::nullopt;
 }
 
 void WindowsImporter::loadClients()

@@ -83,7 +83,8 @@ protected:
     void convertRemainingData(LoadOldAccountsListViewController *screen) override;
 
 private:
-    bool openDatabase();
+    /// The message the user is shown when the file does not open.
+    std::optional<QString> openDatabase();
     void loadClients();
     void chooseClient(qint64 client);
     void readAddresses();

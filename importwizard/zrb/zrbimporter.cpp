@@ -164,6 +164,14 @@ void ZRBImporter::importAll(platform::ObjectContext &context)
 bool ZRBImporter::importTags(platform::ObjectContext &context)
 {
     const QString path = m_directory->url(ZRBDirectory::File::categories).toLocalFile();
+    // Categories are optional: a folder without them keeps its payments, untagged.
+    if (!QFileInfo::exists(path)) {
+        m_tags = {};
+        report().add(ImportReport::Kind::record, ImportReport::Outcome::leftOut,
+                     QFileInfo(path).fileName(),
+                     LocalizedStrings::lookup(u"load_old.report.reason.no_categories"_s));
+        return true;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         showError(fileError(path));

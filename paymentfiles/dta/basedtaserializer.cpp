@@ -4,6 +4,7 @@
 
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/storedcodes.h>
 #include <rules/ibanvalidator.h>
 #include <rules/paymenttext.h>
 
@@ -54,9 +55,7 @@ platform::Expected<QString, Error> BaseDTASerializer::segment01(int amountWidth,
     const DebitAccount *account = payment().debitAccount();
     if (!account || !account->number())
         return platform::Unexpected(Error::debitAccountIncorrect);
-    QString number = *account->number();
-    number.remove(u' ');
-    number = sanitizedPaymentText(number);
+    const QString number = accountText(*account->number());
     // A foreign account cut to its field would be another account, or none.
     if (number.size() > longestForeignAccount && !ibanValidator({u"CH"_s}).isValid(number))
         return platform::Unexpected(Error::debitAccountIncorrect);
@@ -123,6 +122,26 @@ QString BaseDTASerializer::executionDateText() const
 {
     const std::optional<QDateTime> executionDate = payment().executionDate();
     return executionDate ? dtaDateText(*executionDate) : u"000000"_s;
+}
+
+QString BaseDTASerializer::accountText(const QString &account) const
+{
+    QString text = account;
+    text.remove(u' ');
+    text = sanitizedPaymentText(text);
+    // The banks read an IBAN in capitals, as pain.001 writes it; other accounts stay as typed.
+    const QString capitals = text.toUpper();
+    return ibanValidator({}).isValid(capitals) ? capitals : text;
+}
+
+QString BaseDTASerializer::referenceLine(DTARecordType type) const
+{
+    const std::optional<PaymentKind> kind = fromRawValue<PaymentKind>(payment().rawType());
+    if (!kind)
+        return {};
+    return dtaReferenceLine(
+        type, *kind, payment().referenceNumber().value_or(QString()),
+        !sanitizedPaymentText(payment().clearCreditorAgentID().value_or(QString())).isEmpty());
 }
 
 const Address *BaseDTASerializer::debitAddress() const

@@ -52,6 +52,12 @@ protected:
     IBANValidator ibanValidator(const QStringList &countries) const;
     /// The execution date in the date form, or "000000" without one.
     QString executionDateText() const;
+    /// An account as the records write it: without blanks, in the characters the banks take,
+    /// and an IBAN in capitals.
+    QString accountText(const QString &account) const;
+    /// The payment's reference as the first line of the message of a record of \a type, where
+    /// the record has no field of its own for it (`dtaReferenceLine`).
+    QString referenceLine(DTARecordType type) const;
     /// The ordering party: the payment's debit account's address, if any.
     const Address *debitAddress() const;
     /// The ordering party's address lines.

@@ -50,7 +50,11 @@ platform::Expected<QString, DTASerializationError> DTA827Serializer::serialize()
     if (!dtaAddressFits(debitAddress(), 24) || !dtaAddressFits(payment().creditorAddress(), 24) ||
         !dtaAddressFits(payment().creditorAgentAddress(), 24))
         return platform::Unexpected(Error::addressTooLong);
-    if (!dtaMessageFits(payment().message().value_or(QString()), dta827MessageShape))
+    // A reference the record has no field for goes first among the message lines.
+    const QString reference = referenceLine(DTARecordType::ta827);
+    const std::optional<QString> ownMessage = payment().message();
+    const QString message = dtaMessageWithReference(reference, ownMessage.value_or(QString()));
+    if (!dtaMessageFits(message, dta827MessageShape))
         return platform::Unexpected(Error::messageTooLong);
 
     *record += u"02"_s + addressMaker(debitAddress()) + accountingText(DTARecordType::ta827);
@@ -61,10 +65,10 @@ platform::Expected<QString, DTASerializationError> DTA827Serializer::serialize()
     *record += *beneficiary;
 
     // An empty message still writes the segment, with four blank lines.
-    if (const std::optional<QString> message = payment().message())
+    if (ownMessage || !reference.isEmpty())
         *record +=
             u"04"_s +
-            dtaMessageLines(*message, dta827MessageShape.lineCount, dta827MessageShape.width) +
+            dtaMessageLines(message, dta827MessageShape.lineCount, dta827MessageShape.width) +
             fittedText(QString(), 14);
 
     const auto endBeneficiary = segment05();
@@ -125,7 +129,10 @@ platform::Expected<QString, DTASerializationError> DTA827PzSerializer::segment03
     const QString agent = sanitized(payment().clearCreditorAgentID());
     QString account;
     const Address *address = payment().creditorAddress();
-    if (!agent.isEmpty() && !sanitized(payment().referenceNumber()).isEmpty()) {
+    // The ESR reference beside a clearing number has this field; any other reference is the
+    // first line of the message.
+    if (!agent.isEmpty() && !sanitized(payment().referenceNumber()).isEmpty() &&
+        referenceLine(DTARecordType::ta827).isEmpty()) {
         const auto reference = dtaESRReference(payment());
         if (!reference)
             return platform::Unexpected(reference.error());

@@ -67,13 +67,18 @@ platform::Expected<QString, DTASerializationError> DTA830Serializer::serialize()
     QString account = payment().clearCreditorAgentAccountID().value_or(QString());
     if (payment().rawType() != rawValue(PaymentKind::isr) || account.isEmpty())
         account = payment().clearCreditorAccountID().value_or(QString());
-    account = sanitizedPaymentText(account);
+    account = accountText(account);
     if (account.size() > 21)
         return platform::Unexpected(Error::creditorAccountTooLong);
     *record += u"04/C/"_s + fittedText(account, 21) +
                dtaAddressLines(payment().creditorAddress(), DTABlankLine::included, 24) + blanks6;
 
-    const QString reason = message.isEmpty() ? payment().message().value_or(QString()) : message;
+    // An orange slip's message is its ESR reference; any other reference goes first among the
+    // payment's own message lines.
+    const QString reason = message.isEmpty()
+                               ? dtaMessageWithReference(referenceLine(DTARecordType::ta830),
+                                                         payment().message().value_or(QString()))
+                               : message;
     if (!dtaMessageFits(reason, dta830MessageShape))
         return platform::Unexpected(Error::messageTooLong);
     if (!reason.isEmpty())

@@ -43,7 +43,7 @@ platform::Expected<QString, DTASerializationError> DTA836Serializer::serialize()
     const std::optional<QString> creditorAccount = payment().clearCreditorAccountID();
     if (!creditorAccount)
         return platform::Unexpected(Error::debitAccountIncorrect);
-    const QString iban = sanitizedPaymentText(*creditorAccount);
+    const QString iban = accountText(*creditorAccount);
     // A Swiss or Liechtenstein IBAN names its bank itself.
     const QString bank =
         ibanValidator({u"CH"_s, u"LI"_s}).isValid(iban)
@@ -63,20 +63,22 @@ platform::Expected<QString, DTASerializationError> DTA836Serializer::serialize()
     *record += u"04"_s + dtaAddressLines(payment().creditorAddress(), DTABlankLine::omitted, 35) +
                blanks21;
 
-    const std::optional<QString> reason = message ? message : payment().message();
-    // The structured form holds one reference of 20 characters and nothing else; a message in
-    // it would be cut and read as a reference, so a payment without such a reference writes its
-    // message as free text.
-    QString reference = sanitizedPaymentText(payment().referenceNumber().value_or(QString()));
-    reference.remove(u' ');
+    const QString ownMessage = (message ? message : payment().message()).value_or(QString());
+    // The structured form holds one reference of 20 characters and nothing else. A payment
+    // without such a reference, or with a message beside it, writes its reference as the first
+    // line of its message in free text, so that neither is lost.
+    const QString reference = writtenReference(payment().referenceNumber().value_or(QString()));
     const bool unstructured = (formCode.value_or(payment().formCode()) & 1) != 0 ||
-                              reference.isEmpty() || reference.size() > 20;
+                              reference.isEmpty() || reference.size() > 20 ||
+                              !sanitizedPaymentText(ownMessage).isEmpty();
     *record += u"05"_s;
     if (unstructured) {
-        if (!dtaMessageFits(reason.value_or(QString()), dta836MessageShape))
+        const QString reason =
+            dtaMessageWithReference(referenceLine(DTARecordType::ta836), ownMessage);
+        if (!dtaMessageFits(reason, dta836MessageShape))
             return platform::Unexpected(Error::messageTooLong);
-        *record += u"U"_s + dtaMessageLines(reason.value_or(QString()),
-                                            dta836MessageShape.lineCount, dta836MessageShape.width);
+        *record += u"U"_s +
+                   dtaMessageLines(reason, dta836MessageShape.lineCount, dta836MessageShape.width);
     } else {
         *record += u"I"_s + fittedText(reference, 20) + fittedText(QString(), 85);
     }

@@ -28,13 +28,6 @@ bool isFiveDigits(const QString &text)
     return true;
 }
 
-QString withoutBlanks(const QString &text)
-{
-    QString result = text;
-    result.remove(u' ');
-    return result;
-}
-
 QString nineZeros()
 {
     return u"000000000"_s;
@@ -72,54 +65,9 @@ QString dtaDateText(const QDateTime &moment)
     return QString::asprintf("%02d%02d%02d", year, parts.month, parts.day);
 }
 
-namespace {
-
-struct AddressTexts {
-    QString name;
-    QString street;
-    QString town;
-};
-
-AddressTexts addressTexts(const Address *address)
-{
-    AddressTexts texts;
-    if (!address)
-        return texts;
-    texts.name = sanitizedPaymentText(address->name().value_or(QString()));
-    const QString streetName = sanitizedPaymentText(address->street().value_or(QString()));
-    const QString building = sanitizedPaymentText(address->buildingNo().value_or(QString()));
-    if (!streetName.isEmpty() && !building.isEmpty())
-        texts.street = streetName + u' ' + building;
-    else
-        texts.street = streetName.isEmpty() ? building : streetName;
-    texts.town = sanitizedPaymentText(address->codeAndCity());
-    return texts;
-}
-
-// The message's lines, each at most `width` long: a longer line goes on in the next.
-QStringList wrappedLines(const QString &message, qsizetype width)
-{
-    QStringList lines;
-    for (const QString &line : message.split(u'\n')) {
-        const QString text = sanitizedPaymentText(line);
-        if (text.isEmpty()) {
-            lines.append(QString());
-            continue;
-        }
-        for (qsizetype start = 0; start < text.size(); start += width)
-            lines.append(text.mid(start, width));
-    }
-    // Empty lines at the end carry nothing.
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-} // namespace
-
 QString dtaAddressLines(const Address *address, DTABlankLine blankLine, qsizetype width)
 {
-    const AddressTexts texts = addressTexts(address);
+    const DTAAddressTexts texts = dtaAddressTexts(address);
     QString lines = fittedText(texts.name, width) + fittedText(texts.street, width);
     if (blankLine == DTABlankLine::included)
         lines += fittedText(QString(), width);
@@ -128,7 +76,7 @@ QString dtaAddressLines(const Address *address, DTABlankLine blankLine, qsizetyp
 
 bool dtaAddressFits(const Address *address, qsizetype width)
 {
-    const AddressTexts texts = addressTexts(address);
+    const DTAAddressTexts texts = dtaAddressTexts(address);
     return texts.name.size() <= width && texts.street.size() <= width && texts.town.size() <= width;
 }
 
@@ -138,18 +86,16 @@ platform::Expected<QString, DTASerializationError> dtaESRReference(const Payment
     const QString agentAccount = payment.clearCreditorAgentAccountID().value_or(QString());
     if (payment.rawType() == rawValue(PaymentKind::isr) && !agentAccount.isEmpty())
         participant = agentAccount;
-    participant = sanitizedPaymentText(participant);
 
-    // References are stored grouped in blocks for reading; the field holds the bare digits.
+    // References are stored grouped in blocks for reading; the field holds the bare digits, the
+    // same that pain.001 writes.
     const QString reference =
-        sanitizedPaymentText(withoutBlanks(payment.referenceNumber().value_or(QString())));
+        isrReferenceDigits(participant, payment.referenceNumber().value_or(QString()));
     // A longer reference would push every field behind it out of place, and a cut one would
     // credit the wrong invoice.
     if (reference.size() > esrReferenceWidth)
         return platform::Unexpected(DTASerializationError::incorrectReference);
-    if (isFiveDigits(participant))
-        return fittedText(reference, esrReferenceWidth);
-    return reference.rightJustified(esrReferenceWidth, u'0');
+    return fittedText(reference, esrReferenceWidth);
 }
 
 QString dtaPostAccountNumber(const QString &account)
@@ -173,7 +119,7 @@ std::optional<QString> dtaExactPostAccountNumber(const QString &account)
 
 QString dtaMessageLines(const QString &message, int lineCount, qsizetype width)
 {
-    const QStringList lines = wrappedLines(message, width);
+    const QStringList lines = dtaWrappedMessageLines(message, width);
     QString text;
     text.reserve(lineCount * width);
     for (int i = 0; i < lineCount; ++i)
@@ -183,12 +129,7 @@ QString dtaMessageLines(const QString &message, int lineCount, qsizetype width)
 
 bool dtaMessageFits(const QString &message, int lineCount, qsizetype width)
 {
-    return wrappedLines(message, width).size() <= lineCount;
-}
-
-bool dtaMessageFits(const QString &message, DTAMessageShape shape)
-{
-    return dtaMessageFits(message, shape.lineCount, shape.width);
+    return dtaMessageFits(message, DTAMessageShape{lineCount, width});
 }
 
 QString dtaAccountingText(const Payment &payment)

@@ -58,9 +58,6 @@ QString dtaMessageLines(const QString &message, int lineCount, qsizetype width);
 /// Whether `dtaMessageLines` keeps all of `message` in `lineCount` lines of `width`.
 bool dtaMessageFits(const QString &message, int lineCount, qsizetype width);
 
-/// Whether a record of `shape` keeps all of `message`.
-bool dtaMessageFits(const QString &message, DTAMessageShape shape);
-
 /// The accounting text of `payment` as a record writes it: its date variables expanded for the
 /// execution date, in the characters the banks take. A record keeps its first
 /// `dtaAccountingTextWidth` characters.

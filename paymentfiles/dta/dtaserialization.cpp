@@ -133,6 +133,11 @@ Record DTASerialization::makeRecord(const PaymentData &paymentData)
         return platform::Unexpected(type.error());
     // A known kind, or the record type would have failed.
     const PaymentKind kind = *fromRawValue<PaymentKind>(payment.rawType());
+    // Written without its QR reference, a QR bill's payment would reach a QR-IBAN with nothing
+    // the creditor's bank could book it by.
+    if (!dtaCarriesReference(kind, payment.creditorAccountID().value_or(QString()),
+                             payment.referenceNumber().value_or(QString())))
+        return platform::Unexpected(Error::qrReference);
 
     switch (*type) {
     case DTARecordType::ta826:

@@ -1,10 +1,9 @@
 #include "iso20022parties.h"
 
+#include <rules/iso20022rules.h>
 #include <rules/paymenttext.h>
 
 #include <model/address.h>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -21,14 +20,6 @@ QString joined(const QString &first, const QString &second)
     if (second.isEmpty())
         return first;
     return first + u' ' + second;
-}
-
-// Two ASCII letters in either case; checked before upper-casing, which turns "ß" into "SS".
-bool isCountryCode(const QString &code)
-{
-    return code.size() == 2 && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
-               return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-           });
 }
 
 // Street, postal code and town are sanitised and then measured: a part longer than its limit is
@@ -84,7 +75,7 @@ ISO20022Serialization::PostalAddress::serialize(const Address &address, bool str
         return platform::Unexpected(Error::addressTooLong);
     // "Ctry" takes two capitals and nothing else; any other code would make the file invalid.
     const QString country = address.countryCode().value_or(QString());
-    if (!country.isEmpty() && !isCountryCode(country))
+    if (!country.isEmpty() && !isISO20022CountryCode(country))
         return platform::Unexpected(Error::incorrectAddress);
 
     XMLElement element(u"PstlAdr"_s);

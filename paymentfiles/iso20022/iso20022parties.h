@@ -3,6 +3,7 @@
 #include "iso20022serialization.h"
 
 #include <model/addresslimitations.h>
+#include <rules/iso20022rules.h>
 
 #include <QString>
 #include <QStringList>
@@ -13,9 +14,8 @@ namespace tarnwick {
 
 class Address;
 
-/// The longest name and address parts the schema takes, for every party. Longer texts are
-/// refused, never cut: a cut address may reach someone else.
-inline constexpr AddressLimitations partyAddressLimitations{70, 70, 16, 16, 35};
+/// The longest name and address parts the schema takes, for every party.
+inline constexpr AddressLimitations partyAddressLimitations = iso20022PartyAddressLimitations;
 
 /// How an organisation or a person is identified apart from its name.
 struct IdentificationInformation {

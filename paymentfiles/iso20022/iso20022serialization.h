@@ -37,6 +37,8 @@ enum class ISO20022SerializationError {
     /// The clearing number of the creditor's bank is longer than the schema takes; it is not
     /// cut.
     clearingNumberTooLong = 11,
+    /// A stored end-to-end identification longer than the schema takes; it is not cut.
+    endToEndIDTooLong = 12,
 };
 
 /// Writes a payment order of an ISO 20022 debit account as one pain.001.001.03 document in the

@@ -5,7 +5,9 @@
 
 #include <rules/paymenttext.h>
 
+#include <rules/dtarecordrules.h>
 #include <rules/iid.h>
+#include <rules/paymentfilerules.h>
 #include <paymentfiles/paymentfilecheck.h>
 #include <model/address.h>
 #include <model/addresstexts.h>
@@ -61,7 +63,9 @@ QString textOrEmpty(const std::optional<QString> &text)
     return text.value_or(QString());
 }
 
-// Identifiers are written as stored, cut to what the schema takes.
+// Identifiers are written as stored. Only an instruction identification can be longer than the
+// schema takes here (the end-to-end one is refused before): it is cut, as it is the ordering
+// party's own and goes no further than its bank.
 QString identifierOrNew(const std::optional<QString> &stored,
                         const std::function<QString()> &newIdentifier, const QString &prefix,
                         const std::function<void(const QString &)> &store)
@@ -79,8 +83,13 @@ platform::Expected<std::optional<XMLElement>, Error> creditorAgent(const Payment
                                                                    Kind kind)
 {
     const std::optional<QString> agentID = payment.clearCreditorAgentID();
-    if (isOneOf(kind, {Kind::isr, Kind::foreignSEPA, Kind::domesticPostal, Kind::bankCheque}) ||
-        (textOrEmpty(agentID).isEmpty() && !isOneOf(kind, {Kind::is1, Kind::foreign})))
+    // A SEPA payment needs no agent, as its IBAN names the bank; but a BIC the user typed is
+    // written, as the bank routes by it where it has it.
+    const bool isSEPAWithBIC = kind == Kind::foreignSEPA && payment.isCreditorAgentBIC() &&
+                               !textOrEmpty(agentID).isEmpty();
+    if (!isSEPAWithBIC &&
+        (isOneOf(kind, {Kind::isr, Kind::foreignSEPA, Kind::domesticPostal, Kind::bankCheque}) ||
+         (textOrEmpty(agentID).isEmpty() && !isOneOf(kind, {Kind::is1, Kind::foreign}))))
         return std::optional<XMLElement>();
 
     XMLElement agent(u"FinInstnId"_s);
@@ -139,8 +148,12 @@ platform::Expected<std::optional<XMLElement>, Error> remittanceInformation(const
         return std::optional(std::move(element));
     }
 
-    QString text = sanitizedPaymentText(reference).toUpper();
-    text.remove(u' ');
+    // An orange slip's reference in the length its participant number gives, as DTA writes it.
+    QString participant = textOrEmpty(payment.clearCreditorAgentAccountID());
+    if (participant.isEmpty())
+        participant = textOrEmpty(payment.clearCreditorAccountID());
+    const QString text = kind == Kind::isr ? isrReferenceDigits(participant, reference)
+                                           : writtenReference(reference);
     const bool isCreditorReference = text.startsWith(u"RF"_s);
     XMLElement referenceInformation(u"CdtrRefInf"_s);
     if (kind == Kind::iban) {
@@ -185,7 +198,10 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
         return platform::Unexpected(Error::paymentInvalid);
 
     // 1. Identifiers. An empty one would be an empty element the schema refuses, so empty
-    // counts as missing for both.
+    // counts as missing for both. The end-to-end identification travels to the creditor and
+    // back in the statement: a longer one is refused, as cut it would be another.
+    if (!PaymentFileRules::keepsEndToEndID(payment.endToEndID()))
+        return platform::Unexpected(Error::endToEndIDTooLong);
     XMLElement &identification = element.append(XMLElement(u"PmtId"_s));
     identification.append(
         u"InstrId"_s, identifierOrNew(payment.id(), m_environment.newIdentifier, QString(),

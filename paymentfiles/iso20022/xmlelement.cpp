@@ -1,6 +1,11 @@
 #include "xmlelement.h"
 
+#include <QStringEncoder>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -26,87 +31,153 @@ void writeElement(QXmlStreamWriter &writer, const XMLElement &element)
     writer.writeEndElement();
 }
 
-// Whether the element and everything in it are written as `writePlain` writes them: no control
-// characters (which the stream writer escapes or refuses) and no text beside children (which it
-// lays out in its own way). Payment files are such documents throughout.
-bool isPlainText(const QString &text)
+// A plain document is laid out as the stream writer with four blanks of indentation lays it
+// out, in a fraction of its time: an order of ten thousand payments is some hundred thousand
+// elements. Plain means no control characters (which the stream writer escapes or refuses) and
+// no text beside children (which it lays out in its own way); payment files are such documents
+// throughout. The UTF-8 bytes go straight into one buffer, which grows before each element by
+// what that element can take at most.
+
+// Names and attribute keys are written as they are, so they must need no escaping either.
+bool isPlainName(QStringView name)
 {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20)
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c == u'<' || c == u'>' || c == u'&' || c == u'"';
+    });
+}
+
+void putASCII(char *&out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+}
+
+void putIndentation(char *&out, int depth)
+{
+    std::memset(out, ' ', std::size_t(depth) * 4);
+    out += depth * 4;
+}
+
+// Qt's encoder turns a whole run into UTF-8 at once, far faster than character by character.
+void putText(char *&out, QStringEncoder &encoder, QStringView text)
+{
+    out = encoder.appendToBuffer(out, text);
+}
+
+// The text escaped; false when it holds a control character, which a plain document has not.
+bool putEscaped(char *&out, QStringEncoder &encoder, QStringView text)
+{
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > u'>')
+            continue;
+        std::string_view escaped;
+        if (c == u'<')
+            escaped = "&lt;";
+        else if (c == u'>')
+            escaped = "&gt;";
+        else if (c == u'&')
+            escaped = "&amp;";
+        else if (c == u'"')
+            escaped = "&quot;";
+        else if (c < 0x20)
             return false;
+        else
+            continue;
+        putText(out, encoder, text.mid(start, i - start));
+        putASCII(out, escaped);
+        start = i + 1;
     }
+    putText(out, encoder, text.mid(start));
     return true;
 }
 
-bool isPlain(const XMLElement &element)
+class PlainWriter {
+public:
+    /// Appends \a element at \a depth; false, with the buffer in no useful state, when the
+    /// element is not plain.
+    bool write(const XMLElement &element, int depth);
+    void writeASCII(std::string_view text)
+    {
+        char *out = room(qsizetype(text.size()));
+        putASCII(out, text);
+        m_used = out - m_data.data();
+    }
+    QByteArray take()
+    {
+        m_data.truncate(m_used);
+        return std::move(m_data);
+    }
+
+private:
+    // A UTF-16 unit takes at most three bytes in UTF-8, and six once escaped ("&quot;").
+    static constexpr qsizetype mostBytesPerUnit = 3;
+    static constexpr qsizetype mostEscapedBytesPerUnit = 6;
+
+    char *room(qsizetype bytes)
+    {
+        if (m_data.size() - m_used < bytes)
+            m_data.resize(std::max(m_data.size() * 2, m_used + bytes));
+        return m_data.data() + m_used;
+    }
+
+    QByteArray m_data;
+    qsizetype m_used = 0;
+    QStringEncoder m_encoder{QStringConverter::Utf8};
+};
+
+bool PlainWriter::write(const XMLElement &element, int depth)
 {
-    if (!isPlainText(element.name()) || !isPlainText(element.text()) ||
-        (!element.text().isEmpty() && !element.children().empty()))
+    const QString &name = element.name();
+    const QString &text = element.text();
+    const bool hasChildren = !element.children().empty();
+    if (!isPlainName(name) || (!text.isEmpty() && hasChildren))
         return false;
-    for (const auto &[name, value] : element.attributes()) {
-        if (!isPlainText(name) || !isPlainText(value))
+    qsizetype most = 2 * (1 + depth * 4 + name.size() * mostBytesPerUnit) + 5 +
+                     text.size() * mostEscapedBytesPerUnit;
+    for (const auto &[key, value] : element.attributes()) {
+        if (!isPlainName(key))
             return false;
+        most += 4 + key.size() * mostBytesPerUnit + value.size() * mostEscapedBytesPerUnit;
     }
-    for (const XMLElement &child : element.children()) {
-        if (!isPlain(child))
+    char *out = room(most);
+    *out++ = '\n';
+    putIndentation(out, depth);
+    *out++ = '<';
+    putText(out, m_encoder, name);
+    for (const auto &[key, value] : element.attributes()) {
+        *out++ = ' ';
+        putText(out, m_encoder, key);
+        putASCII(out, "=\"");
+        if (!putEscaped(out, m_encoder, value))
             return false;
+        *out++ = '"';
     }
-    return true;
-}
-
-void appendEscaped(QString &out, const QString &text)
-{
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += u"&gt;";
-            break;
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        default:
-            out += c;
+    if (!hasChildren && text.isEmpty()) {
+        putASCII(out, "/>");
+        m_used = out - m_data.data();
+        return true;
+    }
+    *out++ = '>';
+    if (hasChildren) {
+        m_used = out - m_data.data();
+        for (const XMLElement &child : element.children()) {
+            if (!write(child, depth + 1))
+                return false;
         }
+        out = room(1 + depth * 4 + 3 + name.size() * mostBytesPerUnit);
+        *out++ = '\n';
+        putIndentation(out, depth);
+    } else if (!putEscaped(out, m_encoder, text)) {
+        return false;
     }
-}
-
-// The same bytes as the stream writer with four blanks of indentation gives a plain element, in
-// a fraction of its time: an order of ten thousand payments is some hundred thousand elements.
-void writePlain(QString &out, const XMLElement &element, int depth)
-{
-    out += u'\n';
-    out += QString(depth * 4, u' ');
-    out += u'<';
-    out += element.name();
-    for (const auto &[name, value] : element.attributes()) {
-        out += u' ';
-        out += name;
-        out += u"=\"";
-        appendEscaped(out, value);
-        out += u'"';
-    }
-    if (element.children().empty() && element.text().isEmpty()) {
-        out += u"/>";
-        return;
-    }
-    out += u'>';
-    if (element.children().empty()) {
-        appendEscaped(out, element.text());
-    } else {
-        for (const XMLElement &child : element.children())
-            writePlain(out, child, depth + 1);
-        out += u'\n';
-        out += QString(depth * 4, u' ');
-    }
-    out += u"</";
-    out += element.name();
-    out += u'>';
+    putASCII(out, "</");
+    putText(out, m_encoder, name);
+    *out++ = '>';
+    m_used = out - m_data.data();
+    return true;
 }
 
 } // namespace
@@ -156,13 +227,14 @@ QByteArray XMLElement::documentData() const
 {
     // An empty root the stream writer closes in a way of its own; no payment file is one.
     const bool isEmptyRoot = m_children.empty() && m_text.isEmpty();
-    if (!isEmptyRoot && isPlain(*this)) {
-        QString text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s;
-        writePlain(text, *this, 0);
-        text += u'\n';
-        return text.toUtf8();
-    }
-    return streamedDocumentData();
+    if (isEmptyRoot)
+        return streamedDocumentData();
+    PlainWriter writer;
+    writer.writeASCII("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    if (!writer.write(*this, 0))
+        return streamedDocumentData();
+    writer.writeASCII("\n");
+    return writer.take();
 }
 
 QByteArray XMLElement::streamedDocumentData() const

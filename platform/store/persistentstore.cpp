@@ -273,6 +273,30 @@ Expected<PersistentStore::Metadata, StoreError> PersistentStore::readMetadata(co
     return metadataFrom(**connection);
 }
 
+Expected<void, StoreError> PersistentStore::settleJournal(const QString &path)
+{
+    auto connection = sqlite::Connection::open(fileUri(path), SQLITE_OPEN_READWRITE);
+    if (!connection)
+        return Unexpected(connection.error());
+    // Leaving write-ahead mode checkpoints the log and deletes it with its index; reading the
+    // mode rolls back a hot journal.
+    const std::unique_ptr<sqlite::Statement> mode =
+        (*connection)->prepareOwned(u"PRAGMA journal_mode=DELETE"_s);
+    if (!mode || mode->step() != SQLITE_ROW || mode->columnText(0) != u"delete"_s)
+        return Unexpected(sqliteError(StoreError::Code::FileOperationFailed, **connection));
+    return {};
+}
+
+bool PersistentStore::isIntact(const QString &path)
+{
+    auto connection = sqlite::Connection::open(fileUri(path), SQLITE_OPEN_READONLY);
+    if (!connection)
+        return false;
+    const std::unique_ptr<sqlite::Statement> check =
+        (*connection)->prepareOwned(u"PRAGMA quick_check"_s);
+    return check && check->step() == SQLITE_ROW && check->columnText(0) == u"ok"_s;
+}
+
 QStringList PersistentStore::files(const QString &path)
 {
     return {path, path + u"-wal"_s, path + u"-shm"_s, path + u"-journal"_s};

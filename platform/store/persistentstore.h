@@ -55,6 +55,11 @@ public:
     openInMemory(std::shared_ptr<const ManagedObjectModel> model);
 
     static Expected<Metadata, StoreError> readMetadata(const QString &path);
+    /// Writes what a write-ahead log or a hot journal beside the closed store still holds into
+    /// the file itself and leaves it without companions, so that the file alone is the store.
+    static Expected<void, StoreError> settleJournal(const QString &path);
+    /// Whether SQLite's quick check finds the closed store file sound.
+    static bool isIntact(const QString &path);
     /// The store file and its journal companions ("-wal", "-shm", "-journal").
     static QStringList files(const QString &path);
     static Expected<void, StoreError> removeFiles(const QString &path);

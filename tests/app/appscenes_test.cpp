@@ -14,6 +14,8 @@
 #include <resources/localizedstrings.h>
 #include <ui/storyboardscene.h>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +32,16 @@ TEST(AppScenes, TheStartAndConversionWindowsComeFromTheSceneTable)
     const auto migration =
         StoryboardScene::instantiateWindowController(StoryboardScene::MainPageHelpers::migration());
     ASSERT_NE(migration, nullptr);
+    auto *migrationWindow = dynamic_cast<QWidget *>(migration.get());
+    ASSERT_NE(migrationWindow, nullptr);
+    migrationWindow->show();
+    EXPECT_EQ(migrationWindow->windowTitle(), LocalizedStrings::lookup(u"migration.title"_s));
+    QStringList shown;
+    for (const QLabel *label : migrationWindow->findChildren<QLabel *>())
+        if (label->isVisible())
+            shown.append(label->text());
+    EXPECT_EQ(shown, (QStringList{LocalizedStrings::lookup(u"migration.title"_s),
+                                  LocalizedStrings::lookup(u"migration.description"_s)}));
     const auto updates =
         StoryboardScene::instantiateWindowController(StoryboardScene::Welcome::dataUpdates());
     EXPECT_EQ(updates->windowTitle(), LocalizedStrings::lookup(u"welcome.updates.title"_s));

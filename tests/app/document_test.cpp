@@ -26,16 +26,15 @@ using namespace tarnwick::test;
 
 namespace {
 
-// The shell as a test plays it: every alert, launch, reveal and close lands in one log.
+// The shell as a test plays it: every alert, repair, reveal and close lands in one log.
 struct Shell {
     QStringList log;
     QList<int> answers;
-    QList<QStringList> launches;
-    QList<DocumentServices::Finished> running;
+    QList<QStringList> repairs;
+    QList<DocumentServices::Repaired> running;
     QStringList revealed;
     QStringList alertTexts;
     std::optional<QString> documents;
-    QString script = u"/opt/tarnwick/sqlite_repair.sh"_s;
 
     DocumentServices services()
     {
@@ -50,15 +49,13 @@ struct Shell {
             log.append(u"reveal"_s);
             revealed.append(path);
         };
-        services.launch = [this](const QString &program, const QStringList &arguments,
-                                 DocumentServices::Finished finished) {
-            log.append(u"launch "_s + program);
-            launches.append(arguments);
+        services.repair = [this](const QString &folder, const QString &name,
+                                 const QString &corruptName, DocumentServices::Repaired finished) {
+            log.append(u"repair"_s);
+            repairs.append({folder, name, corruptName});
             running.append(std::move(finished));
-            return true;
         };
         services.documentsFolder = [this] { return documents; };
-        services.repairScriptPath = script;
         return services;
     }
 };
@@ -73,8 +70,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
-        QFile script(m_shell.script = m_folder.filePath(u"sqlite_repair.sh"_s));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         m_document = std::make_unique<Document>(m_shell.services());
         QObject::connect(m_document.get(), &Document::closed, m_document.get(),
                          [this] { m_shell.log.append(u"closed"_s); });
@@ -200,22 +195,21 @@ TEST_F(DocumentTest, ACorruptStoreClosesTheDocumentThenStartsTheRepair)
 
     // The repair runs after the failing write has returned.
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(m_shell.log, QStringList({u"closed"_s, u"launch /bin/bash"_s,
-                                        u"alert "_s + text("errors.sqlite.title")}));
-    ASSERT_EQ(m_shell.launches.size(), 1);
-    EXPECT_EQ(m_shell.launches.first(),
-              QStringList({m_shell.script, QFileInfo(path()).absolutePath(), u"Konto.sqlite"_s,
-                           u"Konto-corrupt.sqlite"_s}));
+    EXPECT_EQ(m_shell.log,
+              QStringList({u"closed"_s, u"repair"_s, u"alert "_s + text("errors.sqlite.title")}));
+    ASSERT_EQ(m_shell.repairs.size(), 1);
+    EXPECT_EQ(m_shell.repairs.first(), QStringList({QFileInfo(path()).absolutePath(),
+                                                    u"Konto.sqlite"_s, u"Konto-corrupt.sqlite"_s}));
 
-    // A repair that recovered nothing says so, in the script's words; one that worked is quiet.
+    // A repair that recovered nothing says so; one that worked is quiet.
     ASSERT_EQ(m_shell.running.size(), 1);
-    m_shell.running.first()(0, {});
+    m_shell.running.first()({});
     EXPECT_EQ(m_shell.log.size(), 3);
-    m_shell.running.first()(1, u"sqlite_repair.sh: the sqlite3 program is not installed"_s);
+    m_shell.running.first()(platform::Unexpected(platform::StoreRepair::Error::nothingRecovered));
     ASSERT_EQ(m_shell.log.size(), 4);
     EXPECT_EQ(m_shell.log.last(), u"alert "_s + text("errors.sqlite.title"));
     EXPECT_TRUE(m_shell.alertTexts.last().contains(u"Konto.sqlite"_s));
-    EXPECT_TRUE(m_shell.alertTexts.last().contains(u"sqlite3 program is not installed"_s));
+    EXPECT_TRUE(m_shell.alertTexts.last().contains(u"Nothing could be read"_s));
 }
 
 TEST(DocumentRepair, NamesTheDamagedFile)
@@ -249,7 +243,7 @@ TEST_F(DocumentTest, OtherWriteFailuresAskWhetherToWriteAReport)
         document.handleWriteFailure(path(), {u"StoreError"_s, 8, info});
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(m_shell.log, QStringList({u"alert "_s + text("errors.unexpected")}));
-        EXPECT_TRUE(m_shell.launches.isEmpty());
+        EXPECT_TRUE(m_shell.repairs.isEmpty());
         EXPECT_TRUE(document.isClosed());
     }
 }

@@ -26,9 +26,8 @@ protected:
             alerts.append(alert.messageText);
             return 1; // close without a report
         };
-        services.launch = [](const QString &, const QStringList &, DocumentServices::Finished) {
-            return true;
-        };
+        services.repair = [](const QString &, const QString &, const QString &,
+                             DocumentServices::Repaired) {};
         services.documentsFolder = [] { return std::optional<QString>(); };
         document = std::make_unique<Document>(services);
         EXPECT_TRUE(document->configurePersistentStore(path).has_value());

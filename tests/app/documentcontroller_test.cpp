@@ -128,6 +128,27 @@ TEST_F(Controller, NewDocumentsComeOnlyFromTheSaveDialogAndReplaceTheChosenFile)
     EXPECT_EQ(log.last(), u"show"_s);
 }
 
+TEST_F(Controller, ANewDocumentInThePlaceOfAnOpenOneIsRefusedAndTheOpenOneKeepsItsEdits)
+{
+    Document *document = open(u"a.tarnwick"_s);
+    ASSERT_NE(document, nullptr);
+    addAccount(*document, u"Kept"_s);
+    // The same file by another spelling of its path.
+    chosenPath = folder.path() + u"/./a.tarnwick"_s;
+    controller->newDocumentWithSavePanel();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().messageText,
+              LocalizedStrings::lookup(u"errors.document_open.title"_s));
+    EXPECT_TRUE(alerts.first().informativeText.contains(u"a.tarnwick"_s))
+        << alerts.first().informativeText.toStdString();
+    ASSERT_EQ(controller->documents(), QList<Document *>{document});
+    EXPECT_FALSE(document->isClosed());
+
+    document->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(accountNames(u"a.tarnwick"_s), QStringList{u"Kept"_s});
+}
+
 TEST_F(Controller, OnlyTheExactPluginExtensionGoesToTheInstaller)
 {
     bool called = false;
@@ -376,8 +397,8 @@ TEST_F(Controller, AFailedWriteShowsItsAlertsAndClosesTheDocumentsWindows)
         return AlertDescription::runModal(*alert);
     };
     own.documentServices.revealFile = [&](const QString &path) { revealed.append(path); };
-    own.documentServices.launch = [](const QString &, const QStringList &,
-                                     DocumentServices::Finished) { return true; };
+    own.documentServices.repair = [](const QString &, const QString &, const QString &,
+                                     DocumentServices::Repaired) {};
     own.documentServices.documentsFolder = [this] { return std::optional<QString>(folder.path()); };
     QPointer<DocumentWindowController> window;
     own.showDocument = [&](Document &document) {

@@ -2,12 +2,18 @@
 #include <app/documentfiledialog.h>
 #include <platform/standardfolders.h>
 #include <ui/documentwindow.h>
+#include <ui/packagefiledialog.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -27,22 +33,56 @@ TEST(DocumentFileDialog, StartsInTheDocumentsFolderAndGivesNewDocumentsTheirExte
     DocumentFileDialog::configure(dialog, DocumentFileDialog::Mode::save);
     EXPECT_TRUE(QFileInfo(*documents).isDir());
     EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(*documents).canonicalPath());
-    EXPECT_EQ(dialog.defaultSuffix(), u"tarnwick"_s);
+    EXPECT_EQ(dialog.defaultSuffix(), u"tarnwick2"_s);
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
     ASSERT_FALSE(dialog.nameFilters().isEmpty());
-    EXPECT_TRUE(dialog.nameFilters().first().contains(u"*.tarnwick"_s));
+    EXPECT_TRUE(dialog.nameFilters().first().contains(u"*.tarnwick2"_s));
 
     const struct {
         QString typed;
         QString kept;
     } cases[] = {
-        {u"/home/u/walk"_s, u"/home/u/walk.tarnwick"_s},
-        {u"/home/u/walk.tarnwick"_s, u"/home/u/walk.tarnwick"_s},
-        {u"/home/u/Walk.TARNWICK"_s, u"/home/u/Walk.TARNWICK"_s},
-        {u"/home/u/walk.2026"_s, u"/home/u/walk.2026.tarnwick"_s},
+        {u"/home/u/walk"_s, u"/home/u/walk.tarnwick2"_s},
+        {u"/home/u/walk.tarnwick2"_s, u"/home/u/walk.tarnwick2"_s},
+        {u"/home/u/Walk.TARNWICK2"_s, u"/home/u/Walk.TARNWICK2"_s},
+        {u"/home/u/walk.2026"_s, u"/home/u/walk.2026.tarnwick2"_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DocumentFileDialog::withExtension(c.typed), c.kept) << c.typed.toStdString();
+}
+
+TEST(DocumentFileDialog, OpenShowsDocumentsOfBothExtensionsAndTakesAPluginBundleAsOneItem)
+{
+    QTemporaryDir folder;
+    const QString bundle = folder.filePath(u"Acme.qzplugin"_s);
+    ASSERT_TRUE(QDir().mkpath(bundle + u"/Contents"_s));
+    QStringList filters;
+    // The panel is modal: it is driven from the event loop it runs.
+    const auto choose = [&](PackageFileDialog *panel) {
+        ASSERT_NE(panel, nullptr);
+        filters = panel->nameFilters();
+        panel->setDirectory(folder.path());
+        auto *view = panel->findChild<QListView *>(u"listView"_s);
+        auto *model = view ? qobject_cast<QFileSystemModel *>(view->model()) : nullptr;
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->index(bundle).isValid(); }));
+        QTest::qWait(50);
+        const QRect item = view->visualRect(model->index(bundle));
+        // A double click would enter a plain folder; this one comes back as the choice.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, item.center());
+    };
+    QTimer::singleShot(0, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        choose(qobject_cast<PackageFileDialog *>(modal));
+        // A panel the choice did not close must not keep the test waiting.
+        if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    EXPECT_EQ(DocumentFileDialog::askOpenPath(), std::optional(bundle));
+    ASSERT_FALSE(filters.isEmpty());
+    for (const QString &pattern : {u"*.tarnwick2"_s, u"*.tarnwick "_s, u"*.qzplugin"_s})
+        EXPECT_TRUE(filters.first().contains(pattern)) << filters.first().toStdString();
 }
 
 TEST(DocumentWindow, ClosesWithItsDocument)

@@ -130,7 +130,7 @@ TEST_F(FirstDocument, FromANewDocumentToAValidFileAndBack)
     controller->newDocumentWithSavePanel();
     ASSERT_EQ(controller->documents().size(), 1);
     Document *document = controller->documents().first();
-    EXPECT_TRUE(document->filePath().endsWith(u"/walk.tarnwick"_s));
+    EXPECT_TRUE(document->filePath().endsWith(u"/walk.tarnwick2"_s));
     ASSERT_EQ(document->windowControllers().size(), 1);
     auto *setUp = dynamic_cast<DebitAccountContainerViewController *>(
         document->windowControllers().first()->contentViewController());

@@ -1,27 +1,69 @@
 #include "httpresponder.h"
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::test {
 
+namespace {
+
+// Made once for these tests: valid for 127.0.0.1 for a hundred years, and its own authority.
+constexpr char responderCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBkTCCATagAwIBAgIUJV0CLXceft5H4N/ddp3ZiNo/+GkwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNTE0MjQyOVoYDzIxMjYxMTIx
+MTQyNDI5WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAATks5sb1FhB+ru+ImGmXiGOt/iOCsV1YeBjK4wYU+wYduXYwdao2l78
+QMa91p6rMaTioUo7GlqKNO2fIhsi85CJo2QwYjAdBgNVHQ4EFgQUCiKOaVScC1G3
+CoVR0cHvmb70Tu0wHwYDVR0jBBgwFoAUCiKOaVScC1G3CoVR0cHvmb70Tu0wDwYD
+VR0RBAgwBocEfwAAATAPBgNVHRMBAf8EBTADAQH/MAoGCCqGSM49BAMCA0kAMEYC
+IQCGCTJTFLRy4X47WN7gRGfhYRAL0K+QwMSUw5wlsyzG0gIhAKMDctoLlKx4Kw/C
+EWhZf+1ghBQebZZpD4F1S6uLywIR
+-----END CERTIFICATE-----
+)";
+constexpr char responderKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgauf/rG78ThYdxd/a
++ejyjtGkDafAYyuEemcfIhwbGW2hRANCAATks5sb1FhB+ru+ImGmXiGOt/iOCsV1
+YeBjK4wYU+wYduXYwdao2l78QMa91p6rMaTioUo7GlqKNO2fIhsi85CJ
+-----END PRIVATE KEY-----
+)";
+
+} // namespace
+
 HTTPResponder::HTTPResponder(Handler handler, QObject *parent)
-    : QTcpServer(parent)
+    : QSslServer(parent)
     , m_handler(std::move(handler))
 {
+    const QSslCertificate certificate(QByteArray(responderCertificate), QSsl::Pem);
+    QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+    if (!trusted.caCertificates().contains(certificate)) {
+        trusted.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusted);
+    }
+    QSslConfiguration served = QSslConfiguration::defaultConfiguration();
+    served.setLocalCertificate(certificate);
+    served.setPrivateKey(QSslKey(QByteArray(responderKey), QSsl::Ec, QSsl::Pem));
+    served.setPeerVerifyMode(QSslSocket::VerifyNone);
+    setSslConfiguration(served);
     listen(QHostAddress(u"127.0.0.1"_s), 0);
-    connect(this, &QTcpServer::newConnection, this, [this] {
+    // A connection is pending once its handshake is done, which the server says by this signal.
+    connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = nextPendingConnection()) {
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            // The request may have come with the end of the handshake, before this connection.
+            if (socket->bytesAvailable() > 0)
+                read(socket);
         }
     });
 }
 
 QUrl HTTPResponder::address(const QString &pathAndQuery) const
 {
-    return QUrl(u"http://127.0.0.1:%1%2"_s.arg(serverPort()).arg(pathAndQuery));
+    return QUrl(u"https://127.0.0.1:%1%2"_s.arg(serverPort()).arg(pathAndQuery));
 }
 
 void HTTPResponder::read(QTcpSocket *socket)

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QTcpServer>
+#include <QSslServer>
 #include <QUrl>
 
 #include <functional>
@@ -12,9 +12,10 @@ class QTcpSocket;
 
 namespace tarnwick::test {
 
-/// A small HTTP/1.1 server on 127.0.0.1 (an ephemeral port) that hands every request to a
-/// handler and keeps what it was asked.
-class HTTPResponder final : public QTcpServer {
+/// A small HTTPS/1.1 server on 127.0.0.1 (an ephemeral port) that hands every request to a
+/// handler and keeps what it was asked. Its certificate is added to the trusted ones of this
+/// test process, so that the program's https-only readers take it as they would a bank's.
+class HTTPResponder final : public QSslServer {
     Q_OBJECT
 public:
     struct Request {

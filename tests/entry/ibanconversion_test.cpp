@@ -218,6 +218,9 @@ TEST_F(IBANConversion, AnAnswerWithoutIBANSaysWhatWentWrong)
          {200, answerPage("", "Konto \xE9"), "text/html", false},
          text(u"iban_conversion.error.invalid_encoding"_s)},
         {"slow", {200, "never", "text/html", true}, text(u"iban_conversion.error.timed_out"_s)},
+        {"too deep",
+         {200, QByteArray("<b>").repeated(300'000), "text/html", false},
+         text(u"iban_conversion.error.too_complex"_s)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,6 +230,20 @@ TEST_F(IBANConversion, AnAnswerWithoutIBANSaysWhatWentWrong)
         sheet.fill(u"762"_s, u"1"_s);
         EXPECT_TRUE(convert(sheet).isEmpty());
         EXPECT_EQ(sheet.messageLabel()->text(), c.message);
+    }
+
+    // What the page shows as the IBAN passes the checks of a typed one before it is handed on.
+    for (const QByteArray &shown :
+         {QByteArray("CH93 0076 2011 6238 5295 8"), QByteArray("DE89370400440532013000"),
+          QByteArray("CH93<br>0076 2011 6238 5295 7").repeated(2000)}) {
+        SCOPED_TRACE(shown.left(40).toStdString());
+        service.answer = {200, answerPage(shown, ""), "text/html", false};
+        IBANConversionController sheet;
+        sheet.fill(u"762"_s, u"1"_s);
+        EXPECT_TRUE(convert(sheet).isEmpty());
+        EXPECT_TRUE(sheet.messageLabel()->text().startsWith(
+            text(u"iban_conversion.error.invalid_iban"_s).toHtmlEscaped() + u"<i>"_s))
+            << sheet.messageLabel()->text().left(200).toStdString();
     }
 
     // Without a status element the script's own error is all there is to say.

@@ -553,6 +553,28 @@ TEST_F(PaymentDetails, AddressLengthWarningsFollowTheWriterOfTheAccountsFormat)
     type(form->firstAddressCityField(), u"Winterthur Seen 1"_s);
     EXPECT_TRUE(warned(form->firstAddressBuildingField()));
     EXPECT_TRUE(warned(form->firstAddressCityField()));
+    // The warning says what the order step would: the field and the record's width.
+    const QString said = hintText(form->firstAddressCityField()).value_or(QString());
+    EXPECT_TRUE(said.contains(
+        LocalizedStrings::lookup(u"master_data.payment_templates.table_header.city"_s)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(u"20"_s)) << said.toStdString();
+}
+
+// A payment to a Swiss IBAN goes into a TA 836, whose lines hold 35 characters: the form warns
+// by the record the payment goes into, not by the narrowest of its form.
+TEST_F(PaymentDetails, AddressLengthWarningsFollowTheRecordThePaymentGoesInto)
+{
+    other->setRawFormat(2);
+    auto *form = openForm<PaymentTypeViewController>(PaymentViewType::qr, other);
+    ASSERT_NE(form, nullptr);
+    type(form->firstAddressNameField(), QString(35, u'n'));
+    EXPECT_EQ(hintText(form->firstAddressNameField()), std::nullopt);
+    type(form->firstAddressNameField(), QString(36, u'n'));
+    const QString said = hintText(form->firstAddressNameField()).value_or(QString());
+    EXPECT_TRUE(said.contains(LocalizedStrings::lookup(u"debit_account.address.name"_s)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(u"35"_s)) << said.toStdString();
 }
 
 TEST_F(PaymentDetails, MessageLengthWarningFollowsTheWriterOfTheAccountsFormat)
@@ -626,9 +648,13 @@ TEST_F(PaymentDetails, MessageLengthWarningFollowsTheWriterOfTheAccountsFormat)
         ASSERT_NE(warning, nullptr);
         const auto hint = warning->hint();
         EXPECT_EQ(hint.has_value() && hint->state == Hint::State::warning, c.warned);
+        // Said as the order step says it: the field by its label, and what the file takes.
         if (c.warned && hint) {
-            EXPECT_EQ(hint->text,
-                      LocalizedStrings::lookup(u"payments.export.reason.message_too_long"_s));
+            EXPECT_TRUE(hint->text.contains(LocalizedStrings::lookup(u"create_payments.message"_s)))
+                << hint->text.toStdString();
+            EXPECT_TRUE(hint->text.contains(c.dta ? u"35"_s : u"140"_s) ||
+                        hint->text.contains(u"28"_s))
+                << hint->text.toStdString();
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <entry/webpagereader.h>
 
+#include <QHash>
 #include <QTcpServer>
 #include <QTest>
 
@@ -56,7 +57,9 @@ HTTPResponder::Reply page(const QByteArray &body, const QByteArray &type = "text
 
 class WebPageReaderTest : public ::testing::Test {
 protected:
-    HTTPResponder responder{[](const HTTPResponder::Request &request) {
+    QByteArray otherHost;
+    QHash<QByteArray, QByteArray> hostilePages;
+    HTTPResponder responder{[this](const HTTPResponder::Request &request) {
         const QByteArray path = request.target;
         if (path == "/form")
             return page(formPage, "text/html; charset=utf-8");
@@ -70,6 +73,12 @@ protected:
             return HTTPResponder::Reply{200, "never", "text/html", true};
         if (path == "/away")
             return HTTPResponder::Reply{302, {}, "text/html", false, "http://example.com/form"};
+        if (path == "/elsewhere")
+            return HTTPResponder::Reply{302, {}, "text/html", false, otherHost};
+        if (path == "/here")
+            return HTTPResponder::Reply{302, {}, "text/html", false, "/form"};
+        if (path.startsWith("/hostile/"))
+            return page(hostilePages.value(path.mid(9)));
         if (path == "/answer")
             return page("<span id=\"Label1\">" + request.body + "</span>");
         return HTTPResponder::Reply{404, "<p>Not here</p>", "text/html", false};
@@ -131,18 +140,26 @@ TEST_F(WebPageReaderTest, ALoadThatFailsSaysWhyAndKeepsThePageShown)
     ASSERT_TRUE(load(u"/form"_s));
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress(u"127.0.0.1"_s), 0));
-    const QString refused = u"http://127.0.0.1:%1/"_s.arg(closed.serverPort());
+    const QString refused = u"https://127.0.0.1:%1/"_s.arg(closed.serverPort());
     closed.close();
+
+    QUrl plain = responder.address(u"/form"_s);
+    plain.setScheme(u"http"_s);
+    QUrl other = responder.address(u"/form"_s);
+    other.setHost(u"localhost"_s);
+    otherHost = other.toEncoded();
 
     const struct {
         QString address;
         Code code;
     } cases[] = {
         {u"http://example.com/form"_s, Code::insecureAddress},
+        {plain.toString(), Code::insecureAddress},
         {u"ftp://127.0.0.1/form"_s, Code::insecureAddress},
         {responder.address(u"/missing"_s).toString(), Code::network},
-        // Not even a redirect leaves https.
+        // Not even a redirect leaves https, or the host asked.
         {responder.address(u"/away"_s).toString(), Code::insecureAddress},
+        {responder.address(u"/elsewhere"_s).toString(), Code::insecureAddress},
         {refused, Code::network},
         {responder.address(u"/undeclared-latin1"_s).toString(), Code::invalidEncoding},
         {responder.address(u"/large"_s).toString(), Code::tooLarge},
@@ -160,9 +177,34 @@ TEST_F(WebPageReaderTest, ALoadThatFailsSaysWhyAndKeepsThePageShown)
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, u"Convert"_s);
 
-    // A declared encoding is honoured.
+    // A redirect within the host is followed; a declared encoding is honoured.
+    ASSERT_TRUE(load(u"/here"_s));
+    EXPECT_EQ(*evaluate(u"document.getElementById(\"Button1\").value"_s), u"Convert"_s);
     ASSERT_TRUE(load(u"/latin1"_s));
     EXPECT_EQ(*evaluate(u"document.getElementById(\"p\").innerText"_s), u"été"_s);
+}
+
+TEST_F(WebPageReaderTest, APagePastTheParserLimitsFailsAndKeepsThePageShown)
+{
+    ASSERT_TRUE(load(u"/form"_s));
+    hostilePages = {
+        {"div", QByteArray("<div>").repeated(100'000)},
+        {"biu", QByteArray("<b><i><u>").repeated(100'000)},
+        {"b", QByteArray("<b>").repeated(300'000)},
+        {"comments", "<table>" + QByteArray("<!--c-->").repeated(250'000) + "</table>"},
+    };
+    for (auto page = hostilePages.cbegin(); page != hostilePages.cend(); ++page) {
+        SCOPED_TRACE(page.key().toStdString());
+        const auto loaded = load(u"/hostile/"_s + QString::fromLatin1(page.key()));
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().code, Code::tooComplex);
+        EXPECT_FALSE(loaded.error().description.isEmpty());
+    }
+    const auto shown = offMainThread(
+        [&] { return reader.loadHTML(QString::fromLatin1(hostilePages.value("div"))); });
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.error().code, Code::tooComplex);
+    EXPECT_EQ(*evaluate(u"document.getElementById(\"Button1\").value"_s), u"Convert"_s);
 }
 
 TEST_F(WebPageReaderTest, BlockingCallsAreRefusedOnTheMainThread)

@@ -266,7 +266,7 @@ TEST_F(CSVPaymentDeserializerTest, ReadsAmountsWithTheThousandsSeparatorsPeopleW
     EXPECT_FALSE(CSVPaymentDeserializer::Error{Case::ambiguousAmount}.text().isEmpty());
 }
 
-TEST_F(CSVPaymentDeserializerTest, WrapsTheMessageForFormAndFormat)
+TEST_F(CSVPaymentDeserializerTest, WrapsTheMessageForFormAndFormatAndKeepsAllOfIt)
 {
     fixture.addImportAccount(u"DTA1"_s, 2);
     Payment *international = accepted({{0, u"6"_s}, {3, u"EUR"_s}, {14, u"one\\ntwo"_s}});
@@ -276,14 +276,29 @@ TEST_F(CSVPaymentDeserializerTest, WrapsTheMessageForFormAndFormat)
                           u"nnnn oooo pppp qqqq rrrr ssss tttt uuuu vvvv wwww xxxx"_s;
     Payment *red = accepted({{0, u"2.1"_s}, {1, u"DTA1"_s}, {14, words}});
     const QStringList lines = red->message()->split(u'\n');
-    EXPECT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines.size(), 5);
     for (const QString &line : lines)
         EXPECT_LE(line.size(), 28);
     EXPECT_EQ(lines.first(), u"aaaa bbbb cccc dddd eeee"_s);
+    EXPECT_EQ(lines.join(u' '), words);
     Payment *national = accepted({{14, words}});
-    EXPECT_EQ(national->message()->split(u'\n').size(), 3);
+    EXPECT_EQ(national->message()->split(u'\n').size(), 4);
     EXPECT_EQ(national->message()->split(u'\n').first(), u"aaaa bbbb cccc dddd eeee ffff gggg"_s);
     EXPECT_EQ(accepted({{14, u""_s}})->message(), std::nullopt);
+
+    // Five lines, a word longer than a line and a long address: nothing is shortened.
+    const QString longWord(50, u'L');
+    const QString longName = u"Genossenschaft für gemeinnützigen Wohnungsbau und "_s
+                             u"Quartierentwicklung der Region Nordwestschweiz"_s;
+    const QString longStreet = u"Unterer Rebbergweg bei der alten Ziegelei Nordquartier"_s;
+    Payment *full = accepted({{15, longName},
+                              {16, longStreet + u" 125b"_s},
+                              {14, u"eins\\nzwei\\ndrei "_s + longWord + u"\\nvier\\nfünf"_s}});
+    EXPECT_EQ(full->message(), u"eins\nzwei\ndrei\n"_s + longWord.left(34) + u"\n"_s +
+                                   longWord.mid(34) + u"\nvier\nfünf"_s);
+    ASSERT_NE(full->creditorAddress(), nullptr);
+    EXPECT_EQ(full->creditorAddress()->name(), longName);
+    EXPECT_EQ(full->creditorAddress()->street(), longStreet);
 
     EXPECT_EQ(maxMessageLineLength(PaymentViewType::red, std::nullopt), 28);
     EXPECT_EQ(maxMessageLineLength(PaymentViewType::international, DebitAccountFormat::dta), 30);

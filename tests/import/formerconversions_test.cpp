@@ -116,19 +116,17 @@ TEST_F(FormerConversions, AddressesSplitTheStreetAndCutToTheLimits)
     EXPECT_EQ(empty->buildingNo(), std::nullopt);
     EXPECT_EQ(empty->name().value_or(QString()), QString());
 
-    // Eighty letters each written with a combining accent: a cut counts what the user sees.
+    // Every text is kept whole, however long: the form says what the bank cannot take.
     QString longName;
     for (int i = 0; i < 80; ++i)
         longName += u"e\u0301"_s;
     yorvel::Address old = oldAddress(longName, u"DE"_s);
     old.setAddress1(QString(40, u'S') + u" "_s + QString(20, u'1'));
-    Address *limited =
-        OldToNewAddressSerialization(context, AddressLimitations{70, 35, 16, 10, 35}).convert(old);
-    EXPECT_EQ(limited->name(), longName.left(140));
-    EXPECT_EQ(limited->street(), QString(35, u'S'));
-    EXPECT_EQ(limited->buildingNo(), QString(16, u'1'));
-    EXPECT_EQ(limited->countryCode(), u"DE"_s);
-    EXPECT_EQ(OldToNewAddressSerialization(context).convert(old)->name(), longName);
+    Address *whole = OldToNewAddressSerialization(context).convert(old);
+    EXPECT_EQ(whole->name(), longName);
+    EXPECT_EQ(whole->street(), QString(40, u'S'));
+    EXPECT_EQ(whole->buildingNo(), QString(20, u'1'));
+    EXPECT_EQ(whole->countryCode(), u"DE"_s);
 }
 
 TEST_F(FormerConversions, FileTemplatesFromExportPrefixes)
@@ -176,7 +174,8 @@ TEST_F(FormerConversions, DebitAccountsKeepTheirOldIdentity)
     EXPECT_EQ(account->ebankingURL(), u"https://bank.example/login"_s);
     EXPECT_EQ(account->accountingDebitID(), u"1020"_s);
     EXPECT_TRUE(account->isDefault());
-    EXPECT_EQ(account->address()->name(), QString(70, u'A'));
+    // Whole: the review and the form say that it is too long for the bank.
+    EXPECT_EQ(account->address()->name(), QString(80, u'A'));
     ASSERT_TRUE(account->oldVersionData());
     EXPECT_EQ(account->oldVersionData()->accountID(), swissIBAN);
     EXPECT_EQ(account->oldVersionData()->rawFormat(), 3);

@@ -22,7 +22,7 @@ QString repeated(QStringView text, int times)
     return result;
 }
 
-TEST(WrapMessage, BreaksTextIntoLinesOfTheWidth)
+TEST(WrapMessage, BreaksTextIntoLinesOfTheWidthAndLosesNothing)
 {
     const QString word40(40, u'w');
     const QString accented = u"e\u0301"_s;
@@ -30,41 +30,43 @@ TEST(WrapMessage, BreaksTextIntoLinesOfTheWidth)
         const char *name;
         QString text;
         int width;
-        int maxLines;
         QStringList lines;
     } cases[] = {
-        {"blank runs", u"  Hello    world  "_s, 28, 3, {u"Hello world"_s}},
-        {"blanks only", u"    "_s, 28, 3, {}},
-        {"empty", u""_s, 28, 3, {}},
-        {"at width 5", u"abc def"_s, 5, 3, {u"abc"_s, u"def"_s}},
-        {"exactly the width", u"ab cd"_s, 5, 3, {u"ab cd"_s}},
-        {"long word", word40 + u" next"_s, 28, 3, {QString(28, u'w'), u"next"_s}},
-        {"line feed", u"first\nsecond"_s, 28, 3, {u"first"_s, u"second"_s}},
-        {"carriage return and line feed", u"first\r\nsecond"_s, 28, 3, {u"first"_s, u"second"_s}},
-        {"empty line between", u"first\n\nsecond"_s, 28, 3, {u"first"_s, u"second"_s}},
-        {"four lines, four allowed", u"a\nb\nc\nd"_s, 28, 4, {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        {"fourth dropped", u"a\nb\nc\nd"_s, 28, 3, {u"a"_s, u"b"_s, u"c"_s}},
-        {"count reached by words", u"aa bb cc dd"_s, 2, 2, {u"aa"_s, u"bb"_s}},
-        {"last part cut", u"abc\n"_s + word40, 28, 3, {u"abc"_s, QString(28, u'w')}},
-        {"other line breaks", u"a\u2028b\u000Bc\u0085d"_s, 28, 4, {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        {"tab is no separator", u"a\tb"_s, 28, 3, {u"a\tb"_s}},
-        {"no limit", repeated(u"word ", 100), INT_MAX, 3, {repeated(u"word ", 100).trimmed()}},
-        {"no limit with a break", u"one\ntwo"_s, INT_MAX, 3, {u"one"_s, u"two"_s}},
+        {"blank runs", u"  Hello    world  "_s, 28, {u"Hello world"_s}},
+        {"blanks only", u"    "_s, 28, {}},
+        {"empty", u""_s, 28, {}},
+        {"at width 5", u"abc def"_s, 5, {u"abc"_s, u"def"_s}},
+        {"exactly the width", u"ab cd"_s, 5, {u"ab cd"_s}},
+        {"long word goes on",
+         word40 + u" next"_s,
+         28,
+         {QString(28, u'w'), QString(12, u'w') + u" next"_s}},
+        {"long word after text",
+         u"abc "_s + word40,
+         28,
+         {u"abc"_s, QString(28, u'w'), QString(12, u'w')}},
+        {"line feed", u"first\nsecond"_s, 28, {u"first"_s, u"second"_s}},
+        {"carriage return and line feed", u"first\r\nsecond"_s, 28, {u"first"_s, u"second"_s}},
+        {"empty line between", u"first\n\nsecond"_s, 28, {u"first"_s, u"second"_s}},
+        {"five lines all kept", u"a\nb\nc\nd\ne"_s, 28, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}},
+        {"words over many lines", u"aa bb cc dd"_s, 2, {u"aa"_s, u"bb"_s, u"cc"_s, u"dd"_s}},
+        {"other line breaks", u"a\u2028b\u000Bc\u0085d"_s, 28, {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
+        {"tab is no separator", u"a\tb"_s, 28, {u"a\tb"_s}},
+        {"no limit", repeated(u"word ", 100), INT_MAX, {repeated(u"word ", 100).trimmed()}},
+        {"no width", u"one two"_s, 0, {u"one two"_s}},
+        {"no limit with a break", u"one\ntwo"_s, INT_MAX, {u"one"_s, u"two"_s}},
         {"grapheme clusters",
          repeated(accented, 5) + u" x"_s,
          3,
-         3,
-         {repeated(accented, 3), u"x"_s}},
+         {repeated(accented, 3), repeated(accented, 2), u"x"_s}},
         {"flags count one",
          u"\U0001F1E8\U0001F1ED\U0001F1E8\U0001F1ED ab"_s,
          5,
-         3,
          {u"\U0001F1E8\U0001F1ED\U0001F1E8\U0001F1ED ab"_s}},
-        {"no lines", u"text"_s, 28, 0, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(wrapMessage(c.text, c.width, c.maxLines), c.lines);
+        EXPECT_EQ(wrapMessage(c.text, c.width), c.lines);
     }
 }
 
@@ -94,13 +96,15 @@ protected:
     std::unique_ptr<platform::ObjectContext> m_context;
 };
 
-TEST_F(ApplyImportedMessage, ChoosesWidthAndLinesByFormAndFileFormat)
+TEST_F(ApplyImportedMessage, ChoosesTheWidthByFormAndFileFormatAndKeepsEveryLine)
 {
-    // The first line shows the width, the number of lines the count.
+    // The first line shows the width; all five lines stay, however many the form has.
     const QString text = QString(40, u'x') + u"\n2\n3\n4\n5"_s;
-    auto lines = [](int width, int count) {
+    auto lines = [](int width) {
         QStringList expected{QString(width, u'x')};
-        for (int i = 2; i <= count; ++i)
+        if (width < 40)
+            expected.append(QString(40 - width, u'x'));
+        for (int i = 2; i <= 5; ++i)
             expected.append(QString::number(i));
         return expected.join(u'\n');
     };
@@ -111,19 +115,19 @@ TEST_F(ApplyImportedMessage, ChoosesWidthAndLinesByFormAndFileFormat)
         std::optional<qint32> format;
         QString message;
     } cases[] = {
-        {"red, ISO 20022", 1, 1, lines(34, 4)},
-        {"red, DTA", 1, 2, lines(28, 4)},
-        {"red, no account", 1, none, lines(28, 4)},
-        {"red, unknown format", 1, 0, lines(28, 4)},
-        {"national, ISO 20022", 2, 1, lines(34, 3)},
-        {"national, DTA", 2, 2, lines(34, 3)},
-        {"international, ISO 20022", 3, 1, lines(34, 3)},
-        {"international, DTA", 3, 2, lines(30, 3)},
-        {"orange", 0, 1, lines(40, 3)},
-        {"international cash", 4, 2, lines(40, 3)},
-        {"QR", 5, 1, lines(40, 3)},
-        {"unknown form", 6, 1, lines(40, 3)},
-        {"no form", -1, 2, lines(40, 3)},
+        {"red, ISO 20022", 1, 1, lines(34)},
+        {"red, DTA", 1, 2, lines(28)},
+        {"red, no account", 1, none, lines(28)},
+        {"red, unknown format", 1, 0, lines(28)},
+        {"national, ISO 20022", 2, 1, lines(34)},
+        {"national, DTA", 2, 2, lines(34)},
+        {"international, ISO 20022", 3, 1, lines(34)},
+        {"international, DTA", 3, 2, lines(30)},
+        {"orange", 0, 1, lines(40)},
+        {"international cash", 4, 2, lines(40)},
+        {"QR", 5, 1, lines(40)},
+        {"unknown form", 6, 1, lines(40)},
+        {"no form", -1, 2, lines(40)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

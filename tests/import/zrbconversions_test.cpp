@@ -77,10 +77,11 @@ TEST_F(ZRBDebitAccountSerializationTest, ConvertsAnAccountRecord)
     EXPECT_EQ(account->storageLocation(), QString());
     EXPECT_EQ(account->fileTemplate(), u"Salaries ${YEAR}-${MONTH}-${DAY}.xml"_s);
     const Address *address = account->address();
-    EXPECT_EQ(address->name(), QString(70, u'N'));
+    // Kept whole: the review and the form say what is too long for the bank.
+    EXPECT_EQ(address->name(), QString(80, u'N'));
     EXPECT_EQ(address->street(), u"Seestrasse"_s);
     EXPECT_EQ(address->buildingNo(), u"4a"_s);
-    EXPECT_EQ(address->postalCode(), u"9490 00000"_s);
+    EXPECT_EQ(address->postalCode(), u"9490 00000012"_s);
     EXPECT_EQ(address->city(), u"Vaduz"_s);
     EXPECT_EQ(address->countryCode(), u"CH"_s) << "a postal code the master data lacks";
     EXPECT_EQ(account->isDone(), errors.empty());
@@ -119,6 +120,7 @@ protected:
         ZRBPaymentSerialization serialization(
             *document.context, {u"4711"_s, u"0815"_s}, {{3, tag}},
             [this](const PaymentViewModel &, platform::ObjectContext &) { return templateFits; });
+        serialization.setReport(&reported);
         CBFReader::Row row = rowOf<Keys>({{Keys::accountNumber, Item(u"4711"_s)}});
         for (const auto &[key, item] : values)
             row.dic.insert_or_assign(int(key), item);
@@ -128,6 +130,7 @@ protected:
     DebitAccount *account = nullptr;
     Tag *tag = nullptr;
     bool templateFits = false;
+    ImportReport reported;
 };
 
 TEST_F(ZRBPaymentSerializationTest, RefusedRecordsInsertNothing)
@@ -263,6 +266,37 @@ TEST_F(ZRBPaymentSerializationTest, OrangeAndRedForms)
     EXPECT_EQ(red->creditorAgentID(), u"762"_s);
     EXPECT_NE(red->creditorAgentAddress(), nullptr);
     EXPECT_EQ(convert({{Keys::za, Item(u"r"_s)}})->rawType(), qint32(PaymentKind::is1));
+}
+
+TEST_F(ZRBPaymentSerializationTest, AMessageIsKeptWholeOrNamedInTheReport)
+{
+    const QString longWord(40, u'L');
+    Payment *red =
+        convert({{Keys::za, Item(u"r"_s)},
+                 {Keys::message, Item(u"eins\nzwei\ndrei\nvier "_s + longWord + u"\nfünf"_s)}});
+    // The red form's lines are 28 wide without an ISO 20022 account; all of it stays.
+    EXPECT_EQ(red->message(), u"eins\nzwei\ndrei\nvier\n"_s + longWord.left(28) + u"\n"_s +
+                                  longWord.mid(28) + u"\nfünf"_s);
+    const auto aboutMessages = [this] {
+        QList<ImportReport::Entry> found;
+        for (const ImportReport::Entry &entry : reported.entries())
+            if (entry.reason.contains(u"Rechnung 4711"_s))
+                found.append(entry);
+        return found;
+    };
+    EXPECT_TRUE(aboutMessages().isEmpty());
+
+    Payment *orange = convert({{Keys::za, Item(u"B"_s)},
+                               {Keys::endAddress1, Item(u"Muster AG"_s)},
+                               {Keys::message, Item(u"Rechnung 4711"_s)}});
+    EXPECT_EQ(orange->message(), std::nullopt);
+    ASSERT_EQ(aboutMessages().size(), 1);
+    const ImportReport::Entry entry = aboutMessages().first();
+    EXPECT_EQ(entry.kind, ImportReport::Kind::payment);
+    EXPECT_EQ(entry.outcome, ImportReport::Outcome::changed);
+    EXPECT_TRUE(entry.record.contains(u"Muster AG"_s)) << entry.record.toStdString();
+    EXPECT_EQ(entry.reason, LocalizedStrings::format(u"load_old.report.reason.message_not_kept"_s,
+                                                     {u"Rechnung 4711"_s}));
 }
 
 TEST_F(ZRBPaymentSerializationTest, DomesticBankPaymentTakesTheBankFromMasterData)

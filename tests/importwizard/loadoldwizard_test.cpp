@@ -12,12 +12,15 @@
 #include <importwizard/loadoldwindowsrouter.h>
 #include <importwizard/loadoldwizard.h>
 #include <importwizard/zrb/zrbrouter.h>
+#include <model/documentfiletypes.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <ui/errortextfield.h>
+#include <ui/packagefiledialog.h>
 #include <ui/storyboardscene.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,7 +243,8 @@ public:
 
 // A file step shown in the wizard's frame, with a fake router and panels.
 struct FileStep {
-    explicit FileStep(bool windows = false)
+    enum class Panels { fake, real };
+    explicit FileStep(bool windows = false, Panels panelsUsed = Panels::fake)
     {
         registerLoadOldScenes();
         std::unique_ptr<LoadOldFilesViewController> made;
@@ -252,7 +256,8 @@ struct FileStep {
                 StoryboardScene::instantiateController(StoryboardScene::LoadOld::oldChooseFiles());
         screen = made.get();
         screen->setDelegate(&delegate);
-        screen->setFilePanels(panels);
+        if (panelsUsed == Panels::fake)
+            screen->setFilePanels(panels);
         screen->setDefaults(&defaults);
         navigation.setTransitionDuration(0);
         navigation.setRootController(std::move(made));
@@ -409,6 +414,26 @@ TEST(LoadOldFilesViewController, PanelsFillTheFieldsAndCancellingKeepsThem)
     step.panels->answer.reset();
     QTest::mouseClick(step.screen->oldFileButton(), Qt::LeftButton);
     EXPECT_EQ(step.screen->oldFileField()->text(), u"/data/Alt.qzwin"_s);
+}
+
+TEST(LoadOldFilesViewController, TheFormerEditionsDocumentFolderIsChosenInThePanelAsOneItem)
+{
+    FileStep step(false, FileStep::Panels::real);
+    const QString extension = DocumentFileTypes::formerEditionExtension();
+    step.screen->setSettings(LoadOldFilesViewController::Settings::file({extension}));
+    const QString document = step.folder.filePath(u"Zahlungen."_s + extension);
+    ASSERT_TRUE(QDir().mkpath(document + u"/Contents"_s));
+    QTest::mouseClick(step.screen->oldFileButton(), Qt::LeftButton);
+    auto *panel = step.navigation.window()->findChild<PackageFileDialog *>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    panel->setDirectory(step.folder.path());
+    auto *name = panel->findChild<QLineEdit *>(u"fileNameEdit"_s);
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, u"Zahlungen."_s + extension);
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(step.screen->oldFileField()->text(), document);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }));
 }
 
 } // namespace

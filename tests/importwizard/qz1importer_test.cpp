@@ -4,6 +4,7 @@
 #include <importwizard/formeredition/qz1importer.h>
 #include <importwizard/formeredition/qz1router.h>
 #include <importwizard/loadoldscenes.h>
+#include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
@@ -152,7 +153,7 @@ TEST_F(FormerImport, PackageBecomesADocumentOfWhatTheReviewKept)
     using Kind = ImportReport::Kind;
     const auto leftOut = ImportReport::Outcome::leftOut;
     const QList<ImportReport::Entry> &reported = recorder.reported;
-    EXPECT_EQ(reported.size(), 11);
+    EXPECT_EQ(reported.size(), 13);
     const struct {
         Kind kind;
         QString record;
@@ -173,6 +174,19 @@ TEST_F(FormerImport, PackageBecomesADocumentOfWhatTheReviewKept)
     for (const auto &entry : expected)
         EXPECT_TRUE(reports(reported, entry.kind, leftOut, entry.record, entry.reasonKey))
             << entry.record.toStdString();
+    // The second address lines have no field in the new addresses: the report keeps them.
+    const auto secondLine = [](const char *field, const QString &line) {
+        return LocalizedStrings::format(
+            u"load_old.report.reason.second_address_line"_s,
+            {LocalizedStrings::lookup(QString::fromLatin1(field)), line});
+    };
+    const auto changed = ImportReport::Outcome::changed;
+    EXPECT_TRUE(reported.contains(
+        ImportReport::Entry{Kind::debitAccount, changed, u"Kept, "_s + u"CH9300762011623852957"_s,
+                            secondLine("load_old.report.field.owner_address", u"c/o Hauswart"_s)}));
+    EXPECT_TRUE(reported.contains(ImportReport::Entry{
+        Kind::payment, changed, u"Empfänger 2, 123.47 CHF, 2023-11-16"_s,
+        secondLine("load_old.report.field.recipient_address", u"Postfach 12"_s)}));
     reviewedNames.sort();
     EXPECT_EQ(reviewedNames, (QStringList{u"Kept"_s, u"Removed"_s}));
 
@@ -190,6 +204,9 @@ TEST_F(FormerImport, PackageBecomesADocumentOfWhatTheReviewKept)
     ASSERT_EQ(accounts.size(), 1);
     auto *account = dynamic_cast<DebitAccount *>(accounts.first());
     EXPECT_EQ(account->name(), u"Kept"_s);
+    ASSERT_NE(account->address(), nullptr);
+    EXPECT_EQ(account->address()->name(), u"Anna Muster-Beispiel, Genossenschaft für "_s
+                                          u"gemeinnützigen Wohnungsbau Nordwestschweiz"_s);
     EXPECT_EQ(account->fileTemplate(), u"Zahlung ${DAY}.${MONTH}.${YEAR}.xml"_s);
     EXPECT_EQ(account->oldVersionData(), nullptr);
     EXPECT_TRUE(fetch(OldVersionDebitData::fetchRequest()).isEmpty());
@@ -206,6 +223,10 @@ TEST_F(FormerImport, PackageBecomesADocumentOfWhatTheReviewKept)
     QStringList payments;
     for (platform::ManagedObject *object : fetch(Payment::fetchRequest())) {
         auto *payment = dynamic_cast<Payment *>(object);
+        if (payment->accountingCreditID() == u"K-2"_s) {
+            EXPECT_EQ(payment->message(),
+                      u"eins\nzwei\ndrei\nvier "_s + QString(40, u'L') + u"\nfünf"_s);
+        }
         payments.append(payment->accountingCreditID().value_or(QString()) +
                         (payment->isActive() ? u""_s : u" inactive"_s) +
                         (payment->paymentGroup() ? u" ordered"_s : u""_s));

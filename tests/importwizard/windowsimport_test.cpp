@@ -49,9 +49,9 @@ std::unique_ptr<WindowsDatabase> openPlain(QByteArray plain)
     return WindowsDatabase::open(plain);
 }
 
-std::unique_ptr<WindowsDatabase> windowsDatabase()
+std::unique_ptr<WindowsDatabase> windowsDatabase(const QStringList &more = {})
 {
-    return openPlain(plainDatabase(windowsStatements()));
+    return openPlain(plainDatabase(windowsStatements() + more));
 }
 
 /// The first row of a query, kept for reading.
@@ -148,30 +148,42 @@ TEST(WindowsDecrypter, GivesThePlainDatabaseByteForByteFromThePasswordAsTyped)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"data.qzwin"_s});
 }
 
-TEST(WindowsDecrypter, RefusesShortRaggedMissingAndWronglyKeyedFiles)
+TEST(WindowsDecrypter, RefusesShortRaggedOversizedMissingAndWronglyKeyedFilesEachByItsReason)
 {
+    using Error = WindowsDecrypter::Error;
     QTemporaryDir folder;
     const QByteArray file = encryptWindowsFile(plainDatabase(windowsStatements()), "right");
     const struct {
         const char *name;
         QByteArray bytes;
         QString password;
+        Error error;
     } cases[] = {
-        {"salt only", file.left(32), u"right"_s},
-        {"one byte of data", file.left(33), u"right"_s},
-        {"ragged length", file.left(file.size() - 3), u"right"_s},
-        {"wrong password", file, u"wrong"_s},
-        {"empty password", file, QString()},
+        {"salt only", file.left(32), u"right"_s, Error::truncated},
+        {"one byte of data", file.left(33), u"right"_s, Error::truncated},
+        {"ragged length", file.left(file.size() - 3), u"right"_s, Error::truncated},
+        {"whole blocks cut off", file.left(file.size() - 16), u"right"_s, Error::notDecrypted},
+        {"wrong password", file, u"wrong"_s, Error::notDecrypted},
+        {"empty password", file, QString(), Error::notDecrypted},
     };
     for (const auto &item : cases) {
         const QString path = folder.filePath(QString::fromLatin1(item.name));
         writeFile(path, item.bytes);
         WindowsDecrypter decrypter;
-        EXPECT_FALSE(decrypter.decrypt(path, item.password)) << item.name;
+        const auto decrypted = decrypter.decrypt(path, item.password);
+        ASSERT_FALSE(decrypted) << item.name;
+        EXPECT_EQ(decrypted.error(), item.error) << item.name;
         EXPECT_TRUE(decrypter.takeResult().isEmpty()) << item.name;
     }
     WindowsDecrypter decrypter;
-    EXPECT_FALSE(decrypter.decrypt(folder.filePath(u"missing"_s), u"right"_s));
+    EXPECT_EQ(decrypter.decrypt(folder.filePath(u"missing"_s), u"right"_s).error(),
+              Error::unreadable);
+
+    // A sparse file: refused by its size before anything is read.
+    const QString large = folder.filePath(u"large"_s);
+    writeFile(large, file);
+    ASSERT_TRUE(QFile::resize(large, WindowsDecrypter::maximumFileSize + 32 + 16));
+    EXPECT_EQ(decrypter.decrypt(large, u"right"_s).error(), Error::tooLarge);
 }
 
 TEST(WindowsDecrypter, PurePaddingIsAnEmptyDatabaseWithoutClients)
@@ -538,9 +550,9 @@ struct PaymentsRead {
     ImportReport report;
 };
 
-void readPayments(PaymentsRead &result, const QStringList &kept)
+void readPayments(PaymentsRead &result, const QStringList &kept, const QStringList &more = {})
 {
-    auto database = windowsDatabase();
+    auto database = windowsDatabase(more);
     ASSERT_TRUE(database);
     ObjectContext &context = *result.document.context;
     const DebitAccountValidator validator(std::make_shared<FakeIBANValidator>());
@@ -583,6 +595,40 @@ TEST(WindowsPayments, ReadsOnlyTheClientsPaymentsOnTheKeptAccounts)
     readPayments(none, {});
     EXPECT_TRUE(none.payments.isEmpty());
     EXPECT_EQ(leftOut(none.report).size(), 4);
+}
+
+TEST(WindowsPayments, KeepsEveryLineAndWordOfTheMessageAndTheWholeAddress)
+{
+    const QString longWord(40, u'L');
+    const QString longName = u"Genossenschaft für gemeinnützigen Wohnungsbau und "_s
+                             u"Quartierentwicklung der Region Nordwestschweiz"_s;
+    const QStringList changed = {
+        u"UPDATE Payment SET Message = 'eins' || char(10) || 'zwei' || char(10) || 'drei' || "
+        "char(10) || 'vier "_s +
+        longWord + u"' || char(10) || 'fünf', BenName = '"_s + longName +
+        u"' WHERE PaymentId = 1"_s};
+    PaymentsRead read;
+    readPayments(read, {u"CH9300762011623852957"_s}, changed);
+    Payment *red = nullptr;
+    for (Payment *payment : read.payments)
+        if (payment->accountingText() == u"Miete Mai"_s)
+            red = payment;
+    ASSERT_NE(red, nullptr);
+    // A red payment on an ISO 20022 account: lines of 34.
+    EXPECT_EQ(red->message(), u"eins\nzwei\ndrei\nvier\n"_s + longWord.left(34) + u"\n"_s +
+                                  longWord.mid(34) + u"\nfünf"_s);
+
+    // The recipient's address comes over whole, to the review of addresses.
+    auto database = windowsDatabase(changed);
+    ASSERT_TRUE(database);
+    const FakePostalCodes postalCodes;
+    auto addresses = WindowsAddresses(*database, 1, &postalCodes).read();
+    ASSERT_TRUE(addresses);
+    QStringList names;
+    for (const QString &key : addresses->keys())
+        if (key.startsWith(longName))
+            names.append(key);
+    EXPECT_EQ(names.size(), 1) << addresses->keys().join(u" | "_s).toStdString();
 }
 
 TEST(WindowsPayments, ConvertsColumnsFlagsTypesAndTags)
@@ -829,6 +875,19 @@ TEST(WindowsImporter, WrongPasswordAlertsAndReturnsToTheFileScreen)
     EXPECT_EQ(run.wizard.navigation->controllers().size(), 1);
     EXPECT_FALSE(QFile::exists(run.newPath));
     EXPECT_EQ(temporary.entries(), QStringList());
+}
+
+TEST(WindowsImporter, ACutOffFileSaysSoInsteadOfAskingForThePassword)
+{
+    WindowsImport run(windowsStatements());
+    QFile file(run.oldPath);
+    ASSERT_TRUE(file.resize(file.size() - 5));
+    run.wizard.router->setImporter(run.importer);
+    ASSERT_TRUE(run.wizard.recorder.waitFor([&] { return !run.wizard.recorder.events.isEmpty(); }));
+    ASSERT_EQ(run.wizard.recorder.alerts.size(), 1);
+    EXPECT_EQ(run.wizard.recorder.alerts.first().informativeText,
+              LocalizedStrings::loadOldConvertWinErrorTruncatedMessage());
+    EXPECT_FALSE(QFile::exists(run.newPath));
 }
 
 TEST(WindowsImporter, EmptyDatabaseFailsAtTheClientQuery)

@@ -216,13 +216,17 @@ TEST_F(ZRBImporterTest, BringsMessagesOverFromTheMemoFile)
     EXPECT_TRUE(messages.contains(u"Rechnung 4711"_s)) << messages.join(u" | "_s).toStdString();
 }
 
-TEST_F(ZRBImporterTest, StopsWithoutCategoryFile)
+TEST_F(ZRBImporterTest, AFolderWithoutCategoryFileImportsUntaggedAndSaysSo)
 {
     ASSERT_TRUE(QFile::remove(source.filePath(u"categories.xml"_s)));
-    run();
-    ASSERT_EQ(wizard.recorder.events.size(), 1);
-    EXPECT_TRUE(wizard.recorder.events.first().startsWith(u"alert"_s));
-    EXPECT_FALSE(QFile::exists(destination));
+    const auto importer = run();
+    EXPECT_EQ(wizard.recorder.events,
+              QStringList({u"open "_s + destination + u" shown"_s, u"report"_s, u"close"_s}));
+    EXPECT_TRUE(wizard.recorder.reported.contains(ImportReport::Entry{
+        ImportReport::Kind::record, ImportReport::Outcome::leftOut, u"categories.xml"_s,
+        LocalizedStrings::lookup(u"load_old.report.reason.no_categories"_s)}));
+    EXPECT_EQ(fetchAll(*importer, Payment::fetchRequest()).size(), 4);
+    EXPECT_TRUE(fetchAll(*importer, Tag::fetchRequest()).isEmpty());
 }
 
 TEST_F(ZRBImporterTest, StopsWhenATableWentMissingAfterTheCheck)

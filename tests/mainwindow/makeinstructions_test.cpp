@@ -11,11 +11,16 @@
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/debitaccountcodes.h>
 #include <model/documentmodel.h>
 #include <model/paymentinstruction.h>
+#include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>
 #include <model/storedcodes.h>
+#include <paymentfiles/dta/dtaserialization.h>
 #include <paymentfiles/instructionfilewriter.h>
+#include <paymentfiles/paymentorderwriting.h>
+#include <rules/paymentvalidator.h>
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <platform/clock.h>
 #include <platform/decimal.h>
@@ -54,6 +59,8 @@ public:
     {
         if (countryCode == u"CH"_s)
             return u"CH2!n5!n12!c"_s;
+        if (countryCode == u"GB"_s)
+            return u"GB2!n4!a6!n8!n"_s;
         return std::nullopt;
     }
 };
@@ -336,6 +343,30 @@ TEST_F(MakeInstructionsTest, TheOrderNamesThePaymentsWhoseAccountingTextADTAFile
     EXPECT_EQ(alerts.size(), 1);
 }
 
+// Swiss banks take no orange or red slips since 30 September 2022. Stored ones still go into
+// orders, so that nothing typed is lost, but the user learns which payments the bank may return.
+TEST_F(MakeInstructionsTest, AnOrderOfAnOrangeSlipIsWrittenAndWarnsThatBanksNoLongerTakeIt)
+{
+    Payment *slip = payment(account(u"Zahlung.xml"_s, 1), tomorrow());
+    slip->setRawType(rawValue(PaymentKind::isr));
+    slip->setRawViewType(rawValue(PaymentViewType::orange));
+    slip->setCreditorAccountID(u"01-162-8"_s);
+    slip->setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s);
+    Payment *bill = payment(slip->debitAccount(), tomorrow());
+    openWindow();
+    window->makeInstruction({slip, bill});
+    settle();
+
+    EXPECT_EQ(files().size(), 1);
+    ASSERT_EQ(alerts.size(), 1);
+    const AlertDescription &warning = alerts.constFirst();
+    EXPECT_EQ(warning.style, AlertDescription::Style::warning);
+    EXPECT_EQ(warning.messageText, text("payments.export.retired_slips"));
+    EXPECT_EQ(warning.informativeText,
+              LocalizedStrings::formatValue(u"payments.export.retired_slips.details"_s,
+                                            InstructionFileWriter::paymentName(*slip)));
+}
+
 TEST_F(MakeInstructionsTest, ACancelledSaveDialogMakesNoOrderButStillAnUndoStep)
 {
     defaults.setValue(u"prepareShowSaveDialog"_s, true);
@@ -424,10 +455,278 @@ TEST_F(MakeInstructionsTest, PaymentsThatCannotBeMadeIntoOrdersChangeNothing)
         window->makeInstruction({refused});
         EXPECT_TRUE(orders().isEmpty());
     }
-    select({late});
-    EXPECT_FALSE(window->toolbarAction(u"makeInstruction"_s)->isEnabled());
     EXPECT_FALSE(undo.canUndo());
     EXPECT_FALSE(expressSheet());
+}
+
+TEST_F(MakeInstructionsTest, APassedDateLeavesTheCommandOnAndSaysWhyThePaymentCannotGo)
+{
+    Payment *late = payment(account(u"Haupt.xml"_s, 1), QDate(2025, 3, 3));
+    late->setCreditorAddress(address(u"Anna Beispiel"_s, u"Bern"_s));
+    late->setAmount(platform::Decimal::fromString(u"10.005").value_or(platform::Decimal(0)));
+    openWindow();
+    select({late});
+    ASSERT_TRUE(window->toolbarAction(u"makeInstruction"_s)->isEnabled());
+    window->makeInstruction({late});
+
+    ASSERT_EQ(alerts.size(), 1);
+    const QString said = alerts.constFirst().informativeText;
+    EXPECT_TRUE(said.contains(text("create_payments.error.execution_date_in_past")))
+        << said.toStdString();
+    // The payment by its creditor and its exact amount.
+    EXPECT_TRUE(said.contains(u"Anna Beispiel"_s)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"10.005"_s)) << said.toStdString();
+    EXPECT_TRUE(orders().isEmpty());
+}
+
+TEST_F(MakeInstructionsTest, ExecutionDatesTheFormRefusesOrWarnsOfStopTheOrderWithItsMessage)
+{
+    rules.insert(u"Holiday"_s, {{u"dateString"_s, u"2025-03-06"_s},
+                                {u"iids"_s, QString()},
+                                {u"isDomestic"_s, true},
+                                {u"isInternational"_s, true},
+                                {u"name"_s, u"ascension_day"_s}});
+    rules.insert(u"ConfigurationEntity"_s,
+                 {{u"name"_s, u"executionDateValidity"_s},
+                  {u"defaultValue"_s, QVariant::fromValue(platform::Decimal(90))}});
+    const struct {
+        const char *what;
+        QDate date;
+        QString said;
+    } cases[] = {
+        {"a Saturday", QDate(2025, 3, 8), text("create_payments.error.invalid_execution_date")},
+        {"a bank holiday", QDate(2025, 3, 6),
+         LocalizedStrings::formatValue(u"payments_details.bank_holiday_warning"_s,
+                                       text("holiday.ascension_day"))},
+        {"400 days ahead", today().addDays(400),
+         LocalizedStrings::formatInt(u"payments_details.bank_allowed_days"_s, 90)},
+        {"yesterday", QDate(2025, 3, 3), text("create_payments.error.execution_date_in_past")},
+    };
+    DebitAccount *iso = account(u"Haupt.xml"_s, 1);
+    openWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        window->makeInstruction({payment(iso, c.date)});
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts.constFirst().informativeText.contains(c.said))
+            << alerts.constFirst().informativeText.toStdString();
+        EXPECT_TRUE(orders().isEmpty());
+    }
+    // Within the bank's days, on an ordinary banking day, the order is made.
+    alerts.clear();
+    window->makeInstruction({payment(iso, today().addDays(90))});
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(orders().size(), 1);
+}
+
+namespace {
+
+// One payment the file of its account may or may not take, and the verdict expected of every
+// place that judges it, for a pain.001 account and for a DTA account.
+struct OrderabilityCase {
+    const char *name;
+    std::function<void(Payment &, platform::ObjectContext &)> change;
+    bool iso20022Takes;
+    bool dtaTakes;
+    /// A text the order step's alert holds for the pain.001 account, and for the DTA one.
+    QString iso20022Said;
+    QString dtaSaid;
+};
+
+Address *withCity(platform::ObjectContext &context, const std::optional<QString> &street,
+                  const QString &city, const QString &country)
+{
+    Address *made = Address::insertNew(context);
+    made->setName(u"Anna Beispiel"_s);
+    made->setStreet(street);
+    made->setBuildingNo(u"5"_s);
+    made->setPostalCode(u"3011"_s);
+    made->setCity(city);
+    made->setCountryCode(country);
+    return made;
+}
+
+// Whether the serializer of the order's format writes it, with no other check before it.
+bool writesWithoutJudge(PaymentInstruction &order)
+{
+    const auto formats = std::make_shared<SwissFormats>();
+    if (order.debitAccount()->rawFormat() == qint32(DebitAccountFormat::dta)) {
+        DTASerialization::Environment environment;
+        environment.ibanFormats = formats;
+        return DTASerialization(environment).serialize(order).has_value();
+    }
+    ISO20022Serialization::Environment environment;
+    environment.ibanFormats = formats;
+    return ISO20022Serialization(environment).data(order).has_value();
+}
+
+} // namespace
+
+TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWrites)
+{
+    const QString longName(71, u'N');
+    const QList<OrderabilityCase> cases = {
+        {"acceptable", [](Payment &, platform::ObjectContext &) {}, true, true, {}, {}},
+        {"name over both files' length",
+         [&](Payment &p, platform::ObjectContext &) { p.creditorAddress()->setName(longName); },
+         false, false, u"70"_s, u"35"_s},
+        {"name over the DTA record's 35",
+         [](Payment &p, platform::ObjectContext &) {
+             p.creditorAddress()->setName(QString(36, u'N'));
+         },
+         true,
+         false,
+         {},
+         u"35"_s},
+        {"message over 140",
+         [](Payment &p, platform::ObjectContext &) { p.setMessage(QString(141, u'm')); }, false,
+         false, u"140"_s, u"35"_s},
+        {"message over three lines of 35",
+         [](Payment &p, platform::ObjectContext &) { p.setMessage(QString(106, u'm')); },
+         true,
+         false,
+         {},
+         u"35"_s},
+        {"too many message lines",
+         [](Payment &p, platform::ObjectContext &) { p.setMessage(u"a\nb\nc\nd"_s); },
+         true,
+         false,
+         {},
+         u" 3 "_s},
+        {"town over 35",
+         [](Payment &p, platform::ObjectContext &c) {
+             p.setCreditorAddress(withCity(c, u"Marktgasse"_s, QString(36, u't'), u"CH"_s));
+         },
+         false, false, u"35"_s, u"35"_s},
+        {"missing street",
+         [](Payment &p, platform::ObjectContext &c) {
+             p.setCreditorAddress(withCity(c, std::nullopt, u"Bern"_s, u"CH"_s));
+         },
+         false,
+         true,
+         text("debit_account.address.address"),
+         {}},
+        {"country CHE",
+         [](Payment &p, platform::ObjectContext &c) {
+             p.setCreditorAddress(withCity(c, u"Marktgasse"_s, u"Bern"_s, u"CHE"_s));
+         },
+         false,
+         true,
+         u"CHE"_s,
+         {}},
+        {"valid GB IBAN in a TA 830, bank by BIC only",
+         [](Payment &p, platform::ObjectContext &) {
+             p.setRawType(rawValue(PaymentKind::foreignCurrency));
+             p.setRawViewType(rawValue(PaymentViewType::international));
+             p.setCurrency(u"USD"_s);
+             p.setCreditorAccountID(u"GB82WEST12345698765432"_s);
+             p.setCreditorAgentID(u"MIDLGB22"_s);
+             p.setIsCreditorAgentBIC(true);
+             p.setCreditorAgentAddress(nullptr);
+         },
+         false, false, text("create_payments.international.identification.bank"), u"21"_s},
+        {"SEPA in dollars",
+         [](Payment &p, platform::ObjectContext &) {
+             p.setRawType(rawValue(PaymentKind::foreignSEPA));
+             p.setRawViewType(rawValue(PaymentViewType::international));
+             p.setCurrency(u"USD"_s);
+             p.setCreditorAccountID(u"GB82WEST12345698765432"_s);
+             p.setCreditorAgentAddress(nullptr);
+         },
+         false, false, u"USD"_s, u"USD"_s},
+        {"QR-IBAN without QR reference",
+         [](Payment &p, platform::ObjectContext &) {
+             p.setRawViewType(rawValue(PaymentViewType::qr));
+             p.setCreditorAccountID(u"CH44 3199 9123 0008 8901 2"_s);
+         },
+         false, false, text("create_payments.error.qr.reference_type"),
+         text("create_payments.error.qr.reference_type")},
+        {"QR bill with its QR reference",
+         [](Payment &p, platform::ObjectContext &) {
+             p.setRawViewType(rawValue(PaymentViewType::qr));
+             p.setCreditorAccountID(u"CH44 3199 9123 0008 8901 2"_s);
+             p.setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s);
+         },
+         true,
+         false,
+         {},
+         text("payments.export.reason.qr_reference_dta")},
+        {"end-to-end identification of an earlier edition over 35",
+         [](Payment &p, platform::ObjectContext &) { p.setEndToEndID(QString(36, u'E')); },
+         false,
+         true,
+         text("payments.export.reason.end_to_end_id"),
+         {}},
+        {"BIC in lower case",
+         [](Payment &p, platform::ObjectContext &) {
+             p.setRawType(rawValue(PaymentKind::foreign));
+             p.setRawViewType(rawValue(PaymentViewType::international));
+             p.setCurrency(u"EUR"_s);
+             p.setCreditorAccountID(u"GB82WEST12345698765432"_s);
+             p.setCreditorAgentID(u"midlgb22"_s);
+             p.setIsCreditorAgentBIC(true);
+             p.setCreditorAgentAddress(nullptr);
+         },
+         false, false, text("create_payments.error.international.bic"),
+         text("create_payments.error.international.bic")},
+        {"creditor name of emoji only",
+         [](Payment &p, platform::ObjectContext &) {
+             p.creditorAddress()->setName(u"\U0001F600\U0001F680"_s);
+         },
+         false, false, text("debit_account.address.name"), text("debit_account.address.name")},
+        {"amount with a third decimal",
+         [](Payment &p, platform::ObjectContext &) {
+             p.setAmount(platform::Decimal::fromString(u"10.005").value_or(platform::Decimal(0)));
+         },
+         false, false, u"10.005"_s, u"10.005"_s},
+    };
+    DebitAccount *iso = account(u"Haupt.xml"_s, 1);
+    DebitAccount *dta = account(u"Haupt.dta"_s, 2);
+    openWindow();
+    const InstructionFileWriter writer(std::make_shared<SwissFormats>());
+    for (const OrderabilityCase &each : cases) {
+        for (DebitAccount *from : {iso, dta}) {
+            const bool takes = from == iso ? each.iso20022Takes : each.dtaTakes;
+            SCOPED_TRACE(std::string(each.name) + (from == iso ? " (pain.001)" : " (DTA)"));
+            Payment *made = payment(from, tomorrow());
+            each.change(*made, *context);
+            // The completeness mark.
+            EXPECT_EQ(PaymentValidator::isDone(*made), takes);
+            // The order step's check.
+            const auto refusal = writer.refusal(*made);
+            EXPECT_EQ(!refusal, takes);
+            // The writer, on an order of this payment alone.
+            const QList<PaymentInstruction *> written =
+                writePaymentOrders({made}, *context, false, writer,
+                                   {[&](const PaymentInstruction &) {
+                                        return std::optional(folder.filePath(u"judged"_s));
+                                    },
+                                    [](const InstructionFileWriter::Error &) {}});
+            EXPECT_EQ(!written.isEmpty(), takes);
+            for (PaymentInstruction *order : written)
+                deletePaymentOrder(order, *context);
+            // The file's own writer, asked without the order step in front of it.
+            const QList<PaymentInstruction *> unjudged =
+                makePaymentInstructions({made}, *context, false);
+            ASSERT_EQ(unjudged.size(), 1);
+            EXPECT_EQ(writesWithoutJudge(*unjudged.first()), takes);
+            deletePaymentOrder(unjudged.first(), *context);
+            // The order step as the user meets it: an order, or an alert that says why not.
+            alerts.clear();
+            window->makeInstruction({made});
+            EXPECT_EQ(alerts.isEmpty(), takes);
+            if (!takes && !alerts.isEmpty()) {
+                const QString said = alerts.constFirst().informativeText;
+                EXPECT_TRUE(said.contains(from == iso ? each.iso20022Said : each.dtaSaid))
+                    << said.toStdString();
+                EXPECT_TRUE(said.contains(InstructionFileWriter::paymentName(*made)))
+                    << said.toStdString();
+            }
+            made->setIsDone(false);
+            context->deleteObject(made);
+        }
+    }
 }
 
 TEST(ExpressAlertViewController, TextsFollowTheCount)

@@ -565,7 +565,8 @@ TEST(PaymentRoundTrip, WhatTheBankRefusesNeverReachesAnOrder)
              fill(m.firstAddress(), u"\U0001F600\U0001F680"_s, u"Marktgasse"_s, u"5"_s, u"3011"_s,
                   u"Bern"_s);
          },
-         Error::firstAddressName, "create_payments.error.name"},
+         // Named by its field, with whose address it is.
+         Error::firstAddressName, "debit_account.address.name"},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.what);

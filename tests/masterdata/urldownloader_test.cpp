@@ -4,6 +4,13 @@
 #include <masterdata/urldownloader.h>
 
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QtEndian>
+#include <QThread>
 #include <QNetworkReply>
 #include <QTest>
 
@@ -36,6 +43,26 @@ Downloader::Completion recordInto(Recorder<Outcome> &outcomes)
         outcomes.record(outcome);
     };
 }
+
+// Made once for these tests: valid for 127.0.0.1 for a hundred years, and its own authority.
+constexpr char streamingCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBkTCCATagAwIBAgIUJV0CLXceft5H4N/ddp3ZiNo/+GkwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNTE0MjQyOVoYDzIxMjYxMTIx
+MTQyNDI5WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAATks5sb1FhB+ru+ImGmXiGOt/iOCsV1YeBjK4wYU+wYduXYwdao2l78
+QMa91p6rMaTioUo7GlqKNO2fIhsi85CJo2QwYjAdBgNVHQ4EFgQUCiKOaVScC1G3
+CoVR0cHvmb70Tu0wHwYDVR0jBBgwFoAUCiKOaVScC1G3CoVR0cHvmb70Tu0wDwYD
+VR0RBAgwBocEfwAAATAPBgNVHRMBAf8EBTADAQH/MAoGCCqGSM49BAMCA0kAMEYC
+IQCGCTJTFLRy4X47WN7gRGfhYRAL0K+QwMSUw5wlsyzG0gIhAKMDctoLlKx4Kw/C
+EWhZf+1ghBQebZZpD4F1S6uLywIR
+-----END CERTIFICATE-----
+)";
+constexpr char streamingKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgauf/rG78ThYdxd/a
++ejyjtGkDafAYyuEemcfIhwbGW2hRANCAATks5sb1FhB+ru+ImGmXiGOt/iOCsV1
+YeBjK4wYU+wYduXYwdao2l78QMa91p6rMaTioUo7GlqKNO2fIhsi85CJ
+-----END PRIVATE KEY-----
+)";
 
 TEST(URLDownloader, HandsOverTheBodyAndRemovesTheFileOnceTheCompletionReturns)
 {
@@ -218,6 +245,141 @@ TEST(URLDownloader, StopsADownloadPastItsCap)
     ASSERT_TRUE(waitFor(outcomes, 1));
     ASSERT_TRUE(outcomes.values().front().file.has_value());
     EXPECT_EQ(outcomes.values().front().content.size(), 1000);
+}
+
+/// Answers over https with HTTP/2 where the client offers it, as the master-data server may, or
+/// else HTTP/1.1: a body without length, as fast as the client takes it, up to `limit` bytes.
+/// Its certificate is trusted by this test process. What it holds itself stays small, so that
+/// the memory measured is the client's.
+class StreamingServer final : public QSslServer {
+public:
+    StreamingServer(qint64 limit, bool offerHTTP2)
+        : m_limit(limit)
+    {
+        const QSslCertificate certificate(QByteArray(streamingCertificate), QSsl::Pem);
+        QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        if (!trusted.caCertificates().contains(certificate)) {
+            trusted.addCaCertificate(certificate);
+            QSslConfiguration::setDefaultConfiguration(trusted);
+        }
+        QSslConfiguration served = QSslConfiguration::defaultConfiguration();
+        served.setLocalCertificate(certificate);
+        served.setPrivateKey(QSslKey(QByteArray(streamingKey), QSsl::Ec, QSsl::Pem));
+        served.setPeerVerifyMode(QSslSocket::VerifyNone);
+        served.setAllowedNextProtocols(
+            offerHTTP2 ? QList<QByteArray>{QSslConfiguration::ALPNProtocolHTTP2, "http/1.1"}
+                       : QList<QByteArray>{"http/1.1"});
+        setSslConfiguration(served);
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (auto *socket = static_cast<QSslSocket *>(nextPendingConnection())) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                connect(socket, &QSslSocket::encryptedBytesWritten, socket,
+                        [this, socket] { sendMore(socket); });
+                if (socket->bytesAvailable() > 0)
+                    answer(socket);
+            }
+        });
+    }
+    QUrl address() const { return QUrl(u"https://127.0.0.1:%1/set.zip"_s.arg(serverPort())); }
+
+private:
+    static QByteArray frame(quint8 type, quint8 flags, quint32 stream, const QByteArray &payload)
+    {
+        QByteArray head(9, '\0');
+        qToBigEndian<quint32>(quint32(payload.size()) << 8 | type, head.data());
+        head[4] = char(flags);
+        qToBigEndian<quint32>(stream, head.data() + 5);
+        return head + payload;
+    }
+
+    static bool isHTTP2(QSslSocket *socket)
+    {
+        return socket->sslConfiguration().nextNegotiatedProtocol() ==
+               QSslConfiguration::ALPNProtocolHTTP2;
+    }
+
+    void answer(QSslSocket *socket)
+    {
+        socket->readAll();
+        if (socket->property("answering").toBool())
+            return;
+        socket->setProperty("answering", true);
+        if (isHTTP2(socket)) {
+            // Settings, their acknowledgement, and ":status: 200" from the static table.
+            socket->write(frame(4, 0, 0, {}) + frame(4, 1, 0, {}) + frame(1, 4, 1, "\x88"));
+        } else {
+            socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        }
+        sendMore(socket);
+    }
+
+    void sendMore(QSslSocket *socket)
+    {
+        if (!socket->property("answering").toBool())
+            return;
+        static const QByteArray data(16 * 1024, 's');
+        const QByteArray chunk = isHTTP2(socket) ? frame(0, 0, 1, data) : data;
+        // What is written goes through two buffers: the one to encrypt, and the encrypted one.
+        while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < 16 * chunk.size() &&
+               m_sent < m_limit) {
+            socket->write(chunk);
+            m_sent += data.size();
+        }
+    }
+
+    qint64 m_limit;
+    qint64 m_sent = 0;
+};
+
+// The peak resident memory of this process since the last reset.
+qint64 peakResidentKilobytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+TEST(URLDownloader, StreamsToDiskAndRefusesAnEndlessAnswerAtItsCapInLittleMemory)
+{
+    // More than the cap, and no more: a client that held it all would still end.
+    constexpr std::int64_t cap = 100 * 1024 * 1024;
+    for (const bool http2 : {true, false}) {
+        SCOPED_TRACE(http2 ? "HTTP/2" : "HTTP/1.1");
+        StreamingServer server(cap + 32 * 1024 * 1024, http2);
+        URLDownloader downloader;
+        Recorder<Outcome> outcomes;
+        // The peak starts again from what the process holds now.
+        QFile clear(u"/proc/self/clear_refs"_s);
+        ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
+        clear.write("5");
+        clear.close();
+        const qint64 before = peakResidentKilobytes();
+        ASSERT_GT(before, 0);
+
+        // A disk slower than the network: each chunk written takes a while.
+        std::int64_t written = 0;
+        downloader.download(
+            server.address(), cap,
+            [&written](std::int64_t done, std::int64_t) {
+                written = done;
+                QThread::msleep(5);
+            },
+            recordInto(outcomes));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 1; }, 120'000));
+
+        const Outcome outcome = outcomes.values().front();
+        ASSERT_FALSE(outcome.file.has_value());
+        EXPECT_EQ(outcome.file.error().code, static_cast<int>(URLDownloader::Error::tooLarge));
+        EXPECT_GT(written, cap / 2);
+        EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
+    }
 }
 
 TEST(URLDownloader, ReportsAConnectionFailure)

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -392,38 +393,72 @@ TEST_F(MigrationKillTest, KilledAtAnyPointLeavesTheOldOrTheNewVersion)
         EXPECT_TRUE(child.waitForFinished(60000));
         return std::pair(child.exitStatus(), QString::fromUtf8(child.readAllStandardOutput()));
     };
+    // The document as a clean close leaves it, and as a kill of the program that had it open
+    // leaves it: its last save still in the write-ahead log.
+    QList<std::pair<const char *, QHash<QString, QByteArray>>> starts;
     writeSmallDocument(path(), documentModelVersion1());
-    const QByteArray original = fileBytes(path());
-    const auto whole = run(0);
-    ASSERT_EQ(whole.first, QProcess::NormalExit);
-    const QRegularExpressionMatch match =
-        QRegularExpression(u"events=(\\d+)"_s).match(whole.second);
-    ASSERT_TRUE(match.hasMatch()) << qPrintable(whole.second);
-    const int events = match.captured(1).toInt();
-    ASSERT_GE(events, 6);
-
-    for (int killAt = 1; killAt <= events; ++killAt) {
-        SCOPED_TRACE(killAt);
-        ASSERT_TRUE(PersistentStore::removeFiles(path()).has_value());
-        QFile restored(path());
-        ASSERT_TRUE(restored.open(QIODevice::WriteOnly));
-        restored.write(original);
-        restored.close();
-        EXPECT_EQ(run(killAt).first, QProcess::CrashExit);
-
-        // The next start of the program.
-        for (const auto &recovery : recoveriesOf(path()))
-            EXPECT_TRUE(recovery.restored);
-        EXPECT_EQ(folderEntries(m_folder.path()), QStringList{u"Konto.sqlite"_s});
-        const auto metadata = PersistentStore::readMetadata(path());
-        ASSERT_TRUE(metadata.has_value());
-        const bool converted = metadata->versionIdentifier == u"4"_s;
-        EXPECT_TRUE(converted || fileBytes(path()) == original);
+    starts.append({"closed", {{u""_s, fileBytes(path())}}});
+    {
         auto store =
-            PersistentStore::open(path(), converted ? documentModel() : documentModelVersion1());
+            PersistentStore::open(path(), documentModelVersion1(), PersistentStore::Kind::Shared);
         ASSERT_TRUE(store.has_value());
         auto context = platform::ObjectContext::create(*store);
-        EXPECT_EQ(*(*context)->count({u"Payment"_s, {}, {}, 0, true}), 1);
+        (*context)->insertObject(u"Payment"_s);
+        ASSERT_TRUE((*context)->save().has_value());
+        QHash<QString, QByteArray> files;
+        for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+            files.insert(suffix, fileBytes(path() + suffix));
+        ASSERT_FALSE(files.value(u"-wal"_s).isEmpty());
+        starts.append({"live log", files});
+    }
+    const auto putBack = [&](const QHash<QString, QByteArray> &files) {
+        ASSERT_TRUE(PersistentStore::removeFiles(path()).has_value());
+        for (auto file = files.cbegin(); file != files.cend(); ++file) {
+            QFile restored(path() + file.key());
+            ASSERT_TRUE(restored.open(QIODevice::WriteOnly));
+            restored.write(file.value());
+        }
+    };
+
+    for (const auto &[name, files] : starts) {
+        SCOPED_TRACE(name);
+        const int payments = int(files.size() > 1) + 1;
+        putBack(files);
+        const auto whole = run(0);
+        ASSERT_EQ(whole.first, QProcess::NormalExit);
+        const QRegularExpressionMatch match =
+            QRegularExpression(u"events=(\\d+)"_s).match(whole.second);
+        ASSERT_TRUE(match.hasMatch()) << qPrintable(whole.second);
+        const int events = match.captured(1).toInt();
+        ASSERT_GE(events, 6);
+
+        for (int killAt = 1; killAt <= events; ++killAt) {
+            SCOPED_TRACE(killAt);
+            putBack(files);
+            EXPECT_EQ(run(killAt).first, QProcess::CrashExit);
+
+            // The next start of the program.
+            for (const auto &recovery : recoveriesOf(path()))
+                EXPECT_TRUE(recovery.restored);
+            const auto metadata = PersistentStore::readMetadata(path());
+            ASSERT_TRUE(metadata.has_value());
+            const bool converted = metadata->versionIdentifier == u"4"_s;
+            EXPECT_TRUE(converted || fileBytes(path()) == files.value(u""_s) ||
+                        !QFileInfo::exists(path() + u"-wal"_s));
+            // Only the document, with its log while it was not converted.
+            QStringList expected{u"Konto.sqlite"_s};
+            if (!converted && QFileInfo::exists(path() + u"-wal"_s))
+                expected << u"Konto.sqlite-shm"_s << u"Konto.sqlite-wal"_s;
+            EXPECT_EQ(folderEntries(m_folder.path()), expected);
+            if (converted) {
+                EXPECT_TRUE(PersistentStore::isIntact(path()));
+            }
+            auto store = PersistentStore::open(path(), converted ? documentModel()
+                                                                 : documentModelVersion1());
+            ASSERT_TRUE(store.has_value());
+            auto context = platform::ObjectContext::create(*store);
+            EXPECT_EQ(*(*context)->count({u"Payment"_s, {}, {}, 0, true}), payments);
+        }
     }
 }
 
@@ -479,4 +514,60 @@ TEST_F(MigrationManagerTest, RunsThePaymentPoliciesOnTheWay)
     EXPECT_FALSE(slip->value(u"creditorAccountID"_s).isValid());
     EXPECT_EQ(slip->object(u"ultimateCreditorAddress"_s), nullptr);
     EXPECT_EQ(slip->value(u"searchDateString"_s).toString(), u" "_s);
+}
+
+// A document whose last saves are still in its write-ahead log, as a program killed while it
+// had the document open leaves it.
+TEST_F(MigrationManagerTest, TakesALiveWriteAheadLogIntoTheConvertedFileBeforeTheRename)
+{
+    const QString live = path(u"Live.sqlite"_s);
+    writeSmallDocument(live, documentModelVersion3());
+    auto store =
+        PersistentStore::open(live, documentModelVersion3(), PersistentStore::Kind::Shared);
+    ASSERT_TRUE(store.has_value());
+    auto context = platform::ObjectContext::create(*store);
+    ASSERT_TRUE(context.has_value());
+    (*context)->insertObject(u"Payment"_s)->setValue(u"currency"_s, u"CHF"_s);
+    ASSERT_TRUE((*context)->save().has_value());
+    ASSERT_TRUE(QFileInfo(live + u"-wal"_s).size() > 0);
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        ASSERT_TRUE(QFile::copy(live + suffix, path() + suffix));
+    context->reset();
+    store->reset();
+
+    MigrationManager manager(path());
+    QTemporaryDir snapshot;
+    manager.setCheckpointHandler([&](MigrationManager::Checkpoint checkpoint) {
+        // What a kill right before or after the rename would leave: the file alone.
+        if (checkpoint == MigrationManager::Checkpoint::convertedFlushed ||
+            checkpoint == MigrationManager::Checkpoint::renamed) {
+            EXPECT_FALSE(QFileInfo::exists(path() + u"-wal"_s));
+            EXPECT_FALSE(QFileInfo::exists(path() + u"-shm"_s));
+        }
+        if (checkpoint == MigrationManager::Checkpoint::renamed) {
+            ASSERT_TRUE(QFile::copy(path(), snapshot.filePath(u"Konto.sqlite"_s)));
+        }
+    });
+    ASSERT_TRUE(manager.migrate().has_value());
+    for (const QString &document : {path(), snapshot.filePath(u"Konto.sqlite"_s)}) {
+        SCOPED_TRACE(qPrintable(document));
+        EXPECT_TRUE(PersistentStore::isIntact(document));
+        auto converted = PersistentStore::open(document, documentModel());
+        ASSERT_TRUE(converted.has_value());
+        auto read = platform::ObjectContext::create(*converted);
+        EXPECT_EQ(*(*read)->count({u"Payment"_s, {}, {}, 0, true}), 2);
+    }
+}
+
+TEST_F(MigrationManagerTest, NeverPutsTheOldVersionInThePlaceOfAConvertedDocumentMovedAway)
+{
+    writeSmallDocument(path(), documentModelVersion3());
+    ASSERT_TRUE(MigrationManager(path()).migrate().has_value());
+    const QByteArray converted = fileBytes(path());
+    ASSERT_TRUE(QFile::rename(path(), path(u"Moved.sqlite"_s)));
+
+    for (const auto &recovery : recoveriesOf(path()))
+        EXPECT_FALSE(recovery.restored);
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_EQ(fileBytes(path(u"Moved.sqlite"_s)), converted);
 }

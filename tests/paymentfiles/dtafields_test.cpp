@@ -156,7 +156,7 @@ TEST(DTAFields, MessageLinesKeepTheirCount)
 {
     EXPECT_EQ(str(dtaMessageLines(u"eins\nzwei"_s, 4, 6)), "eins  zwei              ");
     EXPECT_EQ(str(dtaMessageLines(u"a\nb\nc\nd\ne\nf"_s, 4, 2)), "a b c d ");
-    EXPECT_EQ(str(dtaMessageLines(u"  Müller €\n"_s, 2, 8)), "Müller          ");
+    EXPECT_EQ(str(dtaMessageLines(u"  Müller €\n"_s, 2, 10)), "Müller EUR          ");
     EXPECT_EQ(dtaMessageLines(QString(), 3, 35), QString(105, u' '));
 }
 

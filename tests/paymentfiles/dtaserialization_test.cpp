@@ -5,6 +5,9 @@
 #include <paymentfiles/dta/dta827serializer.h>
 #include <paymentfiles/dta/dta830serializer.h>
 #include <paymentfiles/dta/dta836serializer.h>
+#include <paymentfiles/paymentfilecheck.h>
+#include "schemacheck.h"
+#include <model/storedcodes.h>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +263,9 @@ TEST(DTASerialization, EverySegmentHas128CharactersAndTheTotalComesLast)
         }
         if (kind == PaymentKind::is1)
             payment->setCreditorAccountID(u"01-162-8"_s);
+        // SEPA carries euros only.
+        if (kind == PaymentKind::foreignSEPA)
+            payment->setCurrency(u"EUR"_s);
     }
     // A bank account that is no IBAN, as payments of an earlier edition have them.
     Payment *bank = f.dtaPayment(order, PaymentKind::iban);
@@ -628,6 +634,161 @@ TEST(DTASerialization, RefusesRatherThanChangesWhatWasEntered)
         ASSERT_FALSE(text.has_value());
         EXPECT_EQ(text.error(), c.expected);
     }
+}
+
+// Every reference reaches the bank: in the record's own field where it has one, else as the
+// first line of the message beside the payment's own; a message that no longer fits is refused.
+TEST(DTASerialization, WritesEveryReferenceTheRecordHasRoomFor)
+{
+    const struct {
+        const char *what;
+        PaymentKind kind;
+        std::function<void(Payment &)> change;
+        // The segment holding the reason for payment, counted from 0, and what it says.
+        int segment;
+        QString written;
+    } cases[] = {
+        {"TA 836 to a Swiss IBAN, with a message", PaymentKind::iban,
+         [](Payment &p) {
+             p.setReferenceNumber(u"rf18 5390 0754 7034"_s);
+             p.setMessage(u"Rechnung 17"_s);
+         },
+         4, u"05U"_s + fittedText(u"RF18539007547034"_s, 35) + fittedText(u"Rechnung 17"_s, 70)},
+        {"TA 836 structured, a SEPA reference alone", PaymentKind::foreignSEPA,
+         [](Payment &p) {
+             p.setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+             p.setCurrency(u"EUR"_s);
+             p.setFormCode(0);
+             p.setReferenceNumber(u"RF18 5390 0754 7034"_s);
+         },
+         4, u"05I"_s + fittedText(u"RF18539007547034"_s, 105)},
+        {"TA 836 structured form asked for, with a message beside the reference",
+         PaymentKind::foreignSEPA,
+         [](Payment &p) {
+             p.setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+             p.setCurrency(u"EUR"_s);
+             p.setFormCode(0);
+             p.setReferenceNumber(u"RF18 5390 0754 7034"_s);
+             p.setMessage(u"Rechnung 17"_s);
+         },
+         4, u"05U"_s + fittedText(u"RF18539007547034"_s, 35) + fittedText(u"Rechnung 17"_s, 70)},
+        {"TA 827 to an older bank account", PaymentKind::iban,
+         [](Payment &p) {
+             p.setRawViewType(-1);
+             p.setCreditorAccountID(u"123.456-78"_s);
+             p.setCreditorAgentID(u"762"_s);
+             p.setReferenceNumber(u"RF18 5390 0754 7034"_s);
+         },
+         3, u"04"_s + fittedText(u"RF18539007547034"_s, 112)},
+        {"TA 830 abroad without IBAN", PaymentKind::foreign,
+         [](Payment &p) {
+             p.setRawViewType(rawValue(PaymentViewType::international));
+             p.setCreditorAccountID(u"4711-0815"_s);
+             p.setCurrency(u"USD"_s);
+             p.setCreditorAgentID(u"CHASUS33"_s);
+             p.setCreditorAgentAddress(p.creditorAddress());
+             p.setReferenceNumber(u"INV 2025 17"_s);
+             p.setMessage(u"Lizenz"_s);
+         },
+         4, u"05"_s + fittedText(u"INV202517"_s, 30) + fittedText(u"Lizenz"_s, 90)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DTAOrders f;
+        PaymentInstruction *order = f.dtaOrder();
+        Payment *payment = f.dtaPayment(order, c.kind);
+        c.change(*payment);
+        const auto text = f.dtaWriter().serialize(*order);
+        ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+        const QStringList all = segments(*text);
+        ASSERT_GT(all.size(), c.segment);
+        EXPECT_EQ(all.at(c.segment).left(c.written.size()), c.written) << str(all.at(c.segment));
+    }
+
+    // The reference takes a line of the message: one that then no longer fits is refused.
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    Payment *payment = f.dtaPayment(order, PaymentKind::iban);
+    payment->setReferenceNumber(u"RF18 5390 0754 7034"_s);
+    payment->setMessage(u"m"_s.repeated(71));
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error(), Error::messageTooLong);
+    // Alone, the same message fills the three lines.
+    payment->setReferenceNumber(QString());
+    EXPECT_TRUE(f.dtaWriter().serialize(*order).has_value());
+}
+
+// No record has a field for a QR reference, and a QR-IBAN takes nothing else: a QR bill is
+// refused, not sent to the creditor's bank without the reference it books by.
+TEST(DTASerialization, RefusesAQRBillsQRReference)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    Payment *payment = f.dtaPayment(order, PaymentKind::iban);
+    payment->setRawViewType(rawValue(PaymentViewType::qr));
+    payment->setCreditorAccountID(u"CH44 3199 9123 0008 8901 2"_s);
+    payment->setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s);
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error(), Error::qrReference);
+    EXPECT_EQ(PaymentFileCheck::check(*payment, std::make_shared<FakeIBANFormats>()),
+              PaymentFileCheck::Error::qrReferenceInDTA);
+
+    // The same payment from an account that writes pain.001 is the file check's to accept.
+    f.account->setRawFormat(1);
+    EXPECT_EQ(PaymentFileCheck::check(*payment, std::make_shared<FakeIBANFormats>()), std::nullopt);
+}
+
+// An orange slip's reference reaches the bank as the same digits in both formats, in the length
+// its participant number gives: 27 digits after a nine-digit one, as typed after a five-digit one.
+TEST(DTASerialization, WritesAnOrangeSlipsReferenceAsPain001Does)
+{
+    const struct {
+        QString participant;
+        QString reference;
+        QString digits;
+    } cases[] = {
+        {u"01-39139-1"_s, u"12345 67890 12345 6"_s, u"000000000001234567890123456"_s},
+        {u"12347"_s, u"12345 67890 12345 6"_s, u"1234567890123456"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(str(c.participant));
+        DTAOrders f;
+        PaymentInstruction *order = f.dtaOrder();
+        Payment *payment = f.dtaPayment(order, PaymentKind::isr);
+        payment->setRawViewType(rawValue(PaymentViewType::orange));
+        payment->setCreditorAccountID(c.participant);
+        payment->setReferenceNumber(c.reference);
+
+        const auto text = f.dtaWriter().serialize(*order);
+        ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+        EXPECT_EQ(field(segments(*text).at(2), 95, 27), fittedText(c.digits, 27));
+
+        f.account->setRawFormat(1);
+        order->setSum(platform::Decimal(100));
+        const auto document = f.writer().serialize(*order);
+        ASSERT_TRUE(document.has_value()) << errorCode(document.error());
+        EXPECT_EQ(
+            document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/RmtInf/Strd/CdtrRefInf/Ref"),
+            c.digits);
+        expectValidPain001(document->documentData());
+    }
+}
+
+// IBANs as pain.001 writes them: in capitals and without blanks, the debit account's too.
+TEST(DTASerialization, WritesIBANsInCapitalsWithoutBlanks)
+{
+    DTAOrders f;
+    f.account->setNumber(u"ch89 0023 5000 0123 4567 8"_s);
+    PaymentInstruction *order = f.dtaOrder();
+    Payment *payment = f.dtaPayment(order, PaymentKind::iban);
+    payment->setCreditorAccountID(u"ch93 0076 2011 6238 5295 7"_s);
+    const auto text = f.dtaWriter().serialize(*order);
+    ASSERT_TRUE(text.has_value()) << errorCode(text.error());
+    const QStringList all = segments(*text);
+    EXPECT_EQ(field(all.at(0), 70, 24), u"CH8900235000012345678   "_s);
+    EXPECT_EQ(field(all.at(2), 74, 34), fittedText(u"CH9300762011623852957"_s, 34));
 }
 
 TEST(DTASerialization, WritesTheCurrencyInCapitalsAndASEPAMessageWhole)

@@ -2,6 +2,10 @@
 #include "schemacheck.h"
 
 #include <paymentfiles/iso20022/iso20022serialization.h>
+#include <paymentfiles/iso20022/iso20022transaction.h>
+#include <paymentfiles/paymentfilecheck.h>
+#include <model/storedcodes.h>
+#include <model/paymentsgroup.h>
 #include <paymentfiles/iso20022/xmlelement.h>
 #include <support/testenvironment.h>
 
@@ -214,7 +218,7 @@ TEST(ISO20022Serialization, CutsLongIdentifiersOnlyInTheFile)
     order->setId(forty);
     order->childs().first()->setId(forty);
     order->payments().first()->setId(forty);
-    order->payments().first()->setEndToEndID(forty);
+    order->payments().first()->setEndToEndID(u"E"_s.repeated(35));
 
     const auto document = f.writer().serialize(*order);
     ASSERT_TRUE(document.has_value());
@@ -222,11 +226,39 @@ TEST(ISO20022Serialization, CutsLongIdentifiersOnlyInTheFile)
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/GrpHdr/MsgId"), cut);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/PmtInfId"), cut);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/PmtId/InstrId"), cut);
-    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/PmtId/EndToEndId"), cut);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/PmtId/EndToEndId"),
+              u"E"_s.repeated(35));
     EXPECT_EQ(order->id(), forty);
     EXPECT_EQ(order->payments().first()->id(), forty);
     EXPECT_EQ(f.identifiersMade(), 0);
     expectValidPain001(document->documentData());
+}
+
+// The end-to-end identification comes back in the creditor's and the bank's statements: cut, it
+// would be another one. A longer one, as the earlier edition stored, is refused, by the file
+// check the order step asks and by the writer itself.
+TEST(ISO20022Serialization, RefusesAnEndToEndIdentificationLongerThanTheSchemaTakes)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = f.minimalOrder();
+    Payment *payment = order->payments().first();
+    payment->setEndToEndID(u"E"_s.repeated(36));
+    EXPECT_EQ(PaymentFileCheck::check(*payment, std::make_shared<FakeIBANFormats>()),
+              PaymentFileCheck::Error::endToEndID);
+    const auto document = f.writer().serialize(*order);
+    ASSERT_FALSE(document.has_value());
+    EXPECT_EQ(document.error(), Error::paymentInvalid);
+    EXPECT_EQ(payment->endToEndID(), u"E"_s.repeated(36));
+
+    // Taken on its own, with no order whose account the check could see, the transaction
+    // writer refuses it too.
+    payment->setPaymentGroup(nullptr);
+    ISO20022Serialization::Environment environment;
+    environment.ibanFormats = std::make_shared<FakeIBANFormats>();
+    const auto transaction =
+        ISO20022Serialization::TransactionInformation(environment).serialize(*payment, true);
+    ASSERT_FALSE(transaction.has_value());
+    EXPECT_EQ(transaction.error(), Error::endToEndIDTooLong);
 }
 
 // An empty identifier would be an empty element, which the schema refuses.
@@ -388,7 +420,7 @@ TEST(ISO20022Serialization, FailsOnTheFirstProblemOfAMinimalOrder)
          Error::notExistUserNameAndIdentification},
         {"initiating party without any name",
          [](auto &, auto &o) {
-             o.debitAccount()->address()->setName(u"€"_s);
+             o.debitAccount()->address()->setName(u"\U0001F600"_s);
              o.setName(std::nullopt);
          },
          Error::notExistUserNameAndIdentification},
@@ -443,13 +475,13 @@ TEST(ISO20022Serialization, FallsBackOrLeavesOutNamesThatSanitiseToNothing)
     Payment *payment = order->payments().first();
     payment->setRawType(rawValue(PaymentKind::is2));
     payment->setRawViewType(rawValue(PaymentViewType::red));
-    payment->creditorAddress()->setName(u"€ \U0001F600"_s);
+    payment->creditorAddress()->setName(u"| \U0001F600"_s);
     Payment *foreign = f.payment(order->childs().first(), PaymentKind::foreign);
     foreign->setCreditorAccountID(u"123"_s);
     foreign->setUltimateCreditorAddress(
         f.address(u"\t"_s, u"Gasse"_s, u"1"_s, u"3000"_s, u"Bern"_s, u"CH"_s));
     foreign->setCreditorAgentAddress(
-        f.address(u"€"_s, u"Main Street"_s, u"1"_s, u"10001"_s, u"New York"_s, u"US"_s));
+        f.address(u"\U0001F600"_s, u"Main Street"_s, u"1"_s, u"10001"_s, u"New York"_s, u"US"_s));
 
     // The debtor's name is the account's only name: without it the block cannot be written.
     EXPECT_EQ(f.writer().serialize(*order).error(), Error::debitAccountIncorrect);
@@ -471,7 +503,7 @@ TEST(ISO20022Serialization, InitiatingPartyFallsBackToTheOrderName)
 {
     PaymentOrderFixture f;
     PaymentInstruction *order = f.minimalOrder();
-    order->debitAccount()->address()->setName(u"€"_s);
+    order->debitAccount()->address()->setName(u"\U0001F600"_s);
     order->setName(u"Auftrag – Februar"_s);
     // The debtor still needs a name of its own.
     const auto failed = f.writer().serialize(*order);
@@ -584,6 +616,48 @@ TEST(ISO20022Serialization, RefusesPaymentsTheBanksRefuse)
         ASSERT_FALSE(data.has_value());
         EXPECT_EQ(data.error(), Error::paymentInvalid);
     }
+}
+
+// SEPA knows euros only: a SEPA payment in another currency is refused, whether the kind or the
+// service level makes it SEPA; in euros it is written, with the BIC the user typed.
+TEST(ISO20022Serialization, WritesSEPAOnlyInEurosWithTheTypedBIC)
+{
+    const auto makeSEPA = [](PaymentOrderFixture &f, PaymentKind kind, const QString &currency) {
+        PaymentInstruction *order = f.minimalOrder();
+        order->childs().first()->setIsSEPA(kind == PaymentKind::foreignSEPA);
+        Payment *payment = order->payments().first();
+        payment->setRawType(rawValue(kind));
+        payment->setRawViewType(rawValue(PaymentViewType::international));
+        payment->setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+        payment->setCurrency(currency);
+        payment->setIsCreditorAgentBIC(true);
+        payment->setCreditorAgentID(u"COBADEFFXXX"_s);
+        if (kind == PaymentKind::foreign) {
+            payment->setRawServiceLevelCode(rawValue(ServiceLevel::sepa));
+            payment->setCreditorAgentAddress(payment->creditorAddress());
+        }
+        return order;
+    };
+    for (const PaymentKind kind : {PaymentKind::foreignSEPA, PaymentKind::foreign}) {
+        SCOPED_TRACE(int(kind));
+        PaymentOrderFixture f;
+        PaymentInstruction *order = makeSEPA(f, kind, u"USD"_s);
+        EXPECT_EQ(PaymentFileCheck::check(*order->payments().first(),
+                                          std::make_shared<FakeIBANFormats>()),
+                  PaymentFileCheck::Error::sepaCurrency);
+        const auto refused = f.writer().serialize(*order);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), Error::paymentInvalid);
+    }
+
+    PaymentOrderFixture f;
+    PaymentInstruction *order = makeSEPA(f, PaymentKind::foreignSEPA, u"EUR"_s);
+    const auto document = f.writer().serialize(*order);
+    ASSERT_TRUE(document.has_value()) << errorCode(document.error());
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/CdtrAgt/FinInstnId/BIC"),
+              u"COBADEFFXXX"_s);
+    EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/PmtTpInf/SvcLvl/Cd"), u"SEPA"_s);
+    expectValidPain001(document->documentData());
 }
 
 // References as the creditor issued them, in capitals, without blanks and without padding;

@@ -2,13 +2,18 @@
 #include "widgetclicks.h"
 
 #include <platform/desktopnotifications/notificationschedule.h>
+#include <platform/reminders/reminderstore.h>
 #include <platform/userdefaults.h>
 #include <preferences/notificationscreator.h>
 #include <model/notificationsettings.h>
 #include <preferences/notificationspreferences.h>
 #include <preferences/preferencesgeneralviewcontroller.h>
+#include <resources/localizedstrings.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +145,39 @@ TEST_F(NotificationsPreferencesTest, aChangeOfLessThanASecondStoresNothing)
     EXPECT_EQ(defaults().value<double>(keys::time), 34200.5);
     EXPECT_FALSE(defaults().contains(keys::daysInAdvance));
     EXPECT_EQ(pendingDates(), QList<QDateTime>{at(5, 31, 12)});
+}
+
+TEST_F(NotificationsPreferencesTest, handsTheRemindersListsToTheCalendarAndSaysWhereTheyAre)
+{
+    platform::ReminderStore store(folder.filePath(u"Reminders"_s));
+    NotificationsPreferences section(creator);
+    QList<QUrl> opened;
+    bool handled = true;
+    section.setReminderFiles(store, [&](const QUrl &url) {
+        opened.append(url);
+        return handled;
+    });
+    const QString place = QDir::toNativeSeparators(store.folder());
+    EXPECT_TRUE(section.remindersPlace()->text().contains(place));
+
+    click(section.openReminders());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(section.remindersPlace()->text(),
+              LocalizedStrings::lookup(u"preferences.general.notifications.reminders_none"_s));
+
+    const auto file = store.replace(u"Zahlungen"_s, u"/home/u/Zahlungen.tarnwick2"_s,
+                                    {{u"3 payments"_s, QString(), at(6, 3, 0), at(5, 31, 12)}});
+    ASSERT_TRUE(file);
+    click(section.openReminders());
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(*file)});
+    EXPECT_TRUE(section.remindersPlace()->text().contains(place));
+
+    // Without a calendar program the user is told where the file is.
+    handled = false;
+    click(section.openReminders());
+    EXPECT_EQ(section.remindersPlace()->text(),
+              LocalizedStrings::format(u"preferences.general.notifications.reminders_no_calendar"_s,
+                                       {place}));
 }
 
 } // namespace

@@ -15,14 +15,23 @@ TEST(PaymentText, TransliteratesWhatTheBanksDoNotTake)
         QString text;
         QString sanitized;
     } cases[] = {
-        {u"Zürich – Bahnhofstr. 1 €"_s, u"Zürich - Bahnhofstr. 1"_s},
+        {u"Zürich – Bahnhofstr. 1 €"_s, u"Zürich - Bahnhofstr. 1 EUR"_s},
         {u"  Müller\n"_s, u"Müller"_s},
-        {u"€|^"_s, QString()},
+        // The euro sign is not in the banks' set; its code is.
+        {u"€|^"_s, u"EUR"_s},
+        {u"100€"_s, u"100EUR"_s},
         {u"ý Ý"_s, u"ý Y"_s},
         {u"Ýves"_s, u"Yves"_s},
         {u"10 ÷ 2 × 5"_s, u"10 ÷ 2 * 5"_s},
         // A combining accent joins its letter.
         {u"Mu\u0308ller"_s, u"Müller"_s},
+        // One that no letter takes composed is dropped, never a blank.
+        {u"Pr\u0308amie"_s, u"Pramie"_s},
+        {u"\u0308Amt"_s, u"Amt"_s},
+        {u"n\u0303o"_s, u"ño"_s},
+        {u"Ry\u0302\u0307e"_s, u"Rye"_s},
+        {u"“Zitat” ‹a› «b»"_s, u"\"Zitat\" <a> <<b>>"_s},
+        {u"Œuvre Łódź…"_s, u"OEuvre Lódz..."_s},
         {u"a\tb\nc"_s, u"a b c"_s},
         {u"ãåæõøÿ£´ß"_s, u"aaaeooy£´ß"_s},
         {u"Привет мир"_s, u"Privet mir"_s},
@@ -34,6 +43,10 @@ TEST(PaymentText, TransliteratesWhatTheBanksDoNotTake)
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(sanitizedPaymentText(c.text), c.sanitized);
     }
+    // Dashes, quotation marks and fixed blanks take a short way; it ends where the long one does.
+    EXPECT_EQ(sanitizedPaymentText(u"a\u00A0b\u2009c\u202Fd \u2010\u2011\u2012\u2013\u2014\u2212 "
+                                   u"\u2018\u2019\u201C\u201D"_s),
+              u"a b c d ------ ''\"\""_s);
 }
 
 TEST(PaymentText, AllowsExactlyTheBanksCharacterSet)

@@ -50,10 +50,10 @@ Errors allButEmptyDate()
 TEST(PaymentValidator, AllChecksAreEveryCaseInTheirOrder)
 {
     const Errors all = PaymentValidator::allChecks();
-    ASSERT_EQ(all.size(), 25u);
+    ASSERT_EQ(all.size(), 26u);
     EXPECT_EQ(*all.begin(), Error::dateInPast);
-    EXPECT_EQ(*all.rbegin(), Error::clearingNumber);
-    EXPECT_EQ(PaymentValidator::storedChecks().size(), 23u);
+    EXPECT_EQ(*all.rbegin(), Error::fileRefusal);
+    EXPECT_EQ(PaymentValidator::storedChecks().size(), 24u);
     EXPECT_FALSE(PaymentValidator::storedChecks().contains(Error::dateInPast));
     EXPECT_FALSE(PaymentValidator::storedChecks().contains(Error::weekendDate));
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "../expected.h"
+#include "tarnwick_platform_export.h"
+
+#include <QString>
+
+namespace tarnwick::platform {
+
+/// Recovers what SQLite can still read from a damaged store into a fresh file under the store's
+/// name, and keeps the damaged file (with its journals) under another name. The damaged file's
+/// SQL text never runs as more than the one table or index definition it names: it reaches no
+/// shell and no statement of its own making.
+class TARNWICK_PLATFORM_EXPORT StoreRepair {
+public:
+    enum class Error {
+        /// There is no store file of that name in the folder.
+        storeMissing,
+        /// Not a single table could be read; no file was renamed.
+        nothingRecovered,
+        /// A copy or rename in the folder failed; the store is under its own name as before.
+        fileOperationFailed,
+    };
+
+    /// Blocks for as long as the recovery reads: run it off the main thread.
+    static Expected<void, Error> repair(const QString &folder, const QString &name,
+                                        const QString &corruptName);
+};
+
+} // namespace tarnwick::platform

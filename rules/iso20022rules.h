@@ -1,0 +1,28 @@
+#pragma once
+
+#include <model/addresslimitations.h>
+
+#include <QString>
+
+namespace tarnwick {
+
+/// The longest name and address parts the pain.001 schema takes, for every party. Longer texts
+/// are refused, never cut: a cut address may reach someone else.
+inline constexpr AddressLimitations iso20022PartyAddressLimitations{70, 70, 16, 16, 35};
+
+/// The longest line of an unstructured address in a pain.001: street with building number, or
+/// postal code with town.
+inline constexpr qsizetype iso20022AddressLineLength = 70;
+
+/// The longest clearing number of the creditor's bank the schema's member identification takes.
+inline constexpr qsizetype iso20022ClearingNumberLength = 35;
+
+/// The longest free-text message ("Ustrd") a pain.001 takes, once sanitised
+/// (`remittanceTextFits`).
+inline constexpr qsizetype iso20022RemittanceTextLength = 140;
+
+/// Whether a pain.001 takes `code` as a country: two ASCII letters in either case, checked
+/// before upper-casing, which turns "ß" into "SS".
+bool isISO20022CountryCode(const QString &code);
+
+} // namespace tarnwick

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tarnwick {
+
+enum class PaymentKind : qint32;
+
+/// What the payment files themselves take of a payment, beyond the banks' rules: the file check,
+/// the order step and the forms ask these alike, so that a payment accepted by one is written by
+/// the others, and nothing reaches a file cut or marked as what it is not.
+class PaymentFileRules {
+public:
+    PaymentFileRules() = delete;
+
+    /// The longest end-to-end identification pain.001 takes.
+    static constexpr qsizetype longestEndToEndID = 35;
+
+    /// Whether a payment of \a kind with the stored service level \a rawServiceLevelCode goes
+    /// to the bank as a SEPA payment.
+    static bool isSEPA(PaymentKind kind, qint32 rawServiceLevelCode);
+    /// Whether a SEPA payment may be in \a currency (any letter case): the scheme knows euros
+    /// only, and a file marked SEPA in another currency is refused by the bank.
+    static bool isSEPACurrency(const QString &currency);
+
+    /// Whether pain.001 carries \a endToEndID as it is stored. A missing or empty one is made
+    /// anew by the writer; a longer one, as documents of the earlier edition hold, is refused
+    /// rather than cut: the cut one would be another identification than the one the statement
+    /// later names.
+    static bool keepsEndToEndID(const std::optional<QString> &endToEndID);
+};
+
+} // namespace tarnwick

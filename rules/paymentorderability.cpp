@@ -1,0 +1,358 @@
+#include "paymentorderability.h"
+
+#include "bankholidays.h"
+#include "calendardays.h"
+#include "ibanvalidator.h"
+#include "iso20022rules.h"
+#include "paymentfilerules.h"
+#include "paymenttext.h"
+
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/storedcodes.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+using Party = PaymentOrderability::Party;
+using Field = PaymentOrderability::Field;
+using Reason = PaymentOrderability::Reason;
+using Refusal = PaymentOrderability::Refusal;
+using Kind = PaymentKind;
+
+bool isKindOneOf(Kind kind, std::initializer_list<Kind> kinds)
+{
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+QString storedText(const std::optional<QString> &text)
+{
+    return text.value_or(QString());
+}
+
+QString blanksRemoved(QString text)
+{
+    return text.remove(u' ');
+}
+
+// Collects the refusals of one payment.
+class Verdict {
+public:
+    void refuse(Reason reason, Field field, Party party = Party::none, qsizetype limit = 0,
+                QString detail = {}, qsizetype width = 0)
+    {
+        m_refusals.append(Refusal{reason, field, party, limit, width, std::move(detail)});
+    }
+    void refuseLonger(const QString &written, qsizetype limit, Field field, Party party)
+    {
+        if (limit > 0 && characterCount(written) > limit)
+            refuse(Reason::tooLong, field, party, limit);
+    }
+    QList<Refusal> refusals() const { return m_refusals; }
+
+private:
+    QList<Refusal> m_refusals;
+};
+
+// --- pain.001 ---
+
+// A postal address as the pain.001 writer writes it: street, postal code and town must be
+// there, each part no longer than the schema takes, the country two letters.
+void judgeISO20022Address(Verdict &verdict, const Address &address, Party party, bool structured)
+{
+    if (!address.street())
+        verdict.refuse(Reason::missing, Field::street, party);
+    if (!address.postalCode())
+        verdict.refuse(Reason::missing, Field::postalCode, party);
+    if (!address.city())
+        verdict.refuse(Reason::missing, Field::town, party);
+    constexpr AddressLimitations limits = iso20022PartyAddressLimitations;
+    const QString street = sanitizedPaymentText(storedText(address.street()));
+    const QString building = sanitizedPaymentText(storedText(address.buildingNo()));
+    const QString postalCode = sanitizedPaymentText(storedText(address.postalCode()));
+    const QString town = sanitizedPaymentText(storedText(address.city()));
+    verdict.refuseLonger(street, limits.address, Field::street, party);
+    verdict.refuseLonger(building, limits.buildingNumber, Field::buildingNumber, party);
+    verdict.refuseLonger(postalCode, limits.postalCode, Field::postalCode, party);
+    verdict.refuseLonger(town, limits.city, Field::town, party);
+    const QString country = storedText(address.countryCode());
+    if (!country.isEmpty() && !isISO20022CountryCode(country))
+        verdict.refuse(Reason::notCountryCode, Field::country, party, 0, country);
+    if (!structured) {
+        const auto joined = [](const QString &first, const QString &second) {
+            return first.isEmpty() || second.isEmpty() ? first + second : first + u' ' + second;
+        };
+        verdict.refuseLonger(joined(street, building), iso20022AddressLineLength, Field::street,
+                             party);
+        verdict.refuseLonger(joined(postalCode, town), iso20022AddressLineLength, Field::town,
+                             party);
+    }
+}
+
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+void judgeISO20022Agent(Verdict &verdict, const Payment &payment, Kind kind)
+{
+    const std::optional<QString> agentID = payment.clearCreditorAgentID();
+    if (isKindOneOf(kind, {Kind::isr, Kind::foreignSEPA, Kind::domesticPostal, Kind::bankCheque}) ||
+        (storedText(agentID).isEmpty() && !isKindOneOf(kind, {Kind::is1, Kind::foreign})))
+        return;
+    const bool isBIC = payment.isCreditorAgentBIC();
+    if (isBIC && !agentID)
+        verdict.refuse(Reason::missing, Field::bic, Party::bank);
+    if (!isBIC && isKindOneOf(kind, {Kind::is2, Kind::iban, Kind::foreignCurrency}))
+        verdict.refuseLonger(sanitizedPaymentText(withoutLeadingZeros(storedText(agentID))),
+                             iso20022ClearingNumberLength, Field::clearingNumber, Party::bank);
+    if ((kind == Kind::foreign && !isBIC) || kind == Kind::foreignCurrency) {
+        const Address *bank = payment.creditorAgentAddress();
+        if (!bank) {
+            verdict.refuse(Reason::missing, Field::name, Party::bank);
+            return;
+        }
+        verdict.refuseLonger(sanitizedPaymentText(storedText(bank->name())),
+                             iso20022PartyAddressLimitations.name, Field::name, Party::bank);
+        judgeISO20022Address(verdict, *bank, Party::bank, true);
+    }
+}
+
+void judgeISO20022Parties(Verdict &verdict, const Payment &payment, Kind kind)
+{
+    if (const Address *creditor = payment.displayCreditorAddress()) {
+        const QString name = sanitizedPaymentText(storedText(creditor->name()));
+        if (!name.isEmpty()) {
+            verdict.refuseLonger(name, iso20022PartyAddressLimitations.name, Field::name,
+                                 Party::creditor);
+            if (!isBlank(creditor->codeAndCity()))
+                judgeISO20022Address(verdict, *creditor, Party::creditor,
+                                     !isKindOneOf(kind, {Kind::foreign, Kind::foreignSEPA}));
+        }
+    }
+    const Address *ultimate = payment.ultimateCreditorAddress();
+    if (!ultimate || isKindOneOf(kind, {Kind::isr, Kind::is1, Kind::is2}))
+        return;
+    const std::optional<QString> name = ultimate->name();
+    if (!name) {
+        verdict.refuse(Reason::missing, Field::name, Party::ultimateCreditor);
+        return;
+    }
+    const QString written = sanitizedPaymentText(*name);
+    if (written.isEmpty())
+        return;
+    verdict.refuseLonger(written, iso20022PartyAddressLimitations.name, Field::name,
+                         Party::ultimateCreditor);
+    judgeISO20022Address(verdict, *ultimate, Party::ultimateCreditor, true);
+}
+
+void judgeISO20022(Verdict &verdict, const Payment &payment, Kind kind)
+{
+    judgeISO20022Agent(verdict, payment, kind);
+    judgeISO20022Parties(verdict, payment, kind);
+    if (!remittanceTextFits(storedText(payment.message())))
+        verdict.refuse(Reason::tooLong, Field::message, Party::none, iso20022RemittanceTextLength);
+}
+
+// --- DTA ---
+
+void judgeDTAAddress(Verdict &verdict, const Address *address, Party party, DTARecordType record)
+{
+    const DTAAddressTexts texts = dtaAddressTexts(address);
+    const qsizetype width = dtaAddressWidth(record);
+    if (texts.name.size() > width)
+        verdict.refuse(Reason::tooLong, Field::name, party, width);
+    if (texts.street.size() > width)
+        verdict.refuse(Reason::tooLong, Field::street, party, width);
+    if (texts.town.size() > width)
+        verdict.refuse(Reason::tooLong, Field::town, party, width);
+}
+
+void judgeDTAMessage(Verdict &verdict, const QString &message, DTARecordType record)
+{
+    const std::optional<DTAMessageShape> shape = dtaMessageShape(record);
+    if (shape && dtaWrappedMessageLines(message, shape->width).size() > shape->lineCount)
+        verdict.refuse(Reason::tooManyLines, Field::message, Party::none, shape->lineCount, {},
+                       shape->width);
+}
+
+void judgeDTALength(Verdict &verdict, const QString &written, qsizetype limit, Reason reason,
+                    Field field, Party party)
+{
+    if (written.size() > limit)
+        verdict.refuse(reason, field, party, limit);
+}
+
+// Whether a TA 836 writes the payment's message as free text: all but a SEPA payment with a
+// structured reference of at most 20 characters do.
+bool writesDTAFreeText(const Payment &payment, Kind kind)
+{
+    const QString reference =
+        blanksRemoved(sanitizedPaymentText(storedText(payment.referenceNumber())));
+    if (kind != Kind::foreignSEPA)
+        return true;
+    return (payment.formCode() & 1) != 0 || reference.isEmpty() || reference.size() > 20;
+}
+
+void judgeDTARecord(Verdict &verdict, const Payment &payment, Kind kind, DTARecordType record,
+                    const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    const DebitAccount *account = payment.debitAccount();
+    judgeDTAAddress(verdict, account ? account->address() : nullptr, Party::debitAccountHolder,
+                    record);
+    const QString agent = sanitizedPaymentText(storedText(payment.clearCreditorAgentID()));
+    const QString message = storedText(payment.message());
+    switch (record) {
+    case DTARecordType::ta826:
+        judgeDTAAddress(verdict, payment.displayCreditorAddress(), Party::creditor, record);
+        return;
+    case DTARecordType::ta827:
+        judgeDTALength(verdict, agent, *dtaClearingWidth(record), Reason::tooLong,
+                       Field::clearingNumber, Party::bank);
+        judgeDTAAddress(verdict, payment.creditorAddress(), Party::creditor, record);
+        judgeDTAAddress(verdict, payment.creditorAgentAddress(), Party::bank, record);
+        judgeDTAMessage(verdict, message, record);
+        if (kind != Kind::is1)
+            judgeDTALength(verdict,
+                           sanitizedPaymentText(storedText(payment.clearCreditorAccountID())), 27,
+                           Reason::accountNotInRecord, Field::creditorAccount, Party::creditor);
+        return;
+    case DTARecordType::ta830: {
+        judgeDTAAddress(verdict, payment.creditorAddress(), Party::creditor, record);
+        if (!isKindOneOf(kind, {Kind::isr, Kind::is1}))
+            judgeDTAAddress(verdict, payment.creditorAgentAddress(), Party::bank, record);
+        judgeDTALength(verdict, agent, *dtaClearingWidth(record), Reason::tooLong,
+                       Field::clearingNumber, Party::bank);
+        QString creditorAccount = storedText(payment.clearCreditorAgentAccountID());
+        if (kind != Kind::isr || creditorAccount.isEmpty())
+            creditorAccount = storedText(payment.clearCreditorAccountID());
+        judgeDTALength(verdict, sanitizedPaymentText(creditorAccount), 21,
+                       Reason::accountNotInRecord, Field::creditorAccount, Party::creditor);
+        // An orange slip's record carries its reference where others carry the message.
+        if (kind != Kind::isr)
+            judgeDTAMessage(verdict, message, record);
+        return;
+    }
+    case DTARecordType::ta836: {
+        judgeDTAAddress(verdict, payment.creditorAddress(), Party::creditor, record);
+        const std::optional<QString> creditorAccount = payment.clearCreditorAccountID();
+        if (!creditorAccount)
+            verdict.refuse(Reason::missing, Field::creditorAccount, Party::creditor);
+        const bool namesItsBank = IBANValidator({u"CH"_s, u"LI"_s}, ibanFormats)
+                                      .isValid(sanitizedPaymentText(storedText(creditorAccount)));
+        if (!namesItsBank)
+            judgeDTALength(verdict, agent, *dtaClearingWidth(record), Reason::tooLong,
+                           Field::clearingNumber, Party::bank);
+        if (writesDTAFreeText(payment, kind))
+            judgeDTAMessage(verdict, message, record);
+        return;
+    }
+    }
+}
+
+std::optional<DTARecordType> judgeDTA(Verdict &verdict, const Payment &payment, Kind kind,
+                                      const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    const QString currency = storedText(payment.currency());
+    const auto record = dtaRecordType(
+        kind, currency,
+        [&] {
+            return IBANValidator({}, ibanFormats).isValid(storedText(payment.creditorAccountID()));
+        },
+        payment.isCreditorAgentAddressNotNil());
+    if (!record) {
+        if (record.error() == DTASerializationError::incorrectCurrency)
+            verdict.refuse(Reason::currencyNotInRecord, Field::currency, Party::none, 0,
+                           currency.toUpper());
+        else
+            verdict.refuse(Reason::noRecord, Field::paymentType);
+        return std::nullopt;
+    }
+    judgeDTARecord(verdict, payment, kind, *record, ibanFormats);
+    return *record;
+}
+
+// SEPA carries euros only; a file that says SEPA with another currency is refused by the bank.
+void judgeSEPACurrency(Verdict &verdict, const Payment &payment, Kind kind)
+{
+    const QString currency = storedText(payment.currency()).toUpper();
+    if (PaymentFileRules::isSEPA(kind, payment.rawServiceLevelCode()) &&
+        !PaymentFileRules::isSEPACurrency(currency))
+        verdict.refuse(Reason::sepaNotInEuro, Field::currency, Party::none, 0, currency);
+}
+
+Refusal dateRefusal(Reason reason, qsizetype limit = 0, QString detail = {})
+{
+    return Refusal{reason, Field::executionDate, Party::none, limit, 0, std::move(detail)};
+}
+
+} // namespace
+
+PaymentOrderability
+PaymentOrderability::judge(const Payment &payment,
+                           const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    PaymentOrderability judged;
+    const DebitAccount *account = payment.debitAccount();
+    if (!account)
+        return judged;
+    judged.m_target.format = debitAccountFormat(account->rawFormat());
+    if (!judged.m_target.format)
+        return judged;
+    Verdict verdict;
+    const std::optional<Kind> kind = payment.kind();
+    if (kind)
+        judgeSEPACurrency(verdict, payment, *kind);
+    switch (*judged.m_target.format) {
+    case DebitAccountFormat::iso:
+        // A number that names no kind is written as a bank cheque.
+        judgeISO20022(verdict, payment, kind.value_or(Kind::bankCheque));
+        // Cut, a stored identification would be another than the one the statement names.
+        if (!PaymentFileRules::keepsEndToEndID(payment.endToEndID()))
+            verdict.refuse(Reason::endToEndIDTooLong, Field::endToEndID, Party::none,
+                           PaymentFileRules::longestEndToEndID);
+        break;
+    case DebitAccountFormat::dta:
+        if (kind && !dtaCarriesReference(*kind, storedText(payment.creditorAccountID()),
+                                         storedText(payment.referenceNumber())))
+            verdict.refuse(Reason::referenceNotInDTA, Field::reference);
+        if (kind)
+            judged.m_target.record = judgeDTA(verdict, payment, *kind, ibanFormats);
+        else
+            verdict.refuse(Reason::noRecord, Field::paymentType);
+        break;
+    }
+    judged.m_refusals = verdict.refusals();
+    return judged;
+}
+
+std::optional<Refusal> PaymentOrderability::judgeExecutionDate(const Payment &payment,
+                                                               const QDateTime &now,
+                                                               std::optional<qint64> allowedDays)
+{
+    const std::optional<QDateTime> date = payment.executionDate();
+    if (!date || !date->isValid())
+        return dateRefusal(Reason::missing);
+    if (date->toLocalTime().date() < now.toLocalTime().date())
+        return dateRefusal(Reason::dateInPast);
+    if (isWeekend(*date))
+        return dateRefusal(Reason::weekendDate);
+    const DebitAccount *account = payment.debitAccount();
+    const QString iid = account ? account->iid().value_or(QString()) : QString();
+    const auto type = fromRawValue<PaymentViewType>(payment.rawViewType());
+    if (const std::optional<QString> holiday =
+            isBankHoliday(*date, iid, type.value_or(PaymentViewType::national)))
+        return dateRefusal(Reason::bankHoliday, 0, *holiday);
+    if (allowedDays && wholeDays(*date, now) > *allowedDays)
+        return dateRefusal(Reason::beyondAllowedDays, *allowedDays);
+    return std::nullopt;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "dtarecordrules.h"
+
+#include <model/debitaccountcodes.h>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+class Address;
+class IBANFormatsProvider;
+class Payment;
+
+/// Whether a stored payment can go into a payment order of its debit account: what the file of
+/// the account's format (pain.001, or DTA in the record the payment would use) takes of its
+/// names, addresses, message, accounts and references, with every reason it does not. The
+/// completeness mark, the order step and both writers ask it, so that a payment counted as
+/// ready is never refused when its file is written.
+class PaymentOrderability {
+public:
+    /// Whose field a refusal is about.
+    enum class Party { none, creditor, bank, ultimateCreditor, debitAccountHolder };
+    /// The field at fault, as the payment's form names it.
+    enum class Field {
+        name,
+        street,
+        buildingNumber,
+        postalCode,
+        town,
+        country,
+        bic,
+        clearingNumber,
+        creditorAccount,
+        message,
+        reference,
+        currency,
+        paymentType,
+        executionDate,
+        endToEndID,
+    };
+    enum class Reason {
+        /// Longer than the file's field (`limit` characters); it is not cut.
+        tooLong,
+        /// More message lines than the record keeps (`limit` lines of `width`).
+        tooManyLines,
+        /// The file needs the field and it is empty.
+        missing,
+        /// Not two letters; `detail` holds the code as stored.
+        notCountryCode,
+        /// A valid account the record's field cannot hold (`limit` characters).
+        accountNotInRecord,
+        /// No DTA record takes payments of this kind.
+        noRecord,
+        /// No DTA record takes this kind of payment in its currency (`detail`).
+        currencyNotInRecord,
+        /// A SEPA payment in another currency than the euro (`detail`).
+        sepaNotInEuro,
+        /// A stored end-to-end identification longer than pain.001 takes (`limit`); not cut.
+        endToEndIDTooLong,
+        /// A reference no DTA record carries (a QR reference, or a QR-IBAN's payment).
+        referenceNotInDTA,
+        /// The execution date has passed.
+        dateInPast,
+        /// The execution date is a Saturday or Sunday.
+        weekendDate,
+        /// The execution date is a bank holiday (`detail` holds its name's key, empty for none).
+        bankHoliday,
+        /// The execution date lies more than `limit` days ahead.
+        beyondAllowedDays,
+    };
+    struct Refusal {
+        Reason reason = Reason::missing;
+        Field field = Field::name;
+        Party party = Party::none;
+        qsizetype limit = 0;
+        /// The width of a message line, for `tooManyLines`.
+        qsizetype width = 0;
+        QString detail;
+        friend bool operator==(const Refusal &, const Refusal &) = default;
+    };
+    /// What the payment is judged for: the file format of its debit account, and for DTA the
+    /// record the writer chooses.
+    struct Target {
+        std::optional<DebitAccountFormat> format;
+        std::optional<DTARecordType> record;
+        friend bool operator==(const Target &, const Target &) = default;
+    };
+
+    /// Judges \a payment for an order of its own debit account. \a ibanFormats are those of the
+    /// master data. A payment without debit account or file format is judged by nothing here.
+    static PaymentOrderability judge(const Payment &payment,
+                                     const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
+
+    /// Why the execution date of \a payment keeps it out of an order made at \a now: passed, a
+    /// weekend, a bank holiday of the debit account's bank, or further ahead than
+    /// \a allowedDays (the bank's setting, none when it has none). Nothing when it may go.
+    static std::optional<Refusal> judgeExecutionDate(const Payment &payment, const QDateTime &now,
+                                                     std::optional<qint64> allowedDays);
+
+    const Target &target() const { return m_target; }
+    const QList<Refusal> &refusals() const { return m_refusals; }
+    bool isOrderable() const { return m_refusals.isEmpty(); }
+
+private:
+    Target m_target;
+    QList<Refusal> m_refusals;
+};
+
+} // namespace tarnwick

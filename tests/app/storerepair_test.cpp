@@ -1,0 +1,179 @@
+#include "../model/migrationstores.h"
+
+#include <app/documentservices.h>
+#include <model/documentmodel.h>
+#include <platform/decimal.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+#include <platform/store/storerepair.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+using namespace tarnwick::test;
+using platform::StoreRepair;
+
+namespace {
+
+// One answer of the sqlite3 shell, which the tests use to damage files as a disk or a forger
+// would; the repair itself never runs it.
+QString sqlite(const QString &path, const QString &statement)
+{
+    QProcess process;
+    process.start(u"sqlite3"_s, {path, statement});
+    if (!process.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+qsizetype paymentCount(const QString &path)
+{
+    auto store = platform::PersistentStore::open(path, documentModel());
+    if (!store)
+        return -1;
+    auto context = platform::ObjectContext::create(*store);
+    const auto counted = (*context)->count({u"Payment"_s, {}, {}, 0, true});
+    return counted ? *counted : -1;
+}
+
+void overwrite(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(offset));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+TEST(StoreRepair, KeepsTheDamagedFileAndRecoversUnderTheOriginalName)
+{
+    for (const QString &name : {u"Konto.sqlite"_s, u"Mein Konto.sqlite"_s, u"-Konto.sqlite"_s}) {
+        SCOPED_TRACE(qPrintable(name));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        writeSmallDocument(path, documentModel());
+        const QByteArray before = fileBytes(path);
+        const QString corrupt = name.chopped(7) + u"-corrupt.sqlite"_s;
+
+        ASSERT_TRUE(StoreRepair::repair(folder.path(), name, corrupt).has_value());
+        EXPECT_EQ(fileBytes(folder.filePath(corrupt)), before);
+        EXPECT_EQ(paymentCount(path), 1);
+        EXPECT_EQ(filesIn(folder.path()).size(), 2);
+    }
+}
+
+TEST(StoreRepair, RecoversWhatADamagedStoreStillHolds)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Konto.sqlite"_s);
+    writeSmallDocument(path, documentModel());
+    // The page that holds the tags is overwritten: that table is lost, the payments are not.
+    const QString tagsPage =
+        sqlite(path, u"SELECT rootpage FROM sqlite_master WHERE name = 'Tag'"_s);
+    const QString pageSize = sqlite(path, u"PRAGMA page_size"_s);
+    ASSERT_FALSE(tagsPage.isEmpty());
+    overwrite(path, (tagsPage.toLongLong() - 1) * pageSize.toLongLong(), QByteArray(64, '\xff'));
+    ASSERT_NE(sqlite(path, u"PRAGMA quick_check"_s), u"ok"_s);
+    const QByteArray damaged = fileBytes(path);
+
+    ASSERT_TRUE(StoreRepair::repair(folder.path(), u"Konto.sqlite"_s, u"Konto-corrupt.sqlite"_s));
+    EXPECT_EQ(fileBytes(folder.filePath(u"Konto-corrupt.sqlite"_s)), damaged);
+    EXPECT_EQ(sqlite(path, u"PRAGMA quick_check"_s), u"ok"_s);
+    EXPECT_EQ(paymentCount(path), 1);
+}
+
+// A forged document: a table definition that goes on after its ";" with a shell command and more
+// SQL, and a freelist pointer past the end of the file, which makes the next save fail as
+// corrupt and so starts the repair.
+TEST(StoreRepair, RunsNothingAForgedSchemaCarriesAndBringsThePaymentsBack)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Konto.sqlite"_s);
+    const QString marker = folder.filePath(u"ran"_s);
+    const QString attached = folder.filePath(u"attached.sqlite"_s);
+    constexpr int payments = 300;
+    writeStore(path, documentModel(), [](platform::ObjectContext &context) {
+        for (int index = 0; index < payments; ++index) {
+            platform::ManagedObject *payment = context.insertObject(u"Payment"_s);
+            payment->setValue(u"amount"_s,
+                              QVariant::fromValue(*platform::Decimal::fromString(u"12.50")));
+            payment->setValue(u"currency"_s, u"CHF"_s);
+        }
+    });
+    const QString tail = u";\n.shell touch '%1'\n.system touch '%1'\nATTACH '%2' AS other;\n"
+                         "CREATE TABLE other.t (a);\n"_s.arg(marker, attached);
+    sqlite(path, u"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '%1' "
+                 "WHERE name IN ('BasePayment', 'Z_METADATA')"_s.arg(
+                     QString(tail).replace(u"'"_s, u"''"_s)));
+    ASSERT_TRUE(sqlite(path, u"SELECT sql FROM sqlite_master WHERE name = 'BasePayment'"_s)
+                    .contains(u".shell"_s));
+    ASSERT_EQ(paymentCount(path), payments);
+    const QString pages = sqlite(path, u"PRAGMA page_count"_s);
+    QByteArray freelist(8, '\0');
+    qToBigEndian<quint32>(pages.toUInt() + 50, freelist.data());
+    qToBigEndian<quint32>(1, freelist.data() + 4);
+    overwrite(path, 32, freelist);
+    ASSERT_NE(sqlite(path, u"PRAGMA quick_check"_s), u"ok"_s);
+
+    ASSERT_TRUE(StoreRepair::repair(folder.path(), u"Konto.sqlite"_s, u"Konto-corrupt.sqlite"_s));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_FALSE(QFileInfo::exists(attached));
+    EXPECT_EQ(filesIn(folder.path()), QStringList({u"Konto-corrupt.sqlite"_s, u"Konto.sqlite"_s}));
+    EXPECT_EQ(sqlite(path, u"PRAGMA quick_check"_s), u"ok"_s);
+    EXPECT_EQ(paymentCount(path), payments);
+    EXPECT_FALSE(sqlite(path, u"SELECT sql FROM sqlite_master"_s).contains(u"shell"_s));
+}
+
+TEST(StoreRepair, RenamesNothingWhenNothingCanBeRecovered)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Konto.sqlite"_s);
+    EXPECT_EQ(
+        StoreRepair::repair(folder.path(), u"Konto.sqlite"_s, u"Konto-corrupt.sqlite"_s).error(),
+        StoreRepair::Error::storeMissing);
+
+    const QByteArray garbage(4096, 'x');
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(garbage);
+    file.close();
+    EXPECT_EQ(
+        StoreRepair::repair(folder.path(), u"Konto.sqlite"_s, u"Konto-corrupt.sqlite"_s).error(),
+        StoreRepair::Error::nothingRecovered);
+    EXPECT_EQ(fileBytes(path), garbage);
+    EXPECT_EQ(filesIn(folder.path()), QStringList{u"Konto.sqlite"_s});
+}
+
+TEST(StoreRepair, TheProgramRepairsOnAThreadOfItsOwnAndAnswersOnThisOne)
+{
+    QTemporaryDir folder;
+    writeSmallDocument(folder.filePath(u"Konto.sqlite"_s), documentModel());
+    std::optional<platform::Expected<void, StoreRepair::Error>> answer;
+    QThread *answeredOn = nullptr;
+    DocumentServices::system().repair(folder.path(), u"Konto.sqlite"_s, u"Konto-corrupt.sqlite"_s,
+                                      [&](platform::Expected<void, StoreRepair::Error> repaired) {
+                                          answer = repaired;
+                                          answeredOn = QThread::currentThread();
+                                      });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30'000));
+    EXPECT_TRUE(answer->has_value());
+    EXPECT_EQ(answeredOn, QThread::currentThread());
+    EXPECT_EQ(paymentCount(folder.filePath(u"Konto.sqlite"_s)), 1);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(u"Konto-corrupt.sqlite"_s)));
+}

@@ -1,0 +1,133 @@
+#include "paymentrulesfixture.h"
+
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/debitaccountcodes.h>
+#include <model/storedcodes.h>
+#include <rules/externaldataibanformatsprovider.h>
+#include <rules/paymentorderability.h>
+#include <rules/paymentvalidator.h>
+#include <rules/paymentviewmodel.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using test::PaymentRulesFixture;
+using Reason = PaymentOrderability::Reason;
+using Field = PaymentOrderability::Field;
+using Party = PaymentOrderability::Party;
+
+// The execution date as the form judges it: passed, a weekend, a bank holiday of the account's
+// bank, or further ahead than the bank allows. The clock stands at Wednesday 11 June 2025.
+TEST(PaymentOrderability, TheExecutionDateIsJudgedAsTheFormJudgesIt)
+{
+    PaymentRulesFixture fixture;
+    const struct {
+        const char *what;
+        QDateTime date;
+        std::optional<qint64> allowedDays;
+        std::optional<Reason> expected;
+    } cases[] = {
+        {"today, though its hour is over", PaymentRulesFixture::june(11, 8), std::nullopt,
+         std::nullopt},
+        {"yesterday", PaymentRulesFixture::june(10), std::nullopt, Reason::dateInPast},
+        {"a Saturday", PaymentRulesFixture::june(14), std::nullopt, Reason::weekendDate},
+        {"the allowed days exactly", PaymentRulesFixture::june(20), 9, std::nullopt},
+        {"a day more than allowed", PaymentRulesFixture::june(20), 8, Reason::beyondAllowedDays},
+        {"400 days ahead without a limit", PaymentRulesFixture::june(11).addDays(400), std::nullopt,
+         std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Payment *payment = fixture.payment(c.date);
+        payment->setDebitAccount(fixture.account());
+        const auto refusal = PaymentOrderability::judgeExecutionDate(
+            *payment, PaymentRulesFixture::pinnedNow(), c.allowedDays);
+        EXPECT_EQ(refusal ? std::optional(refusal->reason) : std::nullopt, c.expected);
+        if (refusal && c.expected == Reason::beyondAllowedDays) {
+            EXPECT_EQ(refusal->limit, *c.allowedDays);
+        }
+    }
+}
+
+TEST(PaymentOrderability, ABankHolidayAheadIsNamed)
+{
+    PaymentRulesFixture fixture;
+    fixture.insert(u"Holiday"_s, {{u"dateString"_s, u"2025-06-16"_s},
+                                  {u"iids"_s, QString()},
+                                  {u"isDomestic"_s, true},
+                                  {u"isInternational"_s, true},
+                                  {u"name"_s, u"whit_monday"_s}});
+    Payment *payment = fixture.payment(PaymentRulesFixture::june(16));
+    payment->setDebitAccount(fixture.account());
+    payment->setRawViewType(rawValue(PaymentViewType::national));
+    const auto refusal = PaymentOrderability::judgeExecutionDate(
+        *payment, PaymentRulesFixture::pinnedNow(), std::nullopt);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->reason, Reason::bankHoliday);
+    EXPECT_EQ(refusal->detail, u"whit_monday"_s);
+}
+
+// A valid foreign IBAN in a payment whose DTA record is a TA 830: the record's account field
+// holds 21 characters, a GB IBAN 22. The judge names the record and the limit; a pain.001
+// account takes the same account.
+TEST(PaymentOrderability, AValidIBANTheRecordCannotHoldIsSaidSo)
+{
+    PaymentRulesFixture fixture;
+    DebitAccount *account = fixture.account();
+    Payment *payment = fixture.payment(PaymentRulesFixture::june(12));
+    payment->setDebitAccount(account);
+    payment->setRawType(rawValue(PaymentKind::foreignCurrency));
+    payment->setRawViewType(rawValue(PaymentViewType::international));
+    payment->setCurrency(u"USD"_s);
+    payment->setAmount(platform::Decimal(100));
+    payment->setCreditorAccountID(u"GB82WEST12345698765432"_s);
+    const auto formats = ExternalDataIBANFormatsProvider::shared();
+
+    account->setRawFormat(qint32(DebitAccountFormat::dta));
+    const PaymentOrderability dta = PaymentOrderability::judge(*payment, formats);
+    EXPECT_EQ(dta.target().record, DTARecordType::ta830);
+    ASSERT_EQ(dta.refusals().size(), 1);
+    EXPECT_EQ(dta.refusals().constFirst().reason, Reason::accountNotInRecord);
+    EXPECT_EQ(dta.refusals().constFirst().field, Field::creditorAccount);
+    EXPECT_EQ(dta.refusals().constFirst().limit, 21);
+
+    account->setRawFormat(qint32(DebitAccountFormat::iso));
+    const PaymentOrderability iso = PaymentOrderability::judge(*payment, formats);
+    EXPECT_EQ(iso.target().format, DebitAccountFormat::iso);
+    EXPECT_TRUE(iso.isOrderable());
+}
+
+// The completeness mark of a stored payment asks the judge; a form's check, whose edits are
+// not stored yet, leaves it to saving.
+TEST(PaymentOrderability, TheCompletenessMarkAsksTheJudge)
+{
+    PaymentRulesFixture fixture;
+    DebitAccount *account = fixture.account();
+    account->setRawFormat(qint32(DebitAccountFormat::iso));
+    Payment *payment = fixture.payment(PaymentRulesFixture::june(12));
+    PaymentViewModel form(PaymentViewModel::Value::forPayment(payment), fixture.document());
+    test::makeComplete(form, PaymentViewType::qr, account);
+    form.save();
+    EXPECT_TRUE(payment->isDone());
+    EXPECT_TRUE(PaymentValidator::isDone(*payment));
+
+    payment->creditorAddress()->setCountryCode(u"CHE"_s);
+    EXPECT_FALSE(PaymentValidator::isDone(*payment));
+    EXPECT_EQ(PaymentValidator::storedFailures(*payment),
+              PaymentValidator::Errors{PaymentValidator::Error::fileRefusal});
+    const PaymentOrderability judged =
+        PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared());
+    ASSERT_EQ(judged.refusals().size(), 1);
+    EXPECT_EQ(judged.refusals().constFirst().reason, Reason::notCountryCode);
+    EXPECT_EQ(judged.refusals().constFirst().party, Party::creditor);
+    EXPECT_EQ(judged.refusals().constFirst().detail, u"CHE"_s);
+}
+
+} // namespace
+} // namespace tarnwick
