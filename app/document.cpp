@@ -263,7 +263,7 @@ void Document::setPaymentsObserver(std::unique_ptr<QObject> observer)
     m_paymentsObserver = std::move(observer);
 }
 
-bool Document::canCloseDocument()
+bool Document::saveChanges()
 {
     // The document saves in place: what is pending is written, never asked about.
     if (!m_context || !m_context->hasChanges())

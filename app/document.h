@@ -116,9 +116,12 @@ public:
     void setValidAccount(bool valid) { m_isValidAccount = valid; }
     /// Records the changes of the document's context; set-up steps are dropped from it.
     platform::UndoManager *undoManager() const { return m_undoManager.get(); }
+    /// Writes pending changes into the document's own file now; false when that failed (the
+    /// failed write has closed the document and told the user).
+    bool saveChanges() override;
     /// Writes pending changes into the document's own file before it closes; false when that
     /// failed (the failed write has closed the document and told the user).
-    bool canCloseDocument();
+    bool canCloseDocument() { return saveChanges(); }
 
     // The windows (documentwindows.cpp).
     void setWindowServices(WindowServices services);

@@ -24,6 +24,7 @@
 #include <masterdata/urldownloader.h>
 #include <model/migrationmanager.h>
 #include <phonlink/connectionmanager.h>
+#include <platform/clock.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/userdefaults.h>
 #include <preferences/notificationscreator.h>
@@ -168,6 +169,7 @@ Document *documentOfActiveWindow()
 
 int main(int argc, char *argv[])
 {
+    platform::Clock::readTimeZoneOnce();
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Tarnwick"_s);
     QApplication::setOrganizationName(u"Brevandor"_s);
@@ -467,11 +469,15 @@ int main(int argc, char *argv[])
     // The debit-account editor's help buttons open their topic of the same help book.
     BaseAccountViewController::setDefaultHelpAnchorOpener(
         [](const QString &anchor) { HelpManager::shared().openHelpAnchor(anchor); });
-    QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
-                     [&delegate, &documentController] {
-                         documentController.setTerminated(true);
-                         delegate.willTerminate();
-                     });
+    QObject::connect(
+        &application, &QApplication::aboutToQuit, &delegate, [&delegate, &documentController] {
+            documentController.setTerminated(true);
+            delegate.willTerminate();
+            // The program then waits for the thread pool: a set still being stored rolls back
+            // instead of holding the end up.
+            if (ExternalDataHelper &helper = ExternalDataHelper::shared(); helper.isLoaded())
+                helper.cancelAllUpdates();
+        });
     // Once started, a program left with no window and no document ends only when the user
     // closed the welcome window itself; a start window closed or a panel cancelled (take over
     // data, new or open document) leads back to the welcome window.

@@ -6,6 +6,7 @@
 #include <model/masterdatamodel.h>
 #include <model/paymentinstructions.h>
 #include <paymentfiles/instructionfilewriter.h>
+#include <platform/clock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <rules/codelineparser.h>
@@ -134,6 +135,8 @@ public:
     ValidationData()
     {
         using namespace tarnwick;
+        // As the program's start does.
+        platform::Clock::readTimeZoneOnce();
         auto master = platform::PersistentStore::open(m_folder.filePath(u"masterdata.sqlite"_s),
                                                       masterDataModel(),
                                                       platform::PersistentStore::Kind::Shared);
@@ -246,7 +249,8 @@ private:
 };
 
 // The check of a whole document: each stored payment is loaded into its editor model, as
-// copies and imports do, and judged by every check but `emptyDate`.
+// copies and imports do, and judged by every check but `emptyDate`, with one set of master-data
+// answers for the run as every check of many payments takes.
 void BM_PaymentValidator(benchmark::State &state)
 {
     using tarnwick::PaymentValidator;
@@ -259,17 +263,22 @@ void BM_PaymentValidator(benchmark::State &state)
     checks.erase(PaymentValidator::Error::emptyDate);
     for (auto _ : state) {
         int failed = 0;
+        const tarnwick::PaymentCheckLookups lookups;
         for (tarnwick::Payment *payment : data.payments()) {
             const tarnwick::PaymentViewModel model(
                 tarnwick::PaymentViewModel::Value::forPayment(payment), data.document());
-            failed += PaymentValidator::validate(model, checks).empty() ? 0 : 1;
+            failed += PaymentValidator::validate(model, checks, lookups.bankCheck(),
+                                                 lookups.ibanFormats())
+                              .empty()
+                          ? 0
+                          : 1;
         }
         benchmark::DoNotOptimize(failed);
         state.counters["refused"] = failed;
     }
     state.SetItemsProcessed(state.iterations() * ValidationData::paymentCount);
 }
-BENCHMARK(BM_PaymentValidator)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PaymentValidator)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Making orders as the main window does: every payment judged again by the validator and the
 // bank rules, then the ones that pass grouped into orders.

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -420,6 +422,128 @@ void rawLookupLimitOne(benchmark::State &state)
     sqlite3_close(database);
 }
 BENCHMARK(rawLookupLimitOne)->Unit(benchmark::kMicrosecond);
+
+// Side by side: on this shared machine a core runs the same work at one speed for a while and then
+// markedly slower, so each iteration runs both sides one after the other, the first side taking
+// turns, and the ratio reported is the median of the iterations' ratios.
+
+double pairedMedian(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+template<class Ours, class Peer>
+void runPaired(benchmark::State &state, const Ours &ours, const Peer &peer)
+{
+    std::vector<double> ourTimes;
+    std::vector<double> peerTimes;
+    std::vector<double> ratios;
+    const auto timed = [](const auto &work) {
+        const auto started = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    };
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double ourTime = 0;
+        double peerTime = 0;
+        if (oursFirst) {
+            ourTime = timed(ours);
+            peerTime = timed(peer);
+        } else {
+            peerTime = timed(peer);
+            ourTime = timed(ours);
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime((ourTime + peerTime) / 1000.0);
+        ourTimes.push_back(ourTime);
+        peerTimes.push_back(peerTime);
+        ratios.push_back(ourTime / peerTime);
+    }
+    state.counters["ours_ms"] = pairedMedian(ourTimes);
+    state.counters["raw_ms"] = pairedMedian(peerTimes);
+    state.counters["ratio"] = pairedMedian(ratios);
+}
+
+void storeOpenAndFetchPaired(benchmark::State &state)
+{
+    const QString &path = documentPath();
+    const QByteArray rawPath = path.toUtf8();
+    runPaired(
+        state,
+        [&path] {
+            auto store = *PersistentStore::open(path, benchModel());
+            auto context = *ObjectContext::create(store);
+            auto result = context->fetch(bigRequest());
+            benchmark::DoNotOptimize(result);
+        },
+        [&rawPath] {
+            sqlite3 *database = nullptr;
+            sqlite3_open_v2(rawPath.constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(database, rawFetchSql.c_str(), -1, &statement, nullptr);
+            auto payments = rawRun(statement);
+            benchmark::DoNotOptimize(payments);
+            sqlite3_finalize(statement);
+            sqlite3_close(database);
+        });
+}
+BENCHMARK(storeOpenAndFetchPaired)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+
+// A thousand payments of the document get a new title and are saved, against the same updates
+// through SQLite's C API in one transaction, each side on a copy of its own, with the journal and
+// the syncing the store uses for a document.
+void storeSaveThousandChangedPaired(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString ourPath = folder.filePath(u"Ours.sqlite"_s);
+    const QString rawPath = folder.filePath(u"Raw.sqlite"_s);
+    (void)PersistentStore::copyFiles(documentPath(), ourPath);
+    (void)PersistentStore::copyFiles(documentPath(), rawPath);
+    auto store = *PersistentStore::open(ourPath, benchModel());
+    auto context = *ObjectContext::create(store);
+    const auto some = *context->fetch({u"Payment"_s, {}, {}, 1000, true});
+    std::vector<qint64> keys;
+    for (ManagedObject *payment : some)
+        keys.push_back(payment->objectId().primaryKey);
+    sqlite3 *database = nullptr;
+    sqlite3_open_v2(rawPath.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(database, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr,
+                 nullptr);
+    sqlite3_stmt *update = nullptr;
+    sqlite3_prepare_v2(database, "UPDATE Payment SET title = ? WHERE Z_PK = ?", -1, &update,
+                       nullptr);
+    int round = 0;
+    runPaired(
+        state,
+        [&] {
+            ++round;
+            for (ManagedObject *payment : some)
+                payment->setValue(u"title"_s, u"changed %1"_s.arg(round));
+            auto saved = context->save();
+            benchmark::DoNotOptimize(saved);
+        },
+        [&] {
+            sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            for (const qint64 key : keys) {
+                const std::string title = "changed " + std::to_string(round);
+                sqlite3_bind_text(update, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(update, 2, key);
+                sqlite3_step(update);
+                sqlite3_reset(update);
+            }
+            sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+        });
+    sqlite3_finalize(update);
+    sqlite3_close(database);
+}
+BENCHMARK(storeSaveThousandChangedPaired)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
 
 } // namespace
 

@@ -99,9 +99,13 @@ bool QRBillDropTarget::readQRBill(const QMimeData *data)
     if (!readImage)
         return false;
     // A photo of many megapixels takes seconds to decode and read.
-    const QRBillImageReader reader(m_services.detector);
     readQRBillInBackground(
-        m_window, [reader, readImage = std::move(readImage)] { return readImage(reader); },
+        m_window,
+        [detector = m_services.detector, readImage = std::move(readImage)](std::stop_token stop) {
+            QRBillImageReader reader(detector);
+            reader.setStopToken(std::move(stop));
+            return readImage(reader);
+        },
         [this,
          guarded = QPointer<QRBillDropTarget>(this)](const QRBillImageReader::Result &result) {
             if (!guarded)

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
@@ -129,9 +130,13 @@ void importQRBillFile(QWidget *window, const QString &path,
         return;
     }
 
-    const QRBillImageReader reader(services.detector);
     readQRBillInBackground(
-        window, [reader, data] { return reader.decode(data); },
+        window,
+        [detector = services.detector, data](std::stop_token stop) {
+            QRBillImageReader reader(detector);
+            reader.setStopToken(std::move(stop));
+            return reader.decode(data);
+        },
         [window, open = std::move(open), services](const QRBillImageReader::Result &result) {
             if (result.bills.isEmpty()) {
                 // Says what the file held instead: no code, or what its codes are.
@@ -143,9 +148,11 @@ void importQRBillFile(QWidget *window, const QString &path,
         });
 }
 
-void readQRBillInBackground(QWidget *window, std::function<QRBillImageReader::Result()> read,
+void readQRBillInBackground(QWidget *window,
+                            std::function<QRBillImageReader::Result(std::stop_token stop)> read,
                             std::function<void(const QRBillImageReader::Result &)> done)
 {
+    std::stop_source stop;
     QPointer<QRDroppingView> overlay;
     if (window) {
         // A drop brings its overlay along; a chosen file gets a new one.
@@ -153,6 +160,14 @@ void readQRBillInBackground(QWidget *window, std::function<QRBillImageReader::Re
         if (!overlay)
             overlay = new QRDroppingView(window);
         overlay->label()->setText(LocalizedStrings::dragNDropQrProcessing());
+        overlay->cancelButton()->show();
+        // Cancelling frees the window at once; the reading stops at its next step, unseen.
+        QObject::connect(overlay->cancelButton(), &QPushButton::clicked, overlay,
+                         [stop, overlay]() mutable {
+                             stop.request_stop();
+                             overlay->setParent(nullptr);
+                             overlay->deleteLater();
+                         });
         overlay->showOver(window);
     }
     QPointer<QWidget> guarded(window);
@@ -174,7 +189,8 @@ void readQRBillInBackground(QWidget *window, std::function<QRBillImageReader::Re
                          if (done)
                              done(result);
                      });
-    watcher->setFuture(QtConcurrent::run(std::move(read)));
+    watcher->setFuture(QtConcurrent::run(
+        [read = std::move(read), token = stop.get_token()] { return read(token); }));
 }
 
 } // namespace tarnwick

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 class QWidget;
 
@@ -51,8 +52,10 @@ void importQRBillFile(QWidget *window, const QString &path,
 
 /// Runs \a read off the main thread while an overlay over \a window says that a QR bill is
 /// being read, then \a done with its result on the main thread; nothing follows when \a window
-/// is gone by then.
-void readQRBillInBackground(QWidget *window, std::function<QRBillImageReader::Result()> read,
+/// is gone by then. The overlay's cancel button takes it away at once and asks \a read, by its
+/// stop token, to end; \a done is not run then.
+void readQRBillInBackground(QWidget *window,
+                            std::function<QRBillImageReader::Result(std::stop_token stop)> read,
                             std::function<void(const QRBillImageReader::Result &)> done);
 
 } // namespace tarnwick

@@ -33,12 +33,13 @@ constexpr qint64 maximumDecodedPixels = 2 * QRBillImageReader::maximumPixels;
 
 // How far an image of \a size may be scaled up to \a wanted times without passing the pixel
 // bound; 1 or less when it may not grow at all.
-double boundedScale(QSizeF size, double wanted)
+double boundedScale(QSizeF size, double wanted,
+                    qint64 maximumPixels = QRBillImageReader::maximumPixels)
 {
     const double area = size.width() * size.height();
     if (area <= 0)
         return 0;
-    return std::min(wanted, std::sqrt(double(QRBillImageReader::maximumPixels) / area));
+    return std::min(wanted, std::sqrt(double(maximumPixels) / area));
 }
 
 const char *errorName(QRBill::Error::Code code)
@@ -185,10 +186,12 @@ void QRBillImageReader::Result::merge(const Result &other)
 
 QRBillImageReader::Result QRBillImageReader::read(const QImage &image) const
 {
+    if (m_stop.stop_requested())
+        return {};
     Result result = sort(messages(image));
     double last = 1;
     for (const double wanted : enlargements) {
-        if (!result.bills.isEmpty())
+        if (!result.bills.isEmpty() || m_stop.stop_requested())
             break;
         const double scale = boundedScale(image.size(), wanted);
         if (scale < last * enlargementStep)
@@ -209,6 +212,12 @@ QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document)
     if (!pdf || pdf->isLocked())
         return result;
     const int pages = std::min(pdf->numPages(), maximumPages);
+    // Poppler asks between the parts of a drawing whether to give it up.
+    const auto stopRequested = [](const QVariant &token) {
+        return reinterpret_cast<const std::stop_token *>(token.value<quintptr>())->stop_requested();
+    };
+    const QVariant token = QVariant::fromValue(reinterpret_cast<quintptr>(&m_stop));
+    qint64 drawn = 0;
     for (int number = 0; number < pages; ++number) {
         const std::unique_ptr<Poppler::Page> page = pdf->page(number);
         if (!page)
@@ -217,11 +226,21 @@ QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document)
         // A page is drawn anew at the higher resolution rather than enlarged, which keeps a
         // vector code sharp.
         for (const double wanted : {1.0, double(pageEnlargement)}) {
-            const double scale = boundedScale(size, wanted);
+            const double scale = boundedScale(size, wanted, maximumPagePixels);
             if (scale <= 0 || (wanted > 1 && scale <= 1))
                 break;
-            result.merge(sort(
-                messages(page->renderToImage(pageResolution * scale, pageResolution * scale))));
+            const qint64 pixels =
+                qint64(std::ceil(size.width() * scale)) * qint64(std::ceil(size.height() * scale));
+            if (m_stop.stop_requested() || drawn + pixels > maximumDocumentPixels)
+                return result;
+            drawn += pixels;
+            const double resolution = pageResolution * scale;
+            const QImage image =
+                page->renderToImage(resolution, resolution, -1, -1, -1, -1, Poppler::Page::Rotate0,
+                                    nullptr, nullptr, stopRequested, token);
+            if (m_stop.stop_requested())
+                return result;
+            result.merge(sort(messages(image)));
             if (!result.bills.isEmpty())
                 return result;
         }
@@ -257,7 +276,7 @@ QRBillImageReader::Result QRBillImageReader::readPages(QImageReader &reader) con
     const int pages = reader.format() == "tiff" ? std::min(reader.imageCount(), maximumPages) : 1;
     Result result;
     for (int page = 0; page < std::max(pages, 1); ++page) {
-        if (page > 0 && !reader.jumpToImage(page))
+        if (m_stop.stop_requested() || (page > 0 && !reader.jumpToImage(page)))
             break;
         result.merge(read(readBounded(reader)));
         if (!result.bills.isEmpty())

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <stop_token>
 
 class QImageReader;
 
@@ -45,6 +46,13 @@ public:
     static constexpr qint64 maximumPixels = 40'000'000;
     /// Pages of a PDF or a TIFF past this one are not read.
     static constexpr int maximumPages = 100;
+    /// No page of a PDF is drawn with more pixels than this: an A4 page at three times its
+    /// resolution has under half as many, and a page as large as a wall holds no bill that a
+    /// smaller drawing would not show.
+    static constexpr qint64 maximumPagePixels = 10'000'000;
+    /// All drawings of one PDF together have at most this many pixels; the pages after are not
+    /// read, so that a file of many large pages cannot keep the reader busy for minutes.
+    static constexpr qint64 maximumDocumentPixels = 100'000'000;
     /// The enlargements tried, one after the other, when a picture at its own size gives no
     /// bill. The detector finds modules of three pixels and more; a messenger's copy of a phone
     /// photo, or a small copy of a bill, has codes of one and a half to two pixels a module,
@@ -55,6 +63,10 @@ public:
     /// With no detector, the one of the application.
     explicit QRBillImageReader(std::shared_ptr<const QRCodeDetector> detector = {});
 
+    /// Once \a stop is requested, reading ends at the next page, picture or drawing with what
+    /// it found so far; a PDF page being drawn is given up.
+    void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
+
     /// The QR messages of \a image at its own size, searched as \a search says.
     QStringList messages(const QImage &image,
                          QRCodeDetector::Search search = QRCodeDetector::Search::asItCame) const;
@@ -62,8 +74,9 @@ public:
     /// smoothly (see `enlargements`).
     Result read(const QImage &image) const;
     /// The bills of the PDF \a document: its pages in order, each drawn at 72 dpi and, when
-    /// that gives no bill, at three times the resolution; reading stops at the first page with a
-    /// bill.
+    /// that gives no bill, at three times the resolution, within `maximumPagePixels`; reading
+    /// stops at the first page with a bill, or where the drawings would pass
+    /// `maximumDocumentPixels`.
     Result readPDF(const QByteArray &document) const;
     /// The bills of the file's \a data: a PDF when it reads as one with a page of some size, a
     /// HEIF photo, or an image, every page of a multi-page TIFF in order up to the first with a
@@ -91,6 +104,7 @@ private:
     Result readPages(QImageReader &reader) const;
 
     std::shared_ptr<const QRCodeDetector> m_detector;
+    std::stop_token m_stop;
 };
 
 } // namespace tarnwick

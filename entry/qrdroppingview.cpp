@@ -3,7 +3,9 @@
 #include <resources/localizedstrings.h>
 
 #include <QEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +15,7 @@ namespace tarnwick {
 QRDroppingView::QRDroppingView(QWidget *parent)
     : QWidget(parent)
     , m_label(new QLabel(LocalizedStrings::dragNDropQrImport(), this))
+    , m_cancelButton(new QPushButton(LocalizedStrings::generalButtonCancel(), this))
 {
     setObjectName(u"QRDroppingView"_s);
     setAutoFillBackground(true);
@@ -21,8 +24,13 @@ QRDroppingView::QRDroppingView(QWidget *parent)
     QFont font = m_label->font();
     font.setPointSizeF(font.pointSizeF() * 1.5);
     m_label->setFont(font);
+    m_cancelButton->setShortcut(QKeySequence::Cancel);
+    m_cancelButton->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
+    layout->addWidget(m_cancelButton, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    layout->insertStretch(0);
 }
 
 void QRDroppingView::showOver(QWidget *window)

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 namespace tarnwick {
 
@@ -15,6 +16,8 @@ public:
     explicit QRDroppingView(QWidget *parent = nullptr);
 
     QLabel *label() const { return m_label; }
+    /// Gives up the reading the overlay stands for; shown only while a file is being read.
+    QPushButton *cancelButton() const { return m_cancelButton; }
 
     /// Covers \a window, above its other children, and follows its size.
     void showOver(QWidget *window);
@@ -24,6 +27,7 @@ protected:
 
 private:
     QLabel *m_label = nullptr;
+    QPushButton *m_cancelButton = nullptr;
 };
 
 } // namespace tarnwick

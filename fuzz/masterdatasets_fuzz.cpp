@@ -4,7 +4,9 @@
 
 #include <masterdata/bankholidays.h>
 #include <masterdata/bankmasterdata.h>
+#include <masterdata/configurationsupdater.h>
 #include <masterdata/ibanformats.h>
+#include <masterdata/internationalpayments.h>
 #include <masterdata/postalcodes.h>
 #include <masterdata/sepabanks.h>
 #include <masterdata/sepacountries.h>
@@ -27,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return 0;
         file.write(fuzz::bytes(data + 1, size - 1));
     }
-    switch (data[0] % 6) {
+    switch (data[0] % 8) {
     case 0:
         (void)BankMasterDataFileSerializer().read(path);
         break;
@@ -43,8 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case 4:
         (void)IBANFormatsFileSerializer().read(path);
         break;
-    default:
+    case 5:
         (void)BankHolidaysFileSerializer().read(path);
+        break;
+    case 6:
+        (void)InternationalPaymentsFileSerializer().read(path);
+        break;
+    default:
+        (void)ConfigurationsUpdaterFileSerializer().read(path);
         break;
     }
     return 0;

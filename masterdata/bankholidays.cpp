@@ -68,12 +68,12 @@ bool BankHolidays::needsUpdate(const ExternalDataUpdates::Update &update) const
     auto *store = dynamic_cast<MasterDataStore *>(&externalDataStore());
     if (!store)
         return true;
-    // Counted on the view context's own thread, whichever thread asks.
+    // Counted on the asking thread: a worker of the fill must not wait for the main thread.
     bool empty = true;
-    store->viewContext().performAndWait([&] {
+    store->performHere([&](platform::ObjectContext &context) {
         platform::FetchRequest request;
         request.entityName = u"Holiday"_s;
-        const auto count = store->viewContext().count(request);
+        const auto count = context.count(request);
         empty = !count || *count == 0;
     });
     return empty;

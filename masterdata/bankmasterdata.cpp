@@ -381,7 +381,7 @@ BankMasterDataFileSerializer::read(const QString &path) const
     if (const qint64 size = file.size(); size > 0)
         records.reserve(std::size_t(size / (recordLength + 1) + 1));
     // Read in large chunks, cut at line feeds; the part of a line at a chunk's end moves to the
-    // front for the next one, and a line longer than the buffer makes it grow.
+    // front for the next one, and a line longer than the buffer makes it grow, up to the cap.
     QByteArray buffer(qsizetype(32) << 10, Qt::Uninitialized);
     qsizetype filled = 0;
     bool atEnd = false;
@@ -402,6 +402,8 @@ BankMasterDataFileSerializer::read(const QString &path) const
             if (!found && !atEnd)
                 break;
             const qsizetype end = found ? qsizetype(found - data) : filled;
+            if (end - start > SetFileReading::maximumLineLength)
+                return platform::Unexpected(SetFileReading::formatError());
             const QByteArrayView line(data + start, end - start);
             // A line that does not decode fails the file as a line that is no record does.
             if (!tables->decodes(line))
@@ -412,6 +414,10 @@ BankMasterDataFileSerializer::read(const QString &path) const
             records.push_back(std::move(*model));
             start = found ? end + 1 : filled;
         }
+        // A line many times a record's length is no record; it must not grow the buffer
+        // without end.
+        if (filled - start > SetFileReading::maximumLineLength)
+            return platform::Unexpected(SetFileReading::formatError());
         if (start > 0) {
             std::memmove(buffer.data(), data + start, std::size_t(filled - start));
             filled -= start;

@@ -55,7 +55,7 @@ InternationalPaymentsFileSerializer::read(const QString &path) const
             {*type, fields[1], fields[2], fields[3], knownOffer(isOur), knownOffer(isUrgent)});
     }
     // A line that does not decode must not pass for the end of the file.
-    if (reader->decodingError() || reader->readError())
+    if (!SetFileReading::readToTheEnd(*reader))
         return platform::Unexpected(SetFileReading::formatError());
     return records;
 }

@@ -1,9 +1,11 @@
 #include "masterdatastore.h"
 
 #include "externaldataentity.h"
+#include "setfilereading.h"
 
 #include <model/masterdatamodel.h>
 
+#include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -109,6 +111,10 @@ void datesRecord(ExternalData kind, platform::ObjectContext &context,
     platform::ManagedObject *record = found && !found->isEmpty() ? found->first() : nullptr;
     if (!record)
         record = context.insertObject(u"Dates"_s);
+    else
+        // A worker may have written the dates in a context of its own a moment ago, before this
+        // context heard of it.
+        context.refreshObject(record);
     if (record->value(u"rawType"_s).toInt() != code)
         record->setValue(u"rawType"_s, code);
     work(*record);
@@ -117,11 +123,29 @@ void datesRecord(ExternalData kind, platform::ObjectContext &context,
         (void)context.save();
 }
 
+void MasterDataStore::performHere(
+    const std::function<void(platform::ObjectContext &context)> &work) const
+{
+    if (m_viewContext->isOnContextThread()) {
+        work(*m_viewContext);
+        return;
+    }
+    auto context = platform::ObjectContext::create(m_store);
+    if (!context) {
+        qWarning() << "No master-data context:" << context.error().detail;
+        return;
+    }
+    work(**context);
+}
+
 std::optional<QDateTime> MasterDataStore::readDate(ExternalData kind, const QString &key)
 {
+    // The first read makes the set's record. Contexts on different threads are apart: one at a
+    // time, or two could each make it.
+    const std::lock_guard lock(m_datesMutex);
     std::optional<QDateTime> date;
-    m_viewContext->performAndWait([&] {
-        datesRecord(kind, *m_viewContext, [&](platform::ManagedObject &dates) {
+    performHere([&](platform::ObjectContext &context) {
+        datesRecord(kind, context, [&](platform::ManagedObject &dates) {
             const QVariant value = dates.value(key);
             if (value.isValid() && !value.isNull())
                 date = value.toDateTime();
@@ -133,8 +157,9 @@ std::optional<QDateTime> MasterDataStore::readDate(ExternalData kind, const QStr
 void MasterDataStore::writeDate(ExternalData kind, const QString &key,
                                 const std::optional<QDateTime> &date)
 {
-    m_viewContext->performAndWait([&] {
-        datesRecord(kind, *m_viewContext, [&](platform::ManagedObject &dates) {
+    const std::lock_guard lock(m_datesMutex);
+    performHere([&](platform::ObjectContext &context) {
+        datesRecord(kind, context, [&](platform::ManagedObject &dates) {
             dates.setValue(key, date ? QVariant(*date) : QVariant());
         });
     });
@@ -224,6 +249,11 @@ platform::Result<void> replaceIn(platform::ObjectContext &context, ExternalData 
         platform::Unexpected(tarnwick::toError(ExternalDataEntityError::cancelled));
     if (isCanceled())
         return cancelled;
+    platform::FetchRequest everyRow;
+    everyRow.entityName = entityName(kind);
+    const auto before = context.count(everyRow);
+    if (!before)
+        return platform::Unexpected(MasterDataStore::toError(before.error()));
     // Rows written but not committed are rolled back when the transaction goes.
     MasterDataTransaction transaction(context, entityName(kind));
     if (auto written = write(transaction); !written)
@@ -232,6 +262,19 @@ platform::Result<void> replaceIn(platform::ObjectContext &context, ExternalData 
         return platform::Unexpected(*failed);
     if (isCanceled())
         return cancelled;
+    // The context's count sees its own deletions and insertions; the rows' replacement keeps
+    // its own.
+    qsizetype after = 0;
+    if (platform::RowReplacement *rows = transaction.replacement()) {
+        after = rows->insertedCount();
+    } else {
+        const auto counted = context.count(everyRow);
+        if (!counted)
+            return platform::Unexpected(MasterDataStore::toError(counted.error()));
+        after = *counted;
+    }
+    if (!MasterDataStore::isPlausibleReplacement(*before, after))
+        return platform::Unexpected(SetFileReading::formatError());
     if (platform::RowReplacement *rows = transaction.replacement()) {
         if (const auto committed = rows->commit(); !committed)
             return platform::Unexpected(MasterDataStore::toError(committed.error()));

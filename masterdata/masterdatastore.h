@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tarnwick {
@@ -67,15 +68,31 @@ public:
     void performBackgroundTask(
         std::function<void(platform::Result<platform::ObjectContext *> context)> work) const;
 
-    /// Blocking on the view context's thread, at once when already there.
+    /// Runs `work` at once on the calling thread: with the view context on its own thread, else
+    /// with a short-lived context of this thread. Nothing here waits for the main thread, which
+    /// may itself be waiting for the worker that asks (a quit waits for the thread pool).
+    void performHere(const std::function<void(platform::ObjectContext &context)> &work) const;
+
+    /// Read and written on the calling thread (see `performHere`).
     std::optional<QDateTime> lastUpdate(ExternalData kind) override;
     void setLastUpdate(ExternalData kind, const std::optional<QDateTime> &date) override;
     std::optional<QDateTime> lastUpdateServerDate(ExternalData kind) override;
     void setLastUpdateServerDate(ExternalData kind, const std::optional<QDateTime> &date) override;
     std::optional<qint64> rowCount(ExternalData kind) override;
 
+    /// A set of at least this many rows is replaced only by one of at least half as many: a
+    /// file that reads but holds a fraction of the set (cut short, or one garbage record on the
+    /// server) must not take the rest away.
+    static constexpr qsizetype checkedSetSize = 100;
+    /// Whether \a after rows may replace \a before rows of a set.
+    static bool isPlausibleReplacement(qsizetype before, qsizetype after)
+    {
+        return before < checkedSetSize || after * 2 >= before;
+    }
+
     /// Deletes the old rows, inserts the new ones and saves in one transaction of a background
-    /// context; nothing is saved on an error or a cancel.
+    /// context; nothing is saved on an error, a cancel, or new rows that are not a plausible
+    /// replacement of the old (the format error of the set files).
     void replaceRows(ExternalData kind, RowWriting write, std::function<bool()> isCanceled,
                      Replaced replaced) override;
 
@@ -93,6 +110,7 @@ private:
     /// The replacements' connection, left by one for the next: a set update then finds the
     /// database open and its pages cached.
     std::shared_ptr<platform::KeptConnection> m_writer;
+    std::mutex m_datesMutex;
 };
 
 /// Runs `work` on the bookkeeping record of `kind` in `context`, which is made the first time

@@ -40,7 +40,7 @@ PostalCodesFileSerializer::read(const QString &path) const
         records.push_back(std::move(model));
     }
     // A line that does not decode must not pass for the end of the file.
-    if (reader->decodingError() || reader->readError())
+    if (!SetFileReading::readToTheEnd(*reader))
         return platform::Unexpected(SetFileReading::formatError());
     return records;
 }

@@ -120,6 +120,7 @@ std::optional<StreamReader> SetFileReading::openLines(const QString &path,
     auto reader = StreamReader::open(path, u"\n", encoding, 4096);
     if (!reader)
         return std::nullopt;
+    reader->setMaximumLineLength(maximumLineLength);
     return std::move(*reader);
 }
 

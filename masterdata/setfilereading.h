@@ -47,9 +47,20 @@ struct SetFileReading {
     /// What a writer answers when it got no store context.
     static platform::Error noStoreContext();
 
-    /// A text set file, read in chunks of 4096 bytes, lines cut at a line feed.
+    /// The longest line of a set file, in bytes: many times any record, and a bound on what
+    /// one line of a broken or hostile file can take.
+    static constexpr qsizetype maximumLineLength = 64 * 1024;
+
+    /// A text set file, read in chunks of 4096 bytes, lines cut at a line feed; reading stops
+    /// at a line longer than `maximumLineLength`.
     static std::optional<StreamReader> openLines(const QString &path,
                                                  StreamReader::Encoding encoding);
+    /// Whether \a reader stopped at the end of its file, not at a line it could not read, a
+    /// line too long or a read that broke off: none of those may pass for the end.
+    static bool readToTheEnd(const StreamReader &reader)
+    {
+        return !reader.decodingError() && !reader.readError() && !reader.overlongLine();
+    }
 
     /// The records of a UTF-8 text set file, one a line after a header line whose content does
     /// not matter. `parse` makes a record of a line, or none when the line is not one: then the
@@ -70,7 +81,7 @@ struct SetFileReading {
                 return platform::Unexpected(lineError);
             records.push_back(std::move(*record));
         }
-        if (reader->decodingError() || reader->readError())
+        if (!readToTheEnd(*reader))
             return platform::Unexpected(formatError());
         return records;
     }

@@ -194,8 +194,15 @@ std::optional<QString> StreamReader::nextLine()
 {
     while (!m_atEof) {
         const qsizetype found = findDelimiter();
-        if (found >= 0)
+        if (found >= 0) {
+            if (isOverlong(found - m_bufferStart))
+                return stopAtOverlongLine();
             return takeLine(found - m_bufferStart, m_delimData.size());
+        }
+        // A line without its end yet is given up once it passes the cap, so that one endless
+        // line cannot take all the memory there is.
+        if (isOverlong(m_buffer.size() - m_bufferStart))
+            return stopAtOverlongLine();
         if (!readChunk()) {
             m_atEof = true;
             if (m_readError)
@@ -205,6 +212,21 @@ std::optional<QString> StreamReader::nextLine()
                 return takeLine(rest, 0);
         }
     }
+    return std::nullopt;
+}
+
+bool StreamReader::isOverlong(qsizetype lineLength) const
+{
+    return m_maximumLineLength > 0 && lineLength > m_maximumLineLength;
+}
+
+std::optional<QString> StreamReader::stopAtOverlongLine()
+{
+    m_atEof = true;
+    m_overlongLine = m_lineCount + 1;
+    m_buffer = QByteArray();
+    m_bufferStart = 0;
+    m_searchFrom = 0;
     return std::nullopt;
 }
 

@@ -69,6 +69,14 @@ public:
     /// last whole line are then dropped: a cut line must not pass for the last one.
     bool readError() const { return m_readError; }
 
+    /// Caps a line at \a bytes (its delimiter not counted); 0, the default, leaves lines
+    /// uncapped. Reading stops at a longer line as at the end of the file, before more than
+    /// the cap and one chunk of it is held in memory.
+    void setMaximumLineLength(qsizetype bytes) { m_maximumLineLength = bytes; }
+    qsizetype maximumLineLength() const { return m_maximumLineLength; }
+    /// The number, counted from 1, of the line longer than the cap at which reading stopped.
+    std::optional<qint64> overlongLine() const { return m_overlongLine; }
+
     /// Lines until the first none, as `nextLine()` gives them.
     Iterator begin();
     static Iterator end();
@@ -80,6 +88,8 @@ private:
     std::optional<Error> setUpEncoding(QStringView delimiter);
     std::optional<Error> setUpSingleByteEncoding(QStringView delimiter);
     qsizetype findDelimiter();
+    bool isOverlong(qsizetype lineLength) const;
+    std::optional<QString> stopAtOverlongLine();
     bool readChunk();
     std::optional<QString> takeLine(qsizetype length, qsizetype delimiterLength);
     std::optional<QString> decode(QByteArrayView bytes);
@@ -101,6 +111,8 @@ private:
     bool m_bigEndian = false;
     qint64 m_lineCount = 0;
     std::optional<qint64> m_decodingError;
+    qsizetype m_maximumLineLength = 0;
+    std::optional<qint64> m_overlongLine;
     QStringDecoder m_decoder;
     /// For the single-byte encodings: the character of every byte, U+FFFF where none.
     std::array<char16_t, 256> m_singleByteTable{};

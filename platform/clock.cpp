@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 
 #include <pwd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -16,6 +17,9 @@ struct Pins {
     QMutex mutex;
     std::optional<QDateTime> now;
     std::optional<QString> loginName;
+    /// The system's answer, asked once: the effective user does not change while the program
+    /// runs, and each question reads the user database afresh.
+    std::optional<QString> systemLoginName;
 };
 
 Pins &pins()
@@ -57,18 +61,28 @@ void Clock::pinNow(const std::optional<QDateTime> &moment)
 
 QString Clock::loginName()
 {
-    {
-        QMutexLocker locker(&pins().mutex);
-        if (pins().loginName)
-            return *pins().loginName;
-    }
-    return systemLoginName();
+    QMutexLocker locker(&pins().mutex);
+    if (pins().loginName)
+        return *pins().loginName;
+    if (!pins().systemLoginName)
+        pins().systemLoginName = systemLoginName();
+    return *pins().systemLoginName;
 }
 
 void Clock::pinLoginName(const std::optional<QString> &name)
 {
     QMutexLocker locker(&pins().mutex);
     pins().loginName = name;
+}
+
+void Clock::readTimeZoneOnce()
+{
+    // Without TZ the C library looks at /etc/localtime again at every local-time conversion, in
+    // case it changed; with TZ naming that same file it reads it once.
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+    tzset();
 }
 
 } // namespace tarnwick::platform

@@ -21,6 +21,11 @@ public:
     /// The login name of the effective user ("" when the system knows none), or the pinned one.
     static QString loginName();
     static void pinLoginName(const std::optional<QString> &name);
+
+    /// Local time then keeps to the zone the system has now: the zone file is read once, not
+    /// checked at every conversion. A TZ the user set is left as it is. Call first thing in
+    /// `main`, before any other thread runs: it sets the environment.
+    static void readTimeZoneOnce();
 };
 
 } // namespace tarnwick::platform

@@ -77,10 +77,28 @@ private:
     // The coefficient stays below 10^38 and zero is never negative; trailing zeros are allowed,
     // so 0.10 may be held as 10 × 10^-2 and compares and hashes as 1 × 10^-1.
 
-    Coefficient m_coefficient = 0;
+    /// The coefficient in two halves: aligned as a 64-bit number rather than as a 128-bit one,
+    /// a decimal is 24 bytes and fits in a QVariant's own space instead of an allocation of its
+    /// own, which every amount of an open document would otherwise take.
+    class StoredCoefficient {
+    public:
+        StoredCoefficient() = default;
+        StoredCoefficient(Coefficient value)
+            : m_low(static_cast<std::uint64_t>(value))
+            , m_high(static_cast<std::uint64_t>(value >> 64))
+        {}
+        operator Coefficient() const { return (Coefficient(m_high) << 64) | m_low; }
+
+    private:
+        std::uint64_t m_low = 0;
+        std::uint64_t m_high = 0;
+    };
+
+    StoredCoefficient m_coefficient;
     int m_exponent = 0;
     bool m_negative = false;
 };
+static_assert(sizeof(Decimal) <= 3 * sizeof(void *));
 
 struct Decimal::Prefix {
     Decimal value;

@@ -482,13 +482,34 @@ Plugin::Installation Plugin::install(const QString &path, const QString &plugins
     const QFileInfo chosen(QDir::cleanPath(path));
     if (isSameFolder(chosen.absolutePath(), pluginsFolder))
         return Installation::AlreadyInstalled;
-
-    const auto info = pluginInfo(path);
-    if (!info || !isSafeName(info->name())) {
+    const auto cannotOpen = [&](const QString &detail) {
         present({LocalizedStrings::lookup(u"plugin.cannot_open_file"_s),
-                 QString(),
+                 detail,
                  AlertDescription::Style::critical,
                  {ok}});
+    };
+    if (!pluginInfo(path)) {
+        cannotOpen(QString());
+        return Installation::NotAPlugin;
+    }
+
+    // What the user is shown and agrees to is a copy taken first: a script added to the
+    // offered folder while the question is open must not come in unseen. The copy keeps the
+    // folder's name, which names the plug-in when its "Info.plist" does not.
+    const QString staging =
+        QDir(pluginsFolder)
+            .filePath(u".install-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString snapshot = QDir(staging).filePath(chosen.fileName());
+    const auto discard = [&staging] { removeTree(staging); };
+    if (!QDir().mkpath(staging) || !copyTree(path, snapshot)) {
+        discard();
+        cannotOpen(chosen.completeBaseName());
+        return Installation::Failed;
+    }
+    const auto info = pluginInfo(snapshot);
+    if (!info || !isSafeName(info->name())) {
+        discard();
+        cannotOpen(QString());
         return Installation::NotAPlugin;
     }
 
@@ -502,8 +523,10 @@ Plugin::Installation Plugin::install(const QString &path, const QString &plugins
         if (present({LocalizedStrings::lookup(key),
                      QString(),
                      AlertDescription::Style::warning,
-                     {ok, cancel}}) != 0)
+                     {ok, cancel}}) != 0) {
+            discard();
             return Installation::Cancelled;
+        }
     } else {
         // A plug-in brings scripts that will run on the user's data: show what comes in first.
         QStringList names;
@@ -512,34 +535,30 @@ Plugin::Installation Plugin::install(const QString &path, const QString &plugins
         if (present({info->name(),
                      names.join(u'\n'),
                      AlertDescription::Style::informational,
-                     {ok, cancel}}) != 0)
+                     {ok, cancel}}) != 0) {
+            discard();
             return Installation::Cancelled;
+        }
     }
 
     // The new copy is complete before anything installed is touched.
-    const QString temporary =
-        QDir(pluginsFolder)
-            .filePath(u".install-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
-    const QString aside = temporary + u"-old"_s;
+    const QString aside = staging + u"-old"_s;
     const bool exists = QFileInfo(destination).exists() || QFileInfo(destination).isSymLink();
-    bool done = copyTree(path, temporary);
-    if (done && exists)
+    bool done = true;
+    if (exists)
         done = std::rename(destination.toLocal8Bit().constData(),
                            aside.toLocal8Bit().constData()) == 0;
     if (done) {
-        done = std::rename(temporary.toLocal8Bit().constData(),
+        done = std::rename(snapshot.toLocal8Bit().constData(),
                            destination.toLocal8Bit().constData()) == 0;
         if (!done && exists)
             std::rename(aside.toLocal8Bit().constData(), destination.toLocal8Bit().constData());
     }
-    removeTree(temporary);
+    discard();
     if (exists)
         removeTree(aside);
     if (!done) {
-        present({LocalizedStrings::lookup(u"plugin.cannot_open_file"_s),
-                 info->name(),
-                 AlertDescription::Style::critical,
-                 {ok}});
+        cannotOpen(info->name());
         return Installation::Failed;
     }
     return Installation::Installed;

@@ -37,11 +37,6 @@ QString storedText(const std::optional<QString> &text)
     return text.value_or(QString());
 }
 
-QString blanksRemoved(QString text)
-{
-    return text.remove(u' ');
-}
-
 // Collects the refusals of one payment.
 class Verdict {
 public:
@@ -190,15 +185,24 @@ void judgeDTALength(Verdict &verdict, const QString &written, qsizetype limit, R
         verdict.refuse(reason, field, party, limit);
 }
 
-// Whether a TA 836 writes the payment's message as free text: all but a SEPA payment with a
-// structured reference of at most 20 characters do.
-bool writesDTAFreeText(const Payment &payment, Kind kind)
+// Whether a TA 836 writes the payment's message as free text: the structured form holds one
+// reference of at most 20 characters and nothing beside it.
+bool writesDTAFreeText(const Payment &payment)
 {
-    const QString reference =
-        blanksRemoved(sanitizedPaymentText(storedText(payment.referenceNumber())));
-    if (kind != Kind::foreignSEPA)
-        return true;
-    return (payment.formCode() & 1) != 0 || reference.isEmpty() || reference.size() > 20;
+    const QString reference = writtenReference(storedText(payment.referenceNumber()));
+    return (payment.formCode() & 1) != 0 || reference.isEmpty() || reference.size() > 20 ||
+           !sanitizedPaymentText(storedText(payment.message())).isEmpty();
+}
+
+// The message lines a record writes: a reference it has no field for goes first, as the writer
+// puts it.
+QString dtaWrittenMessage(const Payment &payment, Kind kind, DTARecordType record)
+{
+    const bool hasAgentID =
+        !sanitizedPaymentText(storedText(payment.clearCreditorAgentID())).isEmpty();
+    return dtaMessageWithReference(
+        dtaReferenceLine(record, kind, storedText(payment.referenceNumber()), hasAgentID),
+        storedText(payment.message()));
 }
 
 void judgeDTARecord(Verdict &verdict, const Payment &payment, Kind kind, DTARecordType record,
@@ -208,7 +212,7 @@ void judgeDTARecord(Verdict &verdict, const Payment &payment, Kind kind, DTAReco
     judgeDTAAddress(verdict, account ? account->address() : nullptr, Party::debitAccountHolder,
                     record);
     const QString agent = sanitizedPaymentText(storedText(payment.clearCreditorAgentID()));
-    const QString message = storedText(payment.message());
+    const QString message = dtaWrittenMessage(payment, kind, record);
     switch (record) {
     case DTARecordType::ta826:
         judgeDTAAddress(verdict, payment.displayCreditorAddress(), Party::creditor, record);
@@ -250,7 +254,7 @@ void judgeDTARecord(Verdict &verdict, const Payment &payment, Kind kind, DTAReco
         if (!namesItsBank)
             judgeDTALength(verdict, agent, *dtaClearingWidth(record), Reason::tooLong,
                            Field::clearingNumber, Party::bank);
-        if (writesDTAFreeText(payment, kind))
+        if (writesDTAFreeText(payment))
             judgeDTAMessage(verdict, message, record);
         return;
     }

@@ -39,20 +39,22 @@ platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport()
 
 platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::handleFile() const
 {
-    switch (afterImporting.action) {
-    case CSVAfterImporting::Action::doNothing:
+    const CSVAfterImporting::Action action = afterImporting.action;
+    if (action == CSVAfterImporting::Action::doNothing)
         return {};
-    case CSVAfterImporting::Action::deleteFile:
+    // A relative folder would resolve against the working directory, somewhere the user
+    // never chose.
+    if (action == CSVAfterImporting::Action::moveTo &&
+        (afterImporting.folder.isEmpty() || QDir::isRelativePath(afterImporting.folder)))
+        return platform::Unexpected(Error::NoFolder);
+    // Until the payments are in the document's file, the CSV file is their only copy.
+    if (!saveDocument || !saveDocument())
+        return platform::Unexpected(Error::DocumentNotSaved);
+    if (action == CSVAfterImporting::Action::deleteFile) {
         if (!QFile::moveToTrash(filePath))
             return platform::Unexpected(Error::TrashFailed);
         return {};
-    case CSVAfterImporting::Action::moveTo:
-        break;
     }
-    // A relative folder would resolve against the working directory, somewhere the user
-    // never chose.
-    if (afterImporting.folder.isEmpty() || QDir::isRelativePath(afterImporting.folder))
-        return platform::Unexpected(Error::NoFolder);
     const QString target = QDir(afterImporting.folder).filePath(QFileInfo(filePath).fileName());
     // Never over another file: rename refuses an existing target, and copying across file
     // systems is checked the same way first.

@@ -31,6 +31,8 @@ public:
         MoveFailed,
         /// "Move to" without a folder, or with a relative one: the file stays where it was.
         NoFolder,
+        /// The document could not be written with the payments; the file stays where it was.
+        DocumentNotSaved,
     };
 
     /// The templates of the document that fit a payment, by its form.
@@ -48,9 +50,15 @@ public:
     TemplateMatching matchingTemplates;
     /// Called after each payment.
     std::function<void()> progress;
+    /// Writes the document with the copied payments into its file; true when it did. The file
+    /// is trashed or moved only after it has, so that a crash in between keeps the payments or
+    /// the file; without it the file stays.
+    std::function<bool()> saveDocument;
 
-    /// Copies the payments unsaved into the document (execution dates kept), writes or updates
-    /// templates, and leaves, trashes or moves the file. Without a document nothing happens.
+    /// Copies the payments into the document (execution dates kept) and writes or updates
+    /// templates. Left alone, the file leaves the payments unsaved for the document's own
+    /// saving; trashed or moved, it goes once `saveDocument` has written them. Without a
+    /// document nothing happens.
     platform::Expected<void, Error> finishImport() const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "csvamount.h"
 #include "csvlineparser.h"
+#include "csvpaymentsreading.h"
 
 #include <import/messagelines.h>
 #include <model/address.h>
@@ -15,9 +16,11 @@
 #include <platform/store/predicate.h>
 #include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
+#include <rules/externaldataibanformatsprovider.h>
 #include <rules/iid.h>
 #include <rules/masterdatalookups.h>
 #include <rules/messagelinelength.h>
+#include <rules/paymentchecklookups.h>
 #include <rules/paymentviewmodel.h>
 #include <rules/streetparser.h>
 
@@ -165,6 +168,10 @@ QString CSVPaymentDeserializer::Error::text() const
         return LocalizedStrings::lookup(u"import_csv.error_list.ambiguous_amount"_s);
     case Case::unreadableLine:
         return LocalizedStrings::lookup(u"import_csv.error_list.unreadable_line"_s);
+    case Case::fieldTooLong:
+        return LocalizedStrings::importCsvErrorListFieldTooLong(maximumFieldLength);
+    case Case::lineTooLong:
+        return LocalizedStrings::importCsvErrorListLineTooLong(csvMaximumLineLength);
     }
     return {};
 }
@@ -188,8 +195,11 @@ CSVPaymentDeserializer::CSVPaymentDeserializer(
     , m_validation(std::move(validation))
 {
     if (!m_validation) {
-        m_validation = [](const PaymentViewModel &model, const PaymentValidator::Errors &checks) {
-            return PaymentValidator::validate(model, checks);
+        m_validation = [this](const PaymentViewModel &model,
+                              const PaymentValidator::Errors &checks) {
+            const PaymentCheckLookups &lookups = checkLookups();
+            return PaymentValidator::validate(model, checks, lookups.bankCheck(),
+                                              lookups.ibanFormats());
         };
     }
 }
@@ -242,6 +252,10 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     using Case = Error::Case;
     if (fields.size() != fieldsCount)
         return platform::Unexpected(Error{Case::invalidFieldsCount, fields.size()});
+    for (const QString &field : fields) {
+        if (field.size() > maximumFieldLength)
+            return platform::Unexpected(Error{Case::fieldTooLong});
+    }
     const TypeCode *type = typeCode(fields.at(typeColumn));
     if (!type)
         return platform::Unexpected(Error{Case::invalidType});
@@ -405,6 +419,20 @@ platform::ObjectContext *CSVPaymentDeserializer::masterDataContext()
         }
     }
     return m_masterDataContext.get();
+}
+
+const PaymentCheckLookups &CSVPaymentDeserializer::checkLookups()
+{
+    // One set of answers for the file: a bank or a country's IBAN format is looked up once, not
+    // for every line. The formats come from this thread's own master-data context when there is
+    // one, so that the import's worker never waits for the main thread.
+    if (!m_lookups) {
+        platform::ObjectContext *masterData = masterDataContext();
+        m_lookups = masterData ? std::make_unique<PaymentCheckLookups>(
+                                     std::make_shared<ExternalDataIBANFormatsProvider>(masterData))
+                               : std::make_unique<PaymentCheckLookups>();
+    }
+    return *m_lookups;
 }
 
 void CSVPaymentDeserializer::completeBankAddress(Payment &payment)

@@ -21,6 +21,7 @@ class PersistentStore;
 class Address;
 class DebitAccount;
 class Payment;
+class PaymentCheckLookups;
 
 /// Turns the fields of one line of a CSV payment file into a new payment of the import store,
 /// after the checks that decide whether the line can be a payment at all.
@@ -29,9 +30,11 @@ public:
     /// Why a line was rejected.
     struct Error {
         /// In the order the checks run; `unreadableLine` marks the line at which reading stopped
-        /// because it is no text in the file's encoding.
+        /// because it is no text in the file's encoding, `lineTooLong` one at which it stopped
+        /// because it is longer than a CSV line may be.
         enum class Case {
             invalidFieldsCount,
+            fieldTooLong,
             invalidType,
             invalidDebitAccount,
             invalidCreditorAccount,
@@ -41,6 +44,7 @@ public:
             invalidCurrencyDomestic,
             ambiguousAmount,
             unreadableLine,
+            lineTooLong,
         };
 
         Case kind = Case::invalidType;
@@ -60,6 +64,9 @@ public:
         const PaymentViewModel &model, const PaymentValidator::Errors &checks)>;
 
     static constexpr qsizetype fieldsCount = 28;
+    /// The longest field a line may hold, in characters: more than any payment text takes, so
+    /// that a longer one is a broken file rather than something to shorten.
+    static constexpr qsizetype maximumFieldLength = 4096;
 
     /// \a masterData is the master-data store whose bank records complete bank addresses; its
     /// context is made on the first need, on the thread the deserializer runs on. Without
@@ -90,11 +97,13 @@ private:
     DebitAccount *debitAccount(const QString &number);
     void completeBankAddress(Payment &payment);
     platform::ObjectContext *masterDataContext();
+    const PaymentCheckLookups &checkLookups();
 
     platform::ObjectContext &m_context;
     std::shared_ptr<platform::PersistentStore> m_masterData;
     std::unique_ptr<platform::ObjectContext> m_masterDataContext;
     bool m_masterDataTried = false;
+    std::unique_ptr<PaymentCheckLookups> m_lookups;
     Validation m_validation;
     QHash<QString, DebitAccount *> m_accounts;
 };

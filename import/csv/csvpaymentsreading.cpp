@@ -19,7 +19,10 @@ namespace tarnwick {
 platform::Expected<StreamReader, StreamReader::Error> openCSVReader(const QString &path,
                                                                     CSVEncoding encoding)
 {
-    return StreamReader::open(path, u"\n", streamEncoding(encoding));
+    auto reader = StreamReader::open(path, u"\n", streamEncoding(encoding));
+    if (reader)
+        reader->setMaximumLineLength(csvMaximumLineLength);
+    return reader;
 }
 
 qint64 countCSVLines(const QString &path, CSVEncoding encoding)
@@ -31,7 +34,7 @@ qint64 countCSVLines(const QString &path, CSVEncoding encoding)
     while (reader->nextLine())
         ++count;
     // The line that stopped the reading gets an entry, so it counts as read.
-    if (reader->decodingError())
+    if (reader->decodingError() || reader->overlongLine())
         ++count;
     return count;
 }
@@ -61,8 +64,12 @@ CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
         result.readFailed = true;
         return result;
     }
-    if (const auto failed = reader.decodingError()) {
-        result.errors.append({{CSVPaymentDeserializer::Error::Case::unreadableLine}, *failed - 1});
+    using Case = CSVPaymentDeserializer::Error::Case;
+    const auto failed = reader.decodingError();
+    const auto overlong = reader.overlongLine();
+    if (failed || overlong) {
+        result.errors.append({{failed ? Case::unreadableLine : Case::lineTooLong},
+                              (failed ? *failed : *overlong) - 1});
         ++result.lineCount;
         if (progress)
             progress();

@@ -41,7 +41,12 @@ struct CSVReadingResult {
     bool readFailed = false;
 };
 
-/// A line reader for a CSV file: lines end at a line feed in the file's encoding.
+/// The longest line a CSV payment file may hold, in bytes of its encoding: far above any
+/// payment's 28 fields, far below what would strain the memory.
+inline constexpr qsizetype csvMaximumLineLength = 64 * 1024;
+
+/// A line reader for a CSV file: lines end at a line feed in the file's encoding, and reading
+/// stops at a line longer than `csvMaximumLineLength`.
 platform::Expected<StreamReader, StreamReader::Error> openCSVReader(const QString &path,
                                                                     CSVEncoding encoding);
 
@@ -50,7 +55,8 @@ qint64 countCSVLines(const QString &path, CSVEncoding encoding);
 
 /// Reads every line of \a reader into a payment of the deserializer's context, or into an error
 /// entry, and saves the context at the end. A line that cannot be decoded ends the pass with an
-/// `unreadableLine` entry for it. A read error ends the pass with `readFailed` and throws away
+/// `unreadableLine` entry for it, a line past the reader's cap with a `lineTooLong` entry. A
+/// read error ends the pass with `readFailed` and throws away
 /// what it made, so that no cut-short file passes for a whole one. \a progress is called once
 /// per line.
 CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -60,7 +61,16 @@ void CSVFinishImportingViewController::finishImport()
     step.shouldGenerateTemplates = m_shouldGenerateTemplates;
     step.payments = m_payments;
     step.progress = [this] { m_progressIndicator->setValue(m_progressIndicator->value() + 1); };
-    if (const auto finished = step.finishImport(); !finished)
+    const QPointer<WindowDocument> savedDocument(document);
+    step.saveDocument = [savedDocument] {
+        return savedDocument && !savedDocument->isClosed() && savedDocument->saveChanges();
+    };
+    const QPointer<CSVFinishImportingViewController> self(this);
+    const auto finished = step.finishImport();
+    // A failed write closes the document, and its windows with it.
+    if (!self)
+        return;
+    if (!finished)
         reportFileFailure(finished.error());
     CSVImportWindowController::closeWindowOf(this);
 }
@@ -80,6 +90,9 @@ void CSVFinishImportingViewController::reportFileFailure(CSVFinishImport::Error 
     case CSVFinishImport::Error::NoFolder:
         reason = LocalizedStrings::importCsvFinishFileErrorNoFolder();
         break;
+    case CSVFinishImport::Error::DocumentNotSaved:
+        // The failed write has told the user and closed the document; the file is untouched.
+        return;
     }
     // The payments are in the document by now; only the file stayed where it was.
     m_services.runAlert(window(), {LocalizedStrings::importCsvFinishFileErrorTitle(),

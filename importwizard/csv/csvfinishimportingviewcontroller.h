@@ -46,8 +46,8 @@ public:
     const QList<Payment *> &payments() const { return m_payments; }
     void setPayments(const QList<Payment *> &payments) { m_payments = payments; }
 
-    /// Copies the payments into the document of the window, unsaved, deals with the file, and
-    /// closes the window. Without a document only the window closes.
+    /// Copies the payments into the document of the window, writes the document before the file
+    /// is trashed or moved, and closes the window. Without a document only the window closes.
     void finishImport();
 
     QLabel *label() const { return m_label; }

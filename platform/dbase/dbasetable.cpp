@@ -348,8 +348,10 @@ std::optional<QByteArray> DbaseTable::memo(int record, int field) const
             return std::nullopt;
         const qint64 blockSize =
             (static_cast<quint8>(m_memoData[6]) << 8) | static_cast<quint8>(m_memoData[7]);
+        if (blockSize == 0 || block > m_memoData.size() / blockSize)
+            return std::nullopt;
         const qint64 start = block * blockSize;
-        if (blockSize == 0 || start + 8 > m_memoData.size())
+        if (start + 8 > m_memoData.size())
             return std::nullopt;
         // Type 1 is text; pictures and objects are not texts.
         if (bigEndian32(m_memoData, start) != 1)
@@ -368,6 +370,10 @@ std::optional<QByteArray> DbaseTable::memo(int record, int field) const
         if (declared > 0)
             blockSize = declared;
     }
+    // A pointer of up to 19 digits times the block size would pass the largest number; one
+    // past the file's end names nothing anyway.
+    if (block > m_memoData.size() / blockSize)
+        return std::nullopt;
     const qint64 start = block * blockSize;
     if (start >= m_memoData.size())
         return std::nullopt;

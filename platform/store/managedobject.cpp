@@ -71,7 +71,10 @@ ManagedObject::ManagedObject() = default;
 
 ManagedObject::~ManagedObject()
 {
-    std::destroy_n(m_slots, m_slotCount);
+    if (m_slots) {
+        for (const PropertyDescription *property : m_entity->properties())
+            m_slots[std::size_t(property->index)].end(property->kind);
+    }
 }
 
 void ManagedObject::awakeFromInsert()
@@ -294,9 +297,9 @@ QVariantMap ManagedObject::changedValues() const
 void ManagedObject::ensureLoaded(const PropertyDescription &property) const
 {
     Slot &slot = m_slots[std::size_t(property.index)];
-    if (slot.loaded || !m_context)
+    if (slot.isLoaded() || !m_context)
         return;
-    slot.loaded = true;
+    slot.setLoaded(true);
     if (property.isToOne()) {
         ManagedObject *target =
             slot.key() != 0 ? m_context->registered(*property.destination, slot.key()) : nullptr;
@@ -335,7 +338,12 @@ void ManagedObject::setToOne(const PropertyDescription &property, ManagedObject 
                 old->primitiveSetToOne(*inverse, nullptr);
         }
         if (target) {
-            if (inverse->isToMany()) {
+            // An object never saved is in a list only through these setters, which keep both
+            // sides in step: it joins without the search through the list, which for an account
+            // taking thousands of new payments made an import quadratic.
+            if (inverse->isToMany() && m_inserted) {
+                target->primitiveAppend(*inverse, this);
+            } else if (inverse->isToMany()) {
                 target->primitiveAdd(*inverse, this);
             } else {
                 ManagedObject *other = target->toOne(*inverse);
@@ -422,6 +430,12 @@ void ManagedObject::primitiveAdd(const PropertyDescription &property, ManagedObj
     // In place: a big list of a fresh object is not copied for every member added.
     if (toMany(property).contains(target))
         return;
+    primitiveAppend(property, target);
+}
+
+void ManagedObject::primitiveAppend(const PropertyDescription &property, ManagedObject *target)
+{
+    (void)toMany(property);
     if (m_context)
         m_context->willChange(*this, property);
     m_slots[std::size_t(property.index)].targets().append(target);

@@ -141,12 +141,12 @@ private:
     };
 
     /// One property's state: an attribute's value, a to-one's target (its key until it is
-    /// loaded) or a to-many's list. The kinds share their storage, so that an object of many
-    /// properties stays small; the context keeps every object's slots in one pool.
+    /// loaded) or a to-many's list. The kinds share their storage, and the slot does not record
+    /// its kind, which the property gives: an object of many properties stays small, and the
+    /// context keeps every object's slots in one pool. The object ends each slot by `end`.
     class Slot {
     public:
         explicit Slot(PropertyDescription::Kind kind)
-            : m_kind(kind)
         {
             switch (kind) {
             case PropertyDescription::Kind::Attribute:
@@ -156,94 +156,74 @@ private:
                 new (&m_one) ToOne();
                 break;
             case PropertyDescription::Kind::ToMany:
-                new (&m_targets) QList<ManagedObject *>();
+                new (&m_many) ToMany();
                 break;
             }
         }
         /// An attribute holding `value`.
         explicit Slot(QVariant &&value)
             : m_value(std::move(value))
-            , m_kind(PropertyDescription::Kind::Attribute)
         {}
         /// A to-one read from a row: its target's key, loaded only when there is none.
         explicit Slot(qint64 key)
-            : m_one{nullptr, key}
-            , m_kind(PropertyDescription::Kind::ToOne)
-            , loaded(key == 0)
+            : m_one{key == 0, nullptr, key}
         {}
-        ~Slot()
+        ~Slot() {}
+        Slot(const Slot &) = delete;
+        Slot &operator=(const Slot &) = delete;
+
+        /// Ends what the slot holds for a property of `kind`.
+        void end(PropertyDescription::Kind kind)
         {
-            switch (m_kind) {
+            switch (kind) {
             case PropertyDescription::Kind::Attribute:
                 m_value.~QVariant();
                 break;
             case PropertyDescription::Kind::ToOne:
                 break;
             case PropertyDescription::Kind::ToMany:
-                m_targets.~QList<ManagedObject *>();
+                m_many.~ToMany();
                 break;
             }
         }
-        Slot(const Slot &) = delete;
-        Slot &operator=(const Slot &) = delete;
 
-        QVariant &value()
-        {
-            Q_ASSERT(m_kind == PropertyDescription::Kind::Attribute);
-            return m_value;
-        }
-        const QVariant &value() const
-        {
-            Q_ASSERT(m_kind == PropertyDescription::Kind::Attribute);
-            return m_value;
-        }
-        ManagedObject *&target()
-        {
-            Q_ASSERT(m_kind == PropertyDescription::Kind::ToOne);
-            return m_one.target;
-        }
-        ManagedObject *target() const
-        {
-            Q_ASSERT(m_kind == PropertyDescription::Kind::ToOne);
-            return m_one.target;
-        }
-        qint64 &key()
-        {
-            Q_ASSERT(m_kind == PropertyDescription::Kind::ToOne);
-            return m_one.key;
-        }
-        qint64 key() const
-        {
-            Q_ASSERT(m_kind == PropertyDescription::Kind::ToOne);
-            return m_one.key;
-        }
-        QList<ManagedObject *> &targets()
-        {
-            Q_ASSERT(m_kind == PropertyDescription::Kind::ToMany);
-            return m_targets;
-        }
-        const QList<ManagedObject *> &targets() const
-        {
-            Q_ASSERT(m_kind == PropertyDescription::Kind::ToMany);
-            return m_targets;
-        }
+        QVariant &value() { return m_value; }
+        const QVariant &value() const { return m_value; }
+        ManagedObject *&target() { return m_one.target; }
+        ManagedObject *target() const { return m_one.target; }
+        qint64 &key() { return m_one.key; }
+        qint64 key() const { return m_one.key; }
+        QList<ManagedObject *> &targets() { return m_many.targets; }
+        const QList<ManagedObject *> &targets() const { return m_many.targets; }
+
+        /// Relationships only: the target or list is read; until then a to-one holds only its
+        /// key.
+        bool isLoaded() const { return m_relationship.loaded; }
+        void setLoaded(bool loaded) { m_relationship.loaded = loaded; }
 
     private:
+        // Both kinds of relationship begin with the flag, where `isLoaded` reads it.
+        struct Relationship {
+            bool loaded = true;
+        };
         struct ToOne {
+            bool loaded = true;
             ManagedObject *target = nullptr;
             qint64 key = 0;
         };
+        struct ToMany {
+            bool loaded = true;
+            QList<ManagedObject *> targets;
+        };
         union {
             QVariant m_value;
+            Relationship m_relationship;
             ToOne m_one;
-            QList<ManagedObject *> m_targets;
+            ToMany m_many;
         };
-        PropertyDescription::Kind m_kind;
-
-    public:
-        /// Relationships: the target or list is read; until then a to-one holds only its key.
-        bool loaded = true;
     };
+    // A slot is as big as the value it may hold: one per property of every object.
+    static_assert(sizeof(Slot) == sizeof(QVariant));
 
     const PropertyDescription *relationship(const QString &key,
                                             PropertyDescription::Kind kind) const;
@@ -259,6 +239,8 @@ private:
     void primitiveSetToOne(const PropertyDescription &property, ManagedObject *target);
     void primitiveSetToMany(const PropertyDescription &property, QList<ManagedObject *> targets);
     void primitiveAdd(const PropertyDescription &property, ManagedObject *target);
+    /// As `primitiveAdd`, for a target known not to be in the list.
+    void primitiveAppend(const PropertyDescription &property, ManagedObject *target);
     void primitiveRemove(const PropertyDescription &property, ManagedObject *target);
     QVariant slotValue(const PropertyDescription &property) const;
 
@@ -267,7 +249,6 @@ private:
     qint64 m_primaryKey = 0;
     bool m_inserted = false;
     bool m_deleted = false;
-    std::uint32_t m_slotCount = 0;
     /// This one's place in `m_fetchBatch`.
     std::uint32_t m_batchIndex = 0;
     /// One per property of the entity, in the context's pool; the object ends them, the pool

@@ -100,7 +100,6 @@ void ObjectContext::makeSlots(ManagedObject &object, const EntityDescription &en
     for (const PropertyDescription *property : properties)
         new (slots + property->index) ManagedObject::Slot(property->kind);
     object.m_slots = slots;
-    object.m_slotCount = std::uint32_t(count);
 }
 
 ManagedObject *ObjectContext::adopt(std::unique_ptr<ManagedObject> object)
@@ -227,12 +226,12 @@ void ObjectContext::nullifyReferencesTo(ManagedObject &object)
             const ManagedObject::Slot &slot = owner->m_slots[std::size_t(property->index)];
             if (property->isToOne()) {
                 const bool points =
-                    slot.loaded ? slot.target() == &object
-                                : slot.key() == object.m_primaryKey &&
-                                      object.m_entity->root() == property->destination->root();
+                    slot.isLoaded() ? slot.target() == &object
+                                    : slot.key() == object.m_primaryKey &&
+                                          object.m_entity->root() == property->destination->root();
                 if (points)
                     owner->primitiveSetToOne(*property, nullptr);
-            } else if (slot.loaded && slot.targets().contains(&object)) {
+            } else if (slot.isLoaded() && slot.targets().contains(&object)) {
                 owner->primitiveRemove(*property, &object);
             }
         }
@@ -444,10 +443,10 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
                 return;
             for (const PropertyDescription *property : object->m_entity->properties()) {
                 ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
-                if (property->isToOne() && slot.loaded && gone.contains(slot.target())) {
+                if (property->isToOne() && slot.isLoaded() && gone.contains(slot.target())) {
                     slot.target() = nullptr;
                     slot.key() = 0;
-                } else if (property->isToMany() && slot.loaded) {
+                } else if (property->isToMany() && slot.isLoaded()) {
                     slot.targets().removeIf([&gone](ManagedObject *t) { return gone.contains(t); });
                 }
             }
@@ -510,8 +509,8 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
             return;
         for (const PropertyDescription *property : object->m_entity->properties()) {
             ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
-            if (property->isToMany() && slot.loaded) {
-                slot.loaded = false;
+            if (property->isToMany() && slot.isLoaded()) {
+                slot.setLoaded(false);
                 slot.targets().clear();
             }
         }

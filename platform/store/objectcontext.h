@@ -138,6 +138,19 @@ private:
         /// `columnOf` by entity id and property index, for reading rows without a look-up per
         /// value.
         std::vector<std::vector<int>> columnsByEntity;
+        /// The last text read from each text column: a row with the same text there shares its
+        /// string, as the payments of a document share their currencies and often their
+        /// accounts. A column whose texts seldom repeat is soon left alone.
+        struct RecentText {
+            QByteArray utf8;
+            QString text;
+            bool isSet = false;
+            qint64 hits = 0;
+            qint64 misses = 0;
+        };
+        mutable std::vector<RecentText> recentTexts;
+        /// The text of a column that is not null, shared with the row before when the same.
+        QString recentText(const sqlite::Statement &row, int column) const;
     };
 
     ObjectContext(std::shared_ptr<PersistentStore> store,

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::platform {
@@ -172,7 +174,6 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
     struct EntitySql {
         QList<const PropertyDescription *> columns;
         std::unique_ptr<sqlite::Statement> insert;
-        std::unique_ptr<sqlite::Statement> update;
         bool prepared = false;
     };
     std::unordered_map<const EntityDescription *, EntitySql> statements;
@@ -183,21 +184,16 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         sql.prepared = true;
         QStringList names = {u"Z_PK"_s, u"Z_ENT"_s};
         QStringList marks = {u"?"_s, u"?"_s};
-        QStringList assignments;
         for (const PropertyDescription *property : entity->properties()) {
             if (property->storage != PropertyDescription::Storage::Column)
                 continue;
             sql.columns.append(property);
             names.append(sqlite::quoted(property->column));
             marks.append(u"?"_s);
-            assignments.append(names.last() + u" = ?"_s);
         }
         const QString table = sqlite::quoted(entity->tableName());
         sql.insert = connection.prepareOwned(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
             table, names.join(u", "_s), marks.join(u", "_s)));
-        if (!assignments.isEmpty())
-            sql.update = connection.prepareOwned(
-                u"UPDATE %1 SET %2 WHERE Z_PK = ?"_s.arg(table, assignments.join(u", "_s)));
         return sql;
     };
     const auto bindColumns = [](sqlite::Statement &statement, ManagedObject *object,
@@ -233,15 +229,53 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         if (int code = step(*sql.insert); code != SQLITE_OK)
             return failed(code);
     }
+    // A changed row gets only its changed columns: writing every column would make SQLite
+    // rewrite the entries of every index on them as well. One statement per entity and set of
+    // changed columns.
+    struct ChangedColumnsSql {
+        QList<const PropertyDescription *> columns;
+        std::unique_ptr<sqlite::Statement> update;
+    };
+    std::unordered_map<std::string, ChangedColumnsSql> updates;
+    std::string changedKey;
+    QList<const PropertyDescription *> changedColumns;
     for (ManagedObject *object : updated) {
-        EntitySql &sql = sqlFor(object->m_entity);
-        if (!sql.update) {
-            if (sql.columns.isEmpty())
+        const EntityDescription *entity = object->m_entity;
+        changedKey = std::to_string(entity->entityId());
+        changedColumns.clear();
+        for (int index : object->m_dirty.indexes()) {
+            const PropertyDescription *property = entity->properties().at(index);
+            if (property->storage != PropertyDescription::Storage::Column)
                 continue;
-            return failed(connection.lastCode() ? connection.lastCode() : SQLITE_ERROR);
+            changedColumns.append(property);
+            changedKey += ',';
+            changedKey += std::to_string(index);
         }
-        const int last = bindColumns(*sql.update, object, sql, 1);
-        sql.update->bindInt(last, object->m_primaryKey);
+        if (changedColumns.isEmpty())
+            continue;
+        ChangedColumnsSql &sql = updates[changedKey];
+        if (!sql.update) {
+            sql.columns = changedColumns;
+            QStringList assignments;
+            for (const PropertyDescription *property : changedColumns)
+                assignments.append(sqlite::quoted(property->column) + u" = ?"_s);
+            sql.update = connection.prepareOwned(u"UPDATE %1 SET %2 WHERE Z_PK = ?"_s.arg(
+                sqlite::quoted(entity->tableName()), assignments.join(u", "_s)));
+            if (!sql.update)
+                return failed(connection.lastCode() ? connection.lastCode() : SQLITE_ERROR);
+        }
+        int index = 1;
+        for (const PropertyDescription *property : sql.columns) {
+            if (property->isAttribute()) {
+                sql.update->bindValue(
+                    index++, object->m_slots[std::size_t(property->index)].value(), property->type);
+            } else if (const qint64 key = referenceKey(*object, *property)) {
+                sql.update->bindInt(index++, key);
+            } else {
+                sql.update->bindNull(index++);
+            }
+        }
+        sql.update->bindInt(index, object->m_primaryKey);
         if (int code = step(*sql.update); code != SQLITE_OK)
             return failed(code);
     }

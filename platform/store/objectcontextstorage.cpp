@@ -64,6 +64,28 @@ const ObjectContext::TableLayout &ObjectContext::tableLayout(const EntityDescrip
     return *m_tables.emplace(root->entityId(), std::move(layout)).first->second;
 }
 
+QString ObjectContext::TableLayout::recentText(const sqlite::Statement &row, int column) const
+{
+    if (recentTexts.size() <= std::size_t(column))
+        recentTexts.resize(std::size_t(column) + 1);
+    RecentText &recent = recentTexts[std::size_t(column)];
+    // A column whose texts keep changing (names, messages) is no longer compared.
+    if (recent.misses > 16 && recent.misses > 4 * recent.hits)
+        return row.columnText(column);
+    const QByteArrayView utf8 = row.columnUtf8(column);
+    if (recent.isSet && utf8 == QByteArrayView(recent.utf8)) {
+        ++recent.hits;
+        return recent.text;
+    }
+    ++recent.misses;
+    // Copied into the bytes kept so far, which keep their room: no allocation per row.
+    recent.utf8.resize(utf8.size());
+    std::copy(utf8.begin(), utf8.end(), recent.utf8.data());
+    recent.text = row.columnText(column);
+    recent.isSet = true;
+    return recent.text;
+}
+
 ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const TableLayout &layout)
 {
     const qint64 primaryKey = row.columnInt(0);
@@ -89,18 +111,20 @@ ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const Ta
         for (const PropertyDescription *property : properties) {
             void *place = slots + property->index;
             if (property->isToMany()) {
-                (new (place) ManagedObject::Slot(property->kind))->loaded = false;
+                (new (place) ManagedObject::Slot(property->kind))->setLoaded(false);
                 continue;
             }
             const int column = columnOfIndex ? (*columnOfIndex)[std::size_t(property->index)]
                                              : layout.columnOf.value(property);
-            if (property->isAttribute())
+            if (property->isAttribute() && property->type == AttributeType::String &&
+                !row.isNull(column))
+                new (place) ManagedObject::Slot(QVariant(layout.recentText(row, column)));
+            else if (property->isAttribute())
                 new (place) ManagedObject::Slot(row.columnValue(column, property->type));
             else
                 new (place) ManagedObject::Slot(row.isNull(column) ? 0 : row.columnInt(column));
         }
         object->m_slots = slots;
-        object->m_slotCount = std::uint32_t(properties.size());
     }
     return adopt(std::move(object));
 }
@@ -150,7 +174,7 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
             !other->m_entity->isKindOf(property.owner))
             continue;
         const ManagedObject::Slot &slot = other->m_slots[std::size_t(property.index)];
-        if (slot.loaded || slot.key() == 0 || registered(destination, slot.key()))
+        if (slot.isLoaded() || slot.key() == 0 || registered(destination, slot.key()))
             continue;
         keys.push_back(slot.key());
     }
@@ -239,7 +263,7 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject &owner,
         if (property.storage == PropertyDescription::Storage::ChildForeignKey) {
             // A child moved elsewhere in memory no longer belongs here.
             const ManagedObject::Slot &back = target->m_slots[std::size_t(property.inverse->index)];
-            if (back.loaded && back.target() != &owner)
+            if (back.isLoaded() && back.target() != &owner)
                 continue;
         }
         targets.append(target);
@@ -459,7 +483,7 @@ void ObjectContext::refreshObject(ManagedObject *object)
     for (const PropertyDescription *property : object->m_entity->properties()) {
         ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
         if (property->isToMany()) {
-            slot.loaded = false;
+            slot.setLoaded(false);
             slot.targets().clear();
             continue;
         }
@@ -473,14 +497,14 @@ void ObjectContext::refreshObject(ManagedObject *object)
         } else {
             const qint64 key = statement->isNull(column) ? 0 : statement->columnInt(column);
             const qint64 current =
-                slot.loaded ? (slot.target() ? slot.target()->m_primaryKey : 0) : slot.key();
+                slot.isLoaded() ? (slot.target() ? slot.target()->m_primaryKey : 0) : slot.key();
             if (key != current) {
-                previous.insert(property->name, slot.loaded && slot.target()
+                previous.insert(property->name, slot.isLoaded() && slot.target()
                                                     ? QVariant::fromValue(slot.target())
                                                     : QVariant());
                 slot.key() = key;
                 slot.target() = nullptr;
-                slot.loaded = key == 0;
+                slot.setLoaded(key == 0);
             }
         }
     }

@@ -456,6 +456,12 @@ bool isAsciiText(const char *text, int bytes)
 
 } // namespace
 
+QByteArrayView Statement::columnUtf8(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return QByteArrayView(text, sqlite3_column_bytes(m_statement, column));
+}
+
 QString Statement::columnText(int column) const
 {
     // Read as stored: asking for UTF-16 would make SQLite convert into a buffer of its own

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -45,6 +46,8 @@ public:
     bool isNull(int column) const;
     qint64 columnInt(int column) const;
     QString columnText(int column) const;
+    /// The column's text as stored, in UTF-8; valid until the statement steps or resets.
+    QByteArrayView columnUtf8(int column) const;
     QVariant columnValue(int column, AttributeType type) const;
 
 private:

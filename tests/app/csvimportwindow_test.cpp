@@ -482,6 +482,14 @@ TEST_F(CSVImportWindowTest, MovesTheFileAfterwardsOrSaysWhyItStayed)
         QTest::mouseClick(list->continueButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntilClosed(window));
         EXPECT_EQ(QFileInfo::exists(path), round == 1);
+        // The moved file's payments are in the document's file already, so that a kill before
+        // the document's own save loses neither.
+        EXPECT_FALSE(context().hasChanges());
+        Document reader(DocumentServices{});
+        ASSERT_TRUE(reader.configurePersistentStore(folder.filePath(u"Konto.tarnwick"_s)));
+        EXPECT_EQ(reader.managedObjectContext()->count(Payment::fetchRequest()).value_or(-1),
+                  round + 1);
+        reader.close();
     }
     EXPECT_EQ(documentPayments().size(), 2);
     EXPECT_TRUE(QFileInfo::exists(QDir(done).filePath(u"payments.csv"_s)));

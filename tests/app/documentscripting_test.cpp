@@ -193,6 +193,56 @@ TEST_F(AccountingExportTest, WritesTheGoldenFile)
     EXPECT_EQ(written.readAll().toStdString(), golden.readAll().toStdString());
 }
 
+TEST_F(AccountingExportTest, KeepsEveryTextThatASpreadsheetWouldRunAsText)
+{
+    DebitAccount *account = document.account(u"Third"_s, u"CH4431999123000889012"_s);
+    account->setAccountingDebitID(u"-1040"_s);
+    const QDateTime may = DocumentFixture::day(2025, 5, 2);
+    const QStringList hostile = {u"=HYPERLINK(\"http://example.org\",\"x\")"_s,
+                                 u"+41 1"_s,
+                                 u"-2+3"_s,
+                                 u"@SUM(A1)"_s,
+                                 u"\tcmd"_s,
+                                 u"\rcmd"_s};
+    QList<Payment *> payments;
+    for (const QString &text : hostile) {
+        Payment *payment = document.payment(account, "7.5", u"CHF"_s, may, text);
+        payment->setAccountingText(text);
+        payment->setAccountingCreditID(text);
+        payments.append(payment);
+    }
+    // Harmless texts stay as they are, a formula character further in included.
+    Payment *plain = document.payment(account, "3", u"CHF"_s, may, u"A=B"_s);
+    plain->setAccountingText(u" =spaced"_s);
+    payments.append(plain);
+    const QList<PaymentInstruction *> made =
+        makePaymentInstructions(payments, *document.context, false);
+    ASSERT_EQ(made.size(), 1);
+    made.first()->setName(u"=1+1"_s);
+    const auto result = runBuiltIn(made);
+    ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
+
+    QFile written(exportFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(written.readAll()).split(u"\r\n"_s);
+    ASSERT_EQ(lines.takeLast(), QString());
+    lines.removeFirst();
+    QStringList expected;
+    for (const QString &text : hostile) {
+        const QString kept = u"'"_s + QString(text).replace(u'\t', u' ').replace(u'\r', u' ');
+        expected.append(QStringList{u"02.05.2025"_s, kept, u"'-1040"_s, u"7.50"_s, u"CHF"_s, kept,
+                                    kept, u"'=1+1"_s}
+                            .join(u'\t'));
+    }
+    expected.append(QStringList{u"02.05.2025"_s, QString(), u"'-1040"_s, u"3.00"_s, u"CHF"_s,
+                                u" =spaced"_s, u"A=B"_s, u"'=1+1"_s}
+                        .join(u'\t'));
+    // The order groups its payments in its own order.
+    lines.sort();
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(AccountingExportTest, ScriptsMayWriteOnlyTheDatabaseName)
 {
     DocumentScriptingHooks hooks;

@@ -24,15 +24,21 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <stop_token>
 #include <string_view>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -564,6 +570,74 @@ TEST(QRBillImageReader, ReadsPDFPagesInOrderUntilOneHasABill)
     }
 }
 
+TEST(QRBillImageReader, DrawsAPDFOfManyHugePagesWithinItsPixelBounds)
+{
+    // 100 pages of five metres square, each 200 million pixels at 72 dpi.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QSizeF(5000, 5000), QPageSize::Millimeter));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    for (int page = 0; page < 100; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.drawText(100, 100, u"Page %1"_s.arg(page + 1));
+    }
+    painter.end();
+
+    auto detector = std::make_shared<WidthDetector>(1'000'000);
+    EXPECT_TRUE(QRBillImageReader(detector).decode(bytes).bills.isEmpty());
+    // The pages are square: each drawing has its width squared pixels.
+    qint64 drawn = 0;
+    for (const int width : detector->widths()) {
+        EXPECT_LE(qint64(width) * width, QRBillImageReader::maximumPagePixels);
+        drawn += qint64(width) * width;
+    }
+    EXPECT_LE(drawn, QRBillImageReader::maximumDocumentPixels);
+    EXPECT_GE(detector->widths().size(), 5);
+    EXPECT_LT(detector->widths().size(), 100);
+}
+
+// Asks the reader to stop as it searches its first picture.
+class StoppingDetector final : public QRCodeDetector {
+public:
+    QStringList messages(const QImage &, Search) const override
+    {
+        ++m_calls;
+        m_stop.request_stop();
+        return {};
+    }
+
+    std::stop_token token() const { return m_stop.get_token(); }
+    int calls() const { return m_calls; }
+
+private:
+    mutable std::stop_source m_stop;
+    mutable std::atomic<int> m_calls = 0;
+};
+
+TEST(QRBillImageReader, StopsAtTheNextStepOnceAskedTo)
+{
+    QImage tiny(200, 200, QImage::Format_Grayscale8);
+    tiny.fill(Qt::white);
+    const QList<std::pair<const char *, QByteArray>> files = {
+        {"pdf", pdf({u""_s, u""_s, billPayload(u"Page 3"_s)})},
+        {"tiff", multiPageTIFF({tiny, tiny, tiny})},
+        {"small picture", png(tiny)},
+    };
+    for (const auto &[name, data] : files) {
+        SCOPED_TRACE(name);
+        auto detector = std::make_shared<StoppingDetector>();
+        QRBillImageReader reader(detector);
+        reader.setStopToken(detector->token());
+        EXPECT_TRUE(reader.decode(data).bills.isEmpty());
+        // Neither a further page, nor the page drawn larger, nor the picture enlarged.
+        EXPECT_EQ(detector->calls(), 1);
+    }
+}
+
 // A window that reads QR-bill files with a chooser and alerts that are noted.
 class QRBillFileImportTest : public ::testing::Test {
 protected:
@@ -646,6 +720,35 @@ TEST_F(QRBillFileImportTest, OpensTheBillOfAChosenImageWhileTheOverlaySaysItIsWo
     EXPECT_TRUE(alerts.isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.findChild<QRDroppingView *>(), nullptr);
+}
+
+TEST_F(QRBillFileImportTest, CancelFreesTheWindowAtOnceAndStopsTheReading)
+{
+    std::atomic<bool> stopSeen = false;
+    bool done = false;
+    readQRBillInBackground(
+        &window,
+        [&stopSeen](std::stop_token stop) {
+            // A reading that takes as long as it is let; the bound only keeps a fault finite.
+            for (int wait = 0; wait < 1000 && !stop.stop_requested(); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            stopSeen = stop.stop_requested();
+            return QRBillImageReader::Result{{}, {u"late"_s}};
+        },
+        [&done](const QRBillImageReader::Result &) { done = true; });
+    auto *overlay = window.findChild<QRDroppingView *>();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_FALSE(overlay->cancelButton()->isHidden());
+    QTest::mouseClick(overlay->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(window.findChild<QRDroppingView *>(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&stopSeen] { return stopSeen.load(); }, 10'000));
+    QTest::qWait(50);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(alerts.isEmpty());
+
+    // A hovering file's overlay offers nothing to cancel.
+    QRDroppingView hovering;
+    EXPECT_TRUE(hovering.cancelButton()->isHidden());
 }
 
 TEST_F(QRBillFileImportTest, EndsWithAnAlertWhenTheFileHoldsNoBill)

@@ -144,6 +144,32 @@ TEST(CSVReading, HandlesEmptyFilesHeadersLineEndsAndUnreadableLines)
     EXPECT_EQ(fixture.importPayments().size(), before + 2);
 }
 
+TEST(CSVReading, RejectsAnOverlongFieldAndStopsAtAnOverlongLine)
+{
+    CSVFixture fixture;
+    fixture.addImportAccount(debitNumber);
+    const qsizetype fieldCap = CSVPaymentDeserializer::maximumFieldLength;
+    const QByteArray file = paymentLine({{15, u"n"_s.repeated(fieldCap)}}).toUtf8() + "\n" +
+                            paymentLine({{15, u"n"_s.repeated(fieldCap + 1)}}).toUtf8() + "\n" +
+                            paymentLine().toUtf8() + "\n" +
+                            paymentLine({{15, u"n"_s.repeated(csvMaximumLineLength)}}).toUtf8() +
+                            "\n" + paymentLine().toUtf8() + "\n";
+    const Pass pass = readFile(fixture, fixture.writeFile(u"long.csv"_s, file), CSVEncoding::utf8,
+                               CSVDelimiter::semicolon);
+    EXPECT_EQ(pass.result.errors,
+              (QList<CSVLineError>{{{Case::fieldTooLong}, 1}, {{Case::lineTooLong}, 3}}));
+    EXPECT_EQ(pass.counted, 4);
+    EXPECT_EQ(pass.progress, 4);
+    const QList<Payment *> payments = fixture.importPayments();
+    ASSERT_EQ(payments.size(), 2);
+    EXPECT_EQ(payments.first()->creditorAddress()->name().value_or(QString()).size(), fieldCap);
+
+    EXPECT_EQ(CSVPaymentDeserializer::Error{Case::fieldTooLong}.text(),
+              u"Ein Feld der Zeile ist länger als 4096 Zeichen."_s);
+    EXPECT_EQ(CSVPaymentDeserializer::Error{Case::lineTooLong}.text(),
+              u"Die Zeile ist länger als 65536 Bytes; das Lesen wurde hier beendet."_s);
+}
+
 TEST(CSVErrorList, ShowsAndSavesTheRejectedLines)
 {
     const CSVErrorList list({{{Case::invalidFieldsCount, 27}, 2}, {{Case::invalidType}, 4}});
@@ -302,6 +328,10 @@ protected:
         step.afterImporting = after;
         step.filePath = file;
         step.payments = fixture.importPayments();
+        step.saveDocument = [this] {
+            fileAtSave = QFileInfo::exists(file);
+            return saves && fixture.documentContext().save().has_value();
+        };
         return step;
     }
 
@@ -314,6 +344,9 @@ protected:
     CSVFixture fixture;
     DebitAccount *documentAccount = nullptr;
     QString file;
+    /// Whether the document's writes succeed, and whether the file was there at the last one.
+    bool saves = true;
+    std::optional<bool> fileAtSave;
 };
 
 TEST_F(CSVFinishTest, CopiesThePaymentsUnsavedIntoTheDocument)
@@ -403,6 +436,44 @@ TEST_F(CSVFinishTest, TrashesOrMovesTheFileAndReportsFailures)
         EXPECT_EQ(refused.error(), CSVFinishImport::Error::NoFolder);
         EXPECT_TRUE(QFileInfo::exists(file));
     }
+}
+
+TEST_F(CSVFinishTest, TouchesTheFileOnlyOnceTheDocumentHoldsThePayments)
+{
+    const QString done = QDir(fixture.folder()).filePath(u"done"_s);
+    ASSERT_TRUE(QDir().mkpath(done));
+    for (const CSVAfterImporting &after :
+         {CSVAfterImporting{CSVAfterImporting::Action::deleteFile, {}},
+          CSVAfterImporting{CSVAfterImporting::Action::moveTo, done}}) {
+        SCOPED_TRACE(int(after.action));
+        // A write that fails leaves the file where it was: it is the payments' only copy.
+        saves = false;
+        const auto unsaved = finish(after).finishImport();
+        ASSERT_FALSE(unsaved.has_value());
+        EXPECT_EQ(unsaved.error(), CSVFinishImport::Error::DocumentNotSaved);
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_TRUE(fixture.documentContext().hasChanges());
+
+        saves = true;
+        fileAtSave.reset();
+        ASSERT_TRUE(finish(after).finishImport().has_value());
+        EXPECT_EQ(fileAtSave, true);
+        EXPECT_FALSE(fixture.documentContext().hasChanges());
+        EXPECT_FALSE(QFileInfo::exists(file));
+        file = fixture.writeFile(u"payments.csv"_s, "x");
+    }
+
+    // Left alone, the file needs no write: the document saves in its own time.
+    fileAtSave.reset();
+    ASSERT_TRUE(finish({}).finishImport().has_value());
+    EXPECT_EQ(fileAtSave, std::nullopt);
+    EXPECT_TRUE(fixture.documentContext().hasChanges());
+
+    // Without a way to write the document the file stays.
+    CSVFinishImport unwritable = finish({CSVAfterImporting::Action::deleteFile, {}});
+    unwritable.saveDocument = {};
+    EXPECT_FALSE(unwritable.finishImport().has_value());
+    EXPECT_TRUE(QFileInfo::exists(file));
 }
 
 TEST(CSVFinish, DoesNothingWithoutADocument)

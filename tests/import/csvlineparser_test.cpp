@@ -31,6 +31,8 @@ TEST(CSVLineParser, SplitsTheCasesOfTheLineSyntax)
         {u',', u"\"a\" ,b"_s, {u"a"_s, u"b"_s}},
         {u',', u"\"x\"\",y\""_s, {u"x\""_s, u"y\""_s}},
         {u',', u"\"a\"b\",d"_s, {u"a\"b"_s, u"d"_s}},
+        {u',', u"\"a,\"b,c\",d"_s, {u"a,\"b,c"_s, u"d"_s}},
+        {u';', u" \"x\"  ; \"y\" ;"_s, {u"x"_s, u"y"_s, u""_s}},
         {u',', u"x \"y z"_s, {u"x \"y z"_s}},
         {u',', u"\t\"a,b\""_s, {u"\"a"_s, u"b\""_s}},
         {u',', u"\"a\"\t,b"_s, {u"\"a\"\t,b"_s}},

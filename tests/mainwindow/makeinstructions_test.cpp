@@ -658,6 +658,15 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
          true,
          text("payments.export.reason.end_to_end_id"),
          {}},
+        {"creditor reference beside three full message lines",
+         [](Payment &p, platform::ObjectContext &) {
+             p.setReferenceNumber(u"RF18 5390 0754 7034"_s);
+             p.setMessage(QString(105, u'm'));
+         },
+         true,
+         false,
+         {},
+         u"35"_s},
         {"BIC in lower case",
          [](Payment &p, platform::ObjectContext &) {
              p.setRawType(rawValue(PaymentKind::foreign));

@@ -193,8 +193,8 @@ public:
     }
 };
 
-/// The generic update over the real store: rows written in a background context while the
-/// dates are read and written through the view context on the main thread.
+/// The generic update over the real store: rows written in a background context, the dates read
+/// and written on whichever thread asks.
 class StoredUpdate : public ::testing::Test {
 public:
     void SetUp() override

@@ -7,6 +7,7 @@
 #include <masterdata/configurationsupdater.h>
 #include <masterdata/masterdataproviders.h>
 #include <masterdata/postalcodes.h>
+#include <masterdata/sepacountries.h>
 #include <platform/store/predicate.h>
 #include <support/testenvironment.h>
 
@@ -115,11 +116,10 @@ TEST_F(SetStoring, HolidaysAreOutOfDateWhileNoneIsStored)
     EXPECT_FALSE(provider->needsUpdate(entry));
     EXPECT_TRUE(provider->needsUpdate({entry.file, day.addDays(1)}));
 
-    // Asked off the main thread, the count still runs on the view context's own thread.
+    // Asked off the main thread, it answers without the main thread, which may be waiting for
+    // the asking worker.
     std::atomic<int> answer = -1;
     std::thread asking([&] { answer = provider->needsUpdate(entry) ? 1 : 0; });
-    while (answer == -1)
-        QCoreApplication::processEvents();
     asking.join();
     EXPECT_EQ(answer, 0);
 }
@@ -290,6 +290,48 @@ TEST_F(SetStoring, ABankUpdateReplacesTheRowsAndACancelBeforeTheCommitKeepsThem)
     EXPECT_FALSE(replaced.values().front().has_value());
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(rowCount(*store, u"BankRecord"_s), 1);
+}
+
+TEST_F(SetStoring, AFileOfAFractionOfTheSetNeverReplacesIt)
+{
+    const auto banks = [](int count) {
+        QByteArray text;
+        for (int number = 1; number <= count; ++number)
+            text += bankRecord(number, 0, u"Bank %1"_s.arg(number), u""_s);
+        return text;
+    };
+    const auto bankUpdate = [this](const QString &file) {
+        return storeSet<BankMasterDataSerializer, BankMasterDataFileSerializer>(
+            *store, ExternalData::bankMasterData, file);
+    };
+    ASSERT_TRUE(bankUpdate(files.write(u"full"_s, banks(300))).has_value());
+
+    // One record that reads, however garbled, is a format error while the set stays whole.
+    const QString garbage =
+        files.write(u"garbage"_s, "  x    0001" + QByteArray(27, ' ') + "1 Garbage\n");
+    EXPECT_EQ(serializationError(bankUpdate(garbage)), formatError());
+    EXPECT_EQ(rowCount(*store, u"BankRecord"_s), 300);
+    EXPECT_EQ(serializationError(bankUpdate(files.write(u"few"_s, banks(149)))), formatError());
+    EXPECT_EQ(rowCount(*store, u"BankRecord"_s), 300);
+
+    // Half the set or more replaces it, and so does anything a small set.
+    ASSERT_TRUE(bankUpdate(files.write(u"half"_s, banks(150))).has_value());
+    EXPECT_EQ(rowCount(*store, u"BankRecord"_s), 150);
+    ASSERT_TRUE(bankUpdate(files.write(u"twice"_s, banks(300))).has_value());
+    EXPECT_EQ(rowCount(*store, u"BankRecord"_s), 300);
+
+    // Sets written as objects are held to the same rule.
+    QByteArray sepa = "name\tbic\tiban\tcode\n";
+    for (int number = 0; number < 120; ++number)
+        sepa += "Country " + QByteArray::number(number) + "\tyes\tyes\tX\n";
+    const auto countryUpdate = [this](const QByteArray &text) {
+        return storeSet<SEPACountriesCoreDataSerializer, SEPACountriesFileSerializer>(
+            *store, ExternalData::sepaCountries, files.write(u"countries"_s, text));
+    };
+    ASSERT_TRUE(countryUpdate(sepa).has_value());
+    EXPECT_EQ(serializationError(countryUpdate("name\tbic\tiban\tcode\nA\tyes\tyes\tX\n")),
+              formatError());
+    EXPECT_EQ(rowCount(*store, u"SEPACountry"_s), 120);
 }
 
 TEST_F(SetStoring, ReadsAndStoresThePublishedBankMasterData)

@@ -5,6 +5,7 @@
 #include <masterdata/postalcodes.h>
 #include <masterdata/sepabanks.h>
 #include <masterdata/sepacountries.h>
+#include <masterdata/setfilereading.h>
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,8 @@ TEST(BankMasterDataFileSerializer, ReadsAFileAsItsDecodedLinesOneByOne)
     for (const qsizetype length : {39, 40, 120, 229, 270, 271, 272, 273, 285, 297, 298, 299})
         lines.append(snbLine().left(length) + "\r");
     lines.append(snbLine() + "\r\r");
-    lines.append(snbLine() + QByteArray(70000, 'x'));
+    // Longer than the reader's first buffer, shorter than its cap.
+    lines.append(snbLine() + QByteArray(60000, 'x'));
     QByteArray file;
     for (int copy = 0; copy < 40; ++copy) {
         for (const QByteArray &line : std::as_const(lines))
@@ -217,6 +219,27 @@ TEST(PostalCodesFileSerializer, DropsEmptyFieldsBeforeNumberingThem)
                                                 u"ZH"_s, 1, false, u"CH"_s}));
     EXPECT_EQ(read->at(2).countryCode, std::nullopt);
     EXPECT_TRUE(read->at(2).isMain);
+}
+
+TEST(SetFileReading, ALineLongerThanTheCapFailsTheWholeFile)
+{
+    const QByteArray tail(SetFileReading::maximumLineLength, 'x');
+    SetFiles files;
+    // A record's columns come first, so that the line would read as one without the cap.
+    const QByteArray bank = snbLine() + "\n" + snbLine() + tail + "\n";
+    EXPECT_EQ(serializationError(
+                  BankMasterDataFileSerializer().read(files.write(u"bcbankenstamm"_s, bank))),
+              formatError());
+    EXPECT_TRUE(BankMasterDataFileSerializer()
+                    .read(files.write(u"fits"_s, snbLine() + QByteArray(30'000, ' ') + "\n"))
+                    .has_value());
+
+    const QByteArray plz = "1\t4390\t8001\tZ\tZ\t1\tCH\n1\t4391\t8002\tZ\tZ\t1\tCH" + tail;
+    EXPECT_EQ(serializationError(PostalCodesFileSerializer().read(files.write(u"plz.txt"_s, plz))),
+              formatError());
+    const QByteArray countries = "name\tbic\tiban\tcode\nA\tyes\tyes\t" + tail + "\n";
+    EXPECT_FALSE(
+        SEPACountriesFileSerializer().read(files.write(u"countries.txt"_s, countries)).has_value());
 }
 
 TEST(PostalCodesFileSerializer, RejectsShortLinesAndTextThatDoesNotDecode)

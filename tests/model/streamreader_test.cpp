@@ -305,3 +305,64 @@ TEST_F(StreamReaderTest, AReadErrorMidFileIsNotTheEndOfTheFile)
     EXPECT_EQ(readAll(whole), (QStringList{u"one"_s, u"two"_s}));
     EXPECT_FALSE(whole.readError());
 }
+
+namespace {
+
+/// An endless line: as many bytes of 'a' as are asked for, counted.
+class EndlessDevice final : public QIODevice {
+public:
+    EndlessDevice() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 delivered() const { return m_delivered; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        std::memset(data, 'a', size_t(maxSize));
+        m_delivered += maxSize;
+        return maxSize;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_delivered = 0;
+};
+
+} // namespace
+
+TEST_F(StreamReaderTest, StopsAtALineLongerThanTheCapBeforeHoldingIt)
+{
+    // Lines up to the cap pass in every encoding; the first longer one stops the reading.
+    for (Encoding encoding : allEncodings) {
+        SCOPED_TRACE(nameOf(encoding));
+        const qsizetype unit = encoding == Encoding::UTF16 ? 2 : 1;
+        const QString fits = u"x"_s.repeated(10);
+        const QString text = fits + u"\n"_s + u"y"_s.repeated(11) + u"\n"_s + fits;
+        StreamReader reader = open(encoded(text, encoding), encoding, 4);
+        reader.setMaximumLineLength(10 * unit);
+        EXPECT_EQ(readAll(reader), QStringList{fits});
+        EXPECT_EQ(reader.overlongLine(), 2);
+        EXPECT_EQ(reader.decodingError(), std::nullopt);
+        EXPECT_EQ(reader.nextLine(), std::nullopt);
+
+        // The last line, without its line feed, is held to the cap as well.
+        StreamReader last = open(encoded(fits + u"\n"_s + fits + u"z"_s, encoding), encoding, 3);
+        last.setMaximumLineLength(10 * unit);
+        EXPECT_EQ(readAll(last), QStringList{fits});
+        EXPECT_EQ(last.overlongLine(), 2);
+    }
+
+    // A line that never ends is given up after the cap and a chunk, not read to its end.
+    auto device = std::make_unique<EndlessDevice>();
+    const EndlessDevice *endless = device.get();
+    auto reader = StreamReader::open(std::move(device), u"\n", Encoding::UTF8, 4096);
+    ASSERT_TRUE(reader.has_value());
+    reader->setMaximumLineLength(64 * 1024);
+    EXPECT_EQ(reader->nextLine(), std::nullopt);
+    EXPECT_EQ(reader->overlongLine(), 1);
+    EXPECT_LE(endless->delivered(), 64 * 1024 + 2 * 4096);
+
+    StreamReader uncapped = open("a\n" + QByteArray(100'000, 'b'), Encoding::UTF8);
+    EXPECT_EQ(readAll(uncapped).size(), 2);
+    EXPECT_EQ(uncapped.overlongLine(), std::nullopt);
+}

@@ -192,6 +192,8 @@ TEST_F(PluginInstallTest, ANewPluginInstallsAfterTheUserAgreed)
 
     EXPECT_EQ(install(offered, 1), Plugin::Installation::Cancelled);
     EXPECT_TRUE(installedVersion(u"Acme"_s).isEmpty());
+    EXPECT_TRUE(
+        QDir(plugins).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.at(0).messageText, u"Acme"_s);
     EXPECT_EQ(alerts.at(0).informativeText, u"mail"_s);
@@ -199,6 +201,34 @@ TEST_F(PluginInstallTest, ANewPluginInstallsAfterTheUserAgreed)
     EXPECT_EQ(install(offered, 0), Plugin::Installation::Installed);
     EXPECT_EQ(installedVersion(u"Acme"_s), u"1.0"_s);
     EXPECT_TRUE(QFileInfo::exists(plugins + u"/Acme.qzplugin/mail.js"_s));
+    EXPECT_EQ(QDir(plugins).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{u"Acme.qzplugin"_s});
+}
+
+TEST_F(PluginInstallTest, InstallsExactlyWhatTheAlertShowed)
+{
+    const QString offered = folder.path() + u"/Download/Acme.qzplugin"_s;
+    writePlugin(offered, named("Acme", "1.0") + scripts({"mail.js"}));
+    writeFile(offered + u"/mail.js"_s, "// shown");
+    // While the question is open, the offered folder gains a script and changes the shown one.
+    const auto result = Plugin::install(offered, plugins, [&](const AlertDescription &alert) {
+        alerts.append(alert);
+        writePlugin(offered, named("Acme", "1.0") + scripts({"mail.js", "steal.js"}));
+        writeFile(offered + u"/steal.js"_s, "// added");
+        writeFile(offered + u"/mail.js"_s, "// changed");
+        return 0;
+    });
+    EXPECT_EQ(result, Plugin::Installation::Installed);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.at(0).informativeText, u"mail"_s);
+    const QString installed = plugins + u"/Acme.qzplugin"_s;
+    EXPECT_FALSE(QFileInfo::exists(installed + u"/steal.js"_s));
+    const auto info = Plugin::pluginInfo(installed);
+    ASSERT_TRUE(info.has_value());
+    ASSERT_EQ(info->scripts().size(), 1);
+    QFile script(installed + u"/mail.js"_s);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    EXPECT_EQ(script.readAll(), "// shown");
     EXPECT_EQ(QDir(plugins).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{u"Acme.qzplugin"_s});
 }

@@ -27,6 +27,7 @@ public:
     QString filePath() const override { return m_path; }
     bool isClosed() const override { return m_closed; }
     platform::ObjectContext *managedObjectContext() const override { return nullptr; }
+    bool saveChanges() override { return true; }
     QList<DocumentWindowController *> windowControllers() const override { return {}; }
     void addWindowController(DocumentWindowController *window) override
     {

@@ -1,15 +1,23 @@
 // Accounting export (tab-separated): one line per payment of the selected payment orders,
 // written as UTF-8 without byte-order mark, lines ended by CR LF.
 
+// A spreadsheet opening the file takes a cell starting with one of these for a formula, which
+// may fetch or run what a creditor's name or a text smuggled in; a leading apostrophe keeps the
+// cell text.
+var formulaStarts = "=+-@\t\r";
+
 function field(value) {
     if (value === null || value === undefined)
         return "";
+    var text = String(value);
+    var guard = text.length > 0 && formulaStarts.indexOf(text.charAt(0)) >= 0 ? "'" : "";
     // A tab or line break inside a value would split the line or the record.
-    return String(value).replace(/[\t\r\n]+/g, " ");
+    return guard + text.replace(/[\t\r\n]+/g, " ");
 }
 
 // Amounts come as exact decimal text ("1234.5"); accounting wants at least two places. The text
-// is padded as text, so no digit passes through a binary number.
+// is padded as text, so no digit passes through a binary number. An amount stays a number, its
+// sign included: it is no text a formula could hide in.
 function amount(value) {
     if (value === null || value === undefined)
         return "";

@@ -244,6 +244,26 @@ TEST(DbaseTableTest, ReadsMemosOfDBaseThreeDBaseFourAndFoxPro)
     DbaseWriter claim({{"GRUND", 'M', 10}});
     claim.setVersion(0xF5).addRecord({"8"});
     EXPECT_EQ(DbaseTable::fromData(claim.data(), longClaim)->string(0, 0), std::nullopt);
+
+    // A pointer so large that block times block size passes 2^64 names no block, least of all
+    // the one the product would wrap around to.
+    const struct {
+        quint8 version;
+        const char *pointer;
+        QByteArray memo;
+    } huge[] = {
+        {0x83, "36028797018963969", dBase3},  // 2^55 + 1 blocks of 512
+        {0x8B, "288230376151711745", dBase4}, // 2^58 + 1 blocks of 64
+        {0xF5, "288230376151711752", foxPro}, // 2^58 + 8 blocks of 64
+        {0xF5, "9223372036854775807", foxPro},
+    };
+    for (const auto &c : huge) {
+        DbaseWriter writer({{"GRUND", 'M', 20}});
+        writer.setVersion(c.version).addRecord({c.pointer});
+        const auto table = DbaseTable::fromData(writer.data(), c.memo);
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(table->string(0, 0), std::nullopt) << c.pointer;
+    }
 }
 
 TEST(DbaseTableTest, ReadsVisualFoxProBinaryColumns)
