@@ -129,9 +129,15 @@ void BaseAccountViewController::helpAction()
 void BaseAccountViewController::registerErrorField(Error error, ErrorDisplayable *control,
                                                    const QString &key)
 {
+    registerErrorField(error, control, [key] { return LocalizedStrings::lookup(key); });
+}
+
+void BaseAccountViewController::registerErrorField(Error error, ErrorDisplayable *control,
+                                                   std::function<QString()> hintText)
+{
     m_errorFields[error] = {
-        [control, key] {
-            control->setHint(Hint{Hint::State::error, LocalizedStrings::lookup(key)});
+        [control, hintText = std::move(hintText)] {
+            control->setHint(Hint{Hint::State::error, hintText()});
         },
         [control] { control->setHint(std::nullopt); },
     };

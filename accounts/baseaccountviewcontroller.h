@@ -66,6 +66,10 @@ public:
 protected:
     /// The control that shows \a error, with the hint text of \a key.
     void registerErrorField(Error error, ErrorDisplayable *control, const QString &key);
+    /// As above, with a hint text made when the error is shown.
+    void registerErrorField(Error error, ErrorDisplayable *control,
+                            std::function<QString()> hintText);
+    const DebitAccountValidator &validator() const { return m_validator; }
 
     /// The step's last changes to the model once its fields passed.
     virtual void finishStep() {}

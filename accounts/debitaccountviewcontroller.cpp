@@ -1,5 +1,6 @@
 #include "debitaccountviewcontroller.h"
 
+#include "accountnumbermessage.h"
 #include "ebankingbrowser.h"
 #include "ibantextfieldadapter.h"
 
@@ -132,8 +133,15 @@ DebitAccountViewController::DebitAccountViewController(QWidget *parent)
     new IBANTextFieldAdapter(m_accountNumberField, m_ibanDelegate);
     m_ibanDelegate->setCallbacksHandler(this);
 
-    registerErrorField(Error::invalidIBAN, m_accountNumberField,
-                       u"debit_account.error.account_number"_s);
+    // Each failed check of the number says what failed, also when the continue button finds it.
+    registerErrorField(Error::invalidIBAN, m_accountNumberField, [this] {
+        const QString number = model() ? model()->number() : QString();
+        const auto failure = number.isEmpty() ? std::optional<DebitAccountIBANValidator::Error>()
+                                              : validator().ibanError(number);
+        return failure
+                   ? describeAccountNumberError(*failure, u"debit_account.error.account_number"_s)
+                   : LocalizedStrings::lookup(u"debit_account.error.account_number"_s);
+    });
     registerErrorField(Error::emptyName, m_nameField, u"debit_account.error.name"_s);
     registerErrorField(Error::emptyAddressName, m_addressNameField,
                        u"debit_account.error.holder_name"_s);
@@ -294,9 +302,9 @@ void DebitAccountViewController::showBankName(const QString &name, bool isPostFi
 
 void DebitAccountViewController::showInvalidNumber(const DebitAccountIBANValidator::Error &error)
 {
-    Q_UNUSED(error)
-    m_accountNumberField->setHint(Hint{
-        Hint::State::error, LocalizedStrings::lookup(u"debit_account.error.account_number"_s)});
+    m_accountNumberField->setHint(
+        Hint{Hint::State::error,
+             describeAccountNumberError(error, u"debit_account.error.account_number"_s)});
 }
 
 void DebitAccountViewController::bindModel()

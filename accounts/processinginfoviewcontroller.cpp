@@ -1,5 +1,6 @@
 #include "processinginfoviewcontroller.h"
 
+#include "accountnumbermessage.h"
 #include "ibantextfieldadapter.h"
 
 #include <masterdata/configurationentity.h>
@@ -98,8 +99,15 @@ ProcessingInfoViewController::ProcessingInfoViewController(QWidget *parent)
     new IBANTextFieldAdapter(m_accountNumberField, m_ibanDelegate);
     m_ibanDelegate->setCallbacksHandler(this);
 
-    registerErrorField(Error::invalidFeeIBAN, m_accountNumberField,
-                       u"debit_account.error.fee_account_number"_s);
+    // Each failed check of the number says what failed, also when the continue button finds it.
+    registerErrorField(Error::invalidFeeIBAN, m_accountNumberField, [this] {
+        const QString number = model() ? model()->feeNumber() : QString();
+        const auto failure = number.isEmpty() ? std::optional<DebitAccountIBANValidator::Error>()
+                                              : validator().ibanError(number);
+        return failure ? describeAccountNumberError(*failure,
+                                                    u"debit_account.error.fee_account_number"_s)
+                       : LocalizedStrings::lookup(u"debit_account.error.fee_account_number"_s);
+    });
     registerErrorField(Error::emptyFormat, m_formatErrorView, u"debit_account.error.file_format"_s);
     registerErrorField(Error::storageInvalid, m_fileLocationButton,
                        u"debit_account.error.file_storage"_s);
@@ -312,9 +320,9 @@ void ProcessingInfoViewController::setDebitAdvice(qint32 advice, bool updateCont
 
 void ProcessingInfoViewController::showInvalidNumber(const DebitAccountIBANValidator::Error &error)
 {
-    Q_UNUSED(error)
-    m_accountNumberField->setHint(Hint{
-        Hint::State::error, LocalizedStrings::lookup(u"debit_account.error.fee_account_number"_s)});
+    m_accountNumberField->setHint(
+        Hint{Hint::State::error,
+             describeAccountNumberError(error, u"debit_account.error.fee_account_number"_s)});
 }
 
 void ProcessingInfoViewController::finishStep()

@@ -32,6 +32,7 @@
 #include <preferences/preferenceswindow.h>
 #include <preferences/reminderscreator.h>
 #include <resources/localizedstrings.h>
+#include <resources/qttranslations.h>
 #include <rules/masterdatacontext.h>
 #include <ui/documentwindow.h>
 #include <ui/helpmanager.h>
@@ -49,6 +50,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QLayout>
+#include <QLocale>
 #include <QMenuBar>
 #include <QSocketNotifier>
 
@@ -172,6 +174,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(u"Tarnwick"_s);
     QApplication::setOrganizationName(u"Brevandor"_s);
     QApplication::setApplicationVersion(appVersion());
+    // Qt's own dialogs speak the language of the program's texts.
+    const std::unique_ptr<QTranslator> qtTranslations =
+        installQtTranslations(QLocale().uiLanguages());
     // The welcome window closes before the dialogs it leads to open.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals();

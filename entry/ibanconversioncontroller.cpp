@@ -157,6 +157,8 @@ QString describe(const DebitAccountIBANValidator::Error &error)
         return text(u"iban_conversion.error.iid_not_swiss"_s).toHtmlEscaped();
     case DebitAccountIBANValidator::Error::Code::formatterError:
         return error.description.toHtmlEscaped();
+    case DebitAccountIBANValidator::Error::Code::qrIBAN:
+        return text(u"debit_account.error.qr_iban"_s).toHtmlEscaped();
     }
     return {};
 }

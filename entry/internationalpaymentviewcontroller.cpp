@@ -17,6 +17,7 @@
 #include <rules/ibanvalidator.h>
 #include <rules/izvutils.h>
 #include <rules/masterdatacontext.h>
+#include <rules/masterdatalookups.h>
 #include <rules/sepaviewmodelchecker.h>
 #include <ui/baseformatter.h>
 #include <ui/emojiflags.h>
@@ -369,6 +370,8 @@ void InternationalPaymentViewController::firstNumberDidEndEditing()
         return;
     // Stored in capitals, like every other country the form writes.
     const QString country = model->firstNumber().remove(u' ').left(2).toUpper();
+    const QString previous =
+        model->isCreditorAgentIDIsBIC() ? model->creditorCountryCode() : model->countryCode();
     if (model->isCreditorAgentIDIsBIC()) {
         model->setCreditorCountryCode(country);
         selectCountry(m_creditorCountryPopup, country);
@@ -376,6 +379,12 @@ void InternationalPaymentViewController::firstNumberDidEndEditing()
         model->setCountryCode(country);
         selectCountry(m_creditorAgentCountryPopup, country);
     }
+    // The IBAN of another country brings its currency, as a scanned one does: euros for SEPA.
+    // The same country again leaves a currency the user chose alone.
+    platform::ObjectContext *masterData = masterDataViewContext();
+    if (country.compare(previous, Qt::CaseInsensitive) != 0 && masterData &&
+        isSEPACountry(country, *masterData))
+        model->setCurrencyCode(u"EUR"_s);
 }
 
 void InternationalPaymentViewController::updateIdentification()
@@ -383,9 +392,11 @@ void InternationalPaymentViewController::updateIdentification()
     m_bicField->setHint(std::nullopt);
     const PaymentViewModel *model = paymentViewModel();
     const bool isBIC = model && model->isCreditorAgentIDIsBIC();
+    // The heading goes with its fields: alone it would stand over nothing.
     const QList<QWidget *> bankFields = {
-        secondAddressNameField(),       secondAddressCityField(),     secondAddressStreetField(),
-        secondAddressPostalCodeField(), secondAddressBuildingField(), m_creditorAgentCountryPopup};
+        secondAddressTitle(),       secondAddressNameField(),       secondAddressCityField(),
+        secondAddressStreetField(), secondAddressPostalCodeField(), secondAddressBuildingField(),
+        m_creditorAgentCountryPopup};
     for (QWidget *field : bankFields)
         field->setVisible(!isBIC);
     selectCountry(m_creditorAgentCountryPopup, model ? model->countryCode() : QString());

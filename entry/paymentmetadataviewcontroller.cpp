@@ -21,6 +21,7 @@
 #include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
 #include <rules/bankholidays.h>
+#include <rules/calendardays.h>
 #include <paymentfiles/dta/dtafields.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/ibanwithoutvalidationformatter.h>
@@ -470,7 +471,7 @@ void PaymentMetadataViewController::showError(PaymentValidator::Error error)
     case Error::dateInPast:
         return mark(m_executionDatePicker, u"create_payments.error.execution_date_in_past"_s);
     case Error::weekendDate:
-        return mark(m_executionDatePicker, u"create_payments.error.invalid_execution_date"_s);
+        return mark(m_executionDatePicker, u"create_payments.error.weekend_date"_s);
     case Error::littleAmount:
         return mark(m_amountField, u"create_payments.error.little_amount"_s);
     case Error::bigAmount:
@@ -830,7 +831,14 @@ void PaymentMetadataViewController::dateDidChange()
     const DebitAccount *account = model->debitAccount();
     const QString iid = account ? account->iid().value_or(QString()) : QString();
     const QDateTime date = m_executionDatePicker->date().startOfDay();
-    // The check warns only: past and weekend dates are the validator's errors.
+    // The check warns only, as the date is chosen; past and weekend dates are also the
+    // validator's errors when the payment is saved.
+    if (isWeekend(date)) {
+        m_executionDatePicker->setHint(
+            Hint{Hint::State::warning,
+                 LocalizedStrings::lookup(u"create_payments.error.weekend_date"_s)});
+        return;
+    }
     if (const std::optional<QString> holiday = isBankHoliday(date, iid, model->type())) {
         const QString key = u"holiday."_s + *holiday;
         m_executionDatePicker->setHint(

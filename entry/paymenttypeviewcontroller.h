@@ -47,6 +47,8 @@ public:
     ErrorTextField *firstAddressPostalCodeField() const { return m_firstAddressPostalCodeField; }
     ErrorTextField *firstAddressCityField() const { return m_firstAddressCityField; }
     ErrorTextField *secondAddressNameField() const { return m_secondAddressNameField; }
+    /// The heading above the second address ("Bank des Begünstigten").
+    QLabel *secondAddressTitle() const { return m_secondAddressTitle; }
     ErrorTextField *secondAddressStreetField() const { return m_secondAddressStreetField; }
     ErrorTextField *secondAddressBuildingField() const { return m_secondAddressBuildingField; }
     ErrorTextField *secondAddressPostalCodeField() const { return m_secondAddressPostalCodeField; }

@@ -137,6 +137,9 @@ void ReadonlyPaymentTypeViewController::reload()
 
     m_firstAddressLabel->setText(addressText(model->firstAddress()));
     m_secondAddressLabel->setText(addressText(model->secondAddress()));
+    // Without a second address its caption would stand over nothing.
+    const AddressViewModel *second = model->secondAddress();
+    fieldBox(m_secondAddressLabel)->setHidden(!second || !second->hasContent());
     m_messageLabel->setText(model->message());
     m_salaryTextLabel->setVisible(model->isSalary());
 }

@@ -19,6 +19,11 @@ ReferenceNumberBorder::ReferenceNumberBorder(QWidget *parent)
     layout->addWidget(m_label, 0, Qt::AlignHCenter | Qt::AlignTop);
 }
 
+QColor ReferenceNumberBorder::color() const
+{
+    return m_color.value_or(palette().color(QPalette::Mid));
+}
+
 void ReferenceNumberBorder::setColor(const QColor &color)
 {
     m_color = color;
@@ -57,7 +62,7 @@ void ReferenceNumberBorder::paintEvent(QPaintEvent *event)
     path.moveTo(5, label.bottom() + 2);
     path.lineTo(w - 5, label.bottom() + 2);
     QPainter painter(this);
-    painter.setPen(QPen(m_color, 1.0));
+    painter.setPen(QPen(color(), 1.0));
     painter.drawPath(path);
 }
 

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 
 namespace tarnwick {
@@ -15,7 +17,9 @@ class ReferenceNumberBorder final : public QWidget {
 public:
     explicit ReferenceNumberBorder(QWidget *parent = nullptr);
 
-    QColor color() const { return m_color; }
+    /// The frame's colour: the one set, else the palette's colour for frames, so that the frame
+    /// reads as lightly as the fields' own.
+    QColor color() const;
     /// The colour of the frame and, from then on, of the title.
     void setColor(const QColor &color);
     QString title() const;
@@ -26,7 +30,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QColor m_color = Qt::black;
+    std::optional<QColor> m_color;
     QLabel *m_label = nullptr;
 };
 

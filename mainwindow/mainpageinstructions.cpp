@@ -5,6 +5,7 @@
 #include "instructionfilealerts.h"
 #include "mainpagewindowcontroller.h"
 #include "paymentslistviewcontroller.h"
+#include "savedfilesbar.h"
 
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
@@ -218,6 +219,12 @@ void MainPageWindowController::writeInstructionFile(const QList<Payment *> &paym
         const bool written = !made.isEmpty();
         const platform::UndoManager *manager = context.undoManager();
         const bool byUser = !(manager && (manager->isUndoing() || manager->isRedoing()));
+        // Where the files went, also after a redo: the user looks for them.
+        QStringList paths;
+        for (const PaymentInstruction *order : std::as_const(made))
+            if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
+                paths.append(*path);
+        m_savedFilesBar->showFiles(paths);
         if (written && byUser && m_showInstructions)
             m_showInstructions();
         // The one text a DTA file shortens rather than refuses; the user learns which.
@@ -258,6 +265,8 @@ void MainPageWindowController::undoInstruction(const QList<PaymentInstruction *>
     QList<Payment *> madeFrom;
     platform::UndoManager *undo = changeWithoutUndoRegistration(context, [&] {
         madeFrom = payments(orders);
+        // Those files are gone now.
+        m_savedFilesBar->showFiles({});
         for (PaymentInstruction *order : orders) {
             if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
                 QFile::remove(*path);

@@ -4,6 +4,7 @@
 #include "paymentslistviewcontroller.h"
 #include "paymentsselection.h"
 #include "printer.h"
+#include "savedfilesbar.h"
 
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
@@ -60,6 +61,8 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
+    m_savedFilesBar = new SavedFilesBar(content);
+    layout->addWidget(m_savedFilesBar);
     layout->addWidget(m_groupsSplit, 1);
     setContentViewController(content);
 

@@ -25,6 +25,8 @@ class QToolBar;
 
 namespace tarnwick {
 
+class SavedFilesBar;
+
 namespace platform {
 class UserDefaults;
 }
@@ -61,6 +63,8 @@ public:
     PaymentsListViewController *listController() const { return m_listController; }
     PaymentListDetailsViewController *detailsController() const { return m_detailsController; }
     QToolBar *toolbar() const { return m_toolbar; }
+    /// Says where the files of the orders just made went.
+    SavedFilesBar *savedFilesBar() const { return m_savedFilesBar; }
     /// The toolbar's action of that name ("addPayment", "editAction", "makeInstruction",
     /// "removeAction", "copyAction", "changeDate", "printAction"), or none.
     QAction *toolbarAction(const QString &name) const;
@@ -193,6 +197,7 @@ private:
     QSplitter *m_groupsSplit = nullptr;
     QSplitter *m_listSplit = nullptr;
     QToolBar *m_toolbar = nullptr;
+    SavedFilesBar *m_savedFilesBar = nullptr;
     QAction *m_createNewItem = nullptr;
     QAction *m_editItem = nullptr;
     QAction *m_trashItem = nullptr;

@@ -1,5 +1,7 @@
 #include "paymentinstructionswindowcontroller.h"
 
+#include "filemanager.h"
+
 #include "mainpagealertfactory.h"
 #include "paymentlistdetailsviewcontroller.h"
 #include "printer.h"
@@ -14,8 +16,6 @@
 #include <ui/windowdocument.h>
 
 #include <QAction>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,18 +40,6 @@ const QString frameName = u"list_instructions."_s;
 const QString groupsSplitName = u"list_instructions_groups_split."_s;
 const QString listSplitName = u"list_instructions_split."_s;
 
-void revealInFileManager(const QString &path)
-{
-    const QUrl url = QUrl::fromLocalFile(path);
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        u"org.freedesktop.FileManager1"_s, u"/org/freedesktop/FileManager1"_s,
-        u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
-    call << QStringList{url.toString()} << QString();
-    // Without a file manager on the bus, its folder opens instead.
-    if (!QDBusConnection::sessionBus().isConnected() || !QDBusConnection::sessionBus().send(call))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).path()));
-}
-
 bool openInBrowser(const QUrl &url, const QString &browser)
 {
     // The browser is started directly, never through a shell: the path and the address come
@@ -70,7 +58,7 @@ PaymentInstructionsWindowController::PaymentInstructionsWindowController(QWidget
     m_presentAlert = [this](const AlertDescription &alert, std::function<void()> completion) {
         MainPageAlertFactory::show(this, alert, std::move(completion));
     };
-    m_revealFile = revealInFileManager;
+    m_revealFile = [](const QString &path) { revealInFileManager({path}); };
     m_openURL = openInBrowser;
     m_chooseSaveFile = [this](const QString &proposed) {
         return QFileDialog::getSaveFileName(this, QString(), proposed);

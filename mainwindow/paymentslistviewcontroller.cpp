@@ -9,6 +9,7 @@
 #include <platform/notificationcenter.h>
 #include <platform/store/fetchedresultscontroller.h>
 #include <platform/store/objectcontext.h>
+#include <resources/localizedcount.h>
 #include <resources/localizedstrings.h>
 #include <rules/paymentviewmodel.h>
 
@@ -45,7 +46,7 @@ QString paymentsTotalsText(const QString &prefix, const QList<Payment *> &paymen
     QString text = prefix + u' ';
     if (payments.isEmpty())
         return text + u" \u2013 / \u2013"_s;
-    text += LocalizedStrings::formatInt(u"payments-totalsbar"_s, payments.size()) + u" / "_s;
+    text += formatCount(u"payments-totalsbar"_s, payments.size()) + u" / "_s;
     QSet<QString> currencies;
     for (const Payment *payment : payments)
         currencies.insert(payment->currency().value_or(QString()));

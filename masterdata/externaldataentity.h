@@ -38,6 +38,8 @@ public:
     /// The list's day for the file whose rows are stored; none while the set was never filled.
     virtual std::optional<QDateTime> lastUpdateServerDate() const = 0;
     virtual void setLastUpdateServerDate(const std::optional<QDateTime> &date) = 0;
+    /// How many records the set holds; none when that is not known.
+    virtual std::optional<qint64> storedCount() const { return std::nullopt; }
     /// Changes only on the main thread.
     virtual std::shared_ptr<StatusReference> status() const = 0;
     virtual void cancel() = 0;

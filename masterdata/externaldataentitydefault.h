@@ -36,6 +36,7 @@ public:
     void setLastUpdate(const std::optional<QDateTime> &date) override;
     std::optional<QDateTime> lastUpdateServerDate() const override;
     void setLastUpdateServerDate(const std::optional<QDateTime> &date) override;
+    std::optional<qint64> storedCount() const override { return m_store->rowCount(m_item); }
     std::shared_ptr<StatusReference> status() const override { return m_status; }
     void cancel() override;
     void update(std::shared_ptr<Downloader> downloader,

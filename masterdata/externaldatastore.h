@@ -39,6 +39,12 @@ public:
     virtual std::optional<QDateTime> lastUpdateServerDate(ExternalData kind) = 0;
     virtual void setLastUpdateServerDate(ExternalData kind,
                                          const std::optional<QDateTime> &date) = 0;
+    /// How many rows the set holds; none when the store cannot tell.
+    virtual std::optional<qint64> rowCount(ExternalData kind)
+    {
+        Q_UNUSED(kind)
+        return std::nullopt;
+    }
 
     /// In a background task, one transaction removes every row of the set, lets `write` insert
     /// the new ones and commits. When `write` fails, or `isCanceled` answers true before the

@@ -186,6 +186,18 @@ void MasterDataStore::setLastUpdateServerDate(ExternalData kind,
     writeDate(kind, lastUpdateServerDateKey, date);
 }
 
+std::optional<qint64> MasterDataStore::rowCount(ExternalData kind)
+{
+    std::optional<qint64> count;
+    m_viewContext->performAndWait([&] {
+        platform::FetchRequest request;
+        request.entityName = entityName(kind);
+        if (const auto counted = m_viewContext->count(request))
+            count = *counted;
+    });
+    return count;
+}
+
 platform::ObjectContext &MasterDataTransaction::context()
 {
     if (!m_deletedInContext && !m_rows) {

@@ -78,6 +78,7 @@ public:
     void setLastUpdate(ExternalData kind, const std::optional<QDateTime> &date) override;
     std::optional<QDateTime> lastUpdateServerDate(ExternalData kind) override;
     void setLastUpdateServerDate(ExternalData kind, const std::optional<QDateTime> &date) override;
+    std::optional<qint64> rowCount(ExternalData kind) override;
 
     /// A set of at least this many rows is replaced only by one of at least half as many: a
     /// file that reads but holds a fraction of the set (cut short, or one garbage record on the

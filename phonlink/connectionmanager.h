@@ -101,6 +101,10 @@ public:
     bool isListening() const;
     quint16 serverPort() const;
     Announcement announcement() const { return m_announcement; }
+    /// Why listening failed last, as the socket layer said it; empty while listening.
+    QString listenError() const { return m_listenError; }
+    /// The DNS-SD error code of a failed announcement.
+    int announcementError() const { return m_announcementError; }
     /// The server's state in words, for the preferences.
     QString stateText() const;
     /// The state in words when the user should know it (the port cannot be used, or the service

@@ -1,6 +1,7 @@
 #include "preferencesservices.h"
 
 #include "notificationscreator.h"
+#include "phoneserverproblem.h"
 
 #include <masterdata/externaldatahelper.h>
 #include <phonlink/connectionmanager.h>
@@ -36,7 +37,9 @@ PreferencesServices PreferencesServices::system(phonlink::ConnectionManager *pho
         if (server)
             server->stopServer();
     };
-    services.phoneServerProblem = [server] { return server ? server->problemText() : QString(); };
+    services.phoneServerProblem = [server] {
+        return server ? describePhoneServerProblem(PhoneServerState::of(*server)) : QString();
+    };
     services.watchPhoneServer = [server](QObject *context, std::function<void()> changed) {
         if (server)
             QObject::connect(server, &phonlink::ConnectionManager::stateChanged, context,

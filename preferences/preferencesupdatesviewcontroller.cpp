@@ -28,10 +28,16 @@ namespace tarnwick {
 namespace {
 
 constexpr int rowHeight = 45;
+QString holdingsSeparator()
+{
+    return u" · "_s;
+}
 
 struct SetTexts {
     QString title;
     QString neverUpdated;
+    /// Names what the set holds, with the count as its argument.
+    QString holdingsKey;
 };
 
 SetTexts textsOf(ExternalData set)
@@ -39,28 +45,36 @@ SetTexts textsOf(ExternalData set)
     switch (set) {
     case ExternalData::bankMasterData:
         return {LocalizedStrings::preferencesUpdatesBankDataDirectory(),
-                LocalizedStrings::preferencesUpdatesBankDataDirectoryEmptyDetails()};
+                LocalizedStrings::preferencesUpdatesBankDataDirectoryEmptyDetails(),
+                u"preferences.updates.holdings.bank_master_data"_s};
     case ExternalData::postalCodes:
         return {LocalizedStrings::preferencesUpdatesBankDataPostalCodes(),
-                LocalizedStrings::preferencesUpdatesBankDataPostalCodesEmptyDetails()};
+                LocalizedStrings::preferencesUpdatesBankDataPostalCodesEmptyDetails(),
+                u"preferences.updates.holdings.postal_codes"_s};
     case ExternalData::payments:
         return {LocalizedStrings::preferencesUpdatesBankDataInternationalPayments(),
-                LocalizedStrings::preferencesUpdatesBankDataInternationalPaymentsEmptyDetails()};
+                LocalizedStrings::preferencesUpdatesBankDataInternationalPaymentsEmptyDetails(),
+                u"preferences.updates.holdings.international_payments"_s};
     case ExternalData::sepaBanks:
         return {LocalizedStrings::preferencesUpdatesBankDataSepaBanks(),
-                LocalizedStrings::preferencesUpdatesBankDataSepaBanksEmptyDetails()};
+                LocalizedStrings::preferencesUpdatesBankDataSepaBanksEmptyDetails(),
+                u"preferences.updates.holdings.sepa_banks"_s};
     case ExternalData::sepaCountries:
         return {LocalizedStrings::preferencesUpdatesBankDataSepaCountries(),
-                LocalizedStrings::preferencesUpdatesBankDataSepaCountriesEmptyDetails()};
+                LocalizedStrings::preferencesUpdatesBankDataSepaCountriesEmptyDetails(),
+                u"preferences.updates.holdings.sepa_countries"_s};
     case ExternalData::ibanFormats:
         return {LocalizedStrings::preferencesUpdatesBankDataIbanFormats(),
-                LocalizedStrings::preferencesUpdatesBankDataIbanFormatsEmptyDetails()};
+                LocalizedStrings::preferencesUpdatesBankDataIbanFormatsEmptyDetails(),
+                u"preferences.updates.holdings.iban_formats"_s};
     case ExternalData::holidays:
         return {LocalizedStrings::preferencesUpdatesBankDataHolidays(),
-                LocalizedStrings::preferencesUpdatesBankDataHolidaysEmptyDetails()};
+                LocalizedStrings::preferencesUpdatesBankDataHolidaysEmptyDetails(),
+                u"preferences.updates.holdings.holidays"_s};
     case ExternalData::configuration:
         return {LocalizedStrings::preferencesUpdatesBankDataConfiguration(),
-                LocalizedStrings::preferencesUpdatesBankDataConfigurationEmptyDetails()};
+                LocalizedStrings::preferencesUpdatesBankDataConfigurationEmptyDetails(),
+                u"preferences.updates.holdings.configuration"_s};
     }
     return {};
 }
@@ -70,12 +84,12 @@ class ExternalDataHandler final : public QObject {
 public:
     using StatusChange = ValueChange<ExternalDataStatus>;
 
-    ExternalDataHandler(QLabel *label, QPushButton *button, QString emptyText,
+    ExternalDataHandler(QLabel *label, QPushButton *button, SetTexts texts,
                         std::function<void(const AlertDescription &)> presentAlert, QObject *parent)
         : QObject(parent)
         , m_label(label)
         , m_button(button)
-        , m_emptyText(std::move(emptyText))
+        , m_texts(std::move(texts))
         , m_presentAlert(std::move(presentAlert))
     {
         connect(button, &QPushButton::clicked, this, &ExternalDataHandler::startDownload);
@@ -114,7 +128,7 @@ public:
     void updateStatus()
     {
         if (!m_entity) {
-            show(m_emptyText, false);
+            show(m_texts.neverUpdated, false);
             return;
         }
         const ExternalDataStatus status = m_status->value();
@@ -141,16 +155,42 @@ public:
         case ExternalDataStatus::Phase::parsing:
             show(LocalizedStrings::preferencesUpdatesSerializing(), false);
             return;
-        case ExternalDataStatus::Phase::wasNotUpdated:
-            show(m_emptyText, true);
-            return;
-        case ExternalDataStatus::Phase::finished:
-            if (const std::optional<QDateTime> date = m_entity->lastUpdate())
-                show(LocalizedStrings::preferencesUpdatesLastUpdated(
-                         shortDateTimeFormatter().string(*date)),
-                     true);
+        case ExternalDataStatus::Phase::wasNotUpdated: {
+            // Rows that no update brought came with the program.
+            const QString held = holdings();
+            show(held.isEmpty()
+                     ? m_texts.neverUpdated
+                     : held + holdingsSeparator() +
+                           LocalizedStrings::lookup(u"preferences.updates.from_program"_s),
+                 true);
             return;
         }
+        case ExternalDataStatus::Phase::finished:
+            if (const std::optional<QDateTime> date = m_entity->lastUpdate()) {
+                const QString held = holdings();
+                show(LocalizedStrings::preferencesUpdatesLastUpdated(
+                         shortDateTimeFormatter().string(*date)) +
+                         (held.isEmpty() ? QString() : holdingsSeparator() + held),
+                     true);
+            }
+            return;
+        }
+    }
+
+    /// What the store holds of the set: how many records, of which day; empty without records.
+    QString holdings() const
+    {
+        const std::optional<qint64> count = m_entity->storedCount();
+        if (!count || *count <= 0)
+            return {};
+        QString text =
+            LocalizedStrings::formatValue(m_texts.holdingsKey, QLocale().toString(*count));
+        if (const std::optional<QDateTime> day = m_entity->lastUpdateServerDate()) {
+            text += holdingsSeparator() +
+                    LocalizedStrings::formatValue(u"preferences.updates.data_as_of"_s,
+                                                  shortDateFormatter().string(*day));
+        }
+        return text;
     }
 
     /// Downloads the set now, whatever its switch says; the button stays disabled until the
@@ -188,7 +228,7 @@ private:
     std::shared_ptr<EventSubscription<StatusChange>> m_statusDescription;
     QPointer<QLabel> m_label;
     QPointer<QPushButton> m_button;
-    QString m_emptyText;
+    SetTexts m_texts;
     std::function<void(const AlertDescription &)> m_presentAlert;
 };
 
@@ -237,8 +277,8 @@ void PreferencesUpdatesViewController::addRow(ExternalData set, const Preference
     rowLayout->setColumnStretch(0, 1);
     qobject_cast<QVBoxLayout *>(layout())->addWidget(view);
 
-    auto *handler = new ExternalDataHandler(row.subtitleLabel, row.button, texts.neverUpdated,
-                                            services.presentAlert, this);
+    auto *handler =
+        new ExternalDataHandler(row.subtitleLabel, row.button, texts, services.presentAlert, this);
     handler->setEntity(services.externalData ? services.externalData(set) : nullptr);
 
     // The switch is on while nothing is stored, and follows changes made elsewhere.

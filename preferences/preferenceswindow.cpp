@@ -122,7 +122,7 @@ void PreferencesViewController::resizeWindow(const QSize &size, bool animated, Q
         m_animation->stop();
     if (!animated || !target->isVisible()) {
         // A resize that ends an animated one shows the panes at once.
-        m_stack->setGraphicsEffect(nullptr);
+        delete m_cover;
         target->setGeometry(after);
         Q_EMIT paneFitted(pane);
         return;
@@ -134,9 +134,22 @@ void PreferencesViewController::resizeWindow(const QSize &size, bool animated, Q
     m_animation->setStartValue(before);
     m_animation->setEndValue(after);
     // The panes stay out of sight while the window changes its size, and fade in afterwards.
-    auto *veil = new QGraphicsOpacityEffect;
-    veil->setOpacity(0);
-    m_stack->setGraphicsEffect(veil);
+    // A cover in the window's colour hides them, rather than an effect on the panes: drawn
+    // through an effect, a text field's viewport shows as a black box.
+    if (!m_cover) {
+        m_cover = new QWidget(m_stack);
+        m_cover->setObjectName(u"paneCover"_s);
+        m_cover->setAutoFillBackground(true);
+        m_cover->setBackgroundRole(QPalette::Window);
+    }
+    delete m_cover->graphicsEffect();
+    m_cover->setGeometry(m_stack->rect());
+    m_cover->raise();
+    m_cover->show();
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this] {
+        if (m_cover)
+            m_cover->setGeometry(m_stack->rect());
+    });
     const QPointer<QWidget> shown(pane);
     connect(m_animation, &QPropertyAnimation::finished, this, [this, shown] {
         revealPanes();
@@ -148,17 +161,23 @@ void PreferencesViewController::resizeWindow(const QSize &size, bool animated, Q
 
 void PreferencesViewController::revealPanes()
 {
-    auto *veil = qobject_cast<QGraphicsOpacityEffect *>(m_stack->graphicsEffect());
-    if (!veil)
+    if (!m_cover)
         return;
+    m_cover->setGeometry(m_stack->rect());
+    auto *veil = new QGraphicsOpacityEffect;
+    m_cover->setGraphicsEffect(veil);
     auto *fade = new QPropertyAnimation(veil, "opacity", veil);
     fade->setDuration(int(m_duration.count()));
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    // Drawing through the effect costs on every paint; it goes once the panes are shown.
-    connect(fade, &QPropertyAnimation::finished, m_stack, [this, veil] {
-        if (m_stack->graphicsEffect() == veil)
-            m_stack->setGraphicsEffect(nullptr);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    // The cover goes once the panes show.
+    connect(fade, &QPropertyAnimation::finished, m_cover, [this, veil] {
+        if (!m_cover || m_cover->graphicsEffect() != veil)
+            return;
+        // The fade belongs to the cover and is still finishing.
+        QWidget *cover = m_cover;
+        m_cover = nullptr;
+        cover->deleteLater();
     });
     fade->start();
 }

@@ -2,6 +2,7 @@
 
 #include "preferencesservices.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -51,6 +52,8 @@ private:
     QTabBar *m_tabBar = nullptr;
     QStackedWidget *m_stack = nullptr;
     QPropertyAnimation *m_animation = nullptr;
+    /// Hides the panes while the window changes its size; there only then.
+    QPointer<QWidget> m_cover;
     bool m_isLoaded = false;
     std::chrono::milliseconds m_duration = std::chrono::milliseconds(1000);
     std::chrono::milliseconds m_refitDelay = std::chrono::milliseconds(2000);

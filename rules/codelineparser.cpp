@@ -170,14 +170,7 @@ void applyInternationalIBAN(const Code &code, PaymentViewModel &model,
     model.setFirstNumber(code.number);
     model.setCountryCode(country.toLower());
     model.setCreditorCountryCode(country.toLower());
-    if (!masterData)
-        return;
-    platform::FetchRequest request;
-    request.entityName = u"SEPACountry"_s;
-    request.predicate = platform::Predicate::format(u"iban ==[c] %@"_s, country);
-    request.limit = 1;
-    const auto countries = masterData->fetch(request);
-    if (countries && !countries->isEmpty())
+    if (masterData && isSEPACountry(country, *masterData))
         model.setCurrencyCode(u"EUR"_s);
 }
 

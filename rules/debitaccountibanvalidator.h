@@ -28,11 +28,15 @@ public:
             notSwiss,
             /// No bank with that clearing number (or the bank master data cannot be read).
             invalid,
+            /// A QR-IBAN: it takes payments with a QR reference only, and debits nothing.
+            qrIBAN,
         };
 
         Code code = Code::invalid;
         /// formatterError: the formatter's own description.
-        QString description;
+        QString description = {};
+        /// invalid: the clearing number looked up, when there was one to look up.
+        std::optional<qint32> clearingNumber = {};
 
         friend bool operator==(const Error &, const Error &) = default;
     };
@@ -66,6 +70,11 @@ public:
     /// thread of the master-data view context.
     virtual void validate(const QString &text, CheckFormat checkFormat,
                           Completion completion) const;
+
+protected:
+    /// The checks before the bank look-up: the clearing number to look up, or why there is none.
+    platform::Expected<qint32, Error> clearingNumberToLookUp(const QString &text,
+                                                             CheckFormat checkFormat) const;
 
 private:
     IBANFormatter m_formatter;

@@ -51,18 +51,20 @@ DebitAccountValidator::Errors DebitAccountValidator::validate(const DebitAccount
     return failed;
 }
 
-bool DebitAccountValidator::isInvalidIBAN(const QString &number) const
+std::optional<DebitAccountIBANValidator::Error>
+DebitAccountValidator::ibanError(const QString &number) const
 {
     // The answer comes either inside the call or from the look-up's worker, never from this
     // thread's event loop, so waiting here cannot stall the answer. The promise's state is
     // shared, so the worker may still be finishing its call when this one returns.
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> invalid = answer->get_future();
+    using Answer = std::optional<DebitAccountIBANValidator::Error>;
+    auto answer = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> failure = answer->get_future();
     m_ibanValidator->validate(number, DebitAccountIBANValidator::CheckFormat::Yes,
                               [answer](const DebitAccountIBANValidator::Result &result) {
-                                  answer->set_value(!result.has_value());
+                                  answer->set_value(result ? Answer() : Answer(result.error()));
                               });
-    return invalid.get();
+    return failure.get();
 }
 
 } // namespace tarnwick

@@ -3,6 +3,7 @@
 #include "debitaccountibanvalidator.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace tarnwick {
@@ -38,9 +39,11 @@ public:
     /// when they have no characters at all.
     Errors validate(const DebitAccountViewModel &model, const Errors &checks) const;
 
+    /// Why the IBAN check of \a number fails, waiting for its answer; none when it passes.
+    std::optional<DebitAccountIBANValidator::Error> ibanError(const QString &number) const;
+
 private:
-    /// Whether the IBAN check of \a number fails, waiting for its answer.
-    bool isInvalidIBAN(const QString &number) const;
+    bool isInvalidIBAN(const QString &number) const { return ibanError(number).has_value(); }
 
     std::shared_ptr<const DebitAccountIBANValidator> m_ibanValidator;
 };

@@ -52,4 +52,14 @@ std::optional<QString> countryCode(const QString &postalCode, platform::ObjectCo
     return country.toString();
 }
 
+bool isSEPACountry(const QString &country, platform::ObjectContext &context)
+{
+    platform::FetchRequest request;
+    request.entityName = u"SEPACountry"_s;
+    request.predicate = platform::Predicate::format(u"iban ==[c] %@"_s, country);
+    request.limit = 1;
+    const auto countries = context.fetch(request);
+    return countries && !countries->isEmpty();
+}
+
 } // namespace tarnwick

@@ -27,4 +27,8 @@ fetchBankRecordWithPostAccount(qint32 clearingNumber, platform::ObjectContext &c
 /// none or the fetch fails.
 std::optional<QString> countryCode(const QString &postalCode, platform::ObjectContext &context);
 
+/// Whether the IBANs of \a country (two letters, any case) belong to SEPA, whose payments go in
+/// euros; false when the fetch fails.
+bool isSEPACountry(const QString &country, platform::ObjectContext &context);
+
 } // namespace tarnwick

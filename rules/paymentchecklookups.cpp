@@ -3,7 +3,6 @@
 #include "externaldataibanformatsprovider.h"
 
 #include <rules/debitaccountibanvalidator.h>
-#include <rules/iid.h>
 
 #include <QHash>
 #include <QMutex>
@@ -54,17 +53,9 @@ public:
     void validate(const QString &text, CheckFormat checkFormat,
                   Completion completion) const override
     {
-        if (checkFormat == CheckFormat::Yes) {
-            const auto value = formatter().objectValueOrError(text);
-            if (!value) {
-                completion(platform::Unexpected(Error{Error::Code::formatterError, value.error()}));
-                return;
-            }
-        }
-        const std::optional<QString> clearingID = iid(text);
-        const std::optional<qint32> bank = clearingID ? clearingNumber(*clearingID) : std::nullopt;
+        const auto bank = clearingNumberToLookUp(text, checkFormat);
         if (!bank) {
-            completion(platform::Unexpected(Error{Error::Code::notSwiss, {}}));
+            completion(platform::Unexpected(bank.error()));
             return;
         }
         std::optional<Result> known;

@@ -463,6 +463,7 @@ QString PaymentValidator::messageKey(Error error)
     case Error::dateInPast:
         return u"create_payments.error.execution_date_in_past"_s;
     case Error::weekendDate:
+        return u"create_payments.error.weekend_date"_s;
     case Error::emptyDate:
         return u"create_payments.error.invalid_execution_date"_s;
     case Error::littleAmount:

@@ -3,10 +3,13 @@
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/filedownloader.h>
 #include <masterdata/serializationerror.h>
+#include <masterdata/urldownloader.h>
 
 #include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <QNetworkReply>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -113,10 +116,72 @@ void UpdatesBaseViewController::loadBundledMasterData()
         });
 }
 
+namespace {
+
+QString httpStatusOf(const platform::Error &error)
+{
+    const int status = error.info.value(u"httpStatus"_s).toInt();
+    return status > 0 ? QString::number(status) : QString();
+}
+
+/// What went wrong on the way to or from the master-data server, in the user's words; empty for
+/// an error that did not happen there.
+QString describeDownloadError(const platform::Error &error)
+{
+    const auto text = [](const QString &key) { return LocalizedStrings::lookup(key); };
+    if (error.domain == URLDownloader::errorDomain()) {
+        switch (URLDownloader::Error(error.code)) {
+        case URLDownloader::Error::unexpectedStatus:
+            if (const QString status = httpStatusOf(error); !status.isEmpty())
+                return LocalizedStrings::formatValue(u"preferences.updates.error.server_status"_s,
+                                                     status);
+            return text(u"preferences.updates.error.server"_s);
+        case URLDownloader::Error::emptyBody:
+            return text(u"preferences.updates.error.server"_s);
+        case URLDownloader::Error::cannotStore:
+            return text(u"preferences.updates.error.not_stored"_s);
+        case URLDownloader::Error::tooLarge:
+            return LocalizedStrings::formatValue(
+                u"preferences.updates.error.too_large"_s,
+                QLocale().formattedDataSize(error.info.value(u"maximumSize"_s).toLongLong()));
+        }
+        return text(u"preferences.updates.error.server"_s);
+    }
+    if (error.domain != URLDownloader::networkErrorDomain())
+        return {};
+    const auto code = QNetworkReply::NetworkError(error.code);
+    switch (code) {
+    case QNetworkReply::OperationCanceledError:
+        return text(u"preferences.updates.error.cancelled"_s);
+    case QNetworkReply::TimeoutError:
+        return text(u"preferences.updates.error.timed_out"_s);
+    case QNetworkReply::SslHandshakeFailedError:
+        return text(u"preferences.updates.error.secure_connection"_s);
+    default:
+        break;
+    }
+    // The reply's groups: 1-99 the connection, 101-199 a proxy, 201 and up an answer that the
+    // server or the protocol refused.
+    if (error.code >= 200) {
+        if (const QString status = httpStatusOf(error); !status.isEmpty())
+            return LocalizedStrings::formatValue(u"preferences.updates.error.server_status"_s,
+                                                 status);
+        return text(u"preferences.updates.error.server"_s);
+    }
+    return text(u"preferences.updates.error.unreachable"_s);
+}
+
+} // namespace
+
 AlertDescription UpdatesBaseViewController::alertDescription(const platform::Error &error)
 {
     AlertDescription description;
     description.style = AlertDescription::Style::critical;
+    if (const QString download = describeDownloadError(error); !download.isEmpty()) {
+        description.messageText = LocalizedStrings::lookup(u"preferences.updates.error.title"_s);
+        description.informativeText = download;
+        return description;
+    }
     if (const auto serialization = SerializationError::fromError(error)) {
         description.messageText = serialization->title.value_or(QString());
         description.informativeText = serialization->details.value_or(QString());

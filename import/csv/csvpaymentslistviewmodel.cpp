@@ -2,6 +2,7 @@
 
 #include <model/basepayment.h>
 #include <platform/store/objectcontext.h>
+#include <resources/localizedcount.h>
 #include <resources/localizedstrings.h>
 #include <rules/paymentviewmodel.h>
 
@@ -42,14 +43,14 @@ qint64 CSVPaymentsListViewModel::validCount() const
 QString CSVPaymentsListViewModel::statusText() const
 {
     return LocalizedStrings::lookup(u"total_status_bar.totals"_s) + u' ' +
-           LocalizedStrings::formatInt(u"payments-totalsbar"_s, totalCount()) + u", "_s +
+           formatCount(u"payments-totalsbar"_s, totalCount()) + u", "_s +
            LocalizedStrings::formatInt(u"valid"_s, validCount()) + u", "_s +
            LocalizedStrings::formatInt(u"invalid"_s, invalidPaymentsCount());
 }
 
 QString CSVPaymentsListViewModel::invalidLinesText() const
 {
-    return LocalizedStrings::formatInt(u"import_csv.payment_list.invalid_lines"_s, m_errors.size());
+    return formatCount(u"import_csv.payment_list.invalid_lines"_s, m_errors.size());
 }
 
 std::optional<CSVPaymentsListViewModel::Edit>

@@ -147,6 +147,10 @@ void CSVPaymentsListViewController::loadView()
     m_tableView->resizeColumnsToContents();
     m_invalidLinesLabel->setText(m_viewModel->invalidLinesText());
     m_showErrorsButton->setEnabled(!m_errors.isEmpty());
+    // Lines that could not be read are told only when there are some: "0 lines" beside the
+    // invalid payments would read as a contradiction.
+    m_invalidLinesLabel->setHidden(m_errors.isEmpty());
+    m_showErrorsButton->setHidden(m_errors.isEmpty());
     updateButtons();
 }
 

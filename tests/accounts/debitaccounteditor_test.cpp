@@ -213,12 +213,18 @@ TEST_F(DebitAccountEditorTest, ItsWindowTakesTheSizeOfTheProcessingStepUncut)
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 }
 
-TEST_F(DebitAccountEditorTest, AnInvalidIBANShowsItsErrorAndBlocksTheStep)
+TEST_F(DebitAccountEditorTest, AnInvalidIBANSaysWhichCheckFailedAndBlocksTheStep)
 {
-    const QString wrong[] = {
-        u"CH5204835012345671001"_s, // wrong check digits
-        zurich,                     // no bank 762 in the master data
-        u"DE89370400440532013000"_s // not Swiss
+    const struct {
+        QString iban;
+        QString hint;
+    } wrong[] = {
+        {u"CH5204835012345671001"_s, text(u"iban.formatting.checksum_is_incorrect"_s)},
+        {zurich,
+         LocalizedStrings::formatValue(u"debit_account.error.unknown_clearing_number"_s, u"762"_s)},
+        {u"CH4431999123000889012"_s, text(u"debit_account.error.qr_iban"_s)},
+        {u"DE89370400440532013000"_s,
+         LocalizedStrings::formatValue(u"iban.formatting.incorrect_iso"_s, u"CH, LI"_s)},
     };
     open();
     type(field(u"nameField"_s), u"Löhne"_s);
@@ -226,16 +232,17 @@ TEST_F(DebitAccountEditorTest, AnInvalidIBANShowsItsErrorAndBlocksTheStep)
     type(field(u"addressZIPField"_s), u"8001"_s);
     type(field(u"addressTownField"_s), u"Zürich"_s);
     ErrorTextField *number = field(u"accountNumberField"_s);
-    for (const QString &iban : wrong) {
+    for (const auto &[iban, hint] : wrong) {
         SCOPED_TRACE(iban.toStdString());
         type(number, iban);
         waitForTheNumberCheck();
-        EXPECT_EQ(number->hint(), errorHint(u"debit_account.error.account_number"_s));
+        EXPECT_EQ(number->hint(), (Hint{Hint::State::error, hint}));
         EXPECT_EQ(control<QLabel>(editor->accountStep(), u"bankNameField"_s)->text(), u""_s);
 
+        // The continue button finds the same fault and says the same.
         button(editor->accountStep(), u"continueButton"_s)->click();
         EXPECT_EQ(editor->currentStep(), editor->accountStep());
-        EXPECT_EQ(number->hint(), errorHint(u"debit_account.error.account_number"_s));
+        EXPECT_EQ(number->hint(), (Hint{Hint::State::error, hint}));
         EXPECT_EQ(field(u"nameField"_s)->hint(), std::nullopt);
         ASSERT_NE(errorSheet(), nullptr);
         errorSheet()->accept();
@@ -397,7 +404,7 @@ TEST_F(DebitAccountEditorTest, SavingMarksTheAccountDoneAndCompletesOnce)
     type(processingField(u"feeAccountNumberField"_s), u"CH5204835012345671001"_s);
     save->click();
     EXPECT_EQ(processingField(u"feeAccountNumberField"_s)->hint(),
-              errorHint(u"debit_account.error.fee_account_number"_s));
+              errorHint(u"iban.formatting.checksum_is_incorrect"_s));
     EXPECT_EQ(completions, 0);
     type(processingField(u"feeAccountNumberField"_s), u""_s);
 

@@ -205,8 +205,8 @@ TEST_F(CSVImportWindowTest, ShowsTheReadPaymentsAndErrorsAndImportsOnlyTheChosen
     QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(rows->rowCount(), 3);
     EXPECT_EQ(list->textLabel()->text(), u"Total 3 Zahlungen, 2 gültig, 1 ungültig"_s);
-    EXPECT_EQ(list->invalidLinesLabel()->text(),
-              LocalizedStrings::importCsvPaymentListInvalidLines(2));
+    EXPECT_EQ(list->invalidLinesLabel()->text(), u"2 Zeilen konnten nicht gelesen werden."_s);
+    EXPECT_TRUE(list->invalidLinesLabel()->isVisible());
     const int name = CSVPaymentsTableModel::column(TableLayoutColumnID::addressName);
     const int amount = CSVPaymentsTableModel::column(TableLayoutColumnID::amount);
     EXPECT_EQ(rows->index(0, name).data().toString(), u"Anna Aebi"_s);
@@ -302,6 +302,9 @@ TEST_F(CSVImportWindowTest, AnEditedInvalidPaymentCountsAsValidOnceTheEditorSave
     CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->invalidPaymentsCount(), 1);
+    EXPECT_EQ(list->textLabel()->text(), u"Total 2 Zahlungen, 1 gültig, 1 ungültig"_s);
+    // Every line was read: nothing about unreadable lines stands beside the invalid payment.
+    EXPECT_FALSE(list->invalidLinesLabel()->isVisible());
 
     list->tableView()->selectRow(0);
     QTest::mouseClick(list->editButton(), Qt::LeftButton);

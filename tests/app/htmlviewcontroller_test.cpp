@@ -46,7 +46,11 @@ TEST(Pages, ReleaseNotesShowTheNotesThatComeWithTheProgram)
               u":/pages/ReleaseNotes.de.html"_s);
     EXPECT_EQ(HTMLViewController::resourcePath(u"ReleaseNotes"_s, u"fr"_s),
               u":/pages/ReleaseNotes.html"_s);
-    EXPECT_EQ(HTMLViewController::resourcePath(u"credits"_s, u"de"_s), u":/pages/credits.html"_s);
+    EXPECT_EQ(HTMLViewController::resourcePath(u"credits"_s, u"de"_s),
+              u":/pages/credits.de.html"_s);
+    // The tests run in Swiss German: the version information reads German.
+    EXPECT_TRUE(info.htmlView()->toPlainText().contains(u"Zahlungen lassen sich"_s))
+        << info.htmlView()->toPlainText().toStdString();
 }
 
 TEST(Pages, AboutShowsNameVersionAndInformation)

@@ -12,6 +12,7 @@
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
 #include <entry/qrpaymenttypeviewcotroller.h>
+#include <entry/referencenumberborder.h>
 #include <entry/redpaymenttypeviewcontroller.h>
 #include <model/address.h>
 #include <model/basepayment.h>
@@ -1089,6 +1090,64 @@ TEST_F(PaymentDetails, AnExecutionDateBeyondWhatTheBankTakesIsWarnedOf)
     EXPECT_EQ(hintText(picker), std::nullopt);
 }
 
+TEST_F(PaymentDetails, ASundayIsWarnedOfAsAWeekendAsItIsChosenAndRefusedAsOne)
+{
+    open(newPayment(PaymentViewType::qr));
+    ErrorDatePicker *picker = details->metadataViewController()->executionDatePicker();
+    const QString weekend = LocalizedStrings::lookup(u"create_payments.error.weekend_date"_s);
+    picker->setDate(QDate(2025, 2, 9));
+    EXPECT_EQ(picker->hint(), (Hint{Hint::State::warning, weekend}));
+    details->validateFields();
+    EXPECT_EQ(picker->hint(), (Hint{Hint::State::error, weekend}));
+    picker->setDate(QDate(2025, 2, 10));
+    EXPECT_EQ(picker->hint(), std::nullopt);
+}
+
+TEST_F(PaymentDetails, TheOrangeSlipsReferenceFrameIsDrawnAsLightlyAsTheFields)
+{
+    auto *form = openForm<OrangePaymentTypeViewController>(PaymentViewType::orange, debit);
+    ASSERT_NE(form, nullptr);
+    auto *frame = form->findChild<ReferenceNumberBorder *>();
+    ASSERT_NE(frame, nullptr);
+    QCoreApplication::processEvents();
+    const QImage drawn = frame->grab().toImage();
+    // The frame's bottom edge, 5 points in from the side and the bottom.
+    const QColor edge = drawn.pixelColor(frame->width() / 2, frame->height() - 5);
+    EXPECT_NE(edge.rgb(), QColor(Qt::black).rgb());
+    EXPECT_EQ(edge.rgb(), frame->palette().color(QPalette::Mid).rgb()) << edge.name().toStdString();
+}
+
+TEST_F(PaymentDetails, AForeignIBANTypedByHandBringsItsCurrencyAsAScannedOneDoes)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    ASSERT_NE(masterData, nullptr);
+    masterData->insertObject(u"SEPACountry"_s)->setValue(u"iban"_s, u"de"_s);
+    ASSERT_TRUE(masterData->save().has_value());
+    debit->setRawFormat(1);
+    auto *form =
+        openForm<InternationalPaymentViewController>(PaymentViewType::international, debit);
+    ASSERT_NE(form, nullptr);
+    PaymentViewModel *model = details->paymentViewModel();
+    ErrorPopUpButton *currency = details->metadataViewController()->currencyButton();
+    const auto choose = [currency](const QString &code) {
+        const int index = currency->findText(code);
+        ASSERT_GE(index, 0);
+        currency->setCurrentIndex(index);
+        Q_EMIT currency->activated(index);
+    };
+    choose(u"CHF"_s);
+    ASSERT_EQ(model->currencyCode(), u"CHF"_s);
+
+    typeCreditorAndAmount(u"DE89370400440532013000"_s, u"300"_s);
+    EXPECT_EQ(model->currencyCode(), u"EUR"_s);
+    EXPECT_EQ(currency->currentText(), u"EUR"_s);
+
+    // Francs chosen afterwards for the same country stay.
+    choose(u"CHF"_s);
+    typeCreditorAndAmount(u"DE89 3704 0044 0532 0130 00"_s, u"300"_s);
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s);
+}
+
 TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCountry)
 {
     debit->setRawFormat(1);
@@ -1107,12 +1166,14 @@ TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCoun
     typeCreditorAndAmount(u"DE89370400440532013000"_s, u"300"_s);
     EXPECT_EQ(model->countryCode(), u"DE"_s);
     EXPECT_TRUE(form->secondAddressNameField()->isVisibleTo(form));
+    EXPECT_TRUE(form->secondAddressTitle()->isVisibleTo(form));
 
-    // By BIC the bank's address goes, and one undo brings the mode back.
+    // By BIC the bank's address goes with its heading, and one undo brings the mode back.
     form->identificationPopUp()->setCurrentIndex(0);
     Q_EMIT form->identificationPopUp()->activated(0);
     EXPECT_TRUE(model->isCreditorAgentIDIsBIC());
     EXPECT_FALSE(form->secondAddressNameField()->isVisibleTo(form));
+    EXPECT_FALSE(form->secondAddressTitle()->isVisibleTo(form));
     EXPECT_EQ(form->bicTitleField()->text(),
               LocalizedStrings::lookup(u"create_payments.international.bic"_s));
     ASSERT_TRUE(details->undoManager()->undo());

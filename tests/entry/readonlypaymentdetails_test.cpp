@@ -257,6 +257,8 @@ TEST_F(ReadonlyPaymentDetails, ANationalPaymentShowsItsCreditorAccount)
     EXPECT_EQ(view->ibanAccountLabel()->text(), u"CH56 0483 5012 3456 7800 9"_s);
     EXPECT_EQ(view->firstAddressLabel()->text(),
               u"Muster AG\nBahnhofstrasse 1\n8000 Z\u00fcrich"_s);
+    // No bank address: its heading stands over nothing and goes with it.
+    EXPECT_FALSE(view->secondAddressLabel()->parentWidget()->isVisibleTo(view));
 }
 
 TEST_F(ReadonlyPaymentDetails, AQRPaymentHidesThePartsTheBillLacks)

@@ -222,8 +222,7 @@ TEST_F(CSVListTest, CountsRemovesEditsAndContinues)
     EXPECT_EQ(list.totalCount(), 10);
     EXPECT_EQ(list.validCount(), 7);
     EXPECT_EQ(list.statusText(), u"Total 10 Zahlungen, 7 gültig, 3 ungültig"_s);
-    EXPECT_EQ(list.invalidLinesText(),
-              LocalizedStrings::formatInt(u"import_csv.payment_list.invalid_lines"_s, 1));
+    EXPECT_EQ(list.invalidLinesText(), u"1 Zeile konnte nicht gelesen werden."_s);
 
     EXPECT_TRUE(CSVPaymentsListViewModel::canRemove({1, 2}));
     EXPECT_FALSE(CSVPaymentsListViewModel::canEdit({1, 2}));

@@ -342,6 +342,9 @@ TEST_F(MainPageWindowTest, TheTotalsBarCountsAndSumsOneCurrency)
     two->setCurrency(u"EUR"_s);
     EXPECT_EQ(paymentsTotalsText(prefix, {one, two}),
               counted + LocalizedStrings::formatInt(u"currencies-totalsbar"_s, 2));
+    // One payment is one, not "1 Zahlungen".
+    EXPECT_TRUE(paymentsTotalsText(prefix, {one}).startsWith(prefix + u" 1 Zahlung / "_s))
+        << paymentsTotalsText(prefix, {one}).toStdString();
 }
 
 TEST_F(MainPageWindowTest, ALayoutArrangesAtMostTwelveColumnsAndSortsByAKnownKey)

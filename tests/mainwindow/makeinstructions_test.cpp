@@ -7,6 +7,7 @@
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentslistviewcontroller.h>
 #include <mainwindow/paymentstablemodel.h>
+#include <mainwindow/savedfilesbar.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
@@ -40,6 +41,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -205,6 +207,31 @@ TEST_F(MakeInstructionsTest, OneOrderPerAccountWithFilesThatUndoRemovesAndRedoMa
     undo.undo();
     settle();
     EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(MakeInstructionsTest, TheWindowSaysWhereTheFileWentAndShowsItInTheFileManager)
+{
+    Payment *rent = payment(account(u"Haupt.xml"_s, 1), tomorrow());
+    openWindow();
+    SavedFilesBar *bar = window->savedFilesBar();
+    EXPECT_FALSE(bar->isVisible());
+    QList<QStringList> revealed;
+    bar->setRevealer([&revealed](const QStringList &paths) { revealed.append(paths); });
+    select({rent});
+    window->toolbarAction(u"makeInstruction"_s)->trigger();
+    settle();
+
+    const QString path = folder.filePath(u"Haupt.xml"_s);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->label()->text(), LocalizedStrings::formatValue(u"payments.prepared.file_saved"_s,
+                                                                  QDir::toNativeSeparators(path)));
+    QTest::mouseClick(bar->revealButton(), Qt::LeftButton);
+    EXPECT_EQ(revealed, QList<QStringList>{{path}});
+
+    // Undone, the file is gone and so is the word of it.
+    undo.undo();
+    settle();
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(MakeInstructionsTest, WritesAValidPain001FileUnderTheNextFreeName)

@@ -241,7 +241,8 @@ TEST(PrinterOutput, TheTemplatesThatComeWithTheProgramPrintFromItsResources)
             return platform::Expected<QString, mintrel::TemplateError>(u"<p>Auftrag</p>"_s);
         });
     ASSERT_TRUE(printed);
-    QFile original(Printer::builtInTemplates + u"/PaymentInstructionTemplate.html"_s);
+    // The tests run in Swiss German: the template is the German one.
+    QFile original(Printer::builtInTemplates + u"/de.lproj/PaymentInstructionTemplate.html"_s);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(templateText, QString::fromUtf8(original.readAll()));
     ASSERT_EQ(documents.size(), 1);

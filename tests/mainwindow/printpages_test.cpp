@@ -48,6 +48,15 @@ TEST(PrintPages, RendersThePaymentListWithTheBuiltInTemplate)
     expectGolden(*page, u"payments.html"_s);
 }
 
+TEST(PrintPages, RendersThePaymentListInGerman)
+{
+    test::PrintFixture fixture;
+    const auto page = renderPaymentsPage(pluginFolder + u"/de.lproj/PaymentsTemplate.html"_s,
+                                         fixture.samplePayments(), QString());
+    ASSERT_TRUE(page.has_value()) << page.error().description().toStdString();
+    expectGolden(*page, u"payments.de.html"_s);
+}
+
 TEST(PrintPages, RendersOnePageForNoPayments)
 {
     test::PrintFixture fixture;
@@ -120,6 +129,8 @@ TEST(PrintPages, TheBuiltInPluginDescribesBothTemplates)
         ASSERT_TRUE(entry && plist_get_node_type(entry) == PLIST_DICT);
         const QString fileName = plistText(plist_dict_get_item(entry, "File Name"));
         EXPECT_TRUE(QFile::exists(pluginFolder + u'/' + fileName)) << fileName.toStdString();
+        EXPECT_TRUE(QFile::exists(pluginFolder + u"/de.lproj/"_s + fileName))
+            << fileName.toStdString();
         plist_t settings = plist_dict_get_item(entry, "Settings");
         ASSERT_TRUE(settings && plist_get_node_type(settings) == PLIST_DICT);
         EXPECT_FALSE(plistText(plist_dict_get_item(settings, "Orientation")).isEmpty());

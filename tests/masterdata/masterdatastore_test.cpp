@@ -233,6 +233,7 @@ TEST_F(StoredUpdate, ReplacesTheSetsRowsOnlyAndKeepsItsDates)
 
     EXPECT_EQ(run(), std::nullopt);
     EXPECT_EQ(rowCount(*store, u"IBANFormat"_s), 2);
+    EXPECT_EQ(provider->storedCount(), 2);
     EXPECT_EQ(rowCount(*store, u"ConfigurationEntity"_s), 1);
     EXPECT_EQ(store->lastUpdateServerDate(ExternalData::ibanFormats), day);
     EXPECT_EQ(store->lastUpdate(ExternalData::ibanFormats), platform::Clock::now());

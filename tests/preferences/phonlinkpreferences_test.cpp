@@ -1,7 +1,9 @@
 #include "widgetclicks.h"
 
 #include <platform/userdefaults.h>
+#include <preferences/phoneserverproblem.h>
 #include <preferences/phonlinkpreferences.h>
+#include <resources/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,10 +96,11 @@ TEST_F(PhonlinkPreferencesTest, thePhoneSwitchIsOnByDefaultAndStartsOrStopsTheSe
 
 TEST_F(PhonlinkPreferencesTest, saysOnceWhenThePhoneServiceIsNotAnnounced)
 {
-    QString problem = u"Listening on port 49139, not announced (no DNS-SD daemon)"_s;
+    using Announcement = phonlink::ConnectionManager::Announcement;
+    PhoneServerState server{true, 49139, {}, Announcement::NoDaemon, 0};
     std::function<void()> changed;
     PreferencesServices made = services();
-    made.phoneServerProblem = [&problem] { return problem; };
+    made.phoneServerProblem = [&server] { return describePhoneServerProblem(server); };
     made.watchPhoneServer = [&changed](QObject *, std::function<void()> callback) {
         changed = std::move(callback);
     };
@@ -107,13 +110,43 @@ TEST_F(PhonlinkPreferencesTest, saysOnceWhenThePhoneServiceIsNotAnnounced)
     window.show();
     QLabel *state = section->phonlinkStateLabel();
     EXPECT_TRUE(state->isVisible());
-    EXPECT_EQ(state->text(), problem);
+    EXPECT_EQ(state->text(),
+              LocalizedStrings::formatValue(u"phonlink.status.no_daemon"_s, u"49139"_s));
 
     // The server's state changes: the section follows.
-    problem.clear();
+    server.announcement = Announcement::Announced;
     ASSERT_TRUE(changed);
     changed();
     EXPECT_FALSE(state->isVisible());
+}
+
+TEST(PhoneServerProblem, isToldOnlyWhenPhonesCannotReachTheService)
+{
+    using Announcement = phonlink::ConnectionManager::Announcement;
+    const struct {
+        const char *name;
+        PhoneServerState state;
+        QString told;
+    } cases[] = {
+        {"off by choice", {false, 4242, {}, Announcement::Off, 0}, {}},
+        {"announced", {true, 4242, {}, Announcement::Announced, 0}, {}},
+        {"still announcing", {true, 4242, {}, Announcement::Announcing, 0}, {}},
+        {"port taken",
+         {false, 4242, u"Adresse wird bereits verwendet"_s, Announcement::Off, 0},
+         LocalizedStrings::formatTwoValues(u"phonlink.status.port_unusable"_s, u"4242"_s,
+                                           u"Adresse wird bereits verwendet"_s)},
+        {"no daemon",
+         {true, 4242, {}, Announcement::NoDaemon, 0},
+         LocalizedStrings::formatValue(u"phonlink.status.no_daemon"_s, u"4242"_s)},
+        {"refused",
+         {true, 4242, {}, Announcement::Failed, -65548},
+         LocalizedStrings::formatTwoValues(u"phonlink.status.not_announced"_s, u"4242"_s,
+                                           u"-65548"_s)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describePhoneServerProblem(c.state), c.told);
+    }
 }
 
 TEST_F(PhonlinkPreferencesTest, listsTheApplicationsFoundAfterNone)

@@ -4,6 +4,7 @@
 #include <platform/userdefaults.h>
 #include <preferences/exportsettings.h>
 #include <preferences/preferencesexportviewcontroller.h>
+#include <preferences/preferenceswindow.h>
 #include <ui/chooselocationbutton.h>
 #include <ui/errortokenfield.h>
 #include <ui/templatetokensview.h>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -110,6 +112,37 @@ TEST_F(PreferencesExportTest, showsTheFallbacks)
     EXPECT_FALSE(scripts->model()->flags(scripts->model()->index(0, 0)) & Qt::ItemIsEnabled);
     EXPECT_EQ(scripts->currentIndex(), 1);
     EXPECT_EQ(scripts->itemText(2), u"cherry-export"_s);
+}
+
+TEST_F(PreferencesExportTest, theFileNameFieldIsNeverDrawnAsABlackBox)
+{
+    PreferencesWindowController window(services(builtIn));
+    PreferencesViewController *panes = window.viewController();
+    panes->setAnimationDuration(std::chrono::milliseconds(40));
+    window.show();
+    int exportIndex = -1;
+    for (int index = 0; index < panes->paneCount(); ++index)
+        if (qobject_cast<PreferencesExportViewController *>(panes->pane(index)))
+            exportIndex = index;
+    ASSERT_GE(exportIndex, 0);
+    QSignalSpy fitted(panes, &PreferencesViewController::paneFitted);
+    panes->tabBar()->setCurrentIndex(exportIndex);
+    ErrorTokenField *field =
+        qobject_cast<PreferencesExportViewController *>(panes->currentPane())->templateField();
+    // While the window changes its size and the pane fades in, and once it shows.
+    const auto fieldColour = [&] {
+        const QImage drawn = window.grab().toImage();
+        const QRect area(field->mapTo(&window, QPoint(0, 0)), field->size());
+        return drawn.pixelColor(area.right() - 6, area.center().y());
+    };
+    EXPECT_NE(fieldColour(), QColor(Qt::black));
+    ASSERT_TRUE(fitted.wait());
+    for (int frame = 0; frame < 8; ++frame) {
+        QTest::qWait(10);
+        EXPECT_NE(fieldColour(), QColor(Qt::black)) << frame;
+    }
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return fieldColour() == field->palette().color(QPalette::Base); }));
 }
 
 TEST_F(PreferencesExportTest, theScriptPopupSelectsAndStoresTheScript)

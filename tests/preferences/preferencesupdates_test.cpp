@@ -1,6 +1,7 @@
 #include "widgetclicks.h"
 
 #include <masterdata/externaldataentity.h>
+#include <masterdata/urldownloader.h>
 #include <model/dateformatters.h>
 #include <platform/userdefaults.h>
 #include <preferences/preferencesupdatesviewcontroller.h>
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLocale>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 
@@ -28,7 +30,7 @@ class FakeEntity final : public ExternalDataEntity {
 public:
     std::optional<QDateTime> lastUpdate() const override { return date; }
     void setLastUpdate(const std::optional<QDateTime> &value) override { date = value; }
-    std::optional<QDateTime> lastUpdateServerDate() const override { return std::nullopt; }
+    std::optional<QDateTime> lastUpdateServerDate() const override { return serverDate; }
     void setLastUpdateServerDate(const std::optional<QDateTime> &) override {}
     std::shared_ptr<StatusReference> status() const override { return statusReference; }
     void cancel() override {}
@@ -39,8 +41,11 @@ public:
         completions.push_back(std::move(completion));
     }
     bool needsUpdate(const ExternalDataUpdates::Update &) const override { return true; }
+    std::optional<qint64> storedCount() const override { return count; }
 
     std::optional<QDateTime> date;
+    std::optional<QDateTime> serverDate;
+    std::optional<qint64> count;
     std::shared_ptr<StatusReference> statusReference =
         StatusReference::make(ExternalDataStatus::wasNotUpdated());
     std::vector<bool> listEntries;
@@ -140,6 +145,45 @@ TEST_F(PreferencesUpdatesTest, eachRowShowsItsSetsStatus)
               LocalizedStrings::preferencesUpdatesBankDataHolidaysEmptyDetails());
 }
 
+TEST_F(PreferencesUpdatesTest, aRowSaysWhatTheStoreHoldsOfItsSet)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(u"de_CH"_s));
+    FakeEntity &banks = entities[ExternalData::bankMasterData];
+    banks.count = 2799;
+    banks.serverDate = QDateTime(QDate(2026, 3, 3), QTime(0, 0));
+    entities[ExternalData::postalCodes].count = 4304;
+    entities[ExternalData::holidays].count = 0;
+    PreferencesUpdatesViewController pane(services());
+    const auto text = [](const char *key, const QString &value) {
+        return LocalizedStrings::formatValue(QString::fromLatin1(key), value);
+    };
+    const QString asOf =
+        text("preferences.updates.data_as_of", shortDateFormatter().string(*banks.serverDate));
+    const QString shipped = LocalizedStrings::lookup(u"preferences.updates.from_program"_s);
+
+    // Filled from the program's own copies, never updated: what is there, and of which day.
+    QLabel *bankLabel = pane.subtitleLabel(ExternalData::bankMasterData);
+    EXPECT_EQ(bankLabel->text(), text("preferences.updates.holdings.bank_master_data", u"2’799"_s) +
+                                     u" · "_s + asOf + u" · "_s + shipped);
+    EXPECT_EQ(pane.subtitleLabel(ExternalData::postalCodes)->text(),
+              text("preferences.updates.holdings.postal_codes", u"4’304"_s) + u" · "_s + shipped);
+    // A set without records says so.
+    EXPECT_EQ(pane.subtitleLabel(ExternalData::holidays)->text(),
+              LocalizedStrings::preferencesUpdatesBankDataHolidaysEmptyDetails());
+
+    // After an update: when, then what it brought.
+    banks.date = QDateTime(QDate(2026, 12, 15), QTime(14, 5));
+    banks.count = 2801;
+    banks.statusReference->setValue(ExternalDataStatus::finished());
+    EXPECT_EQ(bankLabel->text(),
+              LocalizedStrings::preferencesUpdatesLastUpdated(
+                  shortDateTimeFormatter().string(*banks.date)) +
+                  u" · "_s + text("preferences.updates.holdings.bank_master_data", u"2’801"_s) +
+                  u" · "_s + asOf);
+    QLocale::setDefault(saved);
+}
+
 TEST_F(PreferencesUpdatesTest, downloadNowWorksWithTheSwitchOffAndWaitsForTheEnd)
 {
     platform::UserDefaults::standard().setValue(downloadSwitchKey(ExternalData::ibanFormats),
@@ -162,10 +206,15 @@ TEST_F(PreferencesUpdatesTest, downloadNowWorksWithTheSwitchOffAndWaitsForTheEnd
 
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(formats.completions.size(), 2u);
-    formats.completions.back()(platform::Error{u"Download"_s, 7, {}});
+    // No server within reach: said so, not in the network library's words.
+    formats.completions.back()(platform::Error{URLDownloader::networkErrorDomain(),
+                                               QNetworkReply::ConnectionRefusedError,
+                                               {{u"description"_s, u"Connection refused"_s}}});
     EXPECT_TRUE(button->isEnabled());
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.first().style, AlertDescription::Style::critical);
+    EXPECT_EQ(alerts.first().informativeText,
+              LocalizedStrings::lookup(u"preferences.updates.error.unreachable"_s));
 }
 
 TEST_F(PreferencesUpdatesTest, withoutMasterDataTheRowsOfferNoDownload)

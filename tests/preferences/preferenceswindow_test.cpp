@@ -9,6 +9,7 @@
 #include <preferences/preferenceswindow.h>
 #include <resources/localizedstrings.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -117,8 +118,10 @@ TEST(PreferencesWindow, animatesTheResizeToThePane)
     ASSERT_TRUE(fitted.wait());
     EXPECT_EQ(fitted.first().first().value<QWidget *>(), tall);
     // The panes fade in once the window has its size, and draw plainly afterwards.
-    ASSERT_NE(tall->parentWidget()->graphicsEffect(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !tall->parentWidget()->graphicsEffect(); }));
+    const QPointer<QWidget> cover = tall->parentWidget()->findChild<QWidget *>(u"paneCover"_s);
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cover; }));
+    EXPECT_EQ(tall->parentWidget()->graphicsEffect(), nullptr);
     EXPECT_EQ(window.size(), tabs->fittingSize(tall));
 }
 

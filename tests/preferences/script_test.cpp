@@ -91,7 +91,8 @@ TEST(ScriptListTest, BuiltInScriptsAreListedEvenWithoutTheirFile)
     EXPECT_TRUE(Script::builtInScripts(folder.path() + u"/none"_s).isEmpty());
 
     const QList<Script> shipped = Script::builtInScripts();
-    ASSERT_EQ(displayNames(shipped), QStringList{u"Accounting export (tab-separated)"_s});
+    ASSERT_EQ(displayNames(shipped),
+              QStringList{u"Buchhaltungsexport (durch Tabulatoren getrennt)"_s});
     EXPECT_TRUE(QFileInfo(shipped.at(0).path()).isFile());
 }
 

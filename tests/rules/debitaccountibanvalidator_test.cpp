@@ -98,6 +98,22 @@ TEST(DebitAccountIBANValidator, RefusesBeforeTheLookUpInsideTheCall)
     EXPECT_EQ(letters.result->error().code, Code::notSwiss);
 }
 
+TEST(DebitAccountIBANValidator, RefusesAQRIBANEvenWhenTheBankMasterListsItsQRIID)
+{
+    test::AccountsMasterData masterData;
+    masterData.insertBank(31999, 0, u"Bank mit QR-IID"_s);
+    masterData.save();
+    const DebitAccountIBANValidator validator;
+    for (const CheckFormat checkFormat : {CheckFormat::Yes, CheckFormat::No}) {
+        const Answer answer =
+            validateAndWait(validator, u"CH44 3199 9123 0008 8901 2"_s, checkFormat);
+        ASSERT_TRUE(answer.result);
+        ASSERT_FALSE(*answer.result);
+        EXPECT_EQ(answer.result->error().code, Code::qrIBAN);
+        EXPECT_TRUE(answer.insideTheCall);
+    }
+}
+
 TEST(DebitAccountIBANValidator, UnknownBankOrUnreadableMasterDataIsInvalid)
 {
     {
@@ -106,6 +122,7 @@ TEST(DebitAccountIBANValidator, UnknownBankOrUnreadableMasterDataIsInvalid)
         const Answer unlisted = validateAndWait(validator, u"CH9300762011623852957"_s);
         ASSERT_FALSE(*unlisted.result);
         EXPECT_EQ(unlisted.result->error().code, Code::invalid);
+        EXPECT_EQ(unlisted.result->error().clearingNumber, 762);
         EXPECT_FALSE(unlisted.onCallingThread);
     }
     {

@@ -4,6 +4,7 @@
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/filedownloader.h>
 #include <masterdata/masterdataproviders.h>
+#include <masterdata/urldownloader.h>
 #include <platform/store/predicate.h>
 #include <updates/updatesbaseviewcontroller.h>
 
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QNetworkReply>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -291,6 +293,58 @@ TEST_F(FirstFill, AMissingListIsShownAndEndsTheProgramWithAFailure)
     EXPECT_EQ(terminations, std::vector<int>{UpdatesBaseViewController::failureStatus});
     EXPECT_EQ(seen->loads, 0);
     EXPECT_FALSE(allServerDates());
+}
+
+TEST(UpdatesAlert, SaysWhatWentWrongWithTheServerInTheUsersWords)
+{
+    const auto text = [](const char *key) {
+        return LocalizedStrings::lookup(QString::fromLatin1(key));
+    };
+    const QString network = URLDownloader::networkErrorDomain();
+    const QString own = URLDownloader::errorDomain();
+    const struct {
+        const char *name;
+        platform::Error error;
+        QString said;
+    } cases[] = {
+        {"refused",
+         {network,
+          QNetworkReply::ConnectionRefusedError,
+          {{u"description"_s, u"Connection refused"_s}}},
+         text("preferences.updates.error.unreachable")},
+        {"no such host",
+         {network, QNetworkReply::HostNotFoundError, {}},
+         text("preferences.updates.error.unreachable")},
+        {"timed out",
+         {network, QNetworkReply::TimeoutError, {}},
+         text("preferences.updates.error.timed_out")},
+        {"TLS",
+         {network, QNetworkReply::SslHandshakeFailedError, {}},
+         text("preferences.updates.error.secure_connection")},
+        {"not found",
+         {network, QNetworkReply::ContentNotFoundError, {{u"httpStatus"_s, 404}}},
+         LocalizedStrings::formatValue(u"preferences.updates.error.server_status"_s, u"404"_s)},
+        {"error page",
+         {own, int(URLDownloader::Error::unexpectedStatus), {{u"httpStatus"_s, 302}}},
+         LocalizedStrings::formatValue(u"preferences.updates.error.server_status"_s, u"302"_s)},
+        {"empty",
+         {own, int(URLDownloader::Error::emptyBody), {}},
+         text("preferences.updates.error.server")},
+        {"disk",
+         {own, int(URLDownloader::Error::cannotStore), {}},
+         text("preferences.updates.error.not_stored")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AlertDescription alert = UpdatesBaseViewController::alertDescription(c.error);
+        EXPECT_EQ(alert.messageText, text("preferences.updates.error.title"));
+        EXPECT_EQ(alert.informativeText, c.said);
+        EXPECT_FALSE(alert.informativeText.contains(u"QNetworkReply"_s));
+    }
+    // Errors of other kinds keep their own report.
+    const AlertDescription other =
+        UpdatesBaseViewController::alertDescription(platform::Error{u"Elsewhere"_s, 3, {}});
+    EXPECT_EQ(other.messageText, LocalizedStrings::errorsUnexpected());
 }
 
 } // namespace
