@@ -283,7 +283,8 @@ void PaymentInstructionsListViewController::fill()
             const PaymentsGroup &stored = *group.group;
             const QString groupCurrency = stored.currency().value_or(QString());
             QList<QStandardItem *> groupRow =
-                row({LocalizedStrings::format(u"payments"_s,
+                row({LocalizedStrings::format(group.payments.size() == 1 ? u"payments.one"_s
+                                                                         : u"payments"_s,
                                               {FormatArgument{qint64(group.payments.size())},
                                                FormatArgument{mediumDate(stored.executionDate())}}),
                      mediumDate(stored.executionDate()),

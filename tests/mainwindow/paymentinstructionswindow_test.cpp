@@ -188,6 +188,24 @@ TEST_F(PaymentInstructionsWindowTest, ListsOrdersWithTheirGroupsAndPaymentsAndFi
     EXPECT_EQ(rows().rowCount(), 2);
 }
 
+TEST_F(PaymentInstructionsWindowTest, AGroupIsNamedByHowManyPaymentsItHoldsOneAsOne)
+{
+    order(side, {u"Telefon"_s}, 3);
+    openWindow();
+    QList<qint64> counts;
+    for (int row = 0; row < rows().rowCount(); ++row) {
+        const QModelIndex group = rows().index(0, 0, orderRow(row));
+        const qint64 count = rows().rowCount(group);
+        counts.append(count);
+        EXPECT_EQ(
+            group.data().toString(),
+            LocalizedStrings::format(count == 1 ? u"payments.one"_s : u"payments"_s,
+                                     {FormatArgument{count},
+                                      FormatArgument{group.siblingAtColumn(1).data().toString()}}));
+    }
+    EXPECT_TRUE(counts.contains(1) && counts.contains(2));
+}
+
 TEST_F(PaymentInstructionsWindowTest, FollowsOrdersMadeAndDeletedMeanwhile)
 {
     openWindow();
