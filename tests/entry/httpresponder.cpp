@@ -1,5 +1,7 @@
 #include "httpresponder.h"
 
+#include <support/testcertificate.h>
+
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -9,35 +11,11 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick::test {
 
-namespace {
-
-// Made once for these tests: valid for 127.0.0.1 for a hundred years, and its own authority.
-constexpr char responderCertificate[] = R"(-----BEGIN CERTIFICATE-----
-MIIBkTCCATagAwIBAgIUJV0CLXceft5H4N/ddp3ZiNo/+GkwCgYIKoZIzj0EAwIw
-FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNTE0MjQyOVoYDzIxMjYxMTIx
-MTQyNDI5WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
-PQMBBwNCAATks5sb1FhB+ru+ImGmXiGOt/iOCsV1YeBjK4wYU+wYduXYwdao2l78
-QMa91p6rMaTioUo7GlqKNO2fIhsi85CJo2QwYjAdBgNVHQ4EFgQUCiKOaVScC1G3
-CoVR0cHvmb70Tu0wHwYDVR0jBBgwFoAUCiKOaVScC1G3CoVR0cHvmb70Tu0wDwYD
-VR0RBAgwBocEfwAAATAPBgNVHRMBAf8EBTADAQH/MAoGCCqGSM49BAMCA0kAMEYC
-IQCGCTJTFLRy4X47WN7gRGfhYRAL0K+QwMSUw5wlsyzG0gIhAKMDctoLlKx4Kw/C
-EWhZf+1ghBQebZZpD4F1S6uLywIR
------END CERTIFICATE-----
-)";
-constexpr char responderKey[] = R"(-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgauf/rG78ThYdxd/a
-+ejyjtGkDafAYyuEemcfIhwbGW2hRANCAATks5sb1FhB+ru+ImGmXiGOt/iOCsV1
-YeBjK4wYU+wYduXYwdao2l78QMa91p6rMaTioUo7GlqKNO2fIhsi85CJ
------END PRIVATE KEY-----
-)";
-
-} // namespace
-
 HTTPResponder::HTTPResponder(Handler handler, QObject *parent)
     : QSslServer(parent)
     , m_handler(std::move(handler))
 {
-    const QSslCertificate certificate(QByteArray(responderCertificate), QSsl::Pem);
+    const QSslCertificate certificate(QByteArray(testServerCertificate), QSsl::Pem);
     QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
     if (!trusted.caCertificates().contains(certificate)) {
         trusted.addCaCertificate(certificate);
@@ -45,7 +23,7 @@ HTTPResponder::HTTPResponder(Handler handler, QObject *parent)
     }
     QSslConfiguration served = QSslConfiguration::defaultConfiguration();
     served.setLocalCertificate(certificate);
-    served.setPrivateKey(QSslKey(QByteArray(responderKey), QSsl::Ec, QSsl::Pem));
+    served.setPrivateKey(QSslKey(QByteArray(testServerKey), QSsl::Ec, QSsl::Pem));
     served.setPeerVerifyMode(QSslSocket::VerifyNone);
     setSslConfiguration(served);
     listen(QHostAddress(u"127.0.0.1"_s), 0);

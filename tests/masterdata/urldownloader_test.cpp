@@ -2,6 +2,7 @@
 #include "testserver.h"
 
 #include <masterdata/urldownloader.h>
+#include <support/testcertificate.h>
 
 #include <QFile>
 #include <QSslCertificate>
@@ -43,26 +44,6 @@ Downloader::Completion recordInto(Recorder<Outcome> &outcomes)
         outcomes.record(outcome);
     };
 }
-
-// Made once for these tests: valid for 127.0.0.1 for a hundred years, and its own authority.
-constexpr char streamingCertificate[] = R"(-----BEGIN CERTIFICATE-----
-MIIBkTCCATagAwIBAgIUJV0CLXceft5H4N/ddp3ZiNo/+GkwCgYIKoZIzj0EAwIw
-FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNTE0MjQyOVoYDzIxMjYxMTIx
-MTQyNDI5WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
-PQMBBwNCAATks5sb1FhB+ru+ImGmXiGOt/iOCsV1YeBjK4wYU+wYduXYwdao2l78
-QMa91p6rMaTioUo7GlqKNO2fIhsi85CJo2QwYjAdBgNVHQ4EFgQUCiKOaVScC1G3
-CoVR0cHvmb70Tu0wHwYDVR0jBBgwFoAUCiKOaVScC1G3CoVR0cHvmb70Tu0wDwYD
-VR0RBAgwBocEfwAAATAPBgNVHRMBAf8EBTADAQH/MAoGCCqGSM49BAMCA0kAMEYC
-IQCGCTJTFLRy4X47WN7gRGfhYRAL0K+QwMSUw5wlsyzG0gIhAKMDctoLlKx4Kw/C
-EWhZf+1ghBQebZZpD4F1S6uLywIR
------END CERTIFICATE-----
-)";
-constexpr char streamingKey[] = R"(-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgauf/rG78ThYdxd/a
-+ejyjtGkDafAYyuEemcfIhwbGW2hRANCAATks5sb1FhB+ru+ImGmXiGOt/iOCsV1
-YeBjK4wYU+wYduXYwdao2l78QMa91p6rMaTioUo7GlqKNO2fIhsi85CJ
------END PRIVATE KEY-----
-)";
 
 TEST(URLDownloader, HandsOverTheBodyAndRemovesTheFileOnceTheCompletionReturns)
 {
@@ -256,7 +237,7 @@ public:
     StreamingServer(qint64 limit, bool offerHTTP2)
         : m_limit(limit)
     {
-        const QSslCertificate certificate(QByteArray(streamingCertificate), QSsl::Pem);
+        const QSslCertificate certificate(QByteArray(test::testServerCertificate), QSsl::Pem);
         QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
         if (!trusted.caCertificates().contains(certificate)) {
             trusted.addCaCertificate(certificate);
@@ -264,7 +245,7 @@ public:
         }
         QSslConfiguration served = QSslConfiguration::defaultConfiguration();
         served.setLocalCertificate(certificate);
-        served.setPrivateKey(QSslKey(QByteArray(streamingKey), QSsl::Ec, QSsl::Pem));
+        served.setPrivateKey(QSslKey(QByteArray(test::testServerKey), QSsl::Ec, QSsl::Pem));
         served.setPeerVerifyMode(QSslSocket::VerifyNone);
         served.setAllowedNextProtocols(
             offerHTTP2 ? QList<QByteArray>{QSslConfiguration::ALPNProtocolHTTP2, "http/1.1"}
