@@ -495,7 +495,10 @@ BENCHMARK(storeOpenAndFetchPaired)->UseManualTime()->Unit(benchmark::kMillisecon
 
 // A thousand payments of the document get a new title and are saved, against the same updates
 // through SQLite's C API in one transaction, each side on a copy of its own, with the journal and
-// the syncing the store uses for a document.
+// the syncing the store uses for a document. Each side counts its own rounds: SQLite leaves a row
+// whose new record equals the old one unwritten, so a side that wrote the other side's last
+// title again would save nothing and sync nothing. Each side makes the round's title once: the
+// text is the caller's, not the store's, and making it a thousand times measured QString::arg.
 void storeSaveThousandChangedPaired(benchmark::State &state)
 {
     QTemporaryDir folder;
@@ -516,20 +519,21 @@ void storeSaveThousandChangedPaired(benchmark::State &state)
     sqlite3_stmt *update = nullptr;
     sqlite3_prepare_v2(database, "UPDATE Payment SET title = ? WHERE Z_PK = ?", -1, &update,
                        nullptr);
-    int round = 0;
+    int ourRound = 0;
+    int rawRound = 0;
     runPaired(
         state,
         [&] {
-            ++round;
+            const QString title = u"changed %1"_s.arg(++ourRound);
             for (ManagedObject *payment : some)
-                payment->setValue(u"title"_s, u"changed %1"_s.arg(round));
+                payment->setValue(u"title"_s, title);
             auto saved = context->save();
             benchmark::DoNotOptimize(saved);
         },
         [&] {
             sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            const std::string title = "changed " + std::to_string(++rawRound);
             for (const qint64 key : keys) {
-                const std::string title = "changed " + std::to_string(round);
                 sqlite3_bind_text(update, 1, title.c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_int64(update, 2, key);
                 sqlite3_step(update);

@@ -81,6 +81,11 @@ QString latinForm(const QString &text)
 QChar typographicLatinForm(QChar c)
 {
     switch (c.unicode()) {
+    // Tabs and line breaks are blanks, as the transliterator would leave them: a message of
+    // several lines then needs no transliterator, whose making costs more than an import's lines.
+    case 0x0009:
+    case 0x000A:
+    case 0x000D:
     case 0x00A0: // no-break space
     case 0x2009: // thin space
     case 0x202F: // narrow no-break space

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::platform {
@@ -243,14 +245,14 @@ void ObjectContext::willChange(ManagedObject &object, const PropertyDescription 
     // The previous value is taken only when someone will read it: holding it makes the next
     // change of a to-many list copy the list.
     const bool undoable = m_undoManager && m_undoManager->isUndoRegistrationEnabled();
-    const auto noted = m_pending.previousValues.constFind(&object);
-    const bool reported = !object.m_inserted && (noted == m_pending.previousValues.constEnd() ||
-                                                 !noted->contains(property.name));
+    // One look-up: an object that is not new gets its entry on its first change anyway.
+    QVariantMap *noted = object.m_inserted ? nullptr : &m_pending.previousValues[&object];
+    const bool reported = noted && !noted->contains(property.name);
     if (undoable || reported) {
         const QVariant previous = object.slotValue(property);
-        registerUndo(object, property, previous);
         if (reported)
-            m_pending.previousValues[&object].insert(property.name, previous);
+            noted->insert(property.name, previous);
+        registerUndo(object, property, previous);
     }
     object.m_dirty.insert(property.index);
     if (!object.m_inserted && !object.m_deleted)
@@ -349,8 +351,13 @@ void ObjectContext::processPendingChanges()
 
 bool ObjectContext::hasChanges() const
 {
-    return !insertedObjects().isEmpty() || !deletedObjects().isEmpty() ||
-           !updatedObjects().isEmpty();
+    // Asked before every save: the lists are not built just to see whether one is empty.
+    const auto isInserted = [](const ManagedObject *object) { return !object->m_deleted; };
+    const auto isDeleted = [](const ManagedObject *object) { return !object->m_inserted; };
+    const auto isUpdated = [](const ManagedObject *object) { return object->isUpdated(); };
+    return std::any_of(m_inserted.cbegin(), m_inserted.cend(), isInserted) ||
+           std::any_of(m_deleted.list().cbegin(), m_deleted.list().cend(), isDeleted) ||
+           std::any_of(m_updated.cbegin(), m_updated.cend(), isUpdated);
 }
 
 QList<ManagedObject *> ObjectContext::insertedObjects() const

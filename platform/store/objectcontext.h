@@ -224,10 +224,10 @@ private:
         bool contains(ManagedObject *object) const { return m_set.contains(object); }
         void append(ManagedObject *object)
         {
-            if (!m_set.contains(object)) {
-                m_set.insert(object);
+            const qsizetype before = m_set.size();
+            m_set.insert(object);
+            if (m_set.size() != before)
                 m_list.append(object);
-            }
         }
         bool removeOne(ManagedObject *object)
         {

@@ -33,6 +33,9 @@ TEST(PaymentText, TransliteratesWhatTheBanksDoNotTake)
         {u"“Zitat” ‹a› «b»"_s, u"\"Zitat\" <a> <<b>>"_s},
         {u"Œuvre Łódź…"_s, u"OEuvre Lódz..."_s},
         {u"a\tb\nc"_s, u"a b c"_s},
+        // Each character of a line break is a blank, also inside a run the transliterator takes.
+        {u"a\r\n\tb"_s, u"a   b"_s},
+        {u"a\n\u2603b"_s, u"a  b"_s},
         {u"ãåæõøÿ£´ß"_s, u"aaaeooy£´ß"_s},
         {u"Привет мир"_s, u"Privet mir"_s},
         // A character without a Latin form, here outside the basic plane, becomes one blank.
