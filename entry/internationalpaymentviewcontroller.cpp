@@ -42,10 +42,10 @@ namespace tarnwick {
 
 namespace {
 
-constexpr qint32 formatISO20022 = 1;
-constexpr qint32 feeDebtor = 1;
-constexpr qint32 feeCreditor = 2;
-constexpr qint32 feeShared = 3;
+// The fees the popup offers, as the payment stores them: who bears the charges.
+constexpr qint32 feeDebtor = rawValue(ChargeBearer::debt);
+constexpr qint32 feeCreditor = rawValue(ChargeBearer::cred);
+constexpr qint32 feeShared = rawValue(ChargeBearer::shar);
 
 QString feeTitle(qint32 fee)
 {
@@ -461,7 +461,7 @@ bool InternationalPaymentViewController::reloadUrgency()
     if (!model)
         return false;
     const DebitAccount *account = model->debitAccount();
-    bool allowed = account && account->rawFormat() == formatISO20022;
+    bool allowed = account && account->format() == DebitAccountFormat::iso;
     if (allowed && isPostFinanceAccount())
         allowed = IZVUtils(masterDataViewContext())
                       .isUrgentAllowed(accountCurrency(*model), model->countryCode(),

@@ -34,12 +34,10 @@ namespace tarnwick {
 
 namespace {
 
-constexpr qint32 formatDTA = 2;
-
 bool writesDTA(const PaymentViewModel *model)
 {
     const DebitAccount *account = model ? model->debitAccount() : nullptr;
-    return account && account->rawFormat() == formatDTA;
+    return account && account->format() == DebitAccountFormat::dta;
 }
 
 // The limits the writer of the debit account's format applies. A pain.001 file takes each part

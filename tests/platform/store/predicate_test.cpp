@@ -49,10 +49,10 @@ TEST(Predicate, ReadsTheFormatStringsTheProgramUses)
         "%K endswith[cd] %@",
         "%K >= %@ && %K < %@",
         "stringValue contains[cd] %@",
-        "rawType != 8 and (creditorAccountID matches[c] %@ or (rawType == 1 and "
+        "rawType != %@ and (creditorAccountID matches[c] %@ or (rawType == %@ and "
         "creditorAgentAccountID matches[c] %@))",
-        "(rawType == 21 or rawType == 22) and creditorAgentAccountID matches[c] %@",
-        "rawViewType = 1 and (creditorAgentID == %@ or ocrReferenceNumber == %@)",
+        "(rawType == %@ or rawType == %@) and creditorAgentAccountID matches[c] %@",
+        "rawViewType = %@ and (creditorAgentID == %@ or ocrReferenceNumber == %@)",
         "SELF matches[c] %@",
         "stringValue beginsWith[c] %@ and not (%@ contains stringValue)",
         "accountingText beginsWith[cd] %@",
