@@ -314,31 +314,6 @@ bool matchesPattern(const QRegularExpression &pattern, int options, const QStrin
     return pattern.match(subject).hasMatch();
 }
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return isDecimal(value);
-    }
-}
-
-bool isDecimal(const QVariant &value)
-{
-    return value.metaType() == QMetaType::fromType<Decimal>();
-}
-
 bool isObject(const QVariant &value)
 {
     return value.metaType() == QMetaType::fromType<ManagedObject *>();
