@@ -365,7 +365,7 @@ void ProcessingInfoViewController::updateControls()
                                      !account->oldTemplate.value_or(QString()).isEmpty());
     m_ibanDelegate->display(account->feeNumber());
     m_advicePopUp->setCurrentIndex(account->rawDebitAdvice());
-    m_advicePopUp->setEnabled(account->rawFormat() == 1);
+    m_advicePopUp->setEnabled(formatOf(account->rawFormat()) == Format::iso);
     updateAdviceInfo();
 }
 
@@ -392,8 +392,8 @@ void ProcessingInfoViewController::offerFormatAndFee()
     // The bank takes ISO 20022 only. The template's extension follows the format, or a DTA
     // account's ".dta" template would name the XML files it writes.
     DebitAccountViewModel *account = model();
-    if (account->rawFormat() != 1) {
-        account->setRawFormat(1);
+    if (formatOf(account->rawFormat()) != Format::iso) {
+        account->setRawFormat(qint16(Format::iso));
         if (!account->fileTemplate().isEmpty()) {
             account->setFileTemplate(withExtension(account->fileTemplate(), Format::iso));
             m_templateDelegate->setText(account->fileTemplate());

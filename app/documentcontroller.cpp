@@ -1,6 +1,7 @@
 #include "documentcontroller.h"
 
 #include "document.h"
+#include "erroralert.h"
 
 #include <model/documentfiletypes.h>
 #include <model/migrationmanager.h>
@@ -96,14 +97,8 @@ void DocumentController::setTerminated(bool terminated)
 
 void DocumentController::presentError(const platform::Error &error) const
 {
-    AlertDescription alert;
-    alert.style = AlertDescription::Style::critical;
-    const QString description = error.info.value(u"description"_s).toString();
-    alert.messageText =
-        description.isEmpty() ? u"%1 %2"_s.arg(error.domain).arg(error.code) : description;
-    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
     if (m_services.runAlert)
-        m_services.runAlert(alert);
+        m_services.runAlert(errorAlert(error));
 }
 
 void DocumentController::newDocumentWithSavePanel()

@@ -2,6 +2,7 @@
 // menus and the menu items the document answers.
 
 #include "document.h"
+#include "erroralert.h"
 #include "firstwindow.h"
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
@@ -397,14 +398,8 @@ QString Document::disabledReason(const QString &item) const
 
 void Document::presentError(const platform::Error &error) const
 {
-    AlertDescription alert;
-    alert.style = AlertDescription::Style::critical;
-    const QString description = error.info.value(u"description"_s).toString();
-    alert.messageText =
-        description.isEmpty() ? u"%1 %2"_s.arg(error.domain).arg(error.code) : description;
-    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
     if (m_services->runAlert)
-        m_services->runAlert(alert);
+        m_services->runAlert(errorAlert(error));
 }
 
 platform::Error Document::fetchError(const FetchFailure &failure)

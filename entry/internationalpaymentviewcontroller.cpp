@@ -1,7 +1,6 @@
 #include "internationalpaymentviewcontroller.h"
 
 #include "fieldbinding.h"
-#include "messagelines.h"
 #include "messagelinevalidator.h"
 #include "sepainfoviewcontroller.h"
 
@@ -42,10 +41,10 @@ namespace tarnwick {
 
 namespace {
 
-constexpr qint32 formatISO20022 = 1;
-constexpr qint32 feeDebtor = 1;
-constexpr qint32 feeCreditor = 2;
-constexpr qint32 feeShared = 3;
+// The fees the popup offers, as the payment stores them: who bears the charges.
+constexpr qint32 feeDebtor = rawValue(ChargeBearer::debt);
+constexpr qint32 feeCreditor = rawValue(ChargeBearer::cred);
+constexpr qint32 feeShared = rawValue(ChargeBearer::shar);
 
 QString feeTitle(qint32 fee)
 {
@@ -89,16 +88,6 @@ QString accountCurrency(const PaymentViewModel &model)
     return account ? account->currency().value_or(QString()) : QString();
 }
 
-void withoutUndo(PaymentViewModel &model, const std::function<void()> &write)
-{
-    platform::UndoManager *undo = model.undoManager();
-    if (undo)
-        undo->disableUndoRegistration();
-    write();
-    if (undo)
-        undo->enableUndoRegistration();
-}
-
 } // namespace
 
 InternationalPaymentViewController::InternationalPaymentViewController(QWidget *parent)
@@ -138,15 +127,7 @@ InternationalPaymentViewController::InternationalPaymentViewController(QWidget *
     grid->addWidget(m_bicField, 2, 1);
     grid->addWidget(
         new QLabel(LocalizedStrings::lookup(u"create_payments.national.message"_s), this), 3, 0);
-    for (int line = 0; line < 3; ++line) {
-        auto *field = new ErrorTextField(this);
-        connect(field, &QLineEdit::editingFinished, this,
-                &InternationalPaymentViewController::messageDidEndEditing);
-        grid->addWidget(field, 3 + line, 1);
-        m_messageFields[line] = field;
-    }
-    watchMessageLength({m_messageFields[0], m_messageFields[1], m_messageFields[2]},
-                       m_messageFields[0], [this] { return joinedMessageLines(m_messageFields); });
+    addMessageFields(3, 3);
     grid->addWidget(
         new QLabel(LocalizedStrings::lookup(u"create_payments.international.payment_information"_s),
                    this),
@@ -242,7 +223,7 @@ void InternationalPaymentViewController::update(PaymentViewModel &model)
     const int lineLength =
         maxMessageLineLength(PaymentViewType::international,
                              account ? debitAccountFormat(account->rawFormat()) : std::nullopt);
-    for (QLineEdit *field : m_messageFields)
+    for (ErrorTextField *field : messageFields())
         MessageLineValidator::attach(field, lineLength);
     fillMessageFields(model);
     m_identificationPopUp->setCurrentIndex(model.isCreditorAgentIDIsBIC() ? 0 : 1);
@@ -258,37 +239,6 @@ void InternationalPaymentViewController::update(PaymentViewModel &model)
     updateSEPAIndicator();
     m_sepaChecker->isSEPA().afterChange()->add(m_observers,
                                                [this](const auto &) { updateSEPAIndicator(); });
-}
-
-void InternationalPaymentViewController::fillMessageFields(const PaymentViewModel &model)
-{
-    // Lines past the third go into the last field: dropped here, they would be lost with the
-    // next edit of any line.
-    const QStringList texts = messageFieldTexts(model.message(), 3);
-    for (int line = 0; line < 3; ++line) {
-        const QString &text = texts.at(line);
-        if (m_messageFields[line]->text() != text)
-            m_messageFields[line]->setText(text);
-    }
-}
-
-void InternationalPaymentViewController::messageDidEndEditing()
-{
-    const QString message = joinedMessageLines(m_messageFields);
-    if (paymentViewModel() && paymentViewModel()->message() != message)
-        setMessage(message);
-}
-
-void InternationalPaymentViewController::setMessage(const QString &message)
-{
-    PaymentViewModel *model = paymentViewModel();
-    if (!model)
-        return;
-    const QString previous = model->message();
-    registerUndo<InternationalPaymentViewController>(
-        [previous](InternationalPaymentViewController &form) { form.setMessage(previous); });
-    withoutUndo(*model, [&] { model->setMessage(message); });
-    fillMessageFields(*model);
 }
 
 void InternationalPaymentViewController::setIdentification(int index, bool selectPopup)
@@ -461,7 +411,7 @@ bool InternationalPaymentViewController::reloadUrgency()
     if (!model)
         return false;
     const DebitAccount *account = model->debitAccount();
-    bool allowed = account && account->rawFormat() == formatISO20022;
+    bool allowed = account && account->format() == DebitAccountFormat::iso;
     if (allowed && isPostFinanceAccount())
         allowed = IZVUtils(masterDataViewContext())
                       .isUrgentAllowed(accountCurrency(*model), model->countryCode(),

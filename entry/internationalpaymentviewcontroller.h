@@ -32,7 +32,7 @@ public:
     ~InternationalPaymentViewController() override;
 
     QCheckBox *isUrgentCheckbox() const { return m_isUrgentCheckbox; }
-    QLineEdit *messageField(int line) const { return m_messageFields[line]; }
+    QLineEdit *messageField(int line) const { return messageFields().at(line); }
     ErrorTextField *bicField() const { return m_bicField; }
     QLabel *bicTitleField() const { return m_bicTitleField; }
     QComboBox *popupButton() const { return m_popupButton; }
@@ -55,8 +55,6 @@ public:
     void setCountry(const QString &code, bool selectPopup);
     /// The creditor's country; undoable.
     void setCreditorCountry(const QString &code, bool selectPopup);
-    /// Writes \a message into the model as one undo step of the form.
-    void setMessage(const QString &message);
 
     /// Offers the charges the account, the country and the currency allow; true when the
     /// model's had to change.
@@ -71,8 +69,6 @@ protected:
     void update(PaymentViewModel &model) override;
 
 private:
-    void fillMessageFields(const PaymentViewModel &model);
-    void messageDidEndEditing();
     void firstNumberDidEndEditing();
     void updateIdentification();
     void reloadPaymentOptions(bool showAlert);
@@ -81,7 +77,6 @@ private:
     bool isPostFinanceAccount() const;
 
     QCheckBox *m_isUrgentCheckbox = nullptr;
-    ErrorTextField *m_messageFields[3] = {};
     ErrorTextField *m_bicField = nullptr;
     QLabel *m_bicTitleField = nullptr;
     ErrorPopUpButton *m_popupButton = nullptr;

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstddef>
-
 namespace tarnwick {
 
 /// The texts of a form's \a count message fields for \a message: a line in each, and in the
@@ -25,11 +23,11 @@ inline QStringList messageFieldTexts(const QString &message, int count)
 }
 
 /// The message typed into a form's message lines: the lines that are not empty, one a line.
-template<class Field, std::size_t N>
-QString joinedMessageLines(Field *const (&fields)[N])
+template<class Fields>
+QString joinedMessageLines(const Fields &fields)
 {
     QStringList lines;
-    for (const Field *field : fields) {
+    for (const auto *field : fields) {
         if (!field->text().isEmpty())
             lines.append(field->text());
     }

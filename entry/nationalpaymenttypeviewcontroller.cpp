@@ -1,6 +1,5 @@
 #include "nationalpaymenttypeviewcontroller.h"
 
-#include "messagelines.h"
 #include "messagelinevalidator.h"
 
 #include <rules/addressviewmodel.h>
@@ -34,18 +33,11 @@ NationalPaymentTypeViewController::NationalPaymentTypeViewController(QWidget *pa
     QGridLayout *grid = extraLayout();
     grid->addWidget(
         new QLabel(LocalizedStrings::lookup(u"create_payments.national.message"_s), this), 0, 0);
-    for (int line = 0; line < 3; ++line) {
-        auto *field = new ErrorTextField(this);
-        // The limit holds whatever the debit account's format.
+    addMessageFields(0, 3);
+    // The limit holds whatever the debit account's format.
+    for (ErrorTextField *field : messageFields())
         MessageLineValidator::attach(field,
                                      maxMessageLineLength(PaymentViewType::national, std::nullopt));
-        connect(field, &QLineEdit::editingFinished, this,
-                &NationalPaymentTypeViewController::messageDidEndEditing);
-        grid->addWidget(field, line, 1);
-        m_messageFields[line] = field;
-    }
-    watchMessageLength({m_messageFields[0], m_messageFields[1], m_messageFields[2]},
-                       m_messageFields[0], [this] { return joinedMessageLines(m_messageFields); });
     grid->addWidget(m_isSalaryCheckbox, 3, 1);
     connect(m_isSalaryCheckbox, &QCheckBox::clicked, this, [this](bool checked) {
         if (paymentViewModel())
@@ -56,35 +48,6 @@ NationalPaymentTypeViewController::NationalPaymentTypeViewController(QWidget *pa
 QWidget *NationalPaymentTypeViewController::lastKeyView() const
 {
     return m_isSalaryCheckbox;
-}
-
-void NationalPaymentTypeViewController::fillMessageFields(const PaymentViewModel &model)
-{
-    // Shown whole, as stored, lines past the third in the last field: a cut or dropped line
-    // would be saved so with the next edit of any line.
-    const QStringList texts = messageFieldTexts(model.message(), 3);
-    for (int line = 0; line < 3; ++line) {
-        const QString &text = texts.at(line);
-        if (m_messageFields[line]->text() != text)
-            m_messageFields[line]->setText(text);
-    }
-}
-
-void NationalPaymentTypeViewController::setMessage(const QString &message)
-{
-    PaymentViewModel *model = paymentViewModel();
-    if (!model)
-        return;
-    const QString previous = model->message();
-    registerUndo<NationalPaymentTypeViewController>(
-        [previous](NationalPaymentTypeViewController &form) { form.setMessage(previous); });
-    platform::UndoManager *undo = model->undoManager();
-    if (undo)
-        undo->disableUndoRegistration();
-    model->setMessage(message);
-    if (undo)
-        undo->enableUndoRegistration();
-    fillMessageFields(*model);
 }
 
 void NationalPaymentTypeViewController::bind(PaymentViewModel &model)
@@ -117,13 +80,6 @@ void NationalPaymentTypeViewController::update(PaymentViewModel &model)
 {
     PaymentTypeViewController::update(model);
     fillMessageFields(model);
-}
-
-void NationalPaymentTypeViewController::messageDidEndEditing()
-{
-    const QString message = joinedMessageLines(m_messageFields);
-    if (paymentViewModel() && paymentViewModel()->message() != message)
-        setMessage(message);
 }
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include <model/debitaccount.h>
 #include <resources/localizedstrings.h>
+#include <rules/bankpaymentrules.h>
 #include <rules/izvutils.h>
 #include <rules/masterdatacontext.h>
 
@@ -9,35 +10,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <unicode/ucurr.h>
-#include <unicode/uenum.h>
-
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
 namespace {
-
-// The common ISO 4217 codes in ICU's order, read once.
-const QStringList &commonCurrencyCodes()
-{
-    static const QStringList codes = [] {
-        QStringList list;
-        UErrorCode status = U_ZERO_ERROR;
-        UEnumeration *all = ucurr_openISOCurrencies(UCURR_COMMON | UCURR_NON_DEPRECATED, &status);
-        if (U_FAILURE(status))
-            return list;
-        int32_t length = 0;
-        while (const char *code = uenum_next(all, &length, &status)) {
-            if (U_FAILURE(status))
-                break;
-            list.append(QString::fromLatin1(code, length).toUpper());
-        }
-        uenum_close(all);
-        return list;
-    }();
-    return codes;
-}
 
 bool isPostFinance(const DebitAccount *account)
 {
@@ -91,7 +68,7 @@ QStringList PaymentCurrencyHandler::offeredCurrencies(const PaymentViewModel &mo
             codes = internationalPaymentCurrencies();
         } else {
             codes = {u"CHF"_s, u"EUR"_s};
-            for (const QString &code : commonCurrencyCodes()) {
+            for (const QString &code : BankPaymentRules::currenciesInUse()) {
                 if (code != u"CHF"_s && code != u"EUR"_s)
                     codes.append(code);
             }

@@ -3,6 +3,7 @@
 #include <rules/addressviewmodel.h>
 #include "citiesautocompletion.h"
 #include "fieldbinding.h"
+#include "messagelines.h"
 #include "paymentdetailsviewcontroller.h"
 #include "paymentorderabilitytexts.h"
 
@@ -14,6 +15,7 @@
 #include <platform/notificationcenter.h>
 #include <resources/localizedstrings.h>
 #include <paymentfiles/dta/dtafields.h>
+#include <platform/undomanager.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/iso20022rules.h>
 #include <rules/paymentorderability.h>
@@ -28,18 +30,19 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <typeindex>
+#include <typeinfo>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
 namespace {
 
-constexpr qint32 formatDTA = 2;
-
 bool writesDTA(const PaymentViewModel *model)
 {
     const DebitAccount *account = model ? model->debitAccount() : nullptr;
-    return account && account->rawFormat() == formatDTA;
+    return account && account->format() == DebitAccountFormat::dta;
 }
 
 // The limits the writer of the debit account's format applies. A pain.001 file takes each part
@@ -393,6 +396,65 @@ void PaymentTypeViewController::watchMessageLength(const QList<QLineEdit *> &lin
     m_message = std::move(message);
     for (QLineEdit *line : lines)
         connect(line, &QLineEdit::textChanged, this, [this] { checkMessageLength(); });
+}
+
+void PaymentTypeViewController::addMessageFields(int firstRow, int count)
+{
+    for (int line = 0; line < count; ++line) {
+        auto *field = new ErrorTextField(this);
+        connect(field, &QLineEdit::editingFinished, this,
+                &PaymentTypeViewController::messageDidEndEditing);
+        m_extraLayout->addWidget(field, firstRow + line, 1);
+        m_messageFields.append(field);
+    }
+    watchMessageLength({m_messageFields.cbegin(), m_messageFields.cend()}, m_messageFields.first(),
+                       [this] { return joinedMessageLines(m_messageFields); });
+}
+
+void PaymentTypeViewController::fillMessageFields(const PaymentViewModel &model)
+{
+    // Shown whole, as stored: a line cut or dropped here would be saved so with the next edit
+    // of any line. The message warning says what the bank file does not take.
+    const QStringList texts = messageFieldTexts(model.message(), int(m_messageFields.size()));
+    for (qsizetype line = 0; line < m_messageFields.size(); ++line) {
+        const QString &text = texts.at(line);
+        if (m_messageFields.at(line)->text() != text)
+            m_messageFields.at(line)->setText(text);
+    }
+}
+
+void PaymentTypeViewController::messageDidEndEditing()
+{
+    const QString message = joinedMessageLines(m_messageFields);
+    if (m_paymentViewModel && m_paymentViewModel->message() != message)
+        setMessage(message);
+}
+
+void PaymentTypeViewController::setMessage(const QString &message)
+{
+    PaymentViewModel *model = m_paymentViewModel;
+    if (!model)
+        return;
+    const QString previous = model->message();
+    // Undone by the form of this one's class that the window shows then, as `registerUndo`
+    // does for the forms' own steps: another form's fields do not hold this message.
+    registerUndoStep([previous, form = std::type_index(typeid(*this))](QWidget *current) {
+        if (current && std::type_index(typeid(*current)) == form)
+            static_cast<PaymentTypeViewController *>(current)->setMessage(previous);
+    });
+    withoutUndo(*model, [&] { model->setMessage(message); });
+    fillMessageFields(*model);
+}
+
+void PaymentTypeViewController::withoutUndo(PaymentViewModel &model,
+                                            const std::function<void()> &write)
+{
+    platform::UndoManager *undo = model.undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    write();
+    if (undo)
+        undo->enableUndoRegistration();
 }
 
 void PaymentTypeViewController::checkMessageLength()

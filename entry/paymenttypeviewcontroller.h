@@ -78,6 +78,11 @@ public:
     std::optional<DTAMessageShape> messageShape() const;
     /// The hint shown on the form's first message line when its message does not fit the file.
     ErrorTextField *messageWarningField() const { return m_messageWarningField; }
+    /// Shows the model's message in the message fields: a line in each, the lines past the
+    /// last field in the last (see `messageFieldTexts`).
+    void fillMessageFields(const PaymentViewModel &model);
+    /// Writes \a message into the model as one undo step of the form.
+    void setMessage(const QString &message);
     /// Puts \a town, chosen for the postal code in \a field, into that field's address.
     void didSelectCity(const QString &town, QLineEdit *field);
     /// Completes towns from the postal codes of the addresses; none before the form has a
@@ -97,6 +102,12 @@ protected:
     /// each update.
     void watchMessageLength(const QList<QLineEdit *> &lines, ErrorTextField *field,
                             std::function<QString()> message);
+    /// Puts \a count message fields into the extra grid, one a row from \a firstRow, in its
+    /// second column. The message they join is written into the model when the editing of one
+    /// ends, and the length warning watches them.
+    void addMessageFields(int firstRow, int count);
+    /// The message fields, top down; none for a form that adds none.
+    const QList<ErrorTextField *> &messageFields() const { return m_messageFields; }
     /// Owner of the subscriptions to the current model, replaced with the model.
     QObject *modelScope() const { return m_modelScope; }
 
@@ -104,6 +115,9 @@ protected:
     /// Refreshes what the bindings do not carry: the sender and the length warnings.
     virtual void update(PaymentViewModel &model);
 
+    /// Runs \a write with the model's undo registration off: a form's setter registers its own
+    /// step, which puts the form back as well as the model.
+    static void withoutUndo(PaymentViewModel &model, const std::function<void()> &write);
     /// Registers an undo step that, when it runs, acts on the form of class \a Form that the
     /// details window shows then, so that it survives the replacement of this form.
     template<class Form>
@@ -121,6 +135,7 @@ private:
     void registerUndoStep(std::function<void(QWidget *)> step);
     void unbind();
     void checkMessageLength();
+    void messageDidEndEditing();
 
     ErrorTextField *m_firstAddressNameField = nullptr;
     ErrorTextField *m_firstAddressStreetField = nullptr;
@@ -143,6 +158,7 @@ private:
     /// Parent of this model's subscriptions and field bindings, replaced with the model.
     QObject *m_modelScope = nullptr;
     ErrorTextField *m_messageWarningField = nullptr;
+    QList<ErrorTextField *> m_messageFields;
     std::function<QString()> m_message;
 };
 

@@ -1,7 +1,6 @@
 #include "redpaymenttypeviewcontroller.h"
 
 #include "ibanconversioncontroller.h"
-#include "messagelines.h"
 #include "messagelinevalidator.h"
 
 #include <rules/messagelinelength.h>
@@ -92,16 +91,7 @@ RedPaymentTypeViewController::RedPaymentTypeViewController(QWidget *parent)
     connect(m_ibanInfoButton, &QPushButton::clicked, this,
             [this] { IBANConversionHintViewController::showBelow(m_ibanInfoButton, this); });
     grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.message"_s), this), 1, 0);
-    for (int line = 0; line < 4; ++line) {
-        auto *field = new ErrorTextField(this);
-        connect(field, &QLineEdit::editingFinished, this,
-                &RedPaymentTypeViewController::messageDidEndEditing);
-        grid->addWidget(field, line + 1, 1);
-        m_messageFields[line] = field;
-    }
-    watchMessageLength(
-        {m_messageFields[0], m_messageFields[1], m_messageFields[2], m_messageFields[3]},
-        m_messageFields[0], [this] { return joinedMessageLines(m_messageFields); });
+    addMessageFields(1, 4);
     grid->addWidget(m_isSalaryCheckbox, 5, 1);
     grid->addWidget(m_euroSignView, 5, 0);
     m_euroSignView->hide();
@@ -153,36 +143,6 @@ void RedPaymentTypeViewController::showError(PaymentValidator::Error error)
         mark(u"create_payments.error.red.iban_undefined"_s);
 }
 
-void RedPaymentTypeViewController::fillMessageFields(const PaymentViewModel &model)
-{
-    // Lines are shown whole even when longer than the field takes, and lines past the fourth in
-    // the last field: cut or dropped here, they would be saved so with the next edit of any
-    // line. The message warning says what the bank file does not take.
-    const QStringList texts = messageFieldTexts(model.message(), 4);
-    for (int line = 0; line < 4; ++line) {
-        const QString &text = texts.at(line);
-        if (m_messageFields[line]->text() != text)
-            m_messageFields[line]->setText(text);
-    }
-}
-
-void RedPaymentTypeViewController::setMessage(const QString &message)
-{
-    PaymentViewModel *model = paymentViewModel();
-    if (!model)
-        return;
-    const QString previous = model->message();
-    registerUndo<RedPaymentTypeViewController>(
-        [previous](RedPaymentTypeViewController &form) { form.setMessage(previous); });
-    platform::UndoManager *undo = model->undoManager();
-    if (undo)
-        undo->disableUndoRegistration();
-    model->setMessage(message);
-    if (undo)
-        undo->enableUndoRegistration();
-    fillMessageFields(*model);
-}
-
 void RedPaymentTypeViewController::setIBAN(const QString &iban, bool updateField)
 {
     PaymentViewModel *model = paymentViewModel();
@@ -191,12 +151,7 @@ void RedPaymentTypeViewController::setIBAN(const QString &iban, bool updateField
     const QString previous = model->secondNumber();
     registerUndo<RedPaymentTypeViewController>(
         [previous](RedPaymentTypeViewController &form) { form.setIBAN(previous, true); });
-    platform::UndoManager *undo = model->undoManager();
-    if (undo)
-        undo->disableUndoRegistration();
-    model->setSecondNumber(iban);
-    if (undo)
-        undo->enableUndoRegistration();
+    withoutUndo(*model, [&] { model->setSecondNumber(iban); });
     if (updateField)
         m_ibanNumberField->setText(groupIBAN(iban));
 }
@@ -219,18 +174,11 @@ void RedPaymentTypeViewController::update(PaymentViewModel &model)
 {
     PaymentTypeViewController::update(model);
     const int limit = messageLineLength(model);
-    for (ErrorTextField *field : m_messageFields)
+    for (ErrorTextField *field : messageFields())
         MessageLineValidator::attach(field, limit);
     fillMessageFields(model);
     updateEuroSign();
     m_ibanNumberField->setText(groupIBAN(model.secondNumber()));
-}
-
-void RedPaymentTypeViewController::messageDidEndEditing()
-{
-    const QString message = joinedMessageLines(m_messageFields);
-    if (paymentViewModel() && paymentViewModel()->message() != message)
-        setMessage(message);
 }
 
 void RedPaymentTypeViewController::updateEuroSign()

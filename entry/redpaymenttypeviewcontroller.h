@@ -21,7 +21,7 @@ public:
     explicit RedPaymentTypeViewController(QWidget *parent = nullptr);
 
     QCheckBox *isSalaryCheckbox() const { return m_isSalaryCheckbox; }
-    ErrorTextField *messageField(int line) const { return m_messageFields[line]; }
+    ErrorTextField *messageField(int line) const { return messageFields().at(line); }
     ErrorTextField *ibanNumberField() const { return m_ibanNumberField; }
     QLabel *euroSignView() const { return m_euroSignView; }
     /// Opens the hint of the IBAN field, which offers the IBAN conversion.
@@ -31,10 +31,6 @@ public:
     void clearErrors() override;
     void showError(PaymentValidator::Error error) override;
 
-    /// Shows the first four lines of the model's message, one a field.
-    void fillMessageFields(const PaymentViewModel &model);
-    /// Writes \a message into the model as one undo step of the form.
-    void setMessage(const QString &message);
     /// Writes \a iban into the model as one undo step of the form; with \a updateField the
     /// field shows it grouped.
     void setIBAN(const QString &iban, bool updateField);
@@ -47,11 +43,9 @@ protected:
     void update(PaymentViewModel &model) override;
 
 private:
-    void messageDidEndEditing();
     void updateEuroSign();
 
     QCheckBox *m_isSalaryCheckbox = nullptr;
-    ErrorTextField *m_messageFields[4] = {};
     ErrorTextField *m_ibanNumberField = nullptr;
     QLabel *m_euroSignView = nullptr;
     QPushButton *m_ibanInfoButton = nullptr;

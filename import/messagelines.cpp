@@ -69,19 +69,18 @@ QString cut(const QString &text, qint64 width)
 // The width of a message line in the payment's form and file format.
 int lineWidthFor(const Payment &payment)
 {
-    enum ViewType { orange = 0, red = 1, national = 2, international = 3 };
     // Forms the table does not know, among them the -1 of converted payments without a form,
     // take the limits of the orange slip.
     const qint32 viewType = payment.rawViewType();
     const DebitAccount *account = payment.debitAccount();
-    // Format 1 is ISO 20022; any other, and no account at all, writes as DTA does.
-    const bool iso20022 = account && account->rawFormat() == 1;
+    // Any format but ISO 20022, and no account at all, writes as DTA does.
+    const bool iso20022 = account && account->format() == DebitAccountFormat::iso;
     switch (viewType) {
-    case red:
+    case rawValue(PaymentViewType::red):
         return iso20022 ? 34 : 28;
-    case national:
+    case rawValue(PaymentViewType::national):
         return 34;
-    case international:
+    case rawValue(PaymentViewType::international):
         return iso20022 ? 34 : 30;
     default:
         return INT_MAX;

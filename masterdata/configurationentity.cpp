@@ -4,6 +4,7 @@
 
 #include <platform/decimal.h>
 #include <platform/store/objectcontext.h>
+#include <platform/store/storevalue.h>
 
 #include <QList>
 #include <QVariant>
@@ -13,6 +14,11 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 
 namespace {
+
+// Numbers as the store compares them: of any kind, decimals among them; a text is no number,
+// even when it reads as one.
+using platform::storevalue::isDecimal;
+using platform::storevalue::isNumber;
 
 // The value that applies to the clearing number: the one of the narrowest range holding it
 // (ties go to the lowest start), else the default.
@@ -59,35 +65,9 @@ candidate(const QString &name, const QString &iid, platform::ObjectContext &cont
     return applicableValue(*entities->first(), iid);
 }
 
-bool isDecimal(const QVariant &value)
-{
-    return value.metaType() == QMetaType::fromType<platform::Decimal>();
-}
-
 bool isFloating(const QVariant &value)
 {
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
-}
-
-// Numbers of any kind; a text is no number, even when it reads as one.
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return isDecimal(value);
-    }
 }
 
 // The integer part, as a number's integer value gives it.

@@ -2,6 +2,7 @@
 
 #include "dateformatters.h"
 
+#include <platform/icutext.h>
 #include <platform/text.h>
 
 #include <unicode/unum.h>
@@ -79,23 +80,12 @@ QString format(Form form, const platform::Decimal &amount, const QString &curren
         return {};
 
     const QByteArray digits = amount.toString().toLatin1();
-    QString text(64, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length =
-        unum_formatDecimal(entry.get(), digits.constData(), static_cast<int32_t>(digits.size()),
-                           reinterpret_cast<UChar *>(text.data()),
-                           static_cast<int32_t>(text.size()), nullptr, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        text.resize(length);
-        status = U_ZERO_ERROR;
-        length =
-            unum_formatDecimal(entry.get(), digits.constData(), static_cast<int32_t>(digits.size()),
-                               reinterpret_cast<UChar *>(text.data()), length, nullptr, &status);
-    }
-    if (U_FAILURE(status))
-        return {};
-    text.resize(length);
-    return text;
+    return platform::icuText([&](UChar *buffer, int32_t capacity, UErrorCode *status) {
+               return unum_formatDecimal(entry.get(), digits.constData(),
+                                         static_cast<int32_t>(digits.size()), buffer, capacity,
+                                         nullptr, status);
+           })
+        .value_or(QString());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "basepaymentspolicy1to3.h"
 
 #include "migrationvalues.h"
+#include "storedcodes.h"
 
 #include <platform/store/managedobject.h>
 
@@ -9,11 +10,6 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 
 namespace {
-
-constexpr qint32 isrType = 1;
-constexpr qint32 foreignCurrencyType = 4;
-constexpr qint32 foreignType = 6;
-constexpr qint32 internationalViewType = 3;
 
 // The country code of a BIC: its fifth and sixth characters.
 QString bicCountry(const platform::ManagedObject &payment)
@@ -29,10 +25,11 @@ void reclassify(platform::ManagedObject &payment)
 {
     if (bicCountry(payment) == u"ch")
         return;
-    if (migrationvalues::int32(payment.value(u"rawType"_s)) != foreignCurrencyType)
+    if (migrationvalues::int32(payment.value(u"rawType"_s)) !=
+        rawValue(PaymentKind::foreignCurrency))
         return;
-    payment.setValue(u"rawType"_s, foreignType);
-    payment.setValue(u"rawViewType"_s, internationalViewType);
+    payment.setValue(u"rawType"_s, rawValue(PaymentKind::foreign));
+    payment.setValue(u"rawViewType"_s, rawValue(PaymentViewType::international));
     payment.setObject(u"creditorAgentAddress"_s, nullptr);
 }
 
@@ -49,7 +46,7 @@ bool isBeneficiary(const platform::ManagedObject *address)
 
 void moveBeneficiary(platform::ManagedObject &payment)
 {
-    if (migrationvalues::int32(payment.value(u"rawType"_s)) != isrType)
+    if (migrationvalues::int32(payment.value(u"rawType"_s)) != rawValue(PaymentKind::isr))
         return;
     platform::ManagedObject *beneficiary = payment.object(u"ultimateCreditorAddress"_s);
     if (!isBeneficiary(beneficiary))

@@ -1,6 +1,7 @@
 #include "dateformatters.h"
 
 #include <platform/clock.h>
+#include <platform/icutext.h>
 
 #include <QLocale>
 #include <QTimeZone>
@@ -118,20 +119,10 @@ DateFormatter::withStyles(Style dateStyle, Style timeStyle, const QByteArray &lo
 
 static QString formatted(const UDateFormat *format, UDate moment)
 {
-    QString text(64, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = udat_format(format, moment, reinterpret_cast<UChar *>(text.data()),
-                                 static_cast<int32_t>(text.size()), nullptr, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        text.resize(length);
-        status = U_ZERO_ERROR;
-        length = udat_format(format, moment, reinterpret_cast<UChar *>(text.data()), length,
-                             nullptr, &status);
-    }
-    if (U_FAILURE(status))
-        return {};
-    text.resize(length);
-    return text;
+    return platform::icuText([&](UChar *buffer, int32_t capacity, UErrorCode *status) {
+               return udat_format(format, moment, buffer, capacity, nullptr, status);
+           })
+        .value_or(QString());
 }
 
 QString DateFormatter::string(const QDateTime &dateTime) const

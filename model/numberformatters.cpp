@@ -2,6 +2,8 @@
 
 #include "dateformatters.h"
 
+#include <platform/icutext.h>
+
 #include <unicode/unum.h>
 
 #include <map>
@@ -82,23 +84,11 @@ std::optional<QString> currencyISOString(QStringView amount, QStringView currenc
     if (!format)
         return std::nullopt;
 
-    QString text(64, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length =
-        unum_formatDecimal(format.get(), digits.constData(), static_cast<int32_t>(digits.size()),
-                           reinterpret_cast<UChar *>(text.data()),
-                           static_cast<int32_t>(text.size()), nullptr, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        text.resize(length);
-        status = U_ZERO_ERROR;
-        length = unum_formatDecimal(
-            format.get(), digits.constData(), static_cast<int32_t>(digits.size()),
-            reinterpret_cast<UChar *>(text.data()), length, nullptr, &status);
-    }
-    if (U_FAILURE(status))
-        return std::nullopt;
-    text.resize(length);
-    return text;
+    return platform::icuText([&](UChar *buffer, int32_t capacity, UErrorCode *status) {
+        return unum_formatDecimal(format.get(), digits.constData(),
+                                  static_cast<int32_t>(digits.size()), buffer, capacity, nullptr,
+                                  status);
+    });
 }
 
 } // namespace tarnwick

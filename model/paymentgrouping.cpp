@@ -72,7 +72,7 @@ QString PaymentsGroup::groupKey() const
         if (const DebitAccount *account = first->debitAccount())
             fields.debitAccountNumber = account->number();
     }
-    fields.isHighPriority = rawInstructionPriority() == 2;
+    fields.isHighPriority = isExpress();
     fields.isISRMark =
         fields.isHighPriority && first && first->rawType() == rawValue(PaymentKind::isr);
     return tarnwick::groupKey(fields);
@@ -158,7 +158,7 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
             group = PaymentsGroup::create(*payment, nextGroupIndex, context);
             group->setId(groupIdentifier(nextGroupIndex, stamp));
             if (paymentIsExpress)
-                group->setRawInstructionPriority(2);
+                group->setRawInstructionPriority(rawValue(InstructionPriority::express));
             indexOfGroup.insert(group, nextGroupIndex);
             groupOfKey.insert(key, group);
             made.append(group);

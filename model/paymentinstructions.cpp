@@ -145,7 +145,7 @@ void regroupPaymentsInInstructions(const QList<Payment *> &payments,
         PaymentInstruction *order = group ? group->instruction() : nullptr;
         if (!order)
             continue;
-        const bool express = group->rawInstructionPriority() == 2;
+        const bool express = group->isExpress();
         const QString key = payment->groupKey(express);
         if (key == group->groupKey())
             continue;
@@ -158,7 +158,7 @@ void regroupPaymentsInInstructions(const QList<Payment *> &payments,
             PaymentsGroup::create(*payment, int(order->childs().size()) + 1, context);
         // The new group of an express payment stays express, so that its key keeps finding it.
         if (express)
-            made->setRawInstructionPriority(2);
+            made->setRawInstructionPriority(rawValue(InstructionPriority::express));
         made->addObject(u"payments"_s, payment);
         order->addObject(u"childs"_s, made);
         map.insert(key, made);

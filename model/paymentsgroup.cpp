@@ -115,6 +115,16 @@ void PaymentsGroup::setRawPaymentMethod(qint32 value)
     values::setInteger(*this, u"rawPaymentMethod"_s, value);
 }
 
+bool PaymentsGroup::isExpress() const
+{
+    return rawInstructionPriority() == rawValue(InstructionPriority::express);
+}
+
+bool PaymentsGroup::isCheque() const
+{
+    return rawPaymentMethod() == rawValue(GroupPaymentMethod::cheque);
+}
+
 PaymentInstruction *PaymentsGroup::instruction() const
 {
     return dynamic_cast<PaymentInstruction *>(object(u"instruction"_s));

@@ -60,6 +60,10 @@ public:
     using DebitAdvice = GroupDebitAdvice;
 
     std::optional<DebitAdvice> debitAdvice() const;
+    /// Whether the group asks for express execution.
+    bool isExpress() const;
+    /// Whether the bank pays the group's payments by cheque rather than by transfer.
+    bool isCheque() const;
     /// The key its payments share, read from the group and its first payment.
     QString groupKey() const;
     /// A new group for `payment`, the first of it, with the given index in its identifier.

@@ -33,6 +33,15 @@ enum class ChargeBearer : qint32 { debt = 1, cred = 2, shar = 3, slev = 4 };
 /// `rawServiceLevelCode` with 0 meaning none; `urgp` is what the forms call urgent.
 enum class ServiceLevel : qint32 { sepa = 1, prpt = 2, sdva = 3, urgp = 4 };
 
+/// The priority a payment group asks of the bank (`PaymentsGroup.rawInstructionPriority`). Only
+/// `express` has a meaning; any other value, the store's default 0 among them, is the normal
+/// priority.
+enum class InstructionPriority : qint32 { express = 2 };
+
+/// How the bank pays the payments of a group (`PaymentsGroup.rawPaymentMethod`). Only `cheque` has
+/// a meaning; any other value is a transfer.
+enum class GroupPaymentMethod : qint32 { cheque = 1 };
+
 /// The form in which a payment is entered and shown, stored in `rawViewType`.
 enum class PaymentViewType : qint32 {
     orange = 0,

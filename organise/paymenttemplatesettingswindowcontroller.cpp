@@ -13,19 +13,12 @@
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <rules/paymentviewmodel.h>
-#include <ui/rowcontextmenu.h>
-#include <ui/toolbaritems.h>
 #include <ui/windowdocument.h>
 
-#include <QAction>
 #include <QApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTableView>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -85,17 +78,9 @@ PaymentTemplatesSettingsViewController::PaymentTemplatesSettingsViewController(Q
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
-    m_tableView->setObjectName(u"tableView"_s);
-    m_tableView->setModel(m_arrayController);
-    m_tableView->setSelectionModel(m_arrayController->selectionModel());
-    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUpObjectTable(m_tableView, m_arrayController, [this] { deleteSelection(); });
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tableView->verticalHeader()->hide();
-    m_tableView->horizontalHeader()->setStretchLastSection(true);
     m_tableView->setColumnWidth(0, 24);
-    m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_tableView->installEventFilter(this);
     connect(m_tableView, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { openClicked(index.row()); });
     layout->addWidget(m_tableView);
@@ -114,18 +99,6 @@ void PaymentTemplatesSettingsViewController::setManagedObjectContext(
 {
     m_context = context;
     m_arrayController->setManagedObjectContext(context);
-}
-
-bool PaymentTemplatesSettingsViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_tableView && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-            deleteSelection();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void PaymentTemplatesSettingsViewController::deleteSelection()
@@ -150,43 +123,23 @@ void PaymentTemplatesSettingsViewController::openClicked(int clickedRow)
 
 PaymentTemplateSettingsWindowController::PaymentTemplateSettingsWindowController(QWidget *parent)
     : DocumentWindowController(text("general.menu.master_data.payment_templates"), parent)
+    , m_commands(
+          new ObjectListCommands(this, {u"master_data.payment_templates.toolbar.create"_s,
+                                        [this] { showDetails(nullptr); }, [this] { edit(); },
+                                        [this](int clickedRow) { editClicked(clickedRow); }}))
     , m_searchTimer(new QTimer(this))
 {
-    createToolBar();
+    // Each keystroke starts the wait anew.
+    connect(searchItem(), &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
     auto *list = new PaymentTemplatesSettingsViewController(this);
     setContentViewController(list);
-    connect(list->arrayController(), &RemovableArrayController::selectedObjectsChanged, this,
-            [this] { updateToolbar(); });
-    QTableView *table = list->tableView();
-    connectRowContextMenu(table, this,
-                          [this](QMenu *menu, int row) { buildContextMenu(menu, row); });
+    m_commands->setList(list->arrayController(), list->tableView());
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(700);
     connect(m_searchTimer, &QTimer::timeout, this,
-            [this] { searchWithField(m_searchItem->text()); });
-    updateToolbar();
+            [this] { searchWithField(searchItem()->text()); });
     resize(600, 400);
     setFrameAutosaveName(frameKey);
-}
-
-void PaymentTemplateSettingsWindowController::createToolBar()
-{
-    auto *toolBar = new QToolBar(this);
-    toolBar->setObjectName(u"toolBar"_s);
-    m_createNewItem = addToolBarAction(toolBar, u"createNewItem"_s, u"general.button.create"_s,
-                                       u"master_data.payment_templates.toolbar.create"_s);
-    m_editItem = addToolBarAction(toolBar, u"editItem"_s, u"general.button.edit"_s,
-                                  u"general.button.edit"_s);
-    m_trashItem = addToolBarAction(toolBar, u"trashItem"_s, u"general.menu.edit.delete"_s,
-                                   u"general.menu.edit.delete"_s);
-    toolBar->addSeparator();
-    m_searchItem = addToolBarSearchField(toolBar, u"searchItem"_s);
-    connect(m_createNewItem, &QAction::triggered, this, [this] { showDetails(nullptr); });
-    connect(m_editItem, &QAction::triggered, this, [this] { edit(); });
-    connect(m_trashItem, &QAction::triggered, this, [this] { remove(); });
-    // Each keystroke starts the wait anew.
-    connect(m_searchItem, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
-    static_cast<QVBoxLayout *>(layout())->addWidget(toolBar);
 }
 
 PaymentTemplatesSettingsViewController *
@@ -195,47 +148,10 @@ PaymentTemplateSettingsWindowController::listController() const
     return dynamic_cast<PaymentTemplatesSettingsViewController *>(contentViewController());
 }
 
-void PaymentTemplateSettingsWindowController::updateToolbar()
-{
-    PaymentTemplatesSettingsViewController *list = listController();
-    const bool selected = list && !list->arrayController()->selectionIndexes().isEmpty();
-    m_editItem->setEnabled(selected);
-    m_trashItem->setEnabled(selected);
-}
-
 QList<PaymentTemplate *>
 PaymentTemplateSettingsWindowController::targetTemplates(int clickedRow) const
 {
-    PaymentTemplatesSettingsViewController *list = listController();
-    if (!list || clickedRow < 0)
-        return {};
-    RemovableArrayController *templates = list->arrayController();
-    QList<platform::ManagedObject *> objects;
-    if (templates->selectionIndexes().contains(clickedRow))
-        objects = templates->selectedObjects();
-    else if (platform::ManagedObject *clicked = templates->objectAt(clickedRow))
-        objects = {clicked};
-    QList<PaymentTemplate *> result;
-    for (platform::ManagedObject *object : objects) {
-        auto *paymentTemplate = dynamic_cast<PaymentTemplate *>(object);
-        if (!paymentTemplate)
-            return {};
-        result.append(paymentTemplate);
-    }
-    return result;
-}
-
-void PaymentTemplateSettingsWindowController::buildContextMenu(QMenu *menu, int clickedRow)
-{
-    menu->clear();
-    menu->addAction(text("general.button.create"), this, [this] { showDetails(nullptr); });
-    PaymentTemplatesSettingsViewController *list = listController();
-    if (!list || !dynamic_cast<PaymentTemplate *>(list->arrayController()->objectAt(clickedRow)))
-        return;
-    menu->addAction(text("general.button.edit"), this,
-                    [this, clickedRow] { editClicked(clickedRow); });
-    menu->addAction(text("general.menu.edit.delete"), this,
-                    [this, clickedRow] { removeClicked(clickedRow); });
+    return objectsOfClass<PaymentTemplate>(m_commands->targetObjects(clickedRow));
 }
 
 void PaymentTemplateSettingsWindowController::edit()
@@ -257,21 +173,6 @@ void PaymentTemplateSettingsWindowController::editClicked(int clickedRow)
     if (auto *paymentTemplate =
             dynamic_cast<PaymentTemplate *>(list->arrayController()->objectAt(clickedRow)))
         showDetails(paymentTemplate);
-}
-
-void PaymentTemplateSettingsWindowController::remove()
-{
-    if (PaymentTemplatesSettingsViewController *list = listController())
-        list->arrayController()->remove();
-}
-
-void PaymentTemplateSettingsWindowController::removeClicked(int clickedRow)
-{
-    PaymentTemplatesSettingsViewController *list = listController();
-    if (!list || clickedRow < 0)
-        return;
-    for (PaymentTemplate *paymentTemplate : targetTemplates(clickedRow))
-        list->arrayController()->removeObject(paymentTemplate);
 }
 
 void PaymentTemplateSettingsWindowController::showDetails(PaymentTemplate *paymentTemplate)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "objectlistcommands.h"
+
 #include <platform/store/objectcontext.h>
 #include <ui/documentwindow.h>
 
@@ -42,9 +44,6 @@ public:
     /// Opens the template at \a clickedRow in the window's editor; nothing outside the list.
     void openClicked(int clickedRow);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QPointer<platform::ObjectContext> m_context;
     RemovableArrayController *m_arrayController = nullptr;
@@ -63,10 +62,10 @@ public:
     explicit PaymentTemplateSettingsWindowController(QWidget *parent = nullptr);
 
     PaymentTemplatesSettingsViewController *listController() const;
-    QAction *createNewItem() const { return m_createNewItem; }
-    QAction *editItem() const { return m_editItem; }
-    QAction *trashItem() const { return m_trashItem; }
-    QLineEdit *searchItem() const { return m_searchItem; }
+    QAction *createNewItem() const { return m_commands->createNewItem(); }
+    QAction *editItem() const { return m_commands->editItem(); }
+    QAction *trashItem() const { return m_commands->trashItem(); }
+    QLineEdit *searchItem() const { return m_commands->searchItem(); }
     /// Runs the search 0.7 seconds after the last keystroke.
     QTimer *searchTimer() const { return m_searchTimer; }
     /// The editor last opened, while it is open.
@@ -76,11 +75,14 @@ public:
     /// row is in it, else that row's template alone; none for no row.
     QList<PaymentTemplate *> targetTemplates(int clickedRow) const;
     /// Fills \a menu for a click on \a clickedRow (-1 for none).
-    void buildContextMenu(QMenu *menu, int clickedRow);
+    void buildContextMenu(QMenu *menu, int clickedRow)
+    {
+        m_commands->buildContextMenu(menu, clickedRow);
+    }
     void edit();
     void editClicked(int clickedRow);
-    void remove();
-    void removeClicked(int clickedRow);
+    void remove() { m_commands->remove(); }
+    void removeClicked(int clickedRow) { m_commands->removeClicked(clickedRow); }
     /// Opens the payment editor for \a paymentTemplate (a new template for none) as a sheet on
     /// this window.
     void showDetails(PaymentTemplate *paymentTemplate);
@@ -89,13 +91,7 @@ public:
     void searchWithField(const QString &text);
 
 private:
-    void createToolBar();
-    void updateToolbar();
-
-    QAction *m_createNewItem = nullptr;
-    QAction *m_editItem = nullptr;
-    QAction *m_trashItem = nullptr;
-    QLineEdit *m_searchItem = nullptr;
+    ObjectListCommands *m_commands;
     QTimer *m_searchTimer = nullptr;
     QPointer<DocumentWindowController> m_detailsController;
 };

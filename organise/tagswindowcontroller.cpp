@@ -8,20 +8,14 @@
 #include <resources/localizedstrings.h>
 #include <rules/paymentviewmodel.h>
 #include <ui/alertdescription.h>
-#include <ui/rowcontextmenu.h>
-#include <ui/toolbaritems.h>
 
-#include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -111,18 +105,11 @@ TagsViewController::TagsViewController(QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
-    m_tableView->setObjectName(u"tableView"_s);
-    m_tableView->setModel(m_arrayController);
-    m_tableView->setSelectionModel(m_arrayController->selectionModel());
-    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Keys typed into a name editor go to the editor, not to the table.
+    setUpObjectTable(m_tableView, m_arrayController, [this] { deleteSelection(); });
     m_tableView->setEditTriggers(QAbstractItemView::DoubleClicked |
                                  QAbstractItemView::EditKeyPressed);
     m_tableView->setItemDelegate(new TagNameDelegate(this, m_tableView));
-    m_tableView->verticalHeader()->hide();
-    m_tableView->horizontalHeader()->setStretchLastSection(true);
-    m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_tableView->installEventFilter(this);
     layout->addWidget(m_tableView);
 
     m_presentAlert = [this](const AlertDescription &alert) {
@@ -152,19 +139,6 @@ void TagsViewController::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         m_arrayController->fetch();
-}
-
-bool TagsViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    // Keys typed into a name editor go to the editor, not to the table.
-    if (watched == m_tableView && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-            deleteSelection();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TagsViewController::reloadAfterFirstTag(const void *sender)
@@ -225,39 +199,18 @@ void TagsViewController::deleteSelection()
 
 TagsWindowController::TagsWindowController(QWidget *parent)
     : DocumentWindowController(text("general.menu.master_data.tags"), parent)
+    , m_commands(new ObjectListCommands(
+          this, {u"general.button.create"_s, [this] { addNewTag(); }, [this] { edit(); },
+                 [this](int clickedRow) { editClicked(clickedRow); }}))
 {
-    createToolBar();
+    // The tags are few: the list follows every keystroke.
+    connect(searchItem(), &QLineEdit::textChanged, this,
+            [this](const QString &typed) { search(typed); });
     auto *list = new TagsViewController(this);
     setContentViewController(list);
-    connect(list->arrayController(), &RemovableArrayController::selectedObjectsChanged, this,
-            [this] { updateToolbar(); });
-    QTableView *table = list->tableView();
-    connectRowContextMenu(table, this,
-                          [this](QMenu *menu, int row) { buildContextMenu(menu, row); });
-    updateToolbar();
+    m_commands->setList(list->arrayController(), list->tableView());
     resize(400, 400);
     setFrameAutosaveName(frameKey);
-}
-
-void TagsWindowController::createToolBar()
-{
-    auto *toolBar = new QToolBar(this);
-    toolBar->setObjectName(u"toolBar"_s);
-    m_createNewItem = addToolBarAction(toolBar, u"createNewItem"_s, u"general.button.create"_s,
-                                       u"general.button.create"_s);
-    m_editItem = addToolBarAction(toolBar, u"editItem"_s, u"general.button.edit"_s,
-                                  u"general.button.edit"_s);
-    m_trashItem = addToolBarAction(toolBar, u"trashItem"_s, u"general.menu.edit.delete"_s,
-                                   u"general.menu.edit.delete"_s);
-    toolBar->addSeparator();
-    m_searchItem = addToolBarSearchField(toolBar, u"searchItem"_s);
-    connect(m_createNewItem, &QAction::triggered, this, [this] { addNewTag(); });
-    connect(m_editItem, &QAction::triggered, this, [this] { edit(); });
-    connect(m_trashItem, &QAction::triggered, this, [this] { remove(); });
-    // The tags are few: the list follows every keystroke.
-    connect(m_searchItem, &QLineEdit::textChanged, this,
-            [this](const QString &typed) { search(typed); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(toolBar);
 }
 
 TagsViewController *TagsWindowController::listController() const
@@ -267,45 +220,7 @@ TagsViewController *TagsWindowController::listController() const
 
 QList<Tag *> TagsWindowController::targetTags(int clickedRow) const
 {
-    TagsViewController *list = listController();
-    if (!list || clickedRow < 0)
-        return {};
-    TagsArrayController *tags = list->arrayController();
-    QList<platform::ManagedObject *> objects;
-    const QList<int> selected = tags->selectionIndexes();
-    if (selected.contains(clickedRow))
-        objects = tags->selectedObjects();
-    else if (platform::ManagedObject *clicked = tags->objectAt(clickedRow))
-        objects = {clicked};
-    QList<Tag *> result;
-    for (platform::ManagedObject *object : objects) {
-        auto *tag = dynamic_cast<Tag *>(object);
-        if (!tag)
-            return {};
-        result.append(tag);
-    }
-    return result;
-}
-
-void TagsWindowController::buildContextMenu(QMenu *menu, int clickedRow)
-{
-    menu->clear();
-    menu->addAction(text("general.button.create"), this, [this] { addNewTag(); });
-    TagsViewController *list = listController();
-    if (!list || !dynamic_cast<Tag *>(list->arrayController()->objectAt(clickedRow)))
-        return;
-    menu->addAction(text("general.button.edit"), this,
-                    [this, clickedRow] { editClicked(clickedRow); });
-    menu->addAction(text("general.menu.edit.delete"), this,
-                    [this, clickedRow] { removeClicked(clickedRow); });
-}
-
-void TagsWindowController::updateToolbar()
-{
-    TagsViewController *list = listController();
-    const bool selected = list && !list->arrayController()->selectionIndexes().isEmpty();
-    m_editItem->setEnabled(selected);
-    m_trashItem->setEnabled(selected);
+    return objectsOfClass<Tag>(m_commands->targetObjects(clickedRow));
 }
 
 void TagsWindowController::addNewTag()
@@ -333,21 +248,6 @@ void TagsWindowController::editClicked(int clickedRow)
 {
     if (TagsViewController *list = listController(); list && clickedRow >= 0)
         list->editRow(clickedRow);
-}
-
-void TagsWindowController::remove()
-{
-    if (TagsViewController *list = listController())
-        list->arrayController()->remove();
-}
-
-void TagsWindowController::removeClicked(int clickedRow)
-{
-    TagsViewController *list = listController();
-    if (!list || clickedRow < 0)
-        return;
-    for (Tag *tag : targetTags(clickedRow))
-        list->arrayController()->removeObject(tag);
 }
 
 void TagsWindowController::search(const QString &typed)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "objectlistcommands.h"
+
 #include <platform/store/objectcontext.h>
 #include <ui/documentwindow.h>
 
@@ -53,7 +55,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void reloadAfterFirstTag(const void *sender);
@@ -74,33 +75,31 @@ public:
     explicit TagsWindowController(QWidget *parent = nullptr);
 
     TagsViewController *listController() const;
-    QAction *createNewItem() const { return m_createNewItem; }
-    QAction *editItem() const { return m_editItem; }
-    QAction *trashItem() const { return m_trashItem; }
-    QLineEdit *searchItem() const { return m_searchItem; }
+    QAction *createNewItem() const { return m_commands->createNewItem(); }
+    QAction *editItem() const { return m_commands->editItem(); }
+    QAction *trashItem() const { return m_commands->trashItem(); }
+    QLineEdit *searchItem() const { return m_commands->searchItem(); }
 
     /// The tags a context-menu command on \a clickedRow acts on: the selection when the row is
     /// in it, else that row's tag alone; none for no row.
     QList<Tag *> targetTags(int clickedRow) const;
     /// Fills \a menu for a click on \a clickedRow (-1 for none).
-    void buildContextMenu(QMenu *menu, int clickedRow);
-    void updateToolbar();
+    void buildContextMenu(QMenu *menu, int clickedRow)
+    {
+        m_commands->buildContextMenu(menu, clickedRow);
+    }
+    void updateToolbar() { m_commands->updateToolbar(); }
     /// Creates a tag and starts editing its name.
     void addNewTag();
     void edit();
     void editClicked(int clickedRow);
-    void remove();
-    void removeClicked(int clickedRow);
+    void remove() { m_commands->remove(); }
+    void removeClicked(int clickedRow) { m_commands->removeClicked(clickedRow); }
     /// Filters the list by a part of the name, letter case and accents aside.
     void search(const QString &text);
 
 private:
-    void createToolBar();
-
-    QAction *m_createNewItem = nullptr;
-    QAction *m_editItem = nullptr;
-    QAction *m_trashItem = nullptr;
-    QLineEdit *m_searchItem = nullptr;
+    ObjectListCommands *m_commands;
 };
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "amountformatter.h"
 
 #include <model/dateformatters.h>
+#include <platform/icutext.h>
 #include <resources/localizedformat.h>
 #include <resources/localizedstrings.h>
 
@@ -81,21 +82,13 @@ QString AmountFormatter::text(const platform::Decimal &amount) const
     const QByteArray decimal = amount.toString().toLatin1();
     if (!m_state->format)
         return QString::fromLatin1(decimal);
-    UErrorCode status = U_ZERO_ERROR;
-    QVarLengthArray<UChar, 64> buffer(64);
-    int32_t length = unum_formatDecimal(m_state->format.get(), decimal.constData(),
-                                        static_cast<int32_t>(decimal.size()), buffer.data(),
-                                        static_cast<int32_t>(buffer.size()), nullptr, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        buffer.resize(length + 1);
-        status = U_ZERO_ERROR;
-        length = unum_formatDecimal(m_state->format.get(), decimal.constData(),
-                                    static_cast<int32_t>(decimal.size()), buffer.data(),
-                                    static_cast<int32_t>(buffer.size()), nullptr, &status);
-    }
-    if (U_FAILURE(status))
-        return QString::fromLatin1(decimal);
-    return QString(reinterpret_cast<const QChar *>(buffer.constData()), length);
+    const std::optional<QString> text =
+        platform::icuText([&](UChar *buffer, int32_t capacity, UErrorCode *status) {
+            return unum_formatDecimal(m_state->format.get(), decimal.constData(),
+                                      static_cast<int32_t>(decimal.size()), buffer, capacity,
+                                      nullptr, status);
+        });
+    return text ? *text : QString::fromLatin1(decimal);
 }
 
 std::optional<QString> AmountFormatter::stringForObjectValue(const QVariant &value) const

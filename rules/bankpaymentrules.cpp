@@ -29,12 +29,21 @@ bool isDigits(const QString &text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// The currencies ICU counts as in use today, read once: the list does not change while the
-// program runs. The "X" codes (gold, test, no currency) are not in it.
-const std::set<QString> &currenciesInUse()
+// The currencies in use, for looking codes up.
+const std::set<QString> &currencySet()
 {
-    static const std::set<QString> codes = [] {
-        std::set<QString> made;
+    static const std::set<QString> codes(BankPaymentRules::currenciesInUse().cbegin(),
+                                         BankPaymentRules::currenciesInUse().cend());
+    return codes;
+}
+
+} // namespace
+
+const QStringList &BankPaymentRules::currenciesInUse()
+{
+    // Read once: the list does not change while the program runs.
+    static const QStringList codes = [] {
+        QStringList made;
         UErrorCode status = U_ZERO_ERROR;
         UEnumeration *all = ucurr_openISOCurrencies(UCURR_COMMON | UCURR_NON_DEPRECATED, &status);
         if (U_FAILURE(status))
@@ -43,15 +52,13 @@ const std::set<QString> &currenciesInUse()
         while (const char *code = uenum_next(all, &length, &status)) {
             if (U_FAILURE(status))
                 break;
-            made.insert(QString::fromLatin1(code, length));
+            made.append(QString::fromLatin1(code, length));
         }
         uenum_close(all);
         return made;
     }();
     return codes;
 }
-
-} // namespace
 
 platform::Decimal BankPaymentRules::biggestAmount()
 {
@@ -65,7 +72,7 @@ bool BankPaymentRules::hasAtMostTwoDecimals(const platform::Decimal &amount)
 
 bool BankPaymentRules::isKnownCurrency(const QString &code)
 {
-    return code.size() == 3 && code == code.toUpper() && currenciesInUse().contains(code);
+    return code.size() == 3 && code == code.toUpper() && currencySet().contains(code);
 }
 
 bool BankPaymentRules::isQRCurrency(const QString &code)

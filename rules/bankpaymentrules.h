@@ -3,6 +3,7 @@
 #include <platform/decimal.h>
 
 #include <QString>
+#include <QStringList>
 
 namespace tarnwick {
 
@@ -18,6 +19,9 @@ public:
     /// may be rounded away on the way to the bank.
     static bool hasAtMostTwoDecimals(const platform::Decimal &amount);
 
+    /// The codes of the currencies in circulation, in ICU's order: the common, not deprecated
+    /// ISO 4217 codes, without the "X" codes (gold, test, no currency).
+    static const QStringList &currenciesInUse();
     /// Three capitals naming a currency in circulation ("CHF", "USD"); not "XXX" nor "chf".
     static bool isKnownCurrency(const QString &code);
     /// The currencies a QR bill may carry.

@@ -36,7 +36,7 @@ DebitAccountValidator::Errors DebitAccountValidator::validate(const DebitAccount
     };
     check(Error::emptyName, [&] { return model.name().isEmpty(); });
     check(Error::emptyTemplate, [&] { return model.fileTemplate().isEmpty(); });
-    check(Error::emptyFormat, [&] { return model.rawFormat() != 1 && model.rawFormat() != 2; });
+    check(Error::emptyFormat, [&] { return !debitAccountFormat(model.rawFormat()); });
     check(Error::emptyAddressName, [&] { return model.addressName().isEmpty(); });
     check(Error::emptyPostalCode, [&] { return model.postalCode().isEmpty(); });
     check(Error::emptyCity, [&] { return model.city().isEmpty(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <model/debitaccountcodes.h>
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 #include <yorvel/qzaccounttype.h>
@@ -183,7 +184,7 @@ private:
     QString m_number;
     QString m_feeNumber;
     QString m_fileTemplate;
-    qint16 m_rawFormat = 1;
+    qint16 m_rawFormat = qint16(DebitAccountFormat::iso);
     qint32 m_rawDebitAdvice = -1;
     QString m_countryCode;
     bool m_isDone = false;

@@ -89,19 +89,24 @@ QList<Predicate> templateSearchPredicates(const QString &text)
     // Typed text is matched literally: a bracket or quantifier would otherwise make a broken
     // pattern or one that takes ages on every keystroke.
     const QString pattern = wordPattern(escapedForPattern(text));
+    const qint32 cheque = rawValue(PaymentKind::bankCheque);
     QList<Predicate> predicates = {
-        Predicate::format(u"rawType != 8 and title matches[c] %@"_s, pattern),
-        Predicate::format(u"rawType != 8 and creditorAddress.name matches[c] %@"_s, pattern),
-        Predicate::format(u"rawType != 8 and ultimateCreditorAddress.name matches[c] %@"_s,
+        Predicate::format(u"rawType != %@ and title matches[c] %@"_s, cheque, pattern),
+        Predicate::format(u"rawType != %@ and creditorAddress.name matches[c] %@"_s, cheque,
+                          pattern),
+        Predicate::format(u"rawType != %@ and ultimateCreditorAddress.name matches[c] %@"_s, cheque,
                           pattern),
     };
     if (characterCount(text) < 4)
         return predicates;
 
-    const QString accountFormat =
-        u"rawType != 8 and (creditorAccountID matches[c] %@ or (rawType == 1 and "
-        u"creditorAgentAccountID matches[c] %@))"_s;
-    predicates.append(Predicate::format(accountFormat, pattern, pattern));
+    const auto accountPredicate = [cheque](const QString &accountPattern) {
+        return Predicate::format(u"rawType != %@ and (creditorAccountID matches[c] %@ or "
+                                 u"(rawType == %@ and creditorAgentAccountID matches[c] %@))"_s,
+                                 cheque, accountPattern, rawValue(PaymentKind::isr),
+                                 accountPattern);
+    };
+    predicates.append(accountPredicate(pattern));
 
     const QString bare = withoutAngleBrackets(text);
     const QString formatted =
@@ -114,16 +119,17 @@ QList<Predicate> templateSearchPredicates(const QString &text)
             if (parts.size() == 3)
                 accountPattern += u"-"_s + escapedForPattern(parts.at(2));
             accountPattern += u".*"_s;
-            predicates.append(Predicate::format(accountFormat, accountPattern, accountPattern));
+            predicates.append(accountPredicate(accountPattern));
             predicates.append(Predicate::format(
-                u"(rawType == 21 or rawType == 22) and creditorAgentAccountID matches[c] %@"_s,
-                accountPattern));
+                u"(rawType == %@ or rawType == %@) and creditorAgentAccountID "
+                u"matches[c] %@"_s,
+                rawValue(PaymentKind::is1), rawValue(PaymentKind::is2), accountPattern));
         }
     }
     QString withoutSpaces = text;
     withoutSpaces.remove(u' ');
     const QString spacelessPattern = wordPattern(escapedForPattern(withoutSpaces));
-    predicates.append(Predicate::format(accountFormat, spacelessPattern, spacelessPattern));
+    predicates.append(accountPredicate(spacelessPattern));
     return predicates;
 }
 
@@ -167,8 +173,8 @@ QList<PaymentTemplate *> matchingOrangeTemplates(const PaymentViewModel &model,
     QList<PaymentTemplate *> found = fetchTemplates(
         context,
         Predicate::format(
-            u"rawViewType = 0 and (creditorAccountID = %@ or creditorAgentAccountID = %@)"_s,
-            number, number));
+            u"rawViewType = %@ and (creditorAccountID = %@ or creditorAgentAccountID = %@)"_s,
+            rawValue(PaymentViewType::orange), number, number));
     if (found.size() < 2)
         return found;
     const QString reference = model.referenceNumber();
@@ -185,8 +191,8 @@ QList<PaymentTemplate *> matchingRedTemplates(const PaymentViewModel &model,
     if (!second || !second->hasContent())
         return matchingTemplates(PaymentViewType::red, model.firstNumber(), context);
     QList<PaymentTemplate *> found = fetchTemplates(
-        context, Predicate::format(u"rawViewType = 1 and creditorAgentAccountID = %@"_s,
-                                   model.firstNumber()));
+        context, Predicate::format(u"rawViewType = %@ and creditorAgentAccountID = %@"_s,
+                                   rawValue(PaymentViewType::red), model.firstNumber()));
     const QString secondNumber = model.secondNumber();
     found.removeIf([&](PaymentTemplate *paymentTemplate) {
         const std::optional<QString> account = paymentTemplate->creditorAccountID();
@@ -199,8 +205,9 @@ QList<PaymentTemplate *> matchingCashTemplates(const PaymentViewModel &model,
                                                platform::ObjectContext &context)
 {
     const QString name = model.firstAddress() ? model.firstAddress()->name() : QString();
-    return fetchTemplates(
-        context, Predicate::format(u"rawViewType = 4 and creditorAddress.name = %@"_s, name));
+    return fetchTemplates(context,
+                          Predicate::format(u"rawViewType = %@ and creditorAddress.name = %@"_s,
+                                            rawValue(PaymentViewType::internationalCash), name));
 }
 
 bool sameReferencePrefix(const std::optional<QString> &templateReference,
@@ -227,14 +234,15 @@ TemplateChoice templateForOrangeCodeLine(const yorvel::CodeLine &codeLine,
     }
     const QList<PaymentTemplate *> found =
         pattern
-            ? fetchTemplates(context, Predicate::format(u"rawViewType = 0 and (creditorAccountID "
+            ? fetchTemplates(context, Predicate::format(u"rawViewType = %@ and (creditorAccountID "
                                                         u"matches[c] %@ or creditorAgentAccountID "
                                                         u"matches[c] %@)"_s,
-                                                        *pattern, *pattern))
-            : fetchTemplates(context,
-                             Predicate::format(u"rawViewType = 0 and (creditorAccountID = %@ "
-                                               u"or creditorAgentAccountID = %@)"_s,
-                                               account, account));
+                                                        rawValue(PaymentViewType::orange), *pattern,
+                                                        *pattern))
+            : fetchTemplates(
+                  context, Predicate::format(u"rawViewType = %@ and (creditorAccountID = %@ "
+                                             u"or creditorAgentAccountID = %@)"_s,
+                                             rawValue(PaymentViewType::orange), account, account));
     if (found.isEmpty())
         return {};
     if (found.size() == 1) {
@@ -269,8 +277,8 @@ TemplateChoice templateForRedCodeLine(const std::optional<QString> &iid, const Q
     }
     const QList<PaymentTemplate *> found = fetchTemplates(
         context, Predicate::format(
-                     u"rawViewType = 1 and (creditorAgentID == %@ or ocrReferenceNumber == %@)"_s,
-                     institution, number));
+                     u"rawViewType = %@ and (creditorAgentID == %@ or ocrReferenceNumber == %@)"_s,
+                     rawValue(PaymentViewType::red), institution, number));
     if (found.isEmpty())
         return {};
     if (found.size() == 1)

@@ -63,6 +63,48 @@ private:
     QString m_lastCurrency;
 };
 
+/// Base of a reader whose element may hold an amount itself, as the 2009 edition writes a deal
+/// price or a discount: the element's own text and "Ccy" attribute, read beside what its
+/// children read.
+template<typename E>
+class Camt053OwnAmountPartDeserializer : public XMLBasePartDeserializer<E> {
+public:
+    bool didStartElement(QStringView name, const XMLAttributes &attributes) override
+    {
+        const bool own = XMLBasePartDeserializer<E>::didStartElement(name, attributes);
+        if (own && this->m_depthCounter == 1) {
+            if (std::optional<QString> currency = attributes.value(u"Ccy")) {
+                this->chargeText(currency->size());
+                m_own.currency = std::move(*currency);
+            }
+        }
+        return own;
+    }
+
+    bool didEndElement(QStringView name, QStringView text) override
+    {
+        const bool finished = XMLBasePartDeserializer<E>::didEndElement(name, text);
+        if (finished && !text.isEmpty()) {
+            m_own.numberString = this->keptText(text);
+            this->chargeText(text.size());
+        }
+        return finished;
+    }
+
+    void reset() override
+    {
+        XMLBasePartDeserializer<E>::reset();
+        m_own = Camt053Amount();
+    }
+
+protected:
+    /// The amount written in the element itself; empty when there is none.
+    const Camt053Amount &ownAmount() const { return m_own; }
+
+private:
+    Camt053Amount m_own;
+};
+
 /// Reads "CdtDbtInd" through a text reader of its own; its own depth stays 0.
 class Camt053CreditDebitType final
     : public XMLBasePartDeserializer<std::optional<CreditDebitType>> {

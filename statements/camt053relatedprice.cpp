@@ -20,31 +20,8 @@ Camt053Price Camt053DealPriceDeserializer::makeElement() const
     const Camt053Price type = m_type.makeElement();
     Camt053Price value = m_value.makeElement();
     if (value.amount == Camt053Amount())
-        value.amount = m_own;
+        value.amount = ownAmount();
     return {type.yielded, type.valueType, value.rate, value.amount};
-}
-
-bool Camt053DealPriceDeserializer::didStartElement(QStringView name,
-                                                   const XMLAttributes &attributes)
-{
-    const bool own = XMLBasePartDeserializer::didStartElement(name, attributes);
-    if (own && m_depthCounter == 1) {
-        if (std::optional<QString> currency = attributes.value(u"Ccy")) {
-            chargeText(currency->size());
-            m_own.currency = std::move(*currency);
-        }
-    }
-    return own;
-}
-
-bool Camt053DealPriceDeserializer::didEndElement(QStringView name, QStringView text)
-{
-    const bool finished = XMLBasePartDeserializer::didEndElement(name, text);
-    if (finished && !text.isEmpty()) {
-        m_own.numberString = keptText(text);
-        chargeText(text.size());
-    }
-    return finished;
 }
 
 Camt053ProprietaryPriceDeserializer::Camt053ProprietaryPriceDeserializer()

@@ -64,7 +64,7 @@ private:
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_rate, &m_amount};
 };
 
-class Camt053DealPriceDeserializer final : public XMLBasePartDeserializer<Camt053Price> {
+class Camt053DealPriceDeserializer final : public Camt053OwnAmountPartDeserializer<Camt053Price> {
 public:
     Camt053DealPriceDeserializer();
 
@@ -74,19 +74,10 @@ public:
         return m_children;
     }
     Camt053Price makeElement() const override;
-    bool didStartElement(QStringView name, const XMLAttributes &attributes) override;
-    bool didEndElement(QStringView name, QStringView text) override;
-    void reset() override
-    {
-        XMLBasePartDeserializer::reset();
-        m_own = Camt053Amount();
-    }
 
 private:
     Camt053PriceTypeDeserializer m_type;
     Camt053PriceValueDeserializer m_value;
-    /// The amount written in "DealPric" itself.
-    Camt053Amount m_own;
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_type, &m_value};
 };
 

@@ -30,36 +30,7 @@ Camt053TypedAmount Camt053TypedAmountDeserializer::makeElement() const
 {
     if (m_amount.numberString())
         return {m_type.makeElement(), m_amount.makeElement()};
-    return {m_type.makeElement(), m_own};
-}
-
-bool Camt053TypedAmountDeserializer::didStartElement(QStringView name,
-                                                     const XMLAttributes &attributes)
-{
-    const bool own = XMLBasePartDeserializer::didStartElement(name, attributes);
-    if (own && m_depthCounter == 1) {
-        if (std::optional<QString> currency = attributes.value(u"Ccy")) {
-            chargeText(currency->size());
-            m_own.currency = std::move(*currency);
-        }
-    }
-    return own;
-}
-
-bool Camt053TypedAmountDeserializer::didEndElement(QStringView name, QStringView text)
-{
-    const bool finished = XMLBasePartDeserializer::didEndElement(name, text);
-    if (finished && !text.isEmpty()) {
-        m_own.numberString = keptText(text);
-        chargeText(text.size());
-    }
-    return finished;
-}
-
-void Camt053TypedAmountDeserializer::reset()
-{
-    XMLBasePartDeserializer::reset();
-    m_own = Camt053Amount();
+    return {m_type.makeElement(), ownAmount()};
 }
 
 Camt053DiscountAmountDeserializer::Camt053DiscountAmountDeserializer()

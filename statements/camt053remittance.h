@@ -93,7 +93,7 @@ struct Camt053TypedAmount {
 
 /// Reads a discount or tax amount of a referred document: a type and an "Amt" in the newer
 /// editions, an amount written in the element itself in the 2009 edition.
-class Camt053TypedAmountDeserializer : public XMLBasePartDeserializer<Camt053TypedAmount> {
+class Camt053TypedAmountDeserializer : public Camt053OwnAmountPartDeserializer<Camt053TypedAmount> {
 public:
     explicit Camt053TypedAmountDeserializer(QString key);
 
@@ -103,16 +103,11 @@ public:
         return m_children;
     }
     Camt053TypedAmount makeElement() const override;
-    bool didStartElement(QStringView name, const XMLAttributes &attributes) override;
-    bool didEndElement(QStringView name, QStringView text) override;
-    void reset() override;
 
 private:
     QString m_key;
     Camt053CodeOrProprietaryDeserializer m_type;
     Camt053AmountDeserializer m_amount;
-    /// The amount written in the element itself.
-    Camt053Amount m_own;
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_type, &m_amount};
 };
 

@@ -74,7 +74,7 @@ OldToNewDebitAccountSerialization::convert(const yorvel::DebitAccount &old) cons
     account->setStorageLocation(old.exportPath());
     account->setIsActive(old.active());
     account->setFileTemplate(fileTemplate(old.exportPrefix()));
-    account->setRawFormat(1);
+    account->setRawFormat(qint32(DebitAccountFormat::iso));
     if (const std::optional<yorvel::Address> owner = old.owner()) {
         Address *empty = account->address();
         account->setAddress(OldToNewAddressSerialization(m_context).convert(*owner));

@@ -66,19 +66,22 @@ PaymentTemplate *OldToNewTemplateSerialization::convert(const yorvel::Recipient 
         reach.currency = entity->currency().value_or(QString());
         reach.isBic = bicRole ? std::optional<bool>(bicRole->isBIC()) : std::nullopt;
         reach.clearingID = clearing;
-        entity->setRawType(reach.isSEPA() ? 5 : 6);
-        entity->setRawViewType(3);
+        entity->setRawType(
+            rawValue(reach.isSEPA() ? PaymentKind::foreignSEPA : PaymentKind::foreign));
+        entity->setRawViewType(rawValue(PaymentViewType::international));
     } else if (dynamic_cast<const yorvel::ClearingRecipient *>(&old)) {
         entity->setCreditorAccountID(beneficiaryAccount());
         entity->setCreditorAddress(address(old.beneficiaryAddress()));
         entity->setCreditorAgentID(OldToNewUtils::withoutSpaces(clearing));
         entity->setCreditorAgentAddress(address(old.recipientAddress()));
         const QString currency = old.currency().value_or(QString()).toLower();
-        entity->setRawType(old.currency() && (currency == u"chf" || currency == u"eur") ? 3 : 4);
-        entity->setRawViewType(2);
+        const bool euroOrFranc = old.currency() && (currency == u"chf" || currency == u"eur");
+        entity->setRawType(
+            rawValue(euroOrFranc ? PaymentKind::iban : PaymentKind::foreignCurrency));
+        entity->setRawViewType(rawValue(PaymentViewType::national));
     } else if (dynamic_cast<const yorvel::ESRRecipient *>(&old)) {
-        entity->setRawType(1);
-        entity->setRawViewType(0);
+        entity->setRawType(rawValue(PaymentKind::isr));
+        entity->setRawViewType(rawValue(PaymentViewType::orange));
         if (old.hasBeneficiary()) {
             entity->setCreditorAddress(address(old.beneficiaryAddress()));
             entity->setCreditorAgentAccountID(ownAccount());
@@ -89,19 +92,19 @@ PaymentTemplate *OldToNewTemplateSerialization::convert(const yorvel::Recipient 
         }
     } else if (dynamic_cast<const yorvel::EZAG34Recipient *>(&old)) {
         entity->setCreditorAddress(address(old.recipientAddress()));
-        entity->setRawType(8);
-        entity->setRawViewType(4);
+        entity->setRawType(rawValue(PaymentKind::bankCheque));
+        entity->setRawViewType(rawValue(PaymentViewType::internationalCash));
     } else if (dynamic_cast<const yorvel::ESRecipient *>(&old)) {
-        entity->setRawViewType(1);
+        entity->setRawViewType(rawValue(PaymentViewType::red));
         if (old.hasBeneficiary()) {
             entity->setCreditorAccountID(beneficiaryAccount());
             entity->setCreditorAddress(address(old.beneficiaryAddress()));
             entity->setCreditorAgentID(OldToNewUtils::withoutSpaces(clearing));
             entity->setCreditorAgentAddress(address(old.recipientAddress()));
             entity->setCreditorAgentAccountID(ownAccount());
-            entity->setRawType(22);
+            entity->setRawType(rawValue(PaymentKind::is2));
         } else {
-            entity->setRawType(21);
+            entity->setRawType(rawValue(PaymentKind::is1));
             entity->setCreditorAddress(address(old.recipientAddress()));
             entity->setCreditorAccountID(ownAccount());
         }

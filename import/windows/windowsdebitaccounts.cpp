@@ -8,17 +8,11 @@
 #include <model/organisingentities.h>
 #include <platform/store/objectcontext.h>
 #include <rules/debitaccountviewmodel.h>
+#include <yorvel/qzaccounttype.h>
 
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
-
-namespace {
-
-// ISO 20022, the only format the Windows edition's accounts go on with.
-constexpr qint32 isoFormat = 1;
-
-} // namespace
 
 Address *importedAddress(const QHash<QString, platform::ObjectId> &addresses, const QString &key,
                          platform::ObjectContext &context)
@@ -73,12 +67,13 @@ WindowsDebitAccounts::read(platform::ObjectContext &context, const DebitAccountV
         account->setNumber(row.text(u"Number"_s));
         account->setIsActive(true);
         account->setIsDefault(result.isEmpty());
-        account->setRawFormat(isoFormat);
+        // ISO 20022, the only format the Windows edition's accounts go on with.
+        account->setRawFormat(qint32(DebitAccountFormat::iso));
 
         OldVersionDebitData *old = OldVersionDebitData::create(context);
         old->setAccountID(account->number());
         old->setClearingID(row.text(u"BC"_s));
-        old->setRawFormat(isoFormat);
+        old->setRawFormat(qint32(yorvel::QZAccountType::bank));
         account->setOldVersionData(old);
 
         const QString name = account->name().value_or(QString());

@@ -170,11 +170,12 @@ void WindowsPayments::applyType(Payment &payment, const WindowsQuery &row)
     const QString ben = trimmedText(row, u"BenAccount"_s);
     const QString bank = trimmedText(row, u"BankAccount"_s);
     const QString bic = trimmedText(row, u"BankBIC"_s);
-    const qint32 currencyKind = isEuroOrFranc(payment) ? 3 : 4;
+    const PaymentKind currencyKind =
+        isEuroOrFranc(payment) ? PaymentKind::iban : PaymentKind::foreignCurrency;
     switch (row.integer(u"PaymentType"_s).value_or(0)) {
     case 0:
-        payment.setRawViewType(0);
-        payment.setRawType(1);
+        payment.setRawViewType(rawValue(PaymentViewType::orange));
+        payment.setRawType(rawValue(PaymentKind::isr));
         if (hasFullAddress(payment.creditorAgentAddress()) &&
             hasFullAddress(payment.creditorAddress()))
             payment.setCreditorAgentAccountID(formatPostAccountNumber(ben));
@@ -182,8 +183,8 @@ void WindowsPayments::applyType(Payment &payment, const WindowsQuery &row)
             payment.setCreditorAccountID(formatPostAccountNumber(ben));
         break;
     case 1:
-        payment.setRawViewType(1);
-        payment.setRawType(bank.isEmpty() ? 21 : 22);
+        payment.setRawViewType(rawValue(PaymentViewType::red));
+        payment.setRawType(rawValue(bank.isEmpty() ? PaymentKind::is1 : PaymentKind::is2));
         payment.setCreditorAgentID(row.text(u"BankBC"_s));
         payment.setIsCreditorAgentBIC(false);
         payment.setCreditorAccountID(bank.isEmpty() ? formatPostAccountNumber(ben) : ben);
@@ -191,26 +192,26 @@ void WindowsPayments::applyType(Payment &payment, const WindowsQuery &row)
         break;
     case 4:
     case 9:
-        payment.setRawViewType(3);
-        payment.setRawType(6);
+        payment.setRawViewType(rawValue(PaymentViewType::international));
+        payment.setRawType(rawValue(PaymentKind::foreign));
         payment.setCreditorAccountID(ben);
         payment.setCreditorAgentID(bic.isEmpty() ? bank : bic);
         payment.setIsCreditorAgentBIC(!bic.isEmpty());
         break;
     case 5:
-        payment.setRawViewType(2);
-        payment.setRawType(currencyKind);
+        payment.setRawViewType(rawValue(PaymentViewType::national));
+        payment.setRawType(rawValue(currencyKind));
         payment.setCreditorAccountID(ben);
         payment.setCreditorAgentID(row.text(u"BankBC"_s));
         payment.setIsCreditorAgentBIC(false);
         break;
     case 7:
-        payment.setRawViewType(4);
-        payment.setRawType(8);
+        payment.setRawViewType(rawValue(PaymentViewType::internationalCash));
+        payment.setRawType(rawValue(PaymentKind::bankCheque));
         break;
     case 17:
-        payment.setRawViewType(3);
-        payment.setRawType(5);
+        payment.setRawViewType(rawValue(PaymentViewType::international));
+        payment.setRawType(rawValue(PaymentKind::foreignSEPA));
         payment.setCreditorAccountID(ben);
         payment.setCreditorAgentID(row.text(u"BankBIC"_s));
         payment.setIsCreditorAgentBIC(true);
@@ -218,8 +219,8 @@ void WindowsPayments::applyType(Payment &payment, const WindowsQuery &row)
     case 18:
     case 19:
     case 20: {
-        payment.setRawViewType(5);
-        payment.setRawType(currencyKind);
+        payment.setRawViewType(rawValue(PaymentViewType::qr));
+        payment.setRawType(rawValue(currencyKind));
         payment.setCreditorAccountID(ben);
         payment.setCreditorAgentID(row.text(u"BankBC"_s));
         const DebitAccount *account = payment.debitAccount();
@@ -292,11 +293,11 @@ WindowsPayments::read(const QStringList &accounts, const QHash<QString, Tag *> &
         if (flag & 2)
             payment->setRawServiceLevelCode(rawValue(ServiceLevel::urgp));
         if (flag & 8)
-            payment->setRawChargeBearer(1);
+            payment->setRawChargeBearer(rawValue(ChargeBearer::debt));
         if (flag & 16)
-            payment->setRawChargeBearer(3);
+            payment->setRawChargeBearer(rawValue(ChargeBearer::shar));
         if (flag & 32)
-            payment->setRawChargeBearer(2);
+            payment->setRawChargeBearer(rawValue(ChargeBearer::cred));
 
         if (const auto ben = ConvertWinAddress::fromRow(row, WindowsAddressType::ben, nullptr))
             payment->setCreditorAddress(importedAddress(m_addresses, ben->stringValue(), context));

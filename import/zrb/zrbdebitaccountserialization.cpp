@@ -10,6 +10,7 @@
 #include <rules/ibanvalidator.h>
 #include <rules/masterdatacontext.h>
 #include <rules/streetparser.h>
+#include <yorvel/qzaccounttype.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,7 +42,7 @@ ZRBDebitAccountSerialization::debitAccount(const CBFReader::Row &row, int record
     OldVersionDebitData *oldData = OldVersionDebitData::create(m_context);
     oldData->setAccountID(row.text(Keys::number));
     oldData->setClearingID(row.text(Keys::bc));
-    oldData->setRawFormat(1);
+    oldData->setRawFormat(qint32(yorvel::QZAccountType::bank));
     oldData->setExportTemplate(QString());
     account->setOldVersionData(oldData);
 
@@ -58,7 +59,7 @@ ZRBDebitAccountSerialization::debitAccount(const CBFReader::Row &row, int record
     account->setIsActive(true);
     account->setFileTemplate(account->name().value_or(QString()) +
                              u" ${YEAR}-${MONTH}-${DAY}.xml"_s);
-    account->setRawFormat(1);
+    account->setRawFormat(qint32(DebitAccountFormat::iso));
 
     Address *address = account->address();
     if (!address) {

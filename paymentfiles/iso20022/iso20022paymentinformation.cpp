@@ -23,9 +23,6 @@ namespace {
 
 using Error = ISO20022SerializationError;
 
-constexpr qint32 chequePaymentMethod = 1;
-constexpr qint32 expressPriority = 2;
-
 QString debitAdviceCode(qint32 rawDebitAdvice)
 {
     const std::optional<GroupDebitAdvice> advice = fromRawValue<GroupDebitAdvice>(rawDebitAdvice);
@@ -88,17 +85,16 @@ ISO20022Serialization::PaymentInformation::serialize(PaymentsGroup &group,
 
     XMLElement element(u"PmtInf"_s);
     element.append(u"PmtInfId"_s, firstCharacters(identifier, 35));
-    element.append(u"PmtMtd"_s,
-                   group.rawPaymentMethod() == chequePaymentMethod ? u"CHK"_s : u"TRF"_s);
+    element.append(u"PmtMtd"_s, group.isCheque() ? u"CHK"_s : u"TRF"_s);
     element.append(u"BtchBookg"_s, group.batchBooking() ? u"true"_s : u"false"_s);
 
     const QList<Payment *> payments = group.payments();
-    const bool isExpress = group.rawInstructionPriority() == expressPriority;
+    const bool isExpress = group.isExpress();
     const bool writesPaymentType = group.isSEPA() || group.isSalary() || isExpress;
     if (writesPaymentType) {
         PaymentType::PaymentTypeInformation information;
         if (group.isSEPA())
-            information.service = u"SEPA"_s;
+            information.service = serviceLevelISOCode(ServiceLevel::sepa);
         information.isSalary = group.isSalary();
         if (isExpress && !payments.isEmpty() &&
             payments.first()->kind() == std::optional(PaymentKind::isr))

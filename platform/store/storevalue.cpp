@@ -3,6 +3,7 @@
 #include "managedobject.h"
 
 #include "../decimal.h"
+#include "../icutext.h"
 
 #include <QDateTime>
 #include <QVarLengthArray>
@@ -30,22 +31,14 @@ bool isAscii(const QString &text)
 
 QString fullCaseFold(const QString &text)
 {
-    QString folded(text.size() + 8, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = u_strFoldCase(reinterpret_cast<UChar *>(folded.data()), int32_t(folded.size()),
-                                   reinterpret_cast<const UChar *>(text.constData()),
-                                   int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        folded.resize(length);
-        status = U_ZERO_ERROR;
-        length = u_strFoldCase(reinterpret_cast<UChar *>(folded.data()), int32_t(folded.size()),
-                               reinterpret_cast<const UChar *>(text.constData()),
-                               int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
-    }
-    if (U_FAILURE(status))
-        return text.toCaseFolded();
-    folded.resize(length);
-    return folded;
+    std::optional<QString> folded = icuText(
+        [&](UChar *buffer, int32_t capacity, UErrorCode *status) {
+            return u_strFoldCase(buffer, capacity,
+                                 reinterpret_cast<const UChar *>(text.constData()),
+                                 int32_t(text.size()), U_FOLD_CASE_DEFAULT, status);
+        },
+        text.size() + 8);
+    return folded ? *std::move(folded) : text.toCaseFolded();
 }
 
 QString stripMarks(const QString &decomposed)
@@ -312,31 +305,6 @@ bool matchesPattern(const QRegularExpression &pattern, int options, const QStrin
     const QString subject =
         (options & DiacriticInsensitive) ? foldText(text, DiacriticInsensitive) : text;
     return pattern.match(subject).hasMatch();
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return isDecimal(value);
-    }
-}
-
-bool isDecimal(const QVariant &value)
-{
-    return value.metaType() == QMetaType::fromType<Decimal>();
 }
 
 bool isObject(const QVariant &value)

@@ -2,6 +2,8 @@
 
 #include "storemodel.h"
 
+#include "../decimal.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <QVariant>
@@ -48,8 +50,34 @@ bool textOperation(TextOperation operation, int options, const QString &left, co
 QRegularExpression compilePattern(const QString &pattern, int options);
 bool matchesPattern(const QRegularExpression &pattern, int options, const QString &text);
 
-bool isNumber(const QVariant &value);
-bool isDecimal(const QVariant &value);
+inline bool isDecimal(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<Decimal>();
+}
+
+/// Numbers of any kind, decimals among them; a text is no number, even when it reads as one.
+/// Inline, for the modules that read store values with it and for every value a predicate
+/// compares.
+inline bool isNumber(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return isDecimal(value);
+    }
+}
+
 bool isObject(const QVariant &value);
 bool isList(const QVariant &value);
 QVariantList toList(const QVariant &value);

@@ -827,6 +827,39 @@ TEST_F(PaymentDetails, AMessageOfMoreLinesThanTheFormHasKeepsThemAllWhenALineIsE
     }
 }
 
+// The forms with message lines write them alike: an edited line is one undo step of the form,
+// and undo and redo show the message in that form's fields.
+TEST_F(PaymentDetails, AnEditedMessageLineIsOneUndoStepOfEveryFormWithLines)
+{
+    for (const PaymentViewType viewType :
+         {PaymentViewType::national, PaymentViewType::red, PaymentViewType::international}) {
+        SCOPED_TRACE(int(viewType));
+        auto *form = openForm<PaymentTypeViewController>(viewType, debit);
+        ASSERT_NE(form, nullptr);
+        QList<QLineEdit *> fields;
+        if (auto *red = dynamic_cast<RedPaymentTypeViewController *>(form))
+            fields = {red->messageField(0), red->messageField(1)};
+        else if (auto *national = dynamic_cast<NationalPaymentTypeViewController *>(form))
+            fields = {national->firstMessageField(), national->secondMessageField()};
+        else if (auto *international = dynamic_cast<InternationalPaymentViewController *>(form))
+            fields = {international->messageField(0), international->messageField(1)};
+        ASSERT_EQ(fields.size(), 2);
+        PaymentViewModel *model = form->paymentViewModel();
+        model->setMessage(u"Erste\nZweite"_s);
+
+        type(fields.at(1), u"Neu"_s);
+        fields.at(0)->setFocus();
+        EXPECT_EQ(model->message(), u"Erste\nNeu"_s);
+        ASSERT_TRUE(details->undoManager()->undo());
+        EXPECT_EQ(model->message(), u"Erste\nZweite"_s);
+        EXPECT_EQ(fields.at(1)->text(), u"Zweite"_s);
+        ASSERT_TRUE(details->undoManager()->redo());
+        EXPECT_EQ(model->message(), u"Erste\nNeu"_s);
+        EXPECT_EQ(fields.at(1)->text(), u"Neu"_s);
+        details.reset();
+    }
+}
+
 // The last field holds more than a line may take, and it can still be shortened: only an edit
 // that makes a line longer than the limit is refused, and nothing is cut.
 TEST_F(PaymentDetails, AMessageFieldHoldingMoreThanALineCanBeShortenedButNotLengthened)

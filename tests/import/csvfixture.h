@@ -1,5 +1,6 @@
 #pragma once
 
+#include <model/debitaccountcodes.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 
@@ -31,9 +32,11 @@ public:
     std::shared_ptr<platform::PersistentStore> masterDataStore() const { return m_masterData; }
 
     /// An account of the import store, as the preparation makes them.
-    DebitAccount *addImportAccount(const QString &number, qint32 rawFormat = 1);
+    DebitAccount *addImportAccount(const QString &number,
+                                   qint32 rawFormat = qint32(DebitAccountFormat::iso));
     /// An account of the document.
-    DebitAccount *addDocumentAccount(const QString &number, bool done, qint32 rawFormat = 1);
+    DebitAccount *addDocumentAccount(const QString &number, bool done,
+                                     qint32 rawFormat = qint32(DebitAccountFormat::iso));
 
     /// The path of a new file in the fixture's folder with \a bytes.
     QString writeFile(const QString &name, const QByteArray &bytes) const;

@@ -28,7 +28,8 @@ public:
 
     std::unique_ptr<platform::ObjectContext> newContext() const;
 
-    DebitAccount *account(const QString &name, const QString &number, qint32 rawFormat = 1,
+    DebitAccount *account(const QString &name, const QString &number,
+                          qint32 rawFormat = qint32(DebitAccountFormat::iso),
                           qint32 rawDebitAdvice = 0);
     Payment *payment(DebitAccount *account, const char *amount, const QString &currency,
                      const std::optional<QDateTime> &date, const QString &creditor = {});

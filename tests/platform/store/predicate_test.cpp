@@ -49,10 +49,10 @@ TEST(Predicate, ReadsTheFormatStringsTheProgramUses)
         "%K endswith[cd] %@",
         "%K >= %@ && %K < %@",
         "stringValue contains[cd] %@",
-        "rawType != 8 and (creditorAccountID matches[c] %@ or (rawType == 1 and "
+        "rawType != %@ and (creditorAccountID matches[c] %@ or (rawType == %@ and "
         "creditorAgentAccountID matches[c] %@))",
-        "(rawType == 21 or rawType == 22) and creditorAgentAccountID matches[c] %@",
-        "rawViewType = 1 and (creditorAgentID == %@ or ocrReferenceNumber == %@)",
+        "(rawType == %@ or rawType == %@) and creditorAgentAccountID matches[c] %@",
+        "rawViewType = %@ and (creditorAgentID == %@ or ocrReferenceNumber == %@)",
         "SELF matches[c] %@",
         "stringValue beginsWith[c] %@ and not (%@ contains stringValue)",
         "accountingText beginsWith[cd] %@",
@@ -109,6 +109,10 @@ TEST(Predicate, ArgumentsStayValuesAndCompoundsFollowTheirRules)
     EXPECT_FALSE(Predicate::format(u"SELF matches %@"_s, u"(("_s).evaluateWith(u"(("_s));
     EXPECT_TRUE(Predicate::format(u"SELF contains[cd] %@"_s, u"e"_s).evaluateWith(u"ÉTÉ"_s));
     EXPECT_TRUE(Predicate::format(u"SELF ==[c] %@"_s, u"STRASSE"_s).evaluateWith(u"Straße"_s));
+    // Folded, the ligatures take three times their length: more than the first try leaves room
+    // for.
+    EXPECT_TRUE(Predicate::format(u"SELF ==[c] %@"_s, u"FFI"_s.repeated(20))
+                    .evaluateWith(u"\uFB03"_s.repeated(20)));
     EXPECT_TRUE(Predicate::format(u"SELF = %@"_s, dec("0.1")).evaluateWith(dec("0.10")));
     EXPECT_TRUE(Predicate::format(u"SELF != %@"_s, u"x"_s).evaluateWith({}));
     EXPECT_FALSE(Predicate::format(u"SELF < %@"_s, 5).evaluateWith({}));
