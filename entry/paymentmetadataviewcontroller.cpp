@@ -2,7 +2,6 @@
 
 #include <model/accountingtexttransformer.h>
 #include <rules/addressviewmodel.h>
-#include "fieldbinding.h"
 #include "paymentcurrencyhandler.h"
 #include "paymentformscenes.h"
 
@@ -35,6 +34,7 @@
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
 #include <ui/errortokenfield.h>
+#include <ui/fieldbinding.h>
 #include <ui/formattervalidator.h>
 #include <ui/wildcardtokensfieldmanager.h>
 

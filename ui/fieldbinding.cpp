@@ -1,8 +1,9 @@
 #include "fieldbinding.h"
 
+#include "errordisplayable.h"
+#include "formattervalidator.h"
+
 #include <rules/editingformatter.h>
-#include <ui/errordisplayable.h>
-#include <ui/formattervalidator.h>
 
 #include <QEvent>
 #include <QLineEdit>
