@@ -13,6 +13,7 @@
 #include <rules/streetparser.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
+#include <ui/fieldbinding.h>
 #include <ui/formattervalidator.h>
 
 #include <QComboBox>
@@ -309,35 +310,25 @@ void DebitAccountViewController::showInvalidNumber(const DebitAccountIBANValidat
 
 void DebitAccountViewController::bindModel()
 {
-    for (const QMetaObject::Connection &binding : std::as_const(m_bindings))
-        disconnect(binding);
-    m_bindings.clear();
+    // The bindings of an earlier model go with it.
+    const auto bindings = findChildren<FieldBinding *>();
+    qDeleteAll(bindings);
     DebitAccountViewModel *bound = model();
-    using Getter = QString (DebitAccountViewModel::*)() const;
-    using Setter = void (DebitAccountViewModel::*)(const QString &);
-    using Signal = void (DebitAccountViewModel::*)();
-    const auto bind = [&](QLineEdit *field, Getter get, Setter set, Signal changed) {
-        field->setText((bound->*get)());
-        m_bindings.append(connect(field, &QLineEdit::editingFinished, bound, [=] {
-            if (field->text() != (bound->*get)())
-                (bound->*set)(field->text());
-        }));
-        m_bindings.append(connect(bound, changed, field, [=] {
-            if (field->text() != (bound->*get)())
-                field->setText((bound->*get)());
-        }));
-    };
     using M = DebitAccountViewModel;
-    bind(m_nameField, &M::name, &M::setName, &M::nameChanged);
-    bind(m_addressNameField, &M::addressName, &M::setAddressName, &M::addressNameChanged);
-    bind(m_addressZIPField, &M::postalCode, &M::setPostalCode, &M::postalCodeChanged);
-    bind(m_addressTownField, &M::city, &M::setCity, &M::cityChanged);
-    bind(m_addressFirstLineField, &M::addressStreet, &M::setAddressStreet,
-         &M::addressStreetChanged);
-    bind(m_addressBuildingNoField, &M::buildingNo, &M::setBuildingNo, &M::buildingNoChanged);
-    bind(m_loginURLField, &M::loginURL, &M::setLoginURL, &M::loginURLChanged);
-    bind(m_accountingNumberField, &M::accountingNumber, &M::setAccountingNumber,
-         &M::accountingNumberChanged);
+    FieldBinding::bindText(m_nameField, bound, &M::name, &M::setName, &M::nameChanged);
+    FieldBinding::bindText(m_addressNameField, bound, &M::addressName, &M::setAddressName,
+                           &M::addressNameChanged);
+    FieldBinding::bindText(m_addressZIPField, bound, &M::postalCode, &M::setPostalCode,
+                           &M::postalCodeChanged);
+    FieldBinding::bindText(m_addressTownField, bound, &M::city, &M::setCity, &M::cityChanged);
+    FieldBinding::bindText(m_addressFirstLineField, bound, &M::addressStreet, &M::setAddressStreet,
+                           &M::addressStreetChanged);
+    FieldBinding::bindText(m_addressBuildingNoField, bound, &M::buildingNo, &M::setBuildingNo,
+                           &M::buildingNoChanged);
+    FieldBinding::bindText(m_loginURLField, bound, &M::loginURL, &M::setLoginURL,
+                           &M::loginURLChanged);
+    FieldBinding::bindText(m_accountingNumberField, bound, &M::accountingNumber,
+                           &M::setAccountingNumber, &M::accountingNumberChanged);
     reloadBrowsers();
 }
 

@@ -4,9 +4,6 @@
 #include "debitaccountibandelegate.h"
 #include "owncontact.h"
 
-#include <QList>
-#include <QMetaObject>
-
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -91,7 +88,6 @@ private:
     bool m_shouldFetchFromContacts = false;
     OwnContactProvider m_contacts = loginOwnContact;
     ApplicationChooser m_chooser;
-    QList<QMetaObject::Connection> m_bindings;
 };
 
 } // namespace tarnwick
