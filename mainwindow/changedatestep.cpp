@@ -1,22 +1,16 @@
-// Giving payments a new execution date, printing them, and saving the list's columns as
-// presets, from the main window.
+#include "changedatestep.h"
 
 #include "choosedateviewcontroller.h"
-#include "mainpagewindowcontroller.h"
-#include "paymentslistviewcontroller.h"
-#include "print/printpages.h"
-#include "printer.h"
+#include "paymentsselection.h"
 
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstructions.h>
-#include <model/tablelayout.h>
+#include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 #include <resources/localizedstrings.h>
 #include <rules/defaultexecutiondate.h>
-#include <ui/windowdocument.h>
 
-#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -44,58 +38,70 @@ ChooseDateViewController::PaymentInfo paymentInfo(const Payment *payment)
 
 } // namespace
 
-void MainPageWindowController::changeDate(const QList<Payment *> &payments)
+ChangeDateStep::ChangeDateStep(QWidget *window, MainPageAlertFactory::Presenter presentAlert)
+    : QObject(window)
+    , m_window(window)
+    , m_presentAlert(std::move(presentAlert))
+{}
+
+void ChangeDateStep::changeDate(const QList<Payment *> &payments)
 {
     QList<Payment *> active;
-    for (Payment *payment : livePayments(payments))
+    for (Payment *payment : livePayments(payments, m_context))
         if (payment->isActive())
             active.append(payment);
     if (active.isEmpty())
         return;
-    const QPointer<MainPageWindowController> window(this);
+    const QPointer<ChangeDateStep> step(this);
     if (std::none_of(active.cbegin(), active.cend(), liesInOrder)) {
-        // The store records the new dates as one step of this turn of the event loop.
-        showChangeDateSheet(active, false, [window, active](const QDateTime &date) {
-            if (!window)
-                return;
-            for (Payment *payment : window->livePayments(active))
-                payment->setExecutionDate(date);
-            if (platform::UndoManager *undo =
-                    window->m_context ? window->m_context->undoManager() : nullptr)
-                undo->setActionName(LocalizedStrings::lookup(u"changing_date.title"_s));
+        showSheet(active, false, [step, active](const QDateTime &date) {
+            if (step)
+                step->setDate(active, date);
         });
         return;
     }
-    m_presentAlert(MainPageAlertFactory::editPreparedAlert(), [window, active] {
-        if (!window)
-            return;
+    m_presentAlert(MainPageAlertFactory::editPreparedAlert(), [step, active] {
         // Written orders may be dated back, as the bank may still have them to execute.
-        window->showChangeDateSheet(active, true, [window, active](const QDateTime &date) {
-            if (!window || !window->m_context)
-                return;
-            const QList<Payment *> live = window->livePayments(active);
-            platform::UndoManager *undo = window->m_context->undoManager();
-            if (undo)
-                undo->beginUndoGrouping();
-            for (Payment *payment : live)
-                payment->setExecutionDate(date);
-            regroupPaymentsInInstructions(live, *window->m_context);
-            if (undo) {
-                undo->endUndoGrouping();
-                undo->setActionName(LocalizedStrings::lookup(u"changing_date.title"_s));
-            }
-        });
+        if (step)
+            step->showSheet(active, true, [step, active](const QDateTime &date) {
+                if (step)
+                    step->setDateInOrders(active, date);
+            });
     });
 }
 
-ChooseDateViewController *
-MainPageWindowController::showChangeDateSheet(const QList<Payment *> &payments,
-                                              bool allowDateInPast,
-                                              std::function<void(const QDateTime &)> completion)
+void ChangeDateStep::setDate(const QList<Payment *> &payments, const QDateTime &date)
 {
-    if (m_changeDateSheet)
-        m_changeDateSheet->close();
-    auto *sheet = new ChooseDateViewController(this);
+    // The store records the new dates as one step of this turn of the event loop.
+    for (Payment *payment : livePayments(payments, m_context))
+        payment->setExecutionDate(date);
+    if (platform::UndoManager *undo = m_context ? m_context->undoManager() : nullptr)
+        undo->setActionName(LocalizedStrings::lookup(u"changing_date.title"_s));
+}
+
+void ChangeDateStep::setDateInOrders(const QList<Payment *> &payments, const QDateTime &date)
+{
+    if (!m_context)
+        return;
+    const QList<Payment *> live = livePayments(payments, m_context);
+    platform::UndoManager *undo = m_context->undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    for (Payment *payment : live)
+        payment->setExecutionDate(date);
+    regroupPaymentsInInstructions(live, *m_context);
+    if (undo) {
+        undo->endUndoGrouping();
+        undo->setActionName(LocalizedStrings::lookup(u"changing_date.title"_s));
+    }
+}
+
+void ChangeDateStep::showSheet(const QList<Payment *> &payments, bool allowDateInPast,
+                               std::function<void(const QDateTime &)> completion)
+{
+    if (m_sheet)
+        m_sheet->close();
+    auto *sheet = new ChooseDateViewController(m_window);
     sheet->setWindowFlags(Qt::Sheet | Qt::Window);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -106,74 +112,14 @@ MainPageWindowController::showChangeDateSheet(const QList<Payment *> &payments,
     sheet->setAllowDateInPast(allowDateInPast);
     sheet->prepareDate(defaultExecutionDate(m_context));
     sheet->setCompletion(std::move(completion));
-    const QPointer<MainPageWindowController> window(this);
-    sheet->setFinished([window](ChooseDateViewController::Response response) {
+    sheet->setFinished([step = QPointer(this)](ChooseDateViewController::Response response) {
         // The list sorts by date, so it sorts again once the new dates are in.
-        if (window && response == ChooseDateViewController::Response::continueResponse)
-            window->m_listController->updateFilter();
+        if (step && response == ChooseDateViewController::Response::continueResponse &&
+            step->m_datesChanged)
+            step->m_datesChanged();
     });
-    m_changeDateSheet = sheet;
+    m_sheet = sheet;
     sheet->show();
-    return sheet;
-}
-
-void MainPageWindowController::print()
-{
-    QList<Payment *> payments = m_listController->selectedPayments();
-    if (payments.isEmpty())
-        payments = m_listController->arrangedPayments();
-    print(payments);
-}
-
-void MainPageWindowController::print(const QList<Payment *> &payments)
-{
-    const QList<Payment *> live = livePayments(payments);
-    if (live.isEmpty())
-        return;
-    const WindowDocument *owner = document();
-    const QString databaseName = owner && !owner->filePath().isEmpty()
-                                     ? QFileInfo(owner->filePath()).completeBaseName()
-                                     : QString();
-    const auto printed =
-        m_printer->print(u"PaymentsTemplate"_s, u"PaymentsPrintInfo"_s,
-                         [&live, &databaseName](const QString &templateFile) {
-                             return renderPaymentsPage(templateFile, live, databaseName);
-                         });
-    if (!printed) {
-        AlertDescription alert;
-        alert.messageText = LocalizedStrings::lookup(u"errors.unexpected"_s);
-        alert.informativeText = printed.error().detail;
-        alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
-        m_presentAlert(alert, {});
-    }
-}
-
-void MainPageWindowController::savePreset()
-{
-    TableLayout *applied = m_listController->lastAppliedLayout();
-    if (!applied || applied->isDefault() || applied->isDeleted()) {
-        saveAlternatePreset();
-        return;
-    }
-    updateLayout(*applied, *m_listController, m_groupsController->selectedItem());
-}
-
-CreateLayoutPresetViewController *MainPageWindowController::saveAlternatePreset()
-{
-    if (!m_context)
-        return nullptr;
-    if (m_createPresetSheet)
-        m_createPresetSheet->dismiss();
-    auto *sheet = new CreateLayoutPresetViewController(this);
-    sheet->setWindowFlags(Qt::Sheet | Qt::Window);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setContext(m_context);
-    sheet->setList(m_listController);
-    sheet->setSelectedItem(m_groupsController->selectedItem());
-    m_createPresetSheet = sheet;
-    sheet->show();
-    return sheet;
 }
 
 } // namespace tarnwick

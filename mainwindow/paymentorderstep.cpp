@@ -1,12 +1,11 @@
-// How the main window makes payment orders of payments: the checks, the express question, the
-// orders and their files, and the undo step that takes them back.
+#include "paymentorderstep.h"
 
 #include "expressalertviewcontroller.h"
 #include "instructionfilealerts.h"
-#include "mainpagewindowcontroller.h"
-#include "paymentslistviewcontroller.h"
+#include "paymentsselection.h"
 #include "savedfilesbar.h"
 
+#include <entry/executiondatewarning.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
@@ -15,11 +14,8 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
-#include <masterdata/configurationentity.h>
-#include <rules/masterdatacontext.h>
 #include <rules/paymentchecklookups.h>
 #include <rules/paymentorderability.h>
-#include <ui/windowdocument.h>
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +23,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -64,25 +61,12 @@ bool isToday(const QDateTime &date, const QDateTime &now)
     return date.toLocalTime().date() == now.toLocalTime().date();
 }
 
-// How many days ahead the bank of \a account takes an execution date; none when it sets no limit.
-std::optional<qint64> allowedExecutionDays(const DebitAccount &account)
-{
-    platform::ObjectContext *masterData = masterDataViewContext();
-    if (!masterData)
-        return std::nullopt;
-    const auto days = ConfigurationEntity::intValue(u"executionDateValidity"_s,
-                                                    account.iid().value_or(QString()), *masterData);
-    if (!days)
-        return std::nullopt;
-    return *days;
-}
-
 // The refusal of the execution date of \a payment, as the order step reports it.
 std::optional<InstructionFileWriter::Error>
 executionDateRefusal(const Payment &payment, const DebitAccount &account, const QDateTime &now)
 {
-    const auto refusal =
-        PaymentOrderability::judgeExecutionDate(payment, now, allowedExecutionDays(account));
+    const auto refusal = PaymentOrderability::judgeExecutionDate(
+        payment, now, allowedExecutionDays(account.iid().value_or(QString())));
     if (!refusal)
         return std::nullopt;
     return InstructionFileWriter::Error{InstructionFileWriter::Error::Kind::orderability,
@@ -115,71 +99,108 @@ QList<T *> objectsOf(const QList<platform::ObjectId> &ids, platform::ObjectConte
     return objects;
 }
 
-} // namespace
-
-void MainPageWindowController::makeInstruction()
+/// The payments of \a orders, order by order.
+QList<Payment *> paymentsOf(const QList<PaymentInstruction *> &orders)
 {
-    const QList<Payment *> selected = m_listController->selectedPayments();
-    if (!selected.isEmpty())
-        makeInstruction(selected);
+    QList<Payment *> all;
+    for (const PaymentInstruction *order : orders)
+        all.append(order->payments());
+    return all;
 }
 
-void MainPageWindowController::makeInstruction(const QList<Payment *> &payments)
+/// A save dialog on \a window for files like \a proposed.
+QString chooseSaveFile(QWidget *window, const QString &proposed)
+{
+    const QFileInfo info(proposed);
+    const QString suffix = info.suffix();
+    const QString filter = suffix.isEmpty() ? QString() : u"*."_s + suffix + u";;*"_s;
+    return QFileDialog::getSaveFileName(window, QString(), proposed, filter);
+}
+
+} // namespace
+
+PaymentOrderStep::PaymentOrderStep(QWidget *window, SavedFilesBar *savedFiles,
+                                   MainPageAlertFactory::Presenter presentAlert)
+    : QObject(window)
+    , m_window(window)
+    , m_savedFiles(savedFiles)
+    , m_presentAlert(std::move(presentAlert))
+    , m_chooseSaveFile(
+          [window](const QString &proposed) { return chooseSaveFile(window, proposed); })
+    , m_defaults(&platform::UserDefaults::standard())
+{}
+
+void PaymentOrderStep::makeInstruction(const QList<Payment *> &payments)
+{
+    const QDateTime now = platform::Clock::now();
+    const std::optional<QList<Payment *>> kept = checkedPayments(payments, now);
+    if (!kept)
+        return;
+    const auto dueToday =
+        std::count_if(kept->cbegin(), kept->cend(), [&now](const Payment *payment) {
+            return isToday(*payment->executionDate(), now);
+        });
+    const bool anyISO20022 = std::any_of(kept->cbegin(), kept->cend(), [](const Payment *payment) {
+        return payment->debitAccount()->rawFormat() == qint32(DebitAccount::Format::iso);
+    });
+    // Only ISO 20022 files can ask the bank for express execution.
+    if (dueToday == 0 || !anyISO20022) {
+        writeInstructionFile(*kept, false);
+        return;
+    }
+    auto *sheet = new ExpressAlertViewController(m_window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setCount(int(dueToday));
+    sheet->setCompletion([step = QPointer(this), ids = idsOf(*kept)](bool express) {
+        if (step && step->m_context)
+            step->writeInstructionFile(objectsOf<Payment>(ids, *step->m_context), express);
+    });
+    sheet->open();
+}
+
+std::optional<QList<Payment *>> PaymentOrderStep::checkedPayments(const QList<Payment *> &payments,
+                                                                  const QDateTime &now)
 {
     QList<Payment *> kept;
-    for (Payment *payment : livePayments(payments)) {
+    for (Payment *payment : livePayments(payments, m_context)) {
         // Bank cheques are written by hand, never into a file.
         if (payment->rawType() != rawValue(PaymentKind::bankCheque) &&
             payment->listGroup() == SidebarGroup::payments)
             kept.append(payment);
     }
     if (kept.isEmpty())
-        return;
-    const QDateTime now = platform::Clock::now();
-    int dueToday = 0;
-    bool anyISO20022 = false;
+        return std::nullopt;
     // The master data's answers for this run only: an update after it is seen by the next.
     const std::unique_ptr<PaymentCheckLookups> lookups = m_instructionWriter.makeLookups();
-    for (Payment *payment : std::as_const(kept)) {
-        // Checked again here because a payment may have changed since the command was enabled.
-        const DebitAccount *account = payment->debitAccount();
-        if (!account || !account->isActive())
-            return;
-        // The date is judged as the form judges it, and the user learns why it cannot go.
-        if (const auto refusal = executionDateRefusal(*payment, *account, now)) {
-            m_presentAlert(describeInstructionFileError(*refusal), {});
-            return;
-        }
-        // Judged again here, not by the flag saved with it: the rules may have grown since, and
-        // a payment the bank refuses must not reach an order. The user learns which and why.
-        if (const auto refusal = m_instructionWriter.refusal(*payment, *lookups)) {
-            m_presentAlert(describeInstructionFileError(*refusal), {});
-            return;
-        }
-        if (!payment->isDone())
-            return;
-        if (isToday(*payment->executionDate(), now))
-            ++dueToday;
-        if (payment->debitAccount()->rawFormat() == qint32(DebitAccount::Format::iso))
-            anyISO20022 = true;
-    }
-    // Only ISO 20022 files can ask the bank for express execution.
-    if (dueToday == 0 || !anyISO20022) {
-        writeInstructionFile(kept, false);
-        return;
-    }
-    auto *sheet = new ExpressAlertViewController(this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setCount(dueToday);
-    sheet->setCompletion([window = QPointer(this), ids = idsOf(kept)](bool express) {
-        if (window && window->m_context)
-            window->writeInstructionFile(objectsOf<Payment>(ids, *window->m_context), express);
-    });
-    sheet->open();
+    for (Payment *payment : std::as_const(kept))
+        if (!mayBecomeOrder(*payment, *lookups, now))
+            return std::nullopt;
+    return kept;
 }
 
-std::optional<QString> MainPageWindowController::exportURL(const PaymentInstruction &order)
+bool PaymentOrderStep::mayBecomeOrder(Payment &payment, const PaymentCheckLookups &lookups,
+                                      const QDateTime &now)
+{
+    // Checked again here because a payment may have changed since the command was enabled.
+    const DebitAccount *account = payment.debitAccount();
+    if (!account || !account->isActive())
+        return false;
+    // The date is judged as the form judges it, and the user learns why it cannot go.
+    if (const auto refusal = executionDateRefusal(payment, *account, now)) {
+        m_presentAlert(describeInstructionFileError(*refusal), {});
+        return false;
+    }
+    // Judged again here, not by the flag saved with it: the rules may have grown since, and a
+    // payment the bank refuses must not reach an order. The user learns which and why.
+    if (const auto refusal = m_instructionWriter.refusal(payment, lookups)) {
+        m_presentAlert(describeInstructionFileError(*refusal), {});
+        return false;
+    }
+    return payment.isDone();
+}
+
+std::optional<QString> PaymentOrderStep::exportURL(const PaymentInstruction &order)
 {
     const DebitAccount *account = order.debitAccount();
     const auto proposed =
@@ -202,7 +223,7 @@ std::optional<QString> MainPageWindowController::exportURL(const PaymentInstruct
     return std::nullopt;
 }
 
-void MainPageWindowController::writeInstructionFile(const QList<Payment *> &payments, bool express)
+void PaymentOrderStep::writeInstructionFile(const QList<Payment *> &payments, bool express)
 {
     if (!m_context)
         return;
@@ -214,59 +235,61 @@ void MainPageWindowController::writeInstructionFile(const QList<Payment *> &paym
         caller.refused = [this](const InstructionFileWriter::Error &error) {
             m_presentAlert(describeInstructionFileError(error), {});
         };
-        made = writePaymentOrders(livePayments(payments), context, express, m_instructionWriter,
-                                  caller);
-        const bool written = !made.isEmpty();
-        const platform::UndoManager *manager = context.undoManager();
-        const bool byUser = !(manager && (manager->isUndoing() || manager->isRedoing()));
-        // Where the files went, also after a redo: the user looks for them.
-        QStringList paths;
-        for (const PaymentInstruction *order : std::as_const(made))
-            if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
-                paths.append(*path);
-        m_savedFilesBar->showFiles(paths);
-        if (written && byUser && m_showInstructions)
-            m_showInstructions();
-        // The one text a DTA file shortens rather than refuses; the user learns which.
-        if (written && byUser) {
-            QStringList shortened;
-            for (const PaymentInstruction *order : std::as_const(made))
-                shortened.append(m_instructionWriter.shortenedAccountingTexts(*order));
-            if (!shortened.isEmpty())
-                m_presentAlert(describeShortenedAccountingTexts(shortened), {});
-            // Stored and imported slips still go into orders, but since 30 September 2022 Swiss
-            // banks take no orange or red slips: the user learns which payments the bank may
-            // return, and the file is kept as it was written.
-            QStringList slips;
-            for (const PaymentInstruction *order : std::as_const(made))
-                for (const Payment *payment : order->payments())
-                    if (isRetiredSlip(*payment))
-                        slips.append(InstructionFileWriter::paymentName(*payment));
-            if (!slips.isEmpty())
-                m_presentAlert(describeRetiredSlips(slips), {});
-        }
+        made = writePaymentOrders(livePayments(payments, m_context), context, express,
+                                  m_instructionWriter, caller);
+        reportWritten(made);
     });
     if (!undo)
         return;
-    undo->registerUndo(this, [window = QPointer(this), ids = idsOf(made), express] {
-        if (window && window->m_context)
-            window->undoInstruction(objectsOf<PaymentInstruction>(ids, *window->m_context),
-                                    express);
+    undo->registerUndo(this, [step = QPointer(this), ids = idsOf(made), express] {
+        if (step && step->m_context)
+            step->undoInstruction(objectsOf<PaymentInstruction>(ids, *step->m_context), express);
     });
     undo->setActionName(LocalizedStrings::lookup(u"payments.name_button.prepare"_s));
 }
 
-void MainPageWindowController::undoInstruction(const QList<PaymentInstruction *> &orders,
-                                               bool express)
+void PaymentOrderStep::reportWritten(const QList<PaymentInstruction *> &made)
+{
+    const platform::UndoManager *manager = m_context ? m_context->undoManager() : nullptr;
+    const bool byUser = !(manager && (manager->isUndoing() || manager->isRedoing()));
+    // Where the files went, also after a redo: the user looks for them.
+    QStringList paths;
+    for (const PaymentInstruction *order : made)
+        if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
+            paths.append(*path);
+    m_savedFiles->showFiles(paths);
+    if (made.isEmpty() || !byUser)
+        return;
+    if (m_showInstructions)
+        m_showInstructions();
+    // The one text a DTA file shortens rather than refuses; the user learns which.
+    QStringList shortened;
+    for (const PaymentInstruction *order : made)
+        shortened.append(m_instructionWriter.shortenedAccountingTexts(*order));
+    if (!shortened.isEmpty())
+        m_presentAlert(describeShortenedAccountingTexts(shortened), {});
+    // Stored and imported slips still go into orders, but since 30 September 2022 Swiss banks
+    // take no orange or red slips: the user learns which payments the bank may return, and the
+    // file is kept as it was written.
+    QStringList slips;
+    for (const PaymentInstruction *order : made)
+        for (const Payment *payment : order->payments())
+            if (isRetiredSlip(*payment))
+                slips.append(InstructionFileWriter::paymentName(*payment));
+    if (!slips.isEmpty())
+        m_presentAlert(describeRetiredSlips(slips), {});
+}
+
+void PaymentOrderStep::undoInstruction(const QList<PaymentInstruction *> &orders, bool express)
 {
     if (!m_context)
         return;
     platform::ObjectContext &context = *m_context;
     QList<Payment *> madeFrom;
     platform::UndoManager *undo = changeWithoutUndoRegistration(context, [&] {
-        madeFrom = payments(orders);
+        madeFrom = paymentsOf(orders);
         // Those files are gone now.
-        m_savedFilesBar->showFiles({});
+        m_savedFiles->showFiles({});
         for (PaymentInstruction *order : orders) {
             if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
                 QFile::remove(*path);
@@ -275,27 +298,11 @@ void MainPageWindowController::undoInstruction(const QList<PaymentInstruction *>
     });
     if (!undo)
         return;
-    undo->registerUndo(this, [window = QPointer(this), ids = idsOf(madeFrom), express] {
-        if (window && window->m_context)
-            window->writeInstructionFile(objectsOf<Payment>(ids, *window->m_context), express);
+    undo->registerUndo(this, [step = QPointer(this), ids = idsOf(madeFrom), express] {
+        if (step && step->m_context)
+            step->writeInstructionFile(objectsOf<Payment>(ids, *step->m_context), express);
     });
     undo->setActionName(LocalizedStrings::lookup(u"payments.name_button.prepare"_s));
-}
-
-QList<Payment *> MainPageWindowController::payments(const QList<PaymentInstruction *> &orders)
-{
-    QList<Payment *> all;
-    for (const PaymentInstruction *order : orders)
-        all.append(order->payments());
-    return all;
-}
-
-QString MainPageWindowController::chooseSaveFile(QWidget *window, const QString &proposed)
-{
-    const QFileInfo info(proposed);
-    const QString suffix = info.suffix();
-    const QString filter = suffix.isEmpty() ? QString() : u"*."_s + suffix + u";;*"_s;
-    return QFileDialog::getSaveFileName(window, QString(), proposed, filter);
 }
 
 } // namespace tarnwick
