@@ -5,6 +5,7 @@
 #include "owncontact.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -61,9 +62,15 @@ public:
 
 private:
     void createFields();
+    QGroupBox *createAccountBox();
+    QGroupBox *createAddressBox();
+    QGroupBox *createBankingBox();
     void createButtons();
     void registerUndo(std::function<void()> undo);
     void reloadBrowsers();
+    /// Shows the account's browser in the popup, with an item of its own when it is none of
+    /// the offered ones.
+    void selectModelBrowser();
     void browserChosen();
     void fillAddressFromContacts();
     QString formerDataText() const;
