@@ -64,7 +64,6 @@ public:
     PaymentsGroupsViewController *groupsController() const { return m_groupsController; }
     PaymentsListViewController *listController() const { return m_listController; }
     PaymentListDetailsViewController *detailsController() const { return m_detailsController; }
-    QToolBar *toolbar() const { return m_toolbar; }
     /// Says where the files of the orders just made went.
     SavedFilesBar *savedFilesBar() const { return m_savedFilesBar; }
     /// The toolbar's action of that name ("addPayment", "editAction", "makeInstruction",
@@ -101,8 +100,6 @@ public:
     void open(Payment *payment);
     /// Opens the first selected payment.
     void edit();
-    /// A new payment through the document.
-    void addPayment();
     /// Moves \a payments to the trash in one undo step, asking first for prepared ones; when
     /// all are in the trash already, deletes them for good after asking.
     void remove(const QList<Payment *> &payments);
@@ -116,9 +113,6 @@ public:
     /// Prints \a payments on the payments template; tells when nothing could be printed.
     void print(const QList<Payment *> &payments);
     Printer *printer() const { return m_printer; }
-    /// The payments a context-menu command on \a clickedRow works on: the selection when the
-    /// row lies in it, else that row's payment; none for no row.
-    QList<Payment *> targetPayments(int clickedRow) const;
     /// The context menu of the list for a click on \a clickedRow (-1 below the rows).
     QMenu *buildContextMenu(int clickedRow);
 
@@ -136,9 +130,6 @@ public:
 
     /// The presets menu of the toolbar, filled for the sidebar row each time it opens.
     QMenu *presetsMenu() const { return m_presetsMenu; }
-    /// Rewrites the preset the list shows with its columns; the default layout is never
-    /// overwritten: a new preset is saved instead.
-    void savePreset();
     /// Opens the sheet that saves the list's columns as a new (or named) preset.
     CreateLayoutPresetViewController *saveAlternatePreset();
     /// The save sheet while it is open.
@@ -148,8 +139,6 @@ public:
     void updateToolbar();
     /// Runs the search typed into the search field: the sidebar loses its row.
     void searchWithField();
-    /// Puts the keyboard into the search field.
-    void findAction();
 
     void didSelect(const PaymentsGroupsViewController::Item &item, DebitAccount *account) override;
     /// Opens the smart-folder sheet on this window for \a folder, or for a new folder.
@@ -163,6 +152,17 @@ public:
     std::optional<QString> title(const QString &item) override;
 
 private:
+    QToolBar *toolbar() const { return m_toolbar; }
+    /// A new payment through the document.
+    void addPayment();
+    /// The payments a context-menu command on \a clickedRow works on: the selection when the
+    /// row lies in it, else that row's payment; none for no row.
+    QList<Payment *> targetPayments(int clickedRow) const;
+    /// Rewrites the preset the list shows with its columns; the default layout is never
+    /// overwritten: a new preset is saved instead.
+    void savePreset();
+    /// Puts the keyboard into the search field.
+    void findAction();
     /// The sidebar, the list and the details pane in their split views.
     void createPanes();
     void createToolBar();
