@@ -13,6 +13,7 @@
 #include <rules/streetparser.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
+#include <ui/fieldbinding.h>
 #include <ui/formattervalidator.h>
 
 #include <QComboBox>
@@ -24,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -39,35 +39,6 @@ constexpr int tagRole = Qt::UserRole + 1;
 constexpr int chooseTag = -2;
 constexpr int separatorTag = -1;
 
-/// The browsers offered by name, each found through its desktop entry.
-const QStringList browserEntries = {
-    u"firefox-esr.desktop"_s,        u"firefox.desktop"_s,
-    u"chromium.desktop"_s,           u"google-chrome.desktop"_s,
-    u"org.gnome.Epiphany.desktop"_s,
-};
-
-/// The desktop entry that opens web addresses by the user's settings ("firefox.desktop"); empty
-/// when none is set.
-QString defaultBrowserEntry()
-{
-    const QStringList folders =
-        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
-    for (const QString &folder : folders) {
-        QFile file(folder + u"/mimeapps.list"_s);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        bool inDefaults = false;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            if (line.startsWith(u'['))
-                inDefaults = line == u"[Default Applications]"_s;
-            else if (inDefaults && line.startsWith(u"x-scheme-handler/https="_s))
-                return line.section(u'=', 1).section(u';', 0, 0).trimmed();
-        }
-    }
-    return {};
-}
-
 /// The first \a count user-perceived characters of \a text.
 QString firstCharacters(const QString &text, int count)
 {
@@ -78,23 +49,6 @@ QString firstCharacters(const QString &text, int count)
     if (seen < count || finder.position() < 0)
         return text;
     return text.left(finder.position());
-}
-
-/// The name a desktop entry gives its application, else the file's own name.
-QString displayName(const QString &path)
-{
-    QFile file(path);
-    if (path.endsWith(u".desktop"_s) && file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        bool inEntry = false;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            if (line.startsWith(u'['))
-                inEntry = line == u"[Desktop Entry]"_s;
-            else if (inEntry && line.startsWith(u"Name="_s))
-                return line.mid(5);
-        }
-    }
-    return QFileInfo(path).fileName();
 }
 
 ErrorTextField *makeErrorField(const QString &name, QWidget *parent)
@@ -163,6 +117,14 @@ DebitAccountViewController::DebitAccountViewController(QWidget *parent)
 
 void DebitAccountViewController::createFields()
 {
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(createAccountBox());
+    layout->addWidget(createAddressBox());
+    layout->addWidget(createBankingBox());
+}
+
+QGroupBox *DebitAccountViewController::createAccountBox()
+{
     m_nameField = makeErrorField(u"nameField"_s, this);
     m_accountNumberField = makeErrorField(u"accountNumberField"_s, this);
     m_accountNumberField->setPlaceholderText(text("debit_account.account_number.placeholder"));
@@ -186,7 +148,11 @@ void DebitAccountViewController::createFields()
     accountForm->addRow(text("debit_account.account_number"), numberRow);
     accountForm->addRow(QString(), m_bankNameField);
     accountForm->addRow(text("debit_account.currency"), m_currencyPopUp);
+    return accountBox;
+}
 
+QGroupBox *DebitAccountViewController::createAddressBox()
+{
     m_addressNameField = makeErrorField(u"addressNameField"_s, this);
     m_addressFirstLineField = makeField(u"addressFirstLineField"_s, this);
     m_addressBuildingNoField = makeField(u"addressBuildingNoField"_s, this);
@@ -210,7 +176,11 @@ void DebitAccountViewController::createFields()
     townRow->addWidget(m_addressZIPField, 1);
     townRow->addWidget(m_addressTownField, 3);
     addressForm->addRow(text("debit_account.address.zip"), townRow);
+    return addressBox;
+}
 
+QGroupBox *DebitAccountViewController::createBankingBox()
+{
     m_loginURLField = makeField(u"loginURLField"_s, this);
     m_browserButton = new QComboBox(this);
     m_browserButton->setObjectName(u"browserButton"_s);
@@ -220,11 +190,7 @@ void DebitAccountViewController::createFields()
     bankingForm->addRow(text("debit_account.login_url"), m_loginURLField);
     bankingForm->addRow(text("debit_account.web_browser"), m_browserButton);
     bankingForm->addRow(text("debit_account.accounting_number"), m_accountingNumberField);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(accountBox);
-    layout->addWidget(addressBox);
-    layout->addWidget(bankingBox);
+    return bankingBox;
 }
 
 void DebitAccountViewController::createButtons()
@@ -309,35 +275,25 @@ void DebitAccountViewController::showInvalidNumber(const DebitAccountIBANValidat
 
 void DebitAccountViewController::bindModel()
 {
-    for (const QMetaObject::Connection &binding : std::as_const(m_bindings))
-        disconnect(binding);
-    m_bindings.clear();
+    // The bindings of an earlier model go with it.
+    const auto bindings = findChildren<FieldBinding *>();
+    qDeleteAll(bindings);
     DebitAccountViewModel *bound = model();
-    using Getter = QString (DebitAccountViewModel::*)() const;
-    using Setter = void (DebitAccountViewModel::*)(const QString &);
-    using Signal = void (DebitAccountViewModel::*)();
-    const auto bind = [&](QLineEdit *field, Getter get, Setter set, Signal changed) {
-        field->setText((bound->*get)());
-        m_bindings.append(connect(field, &QLineEdit::editingFinished, bound, [=] {
-            if (field->text() != (bound->*get)())
-                (bound->*set)(field->text());
-        }));
-        m_bindings.append(connect(bound, changed, field, [=] {
-            if (field->text() != (bound->*get)())
-                field->setText((bound->*get)());
-        }));
-    };
     using M = DebitAccountViewModel;
-    bind(m_nameField, &M::name, &M::setName, &M::nameChanged);
-    bind(m_addressNameField, &M::addressName, &M::setAddressName, &M::addressNameChanged);
-    bind(m_addressZIPField, &M::postalCode, &M::setPostalCode, &M::postalCodeChanged);
-    bind(m_addressTownField, &M::city, &M::setCity, &M::cityChanged);
-    bind(m_addressFirstLineField, &M::addressStreet, &M::setAddressStreet,
-         &M::addressStreetChanged);
-    bind(m_addressBuildingNoField, &M::buildingNo, &M::setBuildingNo, &M::buildingNoChanged);
-    bind(m_loginURLField, &M::loginURL, &M::setLoginURL, &M::loginURLChanged);
-    bind(m_accountingNumberField, &M::accountingNumber, &M::setAccountingNumber,
-         &M::accountingNumberChanged);
+    FieldBinding::bindText(m_nameField, bound, &M::name, &M::setName, &M::nameChanged);
+    FieldBinding::bindText(m_addressNameField, bound, &M::addressName, &M::setAddressName,
+                           &M::addressNameChanged);
+    FieldBinding::bindText(m_addressZIPField, bound, &M::postalCode, &M::setPostalCode,
+                           &M::postalCodeChanged);
+    FieldBinding::bindText(m_addressTownField, bound, &M::city, &M::setCity, &M::cityChanged);
+    FieldBinding::bindText(m_addressFirstLineField, bound, &M::addressStreet, &M::setAddressStreet,
+                           &M::addressStreetChanged);
+    FieldBinding::bindText(m_addressBuildingNoField, bound, &M::buildingNo, &M::setBuildingNo,
+                           &M::buildingNoChanged);
+    FieldBinding::bindText(m_loginURLField, bound, &M::loginURL, &M::setLoginURL,
+                           &M::loginURLChanged);
+    FieldBinding::bindText(m_accountingNumberField, bound, &M::accountingNumber,
+                           &M::setAccountingNumber, &M::accountingNumberChanged);
     reloadBrowsers();
 }
 
@@ -388,19 +344,12 @@ void DebitAccountViewController::reloadBrowsers()
         m_browserButton->addItem(LocalizedStrings::lookup(u"preferences.general.pen.choose"_s));
         m_browserButton->setItemData(m_browserButton->count() - 1, chooseTag, tagRole);
     }
-    const QString defaultEntry = defaultBrowserEntry();
-    QStringList entries = browserEntries;
-    if (!defaultEntry.isEmpty() && !entries.contains(defaultEntry))
-        entries.append(defaultEntry);
     QString defaultPath;
-    for (const QString &entry : std::as_const(entries)) {
-        const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
-        if (path.isEmpty())
-            continue;
-        m_browserButton->insertItem(0, displayName(path), path);
+    for (const EbankingBrowser::Installed &browser : EbankingBrowser::installedBrowsers()) {
+        m_browserButton->insertItem(0, browser.name, browser.path);
         m_browserButton->setItemData(0, 0, tagRole);
-        if (entry == defaultEntry)
-            defaultPath = path;
+        if (browser.isDefault)
+            defaultPath = browser.path;
     }
     if (!defaultPath.isEmpty()) {
         m_browserButton->setCurrentIndex(m_browserButton->findData(defaultPath, pathRole));
@@ -408,6 +357,11 @@ void DebitAccountViewController::reloadBrowsers()
         if (model() && model()->browser().isEmpty())
             model()->setBrowser(defaultPath);
     }
+    selectModelBrowser();
+}
+
+void DebitAccountViewController::selectModelBrowser()
+{
     const QString browser = model() ? model()->browser() : QString();
     if (const int index = m_browserButton->findData(browser, pathRole); index >= 0) {
         m_browserButton->setCurrentIndex(index);
@@ -418,7 +372,7 @@ void DebitAccountViewController::reloadBrowsers()
     // A browser chosen earlier that is none of the known ones keeps an item of its own on top.
     m_browserButton->insertSeparator(0);
     m_browserButton->setItemData(0, 0, tagRole);
-    m_browserButton->insertItem(0, displayName(browser), browser);
+    m_browserButton->insertItem(0, EbankingBrowser::displayName(browser), browser);
     m_browserButton->setItemData(0, 0, tagRole);
     m_browserButton->setCurrentIndex(0);
 }

@@ -4,10 +4,8 @@
 #include "debitaccountibandelegate.h"
 #include "owncontact.h"
 
-#include <QList>
-#include <QMetaObject>
-
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -64,9 +62,15 @@ public:
 
 private:
     void createFields();
+    QGroupBox *createAccountBox();
+    QGroupBox *createAddressBox();
+    QGroupBox *createBankingBox();
     void createButtons();
     void registerUndo(std::function<void()> undo);
     void reloadBrowsers();
+    /// Shows the account's browser in the popup, with an item of its own when it is none of
+    /// the offered ones.
+    void selectModelBrowser();
     void browserChosen();
     void fillAddressFromContacts();
     QString formerDataText() const;
@@ -91,7 +95,6 @@ private:
     bool m_shouldFetchFromContacts = false;
     OwnContactProvider m_contacts = loginOwnContact;
     ApplicationChooser m_chooser;
-    QList<QMetaObject::Connection> m_bindings;
 };
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace tarnwick {
@@ -18,6 +19,20 @@ public:
     /// chose it on this computer and it is still an executable file; else empty, which opens
     /// the address with the desktop's browser.
     static QString programFor(const QString &named);
+
+    /// A browser installed here that the account editor offers by name.
+    struct Installed {
+        QString name;
+        /// The path of its desktop entry.
+        QString path;
+        /// Whether the user's settings make it the browser for web addresses.
+        bool isDefault = false;
+    };
+    /// The known browsers installed here, and the user's default browser when it is none of
+    /// them, in that order.
+    static QList<Installed> installedBrowsers();
+    /// The name a desktop entry gives its application, else the file's own name.
+    static QString displayName(const QString &path);
 };
 
 } // namespace tarnwick

@@ -1,6 +1,5 @@
 #include "internationalpaymentviewcontroller.h"
 
-#include "fieldbinding.h"
 #include "messagelinevalidator.h"
 #include "sepainfoviewcontroller.h"
 
@@ -21,6 +20,7 @@
 #include <ui/baseformatter.h>
 #include <ui/emojiflags.h>
 #include <ui/errortextfield.h>
+#include <ui/fieldbinding.h>
 #include <ui/formattervalidator.h>
 
 #include <QCheckBox>

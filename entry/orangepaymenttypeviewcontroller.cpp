@@ -1,13 +1,12 @@
 #include "orangepaymenttypeviewcontroller.h"
 
-#include "fieldbinding.h"
-
 #include <rules/paymentviewmodel.h>
 #include "referencenumberborder.h"
 
 #include <resources/localizedstrings.h>
 #include <rules/referencenumberformatter.h>
 #include <ui/errortextfield.h>
+#include <ui/fieldbinding.h>
 #include <ui/formattervalidator.h>
 
 #include <QGridLayout>

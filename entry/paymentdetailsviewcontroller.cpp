@@ -1,6 +1,5 @@
 #include "paymentdetailsviewcontroller.h"
 
-#include "fieldbinding.h"
 #include "fieldserrorviewcontroller.h"
 #include "paymentdetailswindowcontroller.h"
 #include "paymentformscenes.h"
@@ -18,6 +17,7 @@
 #include <ui/errordatepicker.h>
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
+#include <ui/fieldbinding.h>
 #include <ui/screenfit.h>
 #include <ui/windowdocument.h>
 

@@ -2,7 +2,6 @@
 
 #include <rules/addressviewmodel.h>
 #include "citiesautocompletion.h"
-#include "fieldbinding.h"
 #include "messagelines.h"
 #include "paymentdetailsviewcontroller.h"
 #include "paymentorderabilitytexts.h"
@@ -23,6 +22,7 @@
 #include <rules/paymentvalidator.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
+#include <ui/fieldbinding.h>
 #include <ui/formattervalidator.h>
 
 #include <QGridLayout>

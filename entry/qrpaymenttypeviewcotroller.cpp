@@ -1,13 +1,12 @@
 #include "qrpaymenttypeviewcotroller.h"
 
-#include "fieldbinding.h"
-
 #include <rules/paymentviewmodel.h>
 
 #include <resources/localizedstrings.h>
 #include <rules/qrreferencenumberformatter.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
+#include <ui/fieldbinding.h>
 #include <ui/formattervalidator.h>
 
 #include <QGridLayout>

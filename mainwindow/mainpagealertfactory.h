@@ -14,6 +14,8 @@ namespace tarnwick {
 class MainPageAlertFactory {
 public:
     using Completion = std::function<void()>;
+    /// Shows a sheet and calls the completion for its first button.
+    using Presenter = std::function<void(const AlertDescription &alert, Completion completion)>;
 
     static AlertDescription deletePreparedAlert(bool many);
     static AlertDescription editPreparedAlert();

@@ -1,11 +1,13 @@
 // What the main window does with payments: open, new, remove to the trash or for good,
-// restore, duplicate, and the context menu and menu items that lead there.
+// restore, duplicate, print, and the context menu and menu items that lead there.
 
 #include "mainpagewindowcontroller.h"
 #include "paymentsgroupsviewcontroller.h"
 #include "paymentslistviewcontroller.h"
 #include "paymentsselection.h"
 #include "paymentstablemodel.h"
+#include "print/printpages.h"
+#include "printer.h"
 
 #include <model/basepayment.h>
 #include <model/paymentinstructions.h>
@@ -14,6 +16,7 @@
 #include <rules/paymentcopy.h>
 #include <ui/windowdocument.h>
 
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,18 +39,6 @@ bool isPrepared(const Payment *payment)
 
 } // namespace
 
-QList<Payment *> MainPageWindowController::livePayments(const QList<Payment *> &payments) const
-{
-    // A sheet or an undo step may outlive a payment: only those still in the document count.
-    QList<Payment *> live;
-    if (!m_context)
-        return live;
-    for (Payment *payment : payments)
-        if (payment && payment->context() == m_context && !payment->isDeleted())
-            live.append(payment);
-    return live;
-}
-
 void MainPageWindowController::open(Payment *payment)
 {
     if (!payment || !m_opener)
@@ -59,7 +50,7 @@ void MainPageWindowController::open(Payment *payment)
     m_presentAlert(MainPageAlertFactory::editPreparedAlert(), [window = QPointer(this), payment] {
         // The details open once the sheet is gone.
         QTimer::singleShot(0, window, [window, payment] {
-            if (window && !window->livePayments({payment}).isEmpty() && window->m_opener)
+            if (window && !livePayments({payment}, window->m_context).isEmpty() && window->m_opener)
                 window->m_opener(payment);
         });
     });
@@ -87,7 +78,7 @@ void MainPageWindowController::remove(const QList<Payment *> &payments)
     if (!anyActive) {
         m_presentAlert(MainPageAlertFactory::removeAlert(), [window = QPointer(this), payments] {
             if (window)
-                window->deleteForGood(window->livePayments(payments));
+                window->deleteForGood(livePayments(payments, window->m_context));
         });
         return;
     }
@@ -99,7 +90,7 @@ void MainPageWindowController::remove(const QList<Payment *> &payments)
     m_presentAlert(MainPageAlertFactory::deletePreparedAlert(prepared >= 2),
                    [window = QPointer(this), payments] {
                        if (window)
-                           window->moveToTrash(window->livePayments(payments), true);
+                           window->moveToTrash(livePayments(payments, window->m_context), true);
                    });
 }
 
@@ -150,7 +141,7 @@ void MainPageWindowController::recover(const QList<Payment *> &payments, bool re
 {
     // Only payments of the trash come back; undoing must not send active payments there.
     QList<Payment *> affected;
-    for (Payment *payment : livePayments(payments))
+    for (Payment *payment : livePayments(payments, m_context))
         if (reverse ? payment->isActive() : payment->listGroup() == SidebarGroup::trash)
             affected.append(payment);
     if (affected.isEmpty())
@@ -172,7 +163,7 @@ void MainPageWindowController::recover(const QList<Payment *> &payments, bool re
 
 void MainPageWindowController::duplicate(const QList<Payment *> &payments)
 {
-    const QList<Payment *> live = livePayments(payments);
+    const QList<Payment *> live = livePayments(payments, m_context);
     if (live.isEmpty() || !m_context)
         return;
     platform::UndoManager *undo = m_context->undoManager();
@@ -183,6 +174,37 @@ void MainPageWindowController::duplicate(const QList<Payment *> &payments)
     if (undo) {
         undo->endUndoGrouping();
         undo->setActionName(LocalizedStrings::lookup(u"general.menu.payments.duplicate"_s));
+    }
+}
+
+void MainPageWindowController::print()
+{
+    QList<Payment *> payments = m_listController->selectedPayments();
+    if (payments.isEmpty())
+        payments = m_listController->arrangedPayments();
+    print(payments);
+}
+
+void MainPageWindowController::print(const QList<Payment *> &payments)
+{
+    const QList<Payment *> live = livePayments(payments, m_context);
+    if (live.isEmpty())
+        return;
+    const WindowDocument *owner = document();
+    const QString databaseName = owner && !owner->filePath().isEmpty()
+                                     ? QFileInfo(owner->filePath()).completeBaseName()
+                                     : QString();
+    const auto printed =
+        m_printer->print(u"PaymentsTemplate"_s, u"PaymentsPrintInfo"_s,
+                         [&live, &databaseName](const QString &templateFile) {
+                             return renderPaymentsPage(templateFile, live, databaseName);
+                         });
+    if (!printed) {
+        AlertDescription alert;
+        alert.messageText = LocalizedStrings::lookup(u"errors.unexpected"_s);
+        alert.informativeText = printed.error().detail;
+        alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+        m_presentAlert(alert, {});
     }
 }
 

@@ -12,7 +12,6 @@
 #include <model/tablelayout.h>
 #include <organise/createsmartfolderviewcontroller.h>
 #include <organise/createsmartfolderviewmodel.h>
-#include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <ui/frameautosave.h>
 #include <ui/toolbaritems.h>
@@ -45,46 +44,15 @@ MainPageWindowController::MainPageWindowController(QWidget *parent)
                             MainPageAlertFactory::Completion completion) {
         MainPageAlertFactory::show(this, alert, std::move(completion));
     };
-    m_defaults = &platform::UserDefaults::standard();
-    m_chooseSaveFile = [this](const QString &proposed) { return chooseSaveFile(this, proposed); };
-    m_showInstructions = [this] {
-        if (WindowDocument *owner = document())
-            owner->showPaymentInstructions();
-    };
 
     m_printer = new Printer(this);
     m_presetsMenuHandler = new LayoutPresetsMenuDelegate(this);
     createPanes();
     createToolBar();
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolbar);
-    m_savedFilesBar = new SavedFilesBar(content);
-    layout->addWidget(m_savedFilesBar);
-    layout->addWidget(m_groupsSplit, 1);
-    setContentViewController(content);
-
-    m_groupsController->setDelegate(this);
-    m_presetsMenuHandler->setList(m_listController);
-    m_groupsController->setDragSource(m_listController->tableView());
-    m_listController->setOpenPayment([this](Payment *payment) { open(payment); });
-    m_listController->setPaymentsChanged([this] { updateToolbar(); });
-    connect(m_listController, &PaymentsListViewController::selectionChanged, this,
-            &MainPageWindowController::updateToolbar);
-    QTableView *table = m_listController->tableView();
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table, &QWidget::customContextMenuRequested, this,
-            &MainPageWindowController::showContextMenu);
-
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(searchDelayMilliseconds);
-    connect(m_searchTimer, &QTimer::timeout, this, &MainPageWindowController::searchWithField);
-    // Each keystroke starts the wait anew, so one search runs once the typing pauses.
-    connect(m_searchField, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
-
+    createContent();
+    createSteps();
+    connectPanes();
+    createSearchTimer();
     updateToolbar();
     resize(1100, 650);
     restoreFrames();
@@ -108,6 +76,63 @@ const QString groupsSplitName = u"list_payments_groups_split."_s;
 const QString listSplitName = u"list_payments_split."_s;
 
 } // namespace
+
+void MainPageWindowController::createContent()
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    m_savedFilesBar = new SavedFilesBar(content);
+    layout->addWidget(m_savedFilesBar);
+    layout->addWidget(m_groupsSplit, 1);
+    setContentViewController(content);
+}
+
+void MainPageWindowController::connectPanes()
+{
+    m_groupsController->setDelegate(this);
+    m_presetsMenuHandler->setList(m_listController);
+    m_groupsController->setDragSource(m_listController->tableView());
+    m_listController->setOpenPayment([this](Payment *payment) { open(payment); });
+    m_listController->setPaymentsChanged([this] { updateToolbar(); });
+    connect(m_listController, &PaymentsListViewController::selectionChanged, this,
+            &MainPageWindowController::updateToolbar);
+    QTableView *table = m_listController->tableView();
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this,
+            &MainPageWindowController::showContextMenu);
+}
+
+void MainPageWindowController::createSearchTimer()
+{
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(searchDelayMilliseconds);
+    connect(m_searchTimer, &QTimer::timeout, this, &MainPageWindowController::searchWithField);
+    // Each keystroke starts the wait anew, so one search runs once the typing pauses.
+    connect(m_searchField, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
+}
+
+void MainPageWindowController::createSteps()
+{
+    // Through the window's presenter of the moment, which tests replace.
+    const auto presentAlert = [this](const AlertDescription &alert,
+                                     MainPageAlertFactory::Completion completion) {
+        m_presentAlert(alert, std::move(completion));
+    };
+    m_orderStep = new PaymentOrderStep(this, m_savedFilesBar, presentAlert);
+    m_orderStep->setInstructionsOpener([this] {
+        if (WindowDocument *owner = document())
+            owner->showPaymentInstructions();
+    });
+    m_changeDate = new ChangeDateStep(this, presentAlert);
+    m_changeDate->setDatesChanged([window = QPointer(this)] {
+        if (window)
+            window->m_listController->updateFilter();
+    });
+}
 
 void MainPageWindowController::restoreFrames()
 {
@@ -170,6 +195,12 @@ void MainPageWindowController::createToolBar()
     m_printItem = addToolBarAction(m_toolbar, u"printAction"_s, u"payment_instructions.print"_s,
                                    u"payment_instructions.print"_s);
     connect(m_printItem, &QAction::triggered, this, qOverload<>(&MainPageWindowController::print));
+    createPresetsMenu();
+    createSearchField();
+}
+
+void MainPageWindowController::createPresetsMenu()
+{
     QAction *presets =
         addToolBarAction(m_toolbar, u"presetsAction"_s, u"layout_presets.menu.presets"_s,
                          u"layout_presets.menu.presets"_s);
@@ -178,7 +209,10 @@ void MainPageWindowController::createToolBar()
     connect(m_presetsMenu, &QMenu::aboutToShow, this, [this] {
         m_presetsMenuHandler->fillMenu(*m_presetsMenu, m_groupsController->selectedItem());
     });
+}
 
+void MainPageWindowController::createSearchField()
+{
     auto *spacer = new QWidget(m_toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolbar->addWidget(spacer);
@@ -194,9 +228,18 @@ QAction *MainPageWindowController::toolbarAction(const QString &name) const
 void MainPageWindowController::setManagedObjectContext(platform::ObjectContext *context)
 {
     m_context = context;
+    m_orderStep->setContext(context);
+    m_changeDate->setContext(context);
     m_presetsMenuHandler->setContext(context);
     m_groupsController->setManagedObjectContext(context);
     m_listController->setManagedObjectContext(context);
+}
+
+void MainPageWindowController::makeInstruction()
+{
+    const QList<Payment *> selected = m_listController->selectedPayments();
+    if (!selected.isEmpty())
+        makeInstruction(selected);
 }
 
 void MainPageWindowController::updateToolbar()
@@ -257,22 +300,9 @@ void MainPageWindowController::didSelect(const PaymentsGroupsViewController::Ite
     switch (item.kind) {
     case Kind::header:
         return;
-    case Kind::group: {
-        platform::Predicate predicate = Payment::predicate(item.group);
-        if (account)
-            predicate = platform::Predicate::andPredicate(
-                {predicate, platform::Predicate::format(u"debitAccount = %@"_s, account)});
-        m_listController->setPredicate(predicate);
-        m_trashItem->setToolTip(LocalizedStrings::lookup(
-            item.group == SidebarGroup::trash ? u"payments.tooltips.remove"_s
-                                              : u"payments.tooltips.move_to_trash"_s));
-        if (m_context) {
-            if (const TableLayoutPaymentGroup *row =
-                    TableLayoutPaymentGroup::fetch(rawGroup(item.group), account, *m_context))
-                layout = row->layout();
-        }
+    case Kind::group:
+        layout = showGroup(item.group, account);
         break;
-    }
     case Kind::smartFolder:
         m_listController->setPredicate([folder = item.smartFolder] {
             CreateSmartFolderViewModel conditions;
@@ -291,6 +321,51 @@ void MainPageWindowController::didSelect(const PaymentsGroupsViewController::Ite
     // Without a layout of its own the row keeps the one the list shows.
     if (layout)
         m_listController->apply(layout);
+}
+
+TableLayout *MainPageWindowController::showGroup(SidebarGroup group, DebitAccount *account)
+{
+    platform::Predicate predicate = Payment::predicate(group);
+    if (account)
+        predicate = platform::Predicate::andPredicate(
+            {predicate, platform::Predicate::format(u"debitAccount = %@"_s, account)});
+    m_listController->setPredicate(predicate);
+    m_trashItem->setToolTip(LocalizedStrings::lookup(group == SidebarGroup::trash
+                                                         ? u"payments.tooltips.remove"_s
+                                                         : u"payments.tooltips.move_to_trash"_s));
+    if (!m_context)
+        return nullptr;
+    const TableLayoutPaymentGroup *row =
+        TableLayoutPaymentGroup::fetch(rawGroup(group), account, *m_context);
+    return row ? row->layout() : nullptr;
+}
+
+void MainPageWindowController::savePreset()
+{
+    TableLayout *applied = m_listController->lastAppliedLayout();
+    if (!applied || applied->isDefault() || applied->isDeleted()) {
+        saveAlternatePreset();
+        return;
+    }
+    updateLayout(*applied, *m_listController, m_groupsController->selectedItem());
+}
+
+CreateLayoutPresetViewController *MainPageWindowController::saveAlternatePreset()
+{
+    if (!m_context)
+        return nullptr;
+    if (m_createPresetSheet)
+        m_createPresetSheet->dismiss();
+    auto *sheet = new CreateLayoutPresetViewController(this);
+    sheet->setWindowFlags(Qt::Sheet | Qt::Window);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setContext(m_context);
+    sheet->setList(m_listController);
+    sheet->setSelectedItem(m_groupsController->selectedItem());
+    m_createPresetSheet = sheet;
+    sheet->show();
+    return sheet;
 }
 
 } // namespace tarnwick

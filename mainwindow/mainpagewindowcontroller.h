@@ -1,8 +1,10 @@
 #pragma once
 
+#include "changedatestep.h"
 #include "choosedateviewcontroller.h"
 #include "layoutpresetsmenudelegate.h"
 #include "mainpagealertfactory.h"
+#include "paymentorderstep.h"
 #include "paymentsgroupsviewcontroller.h"
 
 #include <paymentfiles/instructionfilewriter.h>
@@ -39,7 +41,8 @@ class PaymentsListViewController;
 
 /// The main window of a document: the sidebar of groups, smart folders and tags, the payments
 /// of the chosen row, and a pane with the selected payments. Closing it closes the document.
-/// It answers the payment items of the menus for its selection (`MenuTarget`).
+/// It answers the payment items of the menus for its selection (`MenuTarget`); making payment
+/// orders and changing dates it leaves to its steps (`PaymentOrderStep`, `ChangeDateStep`).
 class MainPageWindowController final : public DocumentWindowController,
                                        public PaymentsGroupsViewControllerDelegate,
                                        public MenuTarget {
@@ -49,8 +52,7 @@ public:
     /// How long the search waits after the last keystroke.
     static constexpr int searchDelayMilliseconds = 700;
     /// Shows a sheet and calls the completion for its first button.
-    using AlertPresenter =
-        std::function<void(const AlertDescription &alert, MainPageAlertFactory::Completion)>;
+    using AlertPresenter = MainPageAlertFactory::Presenter;
 
     explicit MainPageWindowController(QWidget *parent = nullptr);
     ~MainPageWindowController() override;
@@ -62,7 +64,6 @@ public:
     PaymentsGroupsViewController *groupsController() const { return m_groupsController; }
     PaymentsListViewController *listController() const { return m_listController; }
     PaymentListDetailsViewController *detailsController() const { return m_detailsController; }
-    QToolBar *toolbar() const { return m_toolbar; }
     /// Says where the files of the orders just made went.
     SavedFilesBar *savedFilesBar() const { return m_savedFilesBar; }
     /// The toolbar's action of that name ("addPayment", "editAction", "makeInstruction",
@@ -75,20 +76,23 @@ public:
     void setPaymentOpener(std::function<void(Payment *)> opener) { m_opener = std::move(opener); }
     /// What shows the window's sheets; by default `MainPageAlertFactory::show` on this window.
     void setAlertPresenter(AlertPresenter presenter) { m_presentAlert = std::move(presenter); }
-    /// Asks where a payment-order file goes, given the proposed path; "" when the user cancels.
-    using SaveFileChooser = std::function<QString(const QString &proposed)>;
-    /// By default a save dialog on this window.
-    void setSaveFileChooser(SaveFileChooser chooser) { m_chooseSaveFile = std::move(chooser); }
-    /// What shows the payment-orders window once orders are made; by default the document.
+    // What the order step uses; by default a save dialog on this window, the document's
+    // payment-orders window, the user's preferences and a plain writer.
+    void setSaveFileChooser(PaymentOrderStep::SaveFileChooser chooser)
+    {
+        m_orderStep->setSaveFileChooser(std::move(chooser));
+    }
     void setInstructionsOpener(std::function<void()> opener)
     {
-        m_showInstructions = std::move(opener);
+        m_orderStep->setInstructionsOpener(std::move(opener));
     }
-    /// The preferences the window reads; by default the user's.
-    void setUserDefaults(platform::UserDefaults *defaults) { m_defaults = defaults; }
+    void setUserDefaults(platform::UserDefaults *defaults)
+    {
+        m_orderStep->setUserDefaults(defaults);
+    }
     void setInstructionFileWriter(InstructionFileWriter writer)
     {
-        m_instructionWriter = std::move(writer);
+        m_orderStep->setInstructionFileWriter(std::move(writer));
     }
 
     // The payment actions (mainpagepaymentactions.cpp).
@@ -96,8 +100,6 @@ public:
     void open(Payment *payment);
     /// Opens the first selected payment.
     void edit();
-    /// A new payment through the document.
-    void addPayment();
     /// Moves \a payments to the trash in one undo step, asking first for prepared ones; when
     /// all are in the trash already, deletes them for good after asking.
     void remove(const QList<Payment *> &payments);
@@ -106,66 +108,37 @@ public:
     void recover(const QList<Payment *> &payments, bool reverse = false);
     /// A copy of each payment, dated as new payments are.
     void duplicate(const QList<Payment *> &payments);
-    /// The payments a context-menu command on \a clickedRow works on: the selection when the
-    /// row lies in it, else that row's payment; none for no row.
-    QList<Payment *> targetPayments(int clickedRow) const;
-    /// The context menu of the list for a click on \a clickedRow (-1 below the rows).
-    QMenu *buildContextMenu(int clickedRow);
-
-    // Changing dates and printing (mainpagechangedate.cpp).
-    /// Gives the active ones of \a payments the date the user chooses in a sheet; asks first
-    /// when some lie in payment orders, which then are regrouped in one undo step.
-    void changeDate(const QList<Payment *> &payments);
-    /// Shows the date sheet for \a payments and returns it; \a completion gets the date.
-    ChooseDateViewController *
-    showChangeDateSheet(const QList<Payment *> &payments, bool allowDateInPast,
-                        std::function<void(const QDateTime &)> completion);
-    /// The date sheet while it is open.
-    ChooseDateViewController *changeDateSheet() const { return m_changeDateSheet; }
     /// Prints the selected payments, or every listed payment when none is selected.
     void print();
     /// Prints \a payments on the payments template; tells when nothing could be printed.
     void print(const QList<Payment *> &payments);
     Printer *printer() const { return m_printer; }
+    /// The context menu of the list for a click on \a clickedRow (-1 below the rows).
+    QMenu *buildContextMenu(int clickedRow);
 
-    // Layout presets (mainpagechangedate.cpp).
-    LayoutPresetsMenuDelegate *presetsMenuHandler() const { return m_presetsMenuHandler; }
+    /// Gives the active ones of \a payments a new date through the date step.
+    void changeDate(const QList<Payment *> &payments) { m_changeDate->changeDate(payments); }
+    /// The date sheet while it is open.
+    ChooseDateViewController *changeDateSheet() const { return m_changeDate->sheet(); }
+    /// Makes payment orders of the selected payments.
+    void makeInstruction();
+    /// Makes payment orders of \a payments through the order step.
+    void makeInstruction(const QList<Payment *> &payments)
+    {
+        m_orderStep->makeInstruction(payments);
+    }
+
     /// The presets menu of the toolbar, filled for the sidebar row each time it opens.
     QMenu *presetsMenu() const { return m_presetsMenu; }
-    /// Rewrites the preset the list shows with its columns; the default layout is never
-    /// overwritten: a new preset is saved instead.
-    void savePreset();
     /// Opens the sheet that saves the list's columns as a new (or named) preset.
     CreateLayoutPresetViewController *saveAlternatePreset();
     /// The save sheet while it is open.
     CreateLayoutPresetViewController *createPresetSheet() const { return m_createPresetSheet; }
 
-    // Making payment orders (mainpageinstructions.cpp).
-    /// Makes payment orders of the selected payments.
-    void makeInstruction();
-    /// Checks the open payments among \a payments again, asks whether those due today go as
-    /// express payments when an ISO 20022 account is among them, then makes the orders.
-    void makeInstruction(const QList<Payment *> &payments);
-    /// Makes one order per debit account of \a payments and writes their files, as one
-    /// undoable step; opens the payment-orders window unless undoing or redoing.
-    void writeInstructionFile(const QList<Payment *> &payments, bool express);
-    /// Removes the files and the orders one `writeInstructionFile` made, as one undoable step
-    /// whose undo makes them again.
-    void undoInstruction(const QList<PaymentInstruction *> &orders, bool express);
-    /// The payments of \a orders, order by order.
-    static QList<Payment *> payments(const QList<PaymentInstruction *> &orders);
-    /// Where the file of \a order goes: the account's next file, or the user's choice when
-    /// "prepareShowSaveDialog" is on; none, after telling why, when nothing is to be written.
-    std::optional<QString> exportURL(const PaymentInstruction &order);
-    /// A save dialog on \a window for files like \a proposed.
-    static QString chooseSaveFile(QWidget *window, const QString &proposed);
-
     /// Recomputes which toolbar actions apply to the selection, and the details pane.
     void updateToolbar();
     /// Runs the search typed into the search field: the sidebar loses its row.
     void searchWithField();
-    /// Puts the keyboard into the search field.
-    void findAction();
 
     void didSelect(const PaymentsGroupsViewController::Item &item, DebitAccount *account) override;
     /// Opens the smart-folder sheet on this window for \a folder, or for a new folder.
@@ -179,16 +152,37 @@ public:
     std::optional<QString> title(const QString &item) override;
 
 private:
+    QToolBar *toolbar() const { return m_toolbar; }
+    /// A new payment through the document.
+    void addPayment();
+    /// The payments a context-menu command on \a clickedRow works on: the selection when the
+    /// row lies in it, else that row's payment; none for no row.
+    QList<Payment *> targetPayments(int clickedRow) const;
+    /// Rewrites the preset the list shows with its columns; the default layout is never
+    /// overwritten: a new preset is saved instead.
+    void savePreset();
+    /// Puts the keyboard into the search field.
+    void findAction();
     /// The sidebar, the list and the details pane in their split views.
     void createPanes();
     void createToolBar();
+    void createPresetsMenu();
+    void createSearchField();
+    /// The toolbar, the bar of saved files and the panes, one above the other.
+    void createContent();
+    /// The order step and the date change, which show their sheets on this window.
+    void createSteps();
+    void connectPanes();
+    void createSearchTimer();
+    /// Lists the payments of \a group, of \a account only when given; gives the layout kept
+    /// for that row, if any.
+    TableLayout *showGroup(SidebarGroup group, DebitAccount *account);
     void showContextMenu(const QPoint &at);
     /// The window's frame and split views as the user left them last.
     void restoreFrames();
     void saveFrames() const;
     void deleteForGood(const QList<Payment *> &payments);
     void moveToTrash(const QList<Payment *> &payments, bool prepared);
-    QList<Payment *> livePayments(const QList<Payment *> &payments) const;
 
     QPointer<platform::ObjectContext> m_context;
     PaymentsGroupsViewController *m_groupsController = nullptr;
@@ -209,15 +203,12 @@ private:
     LayoutPresetsMenuDelegate *m_presetsMenuHandler = nullptr;
     QMenu *m_presetsMenu = nullptr;
     QPointer<CreateLayoutPresetViewController> m_createPresetSheet;
-    QPointer<ChooseDateViewController> m_changeDateSheet;
+    PaymentOrderStep *m_orderStep = nullptr;
+    ChangeDateStep *m_changeDate = nullptr;
     QLineEdit *m_searchField = nullptr;
     QTimer *m_searchTimer = nullptr;
     std::function<void(Payment *)> m_opener;
     AlertPresenter m_presentAlert;
-    SaveFileChooser m_chooseSaveFile;
-    std::function<void()> m_showInstructions;
-    InstructionFileWriter m_instructionWriter;
-    platform::UserDefaults *m_defaults = nullptr;
 };
 
 } // namespace tarnwick

@@ -8,6 +8,18 @@
 
 namespace tarnwick {
 
+QList<Payment *> livePayments(const QList<Payment *> &payments,
+                              const platform::ObjectContext *context)
+{
+    QList<Payment *> live;
+    if (!context)
+        return live;
+    for (Payment *payment : payments)
+        if (payment && payment->context() == context && !payment->isDeleted())
+            live.append(payment);
+    return live;
+}
+
 PaymentsSelection::PaymentsSelection(QList<Payment *> payments)
     : m_payments(std::move(payments))
 {}

@@ -7,7 +7,16 @@
 
 namespace tarnwick {
 
+namespace platform {
+class ObjectContext;
+}
+
 class Payment;
+
+/// The payments among \a payments that are still in the document of \a context; none without
+/// a context. A sheet or an undo step may outlive a payment it was made for.
+QList<Payment *> livePayments(const QList<Payment *> &payments,
+                              const platform::ObjectContext *context);
 
 /// What a set of payments allows: the sidebar groups they fall into, and whether they may be
 /// made into payment orders. Made afresh from the current payments whenever it is asked.

@@ -19,8 +19,9 @@ namespace tarnwick {
 /// the formatter of its validator (when it has one) whenever the value is assigned, and writes
 /// its value back when its editing ends, also when it ends with a text the formatter does not
 /// take yet. A text the formatter can say is no value (an amount that reads two ways) stays in
-/// the field with the reason as its error hint, and the model keeps its value. Lives as a child
-/// of the field.
+/// the field with the reason as its error hint, and the model keeps its value. Serves both kinds
+/// of view model: those that announce a value through an observable event, and QObjects that
+/// announce it by a signal. Lives as a child of the field.
 class FieldBinding final : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +38,26 @@ public:
     {
         auto *binding = new FieldBinding(field, std::move(read), std::move(write));
         changes->add(binding, [binding](const ValueChange<T> &) { binding->refresh(); });
+        binding->refresh();
+        return binding;
+    }
+
+    /// Binds \a field to a text of a QObject view model: \a get reads it, \a changed announces
+    /// it, and \a set writes it only when it differs, so that a field left as it was records no
+    /// step to undo.
+    template<class Model>
+    static FieldBinding *bindText(QLineEdit *field, Model *model, QString (Model::*get)() const,
+                                  void (Model::*set)(const QString &), void (Model::*changed)())
+    {
+        const QPointer<Model> held(model);
+        auto *binding = new FieldBinding(
+            field, [held, get] { return held ? QVariant((held.data()->*get)()) : QVariant(); },
+            [held, get, set](const QVariant &value) {
+                const QString text = value.isValid() ? value.toString() : QString();
+                if (held && text != (held.data()->*get)())
+                    (held.data()->*set)(text);
+            });
+        connect(model, changed, binding, &FieldBinding::refresh);
         binding->refresh();
         return binding;
     }

@@ -1,8 +1,9 @@
 #include "fieldbinding.h"
 
+#include "errordisplayable.h"
+#include "formattervalidator.h"
+
 #include <rules/editingformatter.h>
-#include <ui/errordisplayable.h>
-#include <ui/formattervalidator.h>
 
 #include <QEvent>
 #include <QLineEdit>
@@ -30,6 +31,12 @@ FieldBinding::FieldBinding(QLineEdit *field, Read read, Write write)
     // Not `editingFinished`: a validator that finds the text unfinished suppresses it, and the
     // value would never reach the model.
     connect(field, &QLineEdit::returnPressed, this, &FieldBinding::commit);
+    // Return and the loss of focus have committed by then; an end of editing announced by the
+    // signal alone commits here.
+    connect(field, &QLineEdit::editingFinished, this, [this] {
+        if (m_edited)
+            commit();
+    });
     connect(field, &QLineEdit::textEdited, this, [this] { m_edited = true; });
     field->installEventFilter(this);
 }

@@ -1,0 +1,61 @@
+#include "executiondatefieldcontroller.h"
+
+#include "executiondatewarning.h"
+
+#include <rules/paymentviewmodel.h>
+#include <ui/errordatepicker.h>
+
+namespace tarnwick {
+
+ExecutionDateFieldController::ExecutionDateFieldController(QWidget *parent)
+    : QObject(parent)
+    , m_picker(new ErrorDatePicker(parent))
+    , m_modelScope(new QObject(this))
+{
+    connect(m_picker, &QDateEdit::dateChanged, this, &ExecutionDateFieldController::dateEdited);
+}
+
+void ExecutionDateFieldController::setViewModel(PaymentViewModel *model)
+{
+    delete m_modelScope;
+    m_modelScope = new QObject(this);
+    m_model = model;
+    if (!model)
+        return;
+    model->executionDateChanged()->add(m_modelScope, [this](const auto &) {
+        showDate();
+        checkDate();
+    });
+    showDate();
+}
+
+void ExecutionDateFieldController::checkDate()
+{
+    const PaymentViewModel *model = m_model;
+    if (!model || model->value().isTemplate())
+        return;
+    m_picker->setHint(executionDateWarning(*model, m_picker->date().startOfDay()));
+}
+
+void ExecutionDateFieldController::showDate()
+{
+    if (!m_model)
+        return;
+    const QDateTime date = m_model->executionDate();
+    if (!date.isValid())
+        return;
+    m_showingDate = true;
+    m_picker->setDate(date.date());
+    m_showingDate = false;
+}
+
+void ExecutionDateFieldController::dateEdited(QDate date)
+{
+    if (m_showingDate || !m_model)
+        return;
+    const QDateTime previous = m_model->executionDate();
+    m_model->setExecutionDate(previous.isValid() ? QDateTime(date, previous.time())
+                                                 : date.startOfDay());
+}
+
+} // namespace tarnwick

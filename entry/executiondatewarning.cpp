@@ -1,0 +1,47 @@
+#include "executiondatewarning.h"
+
+#include <masterdata/configurationentity.h>
+#include <model/debitaccount.h>
+#include <platform/clock.h>
+#include <resources/localizedstrings.h>
+#include <rules/bankholidays.h>
+#include <rules/calendardays.h>
+#include <rules/masterdatacontext.h>
+#include <rules/paymentviewmodel.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+std::optional<qint64> allowedExecutionDays(const QString &iid)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    if (!masterData)
+        return std::nullopt;
+    const auto value = ConfigurationEntity::intValue(u"executionDateValidity"_s, iid, *masterData);
+    if (!value)
+        return std::nullopt;
+    return *value;
+}
+
+std::optional<Hint> executionDateWarning(const PaymentViewModel &model, const QDateTime &date)
+{
+    const DebitAccount *account = model.debitAccount();
+    const QString iid = account ? account->iid().value_or(QString()) : QString();
+    if (isWeekend(date))
+        return Hint{Hint::State::warning,
+                    LocalizedStrings::lookup(u"create_payments.error.weekend_date"_s)};
+    if (const std::optional<QString> holiday = isBankHoliday(date, iid, model.type())) {
+        const QString key = u"holiday."_s + *holiday;
+        return Hint{Hint::State::warning,
+                    LocalizedStrings::formatValue(u"payments_details.bank_holiday_warning"_s,
+                                                  LocalizedStrings::lookup(key))};
+    }
+    if (const std::optional<qint64> allowed = allowedExecutionDays(iid);
+        allowed && *allowed < wholeDays(date, platform::Clock::now()))
+        return Hint{Hint::State::warning,
+                    LocalizedStrings::formatInt(u"payments_details.bank_allowed_days"_s, *allowed)};
+    return std::nullopt;
+}
+
+} // namespace tarnwick

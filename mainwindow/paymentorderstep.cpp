@@ -1,0 +1,308 @@
+#include "paymentorderstep.h"
+
+#include "expressalertviewcontroller.h"
+#include "instructionfilealerts.h"
+#include "paymentsselection.h"
+#include "savedfilesbar.h"
+
+#include <entry/executiondatewarning.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/paymentinstruction.h>
+#include <paymentfiles/paymentorderwriting.h>
+#include <platform/clock.h>
+#include <platform/undomanager.h>
+#include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
+#include <rules/paymentchecklookups.h>
+#include <rules/paymentorderability.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+/// Whether \a payment was entered on an orange or red slip, which Swiss banks no longer take.
+bool isRetiredSlip(const Payment &payment)
+{
+    const qint32 type = payment.rawViewType();
+    return type == rawValue(PaymentViewType::orange) || type == rawValue(PaymentViewType::red);
+}
+
+/// Runs \a change on \a context with undo registration off, so that the step can register its
+/// own undo as one action once the changes are processed; gives the context's undo manager.
+platform::UndoManager *changeWithoutUndoRegistration(platform::ObjectContext &context,
+                                                     const std::function<void()> &change)
+{
+    platform::UndoManager *undo = context.undoManager();
+    context.processPendingChanges();
+    if (undo)
+        undo->disableUndoRegistration();
+    change();
+    context.processPendingChanges();
+    if (undo)
+        undo->enableUndoRegistration();
+    return undo;
+}
+
+bool isToday(const QDateTime &date, const QDateTime &now)
+{
+    return date.toLocalTime().date() == now.toLocalTime().date();
+}
+
+// The refusal of the execution date of \a payment, as the order step reports it.
+std::optional<InstructionFileWriter::Error>
+executionDateRefusal(const Payment &payment, const DebitAccount &account, const QDateTime &now)
+{
+    const auto refusal = PaymentOrderability::judgeExecutionDate(
+        payment, now, allowedExecutionDays(account.iid().value_or(QString())));
+    if (!refusal)
+        return std::nullopt;
+    return InstructionFileWriter::Error{InstructionFileWriter::Error::Kind::orderability,
+                                        0,
+                                        {},
+                                        InstructionFileWriter::paymentName(payment),
+                                        *refusal};
+}
+
+// Undo steps outlive objects the user deletes meanwhile; they keep ids, not pointers.
+template<typename T>
+QList<platform::ObjectId> idsOf(const QList<T *> &objects)
+{
+    QList<platform::ObjectId> ids;
+    for (const T *object : objects)
+        ids.append(object->objectId());
+    return ids;
+}
+
+template<typename T>
+QList<T *> objectsOf(const QList<platform::ObjectId> &ids, platform::ObjectContext &context)
+{
+    QList<T *> objects;
+    for (const platform::ObjectId &id : ids) {
+        const auto found = context.existingObject(id);
+        if (found && *found && !(*found)->isDeleted())
+            if (T *object = dynamic_cast<T *>(*found))
+                objects.append(object);
+    }
+    return objects;
+}
+
+/// The payments of \a orders, order by order.
+QList<Payment *> paymentsOf(const QList<PaymentInstruction *> &orders)
+{
+    QList<Payment *> all;
+    for (const PaymentInstruction *order : orders)
+        all.append(order->payments());
+    return all;
+}
+
+/// A save dialog on \a window for files like \a proposed.
+QString chooseSaveFile(QWidget *window, const QString &proposed)
+{
+    const QFileInfo info(proposed);
+    const QString suffix = info.suffix();
+    const QString filter = suffix.isEmpty() ? QString() : u"*."_s + suffix + u";;*"_s;
+    return QFileDialog::getSaveFileName(window, QString(), proposed, filter);
+}
+
+} // namespace
+
+PaymentOrderStep::PaymentOrderStep(QWidget *window, SavedFilesBar *savedFiles,
+                                   MainPageAlertFactory::Presenter presentAlert)
+    : QObject(window)
+    , m_window(window)
+    , m_savedFiles(savedFiles)
+    , m_presentAlert(std::move(presentAlert))
+    , m_chooseSaveFile(
+          [window](const QString &proposed) { return chooseSaveFile(window, proposed); })
+    , m_defaults(&platform::UserDefaults::standard())
+{}
+
+void PaymentOrderStep::makeInstruction(const QList<Payment *> &payments)
+{
+    const QDateTime now = platform::Clock::now();
+    const std::optional<QList<Payment *>> kept = checkedPayments(payments, now);
+    if (!kept)
+        return;
+    const auto dueToday =
+        std::count_if(kept->cbegin(), kept->cend(), [&now](const Payment *payment) {
+            return isToday(*payment->executionDate(), now);
+        });
+    const bool anyISO20022 = std::any_of(kept->cbegin(), kept->cend(), [](const Payment *payment) {
+        return payment->debitAccount()->rawFormat() == qint32(DebitAccount::Format::iso);
+    });
+    // Only ISO 20022 files can ask the bank for express execution.
+    if (dueToday == 0 || !anyISO20022) {
+        writeInstructionFile(*kept, false);
+        return;
+    }
+    auto *sheet = new ExpressAlertViewController(m_window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setCount(int(dueToday));
+    sheet->setCompletion([step = QPointer(this), ids = idsOf(*kept)](bool express) {
+        if (step && step->m_context)
+            step->writeInstructionFile(objectsOf<Payment>(ids, *step->m_context), express);
+    });
+    sheet->open();
+}
+
+std::optional<QList<Payment *>> PaymentOrderStep::checkedPayments(const QList<Payment *> &payments,
+                                                                  const QDateTime &now)
+{
+    QList<Payment *> kept;
+    for (Payment *payment : livePayments(payments, m_context)) {
+        // Bank cheques are written by hand, never into a file.
+        if (payment->rawType() != rawValue(PaymentKind::bankCheque) &&
+            payment->listGroup() == SidebarGroup::payments)
+            kept.append(payment);
+    }
+    if (kept.isEmpty())
+        return std::nullopt;
+    // The master data's answers for this run only: an update after it is seen by the next.
+    const std::unique_ptr<PaymentCheckLookups> lookups = m_instructionWriter.makeLookups();
+    for (Payment *payment : std::as_const(kept))
+        if (!mayBecomeOrder(*payment, *lookups, now))
+            return std::nullopt;
+    return kept;
+}
+
+bool PaymentOrderStep::mayBecomeOrder(Payment &payment, const PaymentCheckLookups &lookups,
+                                      const QDateTime &now)
+{
+    // Checked again here because a payment may have changed since the command was enabled.
+    const DebitAccount *account = payment.debitAccount();
+    if (!account || !account->isActive())
+        return false;
+    // The date is judged as the form judges it, and the user learns why it cannot go.
+    if (const auto refusal = executionDateRefusal(payment, *account, now)) {
+        m_presentAlert(describeInstructionFileError(*refusal), {});
+        return false;
+    }
+    // Judged again here, not by the flag saved with it: the rules may have grown since, and a
+    // payment the bank refuses must not reach an order. The user learns which and why.
+    if (const auto refusal = m_instructionWriter.refusal(payment, lookups)) {
+        m_presentAlert(describeInstructionFileError(*refusal), {});
+        return false;
+    }
+    return payment.isDone();
+}
+
+std::optional<QString> PaymentOrderStep::exportURL(const PaymentInstruction &order)
+{
+    const DebitAccount *account = order.debitAccount();
+    const auto proposed =
+        account ? account->nextExportFileURL()
+                : platform::Expected<QUrl, DebitAccount::ExportFileError>(
+                      platform::Unexpected(DebitAccount::ExportFileError::emptyFolder));
+    const QString path = proposed ? proposed->toLocalFile() : QString();
+    if (proposed && m_defaults->value<bool>(u"prepareShowSaveDialog"_s).value_or(false)) {
+        const QString chosen = m_chooseSaveFile(path);
+        return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
+    }
+    if (proposed && QFileInfo(QFileInfo(path).path()).isDir())
+        return path;
+    AlertDescription alert;
+    alert.messageText = LocalizedStrings::lookup(u"payments.export.directory_missing"_s);
+    alert.informativeText =
+        LocalizedStrings::lookup(u"payments.export.directory_missing.details"_s);
+    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+    m_presentAlert(alert, {});
+    return std::nullopt;
+}
+
+void PaymentOrderStep::writeInstructionFile(const QList<Payment *> &payments, bool express)
+{
+    if (!m_context)
+        return;
+    platform::ObjectContext &context = *m_context;
+    QList<PaymentInstruction *> made;
+    platform::UndoManager *undo = changeWithoutUndoRegistration(context, [&] {
+        PaymentOrderWriting caller;
+        caller.path = [this](const PaymentInstruction &order) { return exportURL(order); };
+        caller.refused = [this](const InstructionFileWriter::Error &error) {
+            m_presentAlert(describeInstructionFileError(error), {});
+        };
+        made = writePaymentOrders(livePayments(payments, m_context), context, express,
+                                  m_instructionWriter, caller);
+        reportWritten(made);
+    });
+    if (!undo)
+        return;
+    undo->registerUndo(this, [step = QPointer(this), ids = idsOf(made), express] {
+        if (step && step->m_context)
+            step->undoInstruction(objectsOf<PaymentInstruction>(ids, *step->m_context), express);
+    });
+    undo->setActionName(LocalizedStrings::lookup(u"payments.name_button.prepare"_s));
+}
+
+void PaymentOrderStep::reportWritten(const QList<PaymentInstruction *> &made)
+{
+    const platform::UndoManager *manager = m_context ? m_context->undoManager() : nullptr;
+    const bool byUser = !(manager && (manager->isUndoing() || manager->isRedoing()));
+    // Where the files went, also after a redo: the user looks for them.
+    QStringList paths;
+    for (const PaymentInstruction *order : made)
+        if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
+            paths.append(*path);
+    m_savedFiles->showFiles(paths);
+    if (made.isEmpty() || !byUser)
+        return;
+    if (m_showInstructions)
+        m_showInstructions();
+    // The one text a DTA file shortens rather than refuses; the user learns which.
+    QStringList shortened;
+    for (const PaymentInstruction *order : made)
+        shortened.append(m_instructionWriter.shortenedAccountingTexts(*order));
+    if (!shortened.isEmpty())
+        m_presentAlert(describeShortenedAccountingTexts(shortened), {});
+    // Stored and imported slips still go into orders, but since 30 September 2022 Swiss banks
+    // take no orange or red slips: the user learns which payments the bank may return, and the
+    // file is kept as it was written.
+    QStringList slips;
+    for (const PaymentInstruction *order : made)
+        for (const Payment *payment : order->payments())
+            if (isRetiredSlip(*payment))
+                slips.append(InstructionFileWriter::paymentName(*payment));
+    if (!slips.isEmpty())
+        m_presentAlert(describeRetiredSlips(slips), {});
+}
+
+void PaymentOrderStep::undoInstruction(const QList<PaymentInstruction *> &orders, bool express)
+{
+    if (!m_context)
+        return;
+    platform::ObjectContext &context = *m_context;
+    QList<Payment *> madeFrom;
+    platform::UndoManager *undo = changeWithoutUndoRegistration(context, [&] {
+        madeFrom = paymentsOf(orders);
+        // Those files are gone now.
+        m_savedFiles->showFiles({});
+        for (PaymentInstruction *order : orders) {
+            if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
+                QFile::remove(*path);
+            deletePaymentOrder(order, context);
+        }
+    });
+    if (!undo)
+        return;
+    undo->registerUndo(this, [step = QPointer(this), ids = idsOf(madeFrom), express] {
+        if (step && step->m_context)
+            step->writeInstructionFile(objectsOf<Payment>(ids, *step->m_context), express);
+    });
+    undo->setActionName(LocalizedStrings::lookup(u"payments.name_button.prepare"_s));
+}
+
+} // namespace tarnwick

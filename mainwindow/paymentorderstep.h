@@ -1,0 +1,93 @@
+#pragma once
+
+#include "mainpagealertfactory.h"
+
+#include <paymentfiles/instructionfilewriter.h>
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tarnwick {
+
+namespace platform {
+class ObjectContext;
+class UserDefaults;
+} // namespace platform
+
+class Payment;
+class PaymentCheckLookups;
+class PaymentInstruction;
+class SavedFilesBar;
+
+/// Makes payment orders of the main window's payments: checks them again, asks whether those
+/// due today go as express payments, makes one order per debit account and writes its file as
+/// one undoable step, and says where the files went.
+class PaymentOrderStep final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Asks where a payment-order file goes, given the proposed path; "" when the user cancels.
+    using SaveFileChooser = std::function<QString(const QString &proposed)>;
+
+    /// \a window shows the step's sheets through \a presentAlert; \a savedFiles names the files.
+    PaymentOrderStep(QWidget *window, SavedFilesBar *savedFiles,
+                     MainPageAlertFactory::Presenter presentAlert);
+
+    /// The document whose payments become orders.
+    void setContext(platform::ObjectContext *context) { m_context = context; }
+    /// By default a save dialog on the window.
+    void setSaveFileChooser(SaveFileChooser chooser) { m_chooseSaveFile = std::move(chooser); }
+    /// What shows the payment-orders window once orders are made; by default nothing.
+    void setInstructionsOpener(std::function<void()> opener)
+    {
+        m_showInstructions = std::move(opener);
+    }
+    /// The preferences the step reads; by default the user's.
+    void setUserDefaults(platform::UserDefaults *defaults) { m_defaults = defaults; }
+    void setInstructionFileWriter(InstructionFileWriter writer)
+    {
+        m_instructionWriter = std::move(writer);
+    }
+
+    /// Checks the open payments among \a payments again, asks whether those due today go as
+    /// express payments when an ISO 20022 account is among them, then makes the orders.
+    void makeInstruction(const QList<Payment *> &payments);
+
+private:
+    /// The payments that become orders; none when there is none, or, after telling why, when
+    /// one of them may not.
+    std::optional<QList<Payment *>> checkedPayments(const QList<Payment *> &payments,
+                                                    const QDateTime &now);
+    /// Whether \a payment may go into an order now; tells the user why not where it can.
+    bool mayBecomeOrder(Payment &payment, const PaymentCheckLookups &lookups, const QDateTime &now);
+    /// Makes one order per debit account of \a payments and writes their files, as one
+    /// undoable step; opens the payment-orders window unless undoing or redoing.
+    void writeInstructionFile(const QList<Payment *> &payments, bool express);
+    /// What the user learns of the orders just made: where the files went, and the payments
+    /// the bank may handle otherwise than entered.
+    void reportWritten(const QList<PaymentInstruction *> &made);
+    /// Removes the files and the orders one `writeInstructionFile` made, as one undoable step
+    /// whose undo makes them again.
+    void undoInstruction(const QList<PaymentInstruction *> &orders, bool express);
+    /// Where the file of \a order goes: the account's next file, or the user's choice when
+    /// "prepareShowSaveDialog" is on; none, after telling why, when nothing is to be written.
+    std::optional<QString> exportURL(const PaymentInstruction &order);
+
+    QWidget *m_window = nullptr;
+    SavedFilesBar *m_savedFiles = nullptr;
+    MainPageAlertFactory::Presenter m_presentAlert;
+    QPointer<platform::ObjectContext> m_context;
+    SaveFileChooser m_chooseSaveFile;
+    std::function<void()> m_showInstructions;
+    platform::UserDefaults *m_defaults = nullptr;
+    InstructionFileWriter m_instructionWriter;
+};
+
+} // namespace tarnwick
