@@ -1,4 +1,4 @@
-#include "../support/testenvironment.h"
+#include <support/testenvironment.h>
 
 #include <entry/qrbilldroptarget.h>
 #include <entry/qrbillfileimport.h>

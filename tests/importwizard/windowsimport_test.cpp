@@ -1,7 +1,7 @@
-#include "../import/windowsfixture.h"
+#include <support/platform/windowsfixture.h>
 #include "wizardfixture.h"
 
-#include <rules/masterdatafixture.h>
+#include <support/rules/masterdatafixture.h>
 
 #include <import/importreport.h>
 #include <import/windows/convertwinaddress.h>

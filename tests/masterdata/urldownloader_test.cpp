@@ -1,5 +1,5 @@
-#include "recorder.h"
-#include "testserver.h"
+#include <support/platform/recorder.h>
+#include <support/platform/testserver.h>
 
 #include <masterdata/urldownloader.h>
 #include <support/testcertificate.h>

@@ -1,5 +1,5 @@
-#include "../masterdata/setfiles.h"
-#include "../masterdata/testserver.h"
+#include <support/masterdata/setfiles.h>
+#include <support/platform/testserver.h>
 
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdataproviders.h>
