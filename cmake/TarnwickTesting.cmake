@@ -1,9 +1,12 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
-# How long one test may run before CTest stops it. The sanitize preset raises it: instrumented
-# code runs several times slower, and a slow test is not a failing one.
-set(TARNWICK_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before CTest stops it")
+# How long one test may run before CTest stops it: a bound for a test that hangs, far above what
+# the slowest takes on a machine whose every core is busy with other work, which stretches the
+# heaviest (decoding large photos, killing migrations) to a minute and more. The sanitize preset
+# raises it further: instrumented code runs several times slower, and a slow test is not a
+# failing one.
+set(TARNWICK_TEST_TIMEOUT 300 CACHE STRING "Seconds one test may run before CTest stops it")
 
 # One GoogleTest executable per subsystem folder. The shared main (tests/support) gives each
 # executable its own HOME and XDG folders inside the build tree.
