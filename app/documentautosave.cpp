@@ -14,12 +14,12 @@ DocumentAutosave::DocumentAutosave(Document &document, std::chrono::milliseconds
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(delay);
-    connect(&m_timer, &QTimer::timeout, this, &DocumentAutosave::saveNow);
+    connect(&m_timer, &platform::Timer::timeout, this, &DocumentAutosave::saveNow);
     if (platform::ObjectContext *context = document.managedObjectContext())
         connect(context, &platform::ObjectContext::objectsDidChange, this,
                 &DocumentAutosave::contextChanged);
     connect(&document, &Document::aboutToClose, this, &DocumentAutosave::saveNow);
-    connect(&document, &Document::closed, &m_timer, &QTimer::stop);
+    connect(&document, &Document::closed, &m_timer, &platform::Timer::stop);
 }
 
 void DocumentAutosave::contextChanged()

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <platform/timer.h>
+
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 
@@ -31,7 +32,7 @@ private:
     void contextChanged();
 
     Document &m_document;
-    QTimer m_timer;
+    platform::Timer m_timer;
     bool m_writing = false;
     bool m_failed = false;
 };

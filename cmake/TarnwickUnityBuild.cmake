@@ -55,12 +55,14 @@ set(TARNWICK_BUILT_ALONE
     rules/ibanformatter.cpp  # Error
     rules/ibanvalidator.cpp  # Error
     rules/qrbill.cpp  # Error
+    tests/app/bundledsets_test.cpp  # accounts
     tests/entry/paymentdetails_test.cpp  # type
     tests/entry/paymentmetadata_test.cpp  # text
     tests/entry/readonlypaymentdetails_test.cpp  # fillAddress
     tests/entry/webpagereader_test.cpp  # Code
     tests/importwizard/importer_test.cpp  # contextOf, readFile
     tests/importwizard/navigationviewcontroller_test.cpp  # settle
+    tests/importwizard/windowsimport_test.cpp  # Error
     tests/masterdata/externaldatahelper_test.cpp  # base
     tests/model/observablechainingproxy_test.cpp  # Seen
     tests/model/pairobservable_test.cpp  # Seen, watch
@@ -79,8 +81,11 @@ set(TARNWICK_BUILT_ALONE
     tests/rules/debitaccountibanvalidator_test.cpp  # Code
     tests/rules/debitaccountvalidator_test.cpp  # CountingIBANValidator
     tests/rules/defaultexecutiondate_test.cpp  # keys
+    tests/rules/codelineparser_test.cpp  # Code
     tests/rules/ibanvalidator_test.cpp  # Code
     tests/rules/qrbill_test.cpp  # Error
+    tests/support/rules/masterdatafixture.cpp  # ibanFormats
+    tests/support/rules/paymentrulesfixture.cpp  # ibanFormats
     tests/ui/menufactory_test.cpp  # Case
     tests/ui/pickers_test.cpp  # Window
     tests/yorvel/qzdocument_test.cpp  # package

@@ -34,7 +34,7 @@ public:
         setObjectName(QString::fromUtf16(objectName));
         m_quiet.setSingleShot(true);
         m_quiet.setInterval(VizboxQRInputViewController::trailingKeysPause);
-        connect(&m_quiet, &QTimer::timeout, this, &QObject::deleteLater);
+        connect(&m_quiet, &platform::Timer::timeout, this, &QObject::deleteLater);
         m_quiet.start();
         application->installEventFilter(this);
     }
@@ -54,7 +54,7 @@ protected:
     }
 
 private:
-    QTimer m_quiet;
+    platform::Timer m_quiet;
 };
 
 void guardTrailingKeys()
@@ -183,7 +183,7 @@ VizboxQRInputViewController::VizboxQRInputViewController(QWidget *parent)
     // A whole payload arrives at once; a field's usual limit of 32767 characters is ample.
     m_textField->installEventFilter(this);
     m_pause.setSingleShot(true);
-    connect(&m_pause, &QTimer::timeout, this, &VizboxQRInputViewController::readTypedBill);
+    connect(&m_pause, &platform::Timer::timeout, this, &VizboxQRInputViewController::readTypedBill);
     connect(m_textField, &QLineEdit::textEdited, this, &VizboxQRInputViewController::textEdited);
     setFocusProxy(m_textField);
 }

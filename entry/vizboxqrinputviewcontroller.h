@@ -3,9 +3,9 @@
 #include <rules/qrbill.h>
 
 #include <platform/expected.h>
+#include <platform/timer.h>
 
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -81,7 +81,7 @@ private:
     void showRefusal(const QString &text, const Refusal &refusal);
 
     QLineEdit *m_textField = nullptr;
-    QTimer m_pause;
+    platform::Timer m_pause;
 };
 
 } // namespace tarnwick

@@ -6,7 +6,7 @@
 #include <import/csv/csvoptions.h>
 #include <import/csv/csvpaymentdeserializer.h>
 #include <import/csv/csvpaymentsreading.h>
-#include <import/csvfixture.h>
+#include <support/rules/csvfixture.h>
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // one debit account, as the import does; the payments made are deleted again.
 #include "fuzzapplication.h"
 
-#include <import/csvfixture.h>
+#include <support/rules/csvfixture.h>
 #include <import/csv/csvlineparser.h>
 #include <import/csv/csvpaymentdeserializer.h>
 #include <model/basepayment.h>

@@ -13,7 +13,7 @@ CodelineGate::CodelineGate(Deliver deliver, Limits limits, QObject *parent)
     , m_tokens(limits.burst)
 {
     m_timer.setInterval(m_limits.interval);
-    connect(&m_timer, &QTimer::timeout, this, &CodelineGate::tick);
+    connect(&m_timer, &tarnwick::platform::Timer::timeout, this, &CodelineGate::tick);
 }
 
 void CodelineGate::offer(const QString &codeline)

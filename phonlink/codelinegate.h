@@ -1,10 +1,11 @@
 #pragma once
 
+#include <platform/timer.h>
+
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -48,7 +49,7 @@ private:
 
     Deliver m_deliver;
     Limits m_limits;
-    QTimer m_timer;
+    tarnwick::platform::Timer m_timer;
     int m_tokens;
     QStringList m_queue;
     /// The lines of the current burst, delivered or waiting.

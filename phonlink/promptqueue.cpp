@@ -10,7 +10,7 @@ PromptQueue::PromptQueue(std::chrono::milliseconds pause, QObject *parent)
     , m_pause(pause)
 {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &PromptQueue::showNext);
+    connect(&m_timer, &tarnwick::platform::Timer::timeout, this, &PromptQueue::showNext);
 }
 
 void PromptQueue::setPause(std::chrono::milliseconds pause)
@@ -31,7 +31,7 @@ void PromptQueue::finish()
         return;
     }
     m_showing = false;
-    m_sinceLast.start();
+    m_lastEnded = tarnwick::platform::Timer::now();
     scheduleNext();
 }
 
@@ -48,10 +48,11 @@ void PromptQueue::clear()
 
 qint64 PromptQueue::remainingPause() const
 {
-    if (!m_sinceLast.isValid()) {
+    if (!m_lastEnded) {
         return 0;
     }
-    return std::max<qint64>(0, m_pause.count() - m_sinceLast.elapsed());
+    const auto since = tarnwick::platform::Timer::now() - *m_lastEnded;
+    return std::max<qint64>(0, (m_pause - since).count());
 }
 
 void PromptQueue::scheduleNext()

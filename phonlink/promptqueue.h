@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <platform/timer.h>
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace phonlink {
 
@@ -52,9 +53,9 @@ private:
     std::chrono::milliseconds m_pause;
     QList<Waiting> m_waiting;
     bool m_showing = false;
-    /// Runs from the end of the last prompt; invalid before the first.
-    QElapsedTimer m_sinceLast;
-    QTimer m_timer;
+    /// When the last prompt ended; none before the first.
+    std::optional<std::chrono::milliseconds> m_lastEnded;
+    tarnwick::platform::Timer m_timer;
 };
 
 } // namespace phonlink

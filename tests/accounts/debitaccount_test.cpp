@@ -1,4 +1,4 @@
-#include "accountsfixture.h"
+#include <support/rules/accountsfixture.h>
 
 #include <model/entityinfo.h>
 #include <rules/iid.h>

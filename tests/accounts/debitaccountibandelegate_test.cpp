@@ -1,4 +1,4 @@
-#include "accountsfixture.h"
+#include <support/rules/accountsfixture.h>
 
 #include <accounts/debitaccountibandelegate.h>
 #include <rules/textformatter.h>

@@ -1,4 +1,4 @@
-#include "accountsfixture.h"
+#include <support/rules/accountsfixture.h>
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountviewcontroller.h>

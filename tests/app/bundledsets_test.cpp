@@ -1,6 +1,6 @@
 // A first start without a server: the sets that come with the program fill the store, and the
 // windows then know real banks, postal codes and bank holidays.
-#include "../masterdata/fakes.h"
+#include <support/masterdata/fakes.h>
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountviewcontroller.h>

@@ -1,4 +1,4 @@
-#include "../import/csvfixture.h"
+#include <support/rules/csvfixture.h>
 
 #include <app/document.h>
 #include <app/documentscenes.h>

@@ -1,4 +1,4 @@
-#include "../model/migrationstores.h"
+#include <support/platform/migrationstores.h>
 
 #include <app/document.h>
 #include <model/basepayment.h>

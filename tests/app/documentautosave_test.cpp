@@ -3,6 +3,7 @@
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <platform/timer.h>
 #include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
@@ -61,18 +62,26 @@ protected:
 
 TEST_F(Autosave, AnEditIsWrittenOnceTheDocumentHasBeenLeftAlone)
 {
-    DocumentAutosave &autosave = open(std::chrono::milliseconds(200));
+    platform::ManualTime time;
+    const std::chrono::milliseconds delay(200);
+    DocumentAutosave &autosave = open(delay);
     addAccount(u"Main"_s);
     QCoreApplication::processEvents();
     EXPECT_TRUE(autosave.isScheduled());
+    time.advance(delay - std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
     EXPECT_EQ(writes, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return writes > 0; }, 10000));
+    time.advance(std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(writes, 1);
     EXPECT_FALSE(document->managedObjectContext()->hasChanges());
     EXPECT_EQ(accountsInFile(), QStringList{u"Main"_s});
 
     // What the write itself stamped asks for nothing more.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !autosave.isScheduled(); }, 10000));
     QCoreApplication::processEvents();
+    time.advance(delay);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(autosave.isScheduled());
     EXPECT_EQ(writes, 1);
     document->close();
     EXPECT_EQ(writes, 1);

@@ -7,8 +7,8 @@
 #include <preferences/script.h>
 #include <preferences/scriptingapplication.h>
 #include <resources/localizedstrings.h>
-#include <tests/model/documentfixture.h>
-#include <tests/support/testenvironment.h>
+#include <support/model/documentfixture.h>
+#include <support/testenvironment.h>
 
 #include <QDir>
 #include <QFile>

@@ -66,7 +66,9 @@ TEST(DocumentFileDialog, OpenShowsDocumentsOfBothExtensionsAndTakesAPluginBundle
         auto *model = view ? qobject_cast<QFileSystemModel *>(view->model()) : nullptr;
         ASSERT_NE(model, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return model->index(bundle).isValid(); }));
-        QTest::qWait(50);
+        // The list lays its items out on a later turn of the event loop.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !view->visualRect(model->index(bundle)).isEmpty(); }));
         const QRect item = view->visualRect(model->index(bundle));
         // A double click would enter a plain folder; this one comes back as the choice.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());

@@ -1,8 +1,8 @@
 // A new user's first document, walked through the real windows: the save panel's path, the
 // account set-up, a QR bill read from a picture, the payment editor, the payment order and its
 // file, closing and opening again.
-#include "../accounts/accountsfixture.h"
-#include "../paymentfiles/schemacheck.h"
+#include <support/rules/accountsfixture.h>
+#include <support/platform/schemacheck.h>
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountviewcontroller.h>

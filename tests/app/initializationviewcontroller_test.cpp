@@ -1,4 +1,4 @@
-#include "../masterdata/fakes.h"
+#include <support/masterdata/fakes.h>
 
 #include <app/initializationviewcontroller.h>
 #include <masterdata/externaldatahelper.h>

@@ -1,5 +1,6 @@
 #include <app/instanceserver.h>
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -111,7 +112,8 @@ TEST(InstanceServer, ASocketPlantedUnderTheFormerNameGetsNothing)
     QLocalServer::removeServer(former);
     ASSERT_TRUE(planted.listen(former));
     EXPECT_FALSE(InstanceServer::handOver(name, {u"/secret.tarnwick"_s}));
-    QTest::qWait(50);
+    // A connection the hand-over made would be waiting in the socket's queue by now.
+    EXPECT_FALSE(planted.waitForNewConnection(0));
     EXPECT_FALSE(planted.hasPendingConnections());
 
     InstanceServer server(name, {});
@@ -163,7 +165,8 @@ TEST(InstanceServer, RefusesAPeerOfAnotherUser)
     ASSERT_TRUE(QTest::qWaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    QTest::qWait(50);
+    // The server hung up before the peer ended: whatever it made of the request has been done.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(received.isEmpty());
 
     // The same request from this user is taken.

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
@@ -135,6 +136,14 @@ private:
     ZXingQRCodeDetector m_detector;
 };
 
+// Lets the frames handed over so far be converted and read, where they are read: whatever the
+// pipeline reports of them has reached the window then.
+void finishFrames()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
 // Hands \a view a new frame of \a picture and waits until the preview shows it.
 bool showFrame(QRRecognitionViewController &view, const QImage &picture)
 {
@@ -172,7 +181,8 @@ TEST(QRRecognitionViewController, ReadsFramesOffTheMainThreadAtMostOnceAnInterva
     // is read.
     for (int frame = 1; frame <= 5; ++frame)
         ASSERT_TRUE(showFrame(view, cameraPicture(link, 4, frame)));
-    EXPECT_FALSE(read.wait(300));
+    finishFrames();
+    EXPECT_EQ(read.count(), 1);
     EXPECT_EQ(detector->reads, 1);
     EXPECT_TRUE(found.isEmpty());
 
@@ -185,9 +195,11 @@ TEST(QRRecognitionViewController, ReadsFramesOffTheMainThreadAtMostOnceAnInterva
     ASSERT_EQ(found[0].size(), 1);
     EXPECT_EQ(found[0][0].creditorAddress.name, u"Kamera AG"_s);
     const int reads = detector->reads;
+    const qsizetype reported = read.count();
     for (int frame = 11; frame <= 15; ++frame)
         view.videoSink()->setVideoFrame(frameOf(cameraPicture(bill, 4, frame)));
-    EXPECT_FALSE(read.wait(300));
+    finishFrames();
+    EXPECT_EQ(read.count(), reported);
     EXPECT_EQ(found.size(), 1);
     EXPECT_EQ(detector->reads, reads);
     EXPECT_FALSE(detector->readOnMainThread);

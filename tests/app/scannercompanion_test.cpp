@@ -1,6 +1,5 @@
 #include <app/scannercompanion.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,11 +58,9 @@ TEST_F(Companion, OneThatEndedOnItsOwnIsNotSignalledAgain)
     const auto processId = companion.launch(script("echo done > ended\n"));
     ASSERT_TRUE(processId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !companion.isRunning(); }, 5000));
-    // Its id may belong to another process by now: ending it sends nothing and waits for nothing.
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_TRUE(companion.end(std::chrono::seconds(5)));
-    EXPECT_LT(timer.elapsed(), 4000);
+    // Its id may belong to another process by now: ending it sends nothing and waits for
+    // nothing, however long the grace it is given.
+    EXPECT_TRUE(companion.end(std::chrono::hours(1)));
     EXPECT_EQ(ended(), "done");
 }
 

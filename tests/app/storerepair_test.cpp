@@ -1,4 +1,4 @@
-#include "../model/migrationstores.h"
+#include <support/platform/migrationstores.h>
 
 #include <app/documentservices.h>
 #include <model/documentmodel.h>

@@ -5,6 +5,7 @@
 #include <entry/qrinputwindowcontroller.h>
 #include <entry/vizboxqrinputviewcontroller.h>
 #include <resources/localizedstrings.h>
+#include <platform/timer.h>
 #include <rules/paymentviewmodel.h>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace tarnwick {
 namespace {
@@ -110,7 +112,7 @@ protected:
     void TearDown() override
     {
         // The keys of the next test must not fall into the pause after this one's bill.
-        EXPECT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }, 5'000));
+        letKeysThrough();
         alertPoll.stop();
         DocumentWindowsTest::TearDown();
     }
@@ -146,13 +148,25 @@ protected:
         }
     }
 
-    /// Waits until the window has closed or an alert has shown and been closed; a bound for
-    /// the pause after the last key, not a measurement.
+    /// Lets the device stay silent until the window has read its text: it has closed, or an
+    /// alert has shown and been closed. Time passes in small steps, so that it stops right
+    /// after the pause that applied, and never passes the longest pause.
     void waitForReading(const QPointer<QRInputWindowController> &window)
     {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return !window || !window->isVisible() || !alertTexts.isEmpty(); }, 5'000));
+        const auto read = [&] { return !window || !window->isVisible() || !alertTexts.isEmpty(); };
+        for (auto silent = 0ms; !read() && silent < VizboxQRInputViewController::incompletePause;
+             silent += step) {
+            time.advance(step);
+        }
+        EXPECT_TRUE(read());
         settle();
+    }
+
+    /// Lets the pause after the last key pass: the keyboard works again.
+    void letKeysThrough()
+    {
+        time.advance(VizboxQRInputViewController::trailingKeysPause);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }));
     }
 
     /// The model of the payment window opened last.
@@ -172,6 +186,9 @@ protected:
                    u"vizbox_trailing_key_guard"_s, Qt::FindDirectChildrenOnly) != nullptr;
     }
 
+    /// The pauses of the input run on this time, which passes only when a test lets it.
+    platform::ManualTime time;
+    static constexpr std::chrono::milliseconds step{10};
     QTimer alertPoll;
     QStringList alertTexts;
     Qt::WindowModality alertModality = Qt::NonModal;
@@ -253,7 +270,7 @@ TEST_F(VizboxQRInput, ATypedBillOpensOneNewPaymentAndClosesTheWindow)
         EXPECT_EQ(model->secondAddress()->name(), u"Pia Rutschmann"_s);
         EXPECT_EQ(model->message(), u"Bestellung 15.6."_s);
         EXPECT_EQ(model->invoiceNumber(), c.lines.size() > 31 ? u"4711"_s : QString());
-        EXPECT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }, 5'000));
+        letKeysThrough();
     }
 }
 
@@ -264,8 +281,8 @@ TEST_F(VizboxQRInput, AReturnBeforeTheTrailerWaitsForTheRestOfTheBill)
     ASSERT_TRUE(input);
     const QStringList lines = billLines();
     type(input, lines.mid(0, 1), u"\n"_s);
-    // The device goes on typing well within the pause.
-    QTest::qWait(50);
+    // The device goes on typing within the pause.
+    time.advance(VizboxQRInputViewController::incompletePause - step);
     EXPECT_TRUE(input && input->isVisible());
     EXPECT_TRUE(alertTexts.isEmpty());
     type(input, lines.mid(1), u"\n"_s);
@@ -282,7 +299,7 @@ TEST_F(VizboxQRInput, APauseAfterTheTrailerKeepsTheBillingInformationAndLaterKey
     ASSERT_TRUE(input);
     type(input, billLines(), u"\n"_s);
     // A device that stops for a moment after the trailer has not finished.
-    QTest::qWait(300);
+    time.advance(VizboxQRInputViewController::completePause / 2);
     ASSERT_TRUE(input && input->isVisible());
     type(input, {u"//S1/10/4711/11/240315"_s}, u"\n"_s);
     waitForReading(input);
@@ -302,7 +319,9 @@ TEST_F(VizboxQRInput, APauseAfterTheTrailerKeepsTheBillingInformationAndLaterKey
     QTest::keyClicks(somewhere, u"eBill/B/1"_s);
     QTest::keyClick(somewhere, Qt::Key_Return);
     EXPECT_EQ(somewhere->text(), before);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }, 5'000));
+    time.advance(VizboxQRInputViewController::trailingKeysPause - step);
+    ASSERT_TRUE(keysGuarded());
+    letKeysThrough();
     QTest::keyClicks(somewhere, u"x"_s);
     EXPECT_NE(somewhere->text(), before);
 }
@@ -400,7 +419,7 @@ TEST_F(VizboxQRInput, AnUnreadableTextShowsWhyAndKeepsTheWindowWithTheText)
         EXPECT_TRUE(field->text().startsWith(c.text));
         EXPECT_TRUE(windows<PaymentDetailsWindowController>().isEmpty());
         input->close();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }, 5'000));
+        letKeysThrough();
     }
 }
 
@@ -417,7 +436,7 @@ TEST_F(VizboxQRInput, EscapeClosesWithoutReadingAndEveryShortcutOpensAnotherWind
     // The whole bill with Returns between its lines, and Escape before the pause has passed.
     type(second, billLines(), u"\n"_s);
     QTest::keyClick(second->inputViewController()->textField(), Qt::Key_Escape);
-    QTest::qWait(2 * VizboxQRInputViewController::completePause.count());
+    time.advance(2 * VizboxQRInputViewController::incompletePause);
     settle();
     EXPECT_EQ(windows<QRInputWindowController>(), QList<QRInputWindowController *>{first});
     EXPECT_TRUE(windows<PaymentDetailsWindowController>().isEmpty());

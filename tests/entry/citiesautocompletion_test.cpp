@@ -1,4 +1,4 @@
-#include "entryfixture.h"
+#include <support/rules/entryfixture.h>
 
 #include <rules/addressviewmodel.h>
 #include <entry/citiesautocompletion.h>

@@ -14,6 +14,15 @@ QString repeated(const QString &piece, qsizetype count)
     return piece.repeated(count);
 }
 
+/// The usual limits but for the time, which is out of reach: what a parse gives then does not
+/// hang on how busy the machine is.
+HTMLDocument::Limits untimed()
+{
+    HTMLDocument::Limits limits;
+    limits.time = std::chrono::hours(24);
+    return limits;
+}
+
 TEST(HTMLDocument, RefusesPagesWhoseMarkupIsPastTheLimits)
 {
     const struct {
@@ -46,18 +55,20 @@ TEST(HTMLDocument, StopsATreeThatGrowsPastItsTextAtTheParserLimits)
         bomb += u"<b id=\"%1\">"_s.arg(index);
     bomb += u"</div>"_s + repeated(u"<p>x</p>"_s, 40'000);
 
-    const auto parsed = HTMLDocument::parse(bomb);
+    // The size limits stop it, the time limit tried on its own below.
+    const auto parsed = HTMLDocument::parse(bomb, untimed());
     ASSERT_FALSE(parsed);
     EXPECT_TRUE(parsed.error() == Error::tooMuchMemory || parsed.error() == Error::tooDeep ||
                 parsed.error() == Error::tooManyElements)
         << int(parsed.error());
 
-    HTMLDocument::Limits small;
+    HTMLDocument::Limits small = untimed();
     small.memory = 1024 * 1024;
     const auto limited = HTMLDocument::parse(bomb, small);
     ASSERT_FALSE(limited);
     EXPECT_EQ(limited.error(), Error::tooMuchMemory);
 
+    // A time limit that has passed before the parser starts stops it at its first check.
     HTMLDocument::Limits noTime;
     noTime.time = std::chrono::milliseconds(0);
     const auto late = HTMLDocument::parse(repeated(u"<p>x</p>"_s, 1'000), noTime);
@@ -74,14 +85,15 @@ TEST(HTMLDocument, ReadsSloppyButOrdinaryPages)
                          repeated(u"<td>c<tr>"_s, 5'000) +
                          u"</table><script>if (a<b) x = '<div>'</script>"
                          u"<p id=p>text<b>bold</p>"_s;
-    const auto parsed = HTMLDocument::parse(page);
+    const auto parsed = HTMLDocument::parse(page, untimed());
     ASSERT_TRUE(parsed) << int(parsed.error());
     EXPECT_EQ(parsed->elementById(u"s"_s)->value, u"last"_s);
     EXPECT_EQ(parsed->elementById(u"p"_s)->innerText, u"textbold"_s);
 
     // Cells apart by tabs, in a row as long as the limits allow.
     const auto row = HTMLDocument::parse(u"<table><tr id=r><td id=first>a"_s +
-                                         repeated(u"<td>b"_s, 90'000) + u"</table>"_s);
+                                             repeated(u"<td>b"_s, 90'000) + u"</table>"_s,
+                                         untimed());
     ASSERT_TRUE(row) << int(row.error());
     EXPECT_EQ(row->elementById(u"r"_s)->innerText, u"a"_s + repeated(u"\tb"_s, 90'000));
     EXPECT_EQ(row->elementById(u"first"_s)->innerText, u"a"_s);

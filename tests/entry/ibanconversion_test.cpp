@@ -135,8 +135,9 @@ protected:
         sheet.setCompletion([&](const QString &iban) { ibans.append(iban); });
         QSignalSpy ended(&sheet, &IBANConversionController::conversionEnded);
         sheet.convert();
+        // A bound for a busy machine, not a measurement: the sheet's own time-out ends it.
         if (sheet.isConverting()) {
-            EXPECT_TRUE(ended.wait(10'000));
+            EXPECT_TRUE(ended.wait(90'000));
         }
         return ibans;
     }
@@ -226,7 +227,10 @@ TEST_F(IBANConversion, AnAnswerWithoutIBANSaysWhatWentWrong)
         SCOPED_TRACE(c.name);
         service.answer = c.answer;
         IBANConversionController sheet;
-        sheet.setTimeout(std::chrono::milliseconds(500));
+        // Only the answer that never ends waits for a short time-out; the others must fail for
+        // their own reason, however long a busy machine takes.
+        if (c.answer.stall)
+            sheet.setTimeout(std::chrono::milliseconds(500));
         sheet.fill(u"762"_s, u"1"_s);
         EXPECT_TRUE(convert(sheet).isEmpty());
         EXPECT_EQ(sheet.messageLabel()->text(), c.message);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entryfixture.h"
+#include <support/rules/entryfixture.h>
 
 #include <entry/paymentdetailsviewcontroller.h>
 #include <model/debitaccount.h>

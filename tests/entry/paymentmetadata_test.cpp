@@ -1,4 +1,4 @@
-#include "entryfixture.h"
+#include <support/rules/entryfixture.h>
 #include "paymentformfixture.h"
 
 #include <entry/accountingtextautocompletionprovider.h>

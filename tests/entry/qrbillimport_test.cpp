@@ -1,4 +1,4 @@
-#include "../support/testenvironment.h"
+#include <support/testenvironment.h>
 
 #include <entry/qrbilldroptarget.h>
 #include <entry/qrbillfileimport.h>
@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -34,11 +35,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string_view>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -729,9 +731,11 @@ TEST_F(QRBillFileImportTest, CancelFreesTheWindowAtOnceAndStopsTheReading)
     readQRBillInBackground(
         &window,
         [&stopSeen](std::stop_token stop) {
-            // A reading that takes as long as it is let; the bound only keeps a fault finite.
-            for (int wait = 0; wait < 1000 && !stop.stop_requested(); ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // A reading that lasts until it is stopped; the bound only keeps a fault finite.
+            std::mutex mutex;
+            std::condition_variable_any never;
+            std::unique_lock lock(mutex);
+            never.wait_for(lock, stop, std::chrono::seconds(60), [] { return false; });
             stopSeen = stop.stop_requested();
             return QRBillImageReader::Result{{}, {u"late"_s}};
         },
@@ -742,7 +746,10 @@ TEST_F(QRBillFileImportTest, CancelFreesTheWindowAtOnceAndStopsTheReading)
     QTest::mouseClick(overlay->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(window.findChild<QRDroppingView *>(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&stopSeen] { return stopSeen.load(); }, 10'000));
-    QTest::qWait(50);
+    // Once the reading has ended, what it would report is on its way: it must not arrive.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(done);
     EXPECT_TRUE(alerts.isEmpty());
 

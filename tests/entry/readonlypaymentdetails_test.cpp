@@ -1,4 +1,4 @@
-#include "entryfixture.h"
+#include <support/rules/entryfixture.h>
 
 #include <entry/readonlyinternationalviewcontroller.h>
 #include <entry/readonlymetadataviewcontroller.h>

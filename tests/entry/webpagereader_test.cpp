@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,9 @@ TEST_F(WebPageReaderTest, ALoadThatFailsSaysWhyAndKeepsThePageShown)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
         QNetworkRequest request{QUrl(c.address)};
-        request.setTransferTimeout(300);
+        // Only the page that never comes waits for its time-out; the others must end for their
+        // own reason, however long a busy machine takes to answer.
+        request.setTransferTimeout(c.code == Code::timedOut ? 300 : 60'000);
         const auto loaded = offMainThread([&] { return reader.load(request); });
         ASSERT_FALSE(loaded);
         EXPECT_EQ(loaded.error().code, c.code);
@@ -224,8 +227,14 @@ TEST_F(WebPageReaderTest, BlockingCallsAreRefusedOnTheMainThread)
     const auto posted = reader.post(QNetworkRequest(responder.address(u"/answer"_s)), "a=b");
     ASSERT_FALSE(posted);
     EXPECT_TRUE(isRefused(posted.error()));
-    QTest::qWait(50);
-    EXPECT_TRUE(responder.requests().isEmpty());
+    // A page asked for after them is the one request the server sees.
+    bool ended = false;
+    QObject queue;
+    reader.load(QNetworkRequest(responder.address(u"/latin1"_s)), &queue,
+                [&ended](const auto &) { ended = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 30'000));
+    ASSERT_EQ(responder.requests().size(), 1);
+    EXPECT_EQ(responder.requests().first().target, "/latin1");
 }
 
 TEST_F(WebPageReaderTest, EachLoadEndsOnceForItsOwnHandle)
@@ -241,8 +250,10 @@ TEST_F(WebPageReaderTest, EachLoadEndsOnceForItsOwnHandle)
     });
     EXPECT_NE(page, text);
     EXPECT_EQ(reader.navigations().size(), 2u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 30'000));
+    // Whatever else the loads would report is on its way once the parses have ended.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     ASSERT_EQ(ended.size(), 2);
     EXPECT_TRUE(ended.contains(std::pair<quint64, bool>(1, true)));
     EXPECT_TRUE(ended.contains(std::pair<quint64, bool>(2, true)));

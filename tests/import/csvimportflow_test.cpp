@@ -1,4 +1,4 @@
-#include "csvfixture.h"
+#include <support/rules/csvfixture.h>
 
 #include <import/csv/csverrorlist.h>
 #include <import/csv/csvfinishimport.h>

@@ -1,4 +1,4 @@
-#include "formerfixture.h"
+#include <support/rules/formerfixture.h>
 
 #include <rules/debitaccountibanvalidator.h>
 #include <model/entityinfo.h>

@@ -1,4 +1,4 @@
-#include "zrbfixture.h"
+#include <support/rules/zrbfixture.h>
 
 #include <import/zrb/cbfreader.h>
 #include <import/zrb/zrbdebitaccountserialization.h>

@@ -1,4 +1,4 @@
-#include "../import/formerfixture.h"
+#include <support/rules/formerfixture.h>
 #include "wizardfixture.h"
 
 #include <importwizard/loadoldaccountslistviewcontroller.h>

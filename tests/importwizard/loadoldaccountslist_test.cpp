@@ -1,4 +1,4 @@
-#include "../import/zrbfixture.h"
+#include <support/rules/zrbfixture.h>
 
 #include <accounts/debitaccountcontainerviewcontroller.h>
 #include <accounts/debitaccountviewcontroller.h>

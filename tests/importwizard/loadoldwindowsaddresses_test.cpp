@@ -1,4 +1,4 @@
-#include "../import/zrbfixture.h"
+#include <support/rules/zrbfixture.h>
 
 #include <importwizard/loadoldwindowsaddressesviewcontroller.h>
 #include <importwizard/loadoldwindowschooseclientviewcontroller.h>

@@ -1,6 +1,6 @@
-#include "../rules/masterdatafixture.h"
-#include "../import/windowsfixture.h"
-#include "../import/zrbfixture.h"
+#include <support/rules/masterdatafixture.h>
+#include <support/platform/windowsfixture.h>
+#include <support/rules/zrbfixture.h>
 #include "wizardfixture.h"
 
 #include <importwizard/formeredition/qz1importer.h>

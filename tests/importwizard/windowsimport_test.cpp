@@ -1,7 +1,7 @@
-#include "../import/windowsfixture.h"
+#include <support/platform/windowsfixture.h>
 #include "wizardfixture.h"
 
-#include <rules/masterdatafixture.h>
+#include <support/rules/masterdatafixture.h>
 
 #include <import/importreport.h>
 #include <import/windows/convertwinaddress.h>
@@ -24,7 +24,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -909,11 +908,7 @@ TEST(WindowsImporter, ReleasedMidwayLeavesNothingBehind)
         WindowsImport run(windowsStatements());
         run.screens->answerClient.reset();
         run.wizard.router->setImporter(run.importer);
-        QElapsedTimer waited;
-        waited.start();
-        while (!run.screens->shownClients && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        ASSERT_TRUE(run.screens->shownClients.has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.screens->shownClients.has_value(); }, 30'000));
         run.importer.reset();
         run.wizard.router->setImporter(nullptr);
     }

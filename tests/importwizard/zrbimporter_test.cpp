@@ -1,5 +1,5 @@
 #include "wizardfixture.h"
-#include "../import/zrbfixture.h"
+#include <support/rules/zrbfixture.h>
 
 #include <import/importcontainer.h>
 #include <importwizard/zrb/zrbimporter.h>

@@ -1,6 +1,6 @@
 #include "mainwindowfixture.h"
 
-#include "../support/testenvironment.h"
+#include <support/testenvironment.h>
 
 #include <mainwindow/mainwindowscenes.h>
 #include <mainwindow/paymentslistviewcontroller.h>

@@ -1,5 +1,5 @@
-#include "../paymentfiles/schemacheck.h"
-#include "../rules/paymentrulesfixture.h"
+#include <support/platform/schemacheck.h>
+#include <support/rules/paymentrulesfixture.h>
 #include "mainwindowfixture.h"
 
 #include <mainwindow/expressalertviewcontroller.h>

@@ -37,7 +37,7 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "../support/testenvironment.h"
+#include <support/testenvironment.h>
 #include "mainwindowfixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "../support/testenvironment.h"
+#include <support/testenvironment.h>
 #include "mainwindowfixture.h"
 
 #include <mainwindow/printer.h>

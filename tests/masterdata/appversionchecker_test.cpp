@@ -1,4 +1,4 @@
-#include "testserver.h"
+#include <support/platform/testserver.h>
 
 #include <masterdata/appcast.h>
 #include <masterdata/appversionchecker.h>

@@ -1,6 +1,6 @@
-#include "fakes.h"
-#include "recorder.h"
-#include "testserver.h"
+#include <support/masterdata/fakes.h>
+#include <support/platform/recorder.h>
+#include <support/platform/testserver.h>
 
 #include <masterdata/compression.h>
 #include <masterdata/externaldataentitydefault.h>

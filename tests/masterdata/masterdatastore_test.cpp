@@ -1,5 +1,5 @@
-#include "fakes.h"
-#include "recorder.h"
+#include <support/masterdata/fakes.h>
+#include <support/platform/recorder.h>
 
 #include <masterdata/externaldataentitydefault.h>
 #include <masterdata/externaldatahelper.h>

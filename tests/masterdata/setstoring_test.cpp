@@ -1,5 +1,5 @@
-#include "fakes.h"
-#include "setfiles.h"
+#include <support/masterdata/fakes.h>
+#include <support/masterdata/setfiles.h>
 
 #include <masterdata/bankholidays.h>
 #include <masterdata/bankmasterdata.h>

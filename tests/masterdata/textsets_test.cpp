@@ -1,4 +1,4 @@
-#include "setfiles.h"
+#include <support/masterdata/setfiles.h>
 
 #include <masterdata/bankmasterdata.h>
 #include <masterdata/internationalpayments.h>

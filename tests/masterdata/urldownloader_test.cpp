@@ -1,9 +1,10 @@
-#include "recorder.h"
-#include "testserver.h"
+#include <support/platform/recorder.h>
+#include <support/platform/testserver.h>
 
 #include <masterdata/urldownloader.h>
 #include <support/testcertificate.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -31,6 +32,18 @@ struct Outcome {
     QByteArray content;
     bool existedDuringCompletion = false;
 };
+
+/// Whether a thread of this process runs under \a name, as the system shows its threads.
+bool threadRuns(const QByteArray &name)
+{
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + u"/comm"_s));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return true;
+    }
+    return false;
+}
 
 Downloader::Completion recordInto(Recorder<Outcome> &outcomes)
 {
@@ -82,8 +95,11 @@ TEST(URLDownloader, AnswersWhenItsCompletionHoldsTheLastReference)
 
     ASSERT_TRUE(waitFor(outcomes, 1));
     EXPECT_TRUE(outcomes.values().front().file.has_value());
-    // The thread it let go of is deleted from here; the program goes on and ends normally.
-    QTest::qWait(50);
+    // The thread it let go of ends, and is deleted from here; the program goes on and ends
+    // normally.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !threadRuns("URLDownloader"); }, 30'000));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(outcomes.size(), 1u);
 }
 

@@ -1,4 +1,4 @@
-#include "migrationstores.h"
+#include <support/platform/migrationstores.h>
 
 #include <model/dateformatters.h>
 #include <model/documentmodel.h>

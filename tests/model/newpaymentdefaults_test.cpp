@@ -1,4 +1,4 @@
-#include "documentfixture.h"
+#include <support/model/documentfixture.h>
 
 #include <model/newpaymentdefaults.h>
 #include <platform/userdefaults.h>

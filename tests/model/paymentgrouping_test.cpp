@@ -1,4 +1,4 @@
-#include "documentfixture.h"
+#include <support/model/documentfixture.h>
 
 #include <model/paymentgrouping.h>
 #include <model/paymentsgroup.h>

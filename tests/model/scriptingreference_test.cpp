@@ -1,4 +1,4 @@
-#include "documentfixture.h"
+#include <support/model/documentfixture.h>
 
 #include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>

@@ -1,4 +1,4 @@
-#include "organisefixture.h"
+#include <support/rules/organisefixture.h>
 
 #include <support/datetyping.h>
 

@@ -6,7 +6,7 @@
 #include <paymentfiles/dta/dta830serializer.h>
 #include <paymentfiles/dta/dta836serializer.h>
 #include <paymentfiles/paymentfilecheck.h>
-#include "schemacheck.h"
+#include <support/platform/schemacheck.h>
 #include <model/storedcodes.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "paymentorderfixture.h"
-#include "schemacheck.h"
+#include <support/platform/schemacheck.h>
 
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <paymentfiles/iso20022/iso20022transaction.h>

@@ -1,6 +1,7 @@
 #include "phonlinktestsupport.h"
 
 #include <phonlink/codelinegate.h>
+#include <platform/timer.h>
 
 #include <QMessageBox>
 #include <QTest>
@@ -16,8 +17,11 @@ struct Recorder {
     int dropped = 0;
 };
 
+using tarnwick::platform::ManualTime;
+
 TEST(CodelineGate, DeliversABurstAtOnceAndPacesTheRestInOrder)
 {
+    ManualTime time;
     Recorder recorder;
     CodelineGate gate([&recorder](const QString &line) { recorder.delivered.append(line); },
                       {.burst = 2, .queue = 3, .interval = 20ms});
@@ -30,12 +34,16 @@ TEST(CodelineGate, DeliversABurstAtOnceAndPacesTheRestInOrder)
     EXPECT_EQ(gate.queuedCount(), 3);
     EXPECT_EQ(recorder.dropped, 3);
 
-    ASSERT_TRUE(QTest::qWaitFor([&recorder] { return recorder.delivered.size() == 5; }));
+    time.advance(19ms);
+    EXPECT_EQ(recorder.delivered.size(), 2);
+    time.advance(1ms);
+    EXPECT_EQ(recorder.delivered.size(), 3);
+    time.advance(40ms);
     EXPECT_EQ(recorder.delivered.mid(2), (QStringList{u"c"_s, u"d"_s, u"e"_s}));
+    EXPECT_EQ(gate.queuedCount(), 0);
 
     // Once idle, a whole burst goes through again, and a line of the last burst is taken anew.
-    ASSERT_TRUE(QTest::qWaitFor([&gate] { return gate.queuedCount() == 0; }));
-    QTest::qWait(100);
+    time.advance(40ms);
     gate.offer(u"a"_s);
     gate.offer(u"g"_s);
     EXPECT_EQ(recorder.delivered.mid(5), (QStringList{u"a"_s, u"g"_s}));
@@ -43,13 +51,14 @@ TEST(CodelineGate, DeliversABurstAtOnceAndPacesTheRestInOrder)
 
 TEST(CodelineGate, ClearForgetsWhatWaits)
 {
+    ManualTime time;
     QStringList delivered;
     CodelineGate gate([&delivered](const QString &line) { delivered.append(line); },
                       {.burst = 1, .queue = 5, .interval = 10ms});
     gate.offer(u"a"_s);
     gate.offer(u"b"_s);
     gate.clear();
-    QTest::qWait(50);
+    time.advance(50ms);
     EXPECT_EQ(delivered, QStringList{u"a"_s});
     gate.offer(u"a"_s);
     EXPECT_EQ(delivered, (QStringList{u"a"_s, u"a"_s}));
@@ -59,6 +68,8 @@ using CodelineBurstTest = PhoneLinkTest;
 
 TEST_F(CodelineBurstTest, ABurstOpensAFewPaymentsAndOneNoticeCountsTheDropped)
 {
+    // The queued lines would follow one per interval while the answers are read.
+    ManualTime time;
     const auto phone = pairedPhone();
     const CodelineGate::Limits limits = m_manager->codelineGate()->limits();
     constexpr int sent = 2000;
@@ -89,7 +100,7 @@ TEST_F(CodelineBurstTest, ABurstOpensAFewPaymentsAndOneNoticeCountsTheDropped)
 
     // The server closing drops what still waits.
     m_manager->stopServer();
-    QTest::qWait(static_cast<int>(limits.interval.count()) + 200);
+    time.advance(limits.interval * (limits.queue + 1));
     EXPECT_EQ(m_delegate.codelines.size(), limits.burst);
 }
 

@@ -1,8 +1,8 @@
 #include "phonlinktestsupport.h"
 
 #include <phonlink/promptqueue.h>
+#include <platform/timer.h>
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -47,24 +47,24 @@ TEST(PromptQueue, ShowsOneAtATimeInOrderSkippingAskersThatLeft)
 
 TEST(PromptQueue, KeepsThePauseAfterEachPrompt)
 {
+    tarnwick::platform::ManualTime time;
     PromptQueue queue(200ms);
     int shown = 0;
     const auto prompt = [&shown] {
         ++shown;
         return true;
     };
-    // Nothing came before the first: it opens without a pause.
-    QElapsedTimer clock;
-    clock.start();
+    // Nothing came before the first: it opens without a pause, while no time passes.
     queue.enqueue(nullptr, prompt);
     ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown == 1; }));
-    EXPECT_LT(clock.elapsed(), 200);
 
     queue.enqueue(nullptr, prompt);
-    clock.start();
     queue.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown == 2; }));
-    EXPECT_GE(clock.elapsed(), 200);
+    time.advance(199ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+    time.advance(1ms);
+    EXPECT_EQ(shown, 2);
 
     // Shortening the pause lets the waiting prompt through.
     queue.setPause(1h);

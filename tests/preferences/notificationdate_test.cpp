@@ -1,4 +1,4 @@
-#include "preferencesfixture.h"
+#include <support/rules/preferencesfixture.h>
 
 #include <platform/userdefaults.h>
 #include <preferences/notificationdate.h>

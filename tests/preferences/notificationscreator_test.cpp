@@ -1,4 +1,4 @@
-#include "preferencesfixture.h"
+#include <support/rules/preferencesfixture.h>
 
 #include <model/dateformatters.h>
 #include <platform/desktopnotifications/notificationschedule.h>

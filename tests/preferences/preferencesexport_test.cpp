@@ -16,6 +16,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsEffect>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QTemporaryDir>
 #include <QMenu>
 #include <QPushButton>
@@ -137,10 +140,19 @@ TEST_F(PreferencesExportTest, theFileNameFieldIsNeverDrawnAsABlackBox)
     };
     EXPECT_NE(fieldColour(), QColor(Qt::black));
     ASSERT_TRUE(fitted.wait());
-    for (int frame = 0; frame < 8; ++frame) {
-        QTest::qWait(10);
-        EXPECT_NE(fieldColour(), QColor(Qt::black)) << frame;
-    }
+    // Every frame of the fade, however few a busy machine draws.
+    const QPointer<QWidget> cover = panes->findChild<QWidget *>(u"paneCover"_s);
+    ASSERT_NE(cover, nullptr);
+    ASSERT_NE(cover->graphicsEffect(), nullptr);
+    auto *fade = cover->graphicsEffect()->findChild<QPropertyAnimation *>();
+    ASSERT_NE(fade, nullptr);
+    int frames = 0;
+    QObject::connect(fade, &QVariantAnimation::valueChanged, fade, [&] {
+        EXPECT_NE(fieldColour(), QColor(Qt::black)) << frames;
+        ++frames;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cover; }));
+    EXPECT_GT(frames, 0);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return fieldColour() == field->palette().color(QPalette::Base); }));
 }

@@ -10,6 +10,7 @@
 #include <QJSEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -248,11 +249,14 @@ TEST_F(ScriptRunTest, RunsOnAThreadOfItsOwnWithWhatWasCapturedAndStopsWhenCancel
     EXPECT_EQ(capturedOn, QThread::currentThreadId());
     EXPECT_NE(preparedOn, QThread::currentThreadId());
 
-    writeFile(path, "for (;;) {}");
+    writeFile(path, "app.writeExportFile('looping'); for (;;) {}");
     ScriptRun looping(Script(std::nullopt, path), Script::Environment{});
     QSignalSpy ended(&looping, &ScriptRun::finished);
     looping.start();
-    EXPECT_FALSE(ended.wait(200)) << "the loop is still going";
+    // Once it has written, it is in its loop, which nothing but the cancel ends.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return readFile(exportFile) == "looping"; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ended.isEmpty()) << "the loop is still going";
     looping.cancel();
     ASSERT_TRUE(ended.wait(5000));
     ASSERT_FALSE(looping.result()->has_value());

@@ -1,4 +1,4 @@
-#include "../entry/entryfixture.h"
+#include <support/rules/entryfixture.h>
 
 #include <rules/addressviewmodel.h>
 #include <model/address.h>

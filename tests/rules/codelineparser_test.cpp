@@ -1,5 +1,5 @@
-#include "ibanformats.h"
-#include "masterdatafixture.h"
+#include <support/rules/ibanformats.h>
+#include <support/rules/masterdatafixture.h>
 
 #include <rules/paymentviewmodel.h>
 #include <rules/codelineparser.h>

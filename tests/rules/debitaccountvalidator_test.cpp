@@ -1,4 +1,4 @@
-#include "../accounts/accountsfixture.h"
+#include <support/rules/accountsfixture.h>
 
 #include <model/debitaccount.h>
 #include <rules/debitaccountvalidator.h>

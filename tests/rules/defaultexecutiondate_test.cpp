@@ -1,4 +1,4 @@
-#include "../preferences/preferencesfixture.h"
+#include <support/rules/preferencesfixture.h>
 
 #include <model/debitaccount.h>
 #include <model/masterdatamodel.h>

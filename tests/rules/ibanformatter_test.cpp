@@ -1,4 +1,4 @@
-#include "ibanformats.h"
+#include <support/rules/ibanformats.h>
 
 #include <rules/ibanformatter.h>
 #include <rules/ibanwithoutvalidationformatter.h>

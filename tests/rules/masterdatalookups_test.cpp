@@ -1,4 +1,4 @@
-#include "masterdatafixture.h"
+#include <support/rules/masterdatafixture.h>
 
 #include <rules/bankmastercountryfrompostalcode.h>
 #include <rules/externaldataibanformatsprovider.h>

@@ -1,4 +1,4 @@
-#include "../model/documentfixture.h"
+#include <support/model/documentfixture.h>
 
 #include <model/organisingentities.h>
 #include <model/paymentsgroup.h>

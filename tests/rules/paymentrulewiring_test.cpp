@@ -1,4 +1,4 @@
-#include "paymentrulesfixture.h"
+#include <support/rules/paymentrulesfixture.h>
 
 #include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>

@@ -1,4 +1,4 @@
-#include "masterdatafixture.h"
+#include <support/rules/masterdatafixture.h>
 #include "vectorfile.h"
 
 #include <rules/paymentviewmodel.h>

@@ -1,4 +1,4 @@
-#include "../organise/organisefixture.h"
+#include <support/rules/organisefixture.h>
 
 #include <model/address.h>
 #include <rules/addressviewmodel.h>

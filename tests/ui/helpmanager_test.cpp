@@ -1,4 +1,4 @@
-#include "../support/testenvironment.h"
+#include <support/testenvironment.h>
 
 #include <ui/helpmanager.h>
 #include <ui/helpwindow.h>

@@ -1,5 +1,5 @@
-#include "../masterdata/setfiles.h"
-#include "../masterdata/testserver.h"
+#include <support/masterdata/setfiles.h>
+#include <support/platform/testserver.h>
 
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdataproviders.h>
@@ -256,8 +256,8 @@ TEST_F(UpdateWindow, ClosingAsksAndYesCancelsTheRunningUpdates)
     ASSERT_TRUE(QTest::qWaitFor([this] { return done > 0; }, 5000));
     EXPECT_EQ(helper->entity(ExternalData::payments).lastUpdateServerDate(), oldDay);
     // The cancelled update's late report does not end anything a second time.
-    for (int turn = 0; turn < 20; ++turn)
-        QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window || window->operationsFinished(); }, 20000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(rowCount(store(), u"InternationalPayment"_s), 0);
 }

@@ -1,5 +1,5 @@
-#include "../masterdata/fakes.h"
-#include "../masterdata/setfiles.h"
+#include <support/masterdata/fakes.h>
+#include <support/masterdata/setfiles.h>
 
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/filedownloader.h>

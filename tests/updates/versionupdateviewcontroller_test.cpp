@@ -1,4 +1,4 @@
-#include "../masterdata/testserver.h"
+#include <support/platform/testserver.h>
 
 #include <masterdata/appversionchecker.h>
 #include <masterdata/urldownloader.h>

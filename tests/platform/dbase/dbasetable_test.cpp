@@ -1,4 +1,4 @@
-#include "dbasewriter.h"
+#include <support/platform/dbasewriter.h>
 
 #include <platform/dbase/dbasetable.h>
 

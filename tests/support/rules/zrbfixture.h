@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../platform/dbase/dbasewriter.h"
+#include <support/platform/dbasewriter.h>
 
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recorder.h"
+#include <support/platform/recorder.h>
 
 #include <masterdata/externaldataserialization.h>
 #include <masterdata/masterdatastore.h>
