@@ -12,6 +12,7 @@
 #include <platform/userdefaults.h>
 #include <preferences/script.h>
 #include <preferences/scriptingapplication.h>
+#include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
 
 #include <QJSEngine>
@@ -141,7 +142,7 @@ std::function<void(const QString &path)>
 AppDelegate::pluginInstaller(std::function<Plugin::AlertPresenter()> alerts)
 {
     return [alerts = std::move(alerts)](const QString &path) {
-        const Plugin::AlertPresenter present = alerts ? alerts() : Plugin::modalAlerts();
+        const Plugin::AlertPresenter present = alerts ? alerts() : modalAlerts();
         (void)Plugin::install(path, present);
     };
 }

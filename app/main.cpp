@@ -34,6 +34,7 @@
 #include <resources/localizedstrings.h>
 #include <resources/qttranslations.h>
 #include <rules/masterdatacontext.h>
+#include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
 #include <ui/helpmanager.h>
 #include <ui/menufactory.h>
@@ -209,8 +210,8 @@ int main(int argc, char *argv[])
         return DocumentFileDialog::askNewPath(title);
     };
     // An opened plug-in bundle asks over the window in front before it installs.
-    documentServices.installPlugin = AppDelegate::pluginInstaller(
-        [] { return Plugin::modalAlerts(QApplication::activeWindow()); });
+    documentServices.installPlugin =
+        AppDelegate::pluginInstaller([] { return modalAlerts(QApplication::activeWindow()); });
     documentServices.showMigrationWindow = [] {
         QWidget *window = StoryboardScene::instantiateWindowController(
                               StoryboardScene::MainPageHelpers::migration())
@@ -231,8 +232,7 @@ int main(int argc, char *argv[])
         // A large document's window shows before its open payments are read.
         return std::unique_ptr<QObject>(std::make_unique<NotificationsPaymentsObserver>(
             name, document.filePath(), document.managedObjectContext(),
-            NotificationsCreator::shared(), RemindersCreator::sharedStore(),
-            RemindersCreator::AlertPresenter(), nullptr,
+            NotificationsCreator::shared(), RemindersCreator::sharedStore(), modalAlerts(), nullptr,
             NotificationsPaymentsObserver::Start::afterOpening));
     };
     windowServices.prepareWindow = [&dispatcher](DocumentWindowController &window) {

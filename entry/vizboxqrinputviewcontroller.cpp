@@ -287,9 +287,9 @@ void VizboxQRInputViewController::showRefusal(const QString &text, const Refusal
         break;
     }
     description.buttons = {LocalizedStrings::lookup(u"general.button.cancel"_s)};
-    std::unique_ptr<QMessageBox> alert = description.makeAlert();
+    std::unique_ptr<QMessageBox> alert = makeAlert(description);
     alert->setWindowModality(Qt::ApplicationModal);
-    AlertDescription::runModal(*alert);
+    runModalAlert(*alert);
 }
 
 void VizboxQRInputViewController::cancelOperation()

@@ -39,7 +39,7 @@ public:
                                   platform::ObjectContext *context,
                                   NotificationsCreator &notificationsCreator,
                                   platform::ReminderStore &reminderStore,
-                                  RemindersCreator::AlertPresenter presentAlert = {},
+                                  RemindersCreator::AlertPresenter presentAlert,
                                   QObject *parent = nullptr, Start start = Start::atOnce);
     ~NotificationsPaymentsObserver() override;
 

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QMessageBox>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -456,14 +455,6 @@ std::optional<QString> Plugin::fileInside(const QString &bundle, const QString &
     if (part == resolved.end())
         return std::nullopt;
     return QDir::cleanPath(QDir(bundle).filePath(fileName));
-}
-
-Plugin::AlertPresenter Plugin::modalAlerts(QWidget *parent)
-{
-    return [parent](const AlertDescription &description) {
-        const auto alert = description.makeAlert(parent);
-        return AlertDescription::runModal(*alert);
-    };
 }
 
 Plugin::Installation Plugin::install(const QString &path, const AlertPresenter &present)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/alertdescription.h"
+#include <model/alertdescription.h>
 
 #include <QString>
 #include <QStringList>
@@ -8,8 +8,6 @@
 
 #include <functional>
 #include <optional>
-
-class QWidget;
 
 namespace tarnwick {
 
@@ -53,10 +51,9 @@ public:
         NoFolder
     };
 
-    /// Shows an alert modally and answers the position of the chosen button.
+    /// Shows an alert modally and answers the position of the chosen button (`modalAlerts` of
+    /// `ui/alertdescription.h` in the program).
     using AlertPresenter = std::function<int(const AlertDescription &)>;
-    /// Shows each alert as a modal message box over \a parent.
-    static AlertPresenter modalAlerts(QWidget *parent = nullptr);
 
     static inline const QString bundleIdentifier = QStringLiteral("brevandor.tarnwick2.plugin");
     static inline const QString fileExtension = QStringLiteral("qzplugin");

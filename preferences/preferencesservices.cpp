@@ -59,8 +59,8 @@ PreferencesServices PreferencesServices::system(phonlink::ConnectionManager *pho
         return helper.isLoaded() ? &helper.entity(set) : nullptr;
     };
     services.presentAlert = [](const AlertDescription &description) {
-        const auto alert = description.makeAlert(QApplication::activeWindow());
-        AlertDescription::runModal(*alert);
+        const auto alert = makeAlert(description, QApplication::activeWindow());
+        runModalAlert(*alert);
     };
     return services;
 }

@@ -10,7 +10,6 @@
 #include <resources/localizedstrings.h>
 
 #include <QDir>
-#include <QMessageBox>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -20,12 +19,6 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 
 namespace {
-
-void runAlert(const AlertDescription &alert)
-{
-    std::unique_ptr<QMessageBox> box = alert.makeAlert();
-    AlertDescription::runModal(*box);
-}
 
 QString describe(platform::ReminderStore::Error error, const QString &folder)
 {
@@ -47,7 +40,7 @@ RemindersCreator::RemindersCreator(const QString &name, const QString &documentF
     : m_name(name)
     , m_documentFile(documentFile)
     , m_store(store)
-    , m_presentAlert(presentAlert ? std::move(presentAlert) : AlertPresenter(runAlert))
+    , m_presentAlert(std::move(presentAlert))
 {}
 
 platform::ReminderStore &RemindersCreator::sharedStore()
@@ -76,7 +69,7 @@ void RemindersCreator::createReminders(const QList<ReminderItem> &items)
         reminders.append(reminder);
     }
     const auto replaced = m_store.replace(m_name, m_documentFile, reminders);
-    if (!replaced)
+    if (!replaced && m_presentAlert)
         m_presentAlert({describe(replaced.error(), m_store.folder()),
                         QString(),
                         AlertDescription::Style::warning,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ui/alertdescription.h>
+#include <model/alertdescription.h>
 
 #include <QDateTime>
 #include <QList>
@@ -28,9 +28,9 @@ public:
     using AlertPresenter = std::function<void(const AlertDescription &alert)>;
 
     /// \a name is the list's title, \a documentFile the document's file ("" for none). A failed
-    /// replacement is shown through \a presentAlert (by default a modal alert).
+    /// replacement is shown through \a presentAlert (a modal alert in the program).
     RemindersCreator(const QString &name, const QString &documentFile,
-                     platform::ReminderStore &store, AlertPresenter presentAlert = {});
+                     platform::ReminderStore &store, AlertPresenter presentAlert);
 
     /// The store of the program: the folder "Reminders" in the support folder.
     static platform::ReminderStore &sharedStore();
