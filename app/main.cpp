@@ -29,6 +29,7 @@
 #include <platform/userdefaults.h>
 #include <preferences/notificationscreator.h>
 #include <preferences/notificationspaymentsobserver.h>
+#include <preferences/phonlinkprompts.h>
 #include <preferences/preferenceswindow.h>
 #include <preferences/reminderscreator.h>
 #include <resources/localizedstrings.h>
@@ -430,7 +431,10 @@ int main(int argc, char *argv[])
         return scannerCompanion.launch(path);
     };
 
+    // What the phone link asks of the user is asked in windows; they outlive the server.
+    PhonlinkPrompts phonePrompts;
     phonlink::ConnectionManager phonlinkController(AppDelegate::phonlinkIdentifier(defaults));
+    phonlinkController.setPrompts(&phonePrompts);
 
     AppDelegate::Services services;
     services.startPhoneServer = [&phonlinkController] { (void)phonlinkController.startServer(); };
@@ -529,6 +533,7 @@ int main(int argc, char *argv[])
         &delegate, [&delegate] { delegate.didFinishLaunching(); }, Qt::QueuedConnection);
     const int status = QApplication::exec();
     phonlinkController.setDelegate(nullptr);
+    phonlinkController.setPrompts(nullptr);
     AppDelegate::connectScripting({}, {});
     setMasterDataViewContext(nullptr);
     return status;

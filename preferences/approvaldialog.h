@@ -6,11 +6,11 @@
 
 class QDialog;
 
-namespace phonlink {
+namespace tarnwick {
 
 /// Asks the user whether the phone at the given address may send code lines over its present
 /// connection. The dialog is accepted by "Allow" and rejected by "Deny" or by being closed; it
 /// is not yet shown.
 std::unique_ptr<QDialog> createApprovalDialog(const QString &peerAddress);
 
-} // namespace phonlink
+} // namespace tarnwick

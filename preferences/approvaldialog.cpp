@@ -9,13 +9,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace phonlink {
+namespace tarnwick {
 
 namespace {
 
 QString text(const char *source)
 {
-    return QCoreApplication::translate("phonlink::ApprovalDialog", source);
+    return QCoreApplication::translate("tarnwick::ApprovalDialog", source);
 }
 
 } // namespace
@@ -46,4 +46,4 @@ std::unique_ptr<QDialog> createApprovalDialog(const QString &peerAddress)
     return dialog;
 }
 
-} // namespace phonlink
+} // namespace tarnwick
