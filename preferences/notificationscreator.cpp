@@ -2,10 +2,9 @@
 
 #include "notificationdate.h"
 
-#include <model/notificationsettings.h>
-#include "supportfolder.h"
-
 #include <model/dateformatters.h>
+#include <model/notificationsettings.h>
+#include <model/supportfolder.h>
 #include <platform/desktopnotifications/dbusnotificationsink.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <resources/localizedstrings.h>

@@ -1,8 +1,8 @@
 #include "plugin.h"
 
 #include "script.h"
-#include "supportfolder.h"
 
+#include <model/supportfolder.h>
 #include <resources/localizedstrings.h>
 
 #include <QCoreApplication>

@@ -2,10 +2,9 @@
 
 #include "notificationscreator.h"
 
-#include <model/notificationsettings.h>
-#include "supportfolder.h"
-
 #include <model/dateformatters.h>
+#include <model/notificationsettings.h>
+#include <model/supportfolder.h>
 #include <platform/reminders/reminderstore.h>
 #include <resources/localizedstrings.h>
 

@@ -2,8 +2,8 @@
 
 #include "plugin.h"
 #include "scriptingapplication.h"
-#include "supportfolder.h"
 
+#include <model/supportfolder.h>
 #include <resources/localizedstrings.h>
 
 #include <QDir>

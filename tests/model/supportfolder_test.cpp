@@ -1,4 +1,4 @@
-#include <preferences/supportfolder.h>
+#include <model/supportfolder.h>
 
 #include <QCoreApplication>
 
