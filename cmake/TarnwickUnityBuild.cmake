@@ -66,14 +66,14 @@ set(TARNWICK_BUILT_ALONE
     tests/model/pairobservable_test.cpp  # Seen, watch
     tests/model/paymentinstructions_test.cpp  # ibanA
     tests/model/paymentoperations_test.cpp  # ibanA
+    tests/notifications/notificationdate_test.cpp  # at
+    tests/notifications/notificationscreator_test.cpp  # at
+    tests/notifications/notificationspaymentsobserver_test.cpp  # at
     tests/paymentfiles/dtaserialization_test.cpp  # Error, str
     tests/paymentfiles/iso20022serialization_test.cpp  # str
     tests/platform/store/predicate_test.cpp  # dec
     tests/platform/store/sortandselect_test.cpp  # decimal
     tests/preferences/newpaymentspreferences_test.cpp  # keys
-    tests/preferences/notificationdate_test.cpp  # at
-    tests/preferences/notificationscreator_test.cpp  # at
-    tests/preferences/notificationspaymentsobserver_test.cpp  # at
     tests/preferences/notificationspreferences_test.cpp  # at
     tests/preferences/script_test.cpp  # writeFile
     tests/rules/debitaccountibanvalidator_test.cpp  # Code

@@ -1,9 +1,9 @@
 #include "preferencesservices.h"
 
-#include "notificationscreator.h"
 #include "phoneserverproblem.h"
 
 #include <masterdata/externaldatahelper.h>
+#include <notifications/notificationscreator.h>
 #include <phonlink/connectionmanager.h>
 
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "preferencesfixture.h"
+#include "../preferences/preferencesfixture.h"
 
-#include <platform/userdefaults.h>
-#include <preferences/notificationdate.h>
 #include <model/notificationsettings.h>
+#include <notifications/notificationdate.h>
+#include <platform/userdefaults.h>
 
 #include <gtest/gtest.h>
 

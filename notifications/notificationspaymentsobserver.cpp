@@ -2,12 +2,12 @@
 
 #include "notificationdate.h"
 #include "notificationscreator.h"
-#include <model/notificationsettings.h>
 
-#include <rules/iid.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/notificationsettings.h>
 #include <platform/clock.h>
+#include <rules/iid.h>
 
 #include <QFileInfo>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "notificationdate.h"
 
-#include <rules/bankholidaytest.h>
 #include <model/notificationsettings.h>
+#include <rules/bankholidaytest.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "preferencesfixture.h"
+#include "../preferences/preferencesfixture.h"
 
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <model/notificationsettings.h>
+#include <notifications/notificationscreator.h>
+#include <notifications/notificationspaymentsobserver.h>
 #include <platform/decimal.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/reminders/reminderstore.h>
 #include <platform/userdefaults.h>
-#include <preferences/notificationscreator.h>
-#include <model/notificationsettings.h>
-#include <preferences/notificationspaymentsobserver.h>
 
 #include <QCoreApplication>
 #include <QDir>

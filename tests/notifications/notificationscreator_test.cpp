@@ -1,10 +1,10 @@
-#include "preferencesfixture.h"
+#include "../preferences/preferencesfixture.h"
 
 #include <model/dateformatters.h>
+#include <model/notificationsettings.h>
+#include <notifications/notificationscreator.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/userdefaults.h>
-#include <preferences/notificationscreator.h>
-#include <model/notificationsettings.h>
 
 #include <QTemporaryDir>
 
