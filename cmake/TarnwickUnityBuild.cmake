@@ -109,6 +109,11 @@ endfunction()
 function(tarnwick_build_alone)
     tarnwick_added_directories(added ${CMAKE_SOURCE_DIR})
     foreach(file IN LISTS ARGN)
+        # A file that moved would otherwise go back into a batch unnoticed.
+        if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${file})
+            message(FATAL_ERROR "TARNWICK_BUILT_ALONE names ${file}, which is not there: "
+                "list a moved file under its new path")
+        endif()
         set(directories ${CMAKE_SOURCE_DIR})
         get_filename_component(folder ${CMAKE_SOURCE_DIR}/${file} DIRECTORY)
         while(NOT folder STREQUAL CMAKE_SOURCE_DIR)
