@@ -2,16 +2,16 @@
 
 #include "document.h"
 #include "licenseagreement.h"
-#include "scripting/documentscripting.h"
-#include "scripting/scriptingdocument.h"
-#include <masterdata/version.h>
 
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
 #include <mainwindow/paymentslistviewcontroller.h>
+#include <masterdata/version.h>
 #include <platform/userdefaults.h>
-#include <preferences/script.h>
-#include <preferences/scriptingapplication.h>
+#include <scripting/documentscripting.h>
+#include <scripting/script.h>
+#include <scripting/scriptingapplication.h>
+#include <scripting/scriptingdocument.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
 

@@ -75,12 +75,12 @@ set(TARNWICK_BUILT_ALONE
     tests/platform/store/sortandselect_test.cpp  # decimal
     tests/preferences/newpaymentspreferences_test.cpp  # keys
     tests/preferences/notificationspreferences_test.cpp  # at
-    tests/preferences/script_test.cpp  # writeFile
     tests/rules/debitaccountibanvalidator_test.cpp  # Code
     tests/rules/debitaccountvalidator_test.cpp  # CountingIBANValidator
     tests/rules/defaultexecutiondate_test.cpp  # keys
     tests/rules/ibanvalidator_test.cpp  # Code
     tests/rules/qrbill_test.cpp  # Error
+    tests/scripting/script_test.cpp  # writeFile
     tests/ui/menufactory_test.cpp  # Case
     tests/ui/pickers_test.cpp  # Window
     tests/yorvel/qzdocument_test.cpp  # package

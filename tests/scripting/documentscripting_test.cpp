@@ -1,12 +1,12 @@
-#include <app/scripting/documentscripting.h>
-#include <app/scripting/paymentinstructionscripting.h>
-#include <app/scripting/scriptingdocument.h>
 #include <model/paymentinstruction.h>
 #include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>
-#include <preferences/script.h>
-#include <preferences/scriptingapplication.h>
 #include <resources/localizedstrings.h>
+#include <scripting/documentscripting.h>
+#include <scripting/paymentinstructionscripting.h>
+#include <scripting/script.h>
+#include <scripting/scriptingapplication.h>
+#include <scripting/scriptingdocument.h>
 #include <tests/model/documentfixture.h>
 #include <tests/support/testenvironment.h>
 

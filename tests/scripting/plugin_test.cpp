@@ -1,6 +1,6 @@
-#include <preferences/plugin.h>
-#include <preferences/script.h>
 #include <resources/localizedstrings.h>
+#include <scripting/plugin.h>
+#include <scripting/script.h>
 
 #include <QDir>
 #include <QFile>

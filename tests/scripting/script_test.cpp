@@ -1,7 +1,7 @@
-#include <preferences/script.h>
-#include <preferences/scriptingapplication.h>
-#include <preferences/scriptrun.h>
 #include <resources/localizedstrings.h>
+#include <scripting/script.h>
+#include <scripting/scriptingapplication.h>
+#include <scripting/scriptrun.h>
 
 #include <QCoreApplication>
 #include <QDir>
