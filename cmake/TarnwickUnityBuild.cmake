@@ -15,7 +15,7 @@
 
 set(TARNWICK_BUILT_ALONE
     # Defines ZX_USE_UTF8 before including zxing, which must not have been included before.
-    entry/qrcodedetector.cpp
+    qrreading/qrcodedetector.cpp
     bench/qrbill_bench.cpp
     # GCC 12 warns falsely (maybe-uninitialized in std::optional's move) once inlined with others.
     platform/store/translationcache.cpp

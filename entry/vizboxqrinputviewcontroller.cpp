@@ -1,7 +1,6 @@
 #include "vizboxqrinputviewcontroller.h"
 
-#include "qrcodedescription.h"
-
+#include <qrreading/qrcodedescription.h>
 #include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>

@@ -2,8 +2,8 @@
 
 #include <entry/qrbilldroptarget.h>
 #include <entry/qrbillfileimport.h>
-#include <entry/qrbillimagereader.h>
-#include <entry/qrcodedetector.h>
+#include <qrreading/qrbillimagereader.h>
+#include <qrreading/qrcodedetector.h>
 #include <entry/qrdroppingview.h>
 #include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>

@@ -1,4 +1,4 @@
-#include <entry/qrcodedescription.h>
+#include <qrreading/qrcodedescription.h>
 #include <resources/localizedstrings.h>
 
 #include <gtest/gtest.h>
