@@ -3,7 +3,7 @@
 #include <model/address.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
-#include <organise/smartfoldercondition.h>
+#include <model/smartfoldercondition.h>
 #include <platform/clock.h>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "smartfolderdatevalue.h"
 
-#include <model/organisingentities.h>
+#include "organisingentities.h"
+
 #include <platform/clock.h>
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,8 @@
 #include "createsmartfolderviewmodel.h"
 
-#include <model/basepayment.h>
-#include <model/organisingentities.h>
+#include "basepayment.h"
+#include "organisingentities.h"
+
 #include <platform/store/objectcontext.h>
 
 using namespace Qt::StringLiterals;

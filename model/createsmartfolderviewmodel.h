@@ -1,9 +1,9 @@
 #pragma once
 
+#include "observable/eventreference.h"
+#include "observable/observable.h"
 #include "smartfoldercondition.h"
 
-#include <model/observable/eventreference.h>
-#include <model/observable/observable.h>
 #include <platform/store/predicate.h>
 
 #include <QList>

@@ -1,8 +1,9 @@
 #include "smartfoldercondition.h"
 
-#include <model/basepayment.h>
-#include <model/debitaccount.h>
-#include <model/organisingentities.h>
+#include "basepayment.h"
+#include "debitaccount.h"
+#include "organisingentities.h"
+
 #include <resources/localizedstrings.h>
 
 #include <unicode/uloc.h>
