@@ -1,4 +1,4 @@
-#include "organisefixture.h"
+#include "documentfixture.h"
 
 #include <model/address.h>
 #include <model/debitaccount.h>
@@ -17,11 +17,25 @@ using platform::Decimal;
 using platform::Predicate;
 using Kind = SmartFolderCondition::Kind;
 
-SmartFolderConditionObject *stored(test::OrganiseFixture &fixture, Kind kind, qint32 valueType,
+Payment *newPayment(test::DocumentFixture &fixture)
+{
+    return Payment::insertNew(*fixture.context);
+}
+
+Address *address(test::DocumentFixture &fixture, const QString &name,
+                 const std::optional<QString> &countryCode)
+{
+    Address *made = Address::insertNew(*fixture.context);
+    made->setName(name);
+    made->setCountryCode(countryCode);
+    return made;
+}
+
+SmartFolderConditionObject *stored(test::DocumentFixture &fixture, Kind kind, qint32 valueType,
                                    const std::optional<QString> &value1 = {},
                                    const std::optional<QString> &value2 = {})
 {
-    auto *object = SmartFolderConditionObject::insertNew(fixture.context());
+    auto *object = SmartFolderConditionObject::insertNew(*fixture.context);
     object->setType(rawValue(kind));
     object->setValueType(valueType);
     object->setValue1(value1);
@@ -46,7 +60,7 @@ Value &valueOf(const SmartFolderCondition &condition)
 
 TEST(SmartFolderCondition, StoredValuesReadBackByTheirRules)
 {
-    test::OrganiseFixture fixture;
+    test::DocumentFixture fixture;
 
     const auto account =
         readBack(Kind::creditorAccount, stored(fixture, Kind::creditorAccount, 2, u"CH93"_s));
@@ -87,12 +101,12 @@ TEST(SmartFolderCondition, StoredValuesReadBackByTheirRules)
 
 TEST(SmartFolderCondition, AmountsKeepTheirFractionDigits)
 {
-    test::OrganiseFixture fixture;
+    test::DocumentFixture fixture;
     SmartFolderAmountValue amount;
     amount.type = SmartFolderAmountValue::Kind::range;
     amount.amount1 = *Decimal::fromString(u"99.95");
     amount.amount2 = *Decimal::fromString(u"1234567.5");
-    SmartFolderConditionObject *object = amount.makeObject(fixture.context());
+    SmartFolderConditionObject *object = amount.makeObject(*fixture.context);
     EXPECT_EQ(object->value1(), u"99.95"_s);
     EXPECT_EQ(object->value2(), u"1234567.5"_s);
 
@@ -104,7 +118,7 @@ TEST(SmartFolderCondition, AmountsKeepTheirFractionDigits)
 
 TEST(SmartFolderCondition, DateValuesReadBackByTheirRules)
 {
-    test::OrganiseFixture fixture;
+    test::DocumentFixture fixture;
     const QDateTime now(QDate(2025, 3, 31), QTime(9, 0));
     platform::Clock::pinNow(now);
 
@@ -131,20 +145,20 @@ TEST(SmartFolderCondition, DateValuesReadBackByTheirRules)
     SmartFolderDateValue written;
     written.type = SmartFolderDateValue::Kind::isDate;
     written.date1 = QDateTime(QDate(2024, 3, 31), QTime(8, 15, 0, 750), QTimeZone::utc());
-    SmartFolderConditionObject *object = written.makeObject(fixture.context());
+    SmartFolderConditionObject *object = written.makeObject(*fixture.context);
     EXPECT_EQ(object->value1(), u"2024-03-31T08:15:00Z"_s);
     EXPECT_EQ(SmartFolderDateValue(object).date1,
               QDateTime(QDate(2024, 3, 31), QTime(8, 15), QTimeZone::utc()));
 
     written.type = SmartFolderDateValue::Kind::inNext;
     written.dateItem = SmartFolderDateValue::DateItem::quarter;
-    EXPECT_EQ(written.makeObject(fixture.context())->value1(), u"quarter"_s);
+    EXPECT_EQ(written.makeObject(*fixture.context)->value1(), u"quarter"_s);
     platform::Clock::pinNow(std::nullopt);
 }
 
 TEST(SmartFolderCondition, PredicatesPickTheRightPayments)
 {
-    test::OrganiseFixture fixture;
+    test::DocumentFixture fixture;
     struct Row {
         QString name;
         std::optional<QString> country;
@@ -162,15 +176,15 @@ TEST(SmartFolderCondition, PredicatesPickTheRightPayments)
     };
     QList<Payment *> payments;
     for (const Row &row : rows) {
-        Payment *payment = fixture.payment();
+        Payment *payment = newPayment(fixture);
         if (row.hasAddress)
-            payment->setCreditorAddress(fixture.address(row.name, row.country));
+            payment->setCreditorAddress(address(fixture, row.name, row.country));
         payment->setAmount(*Decimal::fromString(row.amount));
         payment->setCurrency(row.currency);
         payment->setAccountingText(row.name);
         payments.append(payment);
     }
-    ASSERT_TRUE(fixture.context().save());
+    ASSERT_TRUE(fixture.context->save());
     // In memory and in a fetch from the saved store alike.
     auto selected = [&](const std::optional<Predicate> &predicate) {
         QStringList names;
@@ -183,7 +197,7 @@ TEST(SmartFolderCondition, PredicatesPickTheRightPayments)
         }
         platform::FetchRequest request = Payment::fetchRequest();
         request.predicate = *predicate;
-        const auto fetched = fixture.context().fetch(request);
+        const auto fetched = fixture.context->fetch(request);
         EXPECT_TRUE(fetched);
         EXPECT_EQ(fetched ? fetched->size() : -1, names.size());
         return names;
@@ -234,18 +248,18 @@ TEST(SmartFolderCondition, PredicatesPickTheRightPayments)
 
 TEST(SmartFolderCondition, PopupValuesSelectByAccountTagAndStatus)
 {
-    test::OrganiseFixture fixture;
-    auto *account = fixture.context().insert<DebitAccount>(u"DebitAccount"_s);
+    test::DocumentFixture fixture;
+    auto *account = fixture.context->insert<DebitAccount>(u"DebitAccount"_s);
     account->setName(u"Lohnkonto"_s);
-    Tag *tag = Tag::insertNew(fixture.context());
+    Tag *tag = Tag::insertNew(*fixture.context);
     tag->setStringValue(u"Miete"_s);
 
-    Payment *open = fixture.payment();
+    Payment *open = newPayment(fixture);
     open->setDebitAccount(account);
     open->addObject(u"tags"_s, tag);
-    Payment *archived = fixture.payment();
+    Payment *archived = newPayment(fixture);
     archived->setInArchive(true);
-    Payment *trashed = fixture.payment();
+    Payment *trashed = newPayment(fixture);
     trashed->setIsActive(false);
     const QList<Payment *> payments = {open, archived, trashed};
 
@@ -261,10 +275,10 @@ TEST(SmartFolderCondition, PopupValuesSelectByAccountTagAndStatus)
         return found;
     };
 
-    auto *byAccount = SmartFolderConditionObject::insertNew(fixture.context());
+    auto *byAccount = SmartFolderConditionObject::insertNew(*fixture.context);
     byAccount->setDebitAccount(account);
     EXPECT_EQ(selected(Kind::debtorAccount, byAccount), QList<Payment *>{open});
-    auto *byTag = SmartFolderConditionObject::insertNew(fixture.context());
+    auto *byTag = SmartFolderConditionObject::insertNew(*fixture.context);
     byTag->setTag(tag);
     EXPECT_EQ(selected(Kind::tag, byTag), QList<Payment *>{open});
     EXPECT_EQ(selected(Kind::status, stored(fixture, Kind::status, 0)), QList<Payment *>{open});
@@ -273,10 +287,10 @@ TEST(SmartFolderCondition, PopupValuesSelectByAccountTagAndStatus)
     // What each value writes reads back the same.
     SmartFolderTagValue tagValue;
     tagValue.selected = tag;
-    EXPECT_EQ(tagValue.makeObject(fixture.context())->tag(), tag);
+    EXPECT_EQ(tagValue.makeObject(*fixture.context)->tag(), tag);
     SmartFolderStatusPopupValue statusValue;
     statusValue.selected = SmartFolderStatusValue::archive;
-    EXPECT_EQ(statusValue.makeObject(fixture.context())->valueType(), 1);
+    EXPECT_EQ(statusValue.makeObject(*fixture.context)->valueType(), 1);
 
     EXPECT_EQ(smartFolderElementTitle(account), u"Lohnkonto"_s);
     EXPECT_EQ(smartFolderElementTitle(tag), u"Miete"_s);
@@ -354,9 +368,9 @@ TEST(SmartFolderDateValue, IntervalsFollowTheCalendar)
 
 TEST(SmartFolderDateValue, PredicatesSelectByExecutionDate)
 {
-    test::OrganiseFixture fixture;
+    test::DocumentFixture fixture;
     auto dated = [&](const QDateTime &date) {
-        Payment *payment = fixture.payment();
+        Payment *payment = newPayment(fixture);
         payment->setExecutionDate(date);
         return payment;
     };
