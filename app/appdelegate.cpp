@@ -2,16 +2,17 @@
 
 #include "document.h"
 #include "licenseagreement.h"
-#include "scripting/documentscripting.h"
-#include "scripting/scriptingdocument.h"
-#include <masterdata/version.h>
 
 #include <mainwindow/mainpagewindowcontroller.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
 #include <mainwindow/paymentslistviewcontroller.h>
+#include <masterdata/version.h>
 #include <platform/userdefaults.h>
-#include <preferences/script.h>
-#include <preferences/scriptingapplication.h>
+#include <scripting/documentscripting.h>
+#include <scripting/script.h>
+#include <scripting/scriptingapplication.h>
+#include <scripting/scriptingdocument.h>
+#include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
 
 #include <QJSEngine>
@@ -141,7 +142,7 @@ std::function<void(const QString &path)>
 AppDelegate::pluginInstaller(std::function<Plugin::AlertPresenter()> alerts)
 {
     return [alerts = std::move(alerts)](const QString &path) {
-        const Plugin::AlertPresenter present = alerts ? alerts() : Plugin::modalAlerts();
+        const Plugin::AlertPresenter present = alerts ? alerts() : modalAlerts();
         (void)Plugin::install(path, present);
     };
 }

@@ -2,7 +2,7 @@
 
 #include "startcoordinator.h"
 
-#include <preferences/plugin.h>
+#include <scripting/plugin.h>
 
 #include <QList>
 #include <QObject>

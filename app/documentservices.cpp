@@ -17,8 +17,8 @@ DocumentServices DocumentServices::system()
 {
     DocumentServices services;
     services.runAlert = [](const AlertDescription &description) {
-        const std::unique_ptr<QMessageBox> alert = description.makeAlert();
-        return AlertDescription::runModal(*alert);
+        const std::unique_ptr<QMessageBox> alert = makeAlert(description);
+        return runModalAlert(*alert);
     };
     services.revealFile = [](const QString &path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));

@@ -24,7 +24,7 @@
 #include <organise/tagswindowcontroller.h>
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
-#include <preferences/notificationspaymentsobserver.h>
+#include <notifications/notificationspaymentsobserver.h>
 #include <resources/localizedstrings.h>
 #include <rules/debitaccountviewmodel.h>
 #include <ui/documentwindow.h>

@@ -19,11 +19,13 @@
 #include <phonlink/connectionmanager.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/userdefaults.h>
-#include <preferences/notificationscreator.h>
-#include <preferences/notificationspaymentsobserver.h>
+#include <notifications/notificationscreator.h>
+#include <notifications/notificationspaymentsobserver.h>
+#include <notifications/reminderscreator.h>
+#include <preferences/phonlinkprompts.h>
 #include <preferences/preferenceswindow.h>
-#include <preferences/reminderscreator.h>
 #include <rules/masterdatacontext.h>
+#include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
 #include <ui/helpmanager.h>
 #include <ui/storyboardscene.h>
@@ -76,8 +78,7 @@ Document::WindowServices windowServices(MenuDispatcher &dispatcher)
         // A large document's window shows before its open payments are read.
         return std::unique_ptr<QObject>(std::make_unique<NotificationsPaymentsObserver>(
             name, document.filePath(), document.managedObjectContext(),
-            NotificationsCreator::shared(), RemindersCreator::sharedStore(),
-            RemindersCreator::AlertPresenter(), nullptr,
+            NotificationsCreator::shared(), RemindersCreator::sharedStore(), modalAlerts(), nullptr,
             NotificationsPaymentsObserver::Start::afterOpening));
     };
     services.prepareWindow = [&dispatcher](DocumentWindowController &window) {
@@ -129,8 +130,8 @@ DocumentController::Services Program::documentServices()
         return DocumentFileDialog::askNewPath(title);
     };
     // An opened plug-in bundle asks over the window in front before it installs.
-    services.installPlugin = AppDelegate::pluginInstaller(
-        [] { return Plugin::modalAlerts(QApplication::activeWindow()); });
+    services.installPlugin =
+        AppDelegate::pluginInstaller([] { return modalAlerts(QApplication::activeWindow()); });
     services.showMigrationWindow = [] { return showMigrationWindow(); };
     services.showDocument = [this](Document &document) { showDocument(document); };
     return services;
@@ -247,8 +248,11 @@ void Program::makeStartServices()
 
 void Program::startPhoneLink()
 {
+    // What the phone link asks of the user is asked in windows; they outlive the server.
+    m_phonePrompts = std::make_unique<PhonlinkPrompts>();
     m_phonlink =
         std::make_unique<phonlink::ConnectionManager>(AppDelegate::phonlinkIdentifier(m_defaults));
+    m_phonlink->setPrompts(m_phonePrompts.get());
     // Code lines from the phone open a new payment in the current document.
     m_codeLines = std::make_unique<CodeLineReceiver>(
         [this] { return m_documentController->currentDocument(); },
@@ -358,6 +362,7 @@ void Program::launch(const QStringList &files)
 void Program::finish()
 {
     m_phonlink->setDelegate(nullptr);
+    m_phonlink->setPrompts(nullptr);
     AppDelegate::connectScripting({}, {});
     setMasterDataViewContext(nullptr);
 }

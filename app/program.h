@@ -26,6 +26,7 @@ class CodeLineReceiver;
 class Document;
 class HiddenShortcuts;
 class InstanceServer;
+class PhonlinkPrompts;
 class StartServices;
 class WelcomeCloseWatcher;
 class WelcomeWindow;
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<WelcomeCloseWatcher> m_welcomeClosed;
     std::unique_ptr<HiddenShortcuts> m_shortcuts;
     std::unique_ptr<StartServices> m_startServices;
+    std::unique_ptr<PhonlinkPrompts> m_phonePrompts;
     std::unique_ptr<phonlink::ConnectionManager> m_phonlink;
     std::unique_ptr<CodeLineReceiver> m_codeLines;
     std::unique_ptr<AppDelegate> m_delegate;

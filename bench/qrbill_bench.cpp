@@ -1,9 +1,9 @@
 // The QR-bill reader beside a bare zxing-cpp decode of the same pictures, a long PDF whose
 // bill is on its first page, and the main thread's share of a camera's 1080p frames.
 
-#include <entry/qrbillimagereader.h>
-#include <entry/qrcodedetector.h>
 #include <entry/qrrecognitionviewcontroller.h>
+#include <qrreading/qrbillimagereader.h>
+#include <qrreading/qrcodedetector.h>
 
 #define ZX_USE_UTF8 1
 #include <ZXing/BitMatrix.h>

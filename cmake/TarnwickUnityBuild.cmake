@@ -15,7 +15,7 @@
 
 set(TARNWICK_BUILT_ALONE
     # Defines ZX_USE_UTF8 before including zxing, which must not have been included before.
-    entry/qrcodedetector.cpp
+    qrreading/qrcodedetector.cpp
     bench/qrbill_bench.cpp
     # GCC 12 warns falsely (maybe-uninitialized in std::optional's move) once inlined with others.
     platform/store/translationcache.cpp
@@ -68,22 +68,22 @@ set(TARNWICK_BUILT_ALONE
     tests/model/pairobservable_test.cpp  # Seen, watch
     tests/model/paymentinstructions_test.cpp  # ibanA
     tests/model/paymentoperations_test.cpp  # ibanA
+    tests/notifications/notificationdate_test.cpp  # at
+    tests/notifications/notificationscreator_test.cpp  # at
+    tests/notifications/notificationspaymentsobserver_test.cpp  # at
     tests/paymentfiles/dtaserialization_test.cpp  # Error, str
     tests/paymentfiles/iso20022serialization_test.cpp  # str
     tests/platform/store/predicate_test.cpp  # dec
     tests/platform/store/sortandselect_test.cpp  # decimal
     tests/preferences/newpaymentspreferences_test.cpp  # keys
-    tests/preferences/notificationdate_test.cpp  # at
-    tests/preferences/notificationscreator_test.cpp  # at
-    tests/preferences/notificationspaymentsobserver_test.cpp  # at
     tests/preferences/notificationspreferences_test.cpp  # at
-    tests/preferences/script_test.cpp  # writeFile
     tests/rules/debitaccountibanvalidator_test.cpp  # Code
     tests/rules/debitaccountvalidator_test.cpp  # CountingIBANValidator
     tests/rules/defaultexecutiondate_test.cpp  # keys
     tests/rules/codelineparser_test.cpp  # Code
     tests/rules/ibanvalidator_test.cpp  # Code
     tests/rules/qrbill_test.cpp  # Error
+    tests/scripting/script_test.cpp  # writeFile
     tests/support/rules/masterdatafixture.cpp  # ibanFormats
     tests/support/rules/paymentrulesfixture.cpp  # ibanFormats
     tests/ui/menufactory_test.cpp  # Case
@@ -114,6 +114,11 @@ endfunction()
 function(tarnwick_build_alone)
     tarnwick_added_directories(added ${CMAKE_SOURCE_DIR})
     foreach(file IN LISTS ARGN)
+        # A file that moved would otherwise go back into a batch unnoticed.
+        if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${file})
+            message(FATAL_ERROR "TARNWICK_BUILT_ALONE names ${file}, which is not there: "
+                "list a moved file under its new path")
+        endif()
         set(directories ${CMAKE_SOURCE_DIR})
         get_filename_component(folder ${CMAKE_SOURCE_DIR}/${file} DIRECTORY)
         while(NOT folder STREQUAL CMAKE_SOURCE_DIR)

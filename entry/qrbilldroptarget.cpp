@@ -1,9 +1,9 @@
 #include "qrbilldroptarget.h"
 
-#include "qrbillimagereader.h"
-#include "qrcodedescription.h"
 #include "qrdroppingview.h"
 
+#include <qrreading/qrbillimagereader.h>
+#include <qrreading/qrcodedescription.h>
 #include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 

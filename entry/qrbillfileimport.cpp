@@ -1,9 +1,9 @@
 #include "qrbillfileimport.h"
 
-#include "qrbillimagereader.h"
-#include "qrcodedescription.h"
 #include "qrdroppingview.h"
 
+#include <qrreading/qrbillimagereader.h>
+#include <qrreading/qrcodedescription.h>
 #include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 
@@ -50,7 +50,7 @@ void chooseFileWithDialog(QWidget *window, std::function<void(const QString &)> 
 
 void showAlertAsSheet(QWidget *window, const AlertDescription &description)
 {
-    QMessageBox *alert = description.makeAlert(window).release();
+    QMessageBox *alert = makeAlert(description, window).release();
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     alert->open();

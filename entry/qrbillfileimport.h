@@ -1,7 +1,6 @@
 #pragma once
 
-#include "qrbillimagereader.h"
-
+#include <qrreading/qrbillimagereader.h>
 #include <rules/qrbill.h>
 
 #include <QString>

@@ -1,9 +1,8 @@
 #include "qrrecognitionviewcontroller.h"
 
-#include "qrbillimagereader.h"
-#include "qrcodedescription.h"
-#include "qrcodedetector.h"
-
+#include <qrreading/qrbillimagereader.h>
+#include <qrreading/qrcodedescription.h>
+#include <qrreading/qrcodedetector.h>
 #include <resources/localizedstrings.h>
 
 #include <QCamera>

@@ -1,7 +1,6 @@
 #include "vizboxqrinputviewcontroller.h"
 
-#include "qrcodedescription.h"
-
+#include <qrreading/qrcodedescription.h>
 #include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
@@ -287,9 +286,9 @@ void VizboxQRInputViewController::showRefusal(const QString &text, const Refusal
         break;
     }
     description.buttons = {LocalizedStrings::lookup(u"general.button.cancel"_s)};
-    std::unique_ptr<QMessageBox> alert = description.makeAlert();
+    std::unique_ptr<QMessageBox> alert = makeAlert(description);
     alert->setWindowModality(Qt::ApplicationModal);
-    AlertDescription::runModal(*alert);
+    runModalAlert(*alert);
 }
 
 void VizboxQRInputViewController::cancelOperation()

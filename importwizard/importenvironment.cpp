@@ -16,8 +16,8 @@ class MessageBoxPresenter final : public AlertPresenter {
 public:
     void runModal(const AlertDescription &alert, QWidget *window) override
     {
-        std::unique_ptr<QMessageBox> box = alert.makeAlert(window);
-        AlertDescription::runModal(*box);
+        std::unique_ptr<QMessageBox> box = makeAlert(alert, window);
+        runModalAlert(*box);
     }
 };
 

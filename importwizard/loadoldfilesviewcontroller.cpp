@@ -87,8 +87,8 @@ bool askToReplace(QWidget *window, const QString &path)
         LocalizedStrings::loadOldConvertReplaceFileMessage(),
         AlertDescription::Style::warning,
         {LocalizedStrings::generalButtonOk(), LocalizedStrings::generalButtonCancel()}};
-    std::unique_ptr<QMessageBox> box = alert.makeAlert(window);
-    return AlertDescription::runModal(*box) == 0;
+    std::unique_ptr<QMessageBox> box = makeAlert(alert, window);
+    return runModalAlert(*box) == 0;
 }
 
 std::shared_ptr<LoadOldFilesViewController::FilePanels> &sharedPanels()

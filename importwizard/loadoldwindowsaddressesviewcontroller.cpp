@@ -32,8 +32,8 @@ namespace {
 
 bool runQuestion(QWidget *window, const AlertDescription &alert)
 {
-    std::unique_ptr<QMessageBox> box = alert.makeAlert(window);
-    return AlertDescription::runModal(*box) == 0;
+    std::unique_ptr<QMessageBox> box = makeAlert(alert, window);
+    return runModalAlert(*box) == 0;
 }
 
 std::optional<QString> fieldValue(const QString &text)

@@ -67,12 +67,12 @@ ChooseDateViewController::ChooseDateViewController(QWidget *parent)
     setWindowTitle(LocalizedStrings::lookup(u"changing_date.title"_s));
 
     m_presentAlert = [this](const AlertDescription &alert, std::function<void(int)> answered) {
-        QMessageBox *box = alert.makeAlert(this).release();
+        QMessageBox *box = makeAlert(alert, this).release();
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
         connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
             if (answered)
-                answered(AlertDescription::answer(*box));
+                answered(alertAnswer(*box));
         });
         box->open();
     };

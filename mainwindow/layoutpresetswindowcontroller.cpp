@@ -132,7 +132,7 @@ LayoutPresetsViewController::LayoutPresetsViewController(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_table);
     m_presentAlert = [this](const AlertDescription &alert) {
-        QMessageBox *box = alert.makeAlert(window()).release();
+        QMessageBox *box = makeAlert(alert, window()).release();
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
         box->open();

@@ -70,7 +70,7 @@ AlertDescription MainPageAlertFactory::removeAlert()
 void MainPageAlertFactory::show(QWidget *window, const AlertDescription &alert,
                                 Completion completion)
 {
-    QMessageBox *box = alert.makeAlert(window).release();
+    QMessageBox *box = makeAlert(alert, window).release();
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     for (QAbstractButton *button : box->buttons()) {
@@ -81,7 +81,7 @@ void MainPageAlertFactory::show(QWidget *window, const AlertDescription &alert,
     }
     box->installEventFilter(new KeyEquivalentBlocker(box));
     QObject::connect(box, &QMessageBox::finished, box, [box, completion = std::move(completion)] {
-        if (AlertDescription::answer(*box) == 0 && completion)
+        if (alertAnswer(*box) == 0 && completion)
             completion();
     });
     box->open();

@@ -11,7 +11,8 @@
 #include <model/organisingentities.h>
 #include <model/tablelayout.h>
 #include <organise/createsmartfolderviewcontroller.h>
-#include <organise/createsmartfolderviewmodel.h>
+#include <model/createsmartfolderviewmodel.h>
+#include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <ui/frameautosave.h>
 #include <ui/toolbaritems.h>

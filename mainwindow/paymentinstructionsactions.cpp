@@ -15,10 +15,10 @@
 #include <model/wildcardtoken.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
-#include <preferences/script.h>
-#include <preferences/scriptingapplication.h>
-#include <preferences/scriptrun.h>
 #include <resources/localizedstrings.h>
+#include <scripting/script.h>
+#include <scripting/scriptingapplication.h>
+#include <scripting/scriptrun.h>
 #include <ui/windowdocument.h>
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include <mintrel/templateerror.h>
 #include <platform/expected.h>
 #include <platform/store/objectcontext.h>
-#include <preferences/scriptrun.h>
+#include <scripting/scriptrun.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
 #include <ui/menufactory.h>

@@ -1,6 +1,6 @@
 #include "printer.h"
 
-#include <preferences/supportfolder.h>
+#include <model/supportfolder.h>
 
 #include <QCoreApplication>
 #include <QDir>

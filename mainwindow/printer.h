@@ -2,7 +2,7 @@
 
 #include <mintrel/templateerror.h>
 #include <platform/expected.h>
-#include <preferences/plugin.h>
+#include <scripting/plugin.h>
 
 #include <QObject>
 #include <QPageLayout>

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "createsmartfolderviewmodel.h"
-
+#include <model/createsmartfolderviewmodel.h>
 #include <model/dbitemsobserver.h>
 
 #include <QList>

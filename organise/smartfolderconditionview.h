@@ -1,7 +1,8 @@
 #pragma once
 
-#include "smartfoldercondition.h"
 #include "smartfoldereditors.h"
+
+#include <model/smartfoldercondition.h>
 
 #include <QList>
 #include <QPointer>

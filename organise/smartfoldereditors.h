@@ -1,7 +1,7 @@
 #pragma once
 
-#include "smartfoldercondition.h"
-#include "smartfolderdatevalue.h"
+#include <model/smartfoldercondition.h>
+#include <model/smartfolderdatevalue.h>
 
 #include <QList>
 #include <QString>

@@ -113,7 +113,7 @@ TagsViewController::TagsViewController(QWidget *parent)
     layout->addWidget(m_tableView);
 
     m_presentAlert = [this](const AlertDescription &alert) {
-        std::unique_ptr<QMessageBox> box = alert.makeAlert(window());
+        std::unique_ptr<QMessageBox> box = makeAlert(alert, window());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
         box.release()->open();

@@ -1,6 +1,5 @@
 #include "connectionmanager.h"
 
-#include "approvaldialog.h"
 #include "codelinegate.h"
 #include "connectiondelegate.h"
 #include "dnsservicepublisher.h"
@@ -8,9 +7,7 @@
 #include "phoneconnection.h"
 #include "promptqueue.h"
 
-#include <QDialog>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -102,7 +99,6 @@ ConnectionManager::ConnectionManager(const QString &uuid, const QHostAddress &ad
 ConnectionManager::~ConnectionManager()
 {
     releaseAll();
-    delete m_droppedNotice;
 }
 
 void ConnectionManager::setLimits(const Limits &limits)
@@ -299,8 +295,8 @@ void ConnectionManager::release(PhoneConnection *connection)
         return;
     }
     m_prompts->remove(connection);
-    if (m_approvalConnection == connection) {
-        closeApprovalDialog();
+    if (m_askingApproval && m_approvalConnection == connection) {
+        withdrawApproval();
     }
     if (m_pairingConnection == connection) {
         // Nobody is left to answer: the panel goes as if cancelled, and nothing is sent.
@@ -393,7 +389,14 @@ bool ConnectionManager::showPairingPanel(PhoneConnection *connection)
         return false;
     }
     m_pairingConnection = connection;
-    m_pairingController->showWindow(connection ? connection->peerAddress().toString() : QString());
+    const QString peerAddress = connection ? connection->peerAddress().toString() : QString();
+    m_pairingController->showWindow(peerAddress);
+    if (!m_userPrompts) {
+        // Nobody can type the number: the request is refused at once.
+        m_pairingController->cancelClicked();
+        return true;
+    }
+    m_userPrompts->showPairingPanel(*m_pairingController, peerAddress);
     return true;
 }
 
@@ -403,80 +406,77 @@ bool ConnectionManager::askApproval(PhoneConnection *connection, const QString &
     if (!isCurrent(connection)) {
         return false;
     }
-    m_approvalDialog = createApprovalDialog(connection->peerAddress().toString());
+    m_askingApproval = true;
     m_approvalConnection = connection;
-    connect(m_approvalDialog.get(), &QDialog::finished, this,
-            [this, messageId, codeline](int result) {
-                PhoneConnection *phone = m_approvalConnection;
-                closeApprovalDialog();
-                if (!isCurrent(phone)) {
-                    return;
-                }
-                if (result != QDialog::Accepted) {
-                    qCInfo(lcPhonlink, "Closed the phone connection from %s: the user denied it",
-                           qUtf8Printable(phone->peerAddress().toString()));
-                    release(phone);
-                    return;
-                }
-                phone->approve();
-                receiveCodeline(phone, messageId, codeline);
-            });
-    m_approvalDialog->show();
-    m_approvalDialog->raise();
-    m_approvalDialog->activateWindow();
+    const quint64 question = ++m_approvalQuestion;
+    if (!m_userPrompts) {
+        // Nobody can allow it: the phone is turned away as if the user had denied it.
+        answerApproval(question, ConnectionPrompts::Approval::Denied, messageId, codeline);
+        return true;
+    }
+    const QPointer<ConnectionManager> self(this);
+    m_userPrompts->askApproval(
+        connection->peerAddress().toString(),
+        [self, question, messageId, codeline](ConnectionPrompts::Approval approval) {
+            if (self) {
+                self->answerApproval(question, approval, messageId, codeline);
+            }
+        });
     return true;
 }
 
-void ConnectionManager::closeApprovalDialog()
+void ConnectionManager::answerApproval(quint64 question, ConnectionPrompts::Approval approval,
+                                       const QString &messageId, const QString &codeline)
 {
-    m_approvalConnection = nullptr;
-    if (!m_approvalDialog) {
+    // An answer to a question withdrawn, or given twice, has nobody waiting for it.
+    if (!m_askingApproval || question != m_approvalQuestion) {
         return;
     }
-    // The dialog may be the sender of the signal being handled.
-    QDialog *dialog = m_approvalDialog.release();
-    disconnect(dialog, nullptr, this, nullptr);
-    dialog->hide();
-    dialog->deleteLater();
+    PhoneConnection *phone = m_approvalConnection;
+    m_askingApproval = false;
+    m_approvalConnection = nullptr;
+    m_prompts->finish();
+    if (!isCurrent(phone)) {
+        return;
+    }
+    switch (approval) {
+    case ConnectionPrompts::Approval::Denied:
+        qCInfo(lcPhonlink, "Closed the phone connection from %s: the user denied it",
+               qUtf8Printable(phone->peerAddress().toString()));
+        release(phone);
+        return;
+    case ConnectionPrompts::Approval::Allowed:
+        phone->approve();
+        receiveCodeline(phone, messageId, codeline);
+        return;
+    }
+}
+
+void ConnectionManager::withdrawApproval()
+{
+    m_askingApproval = false;
+    m_approvalConnection = nullptr;
+    if (m_userPrompts) {
+        m_userPrompts->withdrawApproval();
+    }
     m_prompts->finish();
 }
 
 void ConnectionManager::reportDroppedCodeline()
 {
     ++m_droppedCodelines;
-    // A burst drops many lines at once: the notice is brought up to date once it is over.
-    if (!m_droppedNoticePending) {
-        m_droppedNoticePending = true;
-        QMetaObject::invokeMethod(this, &ConnectionManager::showDroppedNotice,
+    // A burst drops many lines at once: the user is told once it is over.
+    if (m_droppedCodelines == 1) {
+        QMetaObject::invokeMethod(this, &ConnectionManager::tellDroppedCodelines,
                                   Qt::QueuedConnection);
     }
 }
 
-void ConnectionManager::showDroppedNotice()
+void ConnectionManager::tellDroppedCodelines()
 {
-    m_droppedNoticePending = false;
-    if (m_droppedCodelines == 0) {
-        return;
-    }
-    if (!m_droppedNotice) {
-        m_droppedNotice = new QMessageBox(QMessageBox::Information, tr("Phone Connection"),
-                                          QString(), QMessageBox::Ok);
-        m_droppedNotice->setObjectName(u"DroppedCodelinesNotice"_s);
-        m_droppedNotice->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_droppedNotice, &QDialog::finished, this, [this] { m_droppedCodelines = 0; });
-    }
-    // One notice, its count kept up to date, however many lines the burst held.
-    const QString why = tr("they repeated a line just received, or came faster than payment "
-                           "windows can be opened.");
-    m_droppedNotice->setText(
-        m_droppedCodelines == 1
-            ? tr("1 code line from the phone was not taken: it repeated a line just received, or "
-                 "came faster than payment windows can be opened.")
-            : tr("%1 code lines from the phone were not taken: %2")
-                  .arg(m_droppedCodelines)
-                  .arg(why));
-    if (!m_droppedNotice->isVisible()) {
-        m_droppedNotice->show();
+    const int dropped = std::exchange(m_droppedCodelines, 0);
+    if (dropped > 0 && m_userPrompts) {
+        m_userPrompts->codelinesDropped(dropped);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectionprompts.h"
 #include "phonlink_export.h"
 
 #include <platform/expected.h>
@@ -15,8 +16,6 @@
 #include <memory>
 #include <optional>
 
-class QDialog;
-class QMessageBox;
 class QTcpServer;
 
 namespace phonlink {
@@ -30,10 +29,11 @@ class ServicePublisher;
 
 /// The phone server: listens for the phone companion, announces itself by DNS-SD, pairs through
 /// the pairing panel and hands each code line of an approved phone to its delegate, a few at a
-/// time. Everything runs on the main thread.
+/// time. Everything runs on the main thread. What it asks and tells the user goes through its
+/// prompts (`ConnectionPrompts`), which the program shows in its windows.
 ///
 /// The link has no authentication of its own. What the user approves is a connection: the one
-/// a phone paired over, or the one the user allowed in the approval dialog. Nothing the phone
+/// a phone paired over, or the one the user allowed when asked. Nothing the phone
 /// sends outlives its connection (no message of the protocol carries anything back from the
 /// pairing), so an address proves nothing, and a phone that connects again is asked again.
 /// Each connection is served on its own: a newcomer takes nobody's place, and connections past
@@ -75,6 +75,10 @@ public:
     /// Not owned: the delegate clears itself before it goes away.
     ConnectionDelegate *delegate() const { return m_delegate; }
     void setDelegate(ConnectionDelegate *delegate) { m_delegate = delegate; }
+    /// Not owned, cleared before it goes away. Without prompts nobody can answer: a pairing
+    /// request is refused and a phone that has not paired is turned away.
+    ConnectionPrompts *prompts() const { return m_userPrompts; }
+    void setPrompts(ConnectionPrompts *prompts) { m_userPrompts = prompts; }
 
     QString uuid() const { return m_uuid; }
     QHostAddress address() const { return m_address; }
@@ -139,7 +143,7 @@ private:
     void releaseAll();
     bool isCurrent(const PhoneConnection *connection) const;
     void reportDroppedCodeline();
-    void showDroppedNotice();
+    void tellDroppedCodelines();
     void handleLength(PhoneConnection *connection, const QByteArray &field);
     void handleMessage(PhoneConnection *connection, const QByteArray &body);
     void receiveCodeline(PhoneConnection *connection, const QString &messageId,
@@ -147,7 +151,9 @@ private:
     bool showPairingPanel(PhoneConnection *connection);
     bool askApproval(PhoneConnection *connection, const QString &messageId,
                      const QString &codeline);
-    void closeApprovalDialog();
+    void answerApproval(quint64 question, ConnectionPrompts::Approval approval,
+                        const QString &messageId, const QString &codeline);
+    void withdrawApproval();
     /// Frames and writes a message, then queues the next length read: every answer lets the
     /// phone's next message be read.
     void sendMessage(PhoneConnection *connection, const QString &header, const QString &payload);
@@ -155,6 +161,7 @@ private:
     void setAnnouncement(Announcement announcement);
 
     ConnectionDelegate *m_delegate = nullptr;
+    ConnectionPrompts *m_userPrompts = nullptr;
     QTcpServer *m_tcpServer;
     /// Owned, as children; each leaves this list before it is deleted.
     QList<PhoneConnection *> m_connections;
@@ -171,12 +178,13 @@ private:
     Announcement m_announcement = Announcement::Off;
     /// The connection whose pairing request the panel answers.
     QPointer<PhoneConnection> m_pairingConnection;
-    std::unique_ptr<QDialog> m_approvalDialog;
-    /// The connection whose code line the approval dialog asks about.
+    /// Whether the approval question is open, and the connection whose code line it asks about.
+    bool m_askingApproval = false;
     QPointer<PhoneConnection> m_approvalConnection;
-    QPointer<QMessageBox> m_droppedNotice;
+    /// Counts the approval questions, so that the answer to one withdrawn is not taken.
+    quint64 m_approvalQuestion = 0;
+    /// Code lines dropped since the prompts were last told.
     int m_droppedCodelines = 0;
-    bool m_droppedNoticePending = false;
 };
 
 } // namespace phonlink

@@ -1,23 +1,21 @@
 #pragma once
 
+#include "phonlink_export.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <memory>
-
-class QDialog;
-
 namespace phonlink {
 
 class ConnectionManager;
-class PairingPanel;
 
-/// The pairing panel: the user types the number that the phone shows, and OK or Cancel tells the
-/// manager. OK is offered only while the number has the expected form; it is sent as typed. The
-/// panel opens empty for every request: a number typed for one phone is never offered to the
-/// next host that asks.
-class PairingController final : public QObject {
+/// The pairing panel's controller: the user types the number that the phone shows, and OK or
+/// Cancel tells the manager. OK is offered only while the number has the expected form; it is
+/// sent as typed. The panel opens empty for every request: a number typed for one phone is never
+/// offered to the next host that asks. The panel itself is the program's (`ConnectionPrompts`),
+/// shown while `isWindowShown()` and bound to this controller.
+class PHONLINK_EXPORT PairingController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(
         QString pairingNumber READ pairingNumber WRITE setPairingNumber NOTIFY pairingNumberChanged)
@@ -26,11 +24,12 @@ public:
     explicit PairingController(QObject *parent = nullptr);
     ~PairingController() override;
 
-    /// The panel, named "PairingPanel"; made with the controller and kept for its lifetime.
-    QDialog *window() const;
-    /// Shows the panel in front with an empty number, naming the phone's address when there is
-    /// one.
+    /// Opens the panel's question with an empty number, about the phone at \a peerAddress when
+    /// there is one.
     void showWindow(const QString &peerAddress = {});
+    bool isWindowShown() const { return m_windowShown; }
+    /// The address of the phone that asks; empty for a test without a phone.
+    QString peerAddress() const { return m_peerAddress; }
 
     QString pairingNumber() const { return m_pairingNumber; }
     /// Also sets `pairingNumberOk`.
@@ -41,7 +40,7 @@ public:
     /// integer: "0042", "12ab", " 123" and "-123" have the form; "123", "12345", "abcd" do not.
     static bool hasPairingNumberForm(const QString &text);
 
-    ConnectionManager *connectionDelegate() const { return m_connectionDelegate; }
+    ConnectionManager *connectionDelegate() const;
     void setConnectionDelegate(ConnectionManager *connectionDelegate);
 
     /// Sends the number as typed and closes the panel; does nothing while the number lacks the
@@ -55,6 +54,8 @@ public:
 Q_SIGNALS:
     void pairingNumberChanged(const QString &pairingNumber);
     void pairingNumberOkChanged(bool pairingNumberOk);
+    /// The panel is to go, before the manager hears of the answer.
+    void windowHidden();
     /// The panel closed by OK, Cancel or `dismiss()`, after the manager was told.
     void closed();
 
@@ -63,8 +64,9 @@ private:
 
     QString m_pairingNumber;
     bool m_pairingNumberOk = false;
+    bool m_windowShown = false;
+    QString m_peerAddress;
     QPointer<ConnectionManager> m_connectionDelegate;
-    std::unique_ptr<PairingPanel> m_window;
 };
 
 } // namespace phonlink

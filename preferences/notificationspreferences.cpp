@@ -1,10 +1,8 @@
 #include "notificationspreferences.h"
 
-#include "notificationscreator.h"
-
 #include <model/notificationsettings.h>
-#include "reminderscreator.h"
-
+#include <notifications/notificationscreator.h>
+#include <notifications/reminderscreator.h>
 #include <platform/reminders/reminderstore.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>

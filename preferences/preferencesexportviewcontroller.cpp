@@ -1,9 +1,8 @@
 #include "preferencesexportviewcontroller.h"
 
-#include "exportsettings.h"
-
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
+#include <scripting/exportsettings.h>
 #include <ui/chooselocationbutton.h>
 #include <ui/errortokenfield.h>
 #include <ui/wildcardtokensfieldmanager.h>

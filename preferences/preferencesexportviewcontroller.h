@@ -1,7 +1,8 @@
 #pragma once
 
 #include "preferencesservices.h"
-#include "script.h"
+
+#include <scripting/script.h>
 
 #include <QList>
 #include <QWidget>

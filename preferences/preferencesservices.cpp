@@ -1,9 +1,9 @@
 #include "preferencesservices.h"
 
-#include "notificationscreator.h"
 #include "phoneserverproblem.h"
 
 #include <masterdata/externaldatahelper.h>
+#include <notifications/notificationscreator.h>
 #include <phonlink/connectionmanager.h>
 
 #include <QApplication>
@@ -59,8 +59,8 @@ PreferencesServices PreferencesServices::system(phonlink::ConnectionManager *pho
         return helper.isLoaded() ? &helper.entity(set) : nullptr;
     };
     services.presentAlert = [](const AlertDescription &description) {
-        const auto alert = description.makeAlert(QApplication::activeWindow());
-        AlertDescription::runModal(*alert);
+        const auto alert = makeAlert(description, QApplication::activeWindow());
+        runModalAlert(*alert);
     };
     return services;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "script.h"
-
 #include <masterdata/externaldata.h>
+#include <scripting/script.h>
 #include <ui/alertdescription.h>
 
 #include <QList>

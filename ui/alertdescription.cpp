@@ -22,19 +22,19 @@ QMessageBox::Icon iconFor(AlertDescription::Style style)
 
 } // namespace
 
-std::unique_ptr<QMessageBox> AlertDescription::makeAlert(QWidget *parent) const
+std::unique_ptr<QMessageBox> makeAlert(const AlertDescription &description, QWidget *parent)
 {
     auto alert = std::make_unique<QMessageBox>(parent);
-    alert->setText(messageText);
-    alert->setInformativeText(informativeText);
-    alert->setIcon(iconFor(style));
-    if (buttons.isEmpty()) {
+    alert->setText(description.messageText);
+    alert->setInformativeText(description.informativeText);
+    alert->setIcon(iconFor(description.style));
+    if (description.buttons.isEmpty()) {
         alert->setStandardButtons(QMessageBox::Ok);
         alert->setDefaultButton(QMessageBox::Ok);
         return alert;
     }
     // One role for every button keeps them in the order given, whatever the platform's layout.
-    for (const QString &title : buttons) {
+    for (const QString &title : description.buttons) {
         QPushButton *button = alert->addButton(title, QMessageBox::AcceptRole);
         if (alert->buttons().size() == 1)
             alert->setDefaultButton(button);
@@ -42,16 +42,24 @@ std::unique_ptr<QMessageBox> AlertDescription::makeAlert(QWidget *parent) const
     return alert;
 }
 
-int AlertDescription::answer(const QMessageBox &alert)
+int alertAnswer(const QMessageBox &alert)
 {
     const QAbstractButton *clicked = alert.clickedButton();
     return clicked ? static_cast<int>(alert.buttons().indexOf(clicked)) : -1;
 }
 
-int AlertDescription::runModal(QMessageBox &alert)
+int runModalAlert(QMessageBox &alert)
 {
     alert.exec();
-    return answer(alert);
+    return alertAnswer(alert);
+}
+
+std::function<int(const AlertDescription &)> modalAlerts(QWidget *parent)
+{
+    return [parent](const AlertDescription &description) {
+        const std::unique_ptr<QMessageBox> alert = makeAlert(description, parent);
+        return runModalAlert(*alert);
+    };
 }
 
 } // namespace tarnwick

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <model/alertdescription.h>
 
+#include <functional>
 #include <memory>
 
 class QMessageBox;
@@ -10,25 +10,18 @@ class QWidget;
 
 namespace tarnwick {
 
-/// What a modal alert shows: its title, its text, its style and its buttons, the default first.
-struct AlertDescription {
-    enum class Style { warning = 0, informational = 1, critical = 2 };
+/// A new alert for \a description, not yet shown: one button per entry of its buttons in
+/// order, the first the default; with no entries, the single OK button of the platform.
+std::unique_ptr<QMessageBox> makeAlert(const AlertDescription &description,
+                                       QWidget *parent = nullptr);
 
-    QString messageText;
-    QString informativeText;
-    Style style = Style::warning;
-    QStringList buttons;
+/// The position of the button that closed \a alert (0 for the first), or -1 when none did.
+int alertAnswer(const QMessageBox &alert);
+/// Runs \a alert modally and gives the position of the button the user chose.
+int runModalAlert(QMessageBox &alert);
 
-    friend bool operator==(const AlertDescription &, const AlertDescription &) = default;
-
-    /// A new alert, not yet shown: one button per entry of buttons in order, the first the
-    /// default; with no entries, the single OK button of the platform.
-    std::unique_ptr<QMessageBox> makeAlert(QWidget *parent = nullptr) const;
-
-    /// The position of the button that closed \a alert (0 for the first), or -1 when none did.
-    static int answer(const QMessageBox &alert);
-    /// Runs \a alert modally and gives the position of the button the user chose.
-    static int runModal(QMessageBox &alert);
-};
+/// Shows each description as a modal alert over \a parent and answers the position of the
+/// chosen button: the presenter that logic asking the user is given in the program.
+std::function<int(const AlertDescription &)> modalAlerts(QWidget *parent = nullptr);
 
 } // namespace tarnwick

@@ -97,7 +97,7 @@ void CheckVersionViewController::showFailure(const platform::Error &error)
     // Our own errors carry no text; their domain and code still tell support what went wrong.
     if (description.informativeText.isEmpty())
         description.informativeText = u"%1 %2"_s.arg(error.domain).arg(error.code);
-    std::unique_ptr<QMessageBox> alert = description.makeAlert(this);
+    std::unique_ptr<QMessageBox> alert = makeAlert(description, this);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_failureAlert = alert.release();

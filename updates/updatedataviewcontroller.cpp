@@ -229,13 +229,13 @@ void UpdateDataViewController::closeEvent(QCloseEvent *event)
     description.messageText = LocalizedStrings::welcomeUpdatesQuitText();
     description.buttons = {LocalizedStrings::generalButtonYes(),
                            LocalizedStrings::generalButtonNo()};
-    std::unique_ptr<QMessageBox> alert = description.makeAlert(this);
+    std::unique_ptr<QMessageBox> alert = makeAlert(description, this);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_quitAlert = alert.release();
     connect(m_quitAlert.data(), &QMessageBox::finished, this, [this] {
         if (m_quitAlert)
-            answerQuit(AlertDescription::answer(*m_quitAlert));
+            answerQuit(alertAnswer(*m_quitAlert));
     });
     m_quitAlert->open();
 }

@@ -199,8 +199,8 @@ void UpdatesBaseViewController::presentMasterDataError(const platform::Error &er
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [error] {
-            const std::unique_ptr<QMessageBox> alert = alertDescription(error).makeAlert();
-            AlertDescription::runModal(*alert);
+            const std::unique_ptr<QMessageBox> alert = makeAlert(alertDescription(error));
+            runModalAlert(*alert);
             // A fill that failed must not look like a program that ended well.
             terminateProgram(failureStatus);
         },

@@ -61,8 +61,8 @@ CSVImportServices CSVImportServices::system()
         HelpManager::shared().openHelpAnchor(anchor);
     };
     services.runAlert = [](QWidget *window, const AlertDescription &alert) {
-        std::unique_ptr<QMessageBox> box = alert.makeAlert(window);
-        AlertDescription::runModal(*box);
+        std::unique_ptr<QMessageBox> box = makeAlert(alert, window);
+        runModalAlert(*box);
     };
     services.masterData = []() -> std::shared_ptr<platform::PersistentStore> {
         const ExternalDataHelper &helper = ExternalDataHelper::shared();

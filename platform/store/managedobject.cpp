@@ -1,5 +1,6 @@
 #include "managedobject.h"
 
+#include "keypath.h"
 #include "objectcontext.h"
 #include "storevalue.h"
 
@@ -42,29 +43,6 @@ QVariant listValue(const QList<ManagedObject *> &objects)
     return QVariant::fromValue(objects);
 }
 
-QVariant keyOf(const QVariant &base, const QString &key)
-{
-    if (sv::isObject(base)) {
-        const ManagedObject *object = base.value<ManagedObject *>();
-        return object ? object->value(key) : QVariant();
-    }
-    if (sv::isList(base)) {
-        const QVariantList list = sv::toList(base);
-        if (key == u"@count")
-            return QVariant(qlonglong(list.size()));
-        QVariantList mapped;
-        for (const QVariant &element : list) {
-            const QVariant value = keyOf(element, key);
-            if (sv::isList(value))
-                mapped += sv::toList(value);
-            else if (value.isValid())
-                mapped.append(value);
-        }
-        return mapped;
-    }
-    return {};
-}
-
 } // namespace
 
 ManagedObject::ManagedObject() = default;
@@ -100,13 +78,9 @@ QVariant ManagedObject::value(const QString &keyPath) const
             return (*computed)(*this);
         return {};
     }
-    QVariant current = value(keyPath.left(dot));
-    for (const QString &key : QStringView(keyPath).mid(dot + 1).toString().split(u'.')) {
-        if (!current.isValid())
-            return {};
-        current = keyOf(current, key);
-    }
-    return current;
+    return keypath::valueForKeys(value(keyPath.left(dot)),
+                                 QStringView(keyPath).mid(dot + 1).toString().split(u'.'), 0,
+                                 keypath::Missing::LeftOut);
 }
 
 QVariant ManagedObject::value(const PropertyDescription &property) const

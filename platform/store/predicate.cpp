@@ -1,5 +1,6 @@
 #include "predicate.h"
 
+#include "keypath.h"
 #include "predicateparser.h"
 #include "storevalue.h"
 
@@ -62,29 +63,6 @@ PredicateExpression PredicateExpression::self()
 
 namespace {
 
-QVariant keyValue(const QVariant &base, const QString &key)
-{
-    if (sv::isObject(base)) {
-        const ManagedObject *object = base.value<ManagedObject *>();
-        return object ? object->value(key) : QVariant();
-    }
-    if (sv::isList(base)) {
-        const QVariantList list = sv::toList(base);
-        if (key == u"@count")
-            return QVariant(qlonglong(list.size()));
-        QVariantList mapped;
-        for (const QVariant &element : list) {
-            const QVariant value = keyValue(element, key);
-            if (sv::isList(value))
-                mapped += sv::toList(value);
-            else
-                mapped.append(value);
-        }
-        return mapped;
-    }
-    return {};
-}
-
 /// What the predicate is evaluated on: an object, or a plain value. The object's QVariant is
 /// made only when an expression needs it (SELF, or a path that leaves the object walk).
 struct Subject {
@@ -122,12 +100,8 @@ const QVariant &held(Holder &holder, QVariant value)
 const QVariant &walkValues(const QStringList &path, qsizetype start, QVariant current,
                            Holder &holder)
 {
-    for (qsizetype i = start; i < path.size(); ++i) {
-        if (!current.isValid())
-            return nothing();
-        current = keyValue(current, path.at(i));
-    }
-    return held(holder, std::move(current));
+    return held(holder,
+                keypath::valueForKeys(std::move(current), path, start, keypath::Missing::Kept));
 }
 
 /// Whether only the presence of the value matters (a comparison with nil): then a to-one's

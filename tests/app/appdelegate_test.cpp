@@ -4,8 +4,8 @@
 #include <masterdata/version.h>
 #include <mainwindow/paymentinstructionswindowcontroller.h>
 #include <platform/userdefaults.h>
-#include <preferences/script.h>
-#include <preferences/scriptingapplication.h>
+#include <scripting/script.h>
+#include <scripting/scriptingapplication.h>
 #include <ui/documentwindow.h>
 
 #include <QDir>

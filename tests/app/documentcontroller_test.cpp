@@ -389,12 +389,12 @@ TEST_F(Controller, AFailedWriteShowsItsAlertsAndClosesTheDocumentsWindows)
     DocumentController::Services own;
     // Real message boxes, answered as a user would with their first button.
     own.documentServices.runAlert = [&](const AlertDescription &description) {
-        const std::unique_ptr<QMessageBox> alert = description.makeAlert();
+        const std::unique_ptr<QMessageBox> alert = makeAlert(description);
         QTimer::singleShot(0, alert.get(), [&shown, box = alert.get()] {
             shown.append(box->text());
             box->buttons().constFirst()->click();
         });
-        return AlertDescription::runModal(*alert);
+        return runModalAlert(*alert);
     };
     own.documentServices.revealFile = [&](const QString &path) { revealed.append(path); };
     own.documentServices.repair = [](const QString &, const QString &, const QString &,

@@ -3,7 +3,7 @@
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/qrcamerawindowcontroller.h>
-#include <entry/qrcodedetector.h>
+#include <qrreading/qrcodedetector.h>
 #include <entry/qrrecognitionviewcontroller.h>
 #include <resources/localizedstrings.h>
 #include <rules/paymentviewmodel.h>

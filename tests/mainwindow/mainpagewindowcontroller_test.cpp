@@ -12,7 +12,7 @@
 #include <model/organisingentities.h>
 #include <model/tablelayout.h>
 #include <organise/createsmartfolderviewcontroller.h>
-#include <organise/createsmartfolderviewmodel.h>
+#include <model/createsmartfolderviewmodel.h>
 #include <platform/clock.h>
 #include <platform/decimal.h>
 #include <platform/notificationcenter.h>

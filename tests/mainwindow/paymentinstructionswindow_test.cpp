@@ -17,7 +17,7 @@
 #include <platform/store/persistentstore.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
-#include <preferences/scriptingapplication.h>
+#include <scripting/scriptingapplication.h>
 #include <resources/localizedstrings.h>
 
 #include <QAction>

@@ -3,8 +3,9 @@
 #include <phonlink/codelinegate.h>
 #include <platform/timer.h>
 
-#include <QMessageBox>
 #include <QTest>
+
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -66,7 +67,7 @@ TEST(CodelineGate, ClearForgetsWhatWaits)
 
 using CodelineBurstTest = PhoneLinkTest;
 
-TEST_F(CodelineBurstTest, ABurstOpensAFewPaymentsAndOneNoticeCountsTheDropped)
+TEST_F(CodelineBurstTest, ABurstOpensAFewPaymentsAndTheUserIsToldOfTheDropped)
 {
     // The queued lines would follow one per interval while the answers are read.
     ManualTime time;
@@ -85,18 +86,12 @@ TEST_F(CodelineBurstTest, ABurstOpensAFewPaymentsAndOneNoticeCountsTheDropped)
     EXPECT_EQ(m_delegate.codelines.first(), u"line 0"_s);
     EXPECT_EQ(m_manager->codelineGate()->queuedCount(), limits.queue);
 
-    const auto notices = QApplication::topLevelWidgets();
-    int shown = 0;
-    for (QWidget *widget : notices) {
-        auto *notice = qobject_cast<QMessageBox *>(widget);
-        if (notice && notice->isVisible() && notice->objectName() == u"DroppedCodelinesNotice"_s) {
-            ++shown;
-            EXPECT_TRUE(notice->text().startsWith(
-                QString::number(sent - limits.burst - limits.queue) + u" code lines"_s))
-                << notice->text().toStdString();
-        }
-    }
-    EXPECT_EQ(shown, 1);
+    // The user is told of every line dropped, once a turn of the event loop at most.
+    const auto told = [this] {
+        return std::accumulate(m_prompts.dropped.cbegin(), m_prompts.dropped.cend(), 0);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told() == sent - limits.burst - limits.queue; }));
+    EXPECT_LT(m_prompts.dropped.size(), 100);
 
     // The server closing drops what still waits.
     m_manager->stopServer();

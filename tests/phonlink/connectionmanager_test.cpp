@@ -2,7 +2,6 @@
 
 #include <phonlink/phoneconnection.h>
 
-#include <QDialog>
 #include <QTest>
 
 #include <netinet/in.h>
@@ -32,7 +31,7 @@ TEST_F(ConnectionManagerTest, GreetsAConnectingPhoneAndAnswersBccr)
     phone.send("bvd_bccr|x");
     EXPECT_EQ(phone.readFrame(), "0051bvd_bccconnect|" + identifier.toUtf8());
     phone.send("bvd_codeline|1|" + codeline.toUtf8());
-    ASSERT_NE(waitForDialog(u"ApprovalDialog"_s), nullptr);
+    ASSERT_TRUE(waitForApproval());
     EXPECT_EQ(phone.bytesAvailable(), 0);
 }
 
@@ -142,7 +141,7 @@ TEST_F(ConnectionManagerTest, KeepsNothingOfAConnectionThatLeft)
     Phone first(m_manager->serverPort());
     ASSERT_EQ(first.readFrame(), programFrame("bvd_bcc", identifier));
     first.sendRaw(frame("bvd_codeline|3|" + codeline.toUtf8()) + frame("bvd_bccr"));
-    ASSERT_NE(waitForDialog(u"ApprovalDialog"_s), nullptr);
+    ASSERT_TRUE(waitForApproval());
     first.socket().disconnectFromHost();
     ASSERT_TRUE(first.waitForDisconnected());
     const auto second = connectPhone(otherPhoneAddress);
@@ -151,7 +150,8 @@ TEST_F(ConnectionManagerTest, KeepsNothingOfAConnectionThatLeft)
     EXPECT_EQ(second->readFrame(), programFrame("bvd_bccconnect", identifier));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_delegate.codelines.isEmpty());
-    EXPECT_EQ(visibleDialog(u"ApprovalDialog"_s), nullptr);
+    EXPECT_FALSE(m_prompts.approvalAsked());
+    EXPECT_EQ(m_prompts.withdrawals, 1);
     EXPECT_EQ(m_manager->connections().size(), 1);
 }
 

@@ -3,11 +3,8 @@
 #include <phonlink/pairingcontroller.h>
 #include <phonlink/phoneconnection.h>
 
-#include <QApplication>
-#include <QDialog>
-#include <QLineEdit>
+#include <QCoreApplication>
 #include <QMutex>
-#include <QPushButton>
 #include <QTest>
 #include <QThread>
 
@@ -104,6 +101,49 @@ void RecordingDelegate::codelineReceived(const QString &codeline)
     onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
 }
 
+void ScriptedPrompts::showPairingPanel(PairingController &controller, const QString &peerAddress)
+{
+    // The controller opened the question, and ends it by OK, Cancel or its phone leaving.
+    EXPECT_TRUE(controller.isWindowShown());
+    EXPECT_EQ(controller.peerAddress(), peerAddress);
+    EXPECT_FALSE(m_approvalAddress) << "two questions at once";
+    questions.append(peerAddress);
+    m_panel = &controller;
+}
+
+PairingController *ScriptedPrompts::shownPanel() const
+{
+    return m_panel && m_panel->isWindowShown() ? m_panel.data() : nullptr;
+}
+
+void ScriptedPrompts::askApproval(const QString &peerAddress, ApprovalAnswer answer)
+{
+    EXPECT_FALSE(m_approvalAddress || shownPanel()) << "two questions at once";
+    questions.append(peerAddress);
+    m_approvalAddress = peerAddress;
+    m_answer = std::move(answer);
+}
+
+void ScriptedPrompts::withdrawApproval()
+{
+    ++withdrawals;
+    m_approvalAddress.reset();
+    m_answer = nullptr;
+}
+
+void ScriptedPrompts::answerApproval(Approval approval)
+{
+    ASSERT_TRUE(m_approvalAddress.has_value()) << "nothing is asked";
+    const ApprovalAnswer answer = std::exchange(m_answer, nullptr);
+    m_approvalAddress.reset();
+    answer(approval);
+}
+
+void ScriptedPrompts::codelinesDropped(int count)
+{
+    dropped.append(count);
+}
+
 LogCapture::LogCapture()
 {
     clear();
@@ -127,46 +167,6 @@ void LogCapture::clear()
     logLines.clear();
 }
 
-QDialog *visibleDialog(const QString &objectName)
-{
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    for (QWidget *widget : widgets) {
-        auto *dialog = qobject_cast<QDialog *>(widget);
-        if (dialog && dialog->isVisible() && dialog->objectName() == objectName) {
-            return dialog;
-        }
-    }
-    return nullptr;
-}
-
-QDialog *waitForDialog(const QString &objectName)
-{
-    QDialog *dialog = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&dialog, &objectName] {
-            dialog = visibleDialog(objectName);
-            return dialog != nullptr;
-        },
-        patience);
-    return shown ? dialog : nullptr;
-}
-
-void click(QWidget *dialog, const char *buttonName)
-{
-    auto *button = dialog->findChild<QPushButton *>(QString::fromLatin1(buttonName));
-    ASSERT_NE(button, nullptr) << buttonName;
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void typePairingNumber(QWidget *panel, const QString &number)
-{
-    auto *field = panel->findChild<QLineEdit *>(u"pairingNumberField"_s);
-    ASSERT_NE(field, nullptr);
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, number);
-}
-
 void PhoneLinkTest::setPromptPause(std::chrono::milliseconds pause)
 {
     ConnectionManager::Limits limits = m_manager->limits();
@@ -181,6 +181,7 @@ void PhoneLinkTest::SetUp()
     m_manager = std::make_unique<ConnectionManager>(identifier, QHostAddress::LocalHost, 0,
                                                     std::move(publisher));
     m_manager->setDelegate(&m_delegate);
+    m_manager->setPrompts(&m_prompts);
     setPromptPause(std::chrono::milliseconds(0));
     ASSERT_TRUE(m_manager->startServer().has_value());
     m_secrets = {identifier};
@@ -210,16 +211,26 @@ std::unique_ptr<Phone> PhoneLinkTest::pairedPhone(const QHostAddress &localAddre
 {
     auto phone = connectPhone(localAddress);
     phone->send("bvd_pairrequest");
-    EXPECT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }, patience));
-    typePairingNumber(panel(), u"1234"_s);
-    click(panel(), "okButton");
+    PairingController *panel = waitForPanel();
+    EXPECT_NE(panel, nullptr);
+    if (panel) {
+        panel->setPairingNumber(u"1234"_s);
+        panel->okClicked();
+    }
     EXPECT_EQ(phone->readFrame(), programFrame("bvd_pairrequestanswer", identifier + u"|1234"_s));
     return phone;
 }
 
-QDialog *PhoneLinkTest::panel() const
+PairingController *PhoneLinkTest::waitForPanel() const
 {
-    return m_manager->pairingController()->window();
+    (void)QTest::qWaitFor([this] { return m_prompts.shownPanel() != nullptr; }, patience);
+    return m_prompts.shownPanel();
+}
+
+std::optional<QString> PhoneLinkTest::waitForApproval() const
+{
+    (void)QTest::qWaitFor([this] { return m_prompts.approvalAsked().has_value(); }, patience);
+    return m_prompts.approvalAsked();
 }
 
 PhoneConnection *PhoneLinkTest::serverSide(Phone &phone) const

@@ -2,13 +2,15 @@
 
 #include <phonlink/connectiondelegate.h>
 #include <phonlink/connectionmanager.h>
+#include <phonlink/connectionprompts.h>
+#include <phonlink/pairingcontroller.h>
 #include <phonlink/promptqueue.h>
 #include <phonlink/servicepublisher.h>
 
 #include <QByteArray>
-#include <QDialog>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTcpSocket>
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace phonlink {
 class PhoneConnection;
@@ -74,6 +77,33 @@ public:
     bool onMainThread = true;
 };
 
+/// Stands for the program's windows: keeps what the server asks and answers when the test says.
+class ScriptedPrompts final : public ConnectionPrompts {
+public:
+    void showPairingPanel(PairingController &controller, const QString &peerAddress) override;
+    void askApproval(const QString &peerAddress, ApprovalAnswer answer) override;
+    void withdrawApproval() override;
+    void codelinesDropped(int count) override;
+
+    /// The pairing panel's controller while the panel is shown, else none.
+    PairingController *shownPanel() const;
+    /// The phone that the open approval question is about, or none.
+    std::optional<QString> approvalAsked() const { return m_approvalAddress; }
+    /// Answers the open approval question, as the user would.
+    void answerApproval(Approval approval);
+
+    /// The address of each question in the order asked ("" for a test of the pairing panel).
+    QStringList questions;
+    int withdrawals = 0;
+    /// Each count of dropped code lines, as told.
+    QList<int> dropped;
+
+private:
+    QPointer<PairingController> m_panel;
+    std::optional<QString> m_approvalAddress;
+    ApprovalAnswer m_answer;
+};
+
 /// Every message the process logs while it lives.
 class LogCapture {
 public:
@@ -86,17 +116,9 @@ public:
     void clear();
 };
 
-/// The visible top-level dialog of that object name, or none.
-QDialog *visibleDialog(const QString &objectName);
-/// Waits for the visible dialog of that object name; none when it does not come.
-QDialog *waitForDialog(const QString &objectName);
-void click(QWidget *dialog, const char *buttonName);
-/// Replaces the pairing field's text by typing.
-void typePairingNumber(QWidget *panel, const QString &number);
-
-/// A manager on 127.0.0.1, on a port of the system's choosing, with a fake publisher, and a
-/// delegate; prompts follow each other without a pause unless a test sets one. After each test
-/// the log must hold none of the secrets.
+/// A manager on 127.0.0.1, on a port of the system's choosing, with a fake publisher, a
+/// delegate and scripted prompts; prompts follow each other without a pause unless a test sets
+/// one. After each test the log must hold none of the secrets.
 class PhoneLinkTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -106,7 +128,10 @@ protected:
     std::unique_ptr<Phone> connectPhone(const QHostAddress &localAddress = QHostAddress::LocalHost);
     /// A phone that has also paired, answered by OK with "1234".
     std::unique_ptr<Phone> pairedPhone(const QHostAddress &localAddress = QHostAddress::LocalHost);
-    QDialog *panel() const;
+    /// Waits until the pairing panel shows; its controller, or none when it does not come.
+    PairingController *waitForPanel() const;
+    /// Waits until the user is asked to approve a phone; its address, or none.
+    std::optional<QString> waitForApproval() const;
     /// The server's end of the phone's connection, or none.
     PhoneConnection *serverSide(Phone &phone) const;
     /// Waits until the server holds this many unread bytes of the phone's.
@@ -116,6 +141,7 @@ protected:
     LogCapture m_log;
     FakePublisher *m_publisher = nullptr;
     RecordingDelegate m_delegate;
+    ScriptedPrompts m_prompts;
     std::unique_ptr<ConnectionManager> m_manager;
     /// Texts that must never reach the log.
     QStringList m_secrets;

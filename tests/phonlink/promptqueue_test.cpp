@@ -3,7 +3,6 @@
 #include <phonlink/promptqueue.h>
 #include <platform/timer.h>
 
-#include <QLabel>
 #include <QTest>
 
 #include <memory>
@@ -78,22 +77,21 @@ TEST(PromptQueue, KeepsThePauseAfterEachPrompt)
 
 using PromptPacingTest = PhoneLinkTest;
 
-QString promptText()
+// The address that the question on the screen names, or none.
+std::optional<QString> asked(const ScriptedPrompts &prompts)
 {
-    for (const QString &name : {u"PairingPanel"_s, u"ApprovalDialog"_s}) {
-        if (QDialog *dialog = visibleDialog(name)) {
-            return dialog->findChild<QLabel *>(u"messageLabel"_s)->text();
-        }
+    if (PairingController *panel = prompts.shownPanel()) {
+        return panel->peerAddress();
     }
-    return {};
+    return prompts.approvalAsked();
 }
 
-void answerPrompt()
+void answer(ScriptedPrompts &prompts)
 {
-    if (QDialog *panel = visibleDialog(u"PairingPanel"_s)) {
-        click(panel, "cancelButton");
-    } else if (QDialog *dialog = visibleDialog(u"ApprovalDialog"_s)) {
-        click(dialog, "denyButton");
+    if (PairingController *panel = prompts.shownPanel()) {
+        panel->cancelClicked();
+    } else if (prompts.approvalAsked()) {
+        prompts.answerApproval(ConnectionPrompts::Approval::Denied);
     }
 }
 
@@ -111,28 +109,28 @@ TEST_F(PromptPacingTest, ManyHostsRaiseOnePromptAtATimeAndEachInTurn)
         phones.back()->send(i % 2 == 0 ? "bvd_pairrequest" : "bvd_codeline|1|line");
         // One at a time, so that the order of asking is known.
         if (i == 0) {
-            ASSERT_TRUE(QTest::qWaitFor([] { return promptText().contains(u"127.0.1.1 "_s); }));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return asked(m_prompts) == u"127.0.1.1"_s; }));
             setPromptPause(1h);
         } else {
             ASSERT_TRUE(QTest::qWaitFor(
                 [this, i] { return m_manager->promptQueue()->waitingCount() == i; }));
         }
     }
-    EXPECT_TRUE(promptText().contains(u"127.0.1.1 "_s));
+    EXPECT_EQ(asked(m_prompts), u"127.0.1.1"_s);
 
     // Answered, it leaves nothing on the screen while the pause runs; the user's own phone is
     // served meanwhile.
-    answerPrompt();
+    answer(m_prompts);
     userPhone->send("bvd_bccr");
     EXPECT_EQ(userPhone->readFrame(), programFrame("bvd_bccconnect", identifier));
-    EXPECT_TRUE(promptText().isEmpty());
+    EXPECT_EQ(asked(m_prompts), std::nullopt);
 
     setPromptPause(0ms);
     for (int i = 1; i < hosts; ++i) {
-        const QString address = u"127.0.1.%1 "_s.arg(i + 1);
-        ASSERT_TRUE(QTest::qWaitFor([&address] { return promptText().contains(address); }))
+        const QString address = u"127.0.1.%1"_s.arg(i + 1);
+        ASSERT_TRUE(QTest::qWaitFor([this, &address] { return asked(m_prompts) == address; }))
             << address.toStdString();
-        answerPrompt();
+        answer(m_prompts);
     }
     EXPECT_EQ(m_manager->promptQueue()->waitingCount(), 0);
     EXPECT_TRUE(m_delegate.codelines.isEmpty());

@@ -53,7 +53,7 @@ TEST_F(ServerStateTest, StopWithdrawsTheServiceAndCutsThePhoneAndStartComesBack)
 {
     const auto phone = connectPhone();
     phone->send("bvd_pairrequest");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return panel()->isVisible(); }));
+    ASSERT_NE(waitForPanel(), nullptr);
     const quint16 port = m_manager->serverPort();
 
     m_manager->stopServer();

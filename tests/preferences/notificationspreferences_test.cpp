@@ -1,11 +1,11 @@
 #include <support/rules/preferencesfixture.h>
 #include "widgetclicks.h"
 
+#include <model/notificationsettings.h>
+#include <notifications/notificationscreator.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/reminders/reminderstore.h>
 #include <platform/userdefaults.h>
-#include <preferences/notificationscreator.h>
-#include <model/notificationsettings.h>
 #include <preferences/notificationspreferences.h>
 #include <preferences/preferencesgeneralviewcontroller.h>
 #include <resources/localizedstrings.h>

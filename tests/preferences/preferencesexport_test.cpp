@@ -2,7 +2,7 @@
 
 #include <platform/standardfolders.h>
 #include <platform/userdefaults.h>
-#include <preferences/exportsettings.h>
+#include <scripting/exportsettings.h>
 #include <preferences/preferencesexportviewcontroller.h>
 #include <preferences/preferenceswindow.h>
 #include <ui/chooselocationbutton.h>

@@ -1,9 +1,9 @@
 #include <support/rules/preferencesfixture.h>
 
 #include <model/notificationsettings.h>
+#include <notifications/notificationscreator.h>
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/userdefaults.h>
-#include <preferences/notificationscreator.h>
 #include <preferences/notificationspreferences.h>
 #include <preferences/preferencesgeneralviewcontroller.h>
 #include <preferences/preferenceswindow.h>

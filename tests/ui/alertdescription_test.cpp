@@ -26,7 +26,7 @@ TEST(AlertDescription, MakesTheAlertWithButtonsInOrderAndTheFirstAsDefault)
                                        u"This cannot be undone."_s,
                                        AlertDescription::Style::critical,
                                        {u"OK"_s, u"Cancel"_s, u"Later"_s}};
-    const auto alert = description.makeAlert();
+    const auto alert = makeAlert(description);
     EXPECT_EQ(alert->text(), u"Delete?"_s);
     EXPECT_EQ(alert->informativeText(), u"This cannot be undone."_s);
     EXPECT_EQ(alert->icon(), QMessageBox::Critical);
@@ -34,7 +34,7 @@ TEST(AlertDescription, MakesTheAlertWithButtonsInOrderAndTheFirstAsDefault)
     EXPECT_EQ(static_cast<QAbstractButton *>(alert->defaultButton()), alert->buttons().first());
 
     QTimer::singleShot(0, alert.get(), [&alert] { alert->buttons().at(1)->click(); });
-    EXPECT_EQ(AlertDescription::runModal(*alert), 1);
+    EXPECT_EQ(runModalAlert(*alert), 1);
 }
 
 TEST(AlertDescription, MapsStylesAndGivesOneOKButtonWhenNoneIsNamed)
@@ -48,15 +48,15 @@ TEST(AlertDescription, MapsStylesAndGivesOneOKButtonWhenNoneIsNamed)
         {AlertDescription::Style::critical, QMessageBox::Critical},
     };
     for (const auto &c : cases) {
-        const auto alert = AlertDescription{QString(), QString(), c.style, {}}.makeAlert();
+        const auto alert = makeAlert(AlertDescription{QString(), QString(), c.style, {}});
         EXPECT_EQ(alert->icon(), c.icon);
         EXPECT_TRUE(alert->text().isEmpty());
         EXPECT_TRUE(alert->informativeText().isEmpty());
         ASSERT_EQ(alert->buttons().size(), 1);
         EXPECT_EQ(alert->standardButton(alert->buttons().first()), QMessageBox::Ok);
-        EXPECT_EQ(AlertDescription::answer(*alert), -1);
+        EXPECT_EQ(alertAnswer(*alert), -1);
         alert->buttons().first()->click();
-        EXPECT_EQ(AlertDescription::answer(*alert), 0);
+        EXPECT_EQ(alertAnswer(*alert), 0);
     }
 }
 

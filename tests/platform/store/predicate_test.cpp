@@ -359,6 +359,29 @@ TEST_F(FetchFixture, SQLAndMemorySelectTheSameObjects)
     }
 }
 
+// A list keeps the missing values of its elements for a predicate, which then selects what its
+// SQL selects, and leaves them out of an object's value.
+TEST(KeyPath, ListsKeepMissingValuesForPredicatesOnly)
+{
+    test::StoreFixture fixture;
+    ObjectContext &c = *fixture.context;
+    ManagedObject *group = c.insertObject(u"Group"_s);
+    for (const QVariant &title : {QVariant(u"a"_s), QVariant(), QVariant(u"b"_s)}) {
+        ManagedObject *payment = c.insertObject(u"Payment"_s);
+        payment->setValue(u"title"_s, title);
+        group->addObject(u"payments"_s, payment);
+    }
+    EXPECT_EQ(group->value(u"payments.title"_s).toList(), (QVariantList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(group->value(u"payments.title.@count"_s).toLongLong(), 2);
+
+    const Predicate missing = *Predicate::parse(u"ANY payments.title == nil"_s, {});
+    EXPECT_TRUE(missing.evaluate(group));
+    ASSERT_TRUE(c.save());
+    const auto fetched = fixture.newContext()->fetch({u"Group"_s, missing, {}, 0, true});
+    ASSERT_TRUE(fetched.has_value());
+    EXPECT_EQ(fetched->size(), 1);
+}
+
 TEST_F(FetchFixture, MergesUnsavedChangesIntoFetches)
 {
     ObjectContext &c = *reader;

@@ -1,0 +1,117 @@
+#include "notificationscreator.h"
+
+#include "notificationdate.h"
+
+#include <model/dateformatters.h>
+#include <model/notificationsettings.h>
+#include <model/supportfolder.h>
+#include <platform/desktopnotifications/dbusnotificationsink.h>
+#include <platform/desktopnotifications/notificationschedule.h>
+#include <resources/localizedstrings.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+NotificationsCreator::NotificationsCreator(platform::NotificationSchedule &schedule)
+    : m_center(schedule)
+{}
+
+platform::NotificationSchedule &NotificationsCreator::sharedSchedule()
+{
+    static platform::DBusNotificationSink s_sink(QCoreApplication::applicationName());
+    static platform::NotificationSchedule s_schedule(
+        QDir(applicationSupportFolderURL().value_or(
+                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)))
+            .filePath(u"notifications.json"_s),
+        &s_sink);
+    return s_schedule;
+}
+
+NotificationsCreator &NotificationsCreator::shared()
+{
+    static NotificationsCreator s_creator(sharedSchedule());
+    return s_creator;
+}
+
+void NotificationsCreator::fetchPendingNotifications(
+    const std::function<void(const QList<LocalNotification> &)> &completion)
+{
+    if (!shouldCreateNotification())
+        return;
+    completion(m_center.pending());
+}
+
+QDateTime NotificationsCreator::shiftedOnWallClock(const QDateTime &date, qint64 seconds)
+{
+    const QDateTime local = date.toLocalTime();
+    const qint64 clock = qint64(local.time().msecsSinceStartOfDay() / 1000) + seconds % 86400;
+    const qint64 days = seconds / 86400 + (clock < 0 ? -1 : clock >= 86400 ? 1 : 0);
+    const qint64 time = ((clock % 86400) + 86400) % 86400;
+    return wallClockDateTime(local.date().addDays(days),
+                             QTime::fromMSecsSinceStartOfDay(int(time * 1000)));
+}
+
+void NotificationsCreator::shiftNotifications(qint64 seconds)
+{
+    if (!shouldCreateNotification())
+        return;
+    struct Kept {
+        QDateTime date;
+        qint64 count;
+        QString body;
+    };
+    QList<Kept> kept;
+    for (const LocalNotification &pending : m_center.pending()) {
+        if (pending.date && pending.referenceCount)
+            kept.append({shiftedOnWallClock(*pending.date, seconds), *pending.referenceCount,
+                         pending.body});
+    }
+    m_center.removeAll();
+    for (const Kept &notification : std::as_const(kept))
+        m_center.schedule(notification.date, notification.count, notification.body);
+}
+
+QString NotificationsCreator::body(const QDateTime &executionDate)
+{
+    return LocalizedStrings::reminderNotes(
+        shortDateFormatter().string(executionDate.toLocalTime().date()));
+}
+
+void NotificationsCreator::addNotification(const QDateTime &executionDate,
+                                           const QDateTime &alarmDate)
+{
+    if (!shouldCreateNotification())
+        return;
+    updateNotification(alarmDate, 1, body(executionDate));
+}
+
+void NotificationsCreator::removeNotification(const QDateTime &executionDate,
+                                              const QDateTime &alarmDate)
+{
+    if (!shouldCreateNotification())
+        return;
+    updateNotification(alarmDate, -1, body(executionDate));
+}
+
+void NotificationsCreator::updateNotification(const QDateTime &alarmDate, qint64 delta,
+                                              const QString &body)
+{
+    const QString identifier = LocalNotificationCenter::notificationIdentifier(alarmDate);
+    const std::optional<LocalNotification> found = m_center.notification(identifier);
+    if (found && found->referenceCount) {
+        const qint64 count = *found->referenceCount + delta;
+        m_center.remove(identifier);
+        if (count > 0)
+            m_center.schedule(alarmDate, count, delta < 0 ? found->body : body);
+        return;
+    }
+    if (delta > 0)
+        m_center.schedule(alarmDate, delta, body);
+}
+
+} // namespace tarnwick

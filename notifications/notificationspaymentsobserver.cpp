@@ -1,0 +1,288 @@
+#include "notificationspaymentsobserver.h"
+
+#include "notificationdate.h"
+#include "notificationscreator.h"
+
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/notificationsettings.h>
+#include <platform/clock.h>
+#include <rules/iid.h>
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+std::optional<PaymentViewType> knownForm(const Payment &payment)
+{
+    const qint32 raw = payment.rawViewType();
+    if (quint32(raw) > quint32(PaymentViewType::qr))
+        return std::nullopt;
+    return PaymentViewType(raw);
+}
+
+std::optional<QString> accountIid(const DebitAccount *account)
+{
+    return account ? account->iid() : std::nullopt;
+}
+
+DebitAccount *previousAccount(const QVariantMap &previous)
+{
+    const auto found = previous.constFind(u"debitAccount"_s);
+    if (found == previous.constEnd())
+        return nullptr;
+    return dynamic_cast<DebitAccount *>(found->value<platform::ManagedObject *>());
+}
+
+std::optional<QDateTime> previousDate(const QVariantMap &previous)
+{
+    const auto found = previous.constFind(u"executionDate"_s);
+    if (found == previous.constEnd() || found->metaType() != QMetaType::fromType<QDateTime>() ||
+        !found->toDateTime().isValid())
+        return std::nullopt;
+    return found->toDateTime();
+}
+
+} // namespace
+
+NotificationsPaymentsObserver::NotificationsPaymentsObserver(
+    const QString &name, const QString &documentFile, platform::ObjectContext *context,
+    NotificationsCreator &notificationsCreator, platform::ReminderStore &reminderStore,
+    RemindersCreator::AlertPresenter presentAlert, QObject *parent, Start start)
+    : QObject(parent)
+    , m_notificationsCreator(notificationsCreator)
+    , m_remindersCreator(name, documentFile, reminderStore, std::move(presentAlert))
+{
+    if (start == Start::afterOpening) {
+        // Connected before the controllers, so that a change reaches this first: they must
+        // have their objects before they compare the change with them.
+        connect(context, &platform::ObjectContext::objectsDidChange, this,
+                &NotificationsPaymentsObserver::start);
+        QMetaObject::invokeMethod(this, &NotificationsPaymentsObserver::start,
+                                  Qt::QueuedConnection);
+    }
+
+    platform::FetchRequest payments = Payment::fetchRequest();
+    payments.predicate = Payment::predicate(SidebarGroup::payments);
+    payments.sortDescriptors = {{u"id"_s}};
+    m_paymentsController = std::make_unique<platform::FetchedResultsController>(context, payments);
+    connect(m_paymentsController.get(), &platform::FetchedResultsController::didChangeContent, this,
+            &NotificationsPaymentsObserver::paymentsChanged);
+
+    platform::FetchRequest accounts = DebitAccount::fetchRequest();
+    accounts.sortDescriptors = {{u"currency"_s}};
+    m_accountsController = std::make_unique<platform::FetchedResultsController>(context, accounts);
+    connect(m_accountsController.get(), &platform::FetchedResultsController::didChangeContent, this,
+            &NotificationsPaymentsObserver::accountsChanged);
+
+    if (start == Start::atOnce)
+        this->start();
+}
+
+void NotificationsPaymentsObserver::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // A failed fetch leaves the observer without payments; it is made all the same.
+    (void)m_paymentsController->performFetch();
+    (void)m_accountsController->performFetch();
+    rememberAccounts();
+}
+
+void NotificationsPaymentsObserver::rememberAccounts()
+{
+    m_knownIids.clear();
+    for (const platform::ManagedObject *object : m_paymentsController->fetchedObjects()) {
+        if (const auto *payment = dynamic_cast<const Payment *>(object))
+            m_knownIids.insert(object, accountIid(payment->debitAccount()));
+    }
+}
+
+NotificationsPaymentsObserver::~NotificationsPaymentsObserver()
+{
+    if (m_paymentsController)
+        m_paymentsController->disconnect(this);
+    if (m_accountsController)
+        m_accountsController->disconnect(this);
+}
+
+QString NotificationsPaymentsObserver::remindersListName(const QString &documentFile)
+{
+    const QString name =
+        documentFile.isEmpty() ? u"Unknown"_s : QFileInfo(documentFile).completeBaseName();
+    return u"Tarnwick 2 - "_s + name;
+}
+
+QDateTime NotificationsPaymentsObserver::notificationDate(const QDateTime &executionDate,
+                                                          const Payment &payment)
+{
+    return tarnwick::notificationDate(executionDate, accountIid(payment.debitAccount()),
+                                      knownForm(payment));
+}
+
+void NotificationsPaymentsObserver::scheduleNotification(const Payment &payment)
+{
+    const std::optional<QDateTime> execution = payment.executionDate();
+    if (!execution)
+        return;
+    const QDateTime alarm = notificationDate(*execution, payment);
+    if (alarm > platform::Clock::now())
+        m_notificationsCreator.addNotification(*execution, alarm);
+}
+
+void NotificationsPaymentsObserver::paymentsChanged(
+    const platform::FetchedResultsController::Changes &changes)
+{
+    bool acted = false;
+    for (platform::ManagedObject *object : changes.inserted) {
+        if (auto *payment = dynamic_cast<Payment *>(object)) {
+            scheduleNotification(*payment);
+            rebuildReminders();
+            acted = true;
+        }
+    }
+    for (platform::ManagedObject *object : changes.deleted) {
+        auto *payment = dynamic_cast<Payment *>(object);
+        if (!payment)
+            continue;
+        const std::optional<QDateTime> execution = payment->executionDate();
+        if (execution) {
+            const std::optional<QString> iid = payment->debitAccount()
+                                                   ? accountIid(payment->debitAccount())
+                                                   : m_knownIids.value(object);
+            m_notificationsCreator.removeNotification(
+                *execution, tarnwick::notificationDate(*execution, iid, knownForm(*payment)));
+        }
+        rebuildReminders();
+        acted = true;
+    }
+    for (platform::ManagedObject *object : changes.updated) {
+        auto *payment = dynamic_cast<Payment *>(object);
+        if (!payment)
+            continue;
+        const QVariantMap previous = changes.previousValues.value(object);
+        const bool accountFound = previousAccount(previous) != nullptr;
+        if (!previousDate(previous) && !(accountFound && usePrevDayIfBankingDay()))
+            continue;
+        paymentUpdated(*payment, previous);
+        acted = true;
+    }
+    rememberAccounts();
+    if (acted)
+        listPendingNotifications();
+}
+
+void NotificationsPaymentsObserver::paymentUpdated(Payment &payment, const QVariantMap &previous)
+{
+    const std::optional<QDateTime> oldExecution = previousDate(previous);
+    const bool accountChanged = previous.contains(u"debitAccount"_s);
+    const std::optional<QDateTime> oldDate = oldExecution ? oldExecution : payment.executionDate();
+    if (!oldDate)
+        return;
+    // The old day is the one the notification was counted on: with the account the payment had
+    // before this change, whenever the account changed too.
+    std::optional<QString> oldIid = accountIid(payment.debitAccount());
+    const DebitAccount *before = previousAccount(previous);
+    if (usePrevDayIfBankingDay()) {
+        if (const std::optional<QString> beforeIid = accountIid(before))
+            oldIid = beforeIid;
+    } else if (accountChanged) {
+        oldIid = accountIid(before);
+    }
+    const QDateTime oldAlarm = tarnwick::notificationDate(*oldDate, oldIid, knownForm(payment));
+    m_notificationsCreator.removeNotification(*oldDate, oldAlarm);
+    scheduleNotification(payment);
+    rebuildReminders();
+}
+
+void NotificationsPaymentsObserver::accountsChanged(
+    const platform::FetchedResultsController::Changes &changes)
+{
+    if (!usePrevDayIfBankingDay())
+        return;
+    bool acted = false;
+    QList<platform::ManagedObject *> changed = changes.updated;
+    for (platform::ManagedObject *object : changes.moved) {
+        if (!changed.contains(object))
+            changed.append(object);
+    }
+    for (platform::ManagedObject *object : std::as_const(changed)) {
+        auto *account = dynamic_cast<DebitAccount *>(object);
+        if (!account)
+            continue;
+        const QVariant number = changes.previousValues.value(object).value(u"number"_s);
+        if (number.metaType() != QMetaType::fromType<QString>())
+            continue;
+        const std::optional<QString> oldIid = iid(number.toString());
+        const platform::Predicate open = Payment::predicate(SidebarGroup::payments);
+        bool any = false;
+        for (Payment *payment : account->payments()) {
+            if (!open.evaluate(payment))
+                continue;
+            any = true;
+            const std::optional<QDateTime> execution = payment->executionDate();
+            if (!execution)
+                continue;
+            m_notificationsCreator.removeNotification(
+                *execution, tarnwick::notificationDate(*execution, oldIid, knownForm(*payment)));
+            scheduleNotification(*payment);
+            acted = true;
+        }
+        if (any)
+            rebuildReminders();
+    }
+    rememberAccounts();
+    if (acted)
+        listPendingNotifications();
+}
+
+void NotificationsPaymentsObserver::rebuildReminders()
+{
+    const QDateTime now = platform::Clock::now();
+    QSet<QDate> days;
+    QList<ReminderItem> items;
+    for (platform::ManagedObject *object : m_paymentsController->fetchedObjects()) {
+        const auto *payment = dynamic_cast<const Payment *>(object);
+        if (!payment)
+            continue;
+        const std::optional<QDateTime> execution = payment->executionDate();
+        if (!execution || *execution <= now)
+            continue;
+        const QDateTime alarm = notificationDate(*execution, *payment);
+        if (alarm <= now)
+            continue;
+        const QDate day = execution->toLocalTime().date();
+        if (days.contains(day))
+            continue;
+        days.insert(day);
+        items.append({*execution, alarm});
+    }
+    m_remindersCreator.createReminders(items);
+}
+
+void NotificationsPaymentsObserver::listPendingNotifications()
+{
+    m_notificationsCreator.fetchPendingNotifications([](const QList<LocalNotification> &pending) {
+        QStringList dates;
+        QStringList counts;
+        for (const LocalNotification &notification : pending) {
+            if (notification.date)
+                dates.append(notification.date->toString(Qt::ISODate));
+            if (notification.referenceCount)
+                counts.append(QString::number(*notification.referenceCount));
+        }
+        std::printf("[%s]\n[%s]\n", qPrintable(dates.join(u", "_s)),
+                    qPrintable(counts.join(u", "_s)));
+        std::fflush(stdout);
+    });
+}
+
+} // namespace tarnwick

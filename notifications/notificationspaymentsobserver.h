@@ -1,0 +1,75 @@
+#pragma once
+
+#include "reminderscreator.h"
+
+#include <model/storedcodes.h>
+#include <platform/store/fetchedresultscontroller.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tarnwick {
+
+class NotificationsCreator;
+class Payment;
+
+/// Keeps a document's notifications and reminders in step with its open payments (active, in
+/// no payment order, not archived) while the document is open. Opening schedules nothing: only
+/// changes of payments and of debit accounts do. Belongs to a document's own context, never to
+/// an import store.
+class NotificationsPaymentsObserver final : public QObject {
+    Q_OBJECT
+public:
+    /// When the observer first reads the open payments.
+    enum class Start {
+        atOnce,
+        /// On the next turn of the event loop, so that a document's window shows before
+        /// thousands of payments are read; a change of the context before then starts it at
+        /// once, and counts as part of what it starts from.
+        afterOpening
+    };
+
+    /// \a name is the reminders list's title, \a documentFile the document's file ("" for none).
+    NotificationsPaymentsObserver(const QString &name, const QString &documentFile,
+                                  platform::ObjectContext *context,
+                                  NotificationsCreator &notificationsCreator,
+                                  platform::ReminderStore &reminderStore,
+                                  RemindersCreator::AlertPresenter presentAlert,
+                                  QObject *parent = nullptr, Start start = Start::atOnce);
+    ~NotificationsPaymentsObserver() override;
+
+    /// The title of the reminders list of the document in \a documentFile: "Tarnwick 2 - " and
+    /// the file's name without extension, "Unknown" for a document without file.
+    static QString remindersListName(const QString &documentFile);
+
+    /// The notification date of a payment executing on \a executionDate with its account and form.
+    static QDateTime notificationDate(const QDateTime &executionDate, const Payment &payment);
+
+    RemindersCreator &remindersCreator() { return m_remindersCreator; }
+
+private:
+    void start();
+    void paymentsChanged(const platform::FetchedResultsController::Changes &changes);
+    void accountsChanged(const platform::FetchedResultsController::Changes &changes);
+    void paymentUpdated(Payment &payment, const QVariantMap &previous);
+    void scheduleNotification(const Payment &payment);
+    void rebuildReminders();
+    void listPendingNotifications();
+    void rememberAccounts();
+
+    std::unique_ptr<platform::FetchedResultsController> m_paymentsController;
+    std::unique_ptr<platform::FetchedResultsController> m_accountsController;
+    NotificationsCreator &m_notificationsCreator;
+    RemindersCreator m_remindersCreator;
+    /// The clearing number of each open payment's account as last seen: a deleted payment has
+    /// lost its account by the time it is reported.
+    QHash<const platform::ManagedObject *, std::optional<QString>> m_knownIids;
+    bool m_started = false;
+};
+
+} // namespace tarnwick
