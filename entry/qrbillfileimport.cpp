@@ -175,7 +175,8 @@ void readQRBillInBackground(QWidget *window,
     if (overlay)
         watcher->setParent(overlay);
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, overlay, guarded, window, done = std::move(done)]() {
+                     [watcher, overlay, guarded, window, cancelled = stop.get_token(),
+                      done = std::move(done)]() {
                          const QRBillImageReader::Result result = watcher->result();
                          if (overlay) {
                              // Out of the window at once, so that a next file gets an overlay of
@@ -184,7 +185,9 @@ void readQRBillInBackground(QWidget *window,
                              overlay->deleteLater();
                          } else
                              watcher->deleteLater();
-                         if (window && !guarded)
+                         // A reading the user cancelled may still have ended with a bill before
+                         // it saw the stop; what it found is not opened.
+                         if ((window && !guarded) || cancelled.stop_requested())
                              return;
                          if (done)
                              done(result);
