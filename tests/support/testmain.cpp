@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -7,24 +8,48 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 
 namespace {
 
-// Each test program gets a home of its own in the build tree, so that no test reads or writes the
-// developer's files, and the public sample files are found beside the source tree.
-void isolateEnvironment(const char *program)
+// Each test process gets a home of its own in the build tree, so that no test reads or writes the
+// developer's files, and tests that CTest runs side by side never share settings, caches or
+// sockets. A child process that a test starts keeps its parent's home. The public sample files are
+// found beside the source tree.
+QString isolateEnvironment(const char *program)
 {
-    const QString name = QFileInfo(QString::fromLocal8Bit(program)).fileName();
-    const QString home = QStringLiteral(TARNWICK_TEST_HOMES) + QLatin1Char('/') + name;
+    QString home = qEnvironmentVariable("TARNWICK_TEST_HOME");
+    QString made;
+    if (home.isEmpty()) {
+        const QString name = QFileInfo(QString::fromLocal8Bit(program)).fileName();
+        home = QStringLiteral(TARNWICK_TEST_HOMES) + QLatin1Char('/') + name + QLatin1Char('/') +
+               QString::number(QCoreApplication::applicationPid());
+        QDir(home).removeRecursively();
+        made = home;
+        qputenv("TARNWICK_TEST_HOME", QFile::encodeName(home));
+    }
     QDir().mkpath(home);
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")));
+    const QString runtime = home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("TARNWICK_SOURCE_DIR", TARNWICK_SOURCE_DIR);
     if (qEnvironmentVariableIsEmpty("TARNWICK_TESTDATA_DIR"))
         qputenv("TARNWICK_TESTDATA_DIR", TARNWICK_SOURCE_DIR "/../shared/testdata");
+    return made;
+}
+
+QString s_madeHome;
+
+void removeMadeHome()
+{
+    if (!s_madeHome.isEmpty())
+        QDir(s_madeHome).removeRecursively();
 }
 
 /// With TARNWICK_TEST_SCREEN set to "WIDTHxHEIGHT", the offscreen platform shows one screen of
@@ -57,7 +82,9 @@ QByteArray offscreenPlatform()
 // another locale or zone set it themselves.
 int main(int argc, char *argv[])
 {
-    isolateEnvironment(argv[0]);
+    s_madeHome = isolateEnvironment(argv[0]);
+    // After the settings and caches that write themselves out as the program ends.
+    std::atexit(removeMadeHome);
     qputenv("TZ", "Europe/Zurich");
     tzset();
     qputenv("QT_QPA_PLATFORM", offscreenPlatform());
