@@ -162,7 +162,8 @@ TEST(InstanceServer, RefusesAPeerOfAnotherUser)
         _exit(read(fd, &byte, 1) <= 0 ? 0 : 5);
     }
     int status = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }));
+    // The bound only keeps a fault finite; a loaded machine may take its time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 60'000));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // The server hung up before the peer ended: whatever it made of the request has been done.
@@ -171,7 +172,7 @@ TEST(InstanceServer, RefusesAPeerOfAnotherUser)
 
     // The same request from this user is taken.
     EXPECT_TRUE(InstanceServer::handOver(name, {u"/mine.tarnwick"_s}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 60'000));
 }
 
 } // namespace
