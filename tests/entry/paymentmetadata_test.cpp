@@ -570,11 +570,19 @@ TEST_F(PaymentMetadata, AnAmountThatReadsTwoWaysIsNeverSavedAndIsNamedWithBothRe
     ASSERT_EQ(sheets.size(), 1);
     sheets.first()->accept();
 
-    // Keys that have no place in an amount are refused, and the field says which.
-    typeKeys(field, u"1250x"_s);
-    EXPECT_EQ(field->text(), u"1250"_s);
-    ASSERT_TRUE(field->hint().has_value());
-    EXPECT_EQ(field->hint()->text, AmountFormatter::refusal(u"x"_s));
+    // Keys that have no place in an amount stay, so that the field never shows another amount
+    // than the one typed; the field says which, and the text is not taken.
+    for (const QString &typed : {u"1250x"_s, u"-5"_s, u"1e5"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        typeKeys(field, typed);
+        EXPECT_EQ(field->text(), typed);
+        ASSERT_TRUE(field->hint().has_value());
+        details->saveButton()->click();
+        EXPECT_EQ(onlyPayment(*fixture.context), nullptr);
+        EXPECT_EQ(field->text(), typed);
+        for (auto *sheet : details->findChildren<FieldsErrorViewController *>())
+            sheet->accept();
+    }
 
     typeKeys(field, u"1250,5"_s);
     details->saveButton()->click();

@@ -494,7 +494,7 @@ TEST_F(MakeInstructionsTest, ExecutionDatesTheFormRefusesOrWarnsOfStopTheOrderWi
         QDate date;
         QString said;
     } cases[] = {
-        {"a Saturday", QDate(2025, 3, 8), text("create_payments.error.invalid_execution_date")},
+        {"a Saturday", QDate(2025, 3, 8), text("create_payments.error.weekend_date")},
         {"a bank holiday", QDate(2025, 3, 6),
          LocalizedStrings::formatValue(u"payments_details.bank_holiday_warning"_s,
                                        text("holiday.ascension_day"))},
