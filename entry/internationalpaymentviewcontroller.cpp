@@ -341,9 +341,9 @@ void InternationalPaymentViewController::firstNumberDidEndEditing()
     // The IBAN of another country brings its currency, as a scanned one does: euros where the
     // payee's bank is in SEPA. The same country again leaves a currency the user chose alone.
     platform::ObjectContext *masterData = masterDataViewContext();
-    const QString bankCountry = payeeBankCountry(
-        iban, byBIC ? model->creditorAgentID() : QString(), {country}, *formats);
-    if (country != previous && masterData && isSEPATerritory(bankCountry, *masterData))
+    if (country != previous && masterData &&
+        isPayeeBankInSEPA(iban, byBIC ? model->creditorAgentID() : QString(), {country}, *formats,
+                          *masterData))
         model->setCurrencyCode(u"EUR"_s);
 }
 

@@ -157,19 +157,16 @@ void judgeISO20022Parties(Verdict &verdict, const Payment &payment, Kind kind)
     judgeISO20022Address(verdict, *ultimate, Party::ultimateCreditor, true);
 }
 
-// The debit account's holder as the block of its payments names it ("Dbtr", "InitgPty"): a name
-// that keeps a character in the banks' set, no longer than the schema takes once written so
-// (thirty Chinese characters are more than seventy Latin letters).
+// The debit account's holder as the block of its payments names it ("Dbtr"): no longer than the
+// schema takes once written in the banks' set (thirty Chinese characters are more than seventy
+// Latin letters). An account without a holder's name is the account editor's to refuse.
 void judgeISO20022Holder(Verdict &verdict, const Payment &payment)
 {
     const DebitAccount *account = payment.debitAccount();
     const Address *holder = account ? account->address() : nullptr;
     const QString name = holder ? sanitizedPaymentText(storedText(holder->name())) : QString();
-    if (name.isEmpty())
-        verdict.refuse(Reason::missing, Field::name, Party::debitAccountHolder);
-    else
-        verdict.refuseLonger(name, iso20022PartyAddressLimitations.name, Field::name,
-                             Party::debitAccountHolder);
+    verdict.refuseLonger(name, iso20022PartyAddressLimitations.name, Field::name,
+                         Party::debitAccountHolder);
 }
 
 void judgeISO20022(Verdict &verdict, const Payment &payment, Kind kind)

@@ -5,6 +5,8 @@
 
 #include <platform/store/objectcontext.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -22,10 +24,15 @@ bool hasRow(platform::ObjectContext &context, const QString &entity, const QStri
     return found && *found > 0;
 }
 
+// The country an account number starts with as an IBAN does, whether or not the rest is right:
+// the account's own check says that.
 QString ibanCountry(const QString &code)
 {
     const QString text = QString(code).remove(u' ').left(2).toUpper();
-    return BankPaymentRules::looksLikeIBAN(code) ? text : QString();
+    const bool letters = text.size() == 2 && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+                             return c >= u'A' && c <= u'Z';
+                         });
+    return letters ? text : QString();
 }
 
 } // namespace
@@ -61,6 +68,16 @@ bool isSEPATerritory(const QString &country, platform::ObjectContext &context)
         return false;
     return hasRow(context, u"SEPACountry"_s, u"bic ==[c] %@"_s, country) ||
            hasRow(context, u"SEPACountry"_s, u"iban ==[c] %@"_s, country);
+}
+
+bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
+                       const IBANFormatsProvider &formats, platform::ObjectContext &context)
+{
+    if (!isSEPATerritory(payeeBankCountry(iban, QString(), namedCountries, formats), context))
+        return false;
+    const QString upperBIC = QString(bic).remove(u' ').toUpper();
+    return !BankPaymentRules::isBIC(upperBIC) ||
+           isSEPATerritory(payeeBankCountry(iban, upperBIC, namedCountries, formats), context);
 }
 
 SEPAChecker::SEPAChecker(platform::ObjectContext *context)
@@ -102,9 +119,8 @@ bool SEPAChecker::lookUp(platform::ObjectContext &context) const
     context.performAndWait([&] {
         // The bank's country, which its BIC names, decides; not the prefix of the IBAN.
         const ExternalDataIBANFormatsProvider formats(&context);
-        reachable =
-            isSEPATerritory(payeeBankCountry(accountNumber, *clearingID, {}, formats), context) &&
-            hasRow(context, u"SEPABank"_s, u"bic ==[c] %@"_s, *clearingID);
+        reachable = isPayeeBankInSEPA(accountNumber, *clearingID, {}, formats, context) &&
+                    hasRow(context, u"SEPABank"_s, u"bic ==[c] %@"_s, *clearingID);
     });
     return reachable;
 }

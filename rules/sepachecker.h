@@ -28,6 +28,11 @@ QString payeeBankCountry(const QString &iban, const QString &bic, const QStringL
 /// Whether the master data's SEPA countries list \a country (two letters, any case), as the
 /// country of a BIC or of an IBAN; false when the fetch fails.
 bool isSEPATerritory(const QString &country, platform::ObjectContext &context);
+/// Whether the payee's bank lies in the SEPA area by every sign the payment gives: the
+/// territory its IBAN belongs to (`payeeBankCountry` without the BIC) and, where \a bic is a
+/// valid BIC, the BIC's country too. A payment whose signs disagree is not taken for SEPA.
+bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
+                       const IBANFormatsProvider &formats, platform::ObjectContext &context);
 
 /// Says whether stored or imported payment data can go as a SEPA payment: the creditor's bank
 /// named by a BIC the master data lists, in a country of the SEPA area, a euro amount, and a

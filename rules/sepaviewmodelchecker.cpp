@@ -38,10 +38,8 @@ bool isPayeeBankInSEPA(const PaymentViewModel &model)
     const bool byBIC = model.isCreditorAgentIDIsBIC();
     const QStringList named = byBIC ? QStringList{model.creditorCountryCode()}
                                     : QStringList{model.countryCode(), model.creditorCountryCode()};
-    const QString country =
-        payeeBankCountry(number, byBIC ? model.creditorAgentID() : QString(), named,
-                         *ExternalDataIBANFormatsProvider::shared());
-    return isSEPATerritory(country, *context);
+    return isPayeeBankInSEPA(number, byBIC ? model.creditorAgentID() : QString(), named,
+                             *ExternalDataIBANFormatsProvider::shared(), *context);
 }
 
 /// When the order holding the payment was made; none for a new payment, one in no order, or

@@ -415,10 +415,11 @@ TEST_F(MakeInstructionsTest, AnOrderTheWriterRefusesUndoesTheWholeRunWithItsFile
 
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.constFirst().messageText, text("payments.export.error.title"));
-    EXPECT_EQ(
-        alerts.constFirst().informativeText,
-        LocalizedStrings::formatInt(u"payments.export.error.invalid_order"_s,
-                                    errorCode(ISO20022SerializationError::debitAccountIncorrect)));
+    // The payment the writer could not write, and the field at fault.
+    const QString told = alerts.constFirst().informativeText;
+    EXPECT_TRUE(told.contains(InstructionFileWriter::paymentName(*power))) << told.toStdString();
+    EXPECT_TRUE(told.contains(text("payment_details.metadata.debit_account")))
+        << told.toStdString();
     EXPECT_TRUE(orders().isEmpty());
     EXPECT_TRUE(files().isEmpty()) << "no payment file of payments that are open again";
     EXPECT_EQ(rent->listGroup(), SidebarGroup::payments);
@@ -625,7 +626,8 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
              p.setIsCreditorAgentBIC(true);
              p.setCreditorAgentAddress(nullptr);
          },
-         false, false, text("create_payments.international.identification.bank"), u"21"_s},
+         // A BIC names the bank for pain.001 without its address.
+         true, false, {}, u"21"_s},
         {"SEPA in dollars",
          [](Payment &p, platform::ObjectContext &) {
              p.setRawType(rawValue(PaymentKind::foreignSEPA));

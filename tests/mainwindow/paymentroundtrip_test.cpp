@@ -578,8 +578,12 @@ TEST(PaymentRoundTrip, WhatTheBankRefusesNeverReachesAnOrder)
         const auto refusal = trip.writer.refusal(*payment);
         ASSERT_TRUE(refusal.has_value());
         const QString told = describeInstructionFileError(*refusal).informativeText;
-        EXPECT_TRUE(told.contains(LocalizedStrings::lookup(QString::fromLatin1(c.field))))
-            << told.toStdString();
+        // Too many decimals are named with those the currency has.
+        const QString said =
+            c.error == Error::amountDecimals
+                ? PaymentValidator::amountDecimalsMessage(u"CHF"_s, DebitAccountFormat::iso)
+                : LocalizedStrings::lookup(QString::fromLatin1(c.field));
+        EXPECT_TRUE(told.contains(said)) << told.toStdString();
         EXPECT_TRUE(told.contains(InstructionFileWriter::paymentName(*payment)))
             << told.toStdString();
 
