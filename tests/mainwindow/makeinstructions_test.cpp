@@ -660,6 +660,18 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
          true,
          text("payments.export.reason.end_to_end_id"),
          {}},
+        {"end-to-end identification of an earlier edition outside the SWIFT set",
+         [](Payment &p, platform::ObjectContext &) { p.setEndToEndID(u"Réf_2027#1&<x>"_s); },
+         false,
+         true,
+         text("payments.export.reason.end_to_end_id"),
+         {}},
+        {"end-to-end identification of blanks",
+         [](Payment &p, platform::ObjectContext &) { p.setEndToEndID(u"   "_s); },
+         false,
+         true,
+         text("payments.export.reason.end_to_end_id"),
+         {}},
         {"creditor reference beside three full message lines",
          [](Payment &p, platform::ObjectContext &) {
              p.setReferenceNumber(u"RF18 5390 0754 7034"_s);

@@ -320,16 +320,39 @@ TEST(ISO20022Serialization, CutsLongIdentifiersOnlyInTheFile)
 // check the order step asks and by the writer itself.
 TEST(ISO20022Serialization, RefusesAnEndToEndIdentificationLongerThanTheSchemaTakes)
 {
+    // Stored by earlier editions: too long, characters outside the SWIFT set the schema's
+    // pattern allows, only blanks, or a blank a bank would not give back.
+    for (const QString &stored : {u"E"_s.repeated(36), u"Réf_2027#1&<x>"_s, u"   "_s,
+                                  u" ETE1"_s, u"ETE1\u00A0"_s}) {
+        SCOPED_TRACE(str(stored));
+        PaymentOrderFixture f;
+        PaymentInstruction *order = f.minimalOrder();
+        Payment *payment = order->payments().first();
+        payment->setEndToEndID(stored);
+        EXPECT_EQ(PaymentFileCheck::check(*payment, std::make_shared<FakeIBANFormats>()),
+                  PaymentFileCheck::Error::endToEndID);
+        const auto document = f.writer().serialize(*order);
+        ASSERT_FALSE(document.has_value());
+        EXPECT_EQ(document.error(), Error::paymentInvalid);
+        EXPECT_EQ(payment->endToEndID(), stored);
+    }
+    // Every sign of the set, 35 characters, is written as stored.
+    {
+        PaymentOrderFixture f;
+        PaymentInstruction *order = f.minimalOrder();
+        const QString signs = u"Az09+?/-:().,'| x"_s + u"9"_s.repeated(18);
+        order->payments().first()->setEndToEndID(signs);
+        const auto document = f.writer().serialize(*order);
+        ASSERT_TRUE(document.has_value()) << errorCode(document.error());
+        EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/PmtId/EndToEndId"),
+                  signs);
+        expectValidPain001(document->documentData());
+    }
+
     PaymentOrderFixture f;
     PaymentInstruction *order = f.minimalOrder();
     Payment *payment = order->payments().first();
     payment->setEndToEndID(u"E"_s.repeated(36));
-    EXPECT_EQ(PaymentFileCheck::check(*payment, std::make_shared<FakeIBANFormats>()),
-              PaymentFileCheck::Error::endToEndID);
-    const auto document = f.writer().serialize(*order);
-    ASSERT_FALSE(document.has_value());
-    EXPECT_EQ(document.error(), Error::paymentInvalid);
-    EXPECT_EQ(payment->endToEndID(), u"E"_s.repeated(36));
 
     // Taken on its own, with no order whose account the check could see, the transaction
     // writer refuses it too.
