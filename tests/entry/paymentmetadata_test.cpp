@@ -17,6 +17,8 @@
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
+#include <model/debitaccountcodes.h>
+#include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
@@ -589,6 +591,33 @@ TEST_F(PaymentMetadata, AnAmountThatReadsTwoWaysIsNeverSavedAndIsNamedWithBothRe
     Payment *stored = onlyPayment(*fixture.context);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->amount(), platform::Decimal::fromParts(12505, -1));
+}
+
+// The amount has the decimals of its currency: yen none, so 1000.50 is refused with the
+// currency's decimals named, and an amount shows no ".00" after yen.
+TEST_F(PaymentMetadata, AnAmountHasTheDecimalsOfItsCurrency)
+{
+    const DefaultLocale current("de_CH");
+    PaymentViewModel *model = newPayment(PaymentViewType::national);
+    open(model);
+    auto *field = dynamic_cast<ErrorTextField *>(details->metadataViewController()->amountField());
+    ASSERT_NE(field, nullptr);
+    model->setCurrencyCode(u"JPY"_s);
+    typeKeys(field, u"1000,50"_s);
+    details->saveButton()->click();
+    EXPECT_EQ(onlyPayment(*fixture.context), nullptr);
+    ASSERT_TRUE(field->hint().has_value());
+    EXPECT_EQ(field->hint()->text,
+              PaymentValidator::amountDecimalsMessage(
+                  u"JPY"_s, debitAccountFormat(debit->rawFormat())));
+    EXPECT_TRUE(field->hint()->text.contains(u"JPY"_s));
+    for (auto *sheet : details->findChildren<FieldsErrorViewController *>())
+        sheet->accept();
+
+    model->setAmount(platform::Decimal(1000));
+    EXPECT_EQ(field->text(), u"1\u2019000"_s);
+    model->setCurrencyCode(u"CHF"_s);
+    EXPECT_EQ(field->text(), u"1\u2019000.00"_s);
 }
 
 } // namespace
