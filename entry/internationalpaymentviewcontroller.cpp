@@ -327,7 +327,8 @@ void InternationalPaymentViewController::firstNumberDidEndEditing()
     // Stored in capitals, like every other country the form writes.
     const QString iban = model->firstNumber().remove(u' ');
     const bool byBIC = model->isCreditorAgentIDIsBIC();
-    const QString previous = (byBIC ? model->creditorCountryCode() : model->countryCode()).toUpper();
+    const QString previous =
+        (byBIC ? model->creditorCountryCode() : model->countryCode()).toUpper();
     // A territory whose accounts have this country's IBANs (French Polynesia's are French)
     // stays as chosen: the IBAN does not tell it from the country.
     const QString country = payeeBankCountry(iban, QString(), {previous}, *formats);

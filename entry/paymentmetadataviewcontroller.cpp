@@ -255,11 +255,11 @@ void PaymentMetadataViewController::showError(PaymentValidator::Error error)
     // Which decimals the currency has, and the file carries.
     if (error == PaymentValidator::Error::amountDecimals && m_paymentViewModel) {
         const DebitAccount *account = m_paymentViewModel->debitAccount();
-        control->setHint(Hint{Hint::State::error,
-                              PaymentValidator::amountDecimalsMessage(
-                                  m_paymentViewModel->currencyCode(),
-                                  account ? debitAccountFormat(account->rawFormat())
-                                          : std::nullopt)});
+        control->setHint(
+            Hint{Hint::State::error,
+                 PaymentValidator::amountDecimalsMessage(
+                     m_paymentViewModel->currencyCode(),
+                     account ? debitAccountFormat(account->rawFormat()) : std::nullopt)});
         return;
     }
     control->setHint(Hint{Hint::State::error, LocalizedStrings::lookup(*key)});
@@ -275,8 +275,10 @@ void PaymentMetadataViewController::updateAmountFormat()
     m_amountDecimals = decimals;
     // The amount shows the decimals of its currency: no ".00" after yen, three after dinars.
     delete m_amountField->findChild<FormatterValidator *>(QString(), Qt::FindDirectChildrenOnly);
-    FormatterValidator::attach(m_amountField, std::make_unique<AmountFormatter>(QByteArray(), decimals));
-    if (auto *binding = m_amountField->findChild<FieldBinding *>(); binding && !m_amountField->isModified())
+    FormatterValidator::attach(m_amountField,
+                               std::make_unique<AmountFormatter>(QByteArray(), decimals));
+    if (auto *binding = m_amountField->findChild<FieldBinding *>();
+        binding && !m_amountField->isModified())
         binding->refresh();
 }
 

@@ -126,7 +126,8 @@ QString describePaymentOrderabilityRefusal(const PaymentOrderability::Refusal &r
         return orderabilityText(u"create_payments.error.execution_date_in_past");
     case Reason::weekendDate:
         // The words the form uses for the same date.
-        return LocalizedStrings::lookup(PaymentValidator::messageKey(PaymentValidator::Error::weekendDate));
+        return LocalizedStrings::lookup(
+            PaymentValidator::messageKey(PaymentValidator::Error::weekendDate));
     case Reason::bankHoliday:
         return LocalizedStrings::formatValue(
             u"payments_details.bank_holiday_warning"_s,

@@ -217,10 +217,9 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
         environment.ibanFormats = m_ibanFormats;
         const auto data = ISO20022Serialization(environment).data(order);
         if (!data)
-            return platform::Unexpected(writerRefusal(Error::Kind::iso20022,
-                                                      errorCode(data.error()),
-                                                      refusedISO20022Payment(order, environment),
-                                                      m_ibanFormats));
+            return platform::Unexpected(
+                writerRefusal(Error::Kind::iso20022, errorCode(data.error()),
+                              refusedISO20022Payment(order, environment), m_ibanFormats));
         return writeFile(*data, path);
     }
     case qint32(DebitAccount::Format::dta): {

@@ -43,9 +43,9 @@ std::optional<Error> checkAmount(const Payment &payment)
     if (!amount || *amount <= platform::Decimal(0))
         return Error::amountNotPositive;
     const DebitAccount *account = writingAccount(payment);
-    if (!BankPaymentRules::hasAllowedDecimals(
-            *amount, payment.currency().value_or(QString()),
-            account ? debitAccountFormat(account->rawFormat()) : std::nullopt))
+    if (!BankPaymentRules::hasAllowedDecimals(*amount, payment.currency().value_or(QString()),
+                                              account ? debitAccountFormat(account->rawFormat())
+                                                      : std::nullopt))
         return Error::amountDecimals;
     if (*amount > BankPaymentRules::biggestAmount())
         return Error::amountTooBig;

@@ -106,8 +106,7 @@ int BankPaymentRules::allowedDecimals(const QString &currency,
     return digits;
 }
 
-bool BankPaymentRules::hasAllowedDecimals(const platform::Decimal &amount,
-                                          const QString &currency,
+bool BankPaymentRules::hasAllowedDecimals(const platform::Decimal &amount, const QString &currency,
                                           std::optional<DebitAccountFormat> format)
 {
     const int digits = allowedDecimals(currency, format);

@@ -29,9 +29,10 @@ bool hasAnyPart(const Address *address)
 
 bool isISO20022CountryCode(const QString &code)
 {
-    const bool twoLetters = code.size() == 2 && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
-                                return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-                            });
+    const bool twoLetters =
+        code.size() == 2 && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
+            return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+        });
     // Two letters are not yet a country: "ZZ" or "XX" from stored data would send the bank
     // looking for a country that does not exist.
     return twoLetters && yorvel::QZIsoCodes::sharedIsoCodes().containsCountryCode(code.toUpper());

@@ -32,8 +32,8 @@ bool PaymentFileRules::isSwiftIdentifier(const QString &text)
         return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
                signs.contains(c);
     });
-    return allowed && !text.isEmpty() && text.size() <= longestEndToEndID &&
-           text.front() != u' ' && text.back() != u' ';
+    return allowed && !text.isEmpty() && text.size() <= longestEndToEndID && text.front() != u' ' &&
+           text.back() != u' ';
 }
 
 } // namespace tarnwick

@@ -279,8 +279,8 @@ void judgeDTARecord(Verdict &verdict, const Payment &payment, Kind kind, DTAReco
             lines && !namesItsBank) {
             judgeDTALength(verdict, lines->name, dta836BankLineWidth, Reason::tooLong, Field::name,
                            Party::bank);
-            judgeDTALength(verdict, lines->place, dta836BankLineWidth, Reason::tooLong,
-                           Field::town, Party::bank);
+            judgeDTALength(verdict, lines->place, dta836BankLineWidth, Reason::tooLong, Field::town,
+                           Party::bank);
         } else if (!namesItsBank) {
             judgeDTALength(verdict, agent, *dtaClearingWidth(record), Reason::tooLong,
                            Field::clearingNumber, Party::bank);

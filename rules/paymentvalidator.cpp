@@ -153,9 +153,9 @@ void checkPaymentFields(Result &result, const PaymentViewModel &model)
     result.failWhen(!(amount.toDouble() > 0.0), Error::littleAmount);
     result.failWhen(amount > BankPaymentRules::biggestAmount(), Error::bigAmount);
     const QString currency = model.currencyCode();
-    result.failWhen(!BankPaymentRules::hasAllowedDecimals(amount, currency,
-                                                          debitAccountFormatOf(model)),
-                    Error::amountDecimals);
+    result.failWhen(
+        !BankPaymentRules::hasAllowedDecimals(amount, currency, debitAccountFormatOf(model)),
+        Error::amountDecimals);
     result.failWhen(currency.isEmpty(), Error::currencyEmpty);
     result.failWhen(!currency.isEmpty() && !BankPaymentRules::isKnownCurrency(currency.toUpper()),
                     Error::currencyNotAccepted);
@@ -512,7 +512,7 @@ PaymentValidator::Errors PaymentValidator::storedFailures(Payment &payment)
 }
 
 QString PaymentValidator::amountDecimalsMessage(const QString &currency,
-                                               std::optional<DebitAccountFormat> format)
+                                                std::optional<DebitAccountFormat> format)
 {
     const QString code = currency.toUpper();
     const std::optional<int> digits = BankPaymentRules::minorUnits(code);

@@ -259,8 +259,8 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
         return platform::Unexpected(Error::amountInvalid);
     if (!isCurrencyCode(currency))
         return platform::Unexpected(Error::incorrectCurrency);
-    XMLElement &instructed =
-        element.append(XMLElement(u"Amt"_s)).append(u"InstdAmt"_s, paymentAmountText(*amount, currency));
+    XMLElement &instructed = element.append(XMLElement(u"Amt"_s))
+                                 .append(u"InstdAmt"_s, paymentAmountText(*amount, currency));
     instructed.setAttribute(u"Ccy"_s, currency.toUpper());
 
     // 4. Charges.

@@ -607,9 +607,8 @@ TEST_F(PaymentMetadata, AnAmountHasTheDecimalsOfItsCurrency)
     details->saveButton()->click();
     EXPECT_EQ(onlyPayment(*fixture.context), nullptr);
     ASSERT_TRUE(field->hint().has_value());
-    EXPECT_EQ(field->hint()->text,
-              PaymentValidator::amountDecimalsMessage(
-                  u"JPY"_s, debitAccountFormat(debit->rawFormat())));
+    EXPECT_EQ(field->hint()->text, PaymentValidator::amountDecimalsMessage(
+                                       u"JPY"_s, debitAccountFormat(debit->rawFormat())));
     EXPECT_TRUE(field->hint()->text.contains(u"JPY"_s));
     for (auto *sheet : details->findChildren<FieldsErrorViewController *>())
         sheet->accept();

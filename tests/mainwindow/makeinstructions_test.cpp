@@ -627,7 +627,10 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
              p.setCreditorAgentAddress(nullptr);
          },
          // A BIC names the bank for pain.001 without its address.
-         true, false, {}, u"21"_s},
+         true,
+         false,
+         {},
+         u"21"_s},
         {"SEPA in dollars",
          [](Payment &p, platform::ObjectContext &) {
              p.setRawType(rawValue(PaymentKind::foreignSEPA));

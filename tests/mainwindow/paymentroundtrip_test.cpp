@@ -538,11 +538,12 @@ TEST(PaymentRoundTrip, EveryWriterRefusalNamesThePaymentAndWhatIsAtFault)
     for (const Kind kind : {Kind::iso20022, Kind::dta}) {
         for (int code = 0; code <= codes(kind); ++code) {
             SCOPED_TRACE(std::to_string(int(kind)) + " " + std::to_string(code));
-            const QString told =
-                describeInstructionFileError(InstructionFileWriter::Error{kind, code, {}, payment, {}})
-                    .informativeText;
+            const QString told = describeInstructionFileError(
+                                     InstructionFileWriter::Error{kind, code, {}, payment, {}})
+                                     .informativeText;
             EXPECT_TRUE(told.contains(payment)) << told.toStdString();
-            const QString bare = LocalizedStrings::formatInt(u"payments.export.reason.other"_s, code);
+            const QString bare =
+                LocalizedStrings::formatInt(u"payments.export.reason.other"_s, code);
             EXPECT_FALSE(told.contains(bare)) << told.toStdString();
             const QString reason = told.mid(told.indexOf(payment) + payment.size());
             EXPECT_GT(reason.size(), 40) << told.toStdString();

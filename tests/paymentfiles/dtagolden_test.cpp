@@ -222,9 +222,8 @@ TEST(DTAGolden, TA836Abroad)
     byAddress->setCurrency(u"GBP"_s);
     byAddress->setCreditorAccountID(u"GB29 NWBK 6016 1331 9268 19"_s);
     byAddress->setRawChargeBearer(rawValue(ChargeBearer::cred));
-    byAddress->setCreditorAgentAddress(f.address(u"National Westminster Bank"_s,
-                                                 u"Bishopsgate"_s, u"250"_s, u"EC2M 4AA"_s,
-                                                 u"London"_s, u"GB"_s));
+    byAddress->setCreditorAgentAddress(f.address(u"National Westminster Bank"_s, u"Bishopsgate"_s,
+                                                 u"250"_s, u"EC2M 4AA"_s, u"London"_s, u"GB"_s));
     byAddress->setCreditorAddress(f.address(u"Example Trading Ltd"_s, u"King Street"_s, u"1"_s,
                                             u"M2 4WU"_s, u"Manchester"_s, u"GB"_s));
 

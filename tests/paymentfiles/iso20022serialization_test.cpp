@@ -172,10 +172,10 @@ PaymentInstruction *abroadOrder(PaymentOrderFixture &f)
     aba->setRawChargeBearer(rawValue(ChargeBearer::debt));
     aba->setCreditorAccountID(u"000123456789"_s);
     aba->setCreditorAgentID(u"021000021"_s);
-    aba->setCreditorAgentAddress(f.address(u"JPMorgan Chase Bank"_s, u"Madison Avenue"_s,
-                                           u"383"_s, u"10179"_s, u"New York"_s, u"US"_s));
-    aba->setCreditorAddress(f.address(u"Example Corp."_s, u"Fifth Avenue"_s, u"350"_s,
-                                      u"10118"_s, u"New York"_s, u"US"_s));
+    aba->setCreditorAgentAddress(f.address(u"JPMorgan Chase Bank"_s, u"Madison Avenue"_s, u"383"_s,
+                                           u"10179"_s, u"New York"_s, u"US"_s));
+    aba->setCreditorAddress(f.address(u"Example Corp."_s, u"Fifth Avenue"_s, u"350"_s, u"10118"_s,
+                                      u"New York"_s, u"US"_s));
 
     Payment *yen = f.payment(group, PaymentKind::foreignCurrency);
     yen->setRawViewType(rawValue(PaymentViewType::international));
@@ -184,8 +184,8 @@ PaymentInstruction *abroadOrder(PaymentOrderFixture &f)
     yen->setIsCreditorAgentBIC(true);
     yen->setCreditorAgentID(u"BOTKJPJT"_s);
     yen->setCreditorAccountID(u"1234567"_s);
-    yen->setCreditorAddress(f.address(u"Yamada Shoji"_s, u"Marunouchi"_s, u"2-7-1"_s,
-                                      u"100-0005"_s, u"Tokyo"_s, u"JP"_s));
+    yen->setCreditorAddress(f.address(u"Yamada Shoji"_s, u"Marunouchi"_s, u"2-7-1"_s, u"100-0005"_s,
+                                      u"Tokyo"_s, u"JP"_s));
 
     Payment *dinar = f.payment(group, PaymentKind::foreignCurrency);
     dinar->setRawViewType(rawValue(PaymentViewType::international));
@@ -194,8 +194,8 @@ PaymentInstruction *abroadOrder(PaymentOrderFixture &f)
     dinar->setIsCreditorAgentBIC(true);
     dinar->setCreditorAgentID(u"NBOBBHBM"_s);
     dinar->setCreditorAccountID(u"0001299123456"_s);
-    dinar->setCreditorAddress(f.address(u"Gulf Trading W.L.L."_s, u"Government Avenue"_s,
-                                        u"1"_s, u"317"_s, u"Manama"_s, u"BH"_s));
+    dinar->setCreditorAddress(f.address(u"Gulf Trading W.L.L."_s, u"Government Avenue"_s, u"1"_s,
+                                        u"317"_s, u"Manama"_s, u"BH"_s));
 
     Payment *brazil = f.payment(group, PaymentKind::foreign);
     brazil->setRawViewType(rawValue(PaymentViewType::international));
@@ -322,8 +322,8 @@ TEST(ISO20022Serialization, RefusesAnEndToEndIdentificationLongerThanTheSchemaTa
 {
     // Stored by earlier editions: too long, characters outside the SWIFT set the schema's
     // pattern allows, only blanks, or a blank a bank would not give back.
-    for (const QString &stored : {u"E"_s.repeated(36), u"Réf_2027#1&<x>"_s, u"   "_s,
-                                  u" ETE1"_s, u"ETE1\u00A0"_s}) {
+    for (const QString &stored :
+         {u"E"_s.repeated(36), u"Réf_2027#1&<x>"_s, u"   "_s, u" ETE1"_s, u"ETE1\u00A0"_s}) {
         SCOPED_TRACE(str(stored));
         PaymentOrderFixture f;
         PaymentInstruction *order = f.minimalOrder();
@@ -344,8 +344,7 @@ TEST(ISO20022Serialization, RefusesAnEndToEndIdentificationLongerThanTheSchemaTa
         order->payments().first()->setEndToEndID(signs);
         const auto document = f.writer().serialize(*order);
         ASSERT_TRUE(document.has_value()) << errorCode(document.error());
-        EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/PmtId/EndToEndId"),
-                  signs);
+        EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/PmtId/EndToEndId"), signs);
         expectValidPain001(document->documentData());
     }
 

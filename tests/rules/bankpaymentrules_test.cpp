@@ -37,11 +37,24 @@ TEST(BankPaymentRules, AmountsHaveTheDecimalsOfTheirCurrencyAndFile)
         const char *currency;
         std::optional<int> minorUnits;
     } currencies[] = {
-        {"CHF", 2}, {"EUR", 2}, {"USD", 2}, {"JPY", 0}, {"KRW", 0}, {"ISK", 0}, {"CLP", 0},
-        {"BHD", 3}, {"KWD", 3}, {"TND", 3}, {"IQD", 3},
+        {"CHF", 2},
+        {"EUR", 2},
+        {"USD", 2},
+        {"JPY", 0},
+        {"KRW", 0},
+        {"ISK", 0},
+        {"CLP", 0},
+        {"BHD", 3},
+        {"KWD", 3},
+        {"TND", 3},
+        {"IQD", 3},
         // ICU gives the decimals of the cash for these; ISO 4217 and the banks have two.
-        {"RSD", 2}, {"ALL", 2}, {"LBP", 2},
-        {"XXX", std::nullopt}, {"jpy", std::nullopt}, {"", std::nullopt},
+        {"RSD", 2},
+        {"ALL", 2},
+        {"LBP", 2},
+        {"XXX", std::nullopt},
+        {"jpy", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto &c : currencies)
         EXPECT_EQ(BankPaymentRules::minorUnits(QString::fromLatin1(c.currency)), c.minorUnits)

@@ -45,8 +45,7 @@ TEST(PaymentOrderability, TheExecutionDateIsJudgedAsTheFormJudgesIt)
          std::nullopt},
         {"400 days ahead without a limit", PaymentRulesFixture::june(11).addDays(400), std::nullopt,
          Reason::beyondHorizon},
-        {"in 2099", QDateTime(QDate(2099, 6, 3), QTime(0, 0)), std::nullopt,
-         Reason::beyondHorizon},
+        {"in 2099", QDateTime(QDate(2099, 6, 3), QTime(0, 0)), std::nullopt, Reason::beyondHorizon},
         {"400 days ahead, the bank allowing 500", PaymentRulesFixture::june(11).addDays(400), 500,
          std::nullopt},
     };

@@ -583,12 +583,17 @@ TEST(PaymentValidator, NationalBankCodesHaveTheFormOfTheirSystem)
         QString code;
         bool fits;
     } cases[] = {
-        {u"US"_s, u"026009593"_s, true},  {u"US"_s, u"026009594"_s, false},
-        {u"US"_s, u"26009593"_s, false},  {u"us"_s, u"02600959A"_s, false},
-        {u"GB"_s, u"601613"_s, true},     {u"GB"_s, u"6016133"_s, false},
-        {u"DE"_s, u"37040044"_s, true},   {u"DE"_s, u"3704004"_s, false},
+        {u"US"_s, u"026009593"_s, true},
+        {u"US"_s, u"026009594"_s, false},
+        {u"US"_s, u"26009593"_s, false},
+        {u"us"_s, u"02600959A"_s, false},
+        {u"GB"_s, u"601613"_s, true},
+        {u"GB"_s, u"6016133"_s, false},
+        {u"DE"_s, u"37040044"_s, true},
+        {u"DE"_s, u"3704004"_s, false},
         // Where the system's form is not known, or no system, any number stands.
-        {u"BR"_s, u"0341"_s, true},       {u"JP"_s, u"0005"_s, true},
+        {u"BR"_s, u"0341"_s, true},
+        {u"JP"_s, u"0005"_s, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE((c.country + u' ' + c.code).toStdString());

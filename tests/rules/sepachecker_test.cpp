@@ -107,8 +107,12 @@ TEST(SEPAChecker, TheBanksCountryDecidesNotTheIBANsPrefix)
         {"New Caledonia by the BIC", french, u"BCINNCNX"_s, {}, u"NC"_s, false},
         {"a French BIC", french, u"BNPAFRPP"_s, {u"FR"_s}, u"FR"_s, true},
         {"a country without French IBANs named", french, {}, {u"DE"_s}, u"FR"_s, true},
-        {"a German IBAN, a British BIC", u"DE89370400440532013000"_s, u"NWBKGB2L"_s, {},
-         u"GB"_s, false},
+        {"a German IBAN, a British BIC",
+         u"DE89370400440532013000"_s,
+         u"NWBKGB2L"_s,
+         {},
+         u"GB"_s,
+         false},
         {"no IBAN", u"123-456"_s, {}, {u"FR"_s}, QString(), false},
     };
     for (const auto &c : cases) {
