@@ -5,6 +5,7 @@
 #include <platform/clock.h>
 #include <resources/localizedstrings.h>
 #include <rules/bankholidays.h>
+#include <rules/bankpaymentrules.h>
 #include <rules/calendardays.h>
 #include <rules/masterdatacontext.h>
 #include <rules/paymentviewmodel.h>
@@ -37,10 +38,17 @@ std::optional<Hint> executionDateWarning(const PaymentViewModel &model, const QD
                     LocalizedStrings::formatValue(u"payments_details.bank_holiday_warning"_s,
                                                   LocalizedStrings::lookup(key))};
     }
-    if (const std::optional<qint64> allowed = allowedExecutionDays(iid);
-        allowed && *allowed < wholeDays(date, platform::Clock::now()))
+    const std::optional<qint64> allowed = allowedExecutionDays(iid);
+    const qint64 ahead = wholeDays(date, platform::Clock::now());
+    if (allowed && *allowed < ahead)
         return Hint{Hint::State::warning,
                     LocalizedStrings::formatInt(u"payments_details.bank_allowed_days"_s, *allowed)};
+    // Without a limit of the bank's, the horizon every bank keeps; the order step refuses what
+    // lies beyond either.
+    if (!allowed && ahead > BankPaymentRules::executionHorizonDays)
+        return Hint{Hint::State::warning,
+                    LocalizedStrings::formatInt(u"payments_details.execution_date_horizon"_s,
+                                                BankPaymentRules::executionHorizonDays)};
     return std::nullopt;
 }
 

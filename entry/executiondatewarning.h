@@ -15,7 +15,8 @@ class PaymentViewModel;
 std::optional<qint64> allowedExecutionDays(const QString &iid);
 
 /// The warning an execution date deserves as it is chosen for \a model: a weekend, a bank
-/// holiday for the payment's bank and type, or a date further ahead than the bank takes orders;
+/// holiday for the payment's bank and type, or a date further ahead than the bank takes orders
+/// (or, where it sets no limit, than a year);
 /// none for a date the bank will take. It never blocks saving: past and weekend dates are the
 /// validator's errors.
 std::optional<Hint> executionDateWarning(const PaymentViewModel &model, const QDateTime &date);

@@ -16,6 +16,7 @@
 #include <rules/izvutils.h>
 #include <rules/masterdatacontext.h>
 #include <rules/masterdatalookups.h>
+#include <rules/sepachecker.h>
 #include <rules/sepaviewmodelchecker.h>
 #include <ui/baseformatter.h>
 #include <ui/emojiflags.h>
@@ -183,10 +184,14 @@ void InternationalPaymentViewController::showError(PaymentValidator::Error error
         m_bicField->setHint(
             Hint{Hint::State::error,
                  LocalizedStrings::lookup(u"create_payments.error.international.bic"_s)});
-    if (error == PaymentValidator::Error::clearingNumber)
-        m_bicField->setHint(
-            Hint{Hint::State::error,
-                 LocalizedStrings::lookup(u"create_payments.error.clearing_number"_s)});
+    if (error == PaymentValidator::Error::clearingNumber) {
+        const std::optional<QString> form =
+            paymentViewModel() ? PaymentValidator::clearingCodeMessage(*paymentViewModel())
+                               : std::nullopt;
+        m_bicField->setHint(Hint{
+            Hint::State::error,
+            form ? *form : LocalizedStrings::lookup(u"create_payments.error.clearing_number"_s)});
+    }
 }
 
 void InternationalPaymentViewController::bind(PaymentViewModel &model)
@@ -315,25 +320,31 @@ void InternationalPaymentViewController::firstNumberDidEndEditing()
     PaymentViewModel *model = paymentViewModel();
     if (!model)
         return;
-    const IBANValidator validator({}, ExternalDataIBANFormatsProvider::shared());
+    const auto formats = ExternalDataIBANFormatsProvider::shared();
+    const IBANValidator validator({}, formats);
     if (!validator.isValid(model->firstNumber()))
         return;
     // Stored in capitals, like every other country the form writes.
-    const QString country = model->firstNumber().remove(u' ').left(2).toUpper();
+    const QString iban = model->firstNumber().remove(u' ');
+    const bool byBIC = model->isCreditorAgentIDIsBIC();
     const QString previous =
-        model->isCreditorAgentIDIsBIC() ? model->creditorCountryCode() : model->countryCode();
-    if (model->isCreditorAgentIDIsBIC()) {
+        (byBIC ? model->creditorCountryCode() : model->countryCode()).toUpper();
+    // A territory whose accounts have this country's IBANs (French Polynesia's are French)
+    // stays as chosen: the IBAN does not tell it from the country.
+    const QString country = payeeBankCountry(iban, QString(), {previous}, *formats);
+    if (byBIC) {
         model->setCreditorCountryCode(country);
         selectCountry(m_creditorCountryPopup, country);
     } else {
         model->setCountryCode(country);
         selectCountry(m_creditorAgentCountryPopup, country);
     }
-    // The IBAN of another country brings its currency, as a scanned one does: euros for SEPA.
-    // The same country again leaves a currency the user chose alone.
+    // The IBAN of another country brings its currency, as a scanned one does: euros where the
+    // payee's bank is in SEPA. The same country again leaves a currency the user chose alone.
     platform::ObjectContext *masterData = masterDataViewContext();
-    if (country.compare(previous, Qt::CaseInsensitive) != 0 && masterData &&
-        isSEPACountry(country, *masterData))
+    if (country != previous && masterData &&
+        isPayeeBankInSEPA(iban, byBIC ? model->creditorAgentID() : QString(), {country}, *formats,
+                          *masterData))
         model->setCurrencyCode(u"EUR"_s);
 }
 

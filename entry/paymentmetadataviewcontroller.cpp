@@ -4,10 +4,12 @@
 #include "paymentcurrencyhandler.h"
 
 #include <model/basepayment.h>
+#include <model/debitaccount.h>
 #include <platform/notificationcenter.h>
 #include <platform/undomanager.h>
 #include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
+#include <rules/bankpaymentrules.h>
 #include <rules/ibanwithoutvalidationformatter.h>
 #include <rules/templatematching.h>
 #include <ui/amountfield.h>
@@ -248,8 +250,36 @@ void PaymentMetadataViewController::showError(PaymentValidator::Error error)
         m_paymentViewModel ? std::optional(m_paymentViewModel->type()) : std::nullopt;
     ErrorDisplayable *control = errorControl(error);
     const std::optional<QString> key = metadataErrorKey(error, type);
-    if (control && key)
-        control->setHint(Hint{Hint::State::error, LocalizedStrings::lookup(*key)});
+    if (!control || !key)
+        return;
+    // Which decimals the currency has, and the file carries.
+    if (error == PaymentValidator::Error::amountDecimals && m_paymentViewModel) {
+        const DebitAccount *account = m_paymentViewModel->debitAccount();
+        control->setHint(
+            Hint{Hint::State::error,
+                 PaymentValidator::amountDecimalsMessage(
+                     m_paymentViewModel->currencyCode(),
+                     account ? debitAccountFormat(account->rawFormat()) : std::nullopt)});
+        return;
+    }
+    control->setHint(Hint{Hint::State::error, LocalizedStrings::lookup(*key)});
+}
+
+void PaymentMetadataViewController::updateAmountFormat()
+{
+    const QString currency =
+        m_paymentViewModel ? m_paymentViewModel->currencyCode().toUpper() : QString();
+    const int decimals = BankPaymentRules::minorUnits(currency).value_or(2);
+    if (decimals == m_amountDecimals)
+        return;
+    m_amountDecimals = decimals;
+    // The amount shows the decimals of its currency: no ".00" after yen, three after dinars.
+    delete m_amountField->findChild<FormatterValidator *>(QString(), Qt::FindDirectChildrenOnly);
+    FormatterValidator::attach(m_amountField,
+                               std::make_unique<AmountFormatter>(QByteArray(), decimals));
+    if (auto *binding = m_amountField->findChild<FieldBinding *>();
+        binding && !m_amountField->isModified())
+        binding->refresh();
 }
 
 ErrorDisplayable *PaymentMetadataViewController::errorControl(PaymentValidator::Error error) const
@@ -365,8 +395,11 @@ void PaymentMetadataViewController::bindFields(PaymentViewModel &model)
 void PaymentMetadataViewController::observeModel(PaymentViewModel &model)
 {
     m_executionDate->setViewModel(&model);
-    model.currencyCodeChanged()->add(
-        m_modelScope, [this](const auto &) { m_currencyHandler->selectCurrentCurrency(); });
+    model.currencyCodeChanged()->add(m_modelScope, [this](const auto &) {
+        m_currencyHandler->selectCurrentCurrency();
+        updateAmountFormat();
+    });
+    updateAmountFormat();
     m_type->setViewModel(&model);
 }
 

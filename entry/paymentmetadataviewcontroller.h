@@ -139,6 +139,8 @@ private:
     void typeChanged(PaymentViewType type);
     /// Makes \a code the model's currency; undoable.
     void changeCurrency(const QString &code, bool selectInPopup);
+    /// Shows the amount with the decimals of the payment's currency.
+    void updateAmountFormat();
     void showTemplateLayout(bool isTemplate);
     void setCreditorAccountFormatter(PaymentViewType type);
     /// Warns of a bank holiday or of a date further ahead than the bank takes orders.
@@ -180,6 +182,8 @@ private:
     PaymentCurrencyHandler *m_currencyHandler = nullptr;
     /// Parent of this model's subscriptions, replaced with the model.
     QObject *m_modelScope = nullptr;
+    /// The decimals the amount field shows.
+    int m_amountDecimals = 2;
 };
 
 } // namespace tarnwick

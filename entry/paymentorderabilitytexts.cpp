@@ -1,6 +1,7 @@
 #include "paymentorderabilitytexts.h"
 
 #include <resources/localizedstrings.h>
+#include <rules/paymentvalidator.h>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +67,10 @@ QString orderabilityFieldLabel(PaymentOrderability::Field field)
         return orderabilityText(u"payment_details.metadata.execution_date");
     case Field::endToEndID:
         return orderabilityText(u"payment_details.metadata.end_to_end_id");
+    case Field::amount:
+        return orderabilityText(u"payment_details.metadata.amount");
+    case Field::debitAccount:
+        return orderabilityText(u"payment_details.metadata.debit_account");
     }
     return {};
 }
@@ -95,6 +100,8 @@ QString describePaymentOrderabilityRefusal(const PaymentOrderability::Refusal &r
 {
     using Reason = PaymentOrderability::Reason;
     switch (refusal.reason) {
+    case Reason::notAccepted:
+        return orderabilityRefusalText(u"payments.export.reason.field_not_accepted", refusal);
     case Reason::tooLong:
         return orderabilityRefusalText(u"payments.export.reason.field_too_long", refusal);
     case Reason::tooManyLines:
@@ -118,7 +125,9 @@ QString describePaymentOrderabilityRefusal(const PaymentOrderability::Refusal &r
     case Reason::dateInPast:
         return orderabilityText(u"create_payments.error.execution_date_in_past");
     case Reason::weekendDate:
-        return orderabilityText(u"create_payments.error.invalid_execution_date");
+        // The words the form uses for the same date.
+        return LocalizedStrings::lookup(
+            PaymentValidator::messageKey(PaymentValidator::Error::weekendDate));
     case Reason::bankHoliday:
         return LocalizedStrings::formatValue(
             u"payments_details.bank_holiday_warning"_s,
@@ -126,6 +135,9 @@ QString describePaymentOrderabilityRefusal(const PaymentOrderability::Refusal &r
                                      : LocalizedStrings::lookup(u"holiday."_s + refusal.detail));
     case Reason::beyondAllowedDays:
         return LocalizedStrings::formatInt(u"payments_details.bank_allowed_days"_s, refusal.limit);
+    case Reason::beyondHorizon:
+        return LocalizedStrings::formatInt(u"payments_details.execution_date_horizon"_s,
+                                           refusal.limit);
     }
     return {};
 }

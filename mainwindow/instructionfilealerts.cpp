@@ -6,6 +6,7 @@
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <paymentfiles/paymentfilecheck.h>
 #include <resources/localizedstrings.h>
+#include <rules/iso20022rules.h>
 #include <rules/paymentvalidator.h>
 
 using namespace Qt::StringLiterals;
@@ -59,52 +60,81 @@ QString describeValidatorError(PaymentValidator::Error error)
     return LocalizedStrings::lookup(PaymentValidator::messageKey(error));
 }
 
-QString otherReason(int code)
+// A writer's refusal in the words of the judge: the field at fault, with whose it is. The
+// order step asks the judge first, so these are what it could not foresee.
+QString fieldRefusal(PaymentOrderability::Reason reason, PaymentOrderability::Field field,
+                     PaymentOrderability::Party party = PaymentOrderability::Party::none,
+                     qsizetype limit = 0)
 {
-    return LocalizedStrings::formatInt(u"payments.export.reason.other"_s, code);
+    return describePaymentOrderabilityRefusal(
+        PaymentOrderability::Refusal{reason, field, party, limit, 0, {}});
 }
 
 QString describeISO20022Error(ISO20022SerializationError error)
 {
     using Writer = ISO20022SerializationError;
+    using Reason = PaymentOrderability::Reason;
+    using Field = PaymentOrderability::Field;
+    using Party = PaymentOrderability::Party;
     switch (error) {
     case Writer::notExistUserNameAndIdentification:
-        return text(u"payments.export.reason.creditor_name");
+        return fieldRefusal(Reason::missing, Field::name, Party::creditor);
+    case Writer::emptySum:
     case Writer::amountInvalid:
-        return text(u"payments.export.reason.amount_missing");
+        return fieldRefusal(Reason::missing, Field::amount);
+    case Writer::emptyExecutionDate:
+        return fieldRefusal(Reason::missing, Field::executionDate);
+    case Writer::debitAccountIncorrect:
+        return fieldRefusal(Reason::notAccepted, Field::debitAccount);
+    case Writer::incorrectCurrency:
+        return fieldRefusal(Reason::notAccepted, Field::currency);
     case Writer::emptyBIC:
-        return text(u"payments.export.reason.bic");
+        return fieldRefusal(Reason::missing, Field::bic, Party::bank);
     case Writer::incorrectAddress:
         return text(u"payments.export.reason.incorrect_address");
+    case Writer::paymentInvalid:
+        return text(u"payments.export.reason.payment_invalid");
     case Writer::addressTooLong:
         return text(u"payments.export.reason.address_too_long");
     case Writer::messageTooLong:
-        return text(u"payments.export.reason.message_too_long");
-    case Writer::incorrectCurrency:
-        return text(u"create_payments.error.currency_not_accepted");
+        return fieldRefusal(Reason::tooLong, Field::message, Party::none,
+                            iso20022RemittanceTextLength);
     case Writer::clearingNumberTooLong:
-        return text(u"create_payments.error.clearing_number");
+        return fieldRefusal(Reason::tooLong, Field::clearingNumber, Party::bank,
+                            iso20022ClearingNumberLength);
     case Writer::endToEndIDTooLong:
         return text(u"payments.export.reason.end_to_end_id");
-    case Writer::emptySum:
-    case Writer::emptyExecutionDate:
-    case Writer::debitAccountIncorrect:
-    case Writer::paymentInvalid:
-        return otherReason(errorCode(error));
     }
-    return otherReason(errorCode(error));
+    return text(u"payments.export.reason.payment_invalid");
 }
 
 QString describeDTAError(DTASerializationError error)
 {
     using Writer = DTASerializationError;
+    using Reason = PaymentOrderability::Reason;
+    using Field = PaymentOrderability::Field;
+    using Party = PaymentOrderability::Party;
     switch (error) {
+    case Writer::debitAccountIncorrect:
+        return fieldRefusal(Reason::notAccepted, Field::debitAccount);
+    case Writer::executionDateIncorrect:
+        return fieldRefusal(Reason::missing, Field::executionDate);
+    case Writer::debtorAddressIncorrect:
+        return fieldRefusal(Reason::notAccepted, Field::street, Party::debitAccountHolder);
+    case Writer::creditorAddressIncorrect:
+        return fieldRefusal(Reason::notAccepted, Field::street, Party::creditor);
+    case Writer::creditorAgentAddressIncorrect:
+        return fieldRefusal(Reason::notAccepted, Field::street, Party::bank);
     case Writer::incorrectCurrency:
-        return text(u"create_payments.error.currency_not_accepted");
+        return fieldRefusal(Reason::notAccepted, Field::currency);
     case Writer::incorrectType:
-        return text(u"payments.export.reason.no_record");
+        return fieldRefusal(Reason::notAccepted, Field::paymentType);
+    case Writer::tooManyPayments:
+        return text(u"payments.export.reason.too_many_payments");
     case Writer::incorrectReference:
-        return text(u"create_payments.error.orange.reference_invalid");
+        return fieldRefusal(Reason::tooLong, Field::reference, Party::none, 27);
+    case Writer::paymentInvalid:
+        return text(u"payments.export.reason.payment_invalid");
     case Writer::amountTooWide:
         return text(u"payments.export.reason.amount_too_wide");
     case Writer::addressTooLong:
@@ -117,17 +147,8 @@ QString describeDTAError(DTASerializationError error)
         return text(u"payments.export.reason.creditor_account");
     case Writer::qrReference:
         return text(u"payments.export.reason.qr_reference_dta");
-    case Writer::creditorAddressIncorrect:
-    case Writer::creditorAgentAddressIncorrect:
-        return text(u"payments.export.reason.incorrect_address");
-    case Writer::debitAccountIncorrect:
-    case Writer::executionDateIncorrect:
-    case Writer::debtorAddressIncorrect:
-    case Writer::tooManyPayments:
-    case Writer::paymentInvalid:
-        return otherReason(errorCode(error));
     }
-    return otherReason(errorCode(error));
+    return text(u"payments.export.reason.payment_invalid");
 }
 
 } // namespace
@@ -140,7 +161,9 @@ AlertDescription describeInstructionFileError(const InstructionFileWriter::Error
     switch (error.kind) {
     case InstructionFileWriter::Error::Kind::payment:
         alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
-            error.payment, describePaymentFileError(PaymentFileCheck::Error(error.code)));
+            error.payment, error.reason.isEmpty()
+                               ? describePaymentFileError(PaymentFileCheck::Error(error.code))
+                               : error.reason);
         break;
     case InstructionFileWriter::Error::Kind::orderability:
         alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
@@ -149,21 +172,18 @@ AlertDescription describeInstructionFileError(const InstructionFileWriter::Error
         break;
     case InstructionFileWriter::Error::Kind::validation:
         alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
-            error.payment, describeValidatorError(PaymentValidator::Error(error.code)));
+            error.payment, error.reason.isEmpty()
+                               ? describeValidatorError(PaymentValidator::Error(error.code))
+                               : error.reason);
         break;
+    // The writer names the payment it refused, or the first of the order it could not write.
     case InstructionFileWriter::Error::Kind::iso20022:
-        alert.informativeText =
-            error.payment.isEmpty()
-                ? LocalizedStrings::formatInt(u"payments.export.error.invalid_order"_s, error.code)
-                : LocalizedStrings::paymentsExportErrorPayment(
-                      error.payment, describeISO20022Error(ISO20022SerializationError(error.code)));
+        alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
+            error.payment, describeISO20022Error(ISO20022SerializationError(error.code)));
         break;
     case InstructionFileWriter::Error::Kind::dta:
-        alert.informativeText =
-            error.payment.isEmpty()
-                ? LocalizedStrings::formatInt(u"payments.export.error.invalid_order"_s, error.code)
-                : LocalizedStrings::paymentsExportErrorPayment(
-                      error.payment, describeDTAError(DTASerializationError(error.code)));
+        alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
+            error.payment, describeDTAError(DTASerializationError(error.code)));
         break;
     case InstructionFileWriter::Error::Kind::file:
         alert.informativeText =

@@ -37,6 +37,15 @@ platform::Expected<void, Error> writeFile(const QByteArray &data, const QString 
     return {};
 }
 
+// Which decimals the currency of \a payment has, and the file of its debit account carries.
+QString amountDecimalsReason(const Payment &payment)
+{
+    const DebitAccount *account = payment.debitAccount();
+    return PaymentValidator::amountDecimalsMessage(
+        payment.currency().value_or(QString()),
+        account ? debitAccountFormat(account->rawFormat()) : std::nullopt);
+}
+
 // Why the file of its debit account does not take \a payment: the first field the judge
 // refuses, or the first rule of the banks it breaks.
 std::optional<Error> fileRefusal(const Payment &payment,
@@ -52,7 +61,9 @@ std::optional<Error> fileRefusal(const Payment &payment,
     if (const auto broken = PaymentFileCheck::checkBankRules(payment, ibanFormats))
         return Error{Error::Kind::payment,
                      int(*broken),
-                     {},
+                     *broken == PaymentFileCheck::Error::amountDecimals
+                         ? amountDecimalsReason(payment)
+                         : QString(),
                      InstructionFileWriter::paymentName(payment),
                      {}};
     return std::nullopt;
@@ -136,31 +147,48 @@ dtaRecordRefusal(const Payment &payment,
     return std::nullopt;
 }
 
-// The payment whose transaction the pain.001 writer refuses, when one is at fault rather than
-// the order or its account.
-QString refusedISO20022Payment(PaymentInstruction &order,
-                               const ISO20022Serialization::Environment &environment)
+// The payment whose transaction the pain.001 writer refuses; the first of the order when the
+// order or its account is at fault, which all its payments share.
+Payment *refusedISO20022Payment(PaymentInstruction &order,
+                                const ISO20022Serialization::Environment &environment)
 {
     const ISO20022Serialization::TransactionInformation transaction(environment);
-    for (Payment *payment : order.payments()) {
+    const QList<Payment *> payments = order.payments();
+    for (Payment *payment : payments) {
         if (!transaction.serialize(*payment, true))
-            return InstructionFileWriter::paymentName(*payment);
+            return payment;
     }
-    return {};
+    return payments.isEmpty() ? nullptr : payments.first();
 }
 
-QString refusedDTAPayment(PaymentInstruction &order,
-                          const DTASerialization::Environment &environment)
+Payment *refusedDTAPayment(PaymentInstruction &order,
+                           const DTASerialization::Environment &environment)
 {
     const QDateTime exportDate = order.creationDate().value_or(environment.now());
+    const QList<Payment *> payments = order.payments();
     int number = 0;
-    for (const Payment *payment : order.payments()) {
+    for (Payment *payment : payments) {
         const auto record = DTASerialization::makeRecord(
             DTASerialization::PaymentData{*payment, exportDate, ++number, environment.ibanFormats});
         if (!record || !(*record)->serialize())
-            return InstructionFileWriter::paymentName(*payment);
+            return payment;
     }
-    return {};
+    // More payments than the file counts: the first that no longer fits.
+    if (payments.size() > DTASerialization::maximumPayments)
+        return payments.at(DTASerialization::maximumPayments);
+    return payments.isEmpty() ? nullptr : payments.first();
+}
+
+// What the user learns of a writer's refusal: the payment at fault and its field, by the judge
+// where it can name the field, else by the writer's code.
+Error writerRefusal(Error::Kind kind, int code, const Payment *payment,
+                    const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    if (!payment)
+        return Error{kind, code, {}, {}, {}};
+    if (std::optional<Error> refused = fileRefusal(*payment, ibanFormats))
+        return std::move(*refused);
+    return Error{kind, code, {}, InstructionFileWriter::paymentName(*payment), {}};
 }
 
 } // namespace
@@ -189,11 +217,9 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
         environment.ibanFormats = m_ibanFormats;
         const auto data = ISO20022Serialization(environment).data(order);
         if (!data)
-            return platform::Unexpected(Error{Error::Kind::iso20022,
-                                              errorCode(data.error()),
-                                              {},
-                                              refusedISO20022Payment(order, environment),
-                                              {}});
+            return platform::Unexpected(
+                writerRefusal(Error::Kind::iso20022, errorCode(data.error()),
+                              refusedISO20022Payment(order, environment), m_ibanFormats));
         return writeFile(*data, path);
     }
     case qint32(DebitAccount::Format::dta): {
@@ -201,11 +227,9 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
         environment.ibanFormats = m_ibanFormats;
         const auto text = DTASerialization(environment).serialize(order);
         if (!text)
-            return platform::Unexpected(Error{Error::Kind::dta,
-                                              errorCode(text.error()),
-                                              {},
-                                              refusedDTAPayment(order, environment),
-                                              {}});
+            return platform::Unexpected(writerRefusal(Error::Kind::dta, errorCode(text.error()),
+                                                      refusedDTAPayment(order, environment),
+                                                      m_ibanFormats));
         return writeFile(text->toLatin1(), path);
     }
     }
@@ -239,10 +263,16 @@ std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
             if (const auto refused = addressRefusal(*failed.begin(), payment))
                 return Error{Error::Kind::orderability, 0, {}, paymentName(payment), *refused};
             if (const auto refused =
-                    clearingNumberRefusal(*failed.begin(), payment, lookups.ibanFormats()))
+                    clearingNumberRefusal(*failed.begin(), payment, lookups.ibanFormats());
+                refused && !PaymentValidator::clearingCodeMessage(model))
                 return Error{Error::Kind::orderability, 0, {}, paymentName(payment), *refused};
-            return Error{
-                Error::Kind::validation, int(*failed.begin()), {}, paymentName(payment), {}};
+            const PaymentValidator::Error first = *failed.begin();
+            QString reason;
+            if (first == PaymentValidator::Error::amountDecimals)
+                reason = amountDecimalsReason(payment);
+            if (first == PaymentValidator::Error::clearingNumber)
+                reason = PaymentValidator::clearingCodeMessage(model).value_or(QString());
+            return Error{Error::Kind::validation, int(first), reason, paymentName(payment), {}};
         }
     }
     if (auto refused = fileRefusal(payment, lookups.ibanFormats()))

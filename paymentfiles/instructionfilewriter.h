@@ -22,7 +22,9 @@ class PaymentInstruction;
 class InstructionFileWriter {
 public:
     /// Why no file was written: a payment breaks a rule of the banks, the writer of the format
-    /// refused the order (with its error code), or the file could not be written.
+    /// refused the order (with its error code), or the file could not be written. `reason` is
+    /// the system's text for a file that could not be written, and for a payment the words that
+    /// say more than its code does (the decimals its currency has).
     struct Error {
         enum class Kind { iso20022, dta, file, noFormat, payment, validation, orderability };
         Kind kind = Kind::file;

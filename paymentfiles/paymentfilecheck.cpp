@@ -27,12 +27,25 @@ QString withoutBlanks(QString text)
     return text.remove(u' ');
 }
 
+// The debit account whose writer writes \a payment: a payment in an order is written by the
+// order's account's writer.
+const DebitAccount *writingAccount(const Payment &payment)
+{
+    if (const PaymentsGroup *group = payment.paymentGroup();
+        group && group->instruction() && group->instruction()->debitAccount())
+        return group->instruction()->debitAccount();
+    return payment.debitAccount();
+}
+
 std::optional<Error> checkAmount(const Payment &payment)
 {
     const std::optional<platform::Decimal> amount = payment.amount();
     if (!amount || *amount <= platform::Decimal(0))
         return Error::amountNotPositive;
-    if (!BankPaymentRules::hasAtMostTwoDecimals(*amount))
+    const DebitAccount *account = writingAccount(payment);
+    if (!BankPaymentRules::hasAllowedDecimals(*amount, payment.currency().value_or(QString()),
+                                              account ? debitAccountFormat(account->rawFormat())
+                                                      : std::nullopt))
         return Error::amountDecimals;
     if (*amount > BankPaymentRules::biggestAmount())
         return Error::amountTooBig;
@@ -154,11 +167,7 @@ std::optional<Error> checkFileFormat(const Payment &payment, PaymentKind kind)
     if (PaymentFileRules::isSEPA(kind, payment.rawServiceLevelCode()) &&
         !PaymentFileRules::isSEPACurrency(payment.currency().value_or(QString())))
         return Error::sepaCurrency;
-    // A payment in an order is written by the order's account's writer.
-    const DebitAccount *account = payment.debitAccount();
-    if (const PaymentsGroup *group = payment.paymentGroup();
-        group && group->instruction() && group->instruction()->debitAccount())
-        account = group->instruction()->debitAccount();
+    const DebitAccount *account = writingAccount(payment);
     const qint32 format = account ? account->rawFormat() : 0;
     if (format == qint32(DebitAccount::Format::iso) &&
         !PaymentFileRules::keepsEndToEndID(payment.endToEndID()))

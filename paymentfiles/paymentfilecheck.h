@@ -18,7 +18,8 @@ public:
     enum class Error {
         /// No amount, or one not above zero.
         amountNotPositive,
-        /// More than two decimals: the files carry cents and would round the rest away.
+        /// More decimals than the currency has, or than the file carries (DTA: two): the rest
+        /// would be rounded away.
         amountDecimals,
         /// Above the largest amount one payment may have.
         amountTooBig,

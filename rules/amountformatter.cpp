@@ -41,7 +41,7 @@ struct AmountFormatter::State {
     }
 };
 
-AmountFormatter::AmountFormatter(const QByteArray &locale)
+AmountFormatter::AmountFormatter(const QByteArray &locale, int decimals)
     : m_state(std::make_unique<State>())
 {
     const QByteArray id = locale.isEmpty() ? currentLocaleId() : locale;
@@ -50,9 +50,9 @@ AmountFormatter::AmountFormatter(const QByteArray &locale)
         unum_open(UNUM_DECIMAL, nullptr, 0, id.constData(), nullptr, &status));
     if (U_FAILURE(status))
         return;
-    // Money shows its cents; an amount with more decimals shows all of them rather than a
-    // rounded amount it is not.
-    unum_setAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS, 2);
+    // Money shows the decimals of its currency; an amount with more decimals shows all of them
+    // rather than a rounded amount it is not.
+    unum_setAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS, decimals);
     unum_setAttribute(format.get(), UNUM_MAX_FRACTION_DIGITS, platform::Decimal::maxDigits);
     m_state->format = std::move(format);
 }
@@ -73,8 +73,8 @@ QString AmountFormatter::groupingSeparator() const
 
 std::optional<platform::Decimal> AmountFormatter::number(const QString &text) const
 {
-    const auto amount = AmountReader::read(text);
-    return amount ? std::optional<platform::Decimal>(*amount) : std::nullopt;
+    const auto amount = objectValueOrError(text);
+    return amount ? std::optional(amount->value<platform::Decimal>()) : std::nullopt;
 }
 
 QString AmountFormatter::text(const platform::Decimal &amount) const
@@ -114,19 +114,27 @@ std::optional<QVariant> AmountFormatter::objectValue(const QString &text) const
 
 platform::Expected<QVariant, QString> AmountFormatter::objectValueOrError(const QString &text) const
 {
+    // A field takes what it shows: no minus, which the files' readers allow, and nothing else
+    // an amount is not written with.
+    if (hasForeignCharacter(text.trimmed()))
+        return platform::Unexpected(refusal(text.trimmed()));
     const auto amount = AmountReader::read(text);
     if (!amount)
         return platform::Unexpected(message(amount.error()));
     return QVariant::fromValue(*amount);
 }
 
-TextFormatter::PartialCheck AmountFormatter::isPartialStringValid(const QString &proposed) const
+TextFormatter::PartialCheck AmountFormatter::isPartialStringValid(const QString &) const
 {
-    // Anything an amount is written with may stand while it is typed ("12," on its way to
-    // "12,50"); whether it names one amount is said when the editing ends.
-    const bool valid =
-        std::all_of(proposed.begin(), proposed.end(), AmountReader::isFieldCharacter);
-    return {valid, std::nullopt};
+    // Everything typed stands ("12," on its way to "12,50", and "-5" too): a key taken out
+    // would leave the keys after it to spell another amount. Whether the text names one amount
+    // is said when the editing ends.
+    return {true, std::nullopt};
+}
+
+bool AmountFormatter::hasForeignCharacter(const QString &text)
+{
+    return !std::all_of(text.begin(), text.end(), AmountReader::isFieldCharacter);
 }
 
 QString AmountFormatter::message(const AmountReader::Error &error) const

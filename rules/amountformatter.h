@@ -12,14 +12,17 @@
 
 namespace tarnwick {
 
-/// An amount field's format: it shows an amount in the locale's decimal style with at least two
-/// decimals and every further one the amount has, and reads what is typed or pasted with
-/// `AmountReader`, the same in every locale. Typing takes only the characters an amount is
-/// written with; a text that is no amount yet is left standing and `objectValueOrError` says why.
+/// An amount field's format: it shows an amount in the locale's decimal style with at least the
+/// decimals of its currency (two unless told) and every further one the amount has, so that a
+/// decimal too many is seen rather than rounded away, and reads what is typed or pasted with
+/// `AmountReader`, the same in every locale. Every key typed stays in the field: a key dropped
+/// unseen would leave another amount there ("-5" would become 5, "1e5" 15), so a text that is no
+/// amount is left standing as typed and `objectValueOrError` says why.
 class AmountFormatter final : public EditingFormatter {
 public:
-    /// \a locale is an ICU locale id; empty means the current locale.
-    explicit AmountFormatter(const QByteArray &locale = {});
+    /// \a locale is an ICU locale id; empty means the current locale. \a decimals are those an
+    /// amount always shows: its currency's (none for yen, three for Bahraini dinars).
+    explicit AmountFormatter(const QByteArray &locale = {}, int decimals = 2);
     AmountFormatter(AmountFormatter &&other) noexcept;
     AmountFormatter &operator=(AmountFormatter &&other) noexcept;
     ~AmountFormatter() override;
@@ -41,9 +44,11 @@ public:
 
     /// Why \a error's text is no amount, with both readings in this format where there are two.
     QString message(const AmountReader::Error &error) const;
-    /// Why typing or pasting \a typed into an amount field is refused: the first character of
+    /// Why \a typed, typed or pasted into an amount field, is no amount: the first character of
     /// it that has no place in an amount.
     static QString refusal(const QString &typed);
+    /// Whether \a text holds a character that has no place in an amount.
+    static bool hasForeignCharacter(const QString &text);
 
 private:
     struct State;

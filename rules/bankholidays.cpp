@@ -41,12 +41,12 @@ bool isDomestic(PaymentViewType type)
     case PaymentViewType::orange:
     case PaymentViewType::red:
     case PaymentViewType::national:
+    // A QR bill is paid to a Swiss or Liechtenstein account through the Swiss clearing, which
+    // closes on the Swiss interbank holidays as for any other national payment.
+    case PaymentViewType::qr:
         return true;
     case PaymentViewType::international:
     case PaymentViewType::internationalCash:
-    // QR bills go to Swiss and Liechtenstein accounts, yet they follow the international
-    // holidays, as they always have.
-    case PaymentViewType::qr:
         return false;
     }
     return false;

@@ -5,6 +5,8 @@
 
 #include "paymenttext.h"
 
+#include <model/debitaccountcodes.h>
+
 #include <QRegularExpression>
 
 #include <unicode/ucurr.h>
@@ -68,6 +70,47 @@ platform::Decimal BankPaymentRules::biggestAmount()
 bool BankPaymentRules::hasAtMostTwoDecimals(const platform::Decimal &amount)
 {
     return amount.rounded(2) == amount;
+}
+
+std::optional<int> BankPaymentRules::minorUnits(const QString &currency)
+{
+    if (!isKnownCurrency(currency))
+        return std::nullopt;
+    // ICU (CLDR) gives the decimals in use, which for a few currencies are those of their cash
+    // rather than ISO 4217's: a bank transfer takes ISO's. These are the currencies in
+    // circulation where the two part.
+    static const std::pair<const char16_t *, int> iso4217[] = {
+        {u"AFN", 2}, {u"ALL", 2}, {u"IQD", 3}, {u"IRR", 2}, {u"KPW", 2}, {u"LAK", 2}, {u"LBP", 2},
+        {u"MGA", 2}, {u"MMK", 2}, {u"RSD", 2}, {u"SLL", 2}, {u"SOS", 2}, {u"SYP", 2}, {u"YER", 2},
+    };
+    for (const auto &[code, digits] : iso4217) {
+        if (currency == QStringView(code))
+            return digits;
+    }
+    const std::u16string code = currency.toStdU16String();
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t digits = ucurr_getDefaultFractionDigitsForUsage(
+        reinterpret_cast<const UChar *>(code.c_str()), UCURR_USAGE_STANDARD, &status);
+    if (U_FAILURE(status) || digits < 0)
+        return std::nullopt;
+    return int(digits);
+}
+
+int BankPaymentRules::allowedDecimals(const QString &currency,
+                                      std::optional<DebitAccountFormat> format)
+{
+    const int digits = minorUnits(currency.toUpper()).value_or(2);
+    // A DTA amount is written with two decimals: a third would be rounded away.
+    if (format == DebitAccountFormat::dta)
+        return std::min(digits, 2);
+    return digits;
+}
+
+bool BankPaymentRules::hasAllowedDecimals(const platform::Decimal &amount, const QString &currency,
+                                          std::optional<DebitAccountFormat> format)
+{
+    const int digits = allowedDecimals(currency, format);
+    return amount.rounded(digits) == amount;
 }
 
 bool BankPaymentRules::isKnownCurrency(const QString &code)

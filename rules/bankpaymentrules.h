@@ -5,7 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tarnwick {
+
+enum class DebitAccountFormat : qint32;
 
 /// What the Swiss banks refuse in a payment whatever form it is typed in: the checks the payment
 /// validator, the order step and the file writers share, so that all three judge alike.
@@ -13,11 +17,28 @@ class BankPaymentRules {
 public:
     BankPaymentRules() = delete;
 
+    /// How many days ahead an execution date may lie where the bank sets no limit of its own:
+    /// banks take payment orders up to a year ahead, and a date beyond (2040, or 2099, which a
+    /// DTA file writes as "99") is a typing error rather than a plan.
+    static constexpr qint64 executionHorizonDays = 365;
+
     /// The largest amount of one payment the forms and the files take.
     static platform::Decimal biggestAmount();
     /// Whether \a amount is a whole number of cents: the files carry two decimals and nothing
     /// may be rounded away on the way to the bank.
     static bool hasAtMostTwoDecimals(const platform::Decimal &amount);
+
+    /// The decimals of \a currency (three capitals) by ISO 4217: 2 for most, 0 for JPY or KRW,
+    /// 3 for BHD or KWD; nothing for a code not in circulation.
+    static std::optional<int> minorUnits(const QString &currency);
+    /// The most decimals an amount in \a currency may have in the file of \a format (none: not
+    /// known yet): the currency's own, and in a DTA file, whose amounts carry two, no more than
+    /// two. A currency not in circulation counts with two.
+    static int allowedDecimals(const QString &currency, std::optional<DebitAccountFormat> format);
+    /// Whether \a amount has no more decimals than `allowedDecimals` of \a currency and
+    /// \a format: nothing may be rounded away on the way to the bank.
+    static bool hasAllowedDecimals(const platform::Decimal &amount, const QString &currency,
+                                   std::optional<DebitAccountFormat> format);
 
     /// The codes of the currencies in circulation, in ICU's order: the common, not deprecated
     /// ISO 4217 codes, without the "X" codes (gold, test, no currency).

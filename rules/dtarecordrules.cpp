@@ -193,4 +193,14 @@ DTAAddressTexts dtaAddressTexts(const Address *address)
     return texts;
 }
 
+std::optional<DTA836BankLines> dta836BankLines(bool isBIC, const Address *bank)
+{
+    if (isBIC || !bank)
+        return std::nullopt;
+    const DTAAddressTexts texts = dtaAddressTexts(bank);
+    if (texts.name.isEmpty() && texts.street.isEmpty() && texts.town.isEmpty())
+        return std::nullopt;
+    return DTA836BankLines{texts.name, texts.town.isEmpty() ? texts.street : texts.town};
+}
+
 } // namespace tarnwick

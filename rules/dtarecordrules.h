@@ -96,4 +96,16 @@ struct DTAAddressTexts {
 };
 DTAAddressTexts dtaAddressTexts(const Address *address);
 
+/// The width of each of the two lines in which a TA 836 gives the creditor's bank by name and
+/// address (segment 03, "D").
+inline constexpr qsizetype dta836BankLineWidth = 35;
+/// The two lines a TA 836 writes of a bank given by name and address, sanitised and not yet
+/// fitted: its name, and its postal code with town (its street where it has no town). None for
+/// a bank not given so (by BIC, or without an address), whose field holds its identifier.
+struct DTA836BankLines {
+    QString name;
+    QString place;
+};
+std::optional<DTA836BankLines> dta836BankLines(bool isBIC, const Address *bank);
+
 } // namespace tarnwick

@@ -21,8 +21,17 @@ inline constexpr qsizetype iso20022ClearingNumberLength = 35;
 /// (`remittanceTextFits`).
 inline constexpr qsizetype iso20022RemittanceTextLength = 140;
 
-/// Whether a pain.001 takes `code` as a country: two ASCII letters in either case, checked
-/// before upper-casing, which turns "ß" into "SS".
+class Address;
+
+/// Whether \a address has a part of a postal address: a street, building number, postal code or
+/// town. A bank known by its name alone (or its country) has none, and no "PstlAdr" to write.
+bool hasPostalParts(const Address &address);
+/// Whether there is an address with any part, its name included.
+bool hasAnyPart(const Address *address);
+
+/// Whether a pain.001 takes `code` as a country: two ASCII letters in either case (checked
+/// before upper-casing, which turns "ß" into "SS") that name a country of the program's country
+/// table.
 bool isISO20022CountryCode(const QString &code);
 
 } // namespace tarnwick

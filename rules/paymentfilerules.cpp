@@ -2,6 +2,8 @@
 
 #include <model/storedcodes.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -18,9 +20,20 @@ bool PaymentFileRules::isSEPACurrency(const QString &currency)
 
 bool PaymentFileRules::keepsEndToEndID(const std::optional<QString> &endToEndID)
 {
-    // The identification is written as stored, not sanitised: its UTF-16 units are what the
-    // schema's length counts for the characters it allows.
-    return !endToEndID || endToEndID->size() <= longestEndToEndID;
+    // The identification is written as stored, not sanitised.
+    return !endToEndID || endToEndID->isEmpty() || isSwiftIdentifier(*endToEndID);
+}
+
+bool PaymentFileRules::isSwiftIdentifier(const QString &text)
+{
+    // The schema's pattern, but for its other blanks (\p{Zs}), which the SWIFT set has not.
+    static constexpr QStringView signs = u"+?/-:().,'| ";
+    const bool allowed = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+               signs.contains(c);
+    });
+    return allowed && !text.isEmpty() && text.size() <= longestEndToEndID && text.front() != u' ' &&
+           text.back() != u' ';
 }
 
 } // namespace tarnwick

@@ -27,10 +27,15 @@ public:
     static bool isSEPACurrency(const QString &currency);
 
     /// Whether pain.001 carries \a endToEndID as it is stored. A missing or empty one is made
-    /// anew by the writer; a longer one, as documents of the earlier edition hold, is refused
-    /// rather than cut: the cut one would be another identification than the one the statement
-    /// later names.
+    /// anew by the writer; one the schema does not take (longer than 35 characters, or with
+    /// characters outside the SWIFT set, or only blanks), as documents of the earlier edition
+    /// hold, is refused rather than cut or mended: the changed one would be another
+    /// identification than the one the statement later names.
     static bool keepsEndToEndID(const std::optional<QString> &endToEndID);
+    /// Whether \a text is an identification the schema takes as it is: 1 to 35 characters of the
+    /// SWIFT set (letters, digits, blanks and + ? / - : ( ) . , ' |), not only blanks and
+    /// without a blank at either end, which a bank would not give back.
+    static bool isSwiftIdentifier(const QString &text);
 };
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "paymentorderability.h"
 
 #include "bankholidays.h"
+#include "bankpaymentrules.h"
 #include "calendardays.h"
 #include "ibanvalidator.h"
 #include "iso20022rules.h"
@@ -108,15 +109,23 @@ void judgeISO20022Agent(Verdict &verdict, const Payment &payment, Kind kind)
     if (!isBIC && isKindOneOf(kind, {Kind::is2, Kind::iban, Kind::foreignCurrency}))
         verdict.refuseLonger(sanitizedPaymentText(withoutLeadingZeros(storedText(agentID))),
                              iso20022ClearingNumberLength, Field::clearingNumber, Party::bank);
-    if ((kind == Kind::foreign && !isBIC) || kind == Kind::foreignCurrency) {
-        const Address *bank = payment.creditorAgentAddress();
+    // A bank abroad by its national number keeps its leading zeros.
+    if (!isBIC && kind == Kind::foreign)
+        verdict.refuseLonger(sanitizedPaymentText(storedText(agentID)),
+                             iso20022ClearingNumberLength, Field::clearingNumber, Party::bank);
+    const Address *bank = payment.creditorAgentAddress();
+    // A Swiss bank named by its clearing number needs no address beside it.
+    const bool namedByClearing =
+        kind == Kind::foreignCurrency && !storedText(agentID).isEmpty() && !hasAnyPart(bank);
+    if (((kind == Kind::foreign && !isBIC) || kind == Kind::foreignCurrency) && !namedByClearing) {
         if (!bank) {
             verdict.refuse(Reason::missing, Field::name, Party::bank);
             return;
         }
         verdict.refuseLonger(sanitizedPaymentText(storedText(bank->name())),
                              iso20022PartyAddressLimitations.name, Field::name, Party::bank);
-        judgeISO20022Address(verdict, *bank, Party::bank, true);
+        if (hasPostalParts(*bank))
+            judgeISO20022Address(verdict, *bank, Party::bank, true);
     }
 }
 
@@ -148,8 +157,21 @@ void judgeISO20022Parties(Verdict &verdict, const Payment &payment, Kind kind)
     judgeISO20022Address(verdict, *ultimate, Party::ultimateCreditor, true);
 }
 
+// The debit account's holder as the block of its payments names it ("Dbtr"): no longer than the
+// schema takes once written in the banks' set (thirty Chinese characters are more than seventy
+// Latin letters). An account without a holder's name is the account editor's to refuse.
+void judgeISO20022Holder(Verdict &verdict, const Payment &payment)
+{
+    const DebitAccount *account = payment.debitAccount();
+    const Address *holder = account ? account->address() : nullptr;
+    const QString name = holder ? sanitizedPaymentText(storedText(holder->name())) : QString();
+    verdict.refuseLonger(name, iso20022PartyAddressLimitations.name, Field::name,
+                         Party::debitAccountHolder);
+}
+
 void judgeISO20022(Verdict &verdict, const Payment &payment, Kind kind)
 {
+    judgeISO20022Holder(verdict, payment);
     judgeISO20022Agent(verdict, payment, kind);
     judgeISO20022Parties(verdict, payment, kind);
     if (!remittanceTextFits(storedText(payment.message())))
@@ -251,9 +273,18 @@ void judgeDTARecord(Verdict &verdict, const Payment &payment, Kind kind, DTAReco
             verdict.refuse(Reason::missing, Field::creditorAccount, Party::creditor);
         const bool namesItsBank = IBANValidator({u"CH"_s, u"LI"_s}, ibanFormats)
                                       .isValid(sanitizedPaymentText(storedText(creditorAccount)));
-        if (!namesItsBank)
+        // A bank given by name and address takes two lines of 35; one by its identifier, 70.
+        const bool byBIC = kind != Kind::is2 && payment.isCreditorAgentBIC();
+        if (const auto lines = dta836BankLines(byBIC, payment.creditorAgentAddress());
+            lines && !namesItsBank) {
+            judgeDTALength(verdict, lines->name, dta836BankLineWidth, Reason::tooLong, Field::name,
+                           Party::bank);
+            judgeDTALength(verdict, lines->place, dta836BankLineWidth, Reason::tooLong, Field::town,
+                           Party::bank);
+        } else if (!namesItsBank) {
             judgeDTALength(verdict, agent, *dtaClearingWidth(record), Reason::tooLong,
                            Field::clearingNumber, Party::bank);
+        }
         if (writesDTAFreeText(payment))
             judgeDTAMessage(verdict, message, record);
         return;
@@ -311,6 +342,10 @@ PaymentOrderability::judge(const Payment &payment,
     if (!judged.m_target.format)
         return judged;
     Verdict verdict;
+    // Both files name the account by its number and its bank by the clearing number in it.
+    if (!account->number() || account->number()->trimmed().isEmpty() || !account->iid() ||
+        account->iid()->isEmpty())
+        verdict.refuse(Reason::notAccepted, Field::debitAccount);
     const std::optional<Kind> kind = payment.kind();
     if (kind)
         judgeSEPACurrency(verdict, payment, *kind);
@@ -354,8 +389,11 @@ std::optional<Refusal> PaymentOrderability::judgeExecutionDate(const Payment &pa
     if (const std::optional<QString> holiday =
             isBankHoliday(*date, iid, type.value_or(PaymentViewType::national)))
         return dateRefusal(Reason::bankHoliday, 0, *holiday);
+    // The bank's own limit decides where it has one, also when it allows more than a year.
     if (allowedDays && wholeDays(*date, now) > *allowedDays)
         return dateRefusal(Reason::beyondAllowedDays, *allowedDays);
+    if (!allowedDays && wholeDays(*date, now) > BankPaymentRules::executionHorizonDays)
+        return dateRefusal(Reason::beyondHorizon, BankPaymentRules::executionHorizonDays);
     return std::nullopt;
 }
 

@@ -43,8 +43,14 @@ public:
         paymentType,
         executionDate,
         endToEndID,
+        amount,
+        /// The debit account as a whole: its IBAN or its bank's clearing number.
+        debitAccount,
     };
     enum class Reason {
+        /// Not as the file needs it (a debit account without IBAN, a currency the file cannot
+        /// name).
+        notAccepted,
         /// Longer than the file's field (`limit` characters); it is not cut.
         tooLong,
         /// More message lines than the record keeps (`limit` lines of `width`).
@@ -61,7 +67,8 @@ public:
         currencyNotInRecord,
         /// A SEPA payment in another currency than the euro (`detail`).
         sepaNotInEuro,
-        /// A stored end-to-end identification longer than pain.001 takes (`limit`); not cut.
+        /// A stored end-to-end identification pain.001 does not take: longer than `limit`, or
+        /// with characters outside the SWIFT set, or only blanks; neither cut nor mended.
         endToEndIDTooLong,
         /// A reference no DTA record carries (a QR reference, or a QR-IBAN's payment).
         referenceNotInDTA,
@@ -71,8 +78,11 @@ public:
         weekendDate,
         /// The execution date is a bank holiday (`detail` holds its name's key, empty for none).
         bankHoliday,
-        /// The execution date lies more than `limit` days ahead.
+        /// The execution date lies more than `limit` days ahead, the bank's own limit.
         beyondAllowedDays,
+        /// The execution date lies more than `limit` days ahead, and the bank sets no limit of
+        /// its own: further than any bank takes orders (`BankPaymentRules::executionHorizonDays`).
+        beyondHorizon,
     };
     struct Refusal {
         Reason reason = Reason::missing;
@@ -99,7 +109,8 @@ public:
 
     /// Why the execution date of \a payment keeps it out of an order made at \a now: passed, a
     /// weekend, a bank holiday of the debit account's bank, or further ahead than
-    /// \a allowedDays (the bank's setting, none when it has none). Nothing when it may go.
+    /// \a allowedDays (the bank's setting) or, when the bank has none, than the horizon every
+    /// bank keeps. Nothing when it may go.
     static std::optional<Refusal> judgeExecutionDate(const Payment &payment, const QDateTime &now,
                                                      std::optional<qint64> allowedDays);
 

@@ -1,5 +1,7 @@
 #include "paymenttext.h"
 
+#include "bankpaymentrules.h"
+
 #include <model/addresstexts.h>
 #include <platform/text.h>
 
@@ -130,7 +132,15 @@ QString transliteratedRun(const QString &run)
     QString written;
     const qsizetype size = run.size();
     for (qsizetype i = 0; i < size;) {
-        const qsizetype length = run.at(i).isHighSurrogate() && i + 1 < size ? 2 : 1;
+        // A surrogate pair is one scalar; a lone half of one is none, and must not take the
+        // character after it along.
+        const qsizetype length =
+            run.at(i).isHighSurrogate() && i + 1 < size && run.at(i + 1).isLowSurrogate() ? 2 : 1;
+        if (run.at(i).isSurrogate() && length == 1) {
+            written += u' ';
+            ++i;
+            continue;
+        }
         // Each scalar on its own, so that one without a Latin form cannot spoil its neighbours;
         // but a script's letters are transliterated together, as they read.
         qsizetype end = i + length;
@@ -228,9 +238,9 @@ QString withoutLeadingZeros(const QString &text)
     return text.mid(start);
 }
 
-QString paymentAmountText(const platform::Decimal &amount)
+QString paymentAmountText(const platform::Decimal &amount, const QString &currency)
 {
-    return amount.toFixed(2);
+    return amount.toFixed(BankPaymentRules::minorUnits(currency.toUpper()).value_or(2));
 }
 
 QString controlSumText(const platform::Decimal &sum)

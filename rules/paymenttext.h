@@ -31,8 +31,10 @@ QString firstCharacters(const QString &text, qsizetype count);
 /// The text without the "0" characters at its start.
 QString withoutLeadingZeros(const QString &text);
 
-/// An amount of a payment file: exactly two fraction digits, "." and no grouping (1234.50).
-QString paymentAmountText(const platform::Decimal &amount);
+/// An amount of a pain.001 file in \a currency: exactly the currency's decimals (ISO 4217), "."
+/// and no grouping: 1234.50 in francs, 1234 in yen, 1.234 in Bahraini dinars. A currency not in
+/// circulation has two.
+QString paymentAmountText(const platform::Decimal &amount, const QString &currency);
 /// A control sum: "." without grouping and only the fraction digits needed (1234.5, 100).
 QString controlSumText(const platform::Decimal &sum);
 

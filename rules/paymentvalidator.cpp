@@ -7,16 +7,22 @@
 #include "ibanvalidator.h"
 #include "postaccountnumbervalidator.h"
 #include "qrreferencevalidator.h"
+#include "sepaviewmodelchecker.h"
 
+#include "clearingsystem.h"
 #include "dtarecordrules.h"
+#include "masterdatacontext.h"
+#include "masterdatalookups.h"
 #include "paymentorderability.h"
 #include "paymenttext.h"
 
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/debitaccountcodes.h>
+#include <model/storedcodes.h>
 #include <platform/clock.h>
 #include <rules/debitaccountibanvalidator.h>
+#include <resources/localizedstrings.h>
 #include <rules/paymentviewmodel.h>
 
 #include <QSemaphore>
@@ -134,14 +140,22 @@ void checkDates(Result &result, const PaymentViewModel &model)
         result.failWhen(isWeekend(date), Error::weekendDate);
 }
 
+std::optional<DebitAccountFormat> debitAccountFormatOf(const PaymentViewModel &model)
+{
+    const DebitAccount *account = model.debitAccount();
+    return account ? debitAccountFormat(account->rawFormat()) : std::nullopt;
+}
+
 void checkPaymentFields(Result &result, const PaymentViewModel &model)
 {
     // NaN compares false both ways, so "not above zero" catches it.
     const platform::Decimal amount = model.amount();
     result.failWhen(!(amount.toDouble() > 0.0), Error::littleAmount);
     result.failWhen(amount > BankPaymentRules::biggestAmount(), Error::bigAmount);
-    result.failWhen(!BankPaymentRules::hasAtMostTwoDecimals(amount), Error::amountDecimals);
     const QString currency = model.currencyCode();
+    result.failWhen(
+        !BankPaymentRules::hasAllowedDecimals(amount, currency, debitAccountFormatOf(model)),
+        Error::amountDecimals);
     result.failWhen(currency.isEmpty(), Error::currencyEmpty);
     result.failWhen(!currency.isEmpty() && !BankPaymentRules::isKnownCurrency(currency.toUpper()),
                     Error::currencyNotAccepted);
@@ -227,13 +241,51 @@ void checkRed(Result &result, const PaymentViewModel &model,
     checkFirstAddress(result, model);
 }
 
+// Whether an international payment goes as a SEPA payment, whose IBAN names the creditor's
+// bank: it needs neither a BIC nor the bank's address.
+bool goesAsSEPA(const PaymentViewModel &model)
+{
+    if (SEPAViewModelChecker::qualifies(model))
+        return true;
+    // A SEPA payment judged on the day it goes is still one: its kind was decided when it was
+    // saved, and its date is the order step's to judge.
+    const Payment *stored = model.value().payment();
+    return stored && stored->rawType() == rawValue(PaymentKind::foreignSEPA) &&
+           SEPAViewModelChecker::qualifies(model, {SEPAViewModelChecker::Condition::execution});
+}
+
 void checkInternational(Result &result, const PaymentViewModel &model)
 {
-    if (model.isCreditorAgentIDIsBIC())
-        result.failWhen(!BankPaymentRules::isBIC(model.creditorAgentID()), Error::bic);
-    else
+    const QString agent = withoutSpaces(model.creditorAgentID());
+    if (model.isCreditorAgentIDIsBIC()) {
+        // A BIC typed is checked whatever the payment; none is needed for SEPA.
+        if (!agent.isEmpty() || !goesAsSEPA(model))
+            result.failWhen(!BankPaymentRules::isBIC(model.creditorAgentID()), Error::bic);
+    } else if (!goesAsSEPA(model)) {
         checkSecondAddress(result, model, false);
+        // A national bank number is read in the clearing system of the bank's country: one
+        // that has not its form names no bank there.
+        result.failWhen(PaymentValidator::clearingCodeMessage(model).has_value(),
+                        Error::clearingNumber);
+    }
     checkFirstAddress(result, model, false);
+}
+
+// Whether the creditor's account of a national payment names its bank: a Swiss or
+// Liechtenstein IBAN holds the bank's clearing number, which the files carry in place of its
+// address; else a clearing number the bank master knows.
+bool namesItsBank(const PaymentViewModel &model,
+                  const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    if (IBANValidator({u"CH"_s, u"LI"_s}, ibanFormats).isValid(model.firstNumber()))
+        return true;
+    bool isNumber = false;
+    const qint32 clearing = withoutSpaces(model.creditorAgentID()).toInt(&isNumber);
+    platform::ObjectContext *masterData = masterDataViewContext();
+    if (!isNumber || !masterData)
+        return false;
+    const auto record = fetchBankRecord(clearing, *masterData);
+    return record && *record;
 }
 
 void checkQR(Result &result, const PaymentViewModel &model)
@@ -316,7 +368,9 @@ Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &c
         break;
     case PaymentViewType::national:
         checkFirstAddress(result, model);
-        checkSecondAddress(result, model);
+        // The bank's address only where nothing else names the bank.
+        if (!namesItsBank(model, ibanFormats))
+            checkSecondAddress(result, model);
         break;
     case PaymentViewType::international:
         checkInternational(result, model);
@@ -455,6 +509,37 @@ PaymentValidator::Errors PaymentValidator::storedFailures(Payment &payment)
     if (!payment.executionDate())
         failed.insert(Error::emptyDate);
     return failed;
+}
+
+QString PaymentValidator::amountDecimalsMessage(const QString &currency,
+                                                std::optional<DebitAccountFormat> format)
+{
+    const QString code = currency.toUpper();
+    const std::optional<int> digits = BankPaymentRules::minorUnits(code);
+    if (!digits)
+        return LocalizedStrings::lookup(messageKey(Error::amountDecimals));
+    QString key = u"create_payments.error.amount_decimals.currency"_s;
+    if (*digits == 0)
+        key = u"create_payments.error.amount_decimals.none"_s;
+    else if (format == DebitAccountFormat::dta && *digits > 2)
+        key = u"create_payments.error.amount_decimals.dta"_s;
+    return LocalizedStrings::lookup(key)
+        .replace(u"${CURRENCY}"_s, code)
+        .replace(u"${DIGITS}"_s, QString::number(*digits));
+}
+
+std::optional<QString> PaymentValidator::clearingCodeMessage(const PaymentViewModel &model)
+{
+    if (model.type() != PaymentViewType::international || model.isCreditorAgentIDIsBIC())
+        return std::nullopt;
+    const QString agent = withoutSpaces(model.creditorAgentID());
+    const std::optional<ClearingSystem> system = ClearingSystem::of(model.countryCode());
+    if (agent.isEmpty() || !system || system->fits(agent))
+        return std::nullopt;
+    return LocalizedStrings::lookup(u"create_payments.error.clearing_code"_s)
+        .replace(u"${SYSTEM}"_s, system->name)
+        .replace(u"${CODE}"_s, system->code)
+        .replace(u"${DIGITS}"_s, QString::number(system->digits.value_or(0)));
 }
 
 QString PaymentValidator::messageKey(Error error)

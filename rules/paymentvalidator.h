@@ -16,6 +16,7 @@ class IBANFormatsProvider;
 class Payment;
 class PaymentViewModel;
 enum class DTARecordType;
+enum class DebitAccountFormat : qint32;
 
 /// Decides whether a payment or template, as its editor model holds it, may be saved or counts
 /// as complete. It only reports: it changes nothing and returns every failed check at once.
@@ -44,7 +45,8 @@ public:
         secondAddressCity = 18,
         secondAddressZIP = 19,
         bic = 20,
-        /// The amount has more than two decimals: the bank files carry cents, nothing smaller.
+        /// The amount has more decimals than its currency has (ISO 4217: none for JPY, three
+        /// for BHD), or than the file of the debit account carries (DTA: two).
         amountDecimals = 21,
         /// The currency is not one in circulation, or not one the payment's type may carry (a
         /// QR bill only CHF and EUR).
@@ -52,7 +54,9 @@ public:
         /// A QR-IBAN without a QR reference, or a QR reference to an ordinary IBAN.
         referenceTypeMismatch = 23,
         /// The clearing number of the creditor's bank is longer than the field of the record
-        /// the debit account's format writes it in: cut, it would name another bank.
+        /// the debit account's format writes it in: cut, it would name another bank. Or it has
+        /// not the form of its country's clearing system (an ABA routing number has nine digits
+        /// and a check digit): read in that system it would name another bank, or none.
         clearingNumber = 24,
         /// The file of the debit account's format does not take the stored payment as it
         /// stands (`PaymentOrderability`). Judged on the stored payment, so not by a form whose
@@ -105,6 +109,13 @@ public:
     /// The key of the localized message that tells the user what \a error means, for places
     /// without the editor's controls (lists of imported payments, alerts).
     static QString messageKey(Error error);
+    /// Why the bank number of an international payment's bank has not the form of its
+    /// country's clearing system; none when it has, or the payment names its bank otherwise.
+    static std::optional<QString> clearingCodeMessage(const PaymentViewModel &model);
+    /// Why an amount in \a currency has too many decimals for the file of \a format, naming
+    /// the decimals the currency has and, for DTA, the two the file carries.
+    static QString amountDecimalsMessage(const QString &currency,
+                                         std::optional<DebitAccountFormat> format);
 
 private:
     static Errors validate(const PaymentViewModel &model, const Errors &checks,

@@ -1,8 +1,11 @@
 #include "sepachecker.h"
 
+#include "bankpaymentrules.h"
 #include "externaldataibanformatsprovider.h"
 
 #include <platform/store/objectcontext.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +24,61 @@ bool hasRow(platform::ObjectContext &context, const QString &entity, const QStri
     return found && *found > 0;
 }
 
+// The country an account number starts with as an IBAN does, whether or not the rest is right:
+// the account's own check says that.
+QString ibanCountry(const QString &code)
+{
+    const QString text = QString(code).remove(u' ').left(2).toUpper();
+    const bool letters = text.size() == 2 && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+                             return c >= u'A' && c <= u'Z';
+                         });
+    return letters ? text : QString();
+}
+
 } // namespace
+
+QString payeeBankCountry(const QString &iban, const QString &bic, const QStringList &namedCountries,
+                         const IBANFormatsProvider &formats)
+{
+    // The BIC is the bank's own address in the payment networks; its country is the bank's.
+    const QString upperBIC = QString(bic).remove(u' ').toUpper();
+    if (BankPaymentRules::isBIC(upperBIC))
+        return upperBIC.mid(4, 2);
+    const QString country = ibanCountry(iban);
+    if (country.isEmpty())
+        return {};
+    // A territory whose accounts have the IBANs of another country (the registry gives French
+    // Polynesia the format "FR2!n..."), named as the bank's or the creditor's country.
+    for (const QString &named : namedCountries) {
+        const QString code = named.toUpper();
+        if (code.size() != 2)
+            continue;
+        if (code == country)
+            return code;
+        const std::optional<QString> format = formats.format(code);
+        if (format && format->left(2).toUpper() == country)
+            return code;
+    }
+    return country;
+}
+
+bool isSEPATerritory(const QString &country, platform::ObjectContext &context)
+{
+    if (country.size() != 2)
+        return false;
+    return hasRow(context, u"SEPACountry"_s, u"bic ==[c] %@"_s, country) ||
+           hasRow(context, u"SEPACountry"_s, u"iban ==[c] %@"_s, country);
+}
+
+bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
+                       const IBANFormatsProvider &formats, platform::ObjectContext &context)
+{
+    if (!isSEPATerritory(payeeBankCountry(iban, QString(), namedCountries, formats), context))
+        return false;
+    const QString upperBIC = QString(bic).remove(u' ').toUpper();
+    return !BankPaymentRules::isBIC(upperBIC) ||
+           isSEPATerritory(payeeBankCountry(iban, upperBIC, namedCountries, formats), context);
+}
 
 SEPAChecker::SEPAChecker(platform::ObjectContext *context)
     : m_context(context)
@@ -60,7 +117,9 @@ bool SEPAChecker::lookUp(platform::ObjectContext &context) const
 {
     bool reachable = true;
     context.performAndWait([&] {
-        reachable = hasRow(context, u"SEPACountry"_s, u"iban ==[c] %@"_s, accountNumber.left(2)) &&
+        // The bank's country, which its BIC names, decides; not the prefix of the IBAN.
+        const ExternalDataIBANFormatsProvider formats(&context);
+        reachable = isPayeeBankInSEPA(accountNumber, *clearingID, {}, formats, context) &&
                     hasRow(context, u"SEPABank"_s, u"bic ==[c] %@"_s, *clearingID);
     });
     return reachable;

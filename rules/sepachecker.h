@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,8 +14,29 @@ namespace platform {
 class ObjectContext;
 }
 
+class IBANFormatsProvider;
+
+/// The country of the payee's bank, whose membership of SEPA decides whether a payment to
+/// \a iban goes as a SEPA payment (the prefix of the IBAN alone does not: New Caledonia, French
+/// Polynesia and Wallis and Futuna pay in francs CFP outside SEPA with French IBANs). A valid
+/// \a bic names it (its fifth and sixth letters). Without one, the first of \a namedCountries
+/// (the bank's country, then the creditor's, as the payment names them) whose accounts have
+/// IBANs of \a iban's country by \a formats; else the IBAN's own country. Two capitals, or
+/// empty for an account that does not start as an IBAN does.
+QString payeeBankCountry(const QString &iban, const QString &bic, const QStringList &namedCountries,
+                         const IBANFormatsProvider &formats);
+/// Whether the master data's SEPA countries list \a country (two letters, any case), as the
+/// country of a BIC or of an IBAN; false when the fetch fails.
+bool isSEPATerritory(const QString &country, platform::ObjectContext &context);
+/// Whether the payee's bank lies in the SEPA area by every sign the payment gives: the
+/// territory its IBAN belongs to (`payeeBankCountry` without the BIC) and, where \a bic is a
+/// valid BIC, the BIC's country too. A payment whose signs disagree is not taken for SEPA.
+bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
+                       const IBANFormatsProvider &formats, platform::ObjectContext &context);
+
 /// Says whether stored or imported payment data can go as a SEPA payment: the creditor's bank
-/// named by a BIC the master data lists, a euro amount, and a valid IBAN of a SEPA country.
+/// named by a BIC the master data lists, in a country of the SEPA area, a euro amount, and a
+/// valid IBAN.
 /// The caller fills the four properties, then asks `isSEPA()`.
 class SEPAChecker {
 public:

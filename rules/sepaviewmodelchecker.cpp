@@ -4,6 +4,9 @@
 #include "externaldataibanformatsprovider.h"
 #include "ibanvalidator.h"
 #include "masterdatacontext.h"
+#include "sepachecker.h"
+
+#include <algorithm>
 
 #include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
@@ -24,17 +27,19 @@ constexpr Condition allConditions[] = {Condition::account,   Condition::currency
                                        Condition::fees,      Condition::urgent,
                                        Condition::execution, Condition::country};
 
-bool isSEPACountry(const QString &number)
+// Whether the payee's bank lies in the SEPA area: the country its BIC names, else a territory
+// the payment names that uses the IBAN's numbers, else the IBAN's country.
+bool isPayeeBankInSEPA(const PaymentViewModel &model)
 {
     platform::ObjectContext *context = masterDataViewContext();
+    const QString number = model.firstNumber();
     if (number.size() < 3 || !context)
         return false;
-    platform::FetchRequest request;
-    request.entityName = u"SEPACountry"_s;
-    request.predicate = platform::Predicate::format(u"iban ==[c] %@"_s, number.left(2));
-    request.limit = 1;
-    const auto found = context->count(request);
-    return found && *found > 0;
+    const bool byBIC = model.isCreditorAgentIDIsBIC();
+    const QStringList named = byBIC ? QStringList{model.creditorCountryCode()}
+                                    : QStringList{model.countryCode(), model.creditorCountryCode()};
+    return isPayeeBankInSEPA(number, byBIC ? model.creditorAgentID() : QString(), named,
+                             *ExternalDataIBANFormatsProvider::shared(), *context);
 }
 
 /// When the order holding the payment was made; none for a new payment, one in no order, or
@@ -74,27 +79,42 @@ bool SEPAViewModelChecker::check(Condition condition) const
     const PaymentViewModel *model = m_viewModel;
     if (!model)
         return false;
+    return check(*model, condition);
+}
+
+bool SEPAViewModelChecker::qualifies(const PaymentViewModel &model,
+                                     std::initializer_list<Condition> except)
+{
+    for (const Condition condition : allConditions) {
+        if (std::find(except.begin(), except.end(), condition) == except.end() &&
+            !check(model, condition))
+            return false;
+    }
+    return true;
+}
+
+bool SEPAViewModelChecker::check(const PaymentViewModel &model, Condition condition)
+{
     switch (condition) {
     case Condition::account:
         return IBANValidator({}, ExternalDataIBANFormatsProvider::shared())
-            .isValid(model->firstNumber());
+            .isValid(model.firstNumber());
     case Condition::currency:
-        return model->currencyCode().toLower() == u"eur"_s;
+        return model.currencyCode().toLower() == u"eur"_s;
     case Condition::fees:
-        return model->fee() == qint32(ChargeBearer::shar);
+        return model.fee() == qint32(ChargeBearer::shar);
     case Condition::urgent:
-        return !model->isUrgent();
+        return !model.isUrgent();
     case Condition::execution:
-        return checkExecution();
+        return checkExecution(model);
     case Condition::country:
-        return isSEPACountry(model->firstNumber());
+        return isPayeeBankInSEPA(model);
     }
     return false;
 }
 
-bool SEPAViewModelChecker::checkExecution() const
+bool SEPAViewModelChecker::checkExecution(const PaymentViewModel &model)
 {
-    const PaymentViewModel &model = *m_viewModel;
     const QDateTime date = model.executionDate();
     if (isWeekend(date))
         return false;
@@ -154,6 +174,11 @@ void SEPAViewModelChecker::observeViewModel()
     if (!model)
         return;
     observe(model->firstNumberChanged(), {Condition::account, Condition::country});
+    // The payee's bank's country: by its BIC, else by the countries the payment names.
+    observe(model->creditorAgentIDChanged(), {Condition::country});
+    observe(model->isCreditorAgentIDIsBICChanged(), {Condition::country});
+    observe(model->countryCodeChanged(), {Condition::country});
+    observe(model->creditorCountryCodeChanged(), {Condition::country});
     observe(model->currencyCodeChanged(), {Condition::currency});
     observe(model->executionDateChanged(), {Condition::execution});
     observe(model->feeChanged(), {Condition::fees});

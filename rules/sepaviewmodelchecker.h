@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,11 @@ public:
 
     /// Judges one condition on the model as it is now; false without a model.
     bool check(Condition condition) const;
+    /// Judges \a condition on \a model as it is now.
+    static bool check(const PaymentViewModel &model, Condition condition);
+    /// Whether \a model meets every condition but those in \a except, judged once.
+    static bool qualifies(const PaymentViewModel &model,
+                          std::initializer_list<Condition> except = {});
     /// Judges every condition, caching and announcing after each.
     void checkAll();
     /// Judges \a condition again when it is cached, then announces.
@@ -63,7 +69,7 @@ public:
     void observeViewModel();
 
 private:
-    bool checkExecution() const;
+    static bool checkExecution(const PaymentViewModel &model);
     void publish();
 
     /// Ends its subscription when dropped.

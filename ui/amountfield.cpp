@@ -2,24 +2,14 @@
 
 #include <rules/amountformatter.h>
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QKeyEvent>
-
 #include <utility>
-
-using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
 AmountField::AmountField(QWidget *parent)
     : ErrorTextField(parent)
 {
-    connect(this, &QLineEdit::inputRejected, this, &AmountField::showRefusal);
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (std::exchange(m_showsRefusal, false))
-            setHint(std::nullopt);
-    });
+    connect(this, &QLineEdit::textEdited, this, &AmountField::judgeTypedText);
 }
 
 void AmountField::mousePressEvent(QMouseEvent *event)
@@ -28,19 +18,16 @@ void AmountField::mousePressEvent(QMouseEvent *event)
     selectAll();
 }
 
-void AmountField::keyPressEvent(QKeyEvent *event)
+void AmountField::judgeTypedText()
 {
-    // What the key would put in, so that a refusal can name it; a paste puts in the clipboard.
-    m_typed =
-        event->matches(QKeySequence::Paste) ? QGuiApplication::clipboard()->text() : event->text();
-    ErrorTextField::keyPressEvent(event);
-    m_typed.clear();
-}
-
-void AmountField::showRefusal()
-{
-    setHint(Hint{Hint::State::error, AmountFormatter::refusal(m_typed)});
-    m_showsRefusal = true;
+    if (AmountFormatter::hasForeignCharacter(text())) {
+        setHint(Hint{Hint::State::error, AmountFormatter::refusal(text())});
+        m_showsRefusal = true;
+        return;
+    }
+    // Only the field's own hint goes: one that came from elsewhere (a failed check) stays.
+    if (std::exchange(m_showsRefusal, false))
+        setHint(std::nullopt);
 }
 
 } // namespace tarnwick

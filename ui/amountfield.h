@@ -2,13 +2,13 @@
 
 #include "errortextfield.h"
 
-class QKeyEvent;
-
 namespace tarnwick {
 
-/// An amount field: a click selects the whole amount, so that typing replaces it. A character
-/// its format refuses is not taken, and the field says which and why in its error hint until the
-/// next accepted edit, rather than dropping it unseen.
+/// An amount field: a click selects the whole amount, so that typing replaces it. Every key
+/// typed stays in the field, so that it never shows another amount than the one typed (a
+/// dropped "-" or "e" would turn "-5" into 5 and "1e5" into 15); a character that has no place
+/// in an amount is named in the field's error hint at once, and the text is refused as no
+/// amount when editing ends.
 class AmountField final : public ErrorTextField {
     Q_OBJECT
 public:
@@ -16,12 +16,10 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void showRefusal();
+    void judgeTypedText();
 
-    QString m_typed;
     bool m_showsRefusal = false;
 };
 

@@ -45,20 +45,35 @@ platform::Expected<QString, DTASerializationError> DTA836Serializer::serialize()
         return platform::Unexpected(Error::debitAccountIncorrect);
     const QString iban = accountText(*creditorAccount);
     // A Swiss or Liechtenstein IBAN names its bank itself.
-    const QString bank =
-        ibanValidator({u"CH"_s, u"LI"_s}).isValid(iban)
-            ? QString()
-            : sanitizedPaymentText(payment().clearCreditorAgentID().value_or(QString()));
-    // A bank identifier cut to its field would name another bank, or none.
+    const bool ibanNamesBank = ibanValidator({u"CH"_s, u"LI"_s}).isValid(iban);
+    const bool byBIC = isBIC.value_or(payment().isCreditorAgentBIC());
+    const QString identifier =
+        sanitizedPaymentText(payment().clearCreditorAgentID().value_or(QString()));
     const qsizetype bankWidth = *dtaClearingWidth(DTARecordType::ta836);
-    if (bank.size() > bankWidth)
-        return platform::Unexpected(Error::clearingNumberTooLong);
+    QString bank;
+    if (!ibanNamesBank) {
+        // A bank given by name and address is written so, in two lines; one given by its
+        // identifier alone, by that. Neither is cut: it would name another bank, or none.
+        if (const auto lines = dta836BankLines(byBIC, payment().creditorAgentAddress())) {
+            if (lines->name.size() > dta836BankLineWidth ||
+                lines->place.size() > dta836BankLineWidth)
+                return platform::Unexpected(Error::addressTooLong);
+            bank = fittedText(lines->name, dta836BankLineWidth) +
+                   fittedText(lines->place, dta836BankLineWidth);
+        } else {
+            if (identifier.size() > bankWidth)
+                return platform::Unexpected(Error::clearingNumberTooLong);
+            bank = identifier;
+        }
+    }
+    // "A" says a BIC stands there: a SEPA payment by its IBAN alone gives none.
+    const bool writesBIC = byBIC && (ibanNamesBank || !identifier.isEmpty());
 
     *record += u"02"_s + fittedText(QString(), 12) + debitAddressLines(DTABlankLine::omitted, 35) +
                accountingText(DTARecordType::ta836);
 
-    *record += u"03"_s + (isBIC.value_or(payment().isCreditorAgentBIC()) ? u"A"_s : u"D"_s) +
-               fittedText(bank, bankWidth) + fittedText(iban, 34) + blanks21;
+    *record += u"03"_s + (writesBIC ? u"A"_s : u"D"_s) + fittedText(bank, bankWidth) +
+               fittedText(iban, 34) + blanks21;
 
     *record += u"04"_s + dtaAddressLines(payment().creditorAddress(), DTABlankLine::omitted, 35) +
                blanks21;

@@ -43,12 +43,18 @@ QString slipMessage(const Payment &payment)
     return payment.message().value_or(QString());
 }
 
-// A TA 836 with the settings of a payment to an IBAN whose bank the IBAN names.
-std::unique_ptr<BaseDTASerializer> ibanRecord(const DTASerialization::PaymentData &paymentData)
+// A TA 836 with the settings of a payment to an IBAN whose bank the IBAN names. A payment
+// abroad keeps the charges the user chose; a domestic one, whose form offers no choice, shares
+// them.
+std::unique_ptr<BaseDTASerializer> ibanRecord(const DTASerialization::PaymentData &paymentData,
+                                              PaymentKind kind)
 {
     auto record = std::make_unique<DTA836Serializer>(paymentData);
     record->formCode = 1;
-    record->bearer = ChargeBearer::shar;
+    const std::optional<ChargeBearer> chosen =
+        fromRawValue<ChargeBearer>(paymentData.payment.rawChargeBearer());
+    const bool abroad = kind == PaymentKind::foreign || kind == PaymentKind::foreignCurrency;
+    record->bearer = abroad && chosen ? *chosen : ChargeBearer::shar;
     return record;
 }
 
@@ -170,7 +176,7 @@ Record DTASerialization::makeRecord(const PaymentData &paymentData)
         }
         if (kind == PaymentKind::foreignSEPA)
             return std::make_unique<DTA836Serializer>(paymentData);
-        return ibanRecord(paymentData);
+        return ibanRecord(paymentData, kind);
     }
     return platform::Unexpected(Error::incorrectType);
 }

@@ -37,7 +37,8 @@ enum class ISO20022SerializationError {
     /// The clearing number of the creditor's bank is longer than the schema takes; it is not
     /// cut.
     clearingNumberTooLong = 11,
-    /// A stored end-to-end identification longer than the schema takes; it is not cut.
+    /// A stored end-to-end identification the schema does not take (too long, characters
+    /// outside the SWIFT set, only blanks); it is neither cut nor mended.
     endToEndIDTooLong = 12,
 };
 

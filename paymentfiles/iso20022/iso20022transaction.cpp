@@ -5,7 +5,9 @@
 
 #include <rules/paymenttext.h>
 
+#include <rules/clearingsystem.h>
 #include <rules/dtarecordrules.h>
+#include <rules/iso20022rules.h>
 #include <rules/iid.h>
 #include <rules/paymentfilerules.h>
 #include <paymentfiles/paymentfilecheck.h>
@@ -65,7 +67,8 @@ QString textOrEmpty(const std::optional<QString> &text)
 
 // Identifiers are written as stored. Only an instruction identification can be longer than the
 // schema takes here (the end-to-end one is refused before): it is cut, as it is the ordering
-// party's own and goes no further than its bank.
+// party's own and goes no further than its bank; one with characters the schema does not take
+// is left out, as the element may be.
 QString identifierOrNew(const std::optional<QString> &stored,
                         const std::function<QString()> &newIdentifier, const QString &prefix,
                         const std::function<void(const QString &)> &store)
@@ -76,6 +79,13 @@ QString identifierOrNew(const std::optional<QString> &stored,
     const QString made = prefix + newIdentifier();
     store(made);
     return made;
+}
+
+// The country of the bank a payment abroad names by its address.
+QString foreignBankCountry(const Payment &payment)
+{
+    const Address *bank = payment.creditorAgentAddress();
+    return bank ? textOrEmpty(bank->countryCode()) : QString();
 }
 
 // "CdtrAgt", or none when the payment's kind and agent call for none.
@@ -108,9 +118,23 @@ platform::Expected<std::optional<XMLElement>, Error> creditorAgent(const Payment
         XMLElement &member = agent.append(XMLElement(u"ClrSysMmbId"_s));
         member.append(XMLElement(u"ClrSysId"_s)).append(u"Cd"_s, u"CHBCC"_s);
         member.append(u"MmbId"_s, memberID);
+    } else if (kind == Kind::foreign && !textOrEmpty(agentID).isEmpty()) {
+        // A bank abroad named by its national number (an ABA routing number, a sort code) is
+        // read in the clearing system of its country, whose code goes beside it. Leading zeros
+        // are part of such numbers.
+        const QString memberID = sanitizedPaymentText(textOrEmpty(agentID));
+        if (memberID.size() > iso20022ClearingNumberLength)
+            return platform::Unexpected(Error::clearingNumberTooLong);
+        XMLElement &member = agent.append(XMLElement(u"ClrSysMmbId"_s));
+        if (const auto system = ClearingSystem::of(foreignBankCountry(payment)))
+            member.append(XMLElement(u"ClrSysId"_s)).append(u"Cd"_s, system->code);
+        member.append(u"MmbId"_s, memberID);
     }
-    if ((kind == Kind::foreign && !isBIC) || kind == Kind::foreignCurrency) {
-        const Address *address = payment.creditorAgentAddress();
+    const Address *address = payment.creditorAgentAddress();
+    // A Swiss bank named by the clearing number of its IBAN needs no address beside it.
+    const bool namedByClearing =
+        kind == Kind::foreignCurrency && !textOrEmpty(agentID).isEmpty() && !hasAnyPart(address);
+    if (((kind == Kind::foreign && !isBIC) || kind == Kind::foreignCurrency) && !namedByClearing) {
         if (!address)
             return platform::Unexpected(Error::incorrectAddress);
         // "Nm" is optional here; a name the sanitiser empties is left out, not written empty.
@@ -119,11 +143,15 @@ platform::Expected<std::optional<XMLElement>, Error> creditorAgent(const Payment
             return platform::Unexpected(Error::addressTooLong);
         if (!name.isEmpty())
             agent.append(u"Nm"_s, name);
-        auto postal =
-            ISO20022Serialization::PostalAddress().serialize(*address, true, creditorLimitations);
-        if (!postal)
-            return platform::Unexpected(postal.error());
-        agent.append(std::move(*postal));
+        // A bank known by its name alone (the bank master's, without town) has no address to
+        // write, and an empty one says nothing.
+        if (hasPostalParts(*address)) {
+            auto postal = ISO20022Serialization::PostalAddress().serialize(*address, true,
+                                                                           creditorLimitations);
+            if (!postal)
+                return platform::Unexpected(postal.error());
+            agent.append(std::move(*postal));
+        }
     }
     XMLElement element(u"CdtrAgt"_s);
     element.append(std::move(agent));
@@ -203,9 +231,11 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
     if (!PaymentFileRules::keepsEndToEndID(payment.endToEndID()))
         return platform::Unexpected(Error::endToEndIDTooLong);
     XMLElement &identification = element.append(XMLElement(u"PmtId"_s));
-    identification.append(
-        u"InstrId"_s, identifierOrNew(payment.id(), m_environment.newIdentifier, QString(),
-                                      [&payment](const QString &made) { payment.setId(made); }));
+    if (const QString instruction =
+            identifierOrNew(payment.id(), m_environment.newIdentifier, QString(),
+                            [&payment](const QString &made) { payment.setId(made); });
+        PaymentFileRules::isSwiftIdentifier(instruction))
+        identification.append(u"InstrId"_s, instruction);
     identification.append(
         u"EndToEndId"_s,
         identifierOrNew(payment.endToEndID(), m_environment.newIdentifier, u"ETE"_s,
@@ -229,8 +259,8 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
         return platform::Unexpected(Error::amountInvalid);
     if (!isCurrencyCode(currency))
         return platform::Unexpected(Error::incorrectCurrency);
-    XMLElement &instructed =
-        element.append(XMLElement(u"Amt"_s)).append(u"InstdAmt"_s, paymentAmountText(*amount));
+    XMLElement &instructed = element.append(XMLElement(u"Amt"_s))
+                                 .append(u"InstdAmt"_s, paymentAmountText(*amount, currency));
     instructed.setAttribute(u"Ccy"_s, currency.toUpper());
 
     // 4. Charges.

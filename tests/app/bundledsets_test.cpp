@@ -324,10 +324,15 @@ TEST_F(BundledSets, EveryCountryOfTheIBANRegistryCanBePaidFromEveryKindOfAccount
         EXPECT_TRUE(reached.contains(u"US"_s));
         EXPECT_FALSE(reached.contains(u"CH"_s));
 
-        // In the country's own currency, and in euros where the country belongs to SEPA.
-        EXPECT_EQ(conditions.currencies(account, u"PL"_s), (QStringList{u"eur"_s, u"pln"_s}));
-        EXPECT_EQ(conditions.currencies(account, u"US"_s), QStringList{u"usd"_s});
-        EXPECT_EQ(conditions.currencies(account, u"DE"_s), QStringList{u"eur"_s});
+        // In the country's own currency, and in US dollars and euros, as a Swiss bank pays
+        // them anywhere (USD to Brazil, Saudi Arabia or Qatar).
+        EXPECT_EQ(conditions.currencies(account, u"PL"_s),
+                  (QStringList{u"eur"_s, u"pln"_s, u"usd"_s}));
+        EXPECT_EQ(conditions.currencies(account, u"US"_s), (QStringList{u"eur"_s, u"usd"_s}));
+        EXPECT_EQ(conditions.currencies(account, u"DE"_s), (QStringList{u"eur"_s, u"usd"_s}));
+        for (const QString &country : {u"BR"_s, u"SA"_s, u"QA"_s})
+            EXPECT_TRUE(conditions.currencies(account, country).contains(u"usd"_s))
+                << country.toStdString();
         // No public source says which fee options a bank offers: not known, not refused.
         EXPECT_EQ(conditions.ourCostCondition(account, u"PL"_s, u"PLN"_s),
                   IZVUtils::Condition::unknown);

@@ -228,7 +228,7 @@ TEST_F(PaymentDetails, ANationalMessageKeepsItsFilledLinesAndOneUndoRestoresIt)
     EXPECT_EQ(stored.message(), u"Erste\nDritte\nVierte"_s);
 }
 
-TEST_F(PaymentDetails, ANationalIBANBringsItsBankAndARefusalNamesTheEmptyBank)
+TEST_F(PaymentDetails, ANationalIBANBringsItsBankAndNeedsNoBankAddressBeside)
 {
     platform::ObjectContext *masterData = masterDataViewContext();
     ASSERT_NE(masterData, nullptr);
@@ -241,33 +241,33 @@ TEST_F(PaymentDetails, ANationalIBANBringsItsBankAndARefusalNamesTheEmptyBank)
     bank->setValue(u"postalAddress"_s, u"Paradeplatz 8"_s);
     ASSERT_TRUE(masterData->save().has_value());
 
+    // A known clearing number fills the empty bank.
     auto *form = openForm<NationalPaymentTypeViewController>(PaymentViewType::national, debit);
     ASSERT_NE(form, nullptr);
-    // A clearing number the master data does not know leaves the bank empty; the refusal
-    // marks the bank's fields, not the valid IBAN.
-    typeCreditorAndAmount(u"CH56 0483 5012 3456 7800 9"_s, u"80"_s);
+    typeCreditorAndAmount(u"CH93 0076 2011 6238 5295 7"_s, u"80"_s);
     fillAddress(*form, u"Muster AG"_s, u"Bahnhofstrasse 1"_s, u"3000"_s, u"Bern"_s);
-    EXPECT_TRUE(form->secondAddressNameField()->text().isEmpty());
-    details->saveButton()->click();
-    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
-    EXPECT_EQ(hintText(details->metadataViewController()->creditorAccountField()), std::nullopt);
-    EXPECT_EQ(hintText(form->secondAddressNameField()),
-              LocalizedStrings::lookup(u"create_payments.error.name"_s));
-    for (auto *sheet : details->findChildren<FieldsErrorViewController *>())
-        sheet->accept();
-
-    // A known one fills the empty bank, which then saves.
-    type(details->metadataViewController()->creditorAccountField(),
-         u"CH93 0076 2011 6238 5295 7"_s);
     form->firstMessageField()->setFocus();
     EXPECT_EQ(form->secondAddressNameField()->text(), u"Test Bank AG"_s);
     EXPECT_EQ(form->secondAddressCityField()->text(), u"Zürich"_s);
     details->saveButton()->click();
-    const QList<Payment *> payments = storedPayments(*fixture.context);
+    QList<Payment *> payments = storedPayments(*fixture.context);
     ASSERT_EQ(payments.size(), 1);
     ASSERT_NE(payments.first()->creditorAgentAddress(), nullptr);
     EXPECT_EQ(payments.first()->creditorAgentAddress()->postalCode(), u"8000"_s);
     EXPECT_EQ(payments.first()->creditorAgentAddress()->street(), u"Paradeplatz"_s);
+
+    // One the master data does not know leaves the bank empty; the Swiss IBAN names the bank
+    // by its clearing number, which the files carry, so nobody has to make up its address.
+    form = openForm<NationalPaymentTypeViewController>(PaymentViewType::national, debit);
+    ASSERT_NE(form, nullptr);
+    typeCreditorAndAmount(u"CH56 0483 5012 3456 7800 9"_s, u"80"_s);
+    fillAddress(*form, u"Muster AG"_s, u"Bahnhofstrasse 1"_s, u"3000"_s, u"Bern"_s);
+    EXPECT_TRUE(form->secondAddressNameField()->text().isEmpty());
+    details->saveButton()->click();
+    EXPECT_EQ(hintText(form->secondAddressNameField()), std::nullopt);
+    EXPECT_EQ(hintText(form->secondAddressCityField()), std::nullopt);
+    payments = storedPayments(*fixture.context);
+    EXPECT_EQ(payments.size(), 2);
 }
 
 TEST_F(PaymentDetails, AnInvalidEntryShowsItsErrorsAndSavesNothing)

@@ -17,6 +17,8 @@
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
+#include <model/debitaccountcodes.h>
+#include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
@@ -570,17 +572,51 @@ TEST_F(PaymentMetadata, AnAmountThatReadsTwoWaysIsNeverSavedAndIsNamedWithBothRe
     ASSERT_EQ(sheets.size(), 1);
     sheets.first()->accept();
 
-    // Keys that have no place in an amount are refused, and the field says which.
-    typeKeys(field, u"1250x"_s);
-    EXPECT_EQ(field->text(), u"1250"_s);
-    ASSERT_TRUE(field->hint().has_value());
-    EXPECT_EQ(field->hint()->text, AmountFormatter::refusal(u"x"_s));
+    // Keys that have no place in an amount stay, so that the field never shows another amount
+    // than the one typed; the field says which, and the text is not taken.
+    for (const QString &typed : {u"1250x"_s, u"-5"_s, u"1e5"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        typeKeys(field, typed);
+        EXPECT_EQ(field->text(), typed);
+        ASSERT_TRUE(field->hint().has_value());
+        details->saveButton()->click();
+        EXPECT_EQ(onlyPayment(*fixture.context), nullptr);
+        EXPECT_EQ(field->text(), typed);
+        for (auto *sheet : details->findChildren<FieldsErrorViewController *>())
+            sheet->accept();
+    }
 
     typeKeys(field, u"1250,5"_s);
     details->saveButton()->click();
     Payment *stored = onlyPayment(*fixture.context);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->amount(), platform::Decimal::fromParts(12505, -1));
+}
+
+// The amount has the decimals of its currency: yen none, so 1000.50 is refused with the
+// currency's decimals named, and an amount shows no ".00" after yen.
+TEST_F(PaymentMetadata, AnAmountHasTheDecimalsOfItsCurrency)
+{
+    const DefaultLocale current("de_CH");
+    PaymentViewModel *model = newPayment(PaymentViewType::national);
+    open(model);
+    auto *field = dynamic_cast<ErrorTextField *>(details->metadataViewController()->amountField());
+    ASSERT_NE(field, nullptr);
+    model->setCurrencyCode(u"JPY"_s);
+    typeKeys(field, u"1000,50"_s);
+    details->saveButton()->click();
+    EXPECT_EQ(onlyPayment(*fixture.context), nullptr);
+    ASSERT_TRUE(field->hint().has_value());
+    EXPECT_EQ(field->hint()->text, PaymentValidator::amountDecimalsMessage(
+                                       u"JPY"_s, debitAccountFormat(debit->rawFormat())));
+    EXPECT_TRUE(field->hint()->text.contains(u"JPY"_s));
+    for (auto *sheet : details->findChildren<FieldsErrorViewController *>())
+        sheet->accept();
+
+    model->setAmount(platform::Decimal(1000));
+    EXPECT_EQ(field->text(), u"1\u2019000"_s);
+    model->setCurrencyCode(u"CHF"_s);
+    EXPECT_EQ(field->text(), u"1\u2019000.00"_s);
 }
 
 } // namespace

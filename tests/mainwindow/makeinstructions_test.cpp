@@ -415,10 +415,11 @@ TEST_F(MakeInstructionsTest, AnOrderTheWriterRefusesUndoesTheWholeRunWithItsFile
 
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.constFirst().messageText, text("payments.export.error.title"));
-    EXPECT_EQ(
-        alerts.constFirst().informativeText,
-        LocalizedStrings::formatInt(u"payments.export.error.invalid_order"_s,
-                                    errorCode(ISO20022SerializationError::debitAccountIncorrect)));
+    // The payment the writer could not write, and the field at fault.
+    const QString told = alerts.constFirst().informativeText;
+    EXPECT_TRUE(told.contains(InstructionFileWriter::paymentName(*power))) << told.toStdString();
+    EXPECT_TRUE(told.contains(text("payment_details.metadata.debit_account")))
+        << told.toStdString();
     EXPECT_TRUE(orders().isEmpty());
     EXPECT_TRUE(files().isEmpty()) << "no payment file of payments that are open again";
     EXPECT_EQ(rent->listGroup(), SidebarGroup::payments);
@@ -494,7 +495,7 @@ TEST_F(MakeInstructionsTest, ExecutionDatesTheFormRefusesOrWarnsOfStopTheOrderWi
         QDate date;
         QString said;
     } cases[] = {
-        {"a Saturday", QDate(2025, 3, 8), text("create_payments.error.invalid_execution_date")},
+        {"a Saturday", QDate(2025, 3, 8), text("create_payments.error.weekend_date")},
         {"a bank holiday", QDate(2025, 3, 6),
          LocalizedStrings::formatValue(u"payments_details.bank_holiday_warning"_s,
                                        text("holiday.ascension_day"))},
@@ -625,7 +626,11 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
              p.setIsCreditorAgentBIC(true);
              p.setCreditorAgentAddress(nullptr);
          },
-         false, false, text("create_payments.international.identification.bank"), u"21"_s},
+         // A BIC names the bank for pain.001 without its address.
+         true,
+         false,
+         {},
+         u"21"_s},
         {"SEPA in dollars",
          [](Payment &p, platform::ObjectContext &) {
              p.setRawType(rawValue(PaymentKind::foreignSEPA));
@@ -654,6 +659,18 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
          text("payments.export.reason.qr_reference_dta")},
         {"end-to-end identification of an earlier edition over 35",
          [](Payment &p, platform::ObjectContext &) { p.setEndToEndID(QString(36, u'E')); },
+         false,
+         true,
+         text("payments.export.reason.end_to_end_id"),
+         {}},
+        {"end-to-end identification of an earlier edition outside the SWIFT set",
+         [](Payment &p, platform::ObjectContext &) { p.setEndToEndID(u"Réf_2027#1&<x>"_s); },
+         false,
+         true,
+         text("payments.export.reason.end_to_end_id"),
+         {}},
+        {"end-to-end identification of blanks",
+         [](Payment &p, platform::ObjectContext &) { p.setEndToEndID(u"   "_s); },
          false,
          true,
          text("payments.export.reason.end_to_end_id"),

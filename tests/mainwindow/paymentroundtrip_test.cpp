@@ -9,15 +9,18 @@
 #include <mainwindow/instructionfilealerts.h>
 #include <model/storedcodes.h>
 #include <paymentfiles/instructionfilewriter.h>
+#include <paymentfiles/iso20022/iso20022serialization.h>
 #include <paymentfiles/paymentorderwriting.h>
 #include <resources/localizedstrings.h>
 #include <rules/externaldataibanformatsprovider.h>
+#include <rules/dtaserializationerror.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
 
 #include <QFile>
 #include <QMultiMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -521,6 +524,36 @@ TEST(PaymentRoundTrip, DTAFilesHoldWhatWasEntered)
 // What the bank would refuse stops at the form, on its field; stored all the same (imported,
 // or saved under older rules), it never reaches an order, and the user learns which payment
 // and which field.
+// Whatever either writer refuses, the alert names the payment and what of it is at fault,
+// never a bare error number.
+TEST(PaymentRoundTrip, EveryWriterRefusalNamesThePaymentAndWhatIsAtFault)
+{
+    const QString payment = u"Anna Beispiel (CHF 100.00)"_s;
+    using Kind = InstructionFileWriter::Error::Kind;
+    const auto codes = [](Kind kind) {
+        return kind == Kind::iso20022 ? errorCode(ISO20022SerializationError::endToEndIDTooLong)
+                                      : errorCode(DTASerializationError::qrReference);
+    };
+    QSet<QString> reasons;
+    for (const Kind kind : {Kind::iso20022, Kind::dta}) {
+        for (int code = 0; code <= codes(kind); ++code) {
+            SCOPED_TRACE(std::to_string(int(kind)) + " " + std::to_string(code));
+            const QString told = describeInstructionFileError(
+                                     InstructionFileWriter::Error{kind, code, {}, payment, {}})
+                                     .informativeText;
+            EXPECT_TRUE(told.contains(payment)) << told.toStdString();
+            const QString bare =
+                LocalizedStrings::formatInt(u"payments.export.reason.other"_s, code);
+            EXPECT_FALSE(told.contains(bare)) << told.toStdString();
+            const QString reason = told.mid(told.indexOf(payment) + payment.size());
+            EXPECT_GT(reason.size(), 40) << told.toStdString();
+            reasons.insert(reason);
+        }
+    }
+    // Each code says something of its own, but for the few that share a field.
+    EXPECT_GE(reasons.size(), 20);
+}
+
 TEST(PaymentRoundTrip, WhatTheBankRefusesNeverReachesAnOrder)
 {
     const struct {
@@ -578,8 +611,12 @@ TEST(PaymentRoundTrip, WhatTheBankRefusesNeverReachesAnOrder)
         const auto refusal = trip.writer.refusal(*payment);
         ASSERT_TRUE(refusal.has_value());
         const QString told = describeInstructionFileError(*refusal).informativeText;
-        EXPECT_TRUE(told.contains(LocalizedStrings::lookup(QString::fromLatin1(c.field))))
-            << told.toStdString();
+        // Too many decimals are named with those the currency has.
+        const QString said =
+            c.error == Error::amountDecimals
+                ? PaymentValidator::amountDecimalsMessage(u"CHF"_s, DebitAccountFormat::iso)
+                : LocalizedStrings::lookup(QString::fromLatin1(c.field));
+        EXPECT_TRUE(told.contains(said)) << told.toStdString();
         EXPECT_TRUE(told.contains(InstructionFileWriter::paymentName(*payment)))
             << told.toStdString();
 

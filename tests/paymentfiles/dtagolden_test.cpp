@@ -201,5 +201,44 @@ TEST(DTAGolden, TA836)
     expectGolden(f, order, u"ta836.dta"_s);
 }
 
+// Payments abroad to an IBAN keep the charges chosen for them, and a bank given by name and
+// address is written in the two lines of its field.
+TEST(DTAGolden, TA836Abroad)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+
+    Payment *byBIC = f.dtaPayment(order, PaymentKind::foreign);
+    byBIC->setCurrency(u"USD"_s);
+    byBIC->setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+    byBIC->setCreditorAgentID(u"COBADEFFXXX"_s);
+    byBIC->setIsCreditorAgentBIC(true);
+    byBIC->setRawChargeBearer(rawValue(ChargeBearer::debt));
+    byBIC->setMessage(u"Invoice 2025-0042"_s);
+    byBIC->setCreditorAddress(
+        f.address(u"Jürgen Weber"_s, u"Lindenallee"_s, u"7"_s, u"50667"_s, u"Köln"_s, u"DE"_s));
+
+    Payment *byAddress = f.dtaPayment(order, PaymentKind::foreign);
+    byAddress->setCurrency(u"GBP"_s);
+    byAddress->setCreditorAccountID(u"GB29 NWBK 6016 1331 9268 19"_s);
+    byAddress->setRawChargeBearer(rawValue(ChargeBearer::cred));
+    byAddress->setCreditorAgentAddress(f.address(u"National Westminster Bank"_s, u"Bishopsgate"_s,
+                                                 u"250"_s, u"EC2M 4AA"_s, u"London"_s, u"GB"_s));
+    byAddress->setCreditorAddress(f.address(u"Example Trading Ltd"_s, u"King Street"_s, u"1"_s,
+                                            u"M2 4WU"_s, u"Manchester"_s, u"GB"_s));
+
+    // SEPA by the IBAN alone: neither BIC nor bank, and no "A" for a BIC that is not there.
+    Payment *ibanOnly = f.dtaPayment(order, PaymentKind::foreignSEPA);
+    ibanOnly->setCurrency(u"EUR"_s);
+    ibanOnly->setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+    ibanOnly->setIsCreditorAgentBIC(true);
+    ibanOnly->setFormCode(1);
+    ibanOnly->setRawChargeBearer(rawValue(ChargeBearer::shar));
+    ibanOnly->setCreditorAddress(
+        f.address(u"Jürgen Weber"_s, u"Lindenallee"_s, u"7"_s, u"50667"_s, u"Köln"_s, u"DE"_s));
+
+    expectGolden(f, order, u"ta836abroad.dta"_s);
+}
+
 } // namespace
 } // namespace tarnwick::test

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <tuple>
+#include <string_view>
 #include <typeinfo>
 
 using namespace Qt::StringLiterals;
@@ -843,7 +844,10 @@ TEST(DTASerialization, WritesAClearingNumberWholeOrRefusesIt)
         // An account that is no IBAN: as payments of an earlier edition have them.
         payment->setRawViewType(-1);
         payment->setCreditorAgentID(c.clearing);
-        payment->setCreditorAgentAddress(f.address(u"Bank"_s, {}, {}, {}, u"Köln"_s, {}));
+        // A TA 830 gives the bank by its number and address; a TA 836 by one of the two, here
+        // its number.
+        if (std::string_view(c.account) == notIBAN)
+            payment->setCreditorAgentAddress(f.address(u"Bank"_s, {}, {}, {}, u"Köln"_s, {}));
         const auto text = f.dtaWriter().serialize(*order);
         if (!c.field) {
             ASSERT_FALSE(text.has_value());

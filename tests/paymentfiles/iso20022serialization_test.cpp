@@ -156,6 +156,87 @@ TEST(ISO20022Serialization, WritesTheRepresentativeOrderAsReviewed)
     expectValidPain001(*data);
 }
 
+// Payments abroad in currencies of other decimals, to banks named by their national clearing
+// code, and a SEPA payment by its IBAN alone.
+PaymentInstruction *abroadOrder(PaymentOrderFixture &f)
+{
+    PaymentInstruction *order = f.order(f.debitAccount());
+    order->setSum(platform::Decimal::fromString(u"1426.734").value());
+    order->setCreationDate(QDateTime(QDate(2025, 1, 31), QTime(0, 30, 5)));
+    PaymentsGroup *group = f.group(order);
+
+    Payment *aba = f.payment(group, PaymentKind::foreign);
+    aba->setRawViewType(rawValue(PaymentViewType::international));
+    aba->setCurrency(u"USD"_s);
+    aba->setAmount(platform::Decimal(250));
+    aba->setRawChargeBearer(rawValue(ChargeBearer::debt));
+    aba->setCreditorAccountID(u"000123456789"_s);
+    aba->setCreditorAgentID(u"021000021"_s);
+    aba->setCreditorAgentAddress(f.address(u"JPMorgan Chase Bank"_s, u"Madison Avenue"_s, u"383"_s,
+                                           u"10179"_s, u"New York"_s, u"US"_s));
+    aba->setCreditorAddress(f.address(u"Example Corp."_s, u"Fifth Avenue"_s, u"350"_s, u"10118"_s,
+                                      u"New York"_s, u"US"_s));
+
+    Payment *yen = f.payment(group, PaymentKind::foreignCurrency);
+    yen->setRawViewType(rawValue(PaymentViewType::international));
+    yen->setCurrency(u"JPY"_s);
+    yen->setAmount(platform::Decimal(1000));
+    yen->setIsCreditorAgentBIC(true);
+    yen->setCreditorAgentID(u"BOTKJPJT"_s);
+    yen->setCreditorAccountID(u"1234567"_s);
+    yen->setCreditorAddress(f.address(u"Yamada Shoji"_s, u"Marunouchi"_s, u"2-7-1"_s, u"100-0005"_s,
+                                      u"Tokyo"_s, u"JP"_s));
+
+    Payment *dinar = f.payment(group, PaymentKind::foreignCurrency);
+    dinar->setRawViewType(rawValue(PaymentViewType::international));
+    dinar->setCurrency(u"BHD"_s);
+    dinar->setAmount(platform::Decimal::fromString(u"1.234").value());
+    dinar->setIsCreditorAgentBIC(true);
+    dinar->setCreditorAgentID(u"NBOBBHBM"_s);
+    dinar->setCreditorAccountID(u"0001299123456"_s);
+    dinar->setCreditorAddress(f.address(u"Gulf Trading W.L.L."_s, u"Government Avenue"_s, u"1"_s,
+                                        u"317"_s, u"Manama"_s, u"BH"_s));
+
+    Payment *brazil = f.payment(group, PaymentKind::foreign);
+    brazil->setRawViewType(rawValue(PaymentViewType::international));
+    brazil->setCurrency(u"BRL"_s);
+    brazil->setAmount(platform::Decimal::fromString(u"75.5").value());
+    brazil->setCreditorAccountID(u"12345-6"_s);
+    brazil->setCreditorAgentID(u"0341"_s);
+    brazil->setCreditorAgentAddress(
+        f.address(u"Itau Unibanco"_s, QString(), QString(), QString(), u"Sao Paulo"_s, u"BR"_s));
+    brazil->setCreditorAddress(f.address(u"Oliveira Ltda"_s, u"Avenida Paulista"_s, u"1000"_s,
+                                         u"01310-100"_s, u"Sao Paulo"_s, u"BR"_s));
+
+    Payment *sepa = f.payment(group, PaymentKind::foreignSEPA);
+    sepa->setRawViewType(rawValue(PaymentViewType::international));
+    sepa->setCurrency(u"EUR"_s);
+    sepa->setIsCreditorAgentBIC(true);
+    sepa->setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+    sepa->setCreditorAddress(
+        f.address(u"Jürgen Weber"_s, u"Lindenallee"_s, u"7"_s, u"50667"_s, u"Köln"_s, u"DE"_s));
+    return order;
+}
+
+// Each currency with its own decimals, a bank named by a national clearing code with the code
+// of its system (none where the country's is not known), no agent for SEPA by IBAN alone.
+TEST(ISO20022Serialization, WritesPaymentsAbroadAsReviewed)
+{
+    PaymentOrderFixture f;
+    PaymentInstruction *order = abroadOrder(f);
+
+    const auto data = f.writer().data(*order);
+    ASSERT_TRUE(data.has_value()) << errorCode(data.error());
+    const QByteArray golden = readFixture(u"pain001-abroad.xml"_s);
+    if (*data != golden) {
+        QFile actual(QDir::tempPath() + u"/pain001-abroad.actual.xml"_s);
+        if (actual.open(QIODevice::WriteOnly))
+            actual.write(*data);
+        ADD_FAILURE() << "differs from the golden file; written to " << str(actual.fileName());
+    }
+    expectValidPain001(*data);
+}
+
 // The schema check is what catches empty identifiers and names; make sure it does.
 TEST(ISO20022Serialization, SchemaCheckRefusesAnEmptyIdentifier)
 {
@@ -239,16 +320,38 @@ TEST(ISO20022Serialization, CutsLongIdentifiersOnlyInTheFile)
 // check the order step asks and by the writer itself.
 TEST(ISO20022Serialization, RefusesAnEndToEndIdentificationLongerThanTheSchemaTakes)
 {
+    // Stored by earlier editions: too long, characters outside the SWIFT set the schema's
+    // pattern allows, only blanks, or a blank a bank would not give back.
+    for (const QString &stored :
+         {u"E"_s.repeated(36), u"Réf_2027#1&<x>"_s, u"   "_s, u" ETE1"_s, u"ETE1\u00A0"_s}) {
+        SCOPED_TRACE(str(stored));
+        PaymentOrderFixture f;
+        PaymentInstruction *order = f.minimalOrder();
+        Payment *payment = order->payments().first();
+        payment->setEndToEndID(stored);
+        EXPECT_EQ(PaymentFileCheck::check(*payment, std::make_shared<FakeIBANFormats>()),
+                  PaymentFileCheck::Error::endToEndID);
+        const auto document = f.writer().serialize(*order);
+        ASSERT_FALSE(document.has_value());
+        EXPECT_EQ(document.error(), Error::paymentInvalid);
+        EXPECT_EQ(payment->endToEndID(), stored);
+    }
+    // Every sign of the set, 35 characters, is written as stored.
+    {
+        PaymentOrderFixture f;
+        PaymentInstruction *order = f.minimalOrder();
+        const QString signs = u"Az09+?/-:().,'| x"_s + u"9"_s.repeated(18);
+        order->payments().first()->setEndToEndID(signs);
+        const auto document = f.writer().serialize(*order);
+        ASSERT_TRUE(document.has_value()) << errorCode(document.error());
+        EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/PmtId/EndToEndId"), signs);
+        expectValidPain001(document->documentData());
+    }
+
     PaymentOrderFixture f;
     PaymentInstruction *order = f.minimalOrder();
     Payment *payment = order->payments().first();
     payment->setEndToEndID(u"E"_s.repeated(36));
-    EXPECT_EQ(PaymentFileCheck::check(*payment, std::make_shared<FakeIBANFormats>()),
-              PaymentFileCheck::Error::endToEndID);
-    const auto document = f.writer().serialize(*order);
-    ASSERT_FALSE(document.has_value());
-    EXPECT_EQ(document.error(), Error::paymentInvalid);
-    EXPECT_EQ(payment->endToEndID(), u"E"_s.repeated(36));
 
     // Taken on its own, with no order whose account the check could see, the transaction
     // writer refuses it too.

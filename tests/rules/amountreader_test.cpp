@@ -131,13 +131,24 @@ TEST(AmountFormatter, ShowsCentsAndEveryFurtherDecimalAndReadsItsOwnTextBack)
     }
 }
 
-TEST(AmountFormatter, TakesEveryKeyAnAmountIsWrittenWithAndSaysWhyATextIsNone)
+TEST(AmountFormatter, TakesEveryKeyAndSaysWhyATextIsNoAmount)
 {
     const AmountFormatter formatter("de_CH");
-    for (const QString &typed : {u""_s, u"12,"_s, u"1 2"_s, u"1'2.3"_s, u"1\u2019"_s, u"12,345"_s})
+    // No key is dropped: the keys after it would spell another amount ("-5" would be 5).
+    for (const QString &typed : {u""_s, u"12,"_s, u"1 2"_s, u"1'2.3"_s, u"1\u2019"_s, u"12,345"_s,
+                                 u"12a"_s, u"-5"_s, u"1e3"_s})
         EXPECT_TRUE(formatter.isPartialStringValid(typed).isValid) << typed.toStdString();
-    for (const QString &typed : {u"12a"_s, u"-5"_s, u"1e3"_s})
-        EXPECT_FALSE(formatter.isPartialStringValid(typed).isValid) << typed.toStdString();
+    // What has no place in an amount is no amount, with the character named; a field takes no
+    // minus, though the readers of files do.
+    for (const auto &[typed, named] : {std::pair{u"-5"_s, u"-"_s}, std::pair{u"-5,50"_s, u"-"_s},
+                                       std::pair{u"1e5"_s, u"e"_s}, std::pair{u"12a3"_s, u"a"_s}}) {
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_FALSE(formatter.objectValue(typed).has_value());
+        const auto read = formatter.objectValueOrError(typed);
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error(), LocalizedStrings::format(u"amount.reading.invalid_character"_s,
+                                                         {FormatArgument{named}}));
+    }
 
     const auto twice = formatter.objectValueOrError(u"12,345"_s);
     ASSERT_FALSE(twice.has_value());

@@ -77,8 +77,8 @@ TEST(BankHolidays, KindsOfPaymentAndNames)
         {PaymentViewType::national, true},
         {PaymentViewType::international, false},
         {PaymentViewType::internationalCash, false},
-        // QR bills follow the international holidays.
-        {PaymentViewType::qr, false},
+        // QR bills go through the Swiss clearing, as national payments do.
+        {PaymentViewType::qr, true},
     };
     for (const auto &c : kinds) {
         SCOPED_TRACE(qint32(c.type));

@@ -1,3 +1,4 @@
+#include <model/debitaccountcodes.h>
 #include <rules/bankpaymentrules.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,68 @@ TEST(BankPaymentRules, JudgesAmountsCurrenciesAndBICsAsTheBanksDo)
     for (const QString &bic : {u"cobadeffxxx"_s, u"COBADEF"_s, u"COBADEFFXX"_s, u"COBA DEFF"_s,
                                u"1OBADEFF"_s, u"COBADEFFÄXX"_s})
         EXPECT_FALSE(BankPaymentRules::isBIC(bic)) << bic.toStdString();
+}
+
+// Decimals by ISO 4217, where a bank transfer takes them; a DTA file carries two at most.
+TEST(BankPaymentRules, AmountsHaveTheDecimalsOfTheirCurrencyAndFile)
+{
+    const struct {
+        const char *currency;
+        std::optional<int> minorUnits;
+    } currencies[] = {
+        {"CHF", 2},
+        {"EUR", 2},
+        {"USD", 2},
+        {"JPY", 0},
+        {"KRW", 0},
+        {"ISK", 0},
+        {"CLP", 0},
+        {"BHD", 3},
+        {"KWD", 3},
+        {"TND", 3},
+        {"IQD", 3},
+        // ICU gives the decimals of the cash for these; ISO 4217 and the banks have two.
+        {"RSD", 2},
+        {"ALL", 2},
+        {"LBP", 2},
+        {"XXX", std::nullopt},
+        {"jpy", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : currencies)
+        EXPECT_EQ(BankPaymentRules::minorUnits(QString::fromLatin1(c.currency)), c.minorUnits)
+            << c.currency;
+
+    const auto decimal = [](const char16_t *text) {
+        return platform::Decimal::fromString(QStringView(text)).value();
+    };
+    using Format = std::optional<DebitAccountFormat>;
+    const struct {
+        const char16_t *amount;
+        const char *currency;
+        Format format;
+        bool allowed;
+    } amounts[] = {
+        {u"1000", "JPY", DebitAccountFormat::iso, true},
+        {u"1000.00", "JPY", DebitAccountFormat::iso, true},
+        {u"1000.50", "JPY", DebitAccountFormat::iso, false},
+        {u"1000.50", "JPY", DebitAccountFormat::dta, false},
+        {u"1000.50", "jpy", std::nullopt, false},
+        {u"1.234", "BHD", DebitAccountFormat::iso, true},
+        {u"1.2345", "BHD", DebitAccountFormat::iso, false},
+        {u"1.234", "BHD", DebitAccountFormat::dta, false},
+        {u"1.23", "BHD", DebitAccountFormat::dta, true},
+        {u"10.05", "CHF", DebitAccountFormat::dta, true},
+        {u"10.005", "CHF", DebitAccountFormat::iso, false},
+        // A code the checks refuse on its own is judged with two decimals meanwhile.
+        {u"10.05", "XYZ", DebitAccountFormat::iso, true},
+    };
+    for (const auto &c : amounts) {
+        SCOPED_TRACE(QString::fromUtf16(c.amount).toStdString() + " " + c.currency);
+        EXPECT_EQ(BankPaymentRules::hasAllowedDecimals(decimal(c.amount),
+                                                       QString::fromLatin1(c.currency), c.format),
+                  c.allowed);
+    }
 }
 
 TEST(BankPaymentRules, TellsQRIBANsAndReferencesApart)

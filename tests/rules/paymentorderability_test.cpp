@@ -39,7 +39,14 @@ TEST(PaymentOrderability, TheExecutionDateIsJudgedAsTheFormJudgesIt)
         {"a Saturday", PaymentRulesFixture::june(14), std::nullopt, Reason::weekendDate},
         {"the allowed days exactly", PaymentRulesFixture::june(20), 9, std::nullopt},
         {"a day more than allowed", PaymentRulesFixture::june(20), 8, Reason::beyondAllowedDays},
+        // Without a limit of the bank's, a year is the horizon; a bank that allows more is
+        // taken at its word.
+        {"a year ahead without a limit", PaymentRulesFixture::june(11).addDays(365), std::nullopt,
+         std::nullopt},
         {"400 days ahead without a limit", PaymentRulesFixture::june(11).addDays(400), std::nullopt,
+         Reason::beyondHorizon},
+        {"in 2099", QDateTime(QDate(2099, 6, 3), QTime(0, 0)), std::nullopt, Reason::beyondHorizon},
+        {"400 days ahead, the bank allowing 500", PaymentRulesFixture::june(11).addDays(400), 500,
          std::nullopt},
     };
     for (const auto &c : cases) {
@@ -51,6 +58,9 @@ TEST(PaymentOrderability, TheExecutionDateIsJudgedAsTheFormJudgesIt)
         EXPECT_EQ(refusal ? std::optional(refusal->reason) : std::nullopt, c.expected);
         if (refusal && c.expected == Reason::beyondAllowedDays) {
             EXPECT_EQ(refusal->limit, *c.allowedDays);
+        }
+        if (refusal && c.expected == Reason::beyondHorizon) {
+            EXPECT_EQ(refusal->limit, 365);
         }
     }
 }
@@ -117,16 +127,23 @@ TEST(PaymentOrderability, TheCompletenessMarkAsksTheJudge)
     EXPECT_TRUE(payment->isDone());
     EXPECT_TRUE(PaymentValidator::isDone(*payment));
 
-    payment->creditorAddress()->setCountryCode(u"CHE"_s);
-    EXPECT_FALSE(PaymentValidator::isDone(*payment));
-    EXPECT_EQ(PaymentValidator::storedFailures(*payment),
-              PaymentValidator::Errors{PaymentValidator::Error::fileRefusal});
-    const PaymentOrderability judged =
-        PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared());
-    ASSERT_EQ(judged.refusals().size(), 1);
-    EXPECT_EQ(judged.refusals().constFirst().reason, Reason::notCountryCode);
-    EXPECT_EQ(judged.refusals().constFirst().party, Party::creditor);
-    EXPECT_EQ(judged.refusals().constFirst().detail, u"CHE"_s);
+    // Three letters, and two that name no country ("ZZ" from stored data), are no country.
+    for (const QString &code : {u"CHE"_s, u"ZZ"_s, u"xx"_s}) {
+        SCOPED_TRACE(code.toStdString());
+        payment->creditorAddress()->setCountryCode(code);
+        EXPECT_FALSE(PaymentValidator::isDone(*payment));
+        EXPECT_EQ(PaymentValidator::storedFailures(*payment),
+                  PaymentValidator::Errors{PaymentValidator::Error::fileRefusal});
+        const PaymentOrderability judged =
+            PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared());
+        ASSERT_EQ(judged.refusals().size(), 1);
+        EXPECT_EQ(judged.refusals().constFirst().reason, Reason::notCountryCode);
+        EXPECT_EQ(judged.refusals().constFirst().party, Party::creditor);
+        EXPECT_EQ(judged.refusals().constFirst().detail, code);
+    }
+    // Kosovo's code is no ISO code yet, but the banks and the country table know it.
+    payment->creditorAddress()->setCountryCode(u"xk"_s);
+    EXPECT_TRUE(PaymentValidator::isDone(*payment));
 }
 
 } // namespace

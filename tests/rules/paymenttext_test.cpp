@@ -40,6 +40,10 @@ TEST(PaymentText, TransliteratesWhatTheBanksDoNotTake)
         {u"Привет мир"_s, u"Privet mir"_s},
         // A character without a Latin form, here outside the basic plane, becomes one blank.
         {u"a\U0001F600b"_s, u"a b"_s},
+        // Half of a pair is no character: a blank, and the character after it stays.
+        {u"a"_s + QChar(0xD83D) + u"\u20AC b"_s, u"a EUR b"_s},
+        {u"a"_s + QChar(0xDE00) + u"\u20AC"_s, u"a EUR"_s},
+        {u"Zoë"_s + QChar(0xD83D) + u"Åsa"_s, u"Zoë Asa"_s},
         {u"!\"#$%&'()*+,-./:;<=>?@[\\]_`{}~"_s, u"!\"#$%&'()*+,-./:;<=>?@[\\]_`{}~"_s},
     };
     for (const auto &c : cases) {
@@ -65,9 +69,12 @@ TEST(PaymentText, FormatsAmountsAndControlSums)
     const auto decimal = [](const char16_t *text) {
         return platform::Decimal::fromString(QStringView(text)).value();
     };
-    EXPECT_EQ(paymentAmountText(decimal(u"1234.5")), u"1234.50"_s);
-    EXPECT_EQ(paymentAmountText(decimal(u"1000000")), u"1000000.00"_s);
-    EXPECT_EQ(paymentAmountText(decimal(u"0.125")), u"0.12"_s);
+    // Each currency with its own decimals.
+    EXPECT_EQ(paymentAmountText(decimal(u"1234.5"), u"CHF"_s), u"1234.50"_s);
+    EXPECT_EQ(paymentAmountText(decimal(u"1000000"), u"eur"_s), u"1000000.00"_s);
+    EXPECT_EQ(paymentAmountText(decimal(u"1000"), u"JPY"_s), u"1000"_s);
+    EXPECT_EQ(paymentAmountText(decimal(u"1.234"), u"BHD"_s), u"1.234"_s);
+    EXPECT_EQ(paymentAmountText(decimal(u"12.5"), u"KWD"_s), u"12.500"_s);
     EXPECT_EQ(controlSumText(decimal(u"1234.50")), u"1234.5"_s);
     EXPECT_EQ(controlSumText(decimal(u"100.00")), u"100"_s);
 }

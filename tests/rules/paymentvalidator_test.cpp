@@ -3,6 +3,7 @@
 #include <rules/debitaccountibanvalidator.h>
 #include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
+#include <model/storedcodes.h>
 #include <model/paymentsgroup.h>
 #include <platform/decimal.h>
 #include <platform/store/objectcontext.h>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -538,6 +540,74 @@ TEST(PaymentValidator, BICsAndBankAddressesOfInternationalPayments)
     EXPECT_EQ(
         PaymentValidator::validate(model, allButEmptyDate()),
         Errors({Error::secondAddressName, Error::secondAddressCity, Error::firstAddressCity}));
+}
+
+// A SEPA payment's IBAN names its bank: neither a BIC nor the bank's address is asked for. Out
+// of SEPA (another currency, charges not shared) the bank must be named.
+TEST(PaymentValidator, SEPAPaymentsNeedNoBICAndNoBankAddress)
+{
+    PaymentRulesFixture fixture;
+    const auto sepa = [&] {
+        auto model = std::make_unique<PaymentViewModel>();
+        test::makeComplete(*model, PaymentViewType::international, fixture.account());
+        model->setFee(qint32(ChargeBearer::shar));
+        model->setIsUrgent(false);
+        model->setCreditorAgentID(QString());
+        return model;
+    };
+    auto byBIC = sepa();
+    EXPECT_EQ(PaymentValidator::validate(*byBIC, allButEmptyDate()), Errors());
+    // A BIC typed is still checked.
+    byBIC->setCreditorAgentID(u"cobadeff"_s);
+    EXPECT_EQ(PaymentValidator::validate(*byBIC, allButEmptyDate()), Errors{Error::bic});
+
+    auto byAddress = sepa();
+    byAddress->setIsCreditorAgentIDIsBIC(false);
+    EXPECT_EQ(PaymentValidator::validate(*byAddress, allButEmptyDate()), Errors());
+
+    auto dollars = sepa();
+    dollars->setCurrencyCode(u"USD"_s);
+    EXPECT_EQ(PaymentValidator::validate(*dollars, allButEmptyDate()), Errors{Error::bic});
+    dollars->setIsCreditorAgentIDIsBIC(false);
+    EXPECT_EQ(PaymentValidator::validate(*dollars, allButEmptyDate()),
+              Errors({Error::secondAddressName, Error::secondAddressCity}));
+}
+
+// A bank named by a national clearing code is read in its country's system: an ABA routing
+// number has nine digits and a check digit, a sort code six digits.
+TEST(PaymentValidator, NationalBankCodesHaveTheFormOfTheirSystem)
+{
+    PaymentRulesFixture fixture;
+    const struct {
+        QString country;
+        QString code;
+        bool fits;
+    } cases[] = {
+        {u"US"_s, u"026009593"_s, true},
+        {u"US"_s, u"026009594"_s, false},
+        {u"US"_s, u"26009593"_s, false},
+        {u"us"_s, u"02600959A"_s, false},
+        {u"GB"_s, u"601613"_s, true},
+        {u"GB"_s, u"6016133"_s, false},
+        {u"DE"_s, u"37040044"_s, true},
+        {u"DE"_s, u"3704004"_s, false},
+        // Where the system's form is not known, or no system, any number stands.
+        {u"BR"_s, u"0341"_s, true},
+        {u"JP"_s, u"0005"_s, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.country + u' ' + c.code).toStdString());
+        PaymentViewModel model;
+        test::makeComplete(model, PaymentViewType::international, fixture.account());
+        model.setCurrencyCode(u"USD"_s);
+        model.setIsCreditorAgentIDIsBIC(false);
+        model.setCreditorAgentID(c.code);
+        model.setCountryCode(c.country);
+        fillAddress(model.secondAddress(), u"Bank of Example"_s, {}, u"Town"_s);
+        EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()),
+                  c.fits ? Errors() : Errors{Error::clearingNumber});
+        EXPECT_EQ(PaymentValidator::clearingCodeMessage(model).has_value(), !c.fits);
+    }
 }
 
 // A clearing number that does not fit the field of the record it goes into is no clearing

@@ -1,3 +1,4 @@
+#include <support/rules/ibanformats.h>
 #include <support/rules/paymentrulesfixture.h>
 
 #include <rules/paymentviewmodel.h>
@@ -84,6 +85,43 @@ TEST(SEPAChecker, AWorkerDoesNotWaitForTheThreadOfTheContext)
 }
 
 /// A payment model of the document with an international SEPA payment, due tomorrow.
+// The payee's bank's country decides SEPA, not the IBAN's prefix: New Caledonia pays in francs
+// CFP outside SEPA with French IBANs.
+TEST(SEPAChecker, TheBanksCountryDecidesNotTheIBANsPrefix)
+{
+    PaymentRulesFixture fixture;
+    test::MapIBANFormats formats({{u"FR"_s, u"FR2!n5!n5!n11!c2!n"_s},
+                                  {u"NC"_s, u"FR2!n5!n5!n11!c2!n"_s},
+                                  {u"DE"_s, u"DE2!n8!n10!n"_s}});
+    const QString french = u"FR1420041010050500013M02606"_s;
+    const struct {
+        const char *what;
+        QString iban;
+        QString bic;
+        QStringList named;
+        QString country;
+        bool sepa;
+    } cases[] = {
+        {"France", french, {}, {u"FR"_s}, u"FR"_s, true},
+        {"New Caledonia, named by the payment", french, {}, {u"nc"_s}, u"NC"_s, false},
+        {"New Caledonia by the BIC", french, u"BCINNCNX"_s, {}, u"NC"_s, false},
+        {"a French BIC", french, u"BNPAFRPP"_s, {u"FR"_s}, u"FR"_s, true},
+        {"a country without French IBANs named", french, {}, {u"DE"_s}, u"FR"_s, true},
+        {"a German IBAN, a British BIC",
+         u"DE89370400440532013000"_s,
+         u"NWBKGB2L"_s,
+         {},
+         u"GB"_s,
+         false},
+        {"no IBAN", u"123-456"_s, {}, {u"FR"_s}, QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(payeeBankCountry(c.iban, c.bic, c.named, formats), c.country);
+        EXPECT_EQ(isPayeeBankInSEPA(c.iban, c.bic, c.named, formats, fixture.masterData()), c.sepa);
+    }
+}
+
 struct SEPAModel {
     explicit SEPAModel(PaymentRulesFixture &fixture, Payment *payment = nullptr)
         : model(Value::forPayment(payment), fixture.document())

@@ -192,27 +192,37 @@ TEST(AmountField, AClickSelectsTheWholeAmount)
     EXPECT_EQ(field->selectedText(), u"1234.50"_s);
 }
 
-TEST(AmountField, ARefusedLetterShowsInTheHintUntilTheNextAcceptedKey)
+TEST(AmountField, AKeyOfNoAmountStaysAndIsNamedInTheHint)
 {
     Window window;
     auto *field = window.add(new AmountField);
     FormatterValidator::attach(field, std::make_unique<AmountFormatter>("en_US"));
     field->setFocus();
-    QTest::keyClicks(field, u"12abc"_s);
-    EXPECT_EQ(field->text(), u"12"_s);
+    // Dropped, the "-" would leave 5 in the field; it stays, and the field says why the text is
+    // no amount until it is mended.
+    QTest::keyClicks(field, u"-5"_s);
+    EXPECT_EQ(field->text(), u"-5"_s);
     ASSERT_TRUE(field->hint().has_value());
     EXPECT_EQ(field->hint()->state, Hint::State::error);
-    // It names the character and says what an amount is written with.
-    EXPECT_EQ(field->hint()->text, AmountFormatter::refusal(u"c"_s));
-    EXPECT_TRUE(field->hint()->text.contains(u'c')) << field->hint()->text.toStdString();
+    EXPECT_EQ(field->hint()->text, AmountFormatter::refusal(u"-"_s));
+    QTest::keyClicks(field, u",50"_s);
+    EXPECT_EQ(field->text(), u"-5,50"_s);
+    EXPECT_TRUE(field->hint().has_value());
 
-    // A paste that holds a character of no amount is refused whole, and named by it.
+    field->clear();
+    QTest::keyClicks(field, u"1e5"_s);
+    EXPECT_EQ(field->text(), u"1e5"_s);
+    EXPECT_EQ(field->hint()->text, AmountFormatter::refusal(u"e"_s));
+    // A paste stays whole, and is named by its first character of no amount.
+    field->clear();
     QGuiApplication::clipboard()->setText(u"CHF 5"_s);
     QTest::keySequence(field, QKeySequence::Paste);
-    EXPECT_EQ(field->text(), u"12"_s);
+    EXPECT_EQ(field->text(), u"CHF 5"_s);
     EXPECT_EQ(field->hint()->text, AmountFormatter::refusal(u"C"_s));
 
-    QTest::keyClicks(field, u"3"_s);
+    // Mended, the hint goes.
+    field->selectAll();
+    QTest::keyClicks(field, u"123"_s);
     EXPECT_EQ(field->text(), u"123"_s);
     EXPECT_FALSE(field->hint().has_value());
     // A hint that came from elsewhere (a failed check) stays while typing.

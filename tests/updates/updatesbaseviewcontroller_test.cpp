@@ -178,7 +178,8 @@ TEST_F(FirstFill, AFreshStoreIsFilledWithEveryShippedSet)
     const auto found = store().viewContext().fetch(bank);
     ASSERT_TRUE(found && found->size() == 1);
     EXPECT_EQ(found->first()->value(u"countryCode"_s).toString(), u"LI"_s);
-    EXPECT_EQ(rowCount(store(), u"SEPACountry"_s), 53);
+    // The registry's SEPA countries without the French territories that pay in francs CFP.
+    EXPECT_EQ(rowCount(store(), u"SEPACountry"_s), 50);
     EXPECT_EQ(rowCount(store(), u"ConfigurationEntity"_s), 3);
 
     // Every shipped holiday has its name in both strings tables.
