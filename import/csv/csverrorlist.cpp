@@ -1,7 +1,5 @@
 #include "csverrorlist.h"
 
-#include <resources/localizedstrings.h>
-
 #include <QSaveFile>
 #include <QStringList>
 
@@ -9,27 +7,42 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-CSVErrorList::CSVErrorList(QList<CSVLineError> errors)
-    : m_errors(std::move(errors))
+namespace {
+
+CSVLineIssue issueOf(const CSVLineError &entry)
+{
+    return {CSVLineIssue::Kind::rejected, entry.line, entry.error.text()};
+}
+
+} // namespace
+
+CSVErrorList::CSVErrorList(const QList<CSVLineError> &errors)
+{
+    m_issues.reserve(errors.size());
+    for (const CSVLineError &entry : errors)
+        m_issues.append(issueOf(entry));
+}
+
+CSVErrorList::CSVErrorList(QList<CSVLineIssue> issues)
+    : m_issues(std::move(issues))
 {}
 
 QString CSVErrorList::rowText(qsizetype row) const
 {
-    return rowText(m_errors.at(row));
+    return m_issues.at(row).rowText();
 }
 
 QString CSVErrorList::rowText(const CSVLineError &entry)
 {
-    return LocalizedStrings::formatInt(u"import_csv.error_list.line"_s, entry.line + 1) + u": "_s +
-           entry.error.text();
+    return issueOf(entry).rowText();
 }
 
 QString CSVErrorList::logText() const
 {
     QStringList rows;
-    rows.reserve(m_errors.size());
-    for (const CSVLineError &entry : m_errors)
-        rows.append(rowText(entry));
+    rows.reserve(m_issues.size());
+    for (const CSVLineIssue &issue : m_issues)
+        rows.append(issue.rowText());
     return rows.join(u'\n');
 }
 

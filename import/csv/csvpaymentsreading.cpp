@@ -118,8 +118,8 @@ CSVReadingStep::start(const ImportContainer &container, platform::ObjectContext 
                         },
                         Qt::QueuedConnection);
             };
-            const CSVReadingResult result =
-                readCSVPayments(*sharedReader, delimiter, deserializer, step);
+            CSVReadingResult result = readCSVPayments(*sharedReader, delimiter, deserializer, step);
+            result.paymentLines = deserializer.paymentLines();
             if (QObject *target = guard.data())
                 QMetaObject::invokeMethod(
                     target,
