@@ -1,7 +1,10 @@
 #include "csverrorlist.h"
 
+#include <QMap>
 #include <QSaveFile>
 #include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -48,10 +51,41 @@ QString CSVErrorList::logText() const
 
 platform::Expected<void, CSVErrorList::Error> CSVErrorList::saveLog(const QString &path) const
 {
+    return write(path, logText());
+}
+
+bool CSVErrorList::hasRefusedLines() const
+{
+    return std::any_of(m_issues.cbegin(), m_issues.cend(),
+                       [](const CSVLineIssue &issue) { return !issue.source.isEmpty(); });
+}
+
+QString CSVErrorList::refusedLinesText() const
+{
+    QMap<qint64, QString> lines;
+    for (const CSVLineIssue &issue : m_issues) {
+        if (!issue.source.isEmpty())
+            lines.insert(issue.line, issue.source);
+    }
+    QString text;
+    for (const QString &line : std::as_const(lines))
+        text += line + u'\n';
+    return text;
+}
+
+platform::Expected<void, CSVErrorList::Error>
+CSVErrorList::saveRefusedLines(const QString &path) const
+{
+    return write(path, refusedLinesText());
+}
+
+platform::Expected<void, CSVErrorList::Error> CSVErrorList::write(const QString &path,
+                                                                  const QString &text)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return platform::Unexpected(Error::NotWritable);
-    const QByteArray bytes = logText().toUtf8();
+    const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit())
         return platform::Unexpected(Error::NotWritable);
     return {};

@@ -30,7 +30,17 @@ public:
     /// Writes the log in UTF-8 to \a path, replacing the file only once it is written whole.
     platform::Expected<void, Error> saveLog(const QString &path) const;
 
+    /// Whether some entry keeps the text of its line.
+    bool hasRefusedLines() const;
+    /// The text of each refused line once, in the order of the file, one a row: a file the
+    /// import reads again once the lines are mended.
+    QString refusedLinesText() const;
+    /// Writes `refusedLinesText` in UTF-8 to \a path, as `saveLog` does.
+    platform::Expected<void, Error> saveRefusedLines(const QString &path) const;
+
 private:
+    static platform::Expected<void, Error> write(const QString &path, const QString &text);
+
     QList<CSVLineIssue> m_issues;
 };
 

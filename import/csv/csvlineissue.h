@@ -23,6 +23,9 @@ struct CSVLineIssue {
     /// The index of the line in the file, from 0.
     qint64 line = 0;
     QString text;
+    /// The line as the file had it, for a line that was refused or made an incomplete payment;
+    /// empty where the file's text is not known.
+    QString source = {};
 
     bool isWarning() const { return kind == Kind::executionDate || kind == Kind::duplicate; }
     /// "Zeile 7: " and the text, marked as a warning where it is one; the line counts from 1.

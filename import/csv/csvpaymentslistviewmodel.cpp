@@ -219,17 +219,20 @@ QList<CSVLineIssue> CSVPaymentsListViewModel::issues() const
     using Kind = CSVLineIssue::Kind;
     QList<CSVLineIssue> issues;
     for (const CSVLineError &entry : m_errors)
-        issues.append({Kind::rejected, entry.line, entry.error.text()});
+        issues.append(
+            {Kind::rejected, entry.line, entry.error.text(), m_lineTexts.value(entry.line)});
     for (const Payment *payment : m_payments) {
         const qint64 line = lineOf(payment).value_or(-1);
         const Notes notes = m_notes.value(payment);
         if (!payment->isDone()) {
+            // An incomplete payment stays behind: its line is kept with the refused ones.
+            const QString source = m_lineTexts.value(line);
             for (const QString &failure : notes.failures)
-                issues.append({Kind::invalid, line, failure});
+                issues.append({Kind::invalid, line, failure, source});
             // Nothing says why: a payment still marked as not done, though it now passes.
             if (notes.failures.isEmpty())
                 issues.append({Kind::invalid, line,
-                               LocalizedStrings::lookup(u"import_csv.issue.incomplete"_s)});
+                               LocalizedStrings::lookup(u"import_csv.issue.incomplete"_s), source});
         }
         if (notes.dateWarning)
             issues.append({Kind::executionDate, line, *notes.dateWarning});

@@ -109,6 +109,10 @@ public:
     /// Judges \a payment again, after it was edited.
     void rejudge(Payment *payment);
 
+    /// The text of the lines that did not become complete payments, by line, so that the
+    /// refused ones can be saved as the file had them.
+    void setRefusedLineTexts(QHash<qint64, QString> texts) { m_lineTexts = std::move(texts); }
+
     /// The rejected lines and what is wrong with each payment, by line.
     QList<CSVLineIssue> issues() const;
 
@@ -163,6 +167,7 @@ private:
     std::shared_ptr<State> m_state;
     QList<CSVLineError> m_errors;
     QHash<platform::ObjectId, qint64> m_paymentLines;
+    QHash<qint64, QString> m_lineTexts;
     Judging m_judging;
     QSet<QString> m_documentKeys;
     QList<Payment *> m_payments;

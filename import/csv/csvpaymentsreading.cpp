@@ -55,6 +55,8 @@ CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
             result.errors.append({payment.error(), result.lineCount});
         else if (!(*payment)->isDone())
             ++result.invalidCount;
+        if (!payment || !(*payment)->isDone())
+            result.refusedLineTexts.insert(result.lineCount, *line);
         ++result.lineCount;
         if (progress)
             progress();

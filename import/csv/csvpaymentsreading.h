@@ -42,6 +42,9 @@ struct CSVReadingResult {
     bool readFailed = false;
     /// The index of the line each payment came from, by the payment's id.
     QHash<platform::ObjectId, qint64> paymentLines;
+    /// The text of every line that did not become a complete payment, by its index: what the
+    /// user would lose with the import window.
+    QHash<qint64, QString> refusedLineTexts;
 };
 
 /// The longest line a CSV payment file may hold, in bytes of its encoding: far above any

@@ -30,6 +30,8 @@ CSVErrorListViewController::CSVErrorListViewController(QWidget *parent)
     , m_titleLabel(new QLabel(LocalizedStrings::lookup(u"import_csv.issues.title"_s), this))
     , m_tableView(new QListWidget(this))
     , m_saveLogButton(new QPushButton(LocalizedStrings::lookup(u"import_csv.issues.save"_s), this))
+    , m_saveLinesButton(
+          new QPushButton(LocalizedStrings::lookup(u"import_csv.issues.save_lines"_s), this))
     , m_okButton(new QPushButton(LocalizedStrings::generalButtonOk(), this))
 {
     m_titleLabel->setWordWrap(true);
@@ -40,9 +42,13 @@ CSVErrorListViewController::CSVErrorListViewController(QWidget *parent)
     m_tableView->setTextElideMode(Qt::ElideNone);
     m_tableView->setUniformItemSizes(false);
     m_tableView->setResizeMode(QListView::Adjust);
+    m_saveLinesButton->setToolTip(
+        LocalizedStrings::lookup(u"import_csv.issues.save_lines.tooltip"_s));
+    m_saveLinesButton->setEnabled(false);
     m_okButton->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_saveLogButton);
+    buttons->addWidget(m_saveLinesButton);
     buttons->addStretch(1);
     buttons->addWidget(m_okButton);
     auto *layout = new QVBoxLayout(this);
@@ -52,6 +58,7 @@ CSVErrorListViewController::CSVErrorListViewController(QWidget *parent)
 
     connect(m_okButton, &QPushButton::clicked, this, [this] { backAction(); });
     connect(m_saveLogButton, &QPushButton::clicked, this, [this] { saveLog(); });
+    connect(m_saveLinesButton, &QPushButton::clicked, this, [this] { saveRefusedLines(); });
     const auto activated = [this](QListWidgetItem *item) {
         if (item && item->data(lineRole).isValid())
             Q_EMIT lineActivated(item->data(lineRole).toLongLong());
@@ -77,6 +84,7 @@ void CSVErrorListViewController::setIssues(const QList<CSVLineIssue> &issues)
         item->setFlags(Qt::NoItemFlags);
     }
     m_saveLogButton->setEnabled(!m_issues.isEmpty());
+    m_saveLinesButton->setEnabled(CSVErrorList(m_issues).hasRefusedLines());
 }
 
 void CSVErrorListViewController::setErrors(const QList<CSVLineError> &errors)
@@ -101,13 +109,25 @@ void CSVErrorListViewController::backAction()
 
 void CSVErrorListViewController::saveLog()
 {
+    save([](const CSVErrorList &list, const QString &path) { return list.saveLog(path); });
+}
+
+void CSVErrorListViewController::saveRefusedLines()
+{
+    save([](const CSVErrorList &list, const QString &path) { return list.saveRefusedLines(path); });
+}
+
+void CSVErrorListViewController::save(std::function<platform::Expected<void, CSVErrorList::Error>(
+                                          const CSVErrorList &, const QString &)>
+                                          write)
+{
     if (isWindow() || !m_services.chooseLogFile)
         return;
     QPointer<CSVErrorListViewController> self = this;
-    m_services.chooseLogFile(window(), [self](const QString &path) {
+    m_services.chooseLogFile(window(), [self, write = std::move(write)](const QString &path) {
         if (!self)
             return;
-        if (CSVErrorList(self->m_issues).saveLog(path))
+        if (write(CSVErrorList(self->m_issues), path))
             return;
         // The user would otherwise look for a list that is not there.
         if (self->m_services.runAlert)

@@ -2,11 +2,14 @@
 
 #include "csvimportservices.h"
 
+#include <import/csv/csverrorlist.h>
 #include <import/csv/csvlineissue.h>
 #include <import/csv/csvpaymentsreading.h>
 
 #include <QList>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QListWidget;
@@ -35,10 +38,14 @@ public:
     void backAction();
     /// Asks where to and writes the list there; a failed write is told.
     void saveLog();
+    /// Asks where to and writes the refused lines there as the file had them; a failed write
+    /// is told.
+    void saveRefusedLines();
 
     QLabel *titleLabel() const { return m_titleLabel; }
     QListWidget *tableView() const { return m_tableView; }
     QPushButton *saveLogButton() const { return m_saveLogButton; }
+    QPushButton *saveLinesButton() const { return m_saveLinesButton; }
     QPushButton *okButton() const { return m_okButton; }
 
 Q_SIGNALS:
@@ -46,11 +53,16 @@ Q_SIGNALS:
     void lineActivated(qint64 line);
 
 private:
+    void save(std::function<platform::Expected<void, CSVErrorList::Error>(const CSVErrorList &,
+                                                                          const QString &)>
+                  write);
+
     CSVImportServices m_services;
     QList<CSVLineIssue> m_issues;
     QLabel *m_titleLabel;
     QListWidget *m_tableView;
     QPushButton *m_saveLogButton;
+    QPushButton *m_saveLinesButton;
     QPushButton *m_okButton;
 };
 

@@ -98,7 +98,8 @@ void CSVGeneratingPaymentsViewController::readPaymentsFromFile()
             if (result.readFailed)
                 failReading();
             else
-                showPaymentsList(result.invalidCount, result.errors, result.paymentLines);
+                showPaymentsList(result.invalidCount, result.errors, result.paymentLines,
+                                 result.refusedLineTexts);
         });
     if (!started)
         failReading();
@@ -118,7 +119,8 @@ void CSVGeneratingPaymentsViewController::failReading()
 
 void CSVGeneratingPaymentsViewController::showPaymentsList(
     qint64 invalidCount, const QList<CSVLineError> &errors,
-    const QHash<platform::ObjectId, qint64> &paymentLines)
+    const QHash<platform::ObjectId, qint64> &paymentLines,
+    const QHash<qint64, QString> &refusedLineTexts)
 {
     if (!m_container || m_container->persistentStores().isEmpty())
         return;
@@ -136,6 +138,7 @@ void CSVGeneratingPaymentsViewController::showPaymentsList(
     list->setContext(std::shared_ptr<platform::ObjectContext>(std::move(*context)));
     list->setErrors(errors);
     list->setPaymentLines(paymentLines);
+    list->setRefusedLineTexts(refusedLineTexts);
     list->setInvalidPaymentsCount(invalidCount);
     list->setShouldGenerateTemplates(m_shouldGenerateTemplates);
     list->setAfterImporting(m_afterImporting);

@@ -190,6 +190,7 @@ void CSVPaymentsListViewController::loadView()
     judging.documentContext = document ? document->managedObjectContext() : nullptr;
     m_viewModel = std::make_unique<CSVPaymentsListViewModel>(
         *m_context, m_invalidPaymentsCount, m_errors, m_paymentLines, std::move(judging));
+    m_viewModel->setRefusedLineTexts(m_lineTexts);
     m_tableModel->setViewModel(m_viewModel.get());
     m_tableModel->setPayments(m_viewModel->payments());
     m_tableView->resizeColumnsToContents();

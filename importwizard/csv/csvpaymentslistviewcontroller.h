@@ -56,6 +56,8 @@ public:
     void setErrors(const QList<CSVLineError> &errors) { m_errors = errors; }
     /// The line of each payment, by the payment's id.
     void setPaymentLines(const QHash<platform::ObjectId, qint64> &lines) { m_paymentLines = lines; }
+    /// The text of each line that did not become a complete payment, by line.
+    void setRefusedLineTexts(const QHash<qint64, QString> &texts) { m_lineTexts = texts; }
     /// What the list shows beyond the table.
     CSVPaymentsListViewModel *viewModel() const { return m_viewModel.get(); }
 
@@ -108,6 +110,7 @@ private:
     QString m_filePath;
     QList<CSVLineError> m_errors;
     QHash<platform::ObjectId, qint64> m_paymentLines;
+    QHash<qint64, QString> m_lineTexts;
     QPointer<QWidget> m_controller;
     QTableView *m_tableView;
     CSVPaymentsTableModel *m_tableModel;

@@ -419,6 +419,13 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()),
               u"Zeile 1: "_s + twin + u"\nZeile 4: Begünstigter: Ort fehlt"_s);
+    // The line left behind can be saved as it was, to be mended and imported again.
+    logPath = QDir(fixture.folder()).filePath(u"refused.csv"_s);
+    ASSERT_TRUE(summary->issuesView()->saveLinesButton()->isEnabled());
+    QTest::mouseClick(summary->issuesView()->saveLinesButton(), Qt::LeftButton);
+    QFile refused(logPath);
+    ASSERT_TRUE(refused.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(refused.readAll()), lines.at(3) + u'\n');
     closeOnSummary(window);
     EXPECT_EQ(documentPayments().size(), 3);
     EXPECT_TRUE(alerts.isEmpty());

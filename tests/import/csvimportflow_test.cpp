@@ -379,6 +379,9 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
     }
     EXPECT_EQ(issues.at(1).rowText(), u"Zeile 2: Warnung – "_s + expected.at(1).text);
     EXPECT_EQ(issues.at(5).rowText(), u"Zeile 6: Begünstigter: Ort fehlt"_s);
+    // The refused lines and those of incomplete payments are kept as the file had them.
+    list.setRefusedLineTexts(read.refusedLineTexts);
+    EXPECT_EQ(CSVErrorList(list.issues()).refusedLinesText(), lines.mid(4, 5).join(u'\n') + u'\n');
 
     // Left as they are, the dated ones go in with their warning, the twin only when asked.
     const QList<Payment *> withoutTwins = list.paymentsToImport(true);
