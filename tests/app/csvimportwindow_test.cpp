@@ -40,6 +40,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QThreadPool>
@@ -429,6 +430,28 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
     closeOnSummary(window);
     EXPECT_EQ(documentPayments().size(), 3);
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// The list is where the user reads and mends the lines: it opens wide enough for the columns
+// and the reasons, and whole on the screen (run again on 1024 x 600, see the CMake file).
+TEST_F(CSVImportWindowTest, TheListOpensReadableAndWithinTheScreen)
+{
+    QPointer<CSVImportWindowController> window = openWindow();
+    ASSERT_NE(window, nullptr);
+    const QStringList lines = {paymentLine(), paymentLine({{18, u""_s}})};
+    startImport(window, fixture.writeFile(u"size.csv"_s, lines.join(u'\n').toUtf8()));
+    CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
+    ASSERT_NE(list, nullptr);
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on "
+        << screen.width() << "x" << screen.height();
+    EXPECT_GE(list->width(), 740);
+    EXPECT_GE(list->height(), 420);
+    EXPECT_TRUE(list->issuesView()->isVisible());
+    EXPECT_GE(list->issuesView()->tableView()->height(), 40);
+    EXPECT_TRUE(list->continueButton()->isVisible());
+    window->close();
 }
 
 TEST_F(CSVImportWindowTest, AnEditedInvalidPaymentCountsAsValidOnceTheEditorSavedIt)
