@@ -21,6 +21,7 @@
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
 #include <ui/navigationviewcontroller.h>
+#include <ui/screenfit.h>
 #include <ui/storyboardscene.h>
 #include <ui/windowdocument.h>
 
@@ -38,6 +39,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -173,6 +175,13 @@ void CSVPaymentsListViewController::showEvent(QShowEvent *event)
     if (!m_columnMenu)
         buildColumnMenu();
     updateStatusText();
+    // The window still has the small size of the reading step, and the frame's own resize
+    // follows this event with sizes its layouts kept from then: the window grows once the
+    // step is in place, to what the list asks for and the screen allows.
+    if (!m_grown) {
+        m_grown = true;
+        QTimer::singleShot(0, this, [this] { fitToContent(window(), sizeHint()); });
+    }
 }
 
 void CSVPaymentsListViewController::loadView()

@@ -124,6 +124,7 @@ private:
     QLabel *m_textLabel;
     QLabel *m_invalidLinesLabel;
     QMenu *m_columnMenu = nullptr;
+    bool m_grown = false;
 };
 
 } // namespace tarnwick

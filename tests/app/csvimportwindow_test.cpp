@@ -443,11 +443,12 @@ TEST_F(CSVImportWindowTest, TheListOpensReadableAndWithinTheScreen)
     CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
     ASSERT_NE(list, nullptr);
     const QRect screen = window->screen()->availableGeometry();
+    // The window itself grows, not only the list inside its scroll area.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() >= 740; }, 10000)) << window->width();
+    EXPECT_GE(window->height(), 420);
     EXPECT_TRUE(screen.contains(window->frameGeometry()))
         << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on "
         << screen.width() << "x" << screen.height();
-    EXPECT_GE(list->width(), 740);
-    EXPECT_GE(list->height(), 420);
     EXPECT_TRUE(list->issuesView()->isVisible());
     EXPECT_GE(list->issuesView()->tableView()->height(), 40);
     EXPECT_TRUE(list->continueButton()->isVisible());
