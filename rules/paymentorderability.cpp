@@ -379,21 +379,52 @@ std::optional<Refusal> PaymentOrderability::judgeExecutionDate(const Payment &pa
     const std::optional<QDateTime> date = payment.executionDate();
     if (!date || !date->isValid())
         return dateRefusal(Reason::missing);
-    if (date->toLocalTime().date() < now.toLocalTime().date())
+    return judgeExecutionDate(*date, payment, now, allowedDays);
+}
+
+std::optional<Refusal> PaymentOrderability::judgeExecutionDate(const QDateTime &date,
+                                                               const Payment &payment,
+                                                               const QDateTime &now,
+                                                               std::optional<qint64> allowedDays)
+{
+    if (!date.isValid())
+        return dateRefusal(Reason::missing);
+    if (date.toLocalTime().date() < now.toLocalTime().date())
         return dateRefusal(Reason::dateInPast);
-    if (isWeekend(*date))
+    if (isWeekend(date))
         return dateRefusal(Reason::weekendDate);
     const DebitAccount *account = payment.debitAccount();
     const QString iid = account ? account->iid().value_or(QString()) : QString();
     const auto type = fromRawValue<PaymentViewType>(payment.rawViewType());
     if (const std::optional<QString> holiday =
-            isBankHoliday(*date, iid, type.value_or(PaymentViewType::national)))
+            isBankHoliday(date, iid, type.value_or(PaymentViewType::national)))
         return dateRefusal(Reason::bankHoliday, 0, *holiday);
     // The bank's own limit decides where it has one, also when it allows more than a year.
-    if (allowedDays && wholeDays(*date, now) > *allowedDays)
+    if (allowedDays && wholeDays(date, now) > *allowedDays)
         return dateRefusal(Reason::beyondAllowedDays, *allowedDays);
-    if (!allowedDays && wholeDays(*date, now) > BankPaymentRules::executionHorizonDays)
+    if (!allowedDays && wholeDays(date, now) > BankPaymentRules::executionHorizonDays)
         return dateRefusal(Reason::beyondHorizon, BankPaymentRules::executionHorizonDays);
+    return std::nullopt;
+}
+
+std::optional<QDateTime>
+PaymentOrderability::nextPossibleExecutionDate(const Payment &payment, const QDateTime &now,
+                                               std::optional<qint64> allowedDays)
+{
+    const std::optional<QDateTime> stored = payment.executionDate();
+    const QDateTime today = now.toLocalTime().date().startOfDay();
+    QDateTime day = stored && stored->isValid() && stored->toLocalTime() > today
+                        ? stored->toLocalTime().date().startOfDay()
+                        : today;
+    // Weekends and a run of holidays end within days; the bound keeps a holiday set that
+    // names every day from holding the caller.
+    for (int step = 0; step < 366; ++step, day = day.addDays(1)) {
+        const std::optional<Refusal> refusal = judgeExecutionDate(day, payment, now, allowedDays);
+        if (!refusal)
+            return day;
+        if (refusal->reason == Reason::beyondAllowedDays)
+            return std::nullopt;
+    }
     return std::nullopt;
 }
 

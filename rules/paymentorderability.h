@@ -113,6 +113,15 @@ public:
     /// bank keeps. Nothing when it may go.
     static std::optional<Refusal> judgeExecutionDate(const Payment &payment, const QDateTime &now,
                                                      std::optional<qint64> allowedDays);
+    /// As above for \a date in place of the payment's own execution date.
+    static std::optional<Refusal> judgeExecutionDate(const QDateTime &date, const Payment &payment,
+                                                     const QDateTime &now,
+                                                     std::optional<qint64> allowedDays);
+    /// The first day, from the payment's execution date or today when that has passed, that
+    /// the judge above lets go; none when no day within the bank's allowed days does.
+    static std::optional<QDateTime> nextPossibleExecutionDate(const Payment &payment,
+                                                              const QDateTime &now,
+                                                              std::optional<qint64> allowedDays);
 
     const Target &target() const { return m_target; }
     const QList<Refusal> &refusals() const { return m_refusals; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csvlineissue.h"
 #include "csvpaymentsreading.h"
 
 #include <platform/expected.h>
@@ -9,15 +10,18 @@
 
 namespace tarnwick {
 
-/// The rejected lines of a CSV file as the error list shows them and as its log keeps them.
+/// The refused lines of a CSV file and the warnings about its payments, as the window lists
+/// them and as the saved list keeps them.
 class CSVErrorList {
 public:
     enum class Error { NotWritable };
 
-    explicit CSVErrorList(QList<CSVLineError> errors = {});
+    /// Lines that did not become payments.
+    explicit CSVErrorList(const QList<CSVLineError> &errors = {});
+    explicit CSVErrorList(QList<CSVLineIssue> issues);
 
-    const QList<CSVLineError> &errors() const { return m_errors; }
-    qsizetype rowCount() const { return m_errors.size(); }
+    const QList<CSVLineIssue> &issues() const { return m_issues; }
+    qsizetype rowCount() const { return m_issues.size(); }
     /// "Line 3: " and the reason; the line number counts from 1.
     QString rowText(qsizetype row) const;
     static QString rowText(const CSVLineError &entry);
@@ -26,8 +30,18 @@ public:
     /// Writes the log in UTF-8 to \a path, replacing the file only once it is written whole.
     platform::Expected<void, Error> saveLog(const QString &path) const;
 
+    /// Whether some entry keeps the text of its line.
+    bool hasRefusedLines() const;
+    /// The text of each refused line once, in the order of the file, one a row: a file the
+    /// import reads again once the lines are mended.
+    QString refusedLinesText() const;
+    /// Writes `refusedLinesText` in UTF-8 to \a path, as `saveLog` does.
+    platform::Expected<void, Error> saveRefusedLines(const QString &path) const;
+
 private:
-    QList<CSVLineError> m_errors;
+    static platform::Expected<void, Error> write(const QString &path, const QString &text);
+
+    QList<CSVLineIssue> m_issues;
 };
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "csvamount.h"
 #include "csvlineparser.h"
+#include "csvpaymentreasons.h"
 #include "csvpaymentsreading.h"
 
 #include <import/messagelines.h>
@@ -142,25 +143,32 @@ std::optional<QString> nonEmpty(const QString &text)
 
 QString CSVPaymentDeserializer::Error::text() const
 {
+    // A broken file may put a whole line where a code belongs.
+    constexpr qsizetype longestShown = 40;
+    const QString shown = value.size() > longestShown ? value.left(longestShown) + u'…' : value;
     switch (kind) {
     case Case::invalidFieldsCount:
         return LocalizedStrings::format(
             u"import_csv.error_list.invalid_count"_s,
             {FormatArgument{qint64(fieldsCount)}, FormatArgument{qint64(28)}});
     case Case::invalidType:
-        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_type"_s);
+        return LocalizedStrings::formatValue(u"import_csv.error_list.unknown_type"_s, shown);
     case Case::invalidDebitAccount:
-        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_account"_s);
+        // The number as the line wrote it, so that the user finds the account it meant.
+        if (shown.isEmpty())
+            return LocalizedStrings::lookup(u"import_csv.error_list.no_debit_account"_s);
+        return LocalizedStrings::formatValue(u"import_csv.error_list.unknown_debit_account"_s,
+                                             shown);
     case Case::invalidCreditorAccount:
         return LocalizedStrings::lookup(u"import_csv.error_list.invalid_credit_account"_s);
     case Case::invalidCombination:
         return LocalizedStrings::lookup(u"import_csv.error_list.invalid_combination"_s);
     case Case::invalidCurrency:
-        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_currency"_s);
+        return LocalizedStrings::formatValue(u"import_csv.error_list.slip_currency"_s, shown);
     case Case::invalidCurrencyISO:
-        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_currency_iso"_s);
+        return LocalizedStrings::formatValue(u"import_csv.error_list.unknown_currency"_s, shown);
     case Case::invalidCurrencyDomestic:
-        return LocalizedStrings::lookup(u"import_csv.error_list.invalid_currency_domestic"_s);
+        return LocalizedStrings::formatValue(u"import_csv.error_list.foreign_currency"_s, shown);
     case Case::ambiguousAmount:
         // The reader's reason names the amount and, where it reads two ways, both readings.
         if (!amountReading.text.isEmpty())
@@ -250,6 +258,7 @@ platform::Expected<Payment *, CSVPaymentDeserializer::Error>
 CSVPaymentDeserializer::deserialize(const QStringList &fields)
 {
     using Case = Error::Case;
+    const qint64 line = m_lineIndex++;
     if (fields.size() != fieldsCount)
         return platform::Unexpected(Error{Case::invalidFieldsCount, fields.size()});
     for (const QString &field : fields) {
@@ -258,12 +267,13 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     }
     const TypeCode *type = typeCode(fields.at(typeColumn));
     if (!type)
-        return platform::Unexpected(Error{Case::invalidType});
+        return platform::Unexpected(Error{Case::invalidType, 0, {}, fields.at(typeColumn)});
     const QString code = fields.at(typeColumn);
 
-    DebitAccount *account = debitAccount(withoutBlanks(fields.at(debitAccountColumn)));
+    const QString debitNumber = withoutBlanks(fields.at(debitAccountColumn));
+    DebitAccount *account = debitAccount(debitNumber);
     if (!account)
-        return platform::Unexpected(Error{Case::invalidDebitAccount});
+        return platform::Unexpected(Error{Case::invalidDebitAccount, 0, {}, debitNumber});
 
     const QString a = trimmedBlanks(fields.at(creditorAccountColumn));
     const QString b = trimmedBlanks(fields.at(creditorAgentAccountColumn));
@@ -277,11 +287,11 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     const QString lowerCurrency = currency.toLower();
     const bool domesticCurrency = lowerCurrency == u"eur" || lowerCurrency == u"chf";
     if (code != u"4" && code != u"6" && !domesticCurrency)
-        return platform::Unexpected(Error{Case::invalidCurrency});
+        return platform::Unexpected(Error{Case::invalidCurrency, 0, {}, currency});
     if (code == u"4" && domesticCurrency)
-        return platform::Unexpected(Error{Case::invalidCurrencyDomestic});
+        return platform::Unexpected(Error{Case::invalidCurrencyDomestic, 0, {}, currency});
     if (!isISOCurrencyCode(currency.toUpper()))
-        return platform::Unexpected(Error{Case::invalidCurrencyISO});
+        return platform::Unexpected(Error{Case::invalidCurrencyISO, 0, {}, currency});
     // An unreadable amount leaves the payment incomplete, as the list shows; one that reads
     // two ways would be a guess at what to pay.
     const auto amount = CSVAmount::fromText(fields.at(amountColumn));
@@ -382,7 +392,9 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     // never see that the line's date could not be read.
     const PaymentViewModel model(PaymentViewModel::Value::forPayment(payment), m_context);
     payment->setIsDone(payment->executionDate().has_value() &&
+                       !CSVPaymentReasons::isQRIBANOutsideQRBill(*payment) &&
                        m_validation(model, PaymentValidator::storedChecks()).empty());
+    m_paymentLines.insert(payment->objectId(), line);
     return payment;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <platform/expected.h>
+#include <platform/store/managedobject.h>
 #include <rules/amountreader.h>
 #include <rules/paymentvalidator.h>
 
@@ -52,6 +53,9 @@ public:
         qsizetype fieldsCount = 0;
         /// What the amount reader found; only for `ambiguousAmount`.
         AmountReader::Error amountReading{};
+        /// The line's text the check refused, where the reason names it: the type code, the
+        /// debit account's number, the currency.
+        QString value = {};
 
         /// The reason as the error list shows it.
         QString text() const;
@@ -80,6 +84,10 @@ public:
 
     platform::ObjectContext &context() const { return m_context; }
 
+    /// The index in the file of the line each payment made so far came from, by the payment's
+    /// id. The reading calls `deserialize` once per line, in the order of the file.
+    const QHash<platform::ObjectId, qint64> &paymentLines() const { return m_paymentLines; }
+
     /// The new payment, inserted into the context and not saved; the error of the first failed
     /// check, with nothing inserted.
     platform::Expected<Payment *, Error> deserialize(const QStringList &fields);
@@ -106,6 +114,8 @@ private:
     std::unique_ptr<PaymentCheckLookups> m_lookups;
     Validation m_validation;
     QHash<QString, DebitAccount *> m_accounts;
+    qint64 m_lineIndex = 0;
+    QHash<platform::ObjectId, qint64> m_paymentLines;
 };
 
 /// The ISO 4217 code \a code names a currency (upper case expected).

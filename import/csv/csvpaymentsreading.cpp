@@ -55,6 +55,8 @@ CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
             result.errors.append({payment.error(), result.lineCount});
         else if (!(*payment)->isDone())
             ++result.invalidCount;
+        if (!payment || !(*payment)->isDone())
+            result.refusedLineTexts.insert(result.lineCount, *line);
         ++result.lineCount;
         if (progress)
             progress();
@@ -118,8 +120,8 @@ CSVReadingStep::start(const ImportContainer &container, platform::ObjectContext 
                         },
                         Qt::QueuedConnection);
             };
-            const CSVReadingResult result =
-                readCSVPayments(*sharedReader, delimiter, deserializer, step);
+            CSVReadingResult result = readCSVPayments(*sharedReader, delimiter, deserializer, step);
+            result.paymentLines = deserializer.paymentLines();
             if (QObject *target = guard.data())
                 QMetaObject::invokeMethod(
                     target,

@@ -6,6 +6,7 @@
 #include <model/streamreader.h>
 #include <platform/expected.h>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -39,6 +40,11 @@ struct CSVReadingResult {
     qint64 lineCount = 0;
     /// The file could not be read to its end; nothing of the pass was kept.
     bool readFailed = false;
+    /// The index of the line each payment came from, by the payment's id.
+    QHash<platform::ObjectId, qint64> paymentLines;
+    /// The text of every line that did not become a complete payment, by its index: what the
+    /// user would lose with the import window.
+    QHash<qint64, QString> refusedLineTexts;
 };
 
 /// The longest line a CSV payment file may hold, in bytes of its encoding: far above any

@@ -1,15 +1,18 @@
 #include "csvpaymentstablemodel.h"
 
+#include "csvpaymentreasons.h"
 #include "csvpaymentslistviewmodel.h"
 
 #include <model/address.h>
+#include <model/amounttexts.h>
 #include <model/basepayment.h>
+#include <model/dateformatters.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
 #include <resources/imageasset.h>
 #include <resources/localizedstrings.h>
-#include <rules/paymentvalidator.h>
 
+#include <QColor>
 #include <QDateTime>
 #include <QStringList>
 
@@ -21,9 +24,25 @@ namespace {
 
 constexpr int idCount = int(TableLayoutColumnID::tags) + 1;
 
+// As the payments table shows a day: the user's medium style, in local time (the store gives
+// the moment back in UTC, a day early for a date at local midnight).
 QString dayText(const std::optional<QDateTime> &date)
 {
-    return date ? date->date().toString(u"dd.MM.yyyy"_s) : QString();
+    return date ? mediumDateFormatter().string(*date) : QString();
+}
+
+// As the payments table shows it: the number as the currency writes it, grouped, without the
+// code, which has its own column; every decimal the line gave, so that a third one shows.
+QString amountText(const Payment &payment)
+{
+    const std::optional<platform::Decimal> amount = payment.amount();
+    if (!amount)
+        return {};
+    const QString currency = payment.currency().value_or(QString()).toUpper();
+    QString text = exactCurrencyCodeAmountText(*amount, currency);
+    if (!currency.isEmpty())
+        text.remove(currency);
+    return text.trimmed();
 }
 
 } // namespace
@@ -109,7 +128,7 @@ QString CSVPaymentsTableModel::text(const Payment &payment, TableLayoutColumnID 
     case TableLayoutColumnID::currency:
         return payment.currency().value_or(QString());
     case TableLayoutColumnID::amount:
-        return payment.amount() ? payment.amountText() : QString();
+        return amountText(payment);
     case TableLayoutColumnID::debitAccount:
         return account ? account->name().value_or(QString()) : QString();
     case TableLayoutColumnID::debitNumber:
@@ -149,23 +168,26 @@ QVariant CSVPaymentsTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DecorationRole:
         if (!id) {
+            if (m_viewModel && !m_warningIcon.isNull() &&
+                m_viewModel->mark(payment) == CSVPaymentsListViewModel::Mark::warning)
+                return m_warningIcon;
             if (const std::optional<QString> icon = csvPaymentIconName(payment))
                 return ImageAsset{*icon}.image();
         }
         return {};
     case Qt::ToolTipRole:
-        // Why a line is not valid, as the payment's editor would say it; judged when asked, as
-        // the user may have mended the payment since.
-        if (!id && !payment->isDone()) {
-            QStringList reasons;
-            for (const PaymentValidator::Error error : PaymentValidator::storedFailures(*payment)) {
-                const QString reason =
-                    LocalizedStrings::lookup(PaymentValidator::messageKey(error));
-                if (!reasons.contains(reason))
-                    reasons.append(reason);
-            }
-            return reasons.join(u'\n');
+        // What the list below the table says of the line, for the pointer too.
+        if (!id) {
+            if (m_viewModel)
+                return m_viewModel->notes(payment).join(u'\n');
+            if (!payment->isDone())
+                return CSVPaymentReasons::failures(*payment).join(u'\n');
         }
+        return {};
+    case Qt::ForegroundRole:
+        // The date the order step will refuse stands out, as in the payments table.
+        if (id == TableLayoutColumnID::date && m_viewModel && m_viewModel->hasDateWarning(payment))
+            return QColor::fromRgbF(0.8f, 0.0f, 0.0f);
         return {};
     case Qt::DisplayRole:
         return id ? QVariant(text(*payment, *id)) : QVariant();
@@ -180,6 +202,12 @@ QVariant CSVPaymentsTableModel::data(const QModelIndex &index, int role) const
 
 QVariant CSVPaymentsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // Each row is headed by its line in the file, as the list of refused lines names it.
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && m_viewModel && section >= 0 &&
+        section < m_payments.size()) {
+        const std::optional<qint64> line = m_viewModel->lineOf(m_payments.at(section));
+        return line ? QVariant(QString::number(*line + 1)) : QVariant();
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     const std::optional<TableLayoutColumnID> id = columnID(section);

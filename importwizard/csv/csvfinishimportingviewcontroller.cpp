@@ -1,11 +1,13 @@
 #include "csvfinishimportingviewcontroller.h"
 
+#include "csvimportsummaryviewcontroller.h"
 #include "csvimportwindowcontroller.h"
 #include "csvprogresslayout.h"
 
 #include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
+#include <ui/navigationviewcontroller.h>
 #include <ui/windowdocument.h>
 
 #include <QHBoxLayout>
@@ -72,7 +74,23 @@ void CSVFinishImportingViewController::finishImport()
         return;
     if (!finished)
         reportFileFailure(finished.error());
-    CSVImportWindowController::closeWindowOf(this);
+    showSummary();
+}
+
+void CSVFinishImportingViewController::showSummary()
+{
+    NavigationViewController *navigation = NavigationViewController::navigationController(this);
+    if (!navigation) {
+        CSVImportWindowController::closeWindowOf(this);
+        return;
+    }
+    // The window stays until the user has read what was imported and what was not.
+    auto summary = std::make_unique<CSVImportSummaryViewController>();
+    CSVImportSummary done = m_summary;
+    done.imported = m_payments.size();
+    summary->setSummary(done);
+    navigation->push(std::move(summary), NavigationViewController::WindowResize::Keep,
+                     NavigationViewController::Animation::Animated);
 }
 
 void CSVFinishImportingViewController::reportFileFailure(CSVFinishImport::Error error)

@@ -4,6 +4,7 @@
 
 #include <import/csv/csvfinishimport.h>
 #include <import/csv/csvoptions.h>
+#include <import/csv/csvpaymentslistviewmodel.h>
 
 #include <QList>
 #include <QString>
@@ -23,8 +24,8 @@ class ObjectContext;
 
 class Payment;
 
-/// The last screen of the CSV import: copies the valid payments into the open document, makes
-/// templates when asked, deals with the file, and closes the import window.
+/// The last step of the CSV import: copies the valid payments into the open document, makes
+/// templates when asked, deals with the file, and ends with the summary of the import.
 class CSVFinishImportingViewController final : public QWidget {
     Q_OBJECT
 
@@ -45,9 +46,12 @@ public:
     void setShouldGenerateTemplates(bool generate) { m_shouldGenerateTemplates = generate; }
     const QList<Payment *> &payments() const { return m_payments; }
     void setPayments(const QList<Payment *> &payments) { m_payments = payments; }
+    /// What the list knew of the import; the count of copied payments is set once they are.
+    const CSVImportSummary &summary() const { return m_summary; }
+    void setSummary(const CSVImportSummary &summary) { m_summary = summary; }
 
     /// Copies the payments into the document of the window, writes the document before the file
-    /// is trashed or moved, and closes the window. Without a document only the window closes.
+    /// is trashed or moved, and shows the summary. Without a document only the window closes.
     void finishImport();
 
     QLabel *label() const { return m_label; }
@@ -60,6 +64,7 @@ public Q_SLOTS:
 
 private:
     void reportFileFailure(CSVFinishImport::Error error);
+    void showSummary();
 
     CSVImportServices m_services;
     std::shared_ptr<platform::ObjectContext> m_context;
@@ -67,6 +72,7 @@ private:
     QString m_filePath;
     bool m_shouldGenerateTemplates = false;
     QList<Payment *> m_payments;
+    CSVImportSummary m_summary;
     bool m_started = false;
     QLabel *m_label;
     QProgressBar *m_progressIndicator;

@@ -98,7 +98,8 @@ void CSVGeneratingPaymentsViewController::readPaymentsFromFile()
             if (result.readFailed)
                 failReading();
             else
-                showPaymentsList(result.invalidCount, result.errors);
+                showPaymentsList(result.invalidCount, result.errors, result.paymentLines,
+                                 result.refusedLineTexts);
         });
     if (!started)
         failReading();
@@ -116,8 +117,10 @@ void CSVGeneratingPaymentsViewController::failReading()
     cancel();
 }
 
-void CSVGeneratingPaymentsViewController::showPaymentsList(qint64 invalidCount,
-                                                           const QList<CSVLineError> &errors)
+void CSVGeneratingPaymentsViewController::showPaymentsList(
+    qint64 invalidCount, const QList<CSVLineError> &errors,
+    const QHash<platform::ObjectId, qint64> &paymentLines,
+    const QHash<qint64, QString> &refusedLineTexts)
 {
     if (!m_container || m_container->persistentStores().isEmpty())
         return;
@@ -134,6 +137,8 @@ void CSVGeneratingPaymentsViewController::showPaymentsList(qint64 invalidCount,
         StoryboardScene::instantiateController(StoryboardScene::Import::paymentList());
     list->setContext(std::shared_ptr<platform::ObjectContext>(std::move(*context)));
     list->setErrors(errors);
+    list->setPaymentLines(paymentLines);
+    list->setRefusedLineTexts(refusedLineTexts);
     list->setInvalidPaymentsCount(invalidCount);
     list->setShouldGenerateTemplates(m_shouldGenerateTemplates);
     list->setAfterImporting(m_afterImporting);

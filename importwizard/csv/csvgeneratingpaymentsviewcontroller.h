@@ -43,7 +43,9 @@ public:
     /// Reads the file into the import store; the store must be loaded.
     void readPaymentsFromFile();
     /// Goes on to the list of the payments read.
-    void showPaymentsList(qint64 invalidCount, const QList<CSVLineError> &errors);
+    void showPaymentsList(qint64 invalidCount, const QList<CSVLineError> &errors,
+                          const QHash<platform::ObjectId, qint64> &paymentLines = {},
+                          const QHash<qint64, QString> &refusedLineTexts = {});
     /// Tells that the file could not be read (or not to its end) and closes the import.
     void failReading();
 

@@ -64,6 +64,10 @@ CSVImportServices CSVImportServices::system()
         std::unique_ptr<QMessageBox> box = makeAlert(alert, window);
         runModalAlert(*box);
     };
+    services.askAlert = [](QWidget *window, const AlertDescription &alert) {
+        std::unique_ptr<QMessageBox> box = makeAlert(alert, window);
+        return runModalAlert(*box);
+    };
     services.masterData = []() -> std::shared_ptr<platform::PersistentStore> {
         const ExternalDataHelper &helper = ExternalDataHelper::shared();
         if (const std::shared_ptr<MasterDataStore> store = helper.masterDataStore())

@@ -34,6 +34,9 @@ struct CSVImportServices {
     std::function<void(const QString &anchor)> openHelpAnchor;
     /// Runs a modal alert over \a window.
     std::function<void(QWidget *window, const AlertDescription &alert)> runAlert;
+    /// Runs a modal question over \a window and gives the position of the button chosen, -1
+    /// when none was.
+    std::function<int(QWidget *window, const AlertDescription &alert)> askAlert;
     /// The master-data store that completes bank addresses; none leaves them as read.
     std::function<std::shared_ptr<platform::PersistentStore>()> masterData;
     /// Where the choices of the options screen are remembered.

@@ -7,15 +7,23 @@
 #include <import/csv/csvpaymentslistviewmodel.h>
 #include <import/csv/csvpaymentstablemodel.h>
 
+#include <entry/executiondatewarning.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentmetadataviewcontroller.h>
+#include <entry/paymentorderabilitytexts.h>
 #include <model/basepayment.h>
+#include <platform/clock.h>
 #include <platform/store/objectcontext.h>
+#include <resources/localizedcount.h>
 #include <resources/localizedstrings.h>
 #include <rules/paymentviewmodel.h>
+#include <ui/alertdescription.h>
+#include <ui/documentwindow.h>
 #include <ui/navigationviewcontroller.h>
+#include <ui/screenfit.h>
 #include <ui/storyboardscene.h>
+#include <ui/windowdocument.h>
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -26,9 +34,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QScreen>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,15 +58,20 @@ CSVPaymentsListViewController::CSVPaymentsListViewController(QWidget *parent)
     , m_continueButton(
           new QPushButton(LocalizedStrings::importCsvPaymentListImportValidPayments(), this))
     , m_cancelButton(new QPushButton(LocalizedStrings::generalButtonCancel(), this))
-    , m_showErrorsButton(new QPushButton(LocalizedStrings::importCsvPaymentListShow(), this))
+    , m_moveDatesButton(
+          new QPushButton(LocalizedStrings::lookup(u"import_csv.issues.move_dates"_s), this))
+    , m_splitter(new QSplitter(Qt::Vertical, this))
+    , m_issuesView(new CSVErrorListViewController)
     , m_textLabel(new QLabel(this))
     , m_invalidLinesLabel(new QLabel(this))
 {
     m_tableView->setModel(m_tableModel);
+    m_tableModel->setWarningIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tableView->verticalHeader()->hide();
+    // The rows are headed by their line in the file, as the list below names them.
+    m_tableView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tableView->horizontalHeader()->setSectionsMovable(true);
     // The mark stays first; only the payments table's own columns move.
     m_tableView->horizontalHeader()->setFirstSectionMovable(false);
@@ -65,26 +81,38 @@ CSVPaymentsListViewController::CSVPaymentsListViewController(QWidget *parent)
     m_removeButton->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     m_removeButton->setToolTip(LocalizedStrings::paymentsTooltipsRemove());
     m_continueButton->setDefault(true);
+    m_issuesView->setEmbedded(true);
+    m_moveDatesButton->hide();
 
+    auto *table = new QWidget;
     auto *rows = new QHBoxLayout;
     rows->addWidget(m_removeButton);
     rows->addWidget(m_editButton);
     rows->addStretch(1);
     rows->addWidget(m_textLabel);
+    auto *tableLayout = new QVBoxLayout(table);
+    tableLayout->setContentsMargins(QMargins());
+    tableLayout->addWidget(m_tableView, 1);
+    tableLayout->addLayout(rows);
+    // The reasons are the point of the step: they get room of their own, not a tooltip.
+    m_splitter->addWidget(table);
+    m_splitter->addWidget(m_issuesView);
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 2);
+    m_splitter->setChildrenCollapsible(false);
     auto *rejected = new QHBoxLayout;
     rejected->addWidget(m_invalidLinesLabel);
-    rejected->addWidget(m_showErrorsButton);
     rejected->addStretch(1);
+    rejected->addWidget(m_moveDatesButton);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_continueButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_tableView, 1);
-    layout->addLayout(rows);
+    layout->addWidget(m_splitter, 1);
     layout->addLayout(rejected);
     layout->addLayout(buttons);
-    setMinimumSize(820, 420);
+    setMinimumSize(760, 440);
 
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { updateButtons(); });
@@ -98,7 +126,9 @@ CSVPaymentsListViewController::CSVPaymentsListViewController(QWidget *parent)
             });
     connect(m_editButton, &QPushButton::clicked, this, [this] { editSelectedPayment(); });
     connect(m_removeButton, &QPushButton::clicked, this, [this] { removeSelectedPayments(); });
-    connect(m_showErrorsButton, &QPushButton::clicked, this, [this] { showErrorList(); });
+    connect(m_moveDatesButton, &QPushButton::clicked, this, [this] { moveToNextPossibleDates(); });
+    connect(m_issuesView, &CSVErrorListViewController::lineActivated, this,
+            [this](qint64 line) { selectLine(line); });
     connect(m_continueButton, &QPushButton::clicked, this, [this] { continueImport(); });
     connect(m_cancelButton, &QPushButton::clicked, this,
             [this] { CSVImportWindowController::closeWindowOf(this); });
@@ -114,7 +144,17 @@ CSVPaymentsListViewController::~CSVPaymentsListViewController()
     // An editor still open works on a payment of the context: it goes before the context.
     delete m_controller.data();
     // The rows point into the context's objects: the table lets go of them first.
+    m_tableModel->setViewModel(nullptr);
     m_tableModel->setPayments({});
+}
+
+QSize CSVPaymentsListViewController::sizeHint() const
+{
+    // Room for the columns that matter and a few reasons, within the screen.
+    QSize wanted(1000, 640);
+    if (const QScreen *shown = screen())
+        wanted = wanted.boundedTo(shown->availableGeometry().size() - QSize(40, 80));
+    return wanted.expandedTo(minimumSize());
 }
 
 void CSVPaymentsListViewController::setContext(std::shared_ptr<platform::ObjectContext> context)
@@ -135,23 +175,62 @@ void CSVPaymentsListViewController::showEvent(QShowEvent *event)
     if (!m_columnMenu)
         buildColumnMenu();
     updateStatusText();
+    // The window still has the small size of the reading step, and the frame's own resize
+    // follows this event with sizes its layouts kept from then: the window grows once the
+    // step is in place, to what the list asks for and the screen allows.
+    if (!m_grown) {
+        m_grown = true;
+        QTimer::singleShot(0, this, [this] { fitToContent(window(), sizeHint()); });
+    }
 }
 
 void CSVPaymentsListViewController::loadView()
 {
     if (m_viewModel || !m_context)
         return;
-    m_viewModel =
-        std::make_unique<CSVPaymentsListViewModel>(*m_context, m_invalidPaymentsCount, m_errors);
+    CSVPaymentsListViewModel::Judging judging;
+    judging.now = platform::Clock::now();
+    // The order step's own rules: the bank's allowed days and its words for a file's refusal.
+    judging.allowedDays = [](const QString &iid) { return allowedExecutionDays(iid); };
+    judging.describeRefusal = [](const PaymentOrderability::Refusal &refusal) {
+        return describePaymentOrderabilityRefusal(refusal);
+    };
+    const WindowDocument *document = documentOfWindow(this);
+    judging.documentContext = document ? document->managedObjectContext() : nullptr;
+    m_viewModel = std::make_unique<CSVPaymentsListViewModel>(
+        *m_context, m_invalidPaymentsCount, m_errors, m_paymentLines, std::move(judging));
+    m_viewModel->setRefusedLineTexts(m_lineTexts);
+    m_tableModel->setViewModel(m_viewModel.get());
     m_tableModel->setPayments(m_viewModel->payments());
     m_tableView->resizeColumnsToContents();
     m_invalidLinesLabel->setText(m_viewModel->invalidLinesText());
-    m_showErrorsButton->setEnabled(!m_errors.isEmpty());
     // Lines that could not be read are told only when there are some: "0 lines" beside the
     // invalid payments would read as a contradiction.
     m_invalidLinesLabel->setHidden(m_errors.isEmpty());
-    m_showErrorsButton->setHidden(m_errors.isEmpty());
+    updateIssues();
     updateButtons();
+}
+
+void CSVPaymentsListViewController::updateIssues()
+{
+    if (!m_viewModel)
+        return;
+    m_issuesView->setIssues(m_viewModel->issues());
+    m_moveDatesButton->setVisible(m_viewModel->dateWarningCount() > 0);
+}
+
+void CSVPaymentsListViewController::selectLine(qint64 line)
+{
+    if (!m_viewModel)
+        return;
+    const QList<Payment *> &payments = m_viewModel->payments();
+    for (qsizetype row = 0; row < payments.size(); ++row) {
+        if (m_viewModel->lineOf(payments.at(row)) == line) {
+            m_tableView->selectRow(int(row));
+            m_tableView->scrollTo(m_tableModel->index(int(row), 0));
+            return;
+        }
+    }
 }
 
 void CSVPaymentsListViewController::buildColumnMenu()
@@ -201,6 +280,7 @@ void CSVPaymentsListViewController::reloadPayments()
 {
     m_tableModel->setPayments(m_viewModel->payments());
     updateStatusText();
+    updateIssues();
     updateButtons();
 }
 
@@ -230,8 +310,10 @@ void CSVPaymentsListViewController::editSelectedPayment()
                     return;
                 if (payment->isDone() && didSave)
                     didSave();
+                m_viewModel->rejudge(payment);
                 m_tableModel->refreshRow(int(m_viewModel->payments().indexOf(payment)));
                 updateStatusText();
+                updateIssues();
             });
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setParent(window(), Qt::Sheet | Qt::Window);
@@ -253,16 +335,13 @@ void CSVPaymentsListViewController::removeSelectedPayments()
     reloadPayments();
 }
 
-void CSVPaymentsListViewController::showErrorList()
+void CSVPaymentsListViewController::moveToNextPossibleDates()
 {
-    NavigationViewController *navigation = NavigationViewController::navigationController(this);
-    if (!navigation)
+    if (!m_viewModel || m_viewModel->moveToNextPossibleDates() == 0)
         return;
-    std::unique_ptr<CSVErrorListViewController> list =
-        StoryboardScene::instantiateController(StoryboardScene::Import::errors());
-    list->setErrors(m_errors);
-    navigation->push(std::move(list), NavigationViewController::WindowResize::Keep,
-                     NavigationViewController::Animation::Animated);
+    m_tableModel->setPayments(m_viewModel->payments());
+    updateStatusText();
+    updateIssues();
 }
 
 void CSVPaymentsListViewController::continueImport()
@@ -270,6 +349,23 @@ void CSVPaymentsListViewController::continueImport()
     NavigationViewController *navigation = NavigationViewController::navigationController(this);
     if (!navigation || !m_viewModel)
         return;
+    // The same payment twice would be paid twice: the user decides, the safe way first.
+    bool withoutDuplicates = false;
+    if (const qint64 twins = m_viewModel->duplicateCount(); twins > 0) {
+        const int answer =
+            m_services.askAlert
+                ? m_services.askAlert(
+                      window(), {formatCount(u"import_csv.duplicates.question"_s, twins),
+                                 LocalizedStrings::lookup(u"import_csv.duplicates.information"_s),
+                                 AlertDescription::Style::warning,
+                                 {LocalizedStrings::lookup(u"import_csv.duplicates.skip"_s),
+                                  LocalizedStrings::lookup(u"import_csv.duplicates.import_all"_s),
+                                  LocalizedStrings::generalButtonCancel()}})
+                : 0;
+        if (answer != 0 && answer != 1)
+            return;
+        withoutDuplicates = answer == 0;
+    }
     std::unique_ptr<CSVFinishImportingViewController> finish =
         StoryboardScene::instantiateController(StoryboardScene::Import::finish());
     finish->setAfterImporting(m_afterImporting);
@@ -277,8 +373,10 @@ void CSVPaymentsListViewController::continueImport()
     finish->setFilePath(m_filePath);
     finish->setShouldGenerateTemplates(m_shouldGenerateTemplates);
     // Invalid payments stay behind in the import store.
-    finish->setPayments(m_viewModel->paymentsToImport());
-    navigation->push(std::move(finish), NavigationViewController::WindowResize::ToFit,
+    const QList<Payment *> payments = m_viewModel->paymentsToImport(withoutDuplicates);
+    finish->setPayments(payments);
+    finish->setSummary(m_viewModel->summary(payments));
+    navigation->push(std::move(finish), NavigationViewController::WindowResize::Keep,
                      NavigationViewController::Animation::Animated);
 }
 

@@ -5,6 +5,7 @@
 #include <import/csv/csvoptions.h>
 #include <import/csv/csvpaymentsreading.h>
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -15,6 +16,7 @@
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTableView;
 
 namespace tarnwick {
@@ -23,12 +25,15 @@ namespace platform {
 class ObjectContext;
 }
 
+class CSVErrorListViewController;
 class CSVPaymentsListViewModel;
 class CSVPaymentsTableModel;
 
 /// The payments read from a CSV file, before anything reaches the document: each with its
-/// valid or invalid mark, the totals and the number of rejected lines. The user may edit or
-/// remove payments, look at the rejected lines, cancel, or import the valid payments.
+/// valid, warning or invalid mark and its line, the totals, and below them every refused line
+/// and every warning with its reason. The user may edit or remove payments, move refused
+/// execution dates to the next possible day, save the list, cancel, or import the valid
+/// payments, deciding on those the document holds already.
 class CSVPaymentsListViewController final : public QWidget {
     Q_OBJECT
 
@@ -49,15 +54,22 @@ public:
     void setFilePath(const QString &path) { m_filePath = path; }
     const QList<CSVLineError> &errors() const { return m_errors; }
     void setErrors(const QList<CSVLineError> &errors) { m_errors = errors; }
+    /// The line of each payment, by the payment's id.
+    void setPaymentLines(const QHash<platform::ObjectId, qint64> &lines) { m_paymentLines = lines; }
+    /// The text of each line that did not become a complete payment, by line.
+    void setRefusedLineTexts(const QHash<qint64, QString> &texts) { m_lineTexts = texts; }
+    /// What the list shows beyond the table.
+    CSVPaymentsListViewModel *viewModel() const { return m_viewModel.get(); }
 
     void updateStatusText();
     void updateButtons();
     /// Opens the payment editor on the selected payment, its type fixed.
     void editSelectedPayment();
     void removeSelectedPayments();
-    /// Shows the rejected lines.
-    void showErrorList();
-    /// Goes on to the end of the import with the valid payments.
+    /// Moves every refused execution date to the next day the order step takes.
+    void moveToNextPossibleDates();
+    /// Goes on to the end of the import with the valid payments; asks first when the document
+    /// holds some of them already.
     void continueImport();
 
     QTableView *tableView() const { return m_tableView; }
@@ -66,13 +78,17 @@ public:
     QPushButton *editButton() const { return m_editButton; }
     QPushButton *continueButton() const { return m_continueButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
-    QPushButton *showErrorsButton() const { return m_showErrorsButton; }
+    QPushButton *moveDatesButton() const { return m_moveDatesButton; }
+    /// The refused lines and the warnings.
+    CSVErrorListViewController *issuesView() const { return m_issuesView; }
     QLabel *textLabel() const { return m_textLabel; }
     QLabel *invalidLinesLabel() const { return m_invalidLinesLabel; }
     /// The menu of the table's header that shows and hides columns.
     QMenu *columnMenu() const { return m_columnMenu; }
     /// The payment editor while it is open.
     QWidget *controller() const { return m_controller; }
+
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -82,6 +98,8 @@ private:
     void buildColumnMenu();
     QList<qsizetype> selectedRows() const;
     void reloadPayments();
+    void updateIssues();
+    void selectLine(qint64 line);
 
     CSVImportServices m_services;
     std::shared_ptr<platform::ObjectContext> m_context;
@@ -91,6 +109,8 @@ private:
     bool m_shouldGenerateTemplates = false;
     QString m_filePath;
     QList<CSVLineError> m_errors;
+    QHash<platform::ObjectId, qint64> m_paymentLines;
+    QHash<qint64, QString> m_lineTexts;
     QPointer<QWidget> m_controller;
     QTableView *m_tableView;
     CSVPaymentsTableModel *m_tableModel;
@@ -98,10 +118,13 @@ private:
     QPushButton *m_editButton;
     QPushButton *m_continueButton;
     QPushButton *m_cancelButton;
-    QPushButton *m_showErrorsButton;
+    QPushButton *m_moveDatesButton;
+    QSplitter *m_splitter;
+    CSVErrorListViewController *m_issuesView;
     QLabel *m_textLabel;
     QLabel *m_invalidLinesLabel;
     QMenu *m_columnMenu = nullptr;
+    bool m_grown = false;
 };
 
 } // namespace tarnwick

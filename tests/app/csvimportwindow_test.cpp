@@ -9,12 +9,14 @@
 #include <importwizard/csv/csvgeneratingpaymentsviewcontroller.h>
 #include <importwizard/csv/csvimportscenes.h>
 #include <importwizard/csv/csvimportservices.h>
+#include <importwizard/csv/csvimportsummaryviewcontroller.h>
 #include <importwizard/csv/csvimportwindowcontroller.h>
 #include <importwizard/csv/csvoptionsviewcontroller.h>
 #include <importwizard/csv/csvpaymentslistviewcontroller.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <platform/clock.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
@@ -28,6 +30,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +40,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QThreadPool>
@@ -54,7 +59,8 @@ using Action = CSVAfterImporting::Action;
 using Case = CSVPaymentDeserializer::Error::Case;
 
 /// An open document with one finished debit account, the CSV import's dialogs answered at once,
-/// its alerts recorded and its settings in a file of the test.
+/// its alerts recorded and its settings in a file of the test. The clock stands at Wednesday
+/// 13 January 2027, two days before the lines' execution date.
 class CSVImportWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -80,9 +86,14 @@ protected:
         services.runAlert = [this](QWidget *, const AlertDescription &alert) {
             alerts.append(alert);
         };
+        services.askAlert = [this](QWidget *, const AlertDescription &alert) {
+            questions.append(alert);
+            return answer;
+        };
         services.masterData = [this] { return fixture.masterDataStore(); };
         services.defaults = [this]() -> platform::UserDefaults & { return *defaults; };
         CSVImportServices::setShared(services);
+        platform::Clock::pinNow(QDateTime(QDate(2027, 1, 13), QTime(10, 0)));
 
         DocumentServices documentServices;
         documentServices.runAlert = [](const AlertDescription &) { return 0; };
@@ -104,6 +115,7 @@ protected:
         document.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         CSVImportServices::setShared(std::nullopt);
+        platform::Clock::pinNow(std::nullopt);
         qunsetenv("XDG_DATA_HOME");
     }
 
@@ -141,6 +153,26 @@ protected:
     static bool waitUntilClosed(const QPointer<CSVImportWindowController> &window)
     {
         return QTest::qWaitFor([&] { return window.isNull(); }, 10000);
+    }
+
+    /// Waits for the summary that ends the import and closes the window with it.
+    static CSVImportSummary closeOnSummary(const QPointer<CSVImportWindowController> &window)
+    {
+        auto *summary = waitForScreen<CSVImportSummaryViewController>(window);
+        if (!summary)
+            return {};
+        const CSVImportSummary shown = summary->summary();
+        QTest::mouseClick(summary->closeButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntilClosed(window));
+        return shown;
+    }
+
+    static QStringList rowsOf(const QListWidget *list)
+    {
+        QStringList rows;
+        for (int row = 0; row < list->count(); ++row)
+            rows.append(list->item(row)->text());
+        return rows;
     }
 
     /// Chooses \a path and the delimiter on the options screen and continues.
@@ -183,6 +215,9 @@ protected:
     QString logPath;
     QStringList helpAnchors;
     QList<AlertDescription> alerts;
+    QList<AlertDescription> questions;
+    /// The button the questions are answered with.
+    int answer = 0;
 };
 
 TEST_F(CSVImportWindowTest, ShowsTheReadPaymentsAndErrorsAndImportsOnlyTheChosenValidOnes)
@@ -225,12 +260,14 @@ TEST_F(CSVImportWindowTest, ShowsTheReadPaymentsAndErrorsAndImportsOnlyTheChosen
     EXPECT_FALSE(mark(0).isNull());
     EXPECT_EQ(mark(0), mark(1));
     EXPECT_NE(mark(0), mark(2));
-    // The mark of an invalid line says why, as the payment's editor would.
+    // The mark of an invalid line says why, and so does the list below the table, line by line.
     const auto why = [rows](int row) {
         return rows->index(row, CSVPaymentsTableModel::iconColumn).data(Qt::ToolTipRole).toString();
     };
+    const QString noDate = LocalizedStrings::lookup(u"import_csv.reason.no_date"_s);
     EXPECT_EQ(why(0), QString());
-    EXPECT_EQ(why(2), LocalizedStrings::lookup(u"create_payments.error.invalid_execution_date"_s));
+    EXPECT_EQ(why(2), noDate);
+    EXPECT_EQ(rows->headerData(2, Qt::Vertical).toString(), u"4"_s);
     EXPECT_FALSE(list->editButton()->isEnabled());
     EXPECT_FALSE(list->removeButton()->isEnabled());
     // The reading below the list went through every line of the file.
@@ -249,27 +286,28 @@ TEST_F(CSVImportWindowTest, ShowsTheReadPaymentsAndErrorsAndImportsOnlyTheChosen
         CSVPaymentsTableModel::column(TableLayoutColumnID::date)));
     EXPECT_FALSE(columns.first()->isChecked());
 
-    // The rejected lines, by their numbers in the file, and the log with the same text.
-    QTest::mouseClick(list->showErrorsButton(), Qt::LeftButton);
-    auto *errors = waitForScreen<CSVErrorListViewController>(window);
-    ASSERT_NE(errors, nullptr);
-    ASSERT_EQ(errors->tableView()->count(), 2);
-    EXPECT_EQ(errors->tableView()->item(0)->text(), u"Zeile 2: Ungültige Zahlungsart"_s);
-    EXPECT_EQ(errors->tableView()->item(1)->text(),
-              CSVErrorList::rowText({{Case::invalidFieldsCount, 1}, 4}));
+    // The refused lines, by their numbers in the file, shown in the window and saved as shown.
+    CSVErrorListViewController *issues = list->issuesView();
+    ASSERT_TRUE(issues->isVisible());
+    EXPECT_FALSE(list->moveDatesButton()->isVisible());
+    const QStringList refused = {
+        u"Zeile 2: Unbekannte Zahlungsart «9»; erlaubt sind 1, 2, 2.1, 2.2, 3, 4 und 6."_s,
+        u"Zeile 4: "_s + noDate, CSVErrorList::rowText({{Case::invalidFieldsCount, 1}, 4})};
+    EXPECT_EQ(rowsOf(issues->tableView()), refused);
+    // Choosing a refused payment's entry shows its row.
+    Q_EMIT issues->tableView()->itemActivated(issues->tableView()->item(1));
+    EXPECT_EQ(list->tableView()->selectionModel()->selectedRows().value(0).row(), 2);
+    list->tableView()->clearSelection();
     logPath = QDir(fixture.folder()).filePath(u"errors.txt"_s);
-    QTest::mouseClick(errors->saveLogButton(), Qt::LeftButton);
+    QTest::mouseClick(issues->saveLogButton(), Qt::LeftButton);
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(log.readAll()),
-              errors->tableView()->item(0)->text() + u'\n' + errors->tableView()->item(1)->text());
-    // A log that cannot be written is told, not silently missing.
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), refused.join(u'\n'));
+    // A list that cannot be written is told, not silently missing.
     logPath = QDir(fixture.folder()).filePath(u"missing/errors.txt"_s);
-    QTest::mouseClick(errors->saveLogButton(), Qt::LeftButton);
+    QTest::mouseClick(issues->saveLogButton(), Qt::LeftButton);
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.takeFirst().messageText, LocalizedStrings::importCsvErrorListSaveLogFailed());
-    QTest::mouseClick(errors->okButton(), Qt::LeftButton);
-    ASSERT_EQ(waitForScreen<CSVPaymentsListViewController>(window), list);
 
     // Beat is taken out of the import; Clara stays behind as invalid.
     list->tableView()->selectRow(1);
@@ -279,8 +317,18 @@ TEST_F(CSVImportWindowTest, ShowsTheReadPaymentsAndErrorsAndImportsOnlyTheChosen
     EXPECT_EQ(list->textLabel()->text(), u"Total 2 Zahlungen, 1 gültig, 1 ungültig"_s);
     EXPECT_TRUE(documentPayments().isEmpty());
 
+    // The import ends with what it did; the refused lines are still there to read.
     QTest::mouseClick(list->continueButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntilClosed(window));
+    auto *summary = waitForScreen<CSVImportSummaryViewController>(window);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->textLabel()->text(),
+              u"1 Zahlung wurde ins Dokument übernommen. Summe: CHF\u00A0120.50.\n"
+              u"2 Zeilen wurden abgelehnt.\n"
+              u"1 unvollständige Zahlung wurde nicht übernommen.\n"
+              u"1 Zahlung haben Sie aus dem Import entfernt."_s);
+    EXPECT_EQ(rowsOf(summary->issuesView()->tableView()), refused);
+    EXPECT_TRUE(questions.isEmpty());
+    ASSERT_FALSE(closeOnSummary(window).issues.isEmpty());
     const QList<Payment *> imported = documentPayments();
     ASSERT_EQ(imported.size(), 1);
     EXPECT_EQ(creditorName(imported.first()), u"Anna Aebi"_s);
@@ -290,6 +338,121 @@ TEST_F(CSVImportWindowTest, ShowsTheReadPaymentsAndErrorsAndImportsOnlyTheChosen
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_EQ(defaults->value<QString>(u"csv_lastDelimiterUsed"_s), u";"_s);
+}
+
+// A user's second file: the payment of the first again, two on a weekend, one without the
+// creditor's town. The weekend ones are told with the next possible day and moved there on
+// request, as the order step would refuse them; the twin is left out when the user says so;
+// amounts read as everywhere else; the summary and the saved list tell what happened.
+TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
+{
+    QPointer<CSVImportWindowController> window = openWindow();
+    startImport(window, fixture.writeFile(u"first.csv"_s, paymentLine().toUtf8()));
+    CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->continueButton(), Qt::LeftButton);
+    ASSERT_EQ(closeOnSummary(window).imported, 1);
+
+    const QStringList lines = {
+        paymentLine(),
+        paymentLine({{4, u"16.01.2027"_s}, {2, u"1250.5"_s}, {15, u"Samstag AG"_s}}),
+        paymentLine({{4, u"17.01.2027"_s}, {2, u"99.95"_s}}),
+        paymentLine({{18, u""_s}, {2, u"10"_s}}),
+    };
+    window = openWindow();
+    startImport(window, fixture.writeFile(u"second.csv"_s, lines.join(u'\n').toUtf8()));
+    list = waitForScreen<CSVPaymentsListViewController>(window);
+    ASSERT_NE(list, nullptr);
+    CSVPaymentsTableModel *rows = list->tableModel();
+    EXPECT_EQ(list->textLabel()->text(),
+              u"Total 4 Zahlungen, 0 gültig, 3 mit Warnung, 1 ungültig"_s);
+    const int amount = CSVPaymentsTableModel::column(TableLayoutColumnID::amount);
+    const int date = CSVPaymentsTableModel::column(TableLayoutColumnID::date);
+    EXPECT_EQ(rows->index(1, amount).data().toString(), u"1’250.50"_s);
+    const auto mark = [rows](int row) {
+        return rows->index(row, CSVPaymentsTableModel::iconColumn)
+            .data(Qt::DecorationRole)
+            .value<QIcon>()
+            .pixmap(16)
+            .toImage();
+    };
+    EXPECT_EQ(mark(0), mark(1));
+    EXPECT_NE(mark(1), rows->index(3, CSVPaymentsTableModel::iconColumn)
+                           .data(Qt::DecorationRole)
+                           .value<QPixmap>()
+                           .toImage());
+    EXPECT_TRUE(rows->index(1, date).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(rows->index(0, date).data(Qt::ForegroundRole).isValid());
+    const QString twin =
+        u"Warnung – "_s + LocalizedStrings::lookup(u"import_csv.issue.duplicate"_s);
+    EXPECT_EQ(rowsOf(list->issuesView()->tableView()),
+              (QStringList{u"Zeile 1: "_s + twin,
+                           u"Zeile 2: Warnung – Das Ausführungsdatum Sa., 16.01.2027 fällt auf ein "
+                           u"Wochenende. Nächstmöglicher Ausführungstag: Mo., 18.01.2027."_s,
+                           u"Zeile 3: Warnung – Das Ausführungsdatum So., 17.01.2027 fällt auf ein "
+                           u"Wochenende. Nächstmöglicher Ausführungstag: Mo., 18.01.2027."_s,
+                           u"Zeile 4: Begünstigter: Ort fehlt"_s}));
+    EXPECT_EQ(rows->index(1, CSVPaymentsTableModel::iconColumn).data(Qt::ToolTipRole).toString(),
+              list->issuesView()->tableView()->item(1)->text().section(u" – "_s, 1));
+
+    // Moved on request, the weekend payments lose their warning; the twin keeps its own.
+    ASSERT_TRUE(list->moveDatesButton()->isVisible());
+    QTest::mouseClick(list->moveDatesButton(), Qt::LeftButton);
+    EXPECT_FALSE(list->moveDatesButton()->isVisible());
+    EXPECT_EQ(rows->index(1, date).data().toString(), u"18.01.2027"_s);
+    EXPECT_EQ(list->textLabel()->text(),
+              u"Total 4 Zahlungen, 2 gültig, 1 mit Warnung, 1 ungültig"_s);
+    EXPECT_EQ(list->issuesView()->tableView()->count(), 2);
+
+    // The twin is asked about; left out, it does not reach the document a second time.
+    QTest::mouseClick(list->continueButton(), Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.first().messageText, u"1 Zahlung ist bereits im Dokument."_s);
+    auto *summary = waitForScreen<CSVImportSummaryViewController>(window);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->textLabel()->text(),
+              u"2 Zahlungen wurden ins Dokument übernommen. Summe: CHF\u00A01’350.45.\n"
+              u"1 unvollständige Zahlung wurde nicht übernommen.\n"
+              u"1 Zahlung, die bereits im Dokument war, wurde ausgelassen."_s);
+    logPath = QDir(fixture.folder()).filePath(u"second.txt"_s);
+    QTest::mouseClick(summary->issuesView()->saveLogButton(), Qt::LeftButton);
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()),
+              u"Zeile 1: "_s + twin + u"\nZeile 4: Begünstigter: Ort fehlt"_s);
+    // The line left behind can be saved as it was, to be mended and imported again.
+    logPath = QDir(fixture.folder()).filePath(u"refused.csv"_s);
+    ASSERT_TRUE(summary->issuesView()->saveLinesButton()->isEnabled());
+    QTest::mouseClick(summary->issuesView()->saveLinesButton(), Qt::LeftButton);
+    QFile refused(logPath);
+    ASSERT_TRUE(refused.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(refused.readAll()), lines.at(3) + u'\n');
+    closeOnSummary(window);
+    EXPECT_EQ(documentPayments().size(), 3);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+// The list is where the user reads and mends the lines: it opens wide enough for the columns
+// and the reasons, and whole on the screen (run again on 1024 x 600, see the CMake file).
+TEST_F(CSVImportWindowTest, TheListOpensReadableAndWithinTheScreen)
+{
+    QPointer<CSVImportWindowController> window = openWindow();
+    ASSERT_NE(window, nullptr);
+    const QStringList lines = {paymentLine(), paymentLine({{18, u""_s}})};
+    startImport(window, fixture.writeFile(u"size.csv"_s, lines.join(u'\n').toUtf8()));
+    CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
+    ASSERT_NE(list, nullptr);
+    const QRect screen = window->screen()->availableGeometry();
+    // The window itself grows, not only the list inside its scroll area.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() >= 740; }, 10000)) << window->width();
+    EXPECT_GE(window->height(), 420);
+    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on "
+        << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(list->issuesView()->isVisible());
+    EXPECT_GE(list->issuesView()->tableView()->height(), 40);
+    EXPECT_TRUE(list->continueButton()->isVisible());
+    window->close();
 }
 
 TEST_F(CSVImportWindowTest, AnEditedInvalidPaymentCountsAsValidOnceTheEditorSavedIt)
@@ -318,7 +481,7 @@ TEST_F(CSVImportWindowTest, AnEditedInvalidPaymentCountsAsValidOnceTheEditorSave
     EXPECT_EQ(list->textLabel()->text(), u"Total 2 Zahlungen, 2 gültig, 0 ungültig"_s);
 
     QTest::mouseClick(list->continueButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntilClosed(window));
+    EXPECT_EQ(closeOnSummary(window).imported, 2);
     EXPECT_EQ(documentPayments().size(), 2);
 }
 
@@ -359,7 +522,8 @@ TEST_F(CSVImportWindowTest, ABadFileIsToldAndNothingReachesTheDocument)
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->errors(), file.errors);
         EXPECT_EQ(list->tableModel()->rowCount(), file.rows);
-        EXPECT_TRUE(list->showErrorsButton()->isEnabled());
+        EXPECT_EQ(list->issuesView()->tableView()->count(), file.errors.size());
+        EXPECT_TRUE(list->issuesView()->saveLogButton()->isEnabled());
         QTest::mouseClick(list->cancelButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntilClosed(window));
     }
@@ -443,7 +607,7 @@ TEST_F(CSVImportWindowTest, OptionsStartFromTheRememberedChoicesAndAreKeptOnlyOn
     CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->tableModel()->rowCount(), 0);
-    EXPECT_FALSE(list->showErrorsButton()->isEnabled());
+    EXPECT_FALSE(list->issuesView()->saveLogButton()->isEnabled());
     QTest::mouseClick(list->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntilClosed(window));
 
@@ -468,6 +632,8 @@ TEST_F(CSVImportWindowTest, MovesTheFileAfterwardsOrSaysWhyItStayed)
     ASSERT_TRUE(QDir().mkpath(done));
     const QByteArray line = paymentLine().toUtf8() + "\n";
     nextFolder = done;
+    // The second file holds the same payment: it is imported all the same, as asked.
+    answer = 1;
     QString path;
     // The second file meets the first in the folder and stays where it is.
     for (int round = 0; round < 2; ++round) {
@@ -480,7 +646,8 @@ TEST_F(CSVImportWindowTest, MovesTheFileAfterwardsOrSaysWhyItStayed)
         CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
         ASSERT_NE(list, nullptr);
         QTest::mouseClick(list->continueButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntilClosed(window));
+        EXPECT_EQ(questions.size(), round);
+        EXPECT_EQ(closeOnSummary(window).duplicatesImported, round);
         EXPECT_EQ(QFileInfo::exists(path), round == 1);
         // The moved file's payments are in the document's file already, so that a kill before
         // the document's own save loses neither.

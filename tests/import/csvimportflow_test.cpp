@@ -13,7 +13,9 @@
 #include <model/documentmodel.h>
 #include <model/organisingentities.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedcount.h>
 #include <resources/localizedstrings.h>
+#include <rules/masterdatacontext.h>
 #include <rules/paymentviewmodel.h>
 
 #include <QDir>
@@ -95,7 +97,9 @@ TEST(CSVReading, ReadsEveryEncodingAndDelimiter)
         const int encoding = int(file.encoding);
         EXPECT_EQ(pass.counted, 3) << encoding;
         EXPECT_EQ(pass.progress, 3) << encoding;
-        EXPECT_EQ(pass.result.errors, (QList<CSVLineError>{{{Case::invalidType}, 1}})) << encoding;
+        EXPECT_EQ(pass.result.errors,
+                  (QList<CSVLineError>{{{Case::invalidType, 0, {}, u"9"_s}, 1}}))
+            << encoding;
         EXPECT_EQ(pass.result.invalidCount, 1) << encoding;
         const QList<Payment *> payments = fixture.importPayments();
         ASSERT_EQ(payments.size(), 2) << encoding;
@@ -172,9 +176,10 @@ TEST(CSVReading, RejectsAnOverlongFieldAndStopsAtAnOverlongLine)
 
 TEST(CSVErrorList, ShowsAndSavesTheRejectedLines)
 {
-    const CSVErrorList list({{{Case::invalidFieldsCount, 27}, 2}, {{Case::invalidType}, 4}});
+    const CSVErrorList list(
+        QList<CSVLineError>{{{Case::invalidFieldsCount, 27}, 2}, {{Case::invalidCombination}, 4}});
     EXPECT_EQ(list.rowText(0), u"Zeile 3: Die Zeile hat 27 Felder statt 28."_s);
-    EXPECT_EQ(list.rowText(1), u"Zeile 5: Ungültige Zahlungsart"_s);
+    EXPECT_EQ(list.rowText(1), u"Zeile 5: Ungültige Kombination von Zahlungsart und Konto"_s);
     EXPECT_EQ(CSVErrorList::rowText({{Case::unreadableLine}, 0}).left(9), u"Zeile 1: "_s);
     EXPECT_NE(CSVPaymentDeserializer::Error{Case::unreadableLine}.text(),
               u"import_csv.error_list.unreadable_line"_s);
@@ -263,6 +268,145 @@ TEST_F(CSVListTest, NeverShowsANegativeValidCount)
     const CSVPaymentsListViewModel list(fixture.importContext(), 12, {});
     EXPECT_EQ(list.validCount(), 0);
     EXPECT_EQ(list.paymentsToImport().size(), 7);
+}
+
+// The lines of a first import, read on Wednesday 13 January 2027 with Monday 18 January a bank
+// holiday: each judged as the order step will judge it, each reason naming party and field.
+class CSVJudgingTest : public ::testing::Test {
+protected:
+    CSVJudgingTest()
+    {
+        fixture.addImportAccount(debitNumber);
+        auto context = platform::ObjectContext::create(fixture.masterDataStore());
+        EXPECT_TRUE(context.has_value());
+        masterData = std::move(*context);
+        platform::ManagedObject *holiday = masterData->insertObject(u"Holiday"_s);
+        holiday->setValue(u"dateString"_s, u"2027-01-18"_s);
+        holiday->setValue(u"iids"_s, QString());
+        holiday->setValue(u"isDomestic"_s, true);
+        holiday->setValue(u"isInternational"_s, true);
+        holiday->setValue(u"name"_s, u"whit_monday"_s);
+        platform::ManagedObject *format = masterData->insertObject(u"IBANFormat"_s);
+        format->setValue(u"countryCode"_s, u"CH"_s);
+        format->setValue(u"format"_s, u"CH2!n5!n12!c"_s);
+        EXPECT_TRUE(masterData->save().has_value());
+        setMasterDataViewContext(masterData.get());
+    }
+    ~CSVJudgingTest() override { setMasterDataViewContext(nullptr); }
+
+    CSVPaymentsListViewModel::Judging judging()
+    {
+        CSVPaymentsListViewModel::Judging judging;
+        judging.now = QDateTime(QDate(2027, 1, 13), QTime(10, 0));
+        judging.documentContext = &fixture.documentContext();
+        return judging;
+    }
+
+    static QDate dayOf(const Payment *payment)
+    {
+        return payment->executionDate()->toLocalTime().date();
+    }
+
+    CSVFixture fixture;
+    std::unique_ptr<platform::ObjectContext> masterData;
+};
+
+TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
+{
+    // The document holds line 1's payment already, sent or not.
+    DebitAccount *account = fixture.addDocumentAccount(debitNumber, true);
+    Payment *earlier = Payment::insertNew(fixture.documentContext());
+    earlier->setDebitAccount(account);
+    earlier->setCreditorAccountID(u"CH93 0076 2011 6238 5295 7"_s);
+    earlier->setAmount(platform::Decimal::fromString(u"120.5"_s).value());
+    earlier->setCurrency(u"CHF"_s);
+    earlier->setExecutionDate(QDateTime(QDate(2027, 1, 15), QTime(0, 0)));
+    ASSERT_TRUE(fixture.documentContext().save().has_value());
+
+    const QStringList lines = {
+        paymentLine({{4, u"15.01.2027"_s}}),
+        paymentLine({{4, u"16.01.2027"_s}, {2, u"100"_s}}),
+        paymentLine({{4, u"18.01.2027"_s}, {2, u"100"_s}}),
+        paymentLine({{4, u"04.01.2027"_s}, {2, u"100"_s}}),
+        paymentLine({{0, u"9"_s}}),
+        paymentLine({{18, u""_s}, {2, u"75"_s}}),
+        paymentLine({{5, u"CH2808390000000123456"_s}}),
+        paymentLine({{5, u"CH4431999123000889012"_s}}),
+        paymentLine({{5, u"CH9300762011623852958"_s}}),
+        paymentLine({{4, u"14.01.2027"_s}, {2, u"1250.5"_s}}),
+    };
+    const QString path = fixture.writeFile(u"first.csv"_s, lines.join(u'\n').toUtf8());
+    auto reader = openCSVReader(path, CSVEncoding::utf8);
+    ASSERT_TRUE(reader.has_value());
+    CSVPaymentDeserializer deserializer(fixture.importContext(), fixture.masterDataStore());
+    const CSVReadingResult read = readCSVPayments(*reader, CSVDelimiter::semicolon, deserializer);
+    CSVPaymentsListViewModel list(fixture.importContext(), read.invalidCount, read.errors,
+                                  deserializer.paymentLines(), judging());
+
+    // The list follows the file; each payment knows its line.
+    ASSERT_EQ(list.totalCount(), 9);
+    QList<qint64> order;
+    for (const Payment *payment : list.payments())
+        order.append(list.lineOf(payment).value_or(-1));
+    EXPECT_EQ(order, (QList<qint64>{0, 1, 2, 3, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(list.statusText(), u"Total 9 Zahlungen, 1 gültig, 4 mit Warnung, 4 ungültig"_s);
+
+    using Kind = CSVLineIssue::Kind;
+    const QList<CSVLineIssue> expected = {
+        {Kind::duplicate, 0, LocalizedStrings::lookup(u"import_csv.issue.duplicate"_s)},
+        {Kind::executionDate, 1,
+         u"Das Ausführungsdatum Sa., 16.01.2027 fällt auf ein Wochenende. Nächstmöglicher "
+         u"Ausführungstag: Di., 19.01.2027."_s},
+        {Kind::executionDate, 2,
+         u"Das Ausführungsdatum Mo., 18.01.2027 ist ein Bankfeiertag (Pfingstmontag). "
+         u"Nächstmöglicher Ausführungstag: Di., 19.01.2027."_s},
+        {Kind::executionDate, 3,
+         u"Das Ausführungsdatum Mo., 04.01.2027 liegt in der Vergangenheit. Nächstmöglicher "
+         u"Ausführungstag: Mi., 13.01.2027."_s},
+        {Kind::rejected, 4, read.errors.value(0).error.text()},
+        {Kind::invalid, 5, u"Begünstigter: Ort fehlt"_s},
+        {Kind::invalid, 6, u"Bank des Begünstigten: Postleitzahl fehlt"_s},
+        {Kind::invalid, 7,
+         LocalizedStrings::formatValue(u"import_csv.reason.qr_iban"_s, u"Begünstigter"_s)},
+        {Kind::invalid, 8,
+         u"Begünstigter: Konto ungültig – "_s +
+             LocalizedStrings::lookup(u"iban.formatting.checksum_is_incorrect"_s)},
+    };
+    const QList<CSVLineIssue> issues = list.issues();
+    EXPECT_EQ(issues.size(), expected.size());
+    for (qsizetype i = 0; i < qMin(issues.size(), expected.size()); ++i) {
+        EXPECT_EQ(issues.at(i), expected.at(i)) << i << " " << issues.at(i).text.toStdString();
+    }
+    EXPECT_EQ(issues.at(1).rowText(), u"Zeile 2: Warnung – "_s + expected.at(1).text);
+    EXPECT_EQ(issues.at(5).rowText(), u"Zeile 6: Begünstigter: Ort fehlt"_s);
+    // The refused lines and those of incomplete payments are kept as the file had them.
+    list.setRefusedLineTexts(read.refusedLineTexts);
+    EXPECT_EQ(CSVErrorList(list.issues()).refusedLinesText(), lines.mid(4, 5).join(u'\n') + u'\n');
+
+    // Left as they are, the dated ones go in with their warning, the twin only when asked.
+    const QList<Payment *> withoutTwins = list.paymentsToImport(true);
+    EXPECT_EQ(withoutTwins.size(), 4);
+    const CSVImportSummary summary = list.summary(withoutTwins);
+    EXPECT_EQ(
+        summary.lines(),
+        (QStringList{u"4 Zahlungen wurden ins Dokument übernommen. Summe: CHF\u00A01’550.50."_s,
+                     u"1 Zeile wurde abgelehnt."_s,
+                     u"4 unvollständige Zahlungen wurden nicht übernommen."_s,
+                     u"1 Zahlung, die bereits im Dokument war, wurde ausgelassen."_s,
+                     formatCount(u"import_csv.summary.date_warnings"_s, 3)}));
+    EXPECT_EQ(list.summary(list.paymentsToImport()).duplicatesImported, 1);
+
+    // Moved to the next day the order step takes, they go without a warning; the hour stays.
+    EXPECT_EQ(list.moveToNextPossibleDates(), 3);
+    EXPECT_EQ(dayOf(list.payments().at(1)), QDate(2027, 1, 19));
+    EXPECT_EQ(dayOf(list.payments().at(2)), QDate(2027, 1, 19));
+    EXPECT_EQ(dayOf(list.payments().at(3)), QDate(2027, 1, 13));
+    EXPECT_EQ(list.dateWarningCount(), 0);
+    EXPECT_FALSE(fixture.importContext().hasChanges());
+    EXPECT_EQ(list.statusText(), u"Total 9 Zahlungen, 4 gültig, 1 mit Warnung, 4 ungültig"_s);
+    EXPECT_EQ(list.mark(list.payments().at(0)), CSVPaymentsListViewModel::Mark::warning);
+    EXPECT_EQ(list.mark(list.payments().at(1)), CSVPaymentsListViewModel::Mark::valid);
+    EXPECT_EQ(list.mark(list.payments().at(4)), CSVPaymentsListViewModel::Mark::invalid);
 }
 
 TEST(CSVRowIcon, ShowsDoneAndInvalidPayments)
@@ -519,6 +663,9 @@ TEST(CSVReadingStep, ReadsInTheBackgroundIntoTheImportStore)
     EXPECT_EQ(lines, 3);
     EXPECT_EQ(progress, 3);
     EXPECT_EQ(result.errors, (QList<CSVLineError>{{{Case::invalidFieldsCount, 1}, 1}}));
+    QList<qint64> paymentLines = result.paymentLines.values();
+    std::sort(paymentLines.begin(), paymentLines.end());
+    EXPECT_EQ(paymentLines, (QList<qint64>{0, 2}));
     auto context = platform::ObjectContext::create(container.persistentStores().first());
     ASSERT_TRUE(context.has_value());
     EXPECT_EQ((*context)->count(Payment::fetchRequest()).value_or(0), 2);

@@ -55,15 +55,17 @@ TEST_F(CSVPaymentDeserializerTest, RejectsLinesWithTheFirstFailingCheck)
         {"27 fields", short27, {Case::invalidFieldsCount, 27}},
         {"29 fields", long29, {Case::invalidFieldsCount, 29}},
         {"empty line", {QString()}, {Case::invalidFieldsCount, 1}},
-        {"1.0", paymentFields({{0, u"1.0"_s}}), {Case::invalidType}},
-        {"01", paymentFields({{0, u"01"_s}}), {Case::invalidType}},
-        {"5", paymentFields({{0, u"5"_s}}), {Case::invalidType}},
-        {"type with blanks", paymentFields({{0, u" 3"_s}}), {Case::invalidType}},
-        {"unknown account", paymentFields({{1, u"CH11"_s}}), {Case::invalidDebitAccount}},
+        {"1.0", paymentFields({{0, u"1.0"_s}}), {Case::invalidType, 0, {}, u"1.0"_s}},
+        {"01", paymentFields({{0, u"01"_s}}), {Case::invalidType, 0, {}, u"01"_s}},
+        {"5", paymentFields({{0, u"5"_s}}), {Case::invalidType, 0, {}, u"5"_s}},
+        {"type with blanks", paymentFields({{0, u" 3"_s}}), {Case::invalidType, 0, {}, u" 3"_s}},
+        {"unknown account",
+         paymentFields({{1, u"CH 11"_s}}),
+         {Case::invalidDebitAccount, 0, {}, u"CH11"_s}},
         {"no account", paymentFields({{1, u""_s}}), {Case::invalidDebitAccount}},
         {"number stored with blanks",
          paymentFields({{1, u"CH00 unfinished"_s}}),
-         {Case::invalidDebitAccount}},
+         {Case::invalidDebitAccount, 0, {}, u"CH00unfinished"_s}},
         {"type 3 with column 6 only",
          paymentFields({{5, u""_s}, {6, u"01-1-1"_s}}),
          {Case::invalidCreditorAccount}},
@@ -73,14 +75,20 @@ TEST_F(CSVPaymentDeserializerTest, RejectsLinesWithTheFirstFailingCheck)
         {"type 1 with two accounts",
          paymentFields({{0, u"1"_s}, {5, u"01-1-1"_s}, {6, u"01-2-2"_s}}),
          {Case::invalidCombination}},
-        {"type 3 in USD", paymentFields({{3, u"USD"_s}}), {Case::invalidCurrency}},
-        {"type 1 in XYZ", paymentFields({{0, u"1"_s}, {3, u"XYZ"_s}}), {Case::invalidCurrency}},
-        {"type 6 in XYZ", paymentFields({{0, u"6"_s}, {3, u"XYZ"_s}}), {Case::invalidCurrencyISO}},
+        {"type 3 in USD", paymentFields({{3, u"USD"_s}}), {Case::invalidCurrency, 0, {}, u"USD"_s}},
+        {"type 1 in XYZ",
+         paymentFields({{0, u"1"_s}, {3, u"XYZ"_s}}),
+         {Case::invalidCurrency, 0, {}, u"XYZ"_s}},
+        {"type 6 in XYZ",
+         paymentFields({{0, u"6"_s}, {3, u"XYZ"_s}}),
+         {Case::invalidCurrencyISO, 0, {}, u"XYZ"_s}},
         {"type 4 in eur",
          paymentFields({{0, u"4"_s}, {3, u"eur"_s}}),
-         {Case::invalidCurrencyDomestic}},
+         {Case::invalidCurrencyDomestic, 0, {}, u"eur"_s}},
         // Several failures: the type comes first.
-        {"bad type and currency", paymentFields({{0, u"7"_s}, {3, u"USD"_s}}), {Case::invalidType}},
+        {"bad type and currency",
+         paymentFields({{0, u"7"_s}, {3, u"USD"_s}}),
+         {Case::invalidType, 0, {}, u"7"_s}},
     };
     CSVPaymentDeserializer deserializer(fixture.importContext());
     for (const RejectedLine &line : lines) {
@@ -90,6 +98,15 @@ TEST_F(CSVPaymentDeserializerTest, RejectsLinesWithTheFirstFailingCheck)
     }
     EXPECT_FALSE(fixture.importContext().hasChanges());
     EXPECT_TRUE(fixture.importPayments().isEmpty());
+
+    // The reason names what the line wrote, so that the user finds it in the file; a broken
+    // file's whole line in the type column is cut short.
+    EXPECT_EQ((CSVPaymentDeserializer::Error{Case::invalidDebitAccount, 0, {}, u"CH11"_s}.text()),
+              u"Belastungskonto CH11: Im Dokument ist kein fertig erfasstes Belastungskonto mit "
+              u"dieser Nummer."_s);
+    EXPECT_EQ((CSVPaymentDeserializer::Error{Case::invalidType, 0, {}, QString(60, u'x')}.text()),
+              u"Unbekannte Zahlungsart «"_s + QString(40, u'x') +
+                  u"…»; erlaubt sind 1, 2, 2.1, 2.2, 3, 4 und 6."_s);
 }
 
 TEST_F(CSVPaymentDeserializerTest, AcceptsTheSameLinesWhereTheChecksAllow)

@@ -83,6 +83,44 @@ TEST(PaymentOrderability, ABankHolidayAheadIsNamed)
     EXPECT_EQ(refusal->detail, u"whit_monday"_s);
 }
 
+// The next day the same judge lets go: Whit Monday 16 June after the weekend of 14/15 June,
+// today for a date that has passed, and none when the bank's allowed days end first.
+TEST(PaymentOrderability, TheNextPossibleDateIsTheFirstTheJudgeLetsGo)
+{
+    PaymentRulesFixture fixture;
+    fixture.insert(u"Holiday"_s, {{u"dateString"_s, u"2025-06-16"_s},
+                                  {u"iids"_s, QString()},
+                                  {u"isDomestic"_s, true},
+                                  {u"isInternational"_s, true},
+                                  {u"name"_s, u"whit_monday"_s}});
+    const struct {
+        const char *what;
+        QDateTime date;
+        std::optional<qint64> allowedDays;
+        std::optional<QDate> expected;
+    } cases[] = {
+        {"a Saturday before a holiday", PaymentRulesFixture::june(14), std::nullopt,
+         QDate(2025, 6, 17)},
+        {"a passed date", PaymentRulesFixture::june(2), std::nullopt, QDate(2025, 6, 11)},
+        {"a date that may go stays", PaymentRulesFixture::june(13), std::nullopt,
+         QDate(2025, 6, 13)},
+        {"the allowed days end on the weekend", PaymentRulesFixture::june(14), 4, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Payment *payment = fixture.payment(c.date);
+        payment->setDebitAccount(fixture.account());
+        payment->setRawViewType(rawValue(PaymentViewType::national));
+        const std::optional<QDateTime> next = PaymentOrderability::nextPossibleExecutionDate(
+            *payment, PaymentRulesFixture::pinnedNow(), c.allowedDays);
+        EXPECT_EQ(next ? std::optional(next->date()) : std::nullopt, c.expected);
+        if (next) {
+            EXPECT_FALSE(PaymentOrderability::judgeExecutionDate(
+                *next, *payment, PaymentRulesFixture::pinnedNow(), c.allowedDays));
+        }
+    }
+}
+
 // A valid foreign IBAN in a payment whose DTA record is a TA 830: the record's account field
 // holds 21 characters, a GB IBAN 22. The judge names the record and the limit; a pain.001
 // account takes the same account.
