@@ -5,6 +5,8 @@
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <ui/frameautosave.h>
+#include <ui/screenfit.h>
+#include <ui/windowkeys.h>
 
 #include <QFile>
 #include <QLocale>
@@ -114,6 +116,8 @@ AboutWindow::AboutWindow(QWidget *parent)
         page->show();
     });
     layout->addWidget(credits, 0, Qt::AlignCenter);
+    WindowKeys::install(this);
+    keepOnScreen(this);
 }
 
 } // namespace tarnwick

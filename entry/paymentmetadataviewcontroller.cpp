@@ -9,6 +9,7 @@
 #include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
 #include <rules/ibanwithoutvalidationformatter.h>
+#include <rules/ibanformatter.h>
 #include <rules/templatematching.h>
 #include <ui/amountfield.h>
 #include <ui/baseformatter.h>
@@ -166,6 +167,31 @@ void PaymentMetadataViewController::createForm(QVBoxLayout &outer)
     layout->setRowVisible(m_titleField, false);
 }
 
+QList<QWidget *> PaymentMetadataViewController::keyViews() const
+{
+    // The calendar button of the execution date is made by the picker's popover, after
+    // everything else.
+    QWidget *executionCalendar = m_executionDateRow && m_executionDateRow->count() > 1
+                                     ? m_executionDateRow->itemAt(1)->widget()
+                                     : nullptr;
+    return {m_search->searchField(),
+            m_titleField,
+            m_debitAccount->button(),
+            m_type->button(),
+            m_creditorAccountField,
+            m_currencyButton,
+            m_amountField,
+            m_executionDate->picker(),
+            executionCalendar,
+            m_accountingText->field(),
+            m_accountingText->tokensNextButton(),
+            m_accountingNumberField,
+            m_invoiceNumberField,
+            m_invoiceDate->field(),
+            m_invoiceDate->calendarButton(),
+            m_tags->field()};
+}
+
 void PaymentMetadataViewController::connectControls()
 {
     connect(m_debitAccount, &DebitAccountPopUpController::accountChanged, this,
@@ -248,8 +274,37 @@ void PaymentMetadataViewController::showError(PaymentValidator::Error error)
         m_paymentViewModel ? std::optional(m_paymentViewModel->type()) : std::nullopt;
     ErrorDisplayable *control = errorControl(error);
     const std::optional<QString> key = metadataErrorKey(error, type);
-    if (control && key)
-        control->setHint(Hint{Hint::State::error, LocalizedStrings::lookup(*key)});
+    if (!control || !key)
+        return;
+    // An IBAN names the check it failed, as the debit-account editor says it.
+    if (const QString reason = ibanRefusal(error, type); !reason.isEmpty()) {
+        control->setHint(Hint{Hint::State::error, reason});
+        return;
+    }
+    control->setHint(Hint{Hint::State::error, LocalizedStrings::lookup(*key)});
+}
+
+QString PaymentMetadataViewController::ibanRefusal(PaymentValidator::Error error,
+                                                   std::optional<PaymentViewType> type) const
+{
+    if (error != PaymentValidator::Error::firstNumberInvalid || !type || !m_paymentViewModel)
+        return {};
+    QStringList countries;
+    switch (*type) {
+    case PaymentViewType::national:
+    case PaymentViewType::qr:
+        countries = {u"CH"_s, u"LI"_s};
+        break;
+    case PaymentViewType::international:
+    case PaymentViewType::internationalCash:
+        break;
+    case PaymentViewType::orange:
+    case PaymentViewType::red:
+        return {};
+    }
+    const QString number = m_paymentViewModel->firstNumber();
+    const std::optional<LocalizedMessage> message = IBANFormatter(countries).error(number);
+    return message ? message->text() : QString();
 }
 
 ErrorDisplayable *PaymentMetadataViewController::errorControl(PaymentValidator::Error error) const
