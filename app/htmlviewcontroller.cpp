@@ -28,6 +28,8 @@ HTMLViewController::HTMLViewController(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     resize(560, 480);
+    // Shown as a window of its own (credits, release notes), Escape closes it.
+    WindowKeys::install(this);
 }
 
 QString HTMLViewController::resourcePath(const QString &name, const QString &language)

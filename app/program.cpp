@@ -26,6 +26,7 @@
 #include <preferences/preferenceswindow.h>
 #include <rules/masterdatacontext.h>
 #include <ui/mnemonics.h>
+#include <ui/screenfit.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
 #include <ui/helpmanager.h>
@@ -235,6 +236,8 @@ void Program::installHiddenShortcuts(QApplication &application)
     application.installEventFilter(m_shortcuts.get());
     // Every window and menu gets its Alt letters as it shows.
     application.installEventFilter(new MnemonicKeeper(&application));
+    // Every window wholly on its screen, none right on top of another of its kind.
+    application.installEventFilter(new WindowPlacer(&application));
 }
 
 void Program::shareImportOpener()

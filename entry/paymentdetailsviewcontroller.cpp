@@ -97,6 +97,7 @@ PaymentDetailsViewController::PaymentDetailsViewController(QWidget *parent)
     m_saveButton->setDefault(true);
 
     m_metadata->setCheckboxButton(m_templateCheckboxButton);
+    updateKeyViewLoop();
     m_metadata->setDelegate(this);
     connect(m_saveButton, &QPushButton::clicked, this, &PaymentDetailsViewController::saveAction);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
@@ -459,36 +460,14 @@ void PaymentDetailsViewController::saveTemplateIfAsked()
         model->saveTemplate(matches.first(), false);
 }
 
-namespace {
-
-/// The controls of \a form that Tab stops at, in the order they were made: a control inside
-/// another one (the line of an editable popup, the parts of a date field) goes with it.
-QList<QWidget *> formKeyViews(QWidget *form)
-{
-    QList<QWidget *> views;
-    for (QWidget *widget : form->findChildren<QWidget *>()) {
-        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy())
-            continue;
-        bool inner = false;
-        for (QWidget *up = widget->parentWidget(); up && up != form; up = up->parentWidget())
-            inner = inner || (up->focusPolicy() & Qt::TabFocus) || up->focusProxy();
-        if (!inner)
-            views.append(widget);
-    }
-    return views;
-}
-
-} // namespace
-
 void PaymentDetailsViewController::updateKeyViewLoop()
 {
-    if (!m_controller)
-        return;
     // The whole round is given at once: a control moved on its own would take the place of the
     // one before it and leave a gap where it stood, and Tab would jump from the creditor's name
     // to whatever followed it.
     QList<QWidget *> order = m_metadata->keyViews();
-    order.append(formKeyViews(m_controller));
+    if (m_controller)
+        order.append(m_controller->keyViews());
     order << m_templateCheckboxButton << m_cancelButton << m_saveButton;
     chainTabOrder(order);
 }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -181,12 +182,24 @@ void keepApartFromItsKind(QWidget *window)
     if (!taken(placed.topLeft()) && window->testAttribute(Qt::WA_Moved))
         return;
     for (int step = 0; step < 32 && taken(placed.topLeft()); ++step) {
+        const auto fits = [&](const QRect &r) { return room.contains(r.marginsAdded(margins)); };
         QRect next = placed.translated(cascadeStep, cascadeStep);
-        if (!room.contains(next.marginsAdded(margins)))
+        if (!fits(next))
             next = placed.translated(cascadeStep, 0);
+        if (!fits(next))
+            next = placed.translated(0, cascadeStep);
         // At the screen's right edge the row starts again at its left.
-        if (!room.contains(next.marginsAdded(margins)))
-            next.moveLeft(room.left() + margins.left() + cascadeStep * (step % 4));
+        if (!fits(next)) {
+            next = placed;
+            next.moveLeft(room.left() + margins.left() + cascadeStep * (step % 4 + 1));
+            next.moveTop(room.top() + margins.top() + cascadeStep * (step % 4 + 1));
+        }
+        // A window as large as the screen gives up a step of its size to stand apart.
+        if (!fits(next)) {
+            const QSize smaller =
+                (next.size() - QSize(cascadeStep, cascadeStep)).expandedTo(window->minimumSize());
+            next.setSize(smaller);
+        }
         placed = next;
     }
     window->setGeometry(fittedGeometry(placed, margins, room));
@@ -223,6 +236,33 @@ private:
 };
 
 } // namespace
+
+WindowPlacer::WindowPlacer(QObject *parent)
+    : QObject(parent)
+{}
+
+bool WindowPlacer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (window && window->isWindow()) {
+            const Qt::WindowType type = window->windowType();
+            if (type == Qt::Window || type == Qt::Dialog) {
+                fitOnScreen(window);
+                keepApartFromItsKind(window);
+                // A window that places itself as it shows (centred, at a kept frame) does so
+                // after this: it is looked at once more when that is done.
+                QTimer::singleShot(0, window, [window] {
+                    if (!window->isVisible())
+                        return;
+                    fitOnScreen(window);
+                    keepApartFromItsKind(window);
+                });
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 void keepOnScreen(QWidget *window)
 {

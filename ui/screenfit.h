@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <QMargins>
 #include <QRect>
 #include <QScrollArea>
@@ -32,6 +34,17 @@ void keepApartFromItsKind(QWidget *window);
 /// screen, with the frame on the screen and apart from the other windows of its class. For the
 /// windows that are no `DocumentWindowController`, which does this itself.
 void keepOnScreen(QWidget *window);
+
+/// Keeps every top-level window of the program wholly on its screen and apart from the other
+/// windows of its class each time it shows, whatever made it. Installed once on the
+/// application.
+class WindowPlacer final : public QObject {
+public:
+    explicit WindowPlacer(QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
 
 /// Places \a popup below \a anchor, or above it when the screen has no room below, kept inside
 /// the screen's available area.

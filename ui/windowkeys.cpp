@@ -1,10 +1,12 @@
 #include "windowkeys.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +55,39 @@ void deleteOnKey(QWidget *list, std::function<void()> deleteSelection)
 {
     if (list)
         new DeleteKeys(list, std::move(deleteSelection));
+}
+
+QList<QWidget *> keyViewsOfLayout(const QLayout *layout)
+{
+    QList<QWidget *> views;
+    if (!layout)
+        return views;
+    QList<int> order;
+    for (int index = 0; index < layout->count(); ++index)
+        order.append(index);
+    if (const auto *grid = qobject_cast<const QGridLayout *>(layout)) {
+        const auto cell = [grid](int index) {
+            int row = 0;
+            int column = 0;
+            int rowSpan = 0;
+            int columnSpan = 0;
+            grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+            return std::pair(row, column);
+        };
+        std::ranges::stable_sort(order, {}, cell);
+    }
+    for (const int index : order) {
+        QLayoutItem *item = layout->itemAt(index);
+        if (QWidget *widget = item->widget()) {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                views.append(widget);
+            else
+                views.append(keyViewsOfLayout(widget->layout()));
+        } else if (const QLayout *inner = item->layout()) {
+            views.append(keyViewsOfLayout(inner));
+        }
+    }
+    return views;
 }
 
 void chainTabOrder(const QList<QWidget *> &widgets)

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+class QLayout;
 class QWidget;
 
 #include <QList>
@@ -16,6 +17,11 @@ namespace tarnwick {
 /// Delete and Backspace in \a list call \a deleteSelection, before the list sees them. Lives as a
 /// child of the list.
 void deleteOnKey(QWidget *list, std::function<void()> deleteSelection);
+
+/// The controls Tab should stop at in \a layout, in reading order: a grid row by row, each row
+/// from left to right, a box in its order; the controls of a widget without focus of its own
+/// (a frame around a field) where the widget stands.
+QList<QWidget *> keyViewsOfLayout(const QLayout *layout);
 
 /// Tab goes through \a widgets in the order given, as one run of the window's focus chain;
 /// null entries are left out.
