@@ -155,7 +155,9 @@ void DebitAccountContainerViewController::appear()
         return;
     m_hasAppeared = true;
     m_first->viewWillAppear();
-    // What the editor filled in by itself is no edit of the user's.
+    // What the editor filled in by itself (the holder from the user's own card) is no edit of
+    // the user's, nor a step to undo; the first edit of the user's is then the first step.
+    m_manager->removeAllActions();
     m_hasEdits = false;
 }
 
