@@ -2,7 +2,7 @@
 
 #include <rules/debitaccountviewmodel.h>
 
-#include <entry/fieldserrorviewcontroller.h>
+#include <ui/fieldserrorviewcontroller.h>
 #include <entry/ibanconversioncontroller.h>
 #include <resources/localizedstrings.h>
 #include <ui/errordisplayable.h>

@@ -39,6 +39,13 @@ DebitAccountContainerViewController::DebitAccountContainerViewController(QWidget
     redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(redo, &QAction::triggered, m_manager, &platform::UndoManager::redo);
     addActions({undo, redo});
+    setWillCancel({});
+    // Every change of the model is an undo step; the history is forgotten between the steps,
+    // what was changed is not.
+    connect(m_manager, &platform::UndoManager::canUndoChanged, this, [this](bool canUndo) {
+        if (canUndo)
+            m_hasEdits = true;
+    });
 
     m_first->setCompletion([editor = QPointer(this)] {
         if (editor)
@@ -51,6 +58,7 @@ DebitAccountContainerViewController::DebitAccountContainerViewController(QWidget
     m_second->setCompletion([editor = QPointer(this)] {
         if (!editor)
             return;
+        editor->m_finished = true;
         // The opener may close the window and so this editor: call a copy.
         const auto completion = editor->m_completion;
         completion();
@@ -102,8 +110,14 @@ void DebitAccountContainerViewController::setModel(DebitAccountViewModel *model)
 
 void DebitAccountContainerViewController::setWillCancel(std::function<void()> willCancel)
 {
-    m_first->setWillCancel(willCancel);
-    m_second->setWillCancel(std::move(willCancel));
+    auto cancelled = [editor = QPointer(this), willCancel = std::move(willCancel)] {
+        if (editor)
+            editor->m_finished = true;
+        if (willCancel)
+            willCancel();
+    };
+    m_first->setWillCancel(cancelled);
+    m_second->setWillCancel(std::move(cancelled));
 }
 
 void DebitAccountContainerViewController::setHelpAnchorOpener(HelpAnchorOpener opener)
@@ -141,6 +155,10 @@ void DebitAccountContainerViewController::appear()
         return;
     m_hasAppeared = true;
     m_first->viewWillAppear();
+    // What the editor filled in by itself (the holder from the user's own card) is no edit of
+    // the user's, nor a step to undo; the first edit of the user's is then the first step.
+    m_manager->removeAllActions();
+    m_hasEdits = false;
 }
 
 void DebitAccountContainerViewController::switchStep(BaseAccountViewController *from,

@@ -56,6 +56,10 @@ public:
     ProcessingInfoViewController *processingStep() const { return m_second; }
     BaseAccountViewController *currentStep() const;
     platform::UndoManager *undoManager() const { return m_manager; }
+    /// Whether the user changed anything since the editor opened, on either step.
+    bool hasEdits() const { return m_hasEdits; }
+    /// Whether the user ended the editor with one of its buttons (Cancel, the last step's).
+    bool isFinished() const { return m_finished; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,6 +76,8 @@ private:
     QString m_saveTitle;
     std::function<void()> m_completion = [] {};
     bool m_hasAppeared = false;
+    bool m_hasEdits = false;
+    bool m_finished = false;
 };
 
 } // namespace tarnwick

@@ -60,6 +60,8 @@ DebitAccountsSettingsViewController::DebitAccountsSettingsViewController(QWidget
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list instead of walking its cells.
+    m_tableView->setTabKeyNavigation(false);
     m_tableView->verticalHeader()->hide();
     m_tableView->horizontalHeader()->setSectionResizeMode(DebitAccountsTableModel::name,
                                                           QHeaderView::Stretch);

@@ -7,6 +7,7 @@
 #include <resources/localizedstrings.h>
 #include <ui/rowcontextmenu.h>
 #include <ui/toolbaritems.h>
+#include <ui/windowkeys.h>
 
 #include <QAction>
 #include <QButtonGroup>
@@ -58,6 +59,8 @@ DebitAccountsWindowController::DebitAccountsWindowController(QWidget *parent)
     remove->setShortcutContext(Qt::WindowShortcut);
     connect(remove, &QAction::triggered, this, [this] { toggleActivation(); });
     addAction(remove);
+    // The list comes first, then the bars below it.
+    chainTabOrder({table, m_searchField, m_activeOnly, m_inactiveOnly, m_all});
     resize(600, 400);
     setFrameAutosaveName(frameKey);
 }

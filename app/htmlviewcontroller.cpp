@@ -5,6 +5,8 @@
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <ui/frameautosave.h>
+#include <ui/screenfit.h>
+#include <ui/windowkeys.h>
 
 #include <QFile>
 #include <QLocale>
@@ -26,6 +28,8 @@ HTMLViewController::HTMLViewController(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     resize(560, 480);
+    // Shown as a window of its own (credits, release notes), Escape closes it.
+    WindowKeys::install(this);
 }
 
 QString HTMLViewController::resourcePath(const QString &name, const QString &language)
@@ -114,6 +118,8 @@ AboutWindow::AboutWindow(QWidget *parent)
         page->show();
     });
     layout->addWidget(credits, 0, Qt::AlignCenter);
+    WindowKeys::install(this);
+    keepOnScreen(this);
 }
 
 } // namespace tarnwick

@@ -25,6 +25,8 @@
 #include <preferences/phonlinkprompts.h>
 #include <preferences/preferenceswindow.h>
 #include <rules/masterdatacontext.h>
+#include <ui/mnemonics.h>
+#include <ui/screenfit.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
 #include <ui/helpmanager.h>
@@ -232,6 +234,10 @@ void Program::installHiddenShortcuts(QApplication &application)
     m_shortcuts = std::make_unique<HiddenShortcuts>(
         HiddenShortcuts::toDocument([] { return documentOfActiveWindow(); }));
     application.installEventFilter(m_shortcuts.get());
+    // Every window and menu gets its Alt letters as it shows.
+    application.installEventFilter(new MnemonicKeeper(&application));
+    // Every window wholly on its screen, none right on top of another of its kind.
+    application.installEventFilter(new WindowPlacer(&application));
 }
 
 void Program::shareImportOpener()

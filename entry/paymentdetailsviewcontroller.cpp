@@ -1,6 +1,5 @@
 #include "paymentdetailsviewcontroller.h"
 
-#include "fieldserrorviewcontroller.h"
 #include "paymentdetailswindowcontroller.h"
 #include "paymentformscenes.h"
 #include "paymenttypeviewcontroller.h"
@@ -18,8 +17,10 @@
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
 #include <ui/fieldbinding.h>
+#include <ui/fieldserrorviewcontroller.h>
 #include <ui/screenfit.h>
 #include <ui/windowdocument.h>
+#include <ui/windowkeys.h>
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -74,6 +75,7 @@ PaymentDetailsViewController::PaymentDetailsViewController(QWidget *parent)
     , m_templateCheckboxButton(new QCheckBox(
           LocalizedStrings::lookup(u"payment_details.metadata.save_template_checkbox"_s), this))
     , m_submitTimer(new QTimer(this))
+    , m_recheckTimer(new QTimer(this))
 {
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
@@ -95,6 +97,7 @@ PaymentDetailsViewController::PaymentDetailsViewController(QWidget *parent)
     m_saveButton->setDefault(true);
 
     m_metadata->setCheckboxButton(m_templateCheckboxButton);
+    updateKeyViewLoop();
     m_metadata->setDelegate(this);
     connect(m_saveButton, &QPushButton::clicked, this, &PaymentDetailsViewController::saveAction);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
@@ -107,6 +110,21 @@ PaymentDetailsViewController::PaymentDetailsViewController(QWidget *parent)
     undo->setContext(Qt::WidgetWithChildrenShortcut);
     auto *redo = new QShortcut(QKeySequence::Redo, this, [this] { m_manager->redo(); });
     redo->setContext(Qt::WidgetWithChildrenShortcut);
+    m_recheckTimer->setSingleShot(true);
+    m_recheckTimer->setInterval(0);
+    connect(m_recheckTimer, &QTimer::timeout, this, [this] {
+        if (m_marksShown && !m_isChecking && !m_saving)
+            checkFields([](bool) {});
+    });
+    // A field writes its value when the focus leaves it; a popup when it is chosen.
+    connect(qApp, &QApplication::focusChanged, m_recheckTimer, [this](QWidget *old, QWidget *) {
+        if (m_marksShown && old && isAncestorOf(old))
+            m_recheckTimer->start();
+    });
+    connect(m_manager, &platform::UndoManager::checkpoint, m_recheckTimer, [this] {
+        if (m_marksShown)
+            m_recheckTimer->start();
+    });
     m_submitTimer->setSingleShot(true);
     // The timer dies with the controller, so a window closed meanwhile is left alone.
     connect(m_submitTimer, &QTimer::timeout, this, [this] {
@@ -227,6 +245,9 @@ bool PaymentDetailsViewController::validateFields(const DebitAccountIBANValidato
         if (m_controller)
             m_controller->showError(error);
     }
+    // A text that is no value keeps the reason its field gave.
+    FieldBinding::markRefusals(this);
+    m_marksShown = !errors.empty();
     return errors.empty();
 }
 
@@ -248,7 +269,8 @@ void PaymentDetailsViewController::saveAction()
     // A text that is no value (an amount that reads two ways) would save the value it
     // replaced: the field says why, and the payment waits for it.
     if (FieldBinding::refusedField(this)) {
-        FieldsErrorViewController::showSheet(window());
+        // The other fields are judged too, so that the sheet names everything to mend at once.
+        checkFields([this](bool) { FieldsErrorViewController::showSheet(window()); });
         return;
     }
     checkFields([this](bool valid) { finishSave(valid); });
@@ -440,12 +462,14 @@ void PaymentDetailsViewController::saveTemplateIfAsked()
 
 void PaymentDetailsViewController::updateKeyViewLoop()
 {
-    if (!m_controller)
-        return;
-    setTabOrder(m_metadata->executionDatePicker(), m_controller->firstAddressNameField());
-    if (QWidget *last = m_controller->lastKeyView())
-        setTabOrder(last, m_saveButton);
-    setTabOrder(m_saveButton, m_metadata->debitAccountButton());
+    // The whole round is given at once: a control moved on its own would take the place of the
+    // one before it and leave a gap where it stood, and Tab would jump from the creditor's name
+    // to whatever followed it.
+    QList<QWidget *> order = m_metadata->keyViews();
+    if (m_controller)
+        order.append(m_controller->keyViews());
+    order << m_templateCheckboxButton << m_cancelButton << m_saveButton;
+    chainTabOrder(order);
 }
 
 void PaymentDetailsViewController::updateTitles()

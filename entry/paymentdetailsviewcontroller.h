@@ -122,6 +122,10 @@ private:
     // Whether the window's history held steps when it opened, and whether more came since.
     bool m_couldUndoAtOpen = false;
     bool m_changedSinceOpen = false;
+    /// Whether fields are marked as refused: each change of the payment checks them again, so
+    /// that a mark goes as soon as its value is right.
+    bool m_marksShown = false;
+    QTimer *m_recheckTimer = nullptr;
     CloseQuestion m_closeQuestion;
 };
 

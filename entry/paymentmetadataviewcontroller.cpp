@@ -11,6 +11,7 @@
 #include <rules/amountformatter.h>
 #include <rules/bankpaymentrules.h>
 #include <rules/ibanwithoutvalidationformatter.h>
+#include <rules/ibanformatter.h>
 #include <rules/templatematching.h>
 #include <ui/amountfield.h>
 #include <ui/baseformatter.h>
@@ -168,6 +169,31 @@ void PaymentMetadataViewController::createForm(QVBoxLayout &outer)
     layout->setRowVisible(m_titleField, false);
 }
 
+QList<QWidget *> PaymentMetadataViewController::keyViews() const
+{
+    // The calendar button of the execution date is made by the picker's popover, after
+    // everything else.
+    QWidget *executionCalendar = m_executionDateRow && m_executionDateRow->count() > 1
+                                     ? m_executionDateRow->itemAt(1)->widget()
+                                     : nullptr;
+    return {m_search->searchField(),
+            m_titleField,
+            m_debitAccount->button(),
+            m_type->button(),
+            m_creditorAccountField,
+            m_currencyButton,
+            m_amountField,
+            m_executionDate->picker(),
+            executionCalendar,
+            m_accountingText->field(),
+            m_accountingText->tokensNextButton(),
+            m_accountingNumberField,
+            m_invoiceNumberField,
+            m_invoiceDate->field(),
+            m_invoiceDate->calendarButton(),
+            m_tags->field()};
+}
+
 void PaymentMetadataViewController::connectControls()
 {
     connect(m_debitAccount, &DebitAccountPopUpController::accountChanged, this,
@@ -262,6 +288,11 @@ void PaymentMetadataViewController::showError(PaymentValidator::Error error)
                      account ? debitAccountFormat(account->rawFormat()) : std::nullopt)});
         return;
     }
+    // An IBAN names the check it failed, as the debit-account editor says it.
+    if (const QString reason = ibanRefusal(error, type); !reason.isEmpty()) {
+        control->setHint(Hint{Hint::State::error, reason});
+        return;
+    }
     control->setHint(Hint{Hint::State::error, LocalizedStrings::lookup(*key)});
 }
 
@@ -280,6 +311,29 @@ void PaymentMetadataViewController::updateAmountFormat()
     if (auto *binding = m_amountField->findChild<FieldBinding *>();
         binding && !m_amountField->isModified())
         binding->refresh();
+}
+
+QString PaymentMetadataViewController::ibanRefusal(PaymentValidator::Error error,
+                                                   std::optional<PaymentViewType> type) const
+{
+    if (error != PaymentValidator::Error::firstNumberInvalid || !type || !m_paymentViewModel)
+        return {};
+    QStringList countries;
+    switch (*type) {
+    case PaymentViewType::national:
+    case PaymentViewType::qr:
+        countries = {u"CH"_s, u"LI"_s};
+        break;
+    case PaymentViewType::international:
+    case PaymentViewType::internationalCash:
+        break;
+    case PaymentViewType::orange:
+    case PaymentViewType::red:
+        return {};
+    }
+    const QString number = m_paymentViewModel->firstNumber();
+    const std::optional<LocalizedMessage> message = IBANFormatter(countries).error(number);
+    return message ? message->text() : QString();
 }
 
 ErrorDisplayable *PaymentMetadataViewController::errorControl(PaymentValidator::Error error) const

@@ -110,6 +110,10 @@ public:
         return AccountingTextFieldController::accountingTextTokens();
     }
 
+    /// What Tab goes through in the pane, from top to bottom as the controls stand: the template
+    /// search, then the form row by row, each row from left to right.
+    QList<QWidget *> keyViews() const;
+
     /// Removes the error hints of the pane's controls.
     void clearErrors();
     /// Puts the hint of \a error on its control, when the control is the pane's.
@@ -154,6 +158,9 @@ private:
     /// Applies a code line recognised by the search, with its template when one was found.
     void templatesSearchDidChoose(const TemplateSearchReport &report);
     void didApplyTemplate(PaymentTemplate *paymentTemplate);
+    /// Why the creditor's IBAN fails its check, for \a error of a form that takes an IBAN there;
+    /// empty otherwise.
+    QString ibanRefusal(PaymentValidator::Error error, std::optional<PaymentViewType> type) const;
 
     PaymentMetadataViewControllerDelegate *m_delegate = nullptr;
     QPointer<PaymentViewModel> m_paymentViewModel;

@@ -20,6 +20,7 @@
 #include <rules/paymentorderability.h>
 #include <rules/paymenttext.h>
 #include <rules/paymentvalidator.h>
+#include <ui/windowkeys.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/fieldbinding.h>
@@ -242,6 +243,25 @@ void PaymentTypeViewController::setDetailsController(PaymentDetailsViewControlle
 QWidget *PaymentTypeViewController::lastKeyView() const
 {
     return m_secondAddressCityField;
+}
+
+QList<QWidget *> PaymentTypeViewController::keyViews() const
+{
+    QList<QWidget *> views{m_firstAddressNameField,        m_firstAddressStreetField,
+                           m_firstAddressBuildingField,    m_firstAddressPostalCodeField,
+                           m_firstAddressCityField,        m_secondAddressNameField,
+                           m_secondAddressStreetField,     m_secondAddressBuildingField,
+                           m_secondAddressPostalCodeField, m_secondAddressCityField};
+    views.append(keyViewsOfLayout(m_extraLayout));
+    return views;
+}
+
+void PaymentTypeViewController::showEvent(QShowEvent *event)
+{
+    // The fields of a form's own rows are made after the addresses above them and may be
+    // added later (more message lines); the order is given anew each time the form shows.
+    chainTabOrder(keyViews());
+    QWidget::showEvent(event);
 }
 
 AddressLimitations PaymentTypeViewController::addressLimitations() const

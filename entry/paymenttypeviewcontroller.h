@@ -57,6 +57,9 @@ public:
 
     /// The control that ends the form's key-view loop.
     virtual QWidget *lastKeyView() const;
+    /// What Tab goes through in the form: each address from top to bottom, the first before
+    /// the second, then the rows below them from left to right.
+    QList<QWidget *> keyViews() const;
     /// The longest address texts that the debit account's file format carries.
     AddressLimitations addressLimitations() const;
     /// Removes the hints of the address fields.
@@ -90,6 +93,8 @@ public:
     CitiesAutocompletion *citiesAutocompletion() const { return m_citiesAutocompletion; }
 
 protected:
+    /// Tab goes through the form as `keyViews()` says, once every part of the form is made.
+    void showEvent(QShowEvent *event) override;
     /// The addresses' titles, given by each form.
     void setAddressTitles(const QString &first, const QString &second);
     /// The grid below the addresses where a form puts its own fields, two columns wide.

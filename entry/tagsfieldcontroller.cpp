@@ -92,6 +92,8 @@ TagsFieldController::TagsFieldController(QWidget *parent)
     m_completer->setWidget(m_field);
     m_field->setObjectsFilter(&tokenizedTags);
     m_field->installEventFilter(this);
+    // Before the completer's own filter of its list, which would take the first suggestion.
+    m_completer->popup()->installEventFilter(this);
     connect(m_field, &QTextEdit::textChanged, this, &TagsFieldController::textEdited);
     connect(m_field, &ErrorTokenField::editingEnded, this, &TagsFieldController::didEndEditing);
     connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this,
@@ -142,6 +144,7 @@ void TagsFieldController::textEdited()
 {
     if (m_showingTags)
         return;
+    m_suggestionPicked = false;
     const QList<TagPiece> pieces = m_field->objectValue();
     const auto typedIndex = typedPieceAt(pieces, m_field->caretPosition());
     const QString typed = typedIndex ? pieces.at(*typedIndex).text.trimmed() : QString();
@@ -177,6 +180,28 @@ void TagsFieldController::didEndEditing()
 
 bool TagsFieldController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_completer->popup() && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            m_suggestionPicked = true;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Return takes what was typed, unless the user went to a suggestion.
+            if (!m_suggestionPicked && hasTypedText(m_field->objectValue())) {
+                m_completer->popup()->hide();
+                didEndEditing();
+                m_field->setCaretPosition(int(m_field->objectValue().size()));
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&

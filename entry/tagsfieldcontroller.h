@@ -48,6 +48,8 @@ private:
     /// Parent of the subscriptions to the model, replaced with it.
     QObject *m_modelScope = nullptr;
     bool m_showingTags = false;
+    /// Whether the user went to a suggestion of the list with the arrow keys since typing.
+    bool m_suggestionPicked = false;
 };
 
 } // namespace tarnwick

@@ -92,6 +92,8 @@ LoadOldAccountsListViewController::LoadOldAccountsListViewController(QWidget *pa
     , m_continueButton(new QPushButton(LocalizedStrings::generalButtonContinue(), this))
 {
     m_textLabel->setWordWrap(true);
+    // Tab leaves the list instead of walking its cells.
+    m_tableView->setTabKeyNavigation(false);
     m_tableView->setHorizontalHeaderLabels(
         {QString(), LocalizedStrings::masterDataPaymentTemplatesTableHeaderName(),
          LocalizedStrings::debitAccountAccountNumberPlaceholder()});

@@ -68,6 +68,8 @@ LoadOldWindowsAddressesViewController::LoadOldWindowsAddressesViewController(QWi
 {
     m_undoManager->setGroupsByEvent(false);
     m_title->setWordWrap(true);
+    // Tab leaves the list instead of walking its cells.
+    m_tableView->setTabKeyNavigation(false);
     m_tableView->setHorizontalHeaderLabels(
         {QString(), LocalizedStrings::loadOldWindowsVersionAddressesUnstructuredAddress()});
     m_tableView->horizontalHeader()->setSectionResizeMode(stateColumn,
@@ -93,6 +95,8 @@ LoadOldWindowsAddressesViewController::LoadOldWindowsAddressesViewController(QWi
     layout->addLayout(addresses);
     layout->addLayout(buttons);
     setMinimumSize(640, 480);
+    // The buttons in the order they stand.
+    QWidget::setTabOrder(m_confirmButton, m_continueButton);
 
     connect(m_tableView, &QTableWidget::itemSelectionChanged, this,
             [this] { selectionDidChange(); });

@@ -18,6 +18,8 @@ LoadOldWindowsChooseClientViewController::LoadOldWindowsChooseClientViewControll
     , m_continueButton(new QPushButton(LocalizedStrings::generalButtonContinue(), this))
 {
     m_titleLabel->setWordWrap(true);
+    // Tab leaves the list instead of walking its cells.
+    m_tableView->setTabKeyNavigation(false);
     m_tableView->setHorizontalHeaderLabels({LocalizedStrings::loadOldClientSelectionHeader()});
     m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tableView->verticalHeader()->hide();

@@ -118,6 +118,8 @@ LayoutPresetsViewController::LayoutPresetsViewController(QWidget *parent)
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->hide();
+    // Tab leaves the list; a name being edited still passes it on.
+    m_table->setTabKeyNavigation(false);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LayoutPresetsViewController::selectionChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this,

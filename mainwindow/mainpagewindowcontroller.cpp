@@ -17,6 +17,7 @@
 #include <ui/frameautosave.h>
 #include <ui/toolbaritems.h>
 #include <ui/windowdocument.h>
+#include <ui/windowkeys.h>
 
 #include <QAction>
 #include <QLineEdit>
@@ -104,6 +105,8 @@ void MainPageWindowController::connectPanes()
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this,
             &MainPageWindowController::showContextMenu);
+    // As the Edit menu's Delete: to the trash, undoably, or for good from the trash after asking.
+    deleteOnKey(table, [this] { remove(m_listController->selectedPayments()); });
 }
 
 void MainPageWindowController::createSearchTimer()

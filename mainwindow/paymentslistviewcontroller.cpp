@@ -64,6 +64,8 @@ PaymentsListViewController::PaymentsListViewController(QWidget *parent)
 {
     m_model = new PaymentsTableModel(this);
     m_table = new QTableView(this);
+    // Tab leaves the list for the next pane instead of walking its cells.
+    m_table->setTabKeyNavigation(false);
     m_totalsLabel = new QLabel(this);
     m_selectedLabel = new QLabel(this);
     setUpTable();

@@ -8,6 +8,7 @@
 #include <platform/undomanager.h>
 #include <resources/localizedstrings.h>
 #include <ui/storyboardscene.h>
+#include <ui/windowkeys.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,8 +88,8 @@ CreateSmartFolderViewController::CreateSmartFolderViewController(QWidget *parent
     buttons->addStretch(1);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_saveButton);
-    m_saveButton->setDefault(true);
     layout->addLayout(buttons);
+    WindowKeys::install(this, m_saveButton, m_cancelButton);
 
     m_nameSubscription =
         m_viewModel->nameChanged()->add([this](const ValueChange<QString> &change) {
@@ -194,6 +195,17 @@ void CreateSmartFolderViewController::reloadData()
         m_tableLayout->addWidget(row);
     }
     m_table->setFixedHeight(itemHeight * int(m_viewModel->conditions().size()));
+    updateKeyViewLoop();
+}
+
+void CreateSmartFolderViewController::updateKeyViewLoop()
+{
+    // The rows are made after the controls below them: Tab goes through them where they stand.
+    QList<QWidget *> order{m_nameField, m_typePopup};
+    for (SmartFolderConditionView *row : rows())
+        order.append(row->keyViews());
+    order << m_includeTrash << m_includeSent << m_cancelButton << m_saveButton;
+    chainTabOrder(order);
 }
 
 void CreateSmartFolderViewController::typeChanged()
@@ -221,6 +233,7 @@ void CreateSmartFolderViewController::insertCondition(const SmartFolderCondition
                    m_accountsObserver ? m_accountsObserver->fetchedObjects()
                                       : QList<DebitAccount *>());
     m_tableLayout->insertWidget(int(index + 1), row);
+    updateKeyViewLoop();
     resizeSheet(itemHeight);
 }
 

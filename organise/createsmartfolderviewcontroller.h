@@ -73,6 +73,7 @@ private:
     void insertCondition(const SmartFolderCondition *after);
     void removeCondition(const SmartFolderCondition *condition);
     void resizeSheet(int delta);
+    void updateKeyViewLoop();
 
     QPointer<platform::ObjectContext> m_context;
     CreateSmartFolderViewModel *m_viewModel = nullptr;

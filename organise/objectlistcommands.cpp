@@ -76,6 +76,8 @@ void ObjectListCommands::setList(RemovableArrayController *objects, QTableView *
             [this] { updateToolbar(); });
     connectRowContextMenu(table, m_window,
                           [this](QMenu *menu, int row) { buildContextMenu(menu, row); });
+    // The list comes first, then the search below it.
+    QWidget::setTabOrder(table, m_searchItem);
     updateToolbar();
 }
 
@@ -127,6 +129,8 @@ void setUpObjectTable(QTableView *table, RemovableArrayController *objects,
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Tab leaves the list instead of walking its cells; an editor still passes it on.
+    table->setTabKeyNavigation(false);
     table->installEventFilter(new DeleteKeys(table, std::move(deleteSelection)));
 }
 

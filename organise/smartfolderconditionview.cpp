@@ -3,6 +3,7 @@
 #include "smartfoldereditors.h"
 
 #include <resources/localizedstrings.h>
+#include <ui/windowkeys.h>
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -108,6 +109,20 @@ void SmartFolderConditionView::popupAction()
         m_condition->value = m_condition->makeValue(nullptr);
     m_conditionContent = makeEditor();
     m_contentView->insertWidget(1, m_conditionContent, 1);
+    // The new editor's fields were made last; Tab reaches them where they stand.
+    chainTabOrder(keyViews());
+}
+
+QList<QWidget *> SmartFolderConditionView::keyViews() const
+{
+    QList<QWidget *> views{m_conditionButton};
+    if (m_conditionContent) {
+        for (QWidget *part : m_conditionContent->findChildren<QWidget *>())
+            if (part->focusPolicy() & Qt::TabFocus)
+                views.append(part);
+    }
+    views << m_actions->minusButton() << m_actions->plusButton();
+    return views;
 }
 
 SmartFoldersAdditionalView *SmartFolderConditionView::makeEditor()

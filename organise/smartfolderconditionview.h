@@ -59,6 +59,8 @@ public:
                    QList<DebitAccount *> accounts);
     /// The kind popup's action: writes the chosen kind and shows its editor anew.
     void popupAction();
+    /// What Tab goes through, as the parts stand: the kind, its value, minus, plus.
+    QList<QWidget *> keyViews() const;
 
     /// The platform's currency codes, sorted and upper-cased.
     static QStringList currencyCodes();

@@ -4,6 +4,7 @@
 #include "phonlinkpreferences.h"
 
 #include <platform/userdefaults.h>
+#include <ui/windowkeys.h>
 #include <resources/localizedstrings.h>
 #include <ui/sectiontitle.h>
 
@@ -33,6 +34,8 @@ PreferencesGeneralViewController::PreferencesGeneralViewController(
     layout->addWidget(sectionTitle(LocalizedStrings::preferencesGeneralNotificationsTitle(), this));
     layout->addWidget(m_notifications);
     layout->addStretch();
+    // The check box was made before the sections above it.
+    chainTabOrder(keyViewsOfLayout(layout));
 
     m_prepareSaveAlertButton->setChecked(
         platform::UserDefaults::standard().value<bool>(prepareShowSaveDialogKey).value_or(false));

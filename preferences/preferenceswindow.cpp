@@ -6,10 +6,13 @@
 #include "preferencesupdatesviewcontroller.h"
 
 #include <resources/localizedstrings.h>
+#include <ui/screenfit.h>
+#include <ui/windowkeys.h>
 
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -116,14 +119,23 @@ void PreferencesViewController::resizeWindow(const QSize &size, bool animated, Q
     if (QLayout *windowLayout = target->layout())
         windowLayout->activate();
     const QRect before = target->geometry();
-    // The top-left corner stays where it is; only width and height change.
-    const QRect after(before.topLeft(), size);
+    // The top-left corner stays where it is; only width and height change, as far as the
+    // screen has room for the whole frame.
+    const QScreen *screen = target->screen();
+    const QRect after = screen ? fittedGeometry(QRect(before.topLeft(), size),
+                                                frameMarginsOf(target), screen->availableGeometry())
+                               : QRect(before.topLeft(), size);
     if (m_animation)
         m_animation->stop();
     if (!animated || !target->isVisible()) {
         // A resize that ends an animated one shows the panes at once.
         delete m_cover;
-        target->setGeometry(after);
+        // A window the window manager has not placed yet keeps its place to it: a corner given
+        // now would be taken for the inner one and put the title bar above the screen.
+        if (target->testAttribute(Qt::WA_Moved))
+            target->setGeometry(after);
+        else
+            target->resize(after.size());
         Q_EMIT paneFitted(pane);
         return;
     }
@@ -202,6 +214,8 @@ PreferencesWindowController::PreferencesWindowController(PreferencesServices ser
                               LocalizedStrings::preferencesNewPaymentTitle());
     // The localized window title replaces the one the window was made with.
     setWindowTitle(LocalizedStrings::preferencesWindowTitle());
+    // Every change is stored at once: Escape only closes.
+    WindowKeys::install(this);
 }
 
 void showPreferencesWindow(const PreferencesServices &services)

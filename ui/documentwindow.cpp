@@ -2,6 +2,7 @@
 
 #include "frameautosave.h"
 #include "screenfit.h"
+#include "windowkeys.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -115,7 +116,12 @@ void DocumentWindowController::showEvent(QShowEvent *event)
     } else {
         m_shownOnce = true;
         fitToContent(this);
+        // A window beside the document's main one answers Return and Escape as a dialog does;
+        // the main window has nothing to confirm, and Escape must not close a document.
+        if (!m_shouldCloseDocument && !WindowKeys::of(this))
+            WindowKeys::install(this);
     }
+    keepApartFromItsKind(this);
     QWidget::showEvent(event);
 }
 

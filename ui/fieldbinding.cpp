@@ -127,6 +127,18 @@ QLineEdit *FieldBinding::refusedField(QObject *root)
     return nullptr;
 }
 
+void FieldBinding::markRefusals(QObject *root)
+{
+    if (!root)
+        return;
+    const auto bindings = root->findChildren<FieldBinding *>();
+    for (const FieldBinding *binding : bindings) {
+        auto *displayable = dynamic_cast<ErrorDisplayable *>(binding->m_field.data());
+        if (displayable && binding->m_refusal)
+            displayable->setHint(Hint{Hint::State::error, *binding->m_refusal});
+    }
+}
+
 bool FieldBinding::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::FocusOut && m_edited)

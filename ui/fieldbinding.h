@@ -73,6 +73,9 @@ public:
     /// The first bound field under \a root whose text its formatter refused with a reason;
     /// none when every bound field holds a value.
     static QLineEdit *refusedField(QObject *root);
+    /// Marks every bound field under \a root whose text was refused with its reason again, after
+    /// a check of the whole form took the marks away.
+    static void markRefusals(QObject *root);
 
 Q_SIGNALS:
     /// The field's editing ended and its value was written.

@@ -1,5 +1,8 @@
 #include "helpwindow.h"
 
+#include "screenfit.h"
+#include "windowkeys.h"
+
 #include <resources/localizedstrings.h>
 
 #include <QAction>
@@ -40,6 +43,8 @@ HelpWindow::HelpWindow(QWidget *parent)
     layout->addWidget(toolbar);
     layout->addWidget(m_browser);
     resize(720, 640);
+    WindowKeys::install(this);
+    keepOnScreen(this);
 }
 
 void HelpWindow::showPage(const QUrl &address)

@@ -1,12 +1,16 @@
 #include "screenfit.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnwick {
 
@@ -18,6 +22,10 @@ constexpr QMargins assumedFrame(2, 32, 2, 2);
 constexpr int windowChrome = 64;
 // The height a scroll area of a form shrinks to at least.
 constexpr int minimumRows = 200;
+// How far a window moves away from another of its kind: about a title bar.
+constexpr int cascadeStep = 28;
+// Corners closer than this count as the same spot.
+constexpr int sameSpot = 8;
 
 QScreen *screenOf(const QWidget *widget)
 {
@@ -106,6 +114,8 @@ ScreenFittingScrollArea::ScreenFittingScrollArea(QWidget *parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The form in it takes the focus; the area scrolls to the field that has it.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QSize ScreenFittingScrollArea::sizeHint() const
@@ -143,6 +153,121 @@ QSize ScreenFittingScrollArea::bounded(QSize size) const
     if (size.width() > maxWidth)
         size.rheight() += horizontalScrollBar()->sizeHint().height();
     return size.boundedTo(QSize(std::max(maxWidth, 1), std::max(maxHeight, 1)));
+}
+
+void keepApartFromItsKind(QWidget *window)
+{
+    const QScreen *screen = window ? screenOf(window) : nullptr;
+    if (!screen)
+        return;
+    QList<QPoint> corners;
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (other != window && other->isVisible() && !other->isMinimized() &&
+            other->metaObject() == window->metaObject())
+            corners.append(other->geometry().topLeft());
+    }
+    if (corners.isEmpty())
+        return;
+    const QRect room = screen->availableGeometry();
+    const QMargins margins = frameMarginsOf(window);
+    QRect placed = window->geometry();
+    // A window nobody placed has no corner yet: it starts from the first of its kind.
+    if (!window->testAttribute(Qt::WA_Moved))
+        placed.moveTopLeft(corners.first());
+    const auto taken = [&corners](const QPoint &corner) {
+        return std::ranges::any_of(corners, [corner](const QPoint &other) {
+            return (other - corner).manhattanLength() < sameSpot;
+        });
+    };
+    if (!taken(placed.topLeft()) && window->testAttribute(Qt::WA_Moved))
+        return;
+    for (int step = 0; step < 32 && taken(placed.topLeft()); ++step) {
+        const auto fits = [&](const QRect &r) { return room.contains(r.marginsAdded(margins)); };
+        QRect next = placed.translated(cascadeStep, cascadeStep);
+        if (!fits(next))
+            next = placed.translated(cascadeStep, 0);
+        if (!fits(next))
+            next = placed.translated(0, cascadeStep);
+        // At the screen's right edge the row starts again at its left.
+        if (!fits(next)) {
+            next = placed;
+            next.moveLeft(room.left() + margins.left() + cascadeStep * (step % 4 + 1));
+            next.moveTop(room.top() + margins.top() + cascadeStep * (step % 4 + 1));
+        }
+        // A window as large as the screen gives up a step of its size to stand apart.
+        if (!fits(next)) {
+            const QSize smaller =
+                (next.size() - QSize(cascadeStep, cascadeStep)).expandedTo(window->minimumSize());
+            next.setSize(smaller);
+        }
+        placed = next;
+    }
+    window->setGeometry(fittedGeometry(placed, margins, room));
+}
+
+namespace {
+
+/// Fits its window on each show; see `keepOnScreen()`.
+class ScreenKeeper final : public QObject {
+public:
+    explicit ScreenKeeper(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous()) {
+            if (std::exchange(m_shown, true))
+                fitOnScreen(m_window);
+            else
+                fitToContent(m_window);
+            keepApartFromItsKind(m_window);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_window;
+    bool m_shown = false;
+};
+
+} // namespace
+
+WindowPlacer::WindowPlacer(QObject *parent)
+    : QObject(parent)
+{}
+
+bool WindowPlacer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (window && window->isWindow()) {
+            const Qt::WindowType type = window->windowType();
+            if (type == Qt::Window || type == Qt::Dialog) {
+                fitOnScreen(window);
+                keepApartFromItsKind(window);
+                // A window that places itself as it shows (centred, at a kept frame) does so
+                // after this: it is looked at once more when that is done.
+                QTimer::singleShot(0, window, [window] {
+                    if (!window->isVisible())
+                        return;
+                    fitOnScreen(window);
+                    keepApartFromItsKind(window);
+                });
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void keepOnScreen(QWidget *window)
+{
+    if (window)
+        new ScreenKeeper(window);
 }
 
 void placePopup(QWidget *popup, const QWidget *anchor)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <QMargins>
 #include <QRect>
 #include <QScrollArea>
@@ -22,6 +24,27 @@ QMargins frameMarginsOf(const QWidget *window);
 /// Grows \a window to what its content asks for, at least \a minimum, keeping its top edge,
 /// and keeps it on the screen.
 void fitToContent(QWidget *window, const QSize &minimum = {});
+
+/// Moves \a window away from the corner of every other shown window of its class, so that a
+/// second one never opens right on top of the first: a title bar's height down and to the right
+/// as long as the screen has room there, else only to the right.
+void keepApartFromItsKind(QWidget *window);
+
+/// Each time \a window shows: the size its content asks for the first time, always cut to its
+/// screen, with the frame on the screen and apart from the other windows of its class. For the
+/// windows that are no `DocumentWindowController`, which does this itself.
+void keepOnScreen(QWidget *window);
+
+/// Keeps every top-level window of the program wholly on its screen and apart from the other
+/// windows of its class each time it shows, whatever made it. Installed once on the
+/// application.
+class WindowPlacer final : public QObject {
+public:
+    explicit WindowPlacer(QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
 
 /// Places \a popup below \a anchor, or above it when the screen has no room below, kept inside
 /// the screen's available area.

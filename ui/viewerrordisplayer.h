@@ -16,10 +16,12 @@ class TextContentViewController;
 
 /// Shows a hint on one control: tints the control's field in the colour of the hint's state, puts
 /// the untinted colour back when the hint goes, and shows the hint's text in a popover below the
-/// control while the mouse is over it. Owned by the control; it refers back to it weakly.
+/// control while the mouse is over it or the keyboard focus is in it, so that a user who works
+/// with the keyboard reads it where they look. Owned by the control; it refers back to it weakly.
 class ViewErrorDisplayer {
 public:
     ViewErrorDisplayer(QWidget *view, BackgroundColorSettable *settable);
+    ~ViewErrorDisplayer();
     ViewErrorDisplayer(const ViewErrorDisplayer &) = delete;
     ViewErrorDisplayer &operator=(const ViewErrorDisplayer &) = delete;
 
@@ -46,14 +48,21 @@ public:
 
     void mouseEntered();
     void mouseExited();
+    /// The keyboard focus went to \a focused (none: out of the program).
+    void focusChanged(QWidget *focused);
 
 private:
+    bool hasFocus() const;
+
     QPointer<QWidget> m_view;
     BackgroundColorSettable *m_settable;
     std::optional<QColor> m_prevColor;
     std::optional<Hint> m_hint;
     QPointer<QWidget> m_popover;
     bool m_tracking = false;
+    bool m_mouseInside = false;
+    bool m_focused = false;
+    QMetaObject::Connection m_focusConnection;
 };
 
 } // namespace tarnwick

@@ -213,6 +213,41 @@ TEST_F(DebitAccountEditorTest, ItsWindowTakesTheSizeOfTheProcessingStepUncut)
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 }
 
+TEST_F(DebitAccountEditorTest, ClosingTheWindowAfterTypingAsksAndNoKeepsIt)
+{
+    DebitAccountWindowController framed;
+    editor = static_cast<DebitAccountContainerViewController *>(framed.contentViewController());
+    editor->setModel(new DebitAccountViewModel(account, &document.context()));
+    int asked = 0;
+    bool discard = false;
+    framed.setDiscardQuestion([&](QWidget *) {
+        ++asked;
+        return discard;
+    });
+    framed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&framed));
+    // As the window manager closes it (Alt+F4, the title bar).
+    const auto closeByWindowManager = [&framed] { return framed.close(); };
+    EXPECT_TRUE(closeByWindowManager()) << "nothing typed: closes without asking";
+    EXPECT_EQ(asked, 0);
+    framed.show();
+
+    type(field(u"nameField"_s), u"Löhne"_s);
+    EXPECT_FALSE(closeByWindowManager());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(field(u"nameField"_s)->text(), u"Löhne"_s);
+    discard = true;
+    EXPECT_TRUE(closeByWindowManager());
+    EXPECT_EQ(asked, 2);
+
+    // The editor's own Cancel means it: no question.
+    framed.show();
+    type(field(u"nameField"_s), u"Löhne AG"_s);
+    button(editor->accountStep(), u"cancelButton"_s)->click();
+    EXPECT_FALSE(framed.isVisible());
+    EXPECT_EQ(asked, 2);
+}
+
 TEST_F(DebitAccountEditorTest, AnInvalidIBANSaysWhichCheckFailedAndBlocksTheStep)
 {
     const struct {

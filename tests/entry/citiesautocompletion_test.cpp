@@ -3,7 +3,7 @@
 #include <rules/addressviewmodel.h>
 #include <entry/citiesautocompletion.h>
 #include <ui/listpopupview.h>
-#include <entry/fieldserrorviewcontroller.h>
+#include <ui/fieldserrorviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymenttypeviewcontroller.h>

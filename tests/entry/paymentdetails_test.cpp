@@ -3,7 +3,8 @@
 
 #include <support/datetyping.h>
 
-#include <entry/fieldserrorviewcontroller.h>
+#include <ui/fieldserrorviewcontroller.h>
+#include <rules/ibanformatter.h>
 #include <entry/internationalpaymentviewcontroller.h>
 #include <entry/nationalpaymenttypeviewcontroller.h>
 #include <entry/orangepaymenttypeviewcontroller.h>
@@ -279,26 +280,52 @@ TEST_F(PaymentDetails, AnInvalidEntryShowsItsErrorsAndSavesNothing)
     ASSERT_NE(form, nullptr);
     type(metadata->creditorAccountField(), u"CH44 3199 9123 0008 8901 3"_s);
     type(form->referenceField(), u"12"_s);
+    // The form shows once its window has had its turn, as before any click of the user's.
+    QCoreApplication::processEvents();
     details->saveButton()->click();
 
     EXPECT_TRUE(details->isVisible());
     EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
-    EXPECT_EQ(hintText(metadata->creditorAccountField()),
-              LocalizedStrings::lookup(u"create_payments.error.national.account"_s));
+    // The account names the check it failed, in the debit-account editor's words.
+    const std::optional<LocalizedMessage> ibanReason =
+        IBANFormatter({u"CH"_s, u"LI"_s}).error(u"CH44 3199 9123 0008 8901 3"_s);
+    ASSERT_TRUE(ibanReason.has_value());
+    EXPECT_EQ(hintText(metadata->creditorAccountField()), ibanReason->text());
     EXPECT_EQ(hintText(dynamic_cast<ErrorDisplayable *>(metadata->amountField())),
               LocalizedStrings::lookup(u"create_payments.error.little_amount"_s));
-    EXPECT_EQ(hintText(form->referenceField()),
-              LocalizedStrings::lookup(u"create_payments.error.orange.reference_invalid"_s));
+    const QString referenceReason =
+        LocalizedStrings::lookup(u"create_payments.error.orange.reference_invalid"_s);
+    EXPECT_EQ(hintText(form->referenceField()), referenceReason);
     EXPECT_EQ(hintText(form->firstAddressNameField()),
               LocalizedStrings::lookup(u"create_payments.error.name"_s));
     EXPECT_EQ(hintText(metadata->debitAccountButton()), std::nullopt);
-    // A sheet says that fields need attention, until the user turns it off.
+    // A sheet says which fields need attention and why, until the user turns it off.
     const auto sheets = details->findChildren<FieldsErrorViewController *>();
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_TRUE(sheets.first()->isVisible());
+    const auto *reasons = sheets.first()->findChild<QLabel *>(u"reasons"_s);
+    ASSERT_NE(reasons, nullptr);
+    EXPECT_TRUE(reasons->text().contains(referenceReason)) << reasons->text().toStdString();
+    EXPECT_TRUE(reasons->text().contains(ibanReason->text())) << reasons->text().toStdString();
     sheets.first()->findChild<QCheckBox *>()->click();
     sheets.first()->accept();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The focus waits in the first marked field, where its reason shows.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return details->window()->focusWidget() == metadata->creditorAccountField();
+    })) << (details->window()->focusWidget()
+                ? details->window()->focusWidget()->metaObject()->className()
+                : "none");
+
+    // A mark goes as soon as the value is right, before any save.
+    type(metadata->creditorAccountField(), u"CH44 3199 9123 0008 8901 2"_s);
+    type(form->referenceField(), u"210000000003139471430009017"_s);
+    form->firstAddressNameField()->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hintText(metadata->creditorAccountField()); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hintText(form->referenceField()).has_value(); }))
+        << hintText(form->referenceField()).value_or(QString()).toStdString();
+    EXPECT_EQ(hintText(form->firstAddressNameField()),
+              LocalizedStrings::lookup(u"create_payments.error.name"_s));
 
     // Mended, the field loses its error at the next save.
     type(metadata->amountField(), u"10"_s);

@@ -1,6 +1,6 @@
 #include "paymentformfixture.h"
 
-#include <entry/fieldserrorviewcontroller.h>
+#include <ui/fieldserrorviewcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <rules/paymentviewmodel.h>
 #include <platform/undomanager.h>

@@ -2,7 +2,7 @@
 #include "paymentformfixture.h"
 
 #include <entry/accountingtextautocompletionprovider.h>
-#include <entry/fieldserrorviewcontroller.h>
+#include <ui/fieldserrorviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
@@ -258,6 +258,33 @@ TEST_F(PaymentMetadata, InvoiceDataAndTagsAreSavedAndReadBack)
     EXPECT_EQ(metadata->accountingNumberField()->text(), u"4711"_s);
     EXPECT_EQ(metadata->invoiceDateField()->text(), u"20.01.2025"_s);
     EXPECT_EQ(metadata->tagsField()->objectValue(), tagPieces(model->tags()));
+}
+
+TEST_F(PaymentMetadata, ReturnInTheTagsTakesWhatWasTypedUnlessASuggestionWasChosen)
+{
+    fixture.tag(u"Auto"_s);
+    fixture.tag(u"Autobahn"_s);
+    PaymentViewModel *model = newPayment(PaymentViewType::qr);
+    open(model);
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    QCompleter *completer = metadata->tagsCompleter();
+    metadata->tagsField()->setFocus();
+
+    // The suggestions show, but Return means the text typed: "Au" is the tag.
+    QTest::keyClicks(metadata->tagsField(), u"Au"_s);
+    ASSERT_EQ(completer->model()->rowCount(), 2);
+    ASSERT_TRUE(completer->popup()->isVisible());
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    EXPECT_EQ(model->tags(), QStringList{u"Au"_s});
+    EXPECT_FALSE(completer->popup()->isVisible());
+
+    // Gone to a suggestion with the arrow keys, Return takes that one.
+    QTest::keyClicks(metadata->tagsField(), u"Auto"_s);
+    ASSERT_TRUE(completer->popup()->isVisible());
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    const QString highlighted = completer->popup()->currentIndex().data().toString();
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    EXPECT_EQ(model->tags(), (QStringList{u"Au"_s, highlighted}));
 }
 
 TEST_F(PaymentMetadata, ATagWithACommaStaysOneTagWhenThePaymentsTagsAreEdited)

@@ -18,6 +18,7 @@
 #include <QEnterEvent>
 #include <QPainterPath>
 #include <QScreen>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -104,11 +105,37 @@ TEST(ErrorDisplay, ClearingAPlainControlChangesNothing)
     EXPECT_FALSE(field->errorDisplayer().popover());
 }
 
+TEST(ErrorDisplay, ThePopoverShowsTheHintWhileTheKeyboardFocusIsInTheControl)
+{
+    Window window;
+    auto *field = window.add(new ErrorTextField);
+    auto *other = window.add(new QLineEdit);
+    ASSERT_TRUE(window.activate());
+    other->setFocus();
+    ViewErrorDisplayer &displayer = field->errorDisplayer();
+    field->setHint(error);
+    EXPECT_FALSE(displayer.isPopoverShown());
+
+    // Tabbed into, the field shows its reason below itself, without the mouse.
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return displayer.isPopoverShown(); }));
+    EXPECT_EQ(popoverText(displayer), error.text);
+    // The mouse leaving does not take it away while the user is still in the field.
+    enter(field);
+    leave(field);
+    EXPECT_TRUE(displayer.isPopoverShown());
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(displayer.isPopoverShown());
+}
+
 TEST(ErrorDisplay, ThePopoverShowsTheHintWhileTheMouseIsOverTheControl)
 {
     Window window;
     auto *field = window.add(new ErrorTextField);
+    // The mouse alone: the keyboard focus is elsewhere.
+    auto *other = window.add(new QLineEdit);
     ASSERT_TRUE(window.activate());
+    other->setFocus();
     ViewErrorDisplayer &displayer = field->errorDisplayer();
 
     enter(field);

@@ -1,0 +1,157 @@
+#include "fieldserrorviewcontroller.h"
+
+#include "errordisplayable.h"
+
+#include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+
+namespace {
+
+/// What the user reads beside \a control: the label of its form row, else its placeholder.
+QString nameOf(const QWidget *control)
+{
+    for (const QWidget *widget = control; widget; widget = widget->parentWidget()) {
+        if (auto *form = qobject_cast<QFormLayout *>(
+                widget->parentWidget() ? widget->parentWidget()->layout() : nullptr)) {
+            if (auto *label =
+                    qobject_cast<QLabel *>(form->labelForField(const_cast<QWidget *>(widget)))) {
+                QString text = label->text().remove(u'&').trimmed();
+                if (text.endsWith(u':'))
+                    text.chop(1);
+                return text;
+            }
+        }
+        if (widget->isWindow())
+            break;
+    }
+    if (const auto *field = qobject_cast<const QLineEdit *>(control))
+        return field->placeholderText();
+    return {};
+}
+
+} // namespace
+
+QList<FieldsErrorViewController::MarkedField>
+FieldsErrorViewController::markedFields(const QWidget *window)
+{
+    QList<MarkedField> marked;
+    if (!window)
+        return marked;
+    // In the order of the keyboard focus, which follows the form from top to bottom.
+    QList<QWidget *> seen;
+    const auto visit = [&](QWidget *widget) {
+        if (seen.contains(widget) || !widget->isVisibleTo(window))
+            return;
+        seen.append(widget);
+        const auto *displayable = dynamic_cast<const ErrorDisplayable *>(widget);
+        if (!displayable)
+            return;
+        const std::optional<Hint> hint = displayable->hint();
+        if (hint && hint->state == Hint::State::error && !hint->text.isEmpty())
+            marked.append({widget, nameOf(widget), hint->text});
+    };
+    for (QWidget *widget = window->nextInFocusChain(); widget && widget != window;
+         widget = widget->nextInFocusChain())
+        visit(widget);
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        visit(widget);
+    return marked;
+}
+
+FieldsErrorViewController::FieldsErrorViewController(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(u"fieldsErrorSheet"_s);
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(LocalizedStrings::lookup(u"error_sheet.title"_s), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto *details = new QLabel(LocalizedStrings::lookup(u"error_sheet.details"_s), this);
+    details->setWordWrap(true);
+    layout->addWidget(details);
+    m_reasons = new QLabel(this);
+    m_reasons->setObjectName(u"reasons"_s);
+    m_reasons->setTextFormat(Qt::PlainText);
+    m_reasons->setWordWrap(true);
+    m_reasons->setVisible(false);
+    layout->addWidget(m_reasons);
+    auto *dontShow =
+        new QCheckBox(LocalizedStrings::lookup(u"error_sheet.dont_show_again"_s), this);
+    layout->addWidget(dontShow);
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *done = buttons->addButton(LocalizedStrings::lookup(u"general.button.ok"_s),
+                                           QDialogButtonBox::AcceptRole);
+    done->setDefault(true);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(dontShow, &QCheckBox::toggled, this, [](bool on) {
+        if (on)
+            platform::UserDefaults::standard().setValue(dontShowDefaultKey(), true);
+        else
+            platform::UserDefaults::standard().remove(dontShowDefaultKey());
+    });
+}
+
+QString FieldsErrorViewController::dontShowDefaultKey()
+{
+    return u"dont_show_error_sheet"_s;
+}
+
+void FieldsErrorViewController::setMarkedFields(const QList<MarkedField> &fields)
+{
+    QStringList lines;
+    for (const MarkedField &field : fields)
+        lines.append(field.name.isEmpty() ? u"• "_s + field.reason
+                                          : u"• "_s + field.name + u": "_s + field.reason);
+    m_reasons->setText(lines.join(u'\n'));
+    m_reasons->setVisible(!lines.isEmpty());
+}
+
+std::unique_ptr<FieldsErrorViewController> FieldsErrorViewController::makeWindow()
+{
+    if (platform::UserDefaults::standard().value<bool>(dontShowDefaultKey()).value_or(false))
+        return nullptr;
+    return std::make_unique<FieldsErrorViewController>();
+}
+
+void FieldsErrorViewController::showSheet(QWidget *window)
+{
+    const QList<MarkedField> marked = markedFields(window);
+    // The first marked field takes the focus, where its reason shows below it; with the sheet
+    // turned off this is all the user gets, and it is enough.
+    QPointer<QWidget> first = marked.isEmpty() ? nullptr : marked.first().control;
+    const auto focusFirst = [first] {
+        if (first)
+            first->setFocus(Qt::OtherFocusReason);
+    };
+    std::unique_ptr<FieldsErrorViewController> sheet = makeWindow();
+    // Without a shown window to sit on, the sheet is dropped unseen.
+    if (!sheet || !window || !window->isVisible()) {
+        focusFirst();
+        return;
+    }
+    sheet->setMarkedFields(marked);
+    FieldsErrorViewController *shown = sheet.release();
+    connect(shown, &QDialog::finished, window, focusFirst);
+    shown->setParent(window, shown->windowFlags() | Qt::Sheet);
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setWindowModality(Qt::WindowModal);
+    shown->open();
+}
+
+} // namespace tarnwick
