@@ -1,5 +1,7 @@
 #include "debitaccountpopupcontroller.h"
 
+#include "accountswitchrefusal.h"
+
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>
@@ -9,6 +11,8 @@
 #include <ui/errorpopupbutton.h>
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -56,9 +60,8 @@ DebitAccountPopUpController::DebitAccountPopUpController(QWidget *parent)
     , m_numberLabel(new QLabel(parent))
 {
     m_button->setCurrentIndex(-1);
-    connect(m_button, &QComboBox::activated, this, [this](int index) {
-        setAccountUndoably(index >= 0 ? m_accounts.value(index) : nullptr);
-    });
+    connect(m_button, &QComboBox::activated, this,
+            [this](int index) { chooseAccount(index >= 0 ? m_accounts.value(index) : nullptr); });
 }
 
 void DebitAccountPopUpController::setViewModel(PaymentViewModel *model)
@@ -158,6 +161,48 @@ void DebitAccountPopUpController::accountsDidChange(const platform::ObjectsChang
         std::ranges::any_of(change.updated, isShownChange) ||
         std::ranges::any_of(change.deleted, isAccount))
         reload();
+}
+
+void DebitAccountPopUpController::chooseAccount(DebitAccount *account)
+{
+    PaymentViewModel *model = m_model;
+    DebitAccount *previous = model ? model->debitAccount() : nullptr;
+    const std::optional<QString> refusal = model && account && account != previous &&
+                                                   model->isAlertEnabled() &&
+                                                   !model->isFormEmpty() && m_button->isVisible()
+                                               ? accountSwitchRefusal(*model, *account)
+                                               : std::nullopt;
+    if (!refusal) {
+        setAccountUndoably(account);
+        return;
+    }
+    // The country and currency the account cannot pay with would be replaced: ask before, and
+    // keep everything as it was on no.
+    auto *question = new QMessageBox(
+        QMessageBox::Question, LocalizedStrings::lookup(u"international.account_switch.title"_s),
+        LocalizedStrings::lookup(u"international.account_switch.title"_s), QMessageBox::NoButton,
+        m_button->window());
+    question->setInformativeText(*refusal);
+    QPushButton *change =
+        question->addButton(LocalizedStrings::lookup(u"international.account_switch.change"_s),
+                            QMessageBox::AcceptRole);
+    QPushButton *cancel = question->addButton(LocalizedStrings::lookup(u"general.button.cancel"_s),
+                                              QMessageBox::RejectRole);
+    question->setDefaultButton(cancel);
+    question->setEscapeButton(cancel);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this,
+            [this, question, change, chosen = account, previous] {
+                DebitAccount *current = m_model ? m_model->debitAccount() : nullptr;
+                // The accounts may have changed while the question was open.
+                if (question->clickedButton() == change && m_accounts.contains(chosen) &&
+                    current == previous)
+                    setAccountUndoably(chosen);
+                else
+                    m_button->setCurrentIndex(static_cast<int>(m_accounts.indexOf(current)));
+            });
+    question->open();
 }
 
 void DebitAccountPopUpController::setAccountUndoably(DebitAccount *account)

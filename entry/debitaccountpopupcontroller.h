@@ -50,6 +50,8 @@ Q_SIGNALS:
 
 private:
     void accountsDidChange(const platform::ObjectsChange &change);
+    /// The user's choice: asks first when the payment could not keep its country or currency.
+    void chooseAccount(DebitAccount *account);
     void setAccountUndoably(DebitAccount *account);
     void showAutomaticNumber();
 

@@ -1,6 +1,7 @@
 #include "internationalpaymentviewcontroller.h"
 
 #include "messagelinevalidator.h"
+#include "regionname.h"
 #include "sepainfoviewcontroller.h"
 
 #include <rules/messagelinelength.h>
@@ -59,20 +60,6 @@ QString feeTitle(qint32 fee)
     default:
         return QString();
     }
-}
-
-// The name the current locale gives a region, empty when it has none.
-QString regionName(const QString &code)
-{
-    const QByteArray locale = QLocale().name().toLatin1();
-    const QByteArray region = "und_" + code.toUpper().toLatin1();
-    UChar name[128];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length =
-        uloc_getDisplayCountry(region.constData(), locale.constData(), name, 128, &status);
-    if (U_FAILURE(status) || length <= 0)
-        return QString();
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(name), length);
 }
 
 QStringList allRegionCodes()
@@ -481,29 +468,34 @@ bool InternationalPaymentViewController::reloadCountries()
         });
         return found == m_countries.end() ? -1 : int(found - m_countries.begin());
     };
-    // A country to fill in is the debit account's own when the list offers it, not whichever
-    // comes first by name.
-    const QString home = model ? debitAccountCountry(*model) : QString();
-    const int homeIndex = home.isEmpty() ? -1 : indexOf(home);
-    const QString first = homeIndex >= 0          ? m_countries.at(homeIndex).first
-                          : m_countries.isEmpty() ? QString()
-                                                  : m_countries.first().first;
-    const int firstIndex = homeIndex >= 0 ? homeIndex : (m_countries.isEmpty() ? -1 : 0);
+    // A country the account does not allow is never replaced by whichever comes first by name:
+    // a new payment starts at the debit account's own country, a chosen one falls back to the
+    // payee's, and where neither is offered the field stays empty for the user to choose.
+    const auto fallback = [&](const QString &current, const QString &other) {
+        const QString wanted =
+            current.isEmpty() ? (model ? debitAccountCountry(*model) : QString()) : other;
+        const int index = wanted.isEmpty() ? -1 : indexOf(wanted);
+        return index >= 0 ? m_countries.at(index).first : QString();
+    };
+    const QString country = model ? model->countryCode() : QString();
+    const QString creditorCountry = model ? model->creditorCountryCode() : QString();
     bool replaced = false;
-    if (const int index = model ? indexOf(model->countryCode()) : -1; index >= 0) {
+    if (const int index = indexOf(country); index >= 0) {
         m_creditorAgentCountryPopup->setCurrentIndex(index);
     } else {
-        replaced = true;
-        if (model)
-            model->setCountryCode(first.toUpper());
-        m_creditorAgentCountryPopup->setCurrentIndex(firstIndex);
+        const QString code = fallback(country, creditorCountry);
+        replaced = !country.isEmpty();
+        if (model && model->countryCode() != code.toUpper())
+            model->setCountryCode(code.toUpper());
+        m_creditorAgentCountryPopup->setCurrentIndex(code.isEmpty() ? -1 : indexOf(code));
     }
-    if (const int index = model ? indexOf(model->creditorCountryCode()) : -1; index >= 0) {
+    if (const int index = indexOf(creditorCountry); index >= 0) {
         m_creditorCountryPopup->setCurrentIndex(index);
     } else {
-        if (model)
-            model->setCreditorCountryCode(first.toUpper());
-        m_creditorCountryPopup->setCurrentIndex(firstIndex);
+        const QString code = fallback(creditorCountry, country);
+        if (model && model->creditorCountryCode() != code.toUpper())
+            model->setCreditorCountryCode(code.toUpper());
+        m_creditorCountryPopup->setCurrentIndex(code.isEmpty() ? -1 : indexOf(code));
     }
     return replaced;
 }
@@ -514,17 +506,19 @@ void InternationalPaymentViewController::reloadPaymentOptions(bool showAlert)
     const bool urgency = reloadUrgency();
     const bool countries = reloadCountries();
     const PaymentViewModel *model = paymentViewModel();
-    if (!(fees || urgency || countries) || !showAlert || !model || !model->isAlertEnabled())
+    // An empty form just follows; a filled one says which of the user's choices were reset.
+    if (!(fees || urgency || countries) || !showAlert || !model || !model->isAlertEnabled() ||
+        model->isFormEmpty())
         return;
     if (!isVisible())
         return;
     auto *alert =
         new QMessageBox(QMessageBox::Information,
-                        LocalizedStrings::lookup(u"international.change_currency.title"_s),
-                        LocalizedStrings::lookup(u"international.change_currency.title"_s),
+                        LocalizedStrings::lookup(u"international.options_adjusted.title"_s),
+                        LocalizedStrings::lookup(u"international.options_adjusted.title"_s),
                         QMessageBox::NoButton, window());
     alert->setInformativeText(
-        LocalizedStrings::lookup(u"international.change_currency.description"_s));
+        LocalizedStrings::lookup(u"international.options_adjusted.description"_s));
     alert->addButton(LocalizedStrings::lookup(u"general.button.ok"_s), QMessageBox::AcceptRole);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,14 +1,11 @@
 #include "paymentcurrencyhandler.h"
 
 #include <model/debitaccount.h>
-#include <resources/localizedstrings.h>
 #include <rules/bankpaymentrules.h>
 #include <rules/izvutils.h>
 #include <rules/masterdatacontext.h>
 
 #include <QComboBox>
-#include <QMessageBox>
-#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -101,16 +98,27 @@ void PaymentCurrencyHandler::reloadCurrencies(ChangeReason reason)
         m_currencyButton->setCurrentIndex(static_cast<int>(index));
         return;
     }
-    const bool inEuros = model->type() == PaymentViewType::international ||
-                         model->type() == PaymentViewType::internationalCash;
-    const qsizetype fallback = codes.indexOf(inEuros ? u"EUR"_s : u"CHF"_s);
+    // An amount must never silently change its currency: after the user changed the country the
+    // field is left empty to choose; after a debit account the user agreed to change, the
+    // account's own currency is taken when offered. Only a new form takes a default.
+    QString replacement;
+    if (reason == ChangeReason::type) {
+        const bool inEuros = model->type() == PaymentViewType::international ||
+                             model->type() == PaymentViewType::internationalCash;
+        replacement = inEuros ? u"EUR"_s : u"CHF"_s;
+    } else if (reason == ChangeReason::debitAccount) {
+        const DebitAccount *account = model->debitAccount();
+        replacement = account ? account->currency().value_or(QString()).toUpper() : QString();
+    }
+    const qsizetype index = replacement.isEmpty() ? -1 : codes.indexOf(replacement);
     {
         const QSignalBlocker blocker(m_currencyButton);
-        m_currencyButton->setCurrentIndex(fallback >= 0 ? static_cast<int>(fallback) : 0);
+        m_currencyButton->setCurrentIndex(index >= 0 ? static_cast<int>(index)
+                                                     : (reason == ChangeReason::type ? 0 : -1));
     }
-    model->setCurrencyCode(m_currencyButton->currentText());
-    if (reason != ChangeReason::type && model->isAlertEnabled())
-        showCurrencyChangeAlert(reason == ChangeReason::country);
+    // Setting an unchanged code would notify again and reload the countries without end.
+    if (model->currencyCode() != m_currencyButton->currentText())
+        model->setCurrencyCode(m_currencyButton->currentText());
 }
 
 void PaymentCurrencyHandler::selectCurrentCurrency()
@@ -137,23 +145,6 @@ QStringList PaymentCurrencyHandler::internationalPaymentCurrencies() const
     QStringList codes = IZVUtils(masterDataViewContext()).currencies(accountCurrency, country);
     codes.sort();
     return codes;
-}
-
-void PaymentCurrencyHandler::showCurrencyChangeAlert(bool countryChanged)
-{
-    QWidget *window = m_currencyButton ? m_currencyButton->window() : nullptr;
-    if (!window || !window->isVisible())
-        return;
-    const QString prefix = countryChanged ? u"international.change_country"_s
-                                          : u"international.change_account_default"_s;
-    auto *alert = new QMessageBox(
-        QMessageBox::Information, LocalizedStrings::lookup(prefix + u".title"_s),
-        LocalizedStrings::lookup(prefix + u".title"_s), QMessageBox::NoButton, window);
-    alert->setInformativeText(LocalizedStrings::lookup(prefix + u".description"_s));
-    alert->addButton(LocalizedStrings::lookup(u"general.button.ok"_s), QMessageBox::AcceptRole);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
 }
 
 } // namespace tarnwick

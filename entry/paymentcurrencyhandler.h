@@ -37,7 +37,6 @@ public:
 
 private:
     void observeViewModel();
-    void showCurrencyChangeAlert(bool countryChanged);
 
     QPointer<QComboBox> m_currencyButton;
     QPointer<PaymentViewModel> m_viewModel;

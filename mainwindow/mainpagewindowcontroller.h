@@ -82,6 +82,10 @@ public:
     {
         m_orderStep->setSaveFileChooser(std::move(chooser));
     }
+    void setFileDeletionQuestion(PaymentOrderStep::FileDeletionQuestion question)
+    {
+        m_orderStep->setFileDeletionQuestion(std::move(question));
+    }
     void setInstructionsOpener(std::function<void()> opener)
     {
         m_orderStep->setInstructionsOpener(std::move(opener));

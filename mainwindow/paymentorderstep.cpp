@@ -21,7 +21,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 #include <algorithm>
 #include <functional>
@@ -117,6 +119,28 @@ QString chooseSaveFile(QWidget *window, const QString &proposed)
     return QFileDialog::getSaveFileName(window, QString(), proposed, filter);
 }
 
+// A written bank file may already be at the bank: undoing its order deletes it only when the
+// user says so, and the safe answer is the default.
+bool askToDeleteFiles(QWidget *window, const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths)
+        names.append(QDir::toNativeSeparators(path));
+    QMessageBox question(
+        QMessageBox::Warning, LocalizedStrings::lookup(u"payments.undo_prepare.title"_s),
+        LocalizedStrings::lookup(u"payments.undo_prepare.title"_s), QMessageBox::NoButton, window);
+    question.setInformativeText(
+        LocalizedStrings::paymentsUndoPrepareDescription(names.join(u"\n"_s)));
+    QPushButton *remove = question.addButton(
+        LocalizedStrings::lookup(u"payments.undo_prepare.delete"_s), QMessageBox::DestructiveRole);
+    QPushButton *keep = question.addButton(
+        LocalizedStrings::lookup(u"payments.undo_prepare.keep"_s), QMessageBox::RejectRole);
+    question.setDefaultButton(keep);
+    question.setEscapeButton(keep);
+    question.exec();
+    return question.clickedButton() == remove;
+}
+
 } // namespace
 
 PaymentOrderStep::PaymentOrderStep(QWidget *window, SavedFilesBar *savedFiles,
@@ -127,6 +151,8 @@ PaymentOrderStep::PaymentOrderStep(QWidget *window, SavedFilesBar *savedFiles,
     , m_presentAlert(std::move(presentAlert))
     , m_chooseSaveFile(
           [window](const QString &proposed) { return chooseSaveFile(window, proposed); })
+    , m_mayDeleteFiles(
+          [window](const QStringList &paths) { return askToDeleteFiles(window, paths); })
     , m_defaults(&platform::UserDefaults::standard())
 {}
 
@@ -285,13 +311,21 @@ void PaymentOrderStep::undoInstruction(const QList<PaymentInstruction *> &orders
     if (!m_context)
         return;
     platform::ObjectContext &context = *m_context;
+    QStringList written;
+    for (const PaymentInstruction *order : orders)
+        if (const std::optional<QString> path = order->path(); path && QFileInfo::exists(*path))
+            written.append(*path);
+    // Asked before anything changes, so that the answer cannot meet a half-undone order.
+    const bool deleteFiles = written.isEmpty() || (m_mayDeleteFiles && m_mayDeleteFiles(written));
+    if (!m_context)
+        return;
     QList<Payment *> madeFrom;
     platform::UndoManager *undo = changeWithoutUndoRegistration(context, [&] {
         madeFrom = paymentsOf(orders);
-        // Those files are gone now.
         m_savedFiles->showFiles({});
         for (PaymentInstruction *order : orders) {
-            if (const std::optional<QString> path = order->path(); path && !path->isEmpty())
+            if (const std::optional<QString> path = order->path();
+                deleteFiles && path && !path->isEmpty())
                 QFile::remove(*path);
             deletePaymentOrder(order, context);
         }

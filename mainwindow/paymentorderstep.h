@@ -35,6 +35,8 @@ class PaymentOrderStep final : public QObject {
 public:
     /// Asks where a payment-order file goes, given the proposed path; "" when the user cancels.
     using SaveFileChooser = std::function<QString(const QString &proposed)>;
+    /// Asks whether the written files at \a paths may be deleted; false keeps them.
+    using FileDeletionQuestion = std::function<bool(const QStringList &paths)>;
 
     /// \a window shows the step's sheets through \a presentAlert; \a savedFiles names the files.
     PaymentOrderStep(QWidget *window, SavedFilesBar *savedFiles,
@@ -44,6 +46,11 @@ public:
     void setContext(platform::ObjectContext *context) { m_context = context; }
     /// By default a save dialog on the window.
     void setSaveFileChooser(SaveFileChooser chooser) { m_chooseSaveFile = std::move(chooser); }
+    /// By default a question on the window.
+    void setFileDeletionQuestion(FileDeletionQuestion question)
+    {
+        m_mayDeleteFiles = std::move(question);
+    }
     /// What shows the payment-orders window once orders are made; by default nothing.
     void setInstructionsOpener(std::function<void()> opener)
     {
@@ -85,6 +92,7 @@ private:
     MainPageAlertFactory::Presenter m_presentAlert;
     QPointer<platform::ObjectContext> m_context;
     SaveFileChooser m_chooseSaveFile;
+    FileDeletionQuestion m_mayDeleteFiles;
     std::function<void()> m_showInstructions;
     platform::UserDefaults *m_defaults = nullptr;
     InstructionFileWriter m_instructionWriter;

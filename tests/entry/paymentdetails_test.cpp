@@ -18,6 +18,7 @@
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <platform/decimal.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
@@ -1329,6 +1330,99 @@ TEST_F(PaymentDetails, APostFinanceAccountsFeesSayWhenTheMasterDataDoesNotKnowTh
     EXPECT_EQ(fees->hint()->text, LocalizedStrings::lookup(u"international.fees_unknown"_s));
     EXPECT_EQ(offered(u"de", u"EUR"), 2);
     EXPECT_EQ(hintText(fees), std::nullopt);
+}
+
+TEST_F(PaymentDetails, SwitchingToAnAccountThatCannotPayTheCountryAsksAndNeverTakesAFirstEntry)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    ASSERT_NE(masterData, nullptr);
+    platform::ManagedObject *bank = masterData->insertObject(u"BankRecord"_s);
+    bank->setValue(u"bcNo"_s, 9000);
+    bank->setValue(u"branchID"_s, 0);
+    bank->setValue(u"bank"_s, u"PostFinance AG"_s);
+    // A postal account pays Austria and Germany in euros and Brazil in reals only; Austria comes
+    // first by name, which must never be taken for a country the user did not choose.
+    for (const auto &[country, currency] :
+         {std::pair{u"at", u"eur"}, std::pair{u"de", u"eur"}, std::pair{u"br", u"brl"}}) {
+        platform::ManagedObject *row = masterData->insertObject(u"InternationalPayment"_s);
+        row->setValue(u"product"_s, u"gi"_s);
+        row->setValue(u"rawAccountType"_s, 1);
+        row->setValue(u"countryCode"_s, QString::fromUtf16(country));
+        row->setValue(u"currencyCode"_s, QString::fromUtf16(currency));
+        row->setValue(u"isOurCost"_s, false);
+        row->setValue(u"isUrgent"_s, false);
+    }
+    ASSERT_TRUE(masterData->save().has_value());
+    DebitAccount *postal = activeAccount(u"Postkonto"_s, u"CH0509000000071271000"_s);
+    postal->setRawFormat(1);
+    postal->setCurrency(u"CHF"_s);
+
+    // A new foreign payment from the postal account starts with no country rather than Austria;
+    // an empty form changes its account without a question.
+    auto *form =
+        openForm<InternationalPaymentViewController>(PaymentViewType::international, postal);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(details->paymentViewModel()->debitAccount(), postal);
+    EXPECT_EQ(details->findChild<QMessageBox *>(), nullptr);
+    EXPECT_EQ(details->paymentViewModel()->countryCode(), QString());
+
+    // A payment of 1000 US dollars to Norway from the main account: the postal account can pay
+    // neither, so switching asks first and no keeps all as it was.
+    open(newPayment(PaymentViewType::international));
+    chooseAccount(debit);
+    PaymentViewModel *model = details->paymentViewModel();
+    model->setAmount(platform::Decimal(1000));
+    model->setCountryCode(u"NO"_s);
+    model->setCreditorCountryCode(u"NO"_s);
+    model->setCurrencyCode(u"USD"_s);
+    const auto question = [&] {
+        chooseAccount(postal);
+        return details->findChild<QMessageBox *>();
+    };
+    const auto press = [](QMessageBox *box, QMessageBox::ButtonRole role) {
+        for (QAbstractButton *button : box->buttons()) {
+            if (box->buttonRole(button) == role)
+                return button->click();
+        }
+        ADD_FAILURE() << "no button of the role";
+    };
+    QMessageBox *box = question();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->informativeText().contains(u"USD"_s)) << box->informativeText().toStdString();
+    EXPECT_EQ(model->debitAccount(), debit) << "the account changed before the answer";
+    press(box, QMessageBox::RejectRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->debitAccount(), debit);
+    EXPECT_EQ(details->metadataViewController()->debitAccountButton()->currentText(),
+              debit->name().value_or(QString()));
+    EXPECT_EQ(model->countryCode(), u"NO"_s);
+    EXPECT_EQ(model->currencyCode(), u"USD"_s);
+
+    // Yes: the country is left for the user to choose, not Austria, and the currency becomes the
+    // account's own, as the question said.
+    box = question();
+    ASSERT_NE(box, nullptr);
+    press(box, QMessageBox::AcceptRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->debitAccount(), postal);
+    EXPECT_EQ(model->countryCode(), QString());
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s)
+        << "the account's own currency, as the question said";
+    EXPECT_EQ(details->findChild<QMessageBox *>(), nullptr) << "a box after the change";
+
+    // A payment the postal account can pay switches without a question and keeps its values.
+    open(newPayment(PaymentViewType::international));
+    chooseAccount(debit);
+    model = details->paymentViewModel();
+    model->setAmount(platform::Decimal(1000));
+    model->setCountryCode(u"DE"_s);
+    model->setCreditorCountryCode(u"DE"_s);
+    model->setCurrencyCode(u"EUR"_s);
+    chooseAccount(postal);
+    EXPECT_EQ(details->findChild<QMessageBox *>(), nullptr);
+    EXPECT_EQ(model->debitAccount(), postal);
+    EXPECT_EQ(model->countryCode(), u"DE"_s);
+    EXPECT_EQ(model->currencyCode(), u"EUR"_s);
 }
 
 } // namespace

@@ -136,6 +136,10 @@ protected:
             proposedPaths.append(proposed);
             return chosenPath;
         });
+        window->setFileDeletionQuestion([this](const QStringList &paths) {
+            deletionsAsked.append(paths);
+            return mayDeleteFiles;
+        });
         window->setUserDefaults(&defaults);
         window->setInstructionsOpener([this] { ++instructionWindowsShown; });
         window->setInstructionFileWriter(InstructionFileWriter(std::make_shared<SwissFormats>()));
@@ -168,6 +172,8 @@ protected:
     QList<AlertDescription> alerts;
     QStringList proposedPaths;
     QString chosenPath;
+    QList<QStringList> deletionsAsked;
+    bool mayDeleteFiles = true;
     int instructionWindowsShown = 0;
     int accountsMade = 0;
 };
@@ -194,6 +200,8 @@ TEST_F(MakeInstructionsTest, OneOrderPerAccountWithFilesThatUndoRemovesAndRedoMa
 
     undo.undo();
     settle();
+    EXPECT_EQ(deletionsAsked, QList<QStringList>({{folder.filePath(u"Haupt.xml"_s),
+                                                   folder.filePath(u"Neben.xml"_s)}}));
     EXPECT_TRUE(orders().isEmpty());
     EXPECT_TRUE(files().isEmpty());
     EXPECT_EQ(rent->listGroup(), SidebarGroup::payments);
@@ -207,6 +215,44 @@ TEST_F(MakeInstructionsTest, OneOrderPerAccountWithFilesThatUndoRemovesAndRedoMa
     undo.undo();
     settle();
     EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(MakeInstructionsTest, UndoingAnOrderKeepsItsFileWhenTheUserSaysItMayHaveBeenSent)
+{
+    Payment *rent = payment(account(u"Haupt.xml"_s, 1), tomorrow());
+    openWindow();
+    select({rent});
+    window->toolbarAction(u"makeInstruction"_s)->trigger();
+    settle();
+    ASSERT_EQ(files(), QStringList({u"Haupt.xml"_s}));
+    QFile written(folder.filePath(u"Haupt.xml"_s));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray content = written.readAll();
+    written.close();
+
+    // "Nicht löschen": the order is undone, the file the bank may already have stays untouched.
+    mayDeleteFiles = false;
+    undo.undo();
+    settle();
+    EXPECT_EQ(deletionsAsked.size(), 1);
+    EXPECT_TRUE(orders().isEmpty());
+    EXPECT_EQ(rent->listGroup(), SidebarGroup::payments);
+    ASSERT_EQ(files(), QStringList({u"Haupt.xml"_s}));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), content);
+    written.close();
+
+    // A file already gone is not asked about.
+    undo.redo();
+    settle();
+    ASSERT_EQ(orders().size(), 1);
+    const std::optional<QString> path = orders().first()->path();
+    ASSERT_TRUE(path.has_value());
+    ASSERT_TRUE(QFile::remove(*path));
+    undo.undo();
+    settle();
+    EXPECT_EQ(deletionsAsked.size(), 1);
+    EXPECT_TRUE(orders().isEmpty());
 }
 
 TEST_F(MakeInstructionsTest, TheWindowSaysWhereTheFileWentAndShowsItInTheFileManager)
