@@ -66,8 +66,8 @@ private:
 
 TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 {
-    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681);
-    EXPECT_EQ(LocalizedStrings::keysWithArguments, 33);
+    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681 + 7);
+    EXPECT_EQ(LocalizedStrings::keysWithArguments, 33 + 7);
     QSet<QString> names;
     for (const auto &member : LocalizedStrings::members()) {
         const QString name = QString::fromLatin1(member.name);
@@ -75,7 +75,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
         EXPECT_FALSE(names.contains(name)) << member.key;
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 714);
+    EXPECT_EQ(names.size(), 714 + 14);
     EXPECT_TRUE(names.contains(u"ibanFormattingFirstLettersShouldBeISO"_s));
     EXPECT_TRUE(names.contains(u"generalMenuFileNewDB"_s));
     EXPECT_TRUE(names.contains(u"importCsvErrorListLine"_s));
