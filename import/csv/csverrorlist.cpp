@@ -20,6 +20,9 @@ QString CSVErrorList::rowText(qsizetype row) const
 
 QString CSVErrorList::rowText(const CSVLineError &entry)
 {
+    // The closing row of a cut list is about no one line.
+    if (entry.error.kind == CSVPaymentDeserializer::Error::Case::moreLines)
+        return entry.error.text();
     return LocalizedStrings::formatInt(u"import_csv.error_list.line"_s, entry.line + 1) + u": "_s +
            entry.error.text();
 }

@@ -45,6 +45,8 @@ public:
             ambiguousAmount,
             unreadableLine,
             lineTooLong,
+            /// Not a line: the rejected lines the list leaves out, `moreCount` of them.
+            moreLines,
         };
 
         Case kind = Case::invalidType;
@@ -52,6 +54,8 @@ public:
         qsizetype fieldsCount = 0;
         /// What the amount reader found; only for `ambiguousAmount`.
         AmountReader::Error amountReading{};
+        /// Only for `moreLines`.
+        qint64 moreCount = 0;
 
         /// The reason as the error list shows it.
         QString text() const;

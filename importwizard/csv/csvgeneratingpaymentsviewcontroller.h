@@ -44,8 +44,9 @@ public:
     void readPaymentsFromFile();
     /// Goes on to the list of the payments read.
     void showPaymentsList(qint64 invalidCount, const QList<CSVLineError> &errors);
-    /// Tells that the file could not be read (or not to its end) and closes the import.
-    void failReading();
+    /// Tells that the file could not be read (or not to its end), or holds more lines than an
+    /// import takes, and closes the import.
+    void failReading(bool tooManyLines = false);
 
     QLabel *label() const { return m_label; }
     QProgressBar *progressIndicator() const { return m_progressIndicator; }
