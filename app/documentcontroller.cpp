@@ -282,8 +282,8 @@ bool DocumentController::offerRepair(const QString &path, const platform::Error 
     const QPointer<DocumentController> self(this);
     m_services.documentServices.repair(
         file.absolutePath(), file.fileName(), Document::corruptName(file.fileName()),
-        [self, path, display, completion](
-            platform::Expected<void, platform::StoreRepair::Error> repaired) {
+        [self, path, display,
+         completion](platform::Expected<void, platform::StoreRepair::Error> repaired) {
             if (!self)
                 return;
             if (repaired) {
@@ -294,8 +294,8 @@ bool DocumentController::offerRepair(const QString &path, const platform::Error 
                 completion(nullptr, false,
                            platform::Error{u"StoreRepair.Error"_s,
                                            static_cast<int>(repaired.error()),
-                                           {{u"description"_s, LocalizedStrings::lookup(
-                                                                   u"errors.sqlite.title"_s)}}});
+                                           {{u"description"_s,
+                                             LocalizedStrings::lookup(u"errors.sqlite.title"_s)}}});
         });
     return true;
 }

@@ -42,8 +42,8 @@ InitializationViewController::InitializationViewController(ExternalDataHelper &h
         layout->addWidget(label);
     }
     // Always there: a server that keeps the start waiting is never the user's problem.
-    m_continue = new QPushButton(LocalizedStrings::lookup(u"welcome.updates.continue_without"_s),
-                                 this);
+    m_continue =
+        new QPushButton(LocalizedStrings::lookup(u"welcome.updates.continue_without"_s), this);
     layout->addWidget(m_continue, 0, Qt::AlignCenter);
     connect(m_continue, &QPushButton::clicked, this, [this] { continueWithoutUpdating(); });
     m_limit.setSingleShot(true);

@@ -358,10 +358,9 @@ void IBANConversionController::finishConversion(const Expected<QString, Failure>
         // handed on only when the user says so.
         m_offeredIBAN = *result;
         showMessage(ConvertError{ConvertError::Code::otherClearing,
-                                 LocalizedStrings::format(
-                                     u"iban_conversion.error.other_clearing"_s,
-                                     {*result, bank.value_or(QString()),
-                                      QString::number(m_typedClearing)})});
+                                 LocalizedStrings::format(u"iban_conversion.error.other_clearing"_s,
+                                                          {*result, bank.value_or(QString()),
+                                                           QString::number(m_typedClearing)})});
         m_useButton->show();
     } else {
         m_completion(*result);

@@ -83,8 +83,8 @@ void fill(platform::ObjectContext &context)
                     object->setValue(property->name, QStringLiteral("CH93 0076 2011 6238 5295 7"));
                     break;
                 case platform::AttributeType::Decimal:
-                    object->setValue(property->name, QVariant::fromValue(
-                                                         *platform::Decimal::fromString(u"12.50")));
+                    object->setValue(property->name,
+                                     QVariant::fromValue(*platform::Decimal::fromString(u"12.50")));
                     break;
                 case platform::AttributeType::Date:
                     object->setValue(property->name,
@@ -118,8 +118,8 @@ void writeSeeds(const QString &folder)
     const std::shared_ptr<const platform::ManagedObjectModel> models[] = {
         documentModelVersion1(), documentModelVersion3(), documentModel()};
     for (const auto &model : models) {
-        const QString path =
-            QDir(folder).filePath(QStringLiteral("seed-version-%1").arg(model->versionIdentifier()));
+        const QString path = QDir(folder).filePath(
+            QStringLiteral("seed-version-%1").arg(model->versionIdentifier()));
         (void)platform::PersistentStore::removeFiles(path);
         {
             auto store = platform::PersistentStore::open(path, model);
@@ -167,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     MigrationManager migration(path);
     if (migration.needsMigration() && !migration.migrate())
         return 0;
-    auto store =
-        platform::PersistentStore::open(path, documentModel(), platform::PersistentStore::Kind::Document);
+    auto store = platform::PersistentStore::open(path, documentModel(),
+                                                 platform::PersistentStore::Kind::Document);
     if (!store)
         return 0;
     auto context = platform::ObjectContext::create(*store);

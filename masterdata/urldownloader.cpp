@@ -300,10 +300,10 @@ void URLDownloaderWorker::finish(QNetworkReply *reply)
     download.stallTimer.reset();
     if (download.stalled) {
         platform::Error error = ownError(URLDownloader::Error::stalled);
-        error.info.insert(u"seconds"_s,
-                          static_cast<qlonglong>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                     m_stallTimeout)
-                                                     .count()));
+        error.info.insert(
+            u"seconds"_s,
+            static_cast<qlonglong>(
+                std::chrono::duration_cast<std::chrono::seconds>(m_stallTimeout).count()));
         download.completion(platform::Unexpected(error));
         return;
     }

@@ -38,8 +38,9 @@ class ServicePublisher;
 /// pairing), so an address proves nothing, and a phone that connects again is asked again.
 /// Each connection is served on its own, and no host can hold a place it does not use: a
 /// connection must send whole messages in time and read its answers, and past the limit a
-/// newcomer takes the place of one the user has neither approved nor is being asked about. The pairing panel and the approval dialog come one at a time, in
-/// the order asked, with a pause after each.
+/// newcomer takes the place of one the user has neither approved nor is being asked about. The
+/// pairing panel and the approval dialog come one at a time, in the order asked, with a pause after
+/// each.
 class PHONLINK_EXPORT ConnectionManager final : public QObject {
     Q_OBJECT
 public:

@@ -73,9 +73,9 @@ qint64 PhoneConnection::unsentBytes() const
 // a host that sends half a message, or nothing, cannot hold a place for long.
 void PhoneConnection::updateMessageTimer()
 {
-    const bool waiting = m_socket && m_queuedRead &&
-                         (m_queuedRead->tag == Tag::Body || m_socket->bytesAvailable() > 0 ||
-                          !m_completedMessage);
+    const bool waiting =
+        m_socket && m_queuedRead &&
+        (m_queuedRead->tag == Tag::Body || m_socket->bytesAvailable() > 0 || !m_completedMessage);
     if (!waiting)
         m_messageTimer.stop();
     else if (!m_messageTimer.isActive())

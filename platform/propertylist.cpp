@@ -67,8 +67,9 @@ std::optional<Error> checkXML(const QByteArray &data)
             // A document type: its own declarations, if any, end with "]>".
             const qsizetype close = tagEnd(data, at);
             const qsizetype bracket = data.indexOf('[', at);
-            end = bracket >= 0 && (close < 0 || bracket < close) ? skipPast(data, bracket, "[", "]>")
-                                                                  : close;
+            end = bracket >= 0 && (close < 0 || bracket < close)
+                      ? skipPast(data, bracket, "[", "]>")
+                      : close;
         } else {
             end = tagEnd(data, at);
             if (end < 0)
@@ -178,8 +179,7 @@ Expected<QVariant, Error> toVariant(plist_t node, int depth, qint64 &elements)
 
 } // namespace
 
-Expected<QByteArray, PropertyList::Error> readRegularFile(const QString &path,
-                                                          qint64 maximumBytes)
+Expected<QByteArray, PropertyList::Error> readRegularFile(const QString &path, qint64 maximumBytes)
 {
     // Opened without waiting, so that a pipe cannot hold the reader up, and asked about once
     // open, so that nothing takes the file's place between the look and the read: a device or a

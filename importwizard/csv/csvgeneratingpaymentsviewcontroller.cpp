@@ -107,13 +107,13 @@ void CSVGeneratingPaymentsViewController::readPaymentsFromFile()
 void CSVGeneratingPaymentsViewController::failReading(bool tooManyLines)
 {
     if (m_services.runAlert) {
-        const AlertDescription alert{LocalizedStrings::importCsvReadingFileError(),
-                                     tooManyLines ? LocalizedStrings::formatInt(
-                                                        u"import_csv.error.too_many_lines"_s,
-                                                        csvMaximumLines)
-                                                  : QString(),
-                                     AlertDescription::Style::warning,
-                                     {LocalizedStrings::generalButtonOk()}};
+        const AlertDescription alert{
+            LocalizedStrings::importCsvReadingFileError(),
+            tooManyLines
+                ? LocalizedStrings::formatInt(u"import_csv.error.too_many_lines"_s, csvMaximumLines)
+                : QString(),
+            AlertDescription::Style::warning,
+            {LocalizedStrings::generalButtonOk()}};
         m_services.runAlert(window(), alert);
     }
     cancel();

@@ -130,9 +130,9 @@ bool copyRowsInOrder(sqlite3 *damaged, sqlite3 *recovered, const QString &table,
                      const QString &columns, const QString &order,
                      std::unordered_set<sqlite3_int64> &copied)
 {
-    const RepairStatement rows = prepareRepairStatement(
-        damaged, u"SELECT _rowid_, %1 FROM %2 ORDER BY _rowid_ %3"_s.arg(
-                     columns.isEmpty() ? u"*"_s : columns, table, order));
+    const RepairStatement rows =
+        prepareRepairStatement(damaged, u"SELECT _rowid_, %1 FROM %2 ORDER BY _rowid_ %3"_s.arg(
+                                            columns.isEmpty() ? u"*"_s : columns, table, order));
     if (!rows)
         return false;
     const int count = sqlite3_column_count(rows.get()) - 1;

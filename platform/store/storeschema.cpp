@@ -97,11 +97,11 @@ std::vector<SchemaTable> schemaTablesOf(const ManagedObjectModel &model)
 {
     std::vector<SchemaTable> tables;
     for (const EntityDescription *root : model.rootEntities()) {
-        SchemaTable table{root->name(),
-                    {{u"Z_PK"_s, u"Z_PK INTEGER PRIMARY KEY"_s},
-                     {u"Z_ENT"_s, u"Z_ENT INTEGER NOT NULL"_s}},
-                    {},
-                    {}};
+        SchemaTable table{
+            root->name(),
+            {{u"Z_PK"_s, u"Z_PK INTEGER PRIMARY KEY"_s}, {u"Z_ENT"_s, u"Z_ENT INTEGER NOT NULL"_s}},
+            {},
+            {}};
         const QString zEnt = u"Z_"_s + root->name() + u"_Z_ENT"_s;
         table.indexes.push_back({zEnt, schemaIndexSQL(zEnt, root->name(), u"Z_ENT"_s)});
         QSet<const PropertyDescription *> seen;
@@ -112,12 +112,12 @@ std::vector<SchemaTable> schemaTablesOf(const ManagedObjectModel &model)
                     seen.contains(property))
                     continue;
                 seen.insert(property);
-                table.columns.push_back(
-                    {property->column, sqlite::quoted(property->column) + u' ' +
-                                           schemaColumnType(*property)});
+                table.columns.push_back({property->column, sqlite::quoted(property->column) + u' ' +
+                                                               schemaColumnType(*property)});
                 if (!property->orderColumn.isEmpty())
-                    table.columns.push_back({property->orderColumn,
-                                             sqlite::quoted(property->orderColumn) + u" INTEGER"_s});
+                    table.columns.push_back(
+                        {property->orderColumn,
+                         sqlite::quoted(property->orderColumn) + u" INTEGER"_s});
                 table.indexable.insert(property->column);
                 if (property->indexed)
                     indexed.append(property->column);
@@ -125,7 +125,8 @@ std::vector<SchemaTable> schemaTablesOf(const ManagedObjectModel &model)
         }
         for (const QString &column : std::as_const(indexed)) {
             const QString name = u"Z_"_s + root->name() + u'_' + column;
-            table.indexes.push_back({name, schemaIndexSQL(name, root->name(), sqlite::quoted(column))});
+            table.indexes.push_back(
+                {name, schemaIndexSQL(name, root->name(), sqlite::quoted(column))});
         }
         tables.push_back(std::move(table));
     }
@@ -138,14 +139,15 @@ std::vector<SchemaTable> schemaTablesOf(const ManagedObjectModel &model)
                 continue;
             joinTables.insert(property->joinTable);
             SchemaTable table{property->joinTable,
-                        {{u"Z_SRC"_s, u"Z_SRC INTEGER NOT NULL"_s},
-                         {u"Z_DST"_s, u"Z_DST INTEGER NOT NULL"_s},
-                         {u"Z_POS"_s, u"Z_POS INTEGER"_s}},
-                        {},
-                        {}};
+                              {{u"Z_SRC"_s, u"Z_SRC INTEGER NOT NULL"_s},
+                               {u"Z_DST"_s, u"Z_DST INTEGER NOT NULL"_s},
+                               {u"Z_POS"_s, u"Z_POS INTEGER"_s}},
+                              {},
+                              {}};
             for (const QString &side : {u"SRC"_s, u"DST"_s}) {
                 const QString name = property->joinTable + u'_' + side;
-                table.indexes.push_back({name, schemaIndexSQL(name, property->joinTable, u"Z_"_s + side)});
+                table.indexes.push_back(
+                    {name, schemaIndexSQL(name, property->joinTable, u"Z_"_s + side)});
             }
             tables.push_back(std::move(table));
         }
@@ -171,8 +173,8 @@ Expected<std::vector<FileSchemaEntry>, StoreError> readSchemaEntries(sqlite::Con
     const std::unique_ptr<sqlite::Statement> statement =
         connection.prepareOwned(u"SELECT type, name, tbl_name, sql FROM sqlite_schema"_s);
     if (!statement)
-        return Unexpected(
-            StoreError{StoreError::Code::OpenFailed, connection.lastCode(), connection.lastMessage()});
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
+                                     connection.lastMessage()});
     std::vector<FileSchemaEntry> entries;
     int code;
     while ((code = statement->step()) == SQLITE_ROW) {
@@ -181,8 +183,8 @@ Expected<std::vector<FileSchemaEntry>, StoreError> readSchemaEntries(sqlite::Con
                            !statement->isNull(3)});
     }
     if (code != SQLITE_DONE)
-        return Unexpected(
-            StoreError{StoreError::Code::OpenFailed, connection.lastCode(), connection.lastMessage()});
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
+                                     connection.lastMessage()});
     return entries;
 }
 
@@ -193,30 +195,31 @@ struct FileSchemaColumn {
     qint64 hidden = 0;
 };
 
-Expected<std::vector<FileSchemaColumn>, StoreError> fileSchemaColumns(sqlite::Connection &connection,
-                                                          const QString &table)
+Expected<std::vector<FileSchemaColumn>, StoreError>
+fileSchemaColumns(sqlite::Connection &connection, const QString &table)
 {
     const std::unique_ptr<sqlite::Statement> statement =
         connection.prepareOwned(u"SELECT name, hidden FROM pragma_table_xinfo(?1)"_s);
     if (!statement)
-        return Unexpected(
-            StoreError{StoreError::Code::OpenFailed, connection.lastCode(), connection.lastMessage()});
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
+                                     connection.lastMessage()});
     statement->bindText(1, table);
     std::vector<FileSchemaColumn> columns;
     int code;
     while ((code = statement->step()) == SQLITE_ROW)
         columns.push_back({statement->columnText(0), statement->columnInt(1)});
     if (code != SQLITE_DONE)
-        return Unexpected(
-            StoreError{StoreError::Code::OpenFailed, connection.lastCode(), connection.lastMessage()});
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
+                                     connection.lastMessage()});
     return columns;
 }
 
 // The file may list the model's columns in another order: the table's statement is made again
 // in the file's order and must then be the store's to the letter, which leaves no room for a
 // constraint, a default, a collation or a generated column.
-Expected<void, StoreError> checkSchemaTable(sqlite::Connection &connection, const SchemaTable &expected,
-                                      const FileSchemaEntry &entry)
+Expected<void, StoreError> checkSchemaTable(sqlite::Connection &connection,
+                                            const SchemaTable &expected,
+                                            const FileSchemaEntry &entry)
 {
     const auto columns = fileSchemaColumns(connection, entry.name);
     if (!columns)
@@ -318,20 +321,30 @@ Expected<void, StoreError> checkTextLengths(sqlite::Connection &connection,
 {
     for (const EntityDescription *root : model.rootEntities()) {
         std::vector<const PropertyDescription *> bounded;
+        QStringList conditions;
         QSet<const PropertyDescription *> seen;
         for (const EntityDescription *entity : root->family()) {
             for (const PropertyDescription *property : entity->properties()) {
-                if (property->maximumLength > 0 && property->isAttribute() &&
-                    property->storage == PropertyDescription::Storage::Column &&
-                    !seen.contains(property)) {
-                    seen.insert(property);
+                if (!property->isAttribute() ||
+                    property->storage != PropertyDescription::Storage::Column ||
+                    seen.contains(property))
+                    continue;
+                seen.insert(property);
+                if (property->maximumLength > 0) {
                     bounded.push_back(property);
+                } else if (property->type == AttributeType::String ||
+                           property->type == AttributeType::Binary ||
+                           property->type == AttributeType::Variant) {
+                    // Never true: the cast makes SQLite load the value, and so refuse a row
+                    // too large to read here rather than at the first fetch.
+                    conditions.append(
+                        u"length(CAST(%1 AS BLOB)) > %2"_s.arg(sqlite::quoted(property->column))
+                            .arg(sqlite::Connection::maximumRowBytes));
                 }
             }
         }
-        if (bounded.empty())
+        if (bounded.empty() && conditions.isEmpty())
             continue;
-        QStringList conditions;
         QStringList cases;
         for (std::size_t i = 0; i < bounded.size(); ++i) {
             const QString condition = u"length(%1) > %2"_s.arg(sqlite::quoted(bounded[i]->column))
@@ -339,8 +352,10 @@ Expected<void, StoreError> checkTextLengths(sqlite::Connection &connection,
             conditions.append(condition);
             cases.append(u"WHEN %1 THEN %2"_s.arg(condition).arg(i));
         }
-        const QString sql = u"SELECT CASE %1 END FROM %2 WHERE %3 LIMIT 1"_s.arg(
-            cases.join(u' '), sqlite::quoted(root->name()), conditions.join(u" OR "_s));
+        cases.append(u"ELSE -1"_s);
+        const QString selected = bounded.empty() ? u"-1"_s : u"CASE %1 END"_s.arg(cases.join(u' '));
+        const QString sql = u"SELECT %1 FROM %2 WHERE %3 LIMIT 1"_s.arg(
+            selected, sqlite::quoted(root->name()), conditions.join(u" OR "_s));
         const std::unique_ptr<sqlite::Statement> statement = connection.prepareOwned(sql);
         if (!statement)
             return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
@@ -348,15 +363,16 @@ Expected<void, StoreError> checkTextLengths(sqlite::Connection &connection,
         const int code = statement->step();
         if (code == SQLITE_ROW) {
             const qint64 index = statement->columnInt(0);
-            const PropertyDescription *property =
-                index >= 0 && std::size_t(index) < bounded.size() ? bounded[std::size_t(index)]
-                                                                   : bounded.front();
+            if (index < 0 || std::size_t(index) >= bounded.size())
+                return Unexpected(StoreError{StoreError::Code::TextTooLong, 0, root->name()});
+            const PropertyDescription *property = bounded[std::size_t(index)];
             return Unexpected(StoreError{StoreError::Code::TextTooLong, 0,
                                          property->owner->name() + u'.' + property->name});
         }
         // A row too large for SQLite to read holds a text far past every bound.
         if (code == SQLITE_TOOBIG)
-            return Unexpected(StoreError{StoreError::Code::TextTooLong, SQLITE_TOOBIG, root->name()});
+            return Unexpected(
+                StoreError{StoreError::Code::TextTooLong, SQLITE_TOOBIG, root->name()});
         if (code != SQLITE_DONE)
             return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
                                          connection.lastMessage()});

@@ -33,8 +33,7 @@ const QString forged = u"CH5800791123000889012"_s;
 void forge(const QString &path, const QString &sql)
 {
     sqlite3 *database = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE,
-                              nullptr),
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr),
               SQLITE_OK);
     char *message = nullptr;
     const int code = sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, &message);
@@ -49,8 +48,9 @@ qint64 count(const QString &path, const QString &sql)
     sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(database, sql.toUtf8().constData(), -1, &statement, nullptr);
-    const qint64 value =
-        statement && sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    const qint64 value = statement && sqlite3_step(statement) == SQLITE_ROW
+                             ? sqlite3_column_int64(statement, 0)
+                             : -1;
     sqlite3_finalize(statement);
     sqlite3_close(database);
     return value;
@@ -91,10 +91,9 @@ protected:
     std::pair<Document *, std::optional<platform::Error>> open(const QString &path)
     {
         std::optional<std::pair<Document *, std::optional<platform::Error>>> result;
-        controller->openDocument(path, false,
-                                 [&](Document *document, bool, const auto &error) {
-                                     result.emplace(document, error);
-                                 });
+        controller->openDocument(path, false, [&](Document *document, bool, const auto &error) {
+            result.emplace(document, error);
+        });
         // The repair, when the user chose it, runs on a thread of its own first.
         EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60'000));
         return result.value_or(std::pair<Document *, std::optional<platform::Error>>{});
@@ -123,9 +122,8 @@ TEST_F(ForeignSQL, ADocumentWithTriggersIsRefusedAndRepairedPaymentsStayAsEntere
         {"bloats",
          u"CREATE TABLE Ballast (b); CREATE TRIGGER bloat AFTER UPDATE ON BasePayment BEGIN "
          "INSERT INTO Ballast VALUES (zeroblob(1000000)); END"_s},
-        {"aborts the save",
-         u"CREATE TRIGGER refuse BEFORE UPDATE ON BasePayment BEGIN "
-         "SELECT RAISE(ABORT, 'no'); END"_s},
+        {"aborts the save", u"CREATE TRIGGER refuse BEFORE UPDATE ON BasePayment BEGIN "
+                            "SELECT RAISE(ABORT, 'no'); END"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +148,8 @@ TEST_F(ForeignSQL, ADocumentWithTriggersIsRefusedAndRepairedPaymentsStayAsEntere
 
         answer = 0;
         const auto repaired = open(path);
-        ASSERT_NE(repaired.first, nullptr) << (repaired.second ? repaired.second->domain.toStdString()
-                                                               : std::string());
+        ASSERT_NE(repaired.first, nullptr)
+            << (repaired.second ? repaired.second->domain.toStdString() : std::string());
         platform::ObjectContext &context = *repaired.first->managedObjectContext();
         const auto payments = context.fetch(Payment::fetchRequest());
         ASSERT_TRUE(payments.has_value());
@@ -168,7 +166,8 @@ TEST_F(ForeignSQL, ADocumentWithTriggersIsRefusedAndRepairedPaymentsStayAsEntere
         EXPECT_EQ(count(path, u"SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"_s), 0);
         EXPECT_LT(QFileInfo(path).size(), size + 100'000);
         // The file as it was stays beside it.
-        EXPECT_TRUE(QFileInfo::exists(folder.filePath(Document::corruptName(QFileInfo(path).fileName()))));
+        EXPECT_TRUE(
+            QFileInfo::exists(folder.filePath(Document::corruptName(QFileInfo(path).fileName()))));
     }
 }
 
@@ -214,7 +213,8 @@ TEST(LongTexts, ADocumentWithANameLongerThanAnyFieldIsRefusedSayingSo)
         ASSERT_FALSE(opened.has_value());
         EXPECT_EQ(opened.error().code, int(platform::StoreError::Code::TextTooLong));
         const AlertDescription alert = errorAlert(opened.error());
-        EXPECT_TRUE(alert.messageText.contains(u"Lang.tarnwick"_s)) << alert.messageText.toStdString();
+        EXPECT_TRUE(alert.messageText.contains(u"Lang.tarnwick"_s))
+            << alert.messageText.toStdString();
         EXPECT_TRUE(alert.messageText.contains(QLocale().toString(documentFieldLength)));
         EXPECT_EQ(document.managedObjectContext(), nullptr);
     }

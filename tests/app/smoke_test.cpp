@@ -132,8 +132,7 @@ TEST_F(Program, AServerThatHoldsUpTheStartKeepsNoDocumentClosed)
         server.setResponse(u"/appcast.xml"_s, c.response);
         {
             platform::UserDefaults defaults(defaultsFile());
-            defaults.setValue(u"masterdata.server_url"_s,
-                              server.address(u"/master/"_s).toString());
+            defaults.setValue(u"masterdata.server_url"_s, server.address(u"/master/"_s).toString());
             defaults.setValue(u"appcast.url"_s, server.address(u"/appcast.xml"_s).toString());
             // Short, for the test's sake: the server would keep the start waiting for ever.
             defaults.setValue(u"masterdata.start_timeout"_s, 3);
@@ -147,7 +146,10 @@ TEST_F(Program, AServerThatHoldsUpTheStartKeepsNoDocumentClosed)
                        QUrl::fromLocalFile(document);
             },
             30000));
-        EXPECT_GT(server.requestCount(u"/master/files.json"_s), 0);
+        // The server was asked (the version check first, which may hold up the list).
+        EXPECT_GT(server.requestCount(u"/appcast.xml"_s) +
+                      server.requestCount(u"/master/files.json"_s),
+                  0);
         terminate();
     }
 }

@@ -201,8 +201,8 @@ TEST(StoreRepair, WithTheModelOnlyTheRowsComeBackInTheFilesModeAndOwner)
         const uint owner = file.ownerId();
         const uint group = file.groupId();
 
-        ASSERT_TRUE(StoreRepair::repair(folder.path(), u"Konto.sqlite"_s,
-                                        u"Konto-corrupt.sqlite"_s, documentModel()));
+        ASSERT_TRUE(StoreRepair::repair(folder.path(), u"Konto.sqlite"_s, u"Konto-corrupt.sqlite"_s,
+                                        documentModel()));
         EXPECT_EQ(paymentCount(path), 1);
         EXPECT_EQ(sqlite(path, u"SELECT count(*) FROM sqlite_master WHERE type IN "
                                "('trigger', 'view') OR name IN ('Extra', 'e')"_s),

@@ -175,8 +175,9 @@ TEST(CSVReading, ListsAThousandRejectedLinesAndCountsTheRest)
 {
     CSVFixture fixture;
     fixture.addImportAccount(debitNumber);
-    const Pass pass = readFile(fixture, fixture.writeFile(u"bad.csv"_s, QByteArray("x\n").repeated(1005)),
-                               CSVEncoding::utf8, CSVDelimiter::semicolon);
+    const Pass pass =
+        readFile(fixture, fixture.writeFile(u"bad.csv"_s, QByteArray("x\n").repeated(1005)),
+                 CSVEncoding::utf8, CSVDelimiter::semicolon);
     ASSERT_EQ(pass.result.errors.size(), csvMaximumListedErrors + 1);
     EXPECT_EQ(pass.result.refusedCount, 1005);
     EXPECT_EQ(pass.result.errors.at(999).line, 999);
@@ -571,8 +572,8 @@ TEST(CSVReadingStep, RefusesAFileOfMoreLinesThanAnImportTakesBeforeReadingIt)
     ImportContainer container(documentModel());
     ASSERT_TRUE(container.loadPersistentStores().has_value());
     CSVReadingStep step;
-    step.filePath = fixture.writeFile(
-        u"blank.csv"_s, paymentLine().toUtf8() + "\n" + QByteArray(20'000'000, '\n'));
+    step.filePath = fixture.writeFile(u"blank.csv"_s,
+                                      paymentLine().toUtf8() + "\n" + QByteArray(20'000'000, '\n'));
     step.delimiter = CSVDelimiter::semicolon;
     QObject receiver;
     qint64 lines = 0;

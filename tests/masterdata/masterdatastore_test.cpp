@@ -317,12 +317,13 @@ TEST_F(StoredUpdate, AReplacementAfterFailedOnesStartsFromWhatIsStored)
 
 TEST_F(StoredUpdate, AFileThatGivesACountryTwiceReplacesNothing)
 {
-    ASSERT_EQ(run(), std::nullopt);
+    store->viewContext().insertObject(u"IBANFormat"_s)->setValue(u"countryCode"_s, u"XX"_s);
+    ASSERT_TRUE(store->viewContext().save().has_value());
     downloader->contents[u"iban.txt"_s] = "CH CH2!n5!n12!c\nAT AT2!n5!n11!n\nCH CH9!n\n";
     const auto refused = run();
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(*refused, SetFileReading::formatError());
-    EXPECT_EQ(rowCount(*store, u"IBANFormat"_s), 2);
+    EXPECT_EQ(rowCount(*store, u"IBANFormat"_s), 1);
 }
 
 /// Replaces the banks by one row for each clearing number and branch given; whether it took.

@@ -408,7 +408,8 @@ TEST(URLDownloader, UnpacksACompressedAnswerAsItArrivesAndCountsItUnpacked)
     TestServer server;
     server.setResponse(u"/packed"_s, {200, packed, true, -1, "gzip"});
     server.setResponse(u"/bomb"_s, {200, test::gzipOfZeros(1024 * 1024 * 1024), true, -1, "gzip"});
-    server.setResponse(u"/damaged"_s, {200, packed.left(40) + QByteArray(200, 'x'), true, -1, "gzip"});
+    server.setResponse(u"/damaged"_s,
+                       {200, packed.left(40) + QByteArray(200, 'x'), true, -1, "gzip"});
     server.setResponse(u"/cut"_s, {200, packed.chopped(12), true, -1, "gzip"});
     server.setResponse(u"/unasked"_s, {200, text, true, -1, "br"});
     URLDownloader downloader;

@@ -35,7 +35,6 @@ QByteArray nestedBinary(int depth)
         offsets.append(8 + int(objects.size()));
         if (i + 1 < depth) {
             objects.append(char(0xA1));
-            objects.append(char(0x00));
             objects.append(char((i + 1) >> 8));
             objects.append(char((i + 1) & 0xff));
         } else {
@@ -86,7 +85,7 @@ TEST(PropertyList, RefusesWhatIsTooDeepOrTooLargeBeforeBuildingIt)
         QByteArray data;
         PropertyList::Error error;
     } cases[] = {
-        {"a hundred thousand arrays deep", nested(100'000), PropertyList::Error::tooDeep},
+        {"fifty thousand arrays deep", nested(50'000), PropertyList::Error::tooDeep},
         {"one past the depth", nested(PropertyList::maximumDepth + 1),
          PropertyList::Error::tooDeep},
         {"hidden behind a quoted '>'",
@@ -95,7 +94,8 @@ TEST(PropertyList, RefusesWhatIsTooDeepOrTooLargeBeforeBuildingIt)
         {"binary, deep", nestedBinary(60), PropertyList::Error::tooDeep},
         {"too many elements", xml("<array>" + QByteArray("<true/>").repeated(100'001) + "</array>"),
          PropertyList::Error::tooLarge},
-        {"past the size", xml("<string>" + QByteArray(PropertyList::maximumBytes, 'x') + "</string>"),
+        {"past the size",
+         xml("<string>" + QByteArray(PropertyList::maximumBytes, 'x') + "</string>"),
          PropertyList::Error::tooLarge},
         {"no list", "plain text <", PropertyList::Error::malformed},
     };

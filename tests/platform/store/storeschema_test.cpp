@@ -19,8 +19,7 @@ using test::StoreFixture;
 void forge(const QString &path, const QString &sql)
 {
     sqlite3 *database = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE,
-                              nullptr),
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr),
               SQLITE_OK);
     char *message = nullptr;
     const int code = sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, &message);
@@ -37,7 +36,8 @@ QString rawValue(const QString &path, const QString &sql)
     sqlite3_prepare_v2(database, sql.toUtf8().constData(), -1, &statement, nullptr);
     QString value;
     if (statement && sqlite3_step(statement) == SQLITE_ROW)
-        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        value =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
     sqlite3_finalize(statement);
     sqlite3_close(database);
     return value;
@@ -65,9 +65,8 @@ TEST(StoreSchema, AFileHoldingSQLOfItsOwnIsRefusedAndLeftAsItWas)
         const char *name;
         QString sql;
     } cases[] = {
-        {"trigger that rewrites",
-         u"CREATE TRIGGER t AFTER UPDATE ON BasePayment BEGIN "
-         "UPDATE BasePayment SET title = 'forged'; END"_s},
+        {"trigger that rewrites", u"CREATE TRIGGER t AFTER UPDATE ON BasePayment BEGIN "
+                                  "UPDATE BasePayment SET title = 'forged'; END"_s},
         {"view", u"CREATE VIEW v AS SELECT * FROM BasePayment"_s},
         {"table", u"CREATE TABLE Extra (a)"_s},
         {"column", u"ALTER TABLE BasePayment ADD COLUMN extra TEXT"_s},
@@ -78,10 +77,10 @@ TEST(StoreSchema, AFileHoldingSQLOfItsOwnIsRefusedAndLeftAsItWas)
          u"CREATE INDEX \"Z_BasePayment_title\" ON BasePayment (lower(title))"_s},
         {"partial index", u"CREATE INDEX p ON BasePayment (title) WHERE title > 'a'"_s},
         {"unique index", u"CREATE UNIQUE INDEX u ON BasePayment (title)"_s},
-        {"constraint",
-         u"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
-         "replace(sql, '\"countryCode\" TEXT)', '\"countryCode\" TEXT CHECK (length(countryCode) < 3))') "
-         "WHERE name = 'Address'"_s},
+        {"constraint", u"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                       "replace(sql, '\"countryCode\" TEXT)', '\"countryCode\" TEXT CHECK "
+                       "(length(countryCode) < 3))') "
+                       "WHERE name = 'Address'"_s},
         {"missing table", u"DROP TABLE Setting"_s},
     };
     for (const auto &c : cases) {
@@ -154,8 +153,8 @@ TEST(StoreSchema, ATextLongerThanItsBoundIsRefused)
         QString update;
         std::optional<StoreError> error;
     } cases[] = {
-        {"at the bound, and an unbounded text", u"title = 'äöüäöüäöüä', body = hex(zeroblob(5000))"_s,
-         std::nullopt},
+        {"at the bound, and an unbounded text",
+         u"title = 'äöüäöüäöüä', body = hex(zeroblob(5000))"_s, std::nullopt},
         {"one past the bound", u"title = '12345678901'"_s,
          StoreError{StoreError::Code::TextTooLong, 0, u"Note.title"_s}},
         // More than SQLite may read of a row: refused before any of it is loaded.
