@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMetaObject>
 #include <QSaveFile>
 
@@ -141,7 +142,43 @@ platform::Result<void> migrateToCurrentModel(const QString &path)
     return Unexpected(MigrationManager::toError(migrated.error()));
 }
 
+QString foreignSchemaKind(const QString &detail)
+{
+    if (detail.startsWith(u"trigger "_s))
+        return LocalizedStrings::lookup(u"errors.document.foreign_schema.trigger"_s);
+    if (detail.startsWith(u"view "_s))
+        return LocalizedStrings::lookup(u"errors.document.foreign_schema.view"_s);
+    return LocalizedStrings::lookup(u"errors.document.foreign_schema.other"_s);
+}
+
+// A file that fails the store's checks of what it holds gets a text that says why; the names
+// the file itself gives are left out of it.
+platform::Error openError(const QString &path, const platform::StoreError &failure)
+{
+    platform::Error error = MigrationManager::toError(failure);
+    const QString name = QFileInfo(path).fileName();
+    if (failure.code == platform::StoreError::Code::ForeignSchema) {
+        error.info.insert(u"description"_s,
+                          LocalizedStrings::lookup(u"errors.document.foreign_schema.title"_s));
+        error.info.insert(Document::recoverySuggestionKey(),
+                          LocalizedStrings::format(u"errors.document.foreign_schema"_s,
+                                                   {name, foreignSchemaKind(failure.detail),
+                                                    Document::corruptName(name)}));
+    } else if (failure.code == platform::StoreError::Code::TextTooLong) {
+        error.info.insert(u"description"_s, LocalizedStrings::format(
+                                                u"errors.document.text_too_long"_s,
+                                                {name, QLocale().toString(documentFieldLength)}));
+    }
+    return error;
+}
+
 } // namespace
+
+bool Document::isForeignSchemaError(const platform::Error &error)
+{
+    return error.domain == MigrationManager::storeErrorDomain() &&
+           error.code == static_cast<int>(platform::StoreError::Code::ForeignSchema);
+}
 
 Document::Document(DocumentServices services, QObject *parent)
     : WindowDocument(parent)
@@ -185,7 +222,7 @@ platform::Result<void> Document::configurePersistentStore(const QString &path,
     auto store = platform::PersistentStore::open(path, managedObjectModel(),
                                                  platform::PersistentStore::Kind::Document);
     if (!store)
-        return Unexpected(MigrationManager::toError(store.error()));
+        return Unexpected(openError(path, store.error()));
     auto context = platform::ObjectContext::create(*store);
     if (!context)
         return Unexpected(MigrationManager::toError(context.error()));

@@ -85,7 +85,8 @@ public:
 
     /// Opens the store at `path`, creating it when missing. A store of an earlier version that
     /// has a shipped mapping to the current one is migrated first; one without fails with
-    /// `incompatibleStoreError()`. Any other error arrives unchanged.
+    /// `incompatibleStoreError()`. A file that holds SQL of its own, or a text longer than its
+    /// field takes, is refused with a text that says so; any other error arrives unchanged.
     platform::Result<void> configurePersistentStore(const QString &path,
                                                     std::optional<StoreOptions> options = {});
     /// Writes the changes into the store (or a copy of it into another file). On failure the
@@ -180,6 +181,9 @@ public:
     static QString errorDomain();
     /// "tarnwick2", -1, with the text of "errors.incompatible_db" as recovery suggestion.
     static platform::Error incompatibleStoreError();
+    /// The error of a file whose schema holds what the program did not make (a trigger, a view,
+    /// a table or index of its own); a repair drops it.
+    static bool isForeignSchemaError(const platform::Error &error);
     static QString recoverySuggestionKey();
     static platform::Error toError(Error error);
     /// The name the repair gives the damaged file: "Konto.db" becomes "Konto-corrupt.db".

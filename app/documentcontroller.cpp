@@ -5,6 +5,7 @@
 
 #include <model/documentfiletypes.h>
 #include <model/migrationmanager.h>
+#include <platform/store/storerepair.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 
@@ -97,6 +98,9 @@ void DocumentController::setTerminated(bool terminated)
 
 void DocumentController::presentError(const platform::Error &error) const
 {
+    // The user has seen what there was to see, and chose.
+    if (error == userCancelledError())
+        return;
     if (m_services.runAlert)
         m_services.runAlert(errorAlert(error));
 }
@@ -236,6 +240,9 @@ void DocumentController::openConverted(const QString &path, bool display,
 {
     auto document = std::make_unique<Document>(m_services.documentServices);
     if (const auto opened = document->configurePersistentStore(path); !opened) {
+        if (Document::isForeignSchemaError(opened.error()) &&
+            offerRepair(path, opened.error(), display, completion))
+            return;
         if (completion)
             completion(nullptr, false, opened.error());
         return;
@@ -253,6 +260,49 @@ void DocumentController::openConverted(const QString &path, bool display,
         m_services.showDocument(*added);
     if (completion)
         completion(added, false, std::nullopt);
+}
+
+bool DocumentController::offerRepair(const QString &path, const platform::Error &error,
+                                     bool display, const Completion &completion)
+{
+    if (!m_services.runAlert || !m_services.documentServices.repair)
+        return false;
+    AlertDescription alert = errorAlert(error);
+    alert.style = AlertDescription::Style::warning;
+    alert.buttons = {LocalizedStrings::lookup(u"general.button.repair"_s),
+                     LocalizedStrings::lookup(u"general.button.cancel"_s)};
+    if (m_services.runAlert(alert) != 0) {
+        if (completion)
+            completion(nullptr, false, userCancelledError());
+        return true;
+    }
+    // The repair makes the file anew from the program's own schema; the file as it was stays
+    // beside it under the name of a damaged one.
+    const QFileInfo file(path);
+    const QPointer<DocumentController> self(this);
+    m_services.documentServices.repair(
+        file.absolutePath(), file.fileName(), Document::corruptName(file.fileName()),
+        [self, path, display,
+         completion](platform::Expected<void, platform::StoreRepair::Error> repaired) {
+            if (!self)
+                return;
+            if (repaired) {
+                self->openDocument(path, display, completion);
+                return;
+            }
+            if (completion)
+                completion(nullptr, false,
+                           platform::Error{u"StoreRepair.Error"_s,
+                                           static_cast<int>(repaired.error()),
+                                           {{u"description"_s,
+                                             LocalizedStrings::lookup(u"errors.sqlite.title"_s)}}});
+        });
+    return true;
+}
+
+platform::Error DocumentController::userCancelledError()
+{
+    return platform::Error{u"NSCocoaErrorDomain"_s, 3072, {}};
 }
 
 void DocumentController::addDocument(Document *document)

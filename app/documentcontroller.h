@@ -76,6 +76,8 @@ public:
     void openDocument(const QString &path, bool display, Completion completion);
     /// Restoring documents as they were at the last quit is refused with this error.
     static platform::Error reopenRefusedError();
+    /// An open the user called off when asked (a repair declined); nothing is shown for it.
+    static platform::Error userCancelledError();
 
     QList<Document *> documents() const;
     /// The files opened lately, newest first, at most `maximumRecentDocuments`; files that are
@@ -96,6 +98,10 @@ public:
 
 private:
     void openConverted(const QString &path, bool display, const Completion &completion);
+    /// Asks whether to repair a file that holds SQL of its own and, when the user agrees,
+    /// repairs it and opens it again; false when nobody can be asked.
+    bool offerRepair(const QString &path, const platform::Error &error, bool display,
+                     const Completion &completion);
     void addDocument(Document *document);
     void removeDocument(Document *document);
     void noteRecentDocument(const QString &path);

@@ -1,5 +1,6 @@
 #include "documentservices.h"
 
+#include <model/documentmodel.h>
 #include <platform/standardfolders.h>
 
 #include <QCoreApplication>
@@ -28,7 +29,9 @@ DocumentServices DocumentServices::system()
         // The recovery reads the whole file, which may take long: the window stays usable, and
         // the answer comes back to this thread.
         QThread *thread = QThread::create([=] {
-            auto repaired = platform::StoreRepair::repair(folder, name, corruptName);
+            // Made anew from the document model: nothing of the damaged file's own SQL survives.
+            auto repaired =
+                platform::StoreRepair::repair(folder, name, corruptName, documentModel());
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [finished, repaired] {

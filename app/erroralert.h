@@ -6,7 +6,7 @@
 namespace tarnwick {
 
 /// The standard alert of a failure: critical, with the error's description as its text (its
-/// domain and code when it has none) and an OK button.
+/// domain and code when it has none), its recovery suggestion below, and an OK button.
 AlertDescription errorAlert(const platform::Error &error);
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include <masterdata/version.h>
 
+#include <masterdata/downloader.h>
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/externaldataupdates.h>
 #include <masterdata/masterdatastore.h>
@@ -11,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -33,10 +36,31 @@ InitializationViewController::InitializationViewController(ExternalDataHelper &h
     auto *version =
         new QLabel(LocalizedStrings::formatValue(u"welcome.version"_s, appVersion()), this);
     m_state = new QLabel(LocalizedStrings::lookup(u"welcome.updates.initializing"_s), this);
+    m_state->setWordWrap(true);
     for (QLabel *label : {name, version, m_state}) {
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     }
+    // Always there: a server that keeps the start waiting is never the user's problem.
+    m_continue =
+        new QPushButton(LocalizedStrings::lookup(u"welcome.updates.continue_without"_s), this);
+    layout->addWidget(m_continue, 0, Qt::AlignCenter);
+    connect(m_continue, &QPushButton::clicked, this, [this] { continueWithoutUpdating(); });
+    m_limit.setSingleShot(true);
+    connect(&m_limit, &platform::Timer::timeout, this, [this] {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_limit.interval());
+        giveUp(LocalizedStrings::formatValue(u"welcome.updates.server_silent"_s,
+                                             QLocale().toString(qlonglong(seconds.count()))));
+    });
+}
+
+std::chrono::milliseconds
+InitializationViewController::checksTimeout(const platform::UserDefaults &defaults)
+{
+    const auto seconds = defaults.value<qint64>(u"masterdata.start_timeout"_s);
+    if (seconds && *seconds > 0)
+        return std::chrono::seconds(*seconds);
+    return defaultChecksTimeout;
 }
 
 QUrl InitializationViewController::serverAddress(const platform::UserDefaults &defaults)
@@ -47,23 +71,37 @@ QUrl InitializationViewController::serverAddress(const platform::UserDefaults &d
 void InitializationViewController::run(Done done)
 {
     m_done = std::move(done);
+    m_limit.start(checksTimeout(m_defaults));
     const QPointer<InitializationViewController> self(this);
     m_versionCheck([self](std::optional<AppcastItem> item) {
-        if (!self)
+        // An answer after the start went on without it is dropped: the next start asks again.
+        if (!self || self->m_gaveUp || self->m_loadingStore)
             return;
         self->m_data.appUpdateItem = std::move(item);
-        self->m_helper.loadContainer([self](std::optional<platform::Error> error) {
-            if (!self)
-                return;
-            if (error) {
-                // Without its store the program cannot check a single account: say so and end.
-                self->presentMasterDataError(*error);
-                return;
-            }
-            if (const auto store = self->m_helper.masterDataStore())
-                setMasterDataViewContext(&store->viewContext());
+        self->loadStore();
+    });
+}
+
+void InitializationViewController::loadStore()
+{
+    m_loadingStore = true;
+    const QPointer<InitializationViewController> self(this);
+    m_helper.loadContainer([self](std::optional<platform::Error> error) {
+        if (!self)
+            return;
+        if (error) {
+            // Without its store the program cannot check a single account: say so and end.
+            self->m_limit.stop();
+            self->presentMasterDataError(*error);
+            return;
+        }
+        if (const auto store = self->m_helper.masterDataStore())
+            setMasterDataViewContext(&store->viewContext());
+        self->m_storeLoaded = true;
+        if (self->m_gaveUp)
+            self->checkMasterData();
+        else
             self->checkMasterDataUpdates();
-        });
     });
 }
 
@@ -76,7 +114,7 @@ void InitializationViewController::checkMasterDataUpdates()
                                    QMetaObject::invokeMethod(
                                        QCoreApplication::instance(),
                                        [self, list = std::move(list)] {
-                                           if (!self)
+                                           if (!self || self->m_gaveUp)
                                                return;
                                            if (list)
                                                self->m_list = *list;
@@ -87,6 +125,40 @@ void InitializationViewController::checkMasterDataUpdates()
                                        },
                                        Qt::QueuedConnection);
                                });
+}
+
+void InitializationViewController::checkMasterData()
+{
+    m_checking = true;
+    m_limit.stop();
+    m_continue->setEnabled(false);
+    UpdatesBaseViewController::checkMasterData();
+}
+
+void InitializationViewController::continueWithoutUpdating()
+{
+    giveUp(LocalizedStrings::lookup(u"welcome.updates.getting_from_cache"_s));
+}
+
+// What the server has not answered by now is not waited for: the copies that come with the
+// program serve, and nothing of the server's list is taken.
+void InitializationViewController::giveUp(const QString &reason)
+{
+    if (m_gaveUp || m_checking || !m_done)
+        return;
+    m_gaveUp = true;
+    m_limit.stop();
+    m_state->setText(reason);
+    qWarning("The start goes on without the master-data server: %s", qUtf8Printable(reason));
+    m_list.reset();
+    m_data.appUpdateItem.reset();
+    if (const auto downloader = m_helper.downloader())
+        downloader->cancelAll();
+    if (m_storeLoaded)
+        checkMasterData();
+    else if (!m_loadingStore)
+        loadStore();
+    // Else the store is opening, and its end goes on from there.
 }
 
 void InitializationViewController::masterDataDidLoad()

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -144,6 +145,8 @@ QString describe(const ConvertError &error)
     case ConvertError::Code::invalidIBAN:
         return text(u"iban_conversion.error.invalid_iban"_s).toHtmlEscaped() + u"<i>"_s +
                error.statusText.value_or(QString()).toHtmlEscaped() + u"</i>"_s;
+    case ConvertError::Code::otherClearing:
+        return error.statusText.value_or(QString()).toHtmlEscaped();
     }
     return {};
 }
@@ -251,6 +254,10 @@ void IBANConversionController::createControls()
     m_cancelButton = new QPushButton(this);
     m_convertButton = new QPushButton(this);
     m_convertButton->setDefault(true);
+    m_useButton = new QPushButton(this);
+    m_useButton->setObjectName(u"useIBANButton"_s);
+    m_useButton->hide();
+    connect(m_useButton, &QPushButton::clicked, this, &IBANConversionController::useOfferedIBAN);
     connect(m_cancelButton, &QPushButton::clicked, this,
             &IBANConversionController::cancelOperation);
     connect(m_convertButton, &QPushButton::clicked, this, &IBANConversionController::convert);
@@ -262,6 +269,7 @@ void IBANConversionController::createControls()
     buttons->addWidget(m_waitingIndicator);
     buttons->addStretch();
     buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_useButton);
     buttons->addWidget(m_convertButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_descriptionLabel);
@@ -309,6 +317,9 @@ void IBANConversionController::convert()
     page.setQuery(u"lang=en"_s);
 
     m_converting = true;
+    m_typedClearing = *clearing;
+    m_offeredIBAN.clear();
+    m_useButton->hide();
     m_convertButton->hide();
     m_waitingIndicator->show();
     performMasterDataBackgroundTask([self = QPointer(this), reader = m_webPageReader,
@@ -336,15 +347,36 @@ void IBANConversionController::finishConversion(const Expected<QString, Failure>
     const IBANFormatter formatter({u"CH"_s, u"LI"_s});
     const auto checked =
         result ? formatter.objectValueOrError(*result) : Expected<QVariant, QString>(QVariant());
-    if (!result)
+    const std::optional<QString> bank = result ? iid(*result) : std::nullopt;
+    const std::optional<qint32> ibanClearing = bank ? clearingNumber(*bank) : std::nullopt;
+    if (!result) {
         showMessage(result.error());
-    else if (!checked)
+    } else if (!checked) {
         showMessage(ConvertError{ConvertError::Code::invalidIBAN, checked.error()});
-    else
+    } else if (!ibanClearing || *ibanClearing != m_typedClearing) {
+        // The service must not choose the payee: an IBAN of another bank than the one typed is
+        // handed on only when the user says so.
+        m_offeredIBAN = *result;
+        showMessage(ConvertError{ConvertError::Code::otherClearing,
+                                 LocalizedStrings::format(u"iban_conversion.error.other_clearing"_s,
+                                                          {*result, bank.value_or(QString()),
+                                                           QString::number(m_typedClearing)})});
+        m_useButton->show();
+    } else {
         m_completion(*result);
+    }
     Q_EMIT conversionEnded();
     if (m_closed)
         deleteLater();
+}
+
+void IBANConversionController::useOfferedIBAN()
+{
+    if (m_offeredIBAN.isEmpty())
+        return;
+    const QString iban = std::exchange(m_offeredIBAN, QString());
+    m_useButton->hide();
+    m_completion(iban);
 }
 
 void IBANConversionController::showMessage(const Failure &failure)
@@ -380,6 +412,7 @@ void IBANConversionLocalizer::localize(IBANConversionController &controller, con
     controller.m_numberTitle->setText(text(u"iban_conversion.account_field"_s));
     controller.m_cancelButton->setText(text(u"general.button.cancel"_s));
     controller.m_convertButton->setText(text(u"iban_conversion.convert"_s));
+    controller.m_useButton->setText(text(u"iban_conversion.use_anyway"_s));
     controller.m_descriptionLabel->setText(
         description(text(u"iban_conversion.description"_s),
                     text(u"iban_conversion.description.link.text"_s), service));

@@ -50,6 +50,9 @@ public:
             invalidEncoding,
             /// What the page gave as the IBAN is none; `statusText` says why.
             invalidIBAN,
+            /// The IBAN the page gave is of another clearing number than the one typed;
+            /// `statusText` says which. It is handed on only when the user asks for it.
+            otherClearing,
         };
 
         Code code = Code::serverError;
@@ -95,6 +98,10 @@ public:
     QLabel *messageLabel() const { return m_messageLabel; }
     QLabel *descriptionLabel() const { return m_descriptionLabel; }
     QPushButton *convertButton() const { return m_convertButton; }
+    /// Shown with an IBAN of another clearing number: hands that IBAN on all the same.
+    QPushButton *useButton() const { return m_useButton; }
+    /// Hands on the IBAN of another clearing number that the last conversion gave.
+    void useOfferedIBAN();
     QPushButton *cancelButton() const { return m_cancelButton; }
     QProgressBar *waitingIndicator() const { return m_waitingIndicator; }
 
@@ -116,6 +123,7 @@ private:
     QLabel *m_messageLabel = nullptr;
     QLabel *m_descriptionLabel = nullptr;
     QPushButton *m_convertButton = nullptr;
+    QPushButton *m_useButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QProgressBar *m_waitingIndicator = nullptr;
     Completion m_completion = [](const QString &) {};
@@ -125,6 +133,10 @@ private:
     std::shared_ptr<WebPageReader> m_webPageReader;
     bool m_converting = false;
     bool m_closed = false;
+    /// The clearing number of the conversion under way, as typed when it began.
+    qint64 m_typedClearing = 0;
+    /// An IBAN of another clearing number, waiting for the user's word.
+    QString m_offeredIBAN;
 
     friend class IBANConversionLocalizer;
 };

@@ -22,6 +22,8 @@ ImportError ImportError::fromStoreError(const platform::StoreError &error)
     case Code::InvalidPredicate:
     case Code::WrongThread:
     case Code::ValidationFailed:
+    case Code::ForeignSchema:
+    case Code::TextTooLong:
         break;
     }
     return {LocalizedStrings::errorsSqliteTitle(), LocalizedStrings::errorsSqliteDescription()};

@@ -1,6 +1,7 @@
 #include "printer.h"
 
 #include <model/supportfolder.h>
+#include <platform/propertylist.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,65 +17,34 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <plist/plist.h>
-
-#include <cstdlib>
-
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
 namespace {
 
-// The print-info file beside a user's template: a dictionary of texts and numbers.
+// The print-info file beside a user's template: a dictionary of texts and numbers, read
+// bounded (it may come with a template from anywhere).
 std::optional<QVariantMap> readPrintInfo(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.readAll();
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), static_cast<std::uint32_t>(data.size()), &root);
-    if (!root)
+    const auto read = tarnwick::platform::PropertyList::readFile(path);
+    if (!read)
         return std::nullopt;
     QVariantMap map;
-    if (plist_get_node_type(root) == PLIST_DICT) {
-        plist_dict_iter iterator = nullptr;
-        plist_dict_new_iter(root, &iterator);
-        char *key = nullptr;
-        plist_t value = nullptr;
-        for (plist_dict_next_item(root, iterator, &key, &value); key;
-             plist_dict_next_item(root, iterator, &key, &value)) {
-            const QString name = QString::fromUtf8(key);
-            std::free(key);
-            key = nullptr;
-            switch (plist_get_node_type(value)) {
-            case PLIST_STRING: {
-                char *text = nullptr;
-                plist_get_string_val(value, &text);
-                map.insert(name, QString::fromUtf8(text));
-                std::free(text);
-                break;
-            }
-            case PLIST_REAL: {
-                double number = 0;
-                plist_get_real_val(value, &number);
-                map.insert(name, number);
-                break;
-            }
-            case PLIST_UINT: {
-                std::uint64_t number = 0;
-                plist_get_uint_val(value, &number);
-                map.insert(name, double(number));
-                break;
-            }
-            default:
-                break;
-            }
+    const QVariantMap entries = read->toMap();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        switch (it.value().metaType().id()) {
+        case QMetaType::QString:
+            map.insert(it.key(), it.value());
+            break;
+        case QMetaType::Double:
+        case QMetaType::LongLong:
+            map.insert(it.key(), it.value().toDouble());
+            break;
+        default:
+            break;
         }
-        std::free(iterator);
     }
-    plist_free(root);
     return map;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -238,7 +239,60 @@ std::optional<platform::Error> MasterDataTransaction::finish()
     return m_error;
 }
 
+QStringList MasterDataStore::recordKey(ExternalData kind)
+{
+    switch (kind) {
+    case ExternalData::bankMasterData:
+        return {u"bcNo"_s, u"branchID"_s};
+    case ExternalData::ibanFormats:
+        return {u"countryCode"_s};
+    case ExternalData::sepaCountries:
+        return {u"iban"_s};
+    case ExternalData::configuration:
+        return {u"name"_s};
+    // A postal code, a bank of the SEPA list, a payment route or a holiday may well come twice.
+    case ExternalData::postalCodes:
+    case ExternalData::payments:
+    case ExternalData::sepaBanks:
+    case ExternalData::holidays:
+        return {};
+    }
+    return {};
+}
+
 namespace {
+
+/// Whether the new rows give one record twice: what the rows' replacement holds, or the objects
+/// of the context.
+platform::Result<bool> repeatsARecord(platform::ObjectContext &context, ExternalData kind,
+                                      MasterDataTransaction &transaction)
+{
+    const QStringList key = MasterDataStore::recordKey(kind);
+    if (key.isEmpty())
+        return false;
+    if (platform::RowReplacement *rows = transaction.replacement()) {
+        const auto repeated = rows->hasRepeatedRow(key);
+        if (!repeated)
+            return platform::Unexpected(MasterDataStore::toError(repeated.error()));
+        return *repeated;
+    }
+    platform::FetchRequest everyRow;
+    everyRow.entityName = entityName(kind);
+    const auto objects = context.fetch(everyRow);
+    if (!objects)
+        return platform::Unexpected(MasterDataStore::toError(objects.error()));
+    QSet<QString> seen;
+    for (const platform::ManagedObject *object : *objects) {
+        QStringList values;
+        for (const QString &attribute : key)
+            values.append(object->value(attribute).toString());
+        const QString joined = values.join(QChar(0x1f));
+        if (seen.contains(joined))
+            return true;
+        seen.insert(joined);
+    }
+    return false;
+}
 
 /// The replacement in `context`: written, then committed (rows) or saved (objects).
 platform::Result<void> replaceIn(platform::ObjectContext &context, ExternalData kind,
@@ -274,6 +328,11 @@ platform::Result<void> replaceIn(platform::ObjectContext &context, ExternalData 
         after = *counted;
     }
     if (!MasterDataStore::isPlausibleReplacement(*before, after))
+        return platform::Unexpected(SetFileReading::formatError());
+    const auto repeated = repeatsARecord(context, kind, transaction);
+    if (!repeated)
+        return platform::Unexpected(repeated.error());
+    if (*repeated)
         return platform::Unexpected(SetFileReading::formatError());
     if (platform::RowReplacement *rows = transaction.replacement()) {
         if (const auto committed = rows->commit(); !committed)

@@ -82,17 +82,25 @@ public:
 
     /// A set of at least this many rows is replaced only by one of at least half as many: a
     /// file that reads but holds a fraction of the set (cut short, or one garbage record on the
-    /// server) must not take the rest away.
+    /// server) must not take the rest away. Nor by one of more than `maximumGrowth` times as
+    /// many: a set grows by a few percent a year, and a file that copies records over and over
+    /// must not fill the store and slow every look-up.
     static constexpr qsizetype checkedSetSize = 100;
+    static constexpr qsizetype maximumGrowth = 4;
     /// Whether \a after rows may replace \a before rows of a set.
     static bool isPlausibleReplacement(qsizetype before, qsizetype after)
     {
-        return before < checkedSetSize || after * 2 >= before;
+        return before < checkedSetSize || (after * 2 >= before && after <= before * maximumGrowth);
     }
+    /// The attributes that name one record of a set, for the sets whose files give each record
+    /// once by its definition (banks by clearing number and branch, IBAN formats and SEPA
+    /// countries by country, settings by name); empty for the others. A file that gives one
+    /// record twice is refused.
+    static QStringList recordKey(ExternalData kind);
 
     /// Deletes the old rows, inserts the new ones and saves in one transaction of a background
-    /// context; nothing is saved on an error, a cancel, or new rows that are not a plausible
-    /// replacement of the old (the format error of the set files).
+    /// context; nothing is saved on an error, a cancel, new rows that are not a plausible
+    /// replacement of the old or that give a record twice (the format error of the set files).
     void replaceRows(ExternalData kind, RowWriting write, std::function<bool()> isCanceled,
                      Replaced replaced) override;
 

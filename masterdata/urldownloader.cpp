@@ -9,7 +9,10 @@
 #include <QNetworkRequest>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
+
+#include <zlib.h>
 
 #include <memory>
 #include <unordered_map>
@@ -21,9 +24,62 @@ namespace tarnwick {
 
 namespace detail {
 
+/// Unpacks a gzip or deflate answer piece by piece, as it arrives.
+class Inflater {
+public:
+    Inflater()
+    {
+        // 32 + 15: a gzip or a zlib header, whichever the stream has.
+        m_ready = inflateInit2(&m_stream, 32 + 15) == Z_OK;
+    }
+    ~Inflater()
+    {
+        if (m_ready)
+            inflateEnd(&m_stream);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    /// Hands each unpacked piece to `write`, which may stop the unpacking by answering false;
+    /// false when the data does not unpack or `write` stopped it.
+    template<typename Write>
+    bool unpack(const QByteArray &data, Write &&write)
+    {
+        if (!m_ready)
+            return false;
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+        m_stream.avail_in = uInt(data.size());
+        // Bytes after the end of the stream are ignored, as a browser would.
+        while (m_stream.avail_in > 0 && !m_ended) {
+            m_stream.next_out = reinterpret_cast<Bytef *>(m_buffer);
+            m_stream.avail_out = sizeof m_buffer;
+            const int code = inflate(&m_stream, Z_NO_FLUSH);
+            if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR)
+                return false;
+            const auto produced = qsizetype(sizeof m_buffer - m_stream.avail_out);
+            if (produced > 0 && !write(QByteArray::fromRawData(m_buffer, produced)))
+                return false;
+            m_ended = code == Z_STREAM_END;
+            if (code == Z_BUF_ERROR && produced == 0)
+                break;
+        }
+        return true;
+    }
+    bool hasEnded() const { return m_ended; }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+    bool m_ended = false;
+    char m_buffer[64 * 1024];
+};
+
 /// Lives on the downloader's thread; every member is touched there only.
 class URLDownloaderWorker final : public QObject {
 public:
+    explicit URLDownloaderWorker(std::chrono::milliseconds stallTimeout)
+        : m_stallTimeout(stallTimeout)
+    {}
     void start(const QUrl &address, std::int64_t maximumSize, Downloader::Progress progress,
                Downloader::Completion completion);
     void cancelAll();
@@ -38,14 +94,24 @@ private:
         std::int64_t written = 0;
         std::int64_t maximumSize = Downloader::noLimit;
         bool tooLarge = false;
+        /// Bytes as they came over the network, compressed or not.
+        std::int64_t received = 0;
+        /// Restarted by every arrival; when it runs out, the download is given up.
+        std::unique_ptr<QTimer> stallTimer;
+        bool stalled = false;
+        /// Set once the head says the body is compressed.
+        std::unique_ptr<Inflater> inflater;
+        bool undecodable = false;
     };
 
-    void checkAnnouncedSize(QNetworkReply *reply);
+    void checkHead(QNetworkReply *reply);
+    bool append(Download &download, const QByteArray &data, QNetworkReply *reply);
 
     QNetworkAccessManager &manager();
     void store(QNetworkReply *reply);
     void finish(QNetworkReply *reply);
 
+    std::chrono::milliseconds m_stallTimeout;
     QNetworkAccessManager *m_manager = nullptr;
     // Keyed by reply, so that two downloads of one address are both answered.
     std::unordered_map<QNetworkReply *, Download> m_downloads;
@@ -106,29 +172,77 @@ void URLDownloaderWorker::start(const QUrl &address, std::int64_t maximumSize,
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Asked for by name, a compressed answer comes as it was sent: it is unpacked here, where
+    // what it unpacks to is counted against the cap as it arrives. (Left to the network layer,
+    // it would be unpacked without that count, and with the read-ahead below it may stall.)
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
     QNetworkReply *reply = manager().get(request);
     // The network layer reads ahead only this far past what was written to the file: a server
     // faster than the disk, or than this thread, holds its answer in its own buffers, not here.
     reply->setReadBufferSize(downloadReadAhead);
-    m_downloads.emplace(reply, Download{std::move(file), std::move(progress), std::move(completion),
-                                        false, 0, maximumSize, false});
+    Download download;
+    download.file = std::move(file);
+    download.progress = std::move(progress);
+    download.completion = std::move(completion);
+    download.maximumSize = maximumSize;
+    // A server that stops sending, or never starts, would otherwise hold the download forever.
+    download.stallTimer = std::make_unique<QTimer>();
+    download.stallTimer->setSingleShot(true);
+    download.stallTimer->setInterval(m_stallTimeout);
+    QObject::connect(download.stallTimer.get(), &QTimer::timeout, this, [this, reply] {
+        const auto found = m_downloads.find(reply);
+        if (found == m_downloads.end())
+            return;
+        found->second.stalled = true;
+        reply->abort();
+    });
+    download.stallTimer->start();
+    m_downloads.emplace(reply, std::move(download));
     QObject::connect(reply, &QNetworkReply::metaDataChanged, this,
-                     [this, reply] { checkAnnouncedSize(reply); });
+                     [this, reply] { checkHead(reply); });
     QObject::connect(reply, &QNetworkReply::readyRead, this, [this, reply] { store(reply); });
     QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
 }
 
-void URLDownloaderWorker::checkAnnouncedSize(QNetworkReply *reply)
+void URLDownloaderWorker::checkHead(QNetworkReply *reply)
 {
-    // A server that announces too much is not read at all.
     const auto found = m_downloads.find(reply);
-    if (found == m_downloads.end() || found->second.maximumSize < 0 || found->second.tooLarge)
+    if (found == m_downloads.end() || found->second.tooLarge || found->second.undecodable)
         return;
+    Download &download = found->second;
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
+        if (!download.inflater)
+            download.inflater = std::make_unique<Inflater>();
+    } else if (!encoding.isEmpty() && encoding != "identity") {
+        download.undecodable = true;
+        reply->abort();
+        return;
+    }
+    // A server that announces too much is not read at all.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > found->second.maximumSize) {
-        found->second.tooLarge = true;
+    if (download.maximumSize >= 0 && length.isValid() &&
+        length.toLongLong() > download.maximumSize) {
+        download.tooLarge = true;
         reply->abort();
     }
+}
+
+bool URLDownloaderWorker::append(Download &download, const QByteArray &data, QNetworkReply *reply)
+{
+    // Counted as it arrives: a length the server left out, or got wrong, caps nothing.
+    if (download.maximumSize >= 0 && download.written + data.size() > download.maximumSize) {
+        download.tooLarge = true;
+        reply->abort();
+        return false;
+    }
+    if (download.file->write(data) != data.size()) {
+        download.writeFailed = true;
+        reply->abort();
+        return false;
+    }
+    download.written += data.size();
+    return true;
 }
 
 void URLDownloaderWorker::store(QNetworkReply *reply)
@@ -137,26 +251,38 @@ void URLDownloaderWorker::store(QNetworkReply *reply)
     if (found == m_downloads.end() || !reply->isOpen())
         return;
     const QByteArray data = reply->readAll();
-    if (found->second.writeFailed || found->second.tooLarge)
-        return;
     Download &download = found->second;
-    // Counted as it arrives: a length the server left out, or got wrong, caps nothing.
-    if (download.maximumSize >= 0 && download.written + data.size() > download.maximumSize) {
+    if (download.writeFailed || download.tooLarge || download.undecodable || download.stalled)
+        return;
+    if (data.isEmpty())
+        return;
+    download.stallTimer->start();
+    // Packed bytes count too: a stream of empty blocks unpacks to nothing and never ends.
+    download.received += data.size();
+    if (download.maximumSize >= 0 && download.received > download.maximumSize) {
         download.tooLarge = true;
         reply->abort();
         return;
     }
-    if (download.file->write(data) != data.size()) {
-        download.writeFailed = true;
-        reply->abort();
+    if (download.inflater) {
+        const bool unpacked = download.inflater->unpack(
+            data, [&](const QByteArray &piece) { return append(download, piece, reply); });
+        if (!unpacked && !download.tooLarge && !download.writeFailed) {
+            download.undecodable = true;
+            reply->abort();
+            return;
+        }
+        if (!unpacked)
+            return;
+    } else if (!append(download, data, reply)) {
         return;
     }
-    download.written += data.size();
     // Reported per arrival rather than through the network layer's throttled progress signal,
-    // and with -1 whenever the server announced no length.
-    if (download.progress && !data.isEmpty()) {
+    // and with -1 whenever the server announced no length, or the length of packed bytes.
+    if (download.progress) {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        download.progress(download.written, length.isValid() ? length.toLongLong() : -1);
+        download.progress(download.written,
+                          length.isValid() && !download.inflater ? length.toLongLong() : -1);
     }
 }
 
@@ -171,6 +297,20 @@ void URLDownloaderWorker::finish(QNetworkReply *reply)
     reply->deleteLater();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    download.stallTimer.reset();
+    if (download.stalled) {
+        platform::Error error = ownError(URLDownloader::Error::stalled);
+        error.info.insert(
+            u"seconds"_s,
+            static_cast<qlonglong>(
+                std::chrono::duration_cast<std::chrono::seconds>(m_stallTimeout).count()));
+        download.completion(platform::Unexpected(error));
+        return;
+    }
+    if (download.undecodable) {
+        download.completion(platform::Unexpected(ownError(URLDownloader::Error::undecodable)));
+        return;
+    }
     if (download.writeFailed) {
         download.completion(platform::Unexpected(ownError(URLDownloader::Error::cannotStore)));
         return;
@@ -193,6 +333,11 @@ void URLDownloaderWorker::finish(QNetworkReply *reply)
     if (status < 200 || status > 299) {
         download.completion(
             platform::Unexpected(ownError(URLDownloader::Error::unexpectedStatus, status)));
+        return;
+    }
+    // A compressed answer cut short unpacks to a part of the file.
+    if (download.inflater && !download.inflater->hasEnded()) {
+        download.completion(platform::Unexpected(ownError(URLDownloader::Error::undecodable)));
         return;
     }
     if (!download.file->flush() || download.file->size() == 0) {
@@ -221,6 +366,7 @@ URLDownloaderWorker::~URLDownloaderWorker()
     auto downloads = std::move(m_downloads);
     m_downloads.clear();
     for (auto &[reply, download] : downloads) {
+        download.stallTimer.reset();
         QObject::disconnect(reply, nullptr, this, nullptr);
         reply->abort();
         download.completion(platform::Unexpected(
@@ -232,9 +378,10 @@ URLDownloaderWorker::~URLDownloaderWorker()
 
 } // namespace detail
 
-URLDownloader::URLDownloader()
-    : m_thread(new QThread)
-    , m_worker(new detail::URLDownloaderWorker)
+URLDownloader::URLDownloader(std::chrono::milliseconds stallTimeout)
+    : m_stallTimeout(stallTimeout)
+    , m_thread(new QThread)
+    , m_worker(new detail::URLDownloaderWorker(stallTimeout))
 {
     m_thread->setObjectName(u"URLDownloader"_s);
     m_worker->moveToThread(m_thread);

@@ -64,6 +64,7 @@ void addComputedKeys(ModelBuilder &builder)
 std::shared_ptr<const platform::ManagedObjectModel> buildDocumentModel()
 {
     ModelBuilder builder(u"Document"_s, u"4"_s);
+    builder.setTextLimit(documentTextLimit);
     builder.entity(u"BasePayment"_s)
         .abstract()
         .attribute(u"amount"_s, AttributeType::Decimal)
@@ -242,6 +243,13 @@ std::shared_ptr<const platform::ManagedObjectModel> buildDocumentModel()
 }
 
 } // namespace
+
+qsizetype documentTextLimit(const QString &, const QString &attribute)
+{
+    if (attribute == u"searchString"_s || attribute == u"searchDateString"_s)
+        return documentSearchStringLength;
+    return documentFieldLength;
+}
 
 std::shared_ptr<const platform::ManagedObjectModel> documentModel()
 {

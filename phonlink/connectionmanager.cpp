@@ -105,6 +105,9 @@ void ConnectionManager::setLimits(const Limits &limits)
 {
     m_limits = limits;
     m_prompts->setPause(limits.promptPause);
+    for (PhoneConnection *connection : std::as_const(m_connections)) {
+        connection->setMessageTime(limits.messageTime);
+    }
 }
 
 Expected<void, ConnectionManager::Error> ConnectionManager::startServer()
@@ -263,16 +266,30 @@ void ConnectionManager::accept(PhoneConnection *connection)
             release(other);
         }
     }
-    // A newcomer takes nobody's place: a phone keeps its connection, its pairing and its turn
-    // with the user whoever else connects, from whatever address.
+    // A phone keeps its connection, its pairing and its turn with the user whoever else
+    // connects, from whatever address; only a place nobody approved or is being asked about is
+    // given to a newcomer, so that hosts that merely connect cannot keep the user's phone out.
     if (m_connections.size() >= m_limits.connections) {
-        qCInfo(lcPhonlink, "Refused a phone connection from %s: %d phones are connected",
-               qUtf8Printable(connection->peerAddress().toString()), m_limits.connections);
-        connection->close();
-        connection->deleteLater();
-        return;
+        PhoneConnection *given = connectionToGive();
+        if (!given) {
+            qCInfo(lcPhonlink, "Refused a phone connection from %s: %d phones are connected",
+                   qUtf8Printable(connection->peerAddress().toString()), m_limits.connections);
+            connection->close();
+            connection->deleteLater();
+            return;
+        }
+        qCInfo(lcPhonlink, "Closed the phone connection from %s for a newcomer from %s",
+               qUtf8Printable(given->peerAddress().toString()),
+               qUtf8Printable(connection->peerAddress().toString()));
+        release(given);
     }
+    connection->setMessageTime(m_limits.messageTime);
     m_connections.append(connection);
+    connect(connection, &PhoneConnection::messageTimedOut, this, [this, connection] {
+        qCInfo(lcPhonlink, "Closed the phone connection from %s: no whole message came in time",
+               qUtf8Printable(connection->peerAddress().toString()));
+        release(connection);
+    });
     connect(connection, &PhoneConnection::dataRead, this,
             [this, connection](const QByteArray &data, PhoneConnection::Tag tag) {
                 switch (tag) {
@@ -287,6 +304,24 @@ void ConnectionManager::accept(PhoneConnection *connection)
     connect(connection, &PhoneConnection::disconnected, this,
             [this, connection] { release(connection); });
     sendMessage(connection, bccName, m_uuid);
+}
+
+PhoneConnection *ConnectionManager::connectionToGive() const
+{
+    PhoneConnection *waiting = nullptr;
+    for (PhoneConnection *connection : m_connections) {
+        if (connection->isApproved() || connection == m_pairingConnection ||
+            (m_askingApproval && connection == m_approvalConnection)) {
+            continue;
+        }
+        if (!m_prompts->isWaiting(connection)) {
+            return connection;
+        }
+        if (!waiting) {
+            waiting = connection;
+        }
+    }
+    return waiting;
 }
 
 void ConnectionManager::release(PhoneConnection *connection)
@@ -488,6 +523,13 @@ void ConnectionManager::sendMessage(PhoneConnection *connection, const QString &
         return;
     }
     const Expected<QByteArray, Error> message = createMessage(payload, header);
+    if (message && connection->unsentBytes() + message->size() > m_limits.unsentBytes) {
+        // A host that asks and never reads would have its answers pile up here without end.
+        qCInfo(lcPhonlink, "Closed the phone connection from %s: it does not read its answers",
+               qUtf8Printable(connection->peerAddress().toString()));
+        release(connection);
+        return;
+    }
     if (message) {
         connection->write(*message);
     } else {

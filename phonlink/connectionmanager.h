@@ -36,9 +36,11 @@ class ServicePublisher;
 /// a phone paired over, or the one the user allowed when asked. Nothing the phone
 /// sends outlives its connection (no message of the protocol carries anything back from the
 /// pairing), so an address proves nothing, and a phone that connects again is asked again.
-/// Each connection is served on its own: a newcomer takes nobody's place, and connections past
-/// the limit are turned away. The pairing panel and the approval dialog come one at a time, in
-/// the order asked, with a pause after each.
+/// Each connection is served on its own, and no host can hold a place it does not use: a
+/// connection must send whole messages in time and read its answers, and past the limit a
+/// newcomer takes the place of one the user has neither approved nor is being asked about. The
+/// pairing panel and the approval dialog come one at a time, in the order asked, with a pause after
+/// each.
 class PHONLINK_EXPORT ConnectionManager final : public QObject {
     Q_OBJECT
 public:
@@ -56,8 +58,15 @@ public:
     static constexpr qsizetype maximumBodyLength = 9999;
 
     struct Limits {
-        /// Connections served at once; more are closed as they come.
+        /// Connections served at once. Past it, a newcomer takes the place of a connection
+        /// that is neither approved nor before the user (the one that came first, one waiting
+        /// for the user only when no other is left); with none such, the newcomer is closed.
         int connections = 8;
+        /// How long a message may take to come whole (the first one of a connection from the
+        /// moment it connects); a connection that takes longer is closed.
+        std::chrono::milliseconds messageTime = std::chrono::seconds(10);
+        /// Answers written and not yet taken by the phone; a connection past it is closed.
+        qint64 unsentBytes = 256 * 1024;
         /// The quiet time after the pairing panel or the approval dialog closes, before the
         /// next one opens.
         std::chrono::milliseconds promptPause = std::chrono::seconds(5);
@@ -139,6 +148,8 @@ Q_SIGNALS:
 private:
     void acceptConnections();
     void accept(PhoneConnection *connection);
+    /// The connection a newcomer may take the place of, or none.
+    PhoneConnection *connectionToGive() const;
     void release(PhoneConnection *connection);
     void releaseAll();
     bool isCurrent(const PhoneConnection *connection) const;

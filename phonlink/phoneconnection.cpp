@@ -22,6 +22,9 @@ constexpr int keepAliveProbes = 3;
 // Two whole messages. While the user answers a request nothing is read from the phone; past
 // this the socket stops taking data and the sender waits, instead of filling memory.
 constexpr qint64 readBufferSize = 2 * (4 + 9999);
+// Answers are short; a small send buffer keeps what a phone that does not read holds in the
+// system small too, so that its unread answers show here soon and are bounded.
+constexpr int sendBufferSize = 64 * 1024;
 
 void enableKeepAlive(QTcpSocket *socket)
 {
@@ -46,9 +49,37 @@ PhoneConnection::PhoneConnection(QTcpSocket *socket, QObject *parent)
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(readBufferSize);
+    m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, sendBufferSize);
     enableKeepAlive(m_socket);
     connect(m_socket, &QTcpSocket::readyRead, this, &PhoneConnection::deliverBuffered);
     connect(m_socket, &QTcpSocket::disconnected, this, &PhoneConnection::disconnected);
+    m_messageTimer.setSingleShot(true);
+    m_messageTimer.setInterval(std::chrono::seconds(10));
+    connect(&m_messageTimer, &tarnwick::platform::Timer::timeout, this,
+            &PhoneConnection::messageTimedOut);
+}
+
+void PhoneConnection::setMessageTime(std::chrono::milliseconds time)
+{
+    m_messageTimer.setInterval(time);
+}
+
+qint64 PhoneConnection::unsentBytes() const
+{
+    return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+// The clock runs while a read waits for a message under way, or for a new connection's first:
+// a host that sends half a message, or nothing, cannot hold a place for long.
+void PhoneConnection::updateMessageTimer()
+{
+    const bool waiting =
+        m_socket && m_queuedRead &&
+        (m_queuedRead->tag == Tag::Body || m_socket->bytesAvailable() > 0 || !m_completedMessage);
+    if (!waiting)
+        m_messageTimer.stop();
+    else if (!m_messageTimer.isActive())
+        m_messageTimer.start();
 }
 
 PhoneConnection::~PhoneConnection()
@@ -94,6 +125,7 @@ void PhoneConnection::write(const QByteArray &bytes)
 void PhoneConnection::close()
 {
     m_queuedRead.reset();
+    m_messageTimer.stop();
     if (!m_socket) {
         return;
     }
@@ -115,12 +147,18 @@ void PhoneConnection::deliverBuffered()
     while (m_socket && m_queuedRead && m_socket->bytesAvailable() >= m_queuedRead->count) {
         const Read read = *std::exchange(m_queuedRead, std::nullopt);
         const QByteArray data = m_socket->read(read.count);
+        if (read.tag == Tag::Body) {
+            // The message is whole: the next one gets time of its own.
+            m_completedMessage = true;
+            m_messageTimer.stop();
+        }
         Q_EMIT dataRead(data, read.tag);
         if (!guard) {
             return;
         }
     }
     m_delivering = false;
+    updateMessageTimer();
 }
 
 } // namespace phonlink

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <platform/timer.h>
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 
+#include <chrono>
 #include <optional>
 
 class QTcpSocket;
@@ -12,6 +15,10 @@ namespace phonlink {
 
 /// One phone's TCP connection, read in exact-length pieces: at most one read is queued at a
 /// time, and bytes that arrive while none is queued stay buffered until the next one.
+///
+/// A message must arrive whole within the message time: the first from the moment the phone
+/// connects, each later one from its first byte. Time does not run while no read is queued (the
+/// user is being asked), nor between messages.
 class PhoneConnection final : public QObject {
     Q_OBJECT
 public:
@@ -39,12 +46,20 @@ public:
     /// are there, which may be before this returns.
     void readExactly(qint64 count, Tag tag);
     void write(const QByteArray &bytes);
+    /// Bytes written and not yet handed to the system: answers the phone has not taken.
+    qint64 unsentBytes() const;
+
+    void setMessageTime(std::chrono::milliseconds time);
+    /// Whether a whole message with a body has come over this connection.
+    bool hasCompletedMessage() const { return m_completedMessage; }
     /// Cuts the connection at once; nothing buffered or arriving later is delivered.
     void close();
 
 Q_SIGNALS:
     void dataRead(const QByteArray &data, phonlink::PhoneConnection::Tag tag);
     void disconnected();
+    /// A message did not arrive whole within the message time.
+    void messageTimedOut();
 
 private:
     struct Read {
@@ -53,12 +68,15 @@ private:
     };
 
     void deliverBuffered();
+    void updateMessageTimer();
 
     QTcpSocket *m_socket;
     QHostAddress m_peerAddress;
     std::optional<Read> m_queuedRead;
     bool m_delivering = false;
     bool m_approved = false;
+    bool m_completedMessage = false;
+    tarnwick::platform::Timer m_messageTimer;
 };
 
 } // namespace phonlink

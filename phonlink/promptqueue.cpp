@@ -85,4 +85,11 @@ void PromptQueue::showNext()
     }
 }
 
+bool PromptQueue::isWaiting(const QObject *asker) const
+{
+    return std::any_of(m_waiting.cbegin(), m_waiting.cend(), [asker](const Waiting &waiting) {
+        return waiting.hasAsker && waiting.asker == asker;
+    });
+}
+
 } // namespace phonlink

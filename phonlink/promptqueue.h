@@ -37,6 +37,8 @@ public:
     void clear();
 
     bool isShowing() const { return m_showing; }
+    /// Whether a prompt of `asker` waits its turn.
+    bool isWaiting(const QObject *asker) const;
     int waitingCount() const { return static_cast<int>(m_waiting.size()); }
 
 private:

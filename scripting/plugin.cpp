@@ -3,6 +3,7 @@
 #include "script.h"
 
 #include <model/supportfolder.h>
+#include <platform/propertylist.h>
 #include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
@@ -14,12 +15,8 @@
 #include <QStringDecoder>
 #include <QUuid>
 
-#include <plist/plist.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -28,71 +25,6 @@ namespace tarnwick {
 namespace {
 
 const QString infoFileName = u"Info.plist"_s;
-
-QString takeString(char *text)
-{
-    const QString result = QString::fromUtf8(text);
-    std::free(text);
-    return result;
-}
-
-QVariant toVariant(plist_t node)
-{
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        std::uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return value != 0;
-    }
-    case PLIST_UINT: {
-        std::uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        return static_cast<qint64>(value);
-    }
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return value;
-    }
-    case PLIST_STRING: {
-        char *value = nullptr;
-        plist_get_string_val(node, &value);
-        return takeString(value);
-    }
-    case PLIST_DATA: {
-        char *value = nullptr;
-        std::uint64_t length = 0;
-        plist_get_data_val(node, &value, &length);
-        QByteArray data(value, static_cast<qsizetype>(length));
-        std::free(value);
-        return data;
-    }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const std::uint32_t size = plist_array_get_size(node);
-        for (std::uint32_t i = 0; i < size; ++i)
-            list.append(toVariant(plist_array_get_item(node, i)));
-        return list;
-    }
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter iterator = nullptr;
-        plist_dict_new_iter(node, &iterator);
-        for (;;) {
-            char *key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, iterator, &key, &value);
-            if (!key)
-                break;
-            map.insert(takeString(key), toVariant(value));
-        }
-        std::free(iterator);
-        return map;
-    }
-    default:
-        return {};
-    }
-}
 
 std::optional<QString> textValue(const QVariantMap &map, const QString &key)
 {
@@ -178,10 +110,12 @@ void skipBlanksAndComments(const QString &text, qsizetype &position)
 QHash<QString, QString> localizedInfo(const QString &bundle)
 {
     for (const QString &language : localizationFolders()) {
-        QFile file(QDir(bundle).filePath(language + u".lproj/InfoPlist.strings"_s));
-        if (!file.open(QIODevice::ReadOnly))
+        const auto read = platform::readRegularFile(
+            QDir(bundle).filePath(language + u".lproj/InfoPlist.strings"_s),
+            platform::PropertyList::maximumBytes);
+        if (!read)
             continue;
-        const QByteArray data = file.readAll();
+        const QByteArray &data = *read;
         auto decoder = QStringDecoder(
             QStringConverter::encodingForData(data).value_or(QStringConverter::Utf8));
         const QString text = decoder.decode(data);
@@ -374,20 +308,11 @@ std::optional<Plugin::PluginInfo> Plugin::pluginInfo(const QString &path)
 {
     if (!isDirectory(path))
         return std::nullopt;
-    QFile file(QDir(path).filePath(infoFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    // A bundle is anyone's: its description is read bounded, and only from a regular file.
+    const auto read = platform::PropertyList::readFile(QDir(path).filePath(infoFileName));
+    if (!read || read->metaType().id() != QMetaType::QVariantMap)
         return std::nullopt;
-    const QByteArray data = file.readAll();
-    if (data.isEmpty())
-        return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), static_cast<std::uint32_t>(data.size()), &root);
-    if (!root)
-        return std::nullopt;
-    const std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
-    if (plist_get_node_type(root) != PLIST_DICT)
-        return std::nullopt;
-    PluginInfo info{toVariant(root).toMap(), path};
+    PluginInfo info{read->toMap(), path};
     if (textValue(info.content, u"CFBundleIdentifier"_s) != bundleIdentifier)
         return std::nullopt;
     return info;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
@@ -92,6 +93,11 @@ UpdateDataViewController::UpdateDataViewController(ExternalDataHelper &helper,
     m_stackView->setSpacing(0);
     layout->addLayout(m_stackView);
     layout->addStretch();
+    m_continueButton =
+        new QPushButton(LocalizedStrings::lookup(u"welcome.updates.continue_without"_s), this);
+    layout->addWidget(m_continueButton, 0, Qt::AlignRight);
+    connect(m_continueButton, &QPushButton::clicked, this,
+            &UpdateDataViewController::continueWithoutUpdating);
     buildRows();
     m_waitingView = makeWaitingView(this);
     resize(std::max(sizeHint().width(), 520), sizeHint().height());
@@ -242,9 +248,16 @@ void UpdateDataViewController::closeEvent(QCloseEvent *event)
 
 void UpdateDataViewController::answerQuit(int answer)
 {
-    if (answer != 0 || m_operationsFinished || m_windowShouldBeClosed)
+    if (answer == 0)
+        continueWithoutUpdating();
+}
+
+void UpdateDataViewController::continueWithoutUpdating()
+{
+    if (m_operationsFinished || m_windowShouldBeClosed || m_loadingCopies)
         return;
     m_windowShouldBeClosed = true;
+    m_continueButton->setEnabled(false);
     m_helper.cancelAllUpdates();
     checkMasterData();
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QCloseEvent;
+class QPushButton;
 class QVBoxLayout;
 
 namespace tarnwick {
@@ -58,6 +59,10 @@ public:
     QMessageBox *quitAlert() const { return m_quitAlert; }
     /// The overlay shown while the copies that come with the program load.
     QWidget *waitingView() const { return m_waitingView; }
+    /// Stops what is still being fetched and goes on with the data there is: a server that
+    /// is slow or silent never keeps the user here.
+    void continueWithoutUpdating();
+    QPushButton *continueButton() const { return m_continueButton; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -77,6 +82,7 @@ private:
     std::map<ExternalData, UpdateItemManager *> m_managers;
     QPointer<QMessageBox> m_quitAlert;
     QWidget *m_waitingView = nullptr;
+    QPushButton *m_continueButton = nullptr;
     int m_running = 0;
     bool m_started = false;
     bool m_windowShouldBeClosed = false;

@@ -144,6 +144,12 @@ QString describeDownloadError(const platform::Error &error)
             return LocalizedStrings::formatValue(
                 u"preferences.updates.error.too_large"_s,
                 QLocale().formattedDataSize(error.info.value(u"maximumSize"_s).toLongLong()));
+        case URLDownloader::Error::stalled:
+            return LocalizedStrings::formatValue(
+                u"preferences.updates.error.stalled"_s,
+                QLocale().toString(error.info.value(u"seconds"_s).toLongLong()));
+        case URLDownloader::Error::undecodable:
+            return text(u"preferences.updates.error.server"_s);
         }
         return text(u"preferences.updates.error.server"_s);
     }

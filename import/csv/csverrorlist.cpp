@@ -37,6 +37,9 @@ QString CSVErrorList::rowText(qsizetype row) const
 
 QString CSVErrorList::rowText(const CSVLineError &entry)
 {
+    // The closing row of a cut list is about no one line.
+    if (entry.error.kind == CSVPaymentDeserializer::Error::Case::moreLines)
+        return entry.error.text();
     return issueOf(entry).rowText();
 }
 

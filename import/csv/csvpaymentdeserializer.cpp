@@ -180,6 +180,8 @@ QString CSVPaymentDeserializer::Error::text() const
         return LocalizedStrings::importCsvErrorListFieldTooLong(maximumFieldLength);
     case Case::lineTooLong:
         return LocalizedStrings::importCsvErrorListLineTooLong(csvMaximumLineLength);
+    case Case::moreLines:
+        return LocalizedStrings::formatInt(u"import_csv.error_list.more"_s, moreCount);
     }
     return {};
 }

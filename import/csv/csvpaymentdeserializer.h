@@ -46,6 +46,8 @@ public:
             ambiguousAmount,
             unreadableLine,
             lineTooLong,
+            /// Not a line: the rejected lines the list leaves out, `moreCount` of them.
+            moreLines,
         };
 
         Case kind = Case::invalidType;
@@ -56,6 +58,8 @@ public:
         /// The line's text the check refused, where the reason names it: the type code, the
         /// debit account's number, the currency.
         QString value = {};
+        /// Only for `moreLines`.
+        qint64 moreCount = 0;
 
         /// The reason as the error list shows it.
         QString text() const;

@@ -31,8 +31,12 @@ qint64 countCSVLines(const QString &path, CSVEncoding encoding)
     if (!reader)
         return 0;
     qint64 count = 0;
-    while (reader->nextLine())
+    // A file past the cap is refused, so its lines are counted no further: twenty million
+    // empty lines take no longer than the cap's worth.
+    while (count <= csvMaximumLines && reader->nextLine())
         ++count;
+    if (count > csvMaximumLines)
+        return count;
     // The line that stopped the reading gets an entry, so it counts as read.
     if (reader->decodingError() || reader->overlongLine())
         ++count;
@@ -45,14 +49,27 @@ CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
 {
     const CSVLineParser parser(delimiterCharacter(delimiter));
     CSVReadingResult result;
+    qint64 unlisted = 0;
+    const auto refuse = [&result, &unlisted](CSVLineError entry) {
+        ++result.refusedCount;
+        if (result.errors.size() < csvMaximumListedErrors)
+            result.errors.append(std::move(entry));
+        else
+            ++unlisted;
+    };
     while (std::optional<QString> line = reader.nextLine()) {
+        if (result.lineCount == csvMaximumLines) {
+            // Past the cap nothing is kept: a part of the file is no import of it.
+            result.tooManyLines = true;
+            return result;
+        }
         // Lines of Windows programs end in CR LF; left in place the CR would become part of
         // the last column and turn its urgent flag off.
         if (line->endsWith(u'\r'))
             line->chop(1);
         const auto payment = deserializer.deserialize(parser.fields(*line));
         if (!payment)
-            result.errors.append({payment.error(), result.lineCount});
+            refuse({payment.error(), result.lineCount});
         else if (!(*payment)->isDone())
             ++result.invalidCount;
         if (!payment || !(*payment)->isDone())
@@ -70,11 +87,16 @@ CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
     const auto failed = reader.decodingError();
     const auto overlong = reader.overlongLine();
     if (failed || overlong) {
-        result.errors.append({{failed ? Case::unreadableLine : Case::lineTooLong},
-                              (failed ? *failed : *overlong) - 1});
+        refuse({{failed ? Case::unreadableLine : Case::lineTooLong},
+                (failed ? *failed : *overlong) - 1});
         ++result.lineCount;
         if (progress)
             progress();
+    }
+    if (unlisted > 0) {
+        CSVPaymentDeserializer::Error more{Case::moreLines};
+        more.moreCount = unlisted;
+        result.errors.append({more, result.lineCount});
     }
     platform::ObjectContext &context = deserializer.context();
     if (context.hasChanges()) {
@@ -93,8 +115,22 @@ CSVReadingStep::start(const ImportContainer &container, platform::ObjectContext 
     auto reader = openCSVReader(filePath, encoding);
     if (!reader)
         return platform::Unexpected(reader.error());
+    const qint64 counted = countCSVLines(filePath, encoding);
     if (lines)
-        lines(countCSVLines(filePath, encoding));
+        lines(counted);
+    if (counted > csvMaximumLines) {
+        QPointer<QObject> guard(receiver);
+        QMetaObject::invokeMethod(
+            receiver,
+            [guard, finished] {
+                CSVReadingResult refused;
+                refused.tooManyLines = true;
+                if (guard && finished)
+                    finished(refused);
+            },
+            Qt::QueuedConnection);
+        return {};
+    }
     if (documentContext && !container.persistentStores().isEmpty()) {
         auto context = platform::ObjectContext::create(container.persistentStores().first());
         if (context)

@@ -35,7 +35,11 @@ struct CSVLineError {
 struct CSVReadingResult {
     /// Payments made but not done.
     qint64 invalidCount = 0;
+    /// The first `csvMaximumListedErrors` rejected lines; when there were more, a last entry
+    /// of the case `moreLines` says how many are left out.
     QList<CSVLineError> errors;
+    /// Lines rejected, listed or not.
+    qint64 refusedCount = 0;
     /// Lines read, rejected ones included.
     qint64 lineCount = 0;
     /// The file could not be read to its end; nothing of the pass was kept.
@@ -45,26 +49,35 @@ struct CSVReadingResult {
     /// The text of every line that did not become a complete payment, by its index: what the
     /// user would lose with the import window.
     QHash<qint64, QString> refusedLineTexts;
+    /// The file holds more than `csvMaximumLines` lines; nothing of the pass was kept.
+    bool tooManyLines = false;
 };
 
 /// The longest line a CSV payment file may hold, in bytes of its encoding: far above any
 /// payment's 28 fields, far below what would strain the memory.
 inline constexpr qsizetype csvMaximumLineLength = 64 * 1024;
+/// The most lines one import reads, each a payment or a rejected line; a longer file is
+/// refused before a line of it becomes a payment. A payment costs a few kilobytes until the
+/// import ends, so this keeps an import within a few hundred megabytes.
+inline constexpr qint64 csvMaximumLines = 100'000;
+/// The most rejected lines the error list names one by one.
+inline constexpr qsizetype csvMaximumListedErrors = 1'000;
 
 /// A line reader for a CSV file: lines end at a line feed in the file's encoding, and reading
 /// stops at a line longer than `csvMaximumLineLength`.
 platform::Expected<StreamReader, StreamReader::Error> openCSVReader(const QString &path,
                                                                     CSVEncoding encoding);
 
-/// The lines a pass will read, for the progress bar; 0 when the file cannot be read.
+/// The lines a pass will read, for the progress bar; 0 when the file cannot be read. Counts no
+/// further than one past `csvMaximumLines`.
 qint64 countCSVLines(const QString &path, CSVEncoding encoding);
 
 /// Reads every line of \a reader into a payment of the deserializer's context, or into an error
 /// entry, and saves the context at the end. A line that cannot be decoded ends the pass with an
 /// `unreadableLine` entry for it, a line past the reader's cap with a `lineTooLong` entry. A
-/// read error ends the pass with `readFailed` and throws away
-/// what it made, so that no cut-short file passes for a whole one. \a progress is called once
-/// per line.
+/// read error ends the pass with `readFailed`, a line past `csvMaximumLines` with
+/// `tooManyLines`, and both throw away what the pass made, so that no cut-short file passes
+/// for a whole one. \a progress is called once per line.
 CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
                                  CSVPaymentDeserializer &deserializer,
                                  const std::function<void()> &progress = {});
@@ -73,7 +86,8 @@ CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
 /// into the container's store (when there is a document), then reads the file in a background
 /// task of the container. `lines` gets the number of lines at once; `progress` (once per line)
 /// and `finished` run on the thread of \a receiver, and not at all once it is gone. Fails when
-/// the file cannot be opened.
+/// the file cannot be opened. A file of more than `csvMaximumLines` lines is not read at all:
+/// `finished` gets `tooManyLines` at once.
 struct CSVReadingStep {
     QString filePath;
     CSVEncoding encoding = CSVEncoding::utf8;

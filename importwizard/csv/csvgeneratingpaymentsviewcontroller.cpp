@@ -95,8 +95,8 @@ void CSVGeneratingPaymentsViewController::readPaymentsFromFile()
         },
         // The observer stays while the task may still save, even after the screen has gone.
         [this, observer = m_contextObserver](const CSVReadingResult &result) {
-            if (result.readFailed)
-                failReading();
+            if (result.readFailed || result.tooManyLines)
+                failReading(result.tooManyLines);
             else
                 showPaymentsList(result.invalidCount, result.errors, result.paymentLines,
                                  result.refusedLineTexts);
@@ -105,13 +105,16 @@ void CSVGeneratingPaymentsViewController::readPaymentsFromFile()
         failReading();
 }
 
-void CSVGeneratingPaymentsViewController::failReading()
+void CSVGeneratingPaymentsViewController::failReading(bool tooManyLines)
 {
     if (m_services.runAlert) {
-        const AlertDescription alert{LocalizedStrings::importCsvReadingFileError(),
-                                     QString(),
-                                     AlertDescription::Style::warning,
-                                     {LocalizedStrings::generalButtonOk()}};
+        const AlertDescription alert{
+            LocalizedStrings::importCsvReadingFileError(),
+            tooManyLines
+                ? LocalizedStrings::formatInt(u"import_csv.error.too_many_lines"_s, csvMaximumLines)
+                : QString(),
+            AlertDescription::Style::warning,
+            {LocalizedStrings::generalButtonOk()}};
         m_services.runAlert(window(), alert);
     }
     cancel();

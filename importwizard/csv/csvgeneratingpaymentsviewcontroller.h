@@ -46,8 +46,9 @@ public:
     void showPaymentsList(qint64 invalidCount, const QList<CSVLineError> &errors,
                           const QHash<platform::ObjectId, qint64> &paymentLines = {},
                           const QHash<qint64, QString> &refusedLineTexts = {});
-    /// Tells that the file could not be read (or not to its end) and closes the import.
-    void failReading();
+    /// Tells that the file could not be read (or not to its end), or holds more lines than an
+    /// import takes, and closes the import.
+    void failReading(bool tooManyLines = false);
 
     QLabel *label() const { return m_label; }
     QProgressBar *progressIndicator() const { return m_progressIndicator; }

@@ -1,6 +1,7 @@
 #include "persistentstore.h"
 
 #include "sqliteconnection.h"
+#include "storeschema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,29 +27,6 @@ QString fileUri(const QString &path, const QString &query = {})
     if (!query.isEmpty())
         uri += u'?' + query;
     return uri;
-}
-
-QString columnType(const PropertyDescription &property)
-{
-    if (!property.isAttribute())
-        return u"INTEGER"_s;
-    switch (property.type) {
-    case AttributeType::String:
-    case AttributeType::Decimal:
-    case AttributeType::Variant:
-        return u"TEXT"_s;
-    case AttributeType::Date:
-    case AttributeType::Int16:
-    case AttributeType::Int32:
-    case AttributeType::Int64:
-    case AttributeType::Boolean:
-        return u"INTEGER"_s;
-    case AttributeType::Double:
-        return u"REAL"_s;
-    case AttributeType::Binary:
-        return u"BLOB"_s;
-    }
-    return u"TEXT"_s;
 }
 
 StoreError sqliteError(StoreError::Code code, sqlite::Connection &connection)
@@ -91,10 +69,10 @@ bool hasTable(sqlite::Connection &connection, const QString &name)
     return found;
 }
 
-bool anyTable(sqlite::Connection &connection)
+// Anything in the schema, a trigger or a view alone included, makes a file no empty store.
+bool anySchemaEntry(sqlite::Connection &connection)
 {
-    sqlite::Statement *statement =
-        connection.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'table' LIMIT 1"_s);
+    sqlite::Statement *statement = connection.prepare(u"SELECT 1 FROM sqlite_master LIMIT 1"_s);
     if (!statement)
         return false;
     const bool found = statement->step() == SQLITE_ROW;
@@ -157,7 +135,12 @@ Expected<void, StoreError> PersistentStore::prepareSchema(sqlite::Connection &co
             metadata->modelName != m_model->name())
             return Unexpected(StoreError{StoreError::Code::IncompatibleModel, 0,
                                          metadata->modelName + u' ' + metadata->versionIdentifier});
-    } else if (anyTable(connection)) {
+        // The file's own SQL must be the store's before anything reads a row through it.
+        if (auto checked = storeschema::check(connection, *m_model); !checked)
+            return checked;
+        if (auto checked = storeschema::checkTextLengths(connection, *m_model); !checked)
+            return checked;
+    } else if (anySchemaEntry(connection)) {
         return Unexpected(
             StoreError{StoreError::Code::IncompatibleModel, 0, u"Not a store of this program"_s});
     } else if (connection.lastCode() != SQLITE_OK && connection.lastCode() != SQLITE_DONE &&
@@ -175,52 +158,7 @@ Expected<void, StoreError> PersistentStore::prepareSchema(sqlite::Connection &co
     if (hasTable(connection, u"Z_METADATA"_s))
         return {};
 
-    QStringList statements;
-    statements << u"CREATE TABLE Z_METADATA (key TEXT PRIMARY KEY, value TEXT)"_s;
-    for (const EntityDescription *root : m_model->rootEntities()) {
-        QStringList columns = {u"Z_PK INTEGER PRIMARY KEY"_s, u"Z_ENT INTEGER NOT NULL"_s};
-        QStringList indexed;
-        QSet<const PropertyDescription *> seen;
-        for (const EntityDescription *entity : root->family()) {
-            for (const PropertyDescription *property : entity->properties()) {
-                if (property->storage != PropertyDescription::Storage::Column ||
-                    seen.contains(property))
-                    continue;
-                seen.insert(property);
-                columns << sqlite::quoted(property->column) + u' ' + columnType(*property);
-                if (!property->orderColumn.isEmpty())
-                    columns << sqlite::quoted(property->orderColumn) + u" INTEGER"_s;
-                if (property->indexed)
-                    indexed << property->column;
-            }
-        }
-        const QString table = sqlite::quoted(root->name());
-        statements << u"CREATE TABLE %1 (%2)"_s.arg(table, columns.join(u", "_s));
-        statements << u"CREATE INDEX %1 ON %2 (Z_ENT)"_s.arg(
-            sqlite::quoted(u"Z_"_s + root->name() + u"_Z_ENT"_s), table);
-        for (const QString &column : std::as_const(indexed))
-            statements << u"CREATE INDEX %1 ON %2 (%3)"_s.arg(
-                sqlite::quoted(u"Z_"_s + root->name() + u'_' + column), table,
-                sqlite::quoted(column));
-    }
-    QSet<QString> joinTables;
-    for (const EntityDescription *entity : m_model->entities()) {
-        for (const PropertyDescription *property : entity->properties()) {
-            if (property->owner != entity ||
-                property->storage != PropertyDescription::Storage::JoinTable ||
-                joinTables.contains(property->joinTable))
-                continue;
-            joinTables.insert(property->joinTable);
-            const QString table = sqlite::quoted(property->joinTable);
-            statements << u"CREATE TABLE %1 (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, "
-                          u"Z_POS INTEGER)"_s.arg(table);
-            statements << u"CREATE INDEX %1 ON %2 (Z_SRC)"_s.arg(
-                sqlite::quoted(property->joinTable + u"_SRC"_s), table);
-            statements << u"CREATE INDEX %1 ON %2 (Z_DST)"_s.arg(
-                sqlite::quoted(property->joinTable + u"_DST"_s), table);
-        }
-    }
-
+    const QStringList statements = storeschema::creationStatements(*m_model);
     if (connection.execute(u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
         return Unexpected(sqliteError(StoreError::Code::OpenFailed, connection));
     for (const QString &statement : std::as_const(statements)) {

@@ -279,4 +279,32 @@ Expected<void, StoreError> RowReplacement::commit()
     return {};
 }
 
+Expected<bool, StoreError> RowReplacement::hasRepeatedRow(const QStringList &keys) const
+{
+    if (!m_open)
+        return Unexpected(StoreError{StoreError::Code::SaveFailed, 0, u"Not open"_s});
+    QStringList columns;
+    for (const QString &key : keys) {
+        const PropertyDescription *property = m_entity.property(key);
+        if (!property || !property->isAttribute())
+            return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, key});
+        columns.append(sqlite::quoted(property->column));
+    }
+    if (columns.isEmpty())
+        return false;
+    // Within the transaction: only the rows written by this replacement are there.
+    const std::unique_ptr<sqlite::Statement> statement = m_connection->prepareOwned(
+        u"SELECT 1 FROM %1 WHERE Z_ENT = %2 GROUP BY %3 HAVING COUNT(*) > 1 LIMIT 1"_s.arg(
+            sqlite::quoted(m_entity.tableName()), QString::number(m_entity.entityId()),
+            columns.join(u", "_s)));
+    if (!statement)
+        return Unexpected(failure(StoreError::Code::FetchFailed));
+    const int code = statement->step();
+    if (code == SQLITE_ROW)
+        return true;
+    if (code != SQLITE_DONE)
+        return Unexpected(failure(StoreError::Code::FetchFailed));
+    return false;
+}
+
 } // namespace tarnwick::platform

@@ -63,6 +63,9 @@ public:
     Expected<void, StoreError> insertRow();
     /// Commits; on failure everything is rolled back and the old rows stay.
     Expected<void, StoreError> commit();
+    /// Whether two of the rows written so far agree in every one of `keys` (attributes of the
+    /// entity): one record given twice.
+    Expected<bool, StoreError> hasRepeatedRow(const QStringList &keys) const;
     qsizetype insertedCount() const { return m_inserted.size(); }
 
 private:

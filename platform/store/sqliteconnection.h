@@ -58,6 +58,10 @@ private:
 
 class Connection {
 public:
+    /// The largest row any store reads or writes, in bytes; no row of the program's models
+    /// comes near it.
+    static constexpr int maximumRowBytes = 16 * 1024 * 1024;
+
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

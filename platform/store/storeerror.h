@@ -22,6 +22,11 @@ struct StoreError {
         WrongThread,
         FileOperationFailed,
         ValidationFailed,
+        /// The file holds a trigger, a view, or a table, column or index that the model does not
+        /// declare: SQL of the file's own that would run, or change what the store reads.
+        ForeignSchema,
+        /// A text in the file is longer than the model lets its attribute be.
+        TextTooLong,
     };
 
     Code code = Code::OpenFailed;

@@ -257,6 +257,9 @@ Expected<std::shared_ptr<const ManagedObjectModel>, StoreError> ModelBuilder::bu
             property->type = declared.type;
             property->defaultValue = declared.defaultValue;
             property->indexed = declared.indexed;
+            if (m_textLimit && declared.kind == PropertyDescription::Kind::Attribute &&
+                declared.type == AttributeType::String)
+                property->maximumLength = m_textLimit(entity->m_name, declared.name);
             property->owner = entity;
             property->ordered = declared.ordered;
             property->deleteRule = declared.rule;

@@ -54,6 +54,9 @@ struct TARNWICK_PLATFORM_EXPORT PropertyDescription {
     AttributeType type = AttributeType::String;
     QVariant defaultValue;
     bool indexed = false;
+    /// The most characters a text attribute may hold in a stored file; 0 for no bound. A file
+    /// holding a longer text is refused when it is opened.
+    qsizetype maximumLength = 0;
 
     const EntityDescription *owner = nullptr;
     const EntityDescription *destination = nullptr;
@@ -170,6 +173,10 @@ public:
     ModelBuilder &operator=(const ModelBuilder &) = delete;
 
     EntityBuilder &entity(const QString &name, const QString &parent = {});
+    /// The bound of each text attribute's length (0 for none), asked for each one by `build()`.
+    /// It is no part of the model's hash: files stay compatible when a bound changes.
+    using TextLimit = std::function<qsizetype(const QString &entity, const QString &attribute)>;
+    void setTextLimit(TextLimit limit) { m_textLimit = std::move(limit); }
 
     /// Fails with `StoreError::Code::ValidationFailed` on unknown entities or inverses,
     /// inverses that do not point back, repeated names or names that are no identifiers.
@@ -179,6 +186,7 @@ private:
     QString m_name;
     QString m_version;
     std::vector<std::unique_ptr<EntityBuilder>> m_entities;
+    TextLimit m_textLimit;
 };
 
 class TARNWICK_PLATFORM_EXPORT ModelBuilder::EntityBuilder {

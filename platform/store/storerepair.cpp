@@ -1,5 +1,7 @@
 #include "storerepair.h"
 
+#include "persistentstore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,9 @@
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -120,26 +125,31 @@ bool createFromDefinition(sqlite3 *recovered, const SchemaEntry &entry)
 }
 
 // Copies rows in rowid order until the damage stops the read; returns whether it reached the end.
+// `columns` names the columns to copy, quoted and joined; empty for all of them, in order.
 bool copyRowsInOrder(sqlite3 *damaged, sqlite3 *recovered, const QString &table,
-                     const QString &order, std::unordered_set<sqlite3_int64> &copied)
+                     const QString &columns, const QString &order,
+                     std::unordered_set<sqlite3_int64> &copied)
 {
-    const RepairStatement rows = prepareRepairStatement(
-        damaged, u"SELECT _rowid_, * FROM %1 ORDER BY _rowid_ %2"_s.arg(table, order));
+    const RepairStatement rows =
+        prepareRepairStatement(damaged, u"SELECT _rowid_, %1 FROM %2 ORDER BY _rowid_ %3"_s.arg(
+                                            columns.isEmpty() ? u"*"_s : columns, table, order));
     if (!rows)
         return false;
-    const int columns = sqlite3_column_count(rows.get()) - 1;
+    const int count = sqlite3_column_count(rows.get()) - 1;
     QStringList parameters;
-    for (int column = 0; column < columns; ++column)
+    for (int column = 0; column < count; ++column)
         parameters.append(u"?"_s);
     const RepairStatement insert = prepareRepairStatement(
-        recovered, u"INSERT INTO %1 VALUES (%2)"_s.arg(table, parameters.join(u',')));
+        recovered, u"INSERT INTO %1 %2VALUES (%3)"_s.arg(
+                       table, columns.isEmpty() ? QString() : u'(' + columns + u") "_s,
+                       parameters.join(u',')));
     if (!insert)
         return false;
     int code = SQLITE_ROW;
     while ((code = sqlite3_step(rows.get())) == SQLITE_ROW) {
         if (!copied.insert(sqlite3_column_int64(rows.get(), 0)).second)
             return true;
-        for (int column = 0; column < columns; ++column)
+        for (int column = 0; column < count; ++column)
             sqlite3_bind_value(insert.get(), column + 1,
                                sqlite3_column_value(rows.get(), column + 1));
         sqlite3_step(insert.get());
@@ -148,13 +158,17 @@ bool copyRowsInOrder(sqlite3 *damaged, sqlite3 *recovered, const QString &table,
     return code == SQLITE_DONE;
 }
 
-// What the damage hides of a table from the front may still be reached from the back.
-void copyRows(sqlite3 *damaged, sqlite3 *recovered, const QString &name)
+// What the damage hides of a table from the front may still be reached from the back. Whether
+// any row of the table could be read.
+bool copyRows(sqlite3 *damaged, sqlite3 *recovered, const QString &name,
+              const QString &columns = {})
 {
     const QString table = quotedRepairName(name);
     std::unordered_set<sqlite3_int64> copied;
-    if (!copyRowsInOrder(damaged, recovered, table, u"ASC"_s, copied))
-        copyRowsInOrder(damaged, recovered, table, u"DESC"_s, copied);
+    const bool whole = copyRowsInOrder(damaged, recovered, table, columns, u"ASC"_s, copied);
+    if (!whole)
+        copyRowsInOrder(damaged, recovered, table, columns, u"DESC"_s, copied);
+    return whole || !copied.empty();
 }
 
 int recoverInto(sqlite3 *damaged, sqlite3 *recovered)
@@ -170,6 +184,55 @@ int recoverInto(sqlite3 *damaged, sqlite3 *recovered)
     }
     executeRepairStatement(recovered, u"COMMIT"_s);
     return tables;
+}
+
+QStringList columnsOf(sqlite3 *database, const QString &table)
+{
+    const RepairStatement statement =
+        prepareRepairStatement(database, u"SELECT name FROM pragma_table_info(?1)"_s);
+    QStringList columns;
+    if (!statement)
+        return columns;
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(statement.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(statement.get()) == SQLITE_ROW)
+        columns.append(QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 0))));
+    return columns;
+}
+
+// The fresh file has the model's tables already: each takes the rows of the damaged file's table
+// of that name, in the columns both have. Whatever else the damaged file holds (its own tables,
+// indexes, triggers, views, constraints) stays behind. The number of tables read.
+int recoverIntoModel(sqlite3 *damaged, sqlite3 *recovered)
+{
+    QStringList tables;
+    {
+        const RepairStatement statement = prepareRepairStatement(
+            recovered, u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE "
+                       "'sqlite\\_%' ESCAPE '\\' AND name <> 'Z_METADATA'"_s);
+        while (statement && sqlite3_step(statement.get()) == SQLITE_ROW)
+            tables.append(QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 0))));
+    }
+    const RepairStatement checkFirst =
+        prepareRepairStatement(damaged, u"SELECT 1 FROM sqlite_schema"_s);
+    if (!checkFirst)
+        executeRepairStatement(damaged, u"PRAGMA writable_schema = ON"_s);
+    int read = 0;
+    executeRepairStatement(recovered, u"BEGIN"_s);
+    for (const QString &table : std::as_const(tables)) {
+        const QStringList available = columnsOf(damaged, table);
+        QStringList shared;
+        for (const QString &column : columnsOf(recovered, table)) {
+            if (available.contains(column))
+                shared.append(quotedRepairName(column));
+        }
+        if (!shared.isEmpty() && copyRows(damaged, recovered, table, shared.join(u',')))
+            ++read;
+    }
+    executeRepairStatement(recovered, u"COMMIT"_s);
+    return read;
 }
 
 bool isSound(sqlite3 *database)
@@ -223,10 +286,26 @@ Expected<void, StoreRepair::Error> swapIn(const QString &store, const QString &c
     return {};
 }
 
+// The recovered file takes the place of the user's: it gets its mode, and its owner and group
+// where the system lets this process give them (a folder shared with others stays shared).
+void takeModeAndOwner(const QString &original, const QString &recovered)
+{
+    struct stat status {};
+    const QByteArray from = QFile::encodeName(original);
+    const QByteArray to = QFile::encodeName(recovered);
+    if (::stat(from.constData(), &status) != 0)
+        return;
+    // The owner first: changing it may clear the mode's set-id bits.
+    if (::chown(to.constData(), status.st_uid, status.st_gid) != 0)
+        (void)::chown(to.constData(), uid_t(-1), status.st_gid);
+    (void)::chmod(to.constData(), status.st_mode & 07777);
+}
+
 } // namespace
 
-Expected<void, StoreRepair::Error> StoreRepair::repair(const QString &folder, const QString &name,
-                                                       const QString &corruptName)
+Expected<void, StoreRepair::Error>
+StoreRepair::repair(const QString &folder, const QString &name, const QString &corruptName,
+                    std::shared_ptr<const ManagedObjectModel> model)
 {
     const QDir directory(folder);
     const QString store = directory.absoluteFilePath(name);
@@ -254,6 +333,10 @@ Expected<void, StoreRepair::Error> StoreRepair::repair(const QString &folder, co
             return Unexpected(Error::fileOperationFailed);
     }
 
+    // With the model, the fresh file is made by the store as a new one would be: the damaged
+    // file's schema is not looked at beyond its tables' names and columns.
+    if (model && !PersistentStore::open(recoveredPath, model, PersistentStore::Kind::Document))
+        return Unexpected(Error::fileOperationFailed);
     bool recovered = false;
     {
         const RepairDatabase damaged = openRepairDatabase(damagedPath);
@@ -261,11 +344,14 @@ Expected<void, StoreRepair::Error> StoreRepair::repair(const QString &folder, co
         if (damaged && fresh) {
             // Documents keep a rollback journal, so the recovered file is complete on its own.
             executeRepairStatement(fresh.get(), u"PRAGMA journal_mode = DELETE"_s);
-            recovered = recoverInto(damaged.get(), fresh.get()) > 0 && isSound(fresh.get());
+            const int tables = model ? recoverIntoModel(damaged.get(), fresh.get())
+                                     : recoverInto(damaged.get(), fresh.get());
+            recovered = tables > 0 && isSound(fresh.get());
         }
     }
     if (!recovered)
         return Unexpected(Error::nothingRecovered);
+    takeModeAndOwner(store, recoveredPath);
     return swapIn(store, directory.absoluteFilePath(corruptName), recoveredPath);
 }
 

@@ -5,7 +5,11 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tarnwick::platform {
+
+class ManagedObjectModel;
 
 /// Recovers what SQLite can still read from a damaged store into a fresh file under the store's
 /// name, and keeps the damaged file (with its journals) under another name. The damaged file's
@@ -22,9 +26,15 @@ public:
         fileOperationFailed,
     };
 
-    /// Blocks for as long as the recovery reads: run it off the main thread.
+    /// Blocks for as long as the recovery reads: run it off the main thread. With a model, the
+    /// recovered file is a new store of it that takes the rows of the damaged file's tables in
+    /// the columns the model has, so nothing of the damaged file's schema survives (a trigger,
+    /// a view, an index or a constraint of its own); without, each table and index is made from
+    /// its own definition in the file. The recovered file keeps the damaged one's mode and,
+    /// where it may, its owner.
     static Expected<void, Error> repair(const QString &folder, const QString &name,
-                                        const QString &corruptName);
+                                        const QString &corruptName,
+                                        std::shared_ptr<const ManagedObjectModel> model = {});
 };
 
 } // namespace tarnwick::platform

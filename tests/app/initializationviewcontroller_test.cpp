@@ -3,11 +3,14 @@
 #include <app/initializationviewcontroller.h>
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdataproviders.h>
+#include <platform/timer.h>
 #include <platform/userdefaults.h>
 #include <rules/masterdatacontext.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -107,6 +110,101 @@ TEST_F(Initialization, ACurrentListAfterTheFirstFillOpensNoUpdateWindow)
     const auto switchedOff = run();
     ASSERT_TRUE(switchedOff);
     EXPECT_TRUE(switchedOff->updates);
+}
+
+/// A server that never answers: each download waits until it is cancelled.
+class SilentDownloader final : public Downloader {
+public:
+    using Downloader::download;
+    bool isRemote() const override { return true; }
+    void download(const QUrl &, std::int64_t, Progress, Completion completion) override
+    {
+        m_waiting.push_back(std::move(completion));
+    }
+    void cancelAll() override
+    {
+        auto waiting = std::move(m_waiting);
+        m_waiting.clear();
+        for (const Completion &completion : waiting)
+            completion(platform::Unexpected(platform::Error{u"Cancelled"_s, 5, {}}));
+    }
+    std::size_t waiting() const { return m_waiting.size(); }
+
+private:
+    std::vector<Completion> m_waiting;
+};
+
+TEST(InitializationLimits, ASilentServerHoldsUpTheStartForItsTimeAndNoLonger)
+{
+    for (const bool versionCheckSilent : {true, false}) {
+        SCOPED_TRACE(versionCheckSilent ? "version check" : "list of files");
+        platform::ManualTime time;
+        QTemporaryDir folder;
+        platform::UserDefaults defaults(folder.filePath(u"defaults.json"_s));
+        auto silent = std::make_shared<SilentDownloader>();
+        ExternalDataHelper helper(silent, masterDataBaseAddress(),
+                                  ExternalDataHelper::storeOpener(folder.filePath(u"store"_s)),
+                                  &MasterDataProviders::make);
+        InitializationViewController screen(helper, defaults);
+        if (versionCheckSilent)
+            screen.setVersionCheck([](const auto &) {});
+        std::optional<InitializationData> found;
+        screen.run([&](InitializationData data) { found = std::move(data); });
+        if (!versionCheckSilent) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return silent->waiting() == 1; }));
+        }
+
+        time.advance(InitializationViewController::defaultChecksTimeout -
+                     std::chrono::milliseconds(1));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(found);
+        time.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, 60000));
+        EXPECT_FALSE(found->updates);
+        EXPECT_TRUE(screen.stateLabel()->text().contains(u"20"_s))
+            << screen.stateLabel()->text().toStdString();
+        for (const ExternalData kind : allExternalData)
+            EXPECT_TRUE(helper.entity(kind).lastUpdateServerDate());
+        EXPECT_EQ(silent->waiting(), 0u);
+        setMasterDataViewContext(nullptr);
+        while (!QThreadPool::globalInstance()->waitForDone(10))
+            QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(Initialization, TheUserMayGoOnWithoutTheServerAtAnyTimeAndALateAnswerIsDropped)
+{
+    InitializationViewController screen(*helper, defaults);
+    std::function<void(std::optional<AppcastItem>)> answer;
+    screen.setVersionCheck([&answer](auto given) { answer = std::move(given); });
+    int calls = 0;
+    std::optional<InitializationData> found;
+    screen.run([&](InitializationData data) {
+        ++calls;
+        found = std::move(data);
+    });
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(screen.continueButton()->isEnabled());
+    QTest::mouseClick(screen.continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 60000));
+    EXPECT_TRUE(everySetLoaded());
+
+    answer(AppcastItem{u"9.9"_s});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(found->appUpdateItem);
+    EXPECT_FALSE(screen.continueButton()->isEnabled());
+}
+
+TEST(InitializationLimits, TheStartsTimeMayBeSetInWholeSeconds)
+{
+    QTemporaryDir folder;
+    platform::UserDefaults defaults(folder.filePath(u"defaults.json"_s));
+    EXPECT_EQ(InitializationViewController::checksTimeout(defaults), std::chrono::seconds(20));
+    defaults.setValue(u"masterdata.start_timeout"_s, 3);
+    EXPECT_EQ(InitializationViewController::checksTimeout(defaults), std::chrono::seconds(3));
+    defaults.setValue(u"masterdata.start_timeout"_s, 0);
+    EXPECT_EQ(InitializationViewController::checksTimeout(defaults), std::chrono::seconds(20));
 }
 
 TEST(InitializationStore, AMasterDataStoreThatWillNotOpenIsShownAndEndsTheProgram)

@@ -1,3 +1,5 @@
+#include <support/platform/testserver.h>
+
 #include <masterdata/version.h>
 #include <platform/userdefaults.h>
 
@@ -107,6 +109,49 @@ TEST_F(Program, OpensTheDocumentItIsGivenAndRecordsIt)
     EXPECT_TRUE(QFileInfo::exists(document));
     // Quitting with the document open keeps it for the next start.
     EXPECT_EQ(stored<QUrl>(u"documents.last_opened_url"_s), QUrl::fromLocalFile(second));
+}
+
+// A master-data server that holds up the start: it says nothing, sends a byte now and then, or
+// answers with a small file that unpacks to a gigabyte. The program starts all the same and
+// opens the document it is given.
+TEST_F(Program, AServerThatHoldsUpTheStartKeepsNoDocumentClosed)
+{
+    const QByteArray bomb = test::gzipOfZeros(qint64(1024) * 1024 * 1024);
+    const struct {
+        const char *name;
+        test::TestServer::Response response;
+    } cases[] = {
+        {"silent", {200, {}, true, -1, {}, true}},
+        {"trickling", {200, "[{", false, -1, {}, false, 50}},
+        {"a packed gigabyte", {200, bomb, true, -1, "gzip"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestServer server;
+        server.setResponse(u"/master/files.json"_s, c.response);
+        server.setResponse(u"/appcast.xml"_s, c.response);
+        {
+            platform::UserDefaults defaults(defaultsFile());
+            defaults.setValue(u"masterdata.server_url"_s, server.address(u"/master/"_s).toString());
+            defaults.setValue(u"appcast.url"_s, server.address(u"/appcast.xml"_s).toString());
+            // Short, for the test's sake: the server would keep the start waiting for ever.
+            defaults.setValue(u"masterdata.start_timeout"_s, 3);
+            defaults.remove(u"version_info.last_version"_s);
+        }
+        const QString document = home.filePath(QString::fromLatin1(c.name) + u".tarnwick"_s);
+        start({document});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return stored<QUrl>(u"documents.last_opened_url"_s) ==
+                       QUrl::fromLocalFile(document);
+            },
+            30000));
+        // The server was asked (the version check first, which may hold up the list).
+        EXPECT_GT(server.requestCount(u"/appcast.xml"_s) +
+                      server.requestCount(u"/master/files.json"_s),
+                  0);
+        terminate();
+    }
 }
 
 } // namespace

@@ -123,7 +123,9 @@ TEST(StoreRepair, RunsNothingAForgedSchemaCarriesAndBringsThePaymentsBack)
                      QString(tail).replace(u"'"_s, u"''"_s)));
     ASSERT_TRUE(sqlite(path, u"SELECT sql FROM sqlite_master WHERE name = 'BasePayment'"_s)
                     .contains(u".shell"_s));
-    ASSERT_EQ(paymentCount(path), payments);
+    // A schema of its own the store refuses to open at all.
+    ASSERT_EQ(paymentCount(path), -1);
+    ASSERT_EQ(sqlite(path, u"SELECT count(*) FROM BasePayment"_s), QString::number(payments));
     const QString pages = sqlite(path, u"PRAGMA page_count"_s);
     QByteArray freelist(8, '\0');
     qToBigEndian<quint32>(pages.toUInt() + 50, freelist.data());
@@ -176,4 +178,38 @@ TEST(StoreRepair, TheProgramRepairsOnAThreadOfItsOwnAndAnswersOnThisOne)
     EXPECT_EQ(answeredOn, QThread::currentThread());
     EXPECT_EQ(paymentCount(folder.filePath(u"Konto.sqlite"_s)), 1);
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(u"Konto-corrupt.sqlite"_s)));
+}
+
+// With the model, nothing of the damaged file's own schema survives: the program's tables take
+// its rows, and the file keeps the place, the mode and the owner of the one it replaces.
+TEST(StoreRepair, WithTheModelOnlyTheRowsComeBackInTheFilesModeAndOwner)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Konto.sqlite"_s);
+    writeSmallDocument(path, documentModel());
+    sqlite(path, u"CREATE TRIGGER t AFTER UPDATE ON BasePayment BEGIN SELECT 1; END; "
+                 "CREATE VIEW v AS SELECT 1; CREATE TABLE Extra (a); "
+                 "CREATE INDEX e ON BasePayment (lower(message)); "
+                 "ALTER TABLE Tag ADD COLUMN extra TEXT"_s);
+    ASSERT_EQ(paymentCount(path), -1);
+    for (const QFile::Permissions mode :
+         {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther,
+          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup}) {
+        ASSERT_TRUE(QFile::setPermissions(path, mode));
+        const QFileInfo file(path);
+        const auto permissions = file.permissions();
+        const uint owner = file.ownerId();
+        const uint group = file.groupId();
+
+        ASSERT_TRUE(StoreRepair::repair(folder.path(), u"Konto.sqlite"_s, u"Konto-corrupt.sqlite"_s,
+                                        documentModel()));
+        EXPECT_EQ(paymentCount(path), 1);
+        EXPECT_EQ(sqlite(path, u"SELECT count(*) FROM sqlite_master WHERE type IN "
+                               "('trigger', 'view') OR name IN ('Extra', 'e')"_s),
+                  u"0"_s);
+        const QFileInfo after(path);
+        EXPECT_EQ(after.permissions(), permissions);
+        EXPECT_EQ(after.ownerId(), owner);
+        EXPECT_EQ(after.groupId(), group);
+    }
 }

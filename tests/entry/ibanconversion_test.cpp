@@ -259,6 +259,31 @@ TEST_F(IBANConversion, AnAnswerWithoutIBANSaysWhatWentWrong)
         << sheet.messageLabel()->text().toStdString();
 }
 
+// The service must not choose the payee: the IBAN it gives must be of the clearing number
+// typed, however it was written, or the user hands it on knowingly.
+TEST_F(IBANConversion, AnIBANOfAnotherClearingNumberIsHandedOnOnlyWhenTheUserSaysSo)
+{
+    IBANConversionController zeros;
+    zeros.fill(u"00762"_s, u"1"_s);
+    EXPECT_EQ(convert(zeros), QStringList{u"CH93 0076 2011 6238 5295 7"_s});
+    EXPECT_TRUE(zeros.useButton()->isHidden());
+
+    service.answer = {200, answerPage("CH56 0483 5012 3456 7800 9", ""), "text/html", false};
+    IBANConversionController sheet;
+    sheet.fill(u"762"_s, u"1"_s);
+    EXPECT_TRUE(convert(sheet).isEmpty());
+    EXPECT_EQ(sheet.messageLabel()->text(),
+              LocalizedStrings::format(u"iban_conversion.error.other_clearing"_s,
+                                       {u"CH56 0483 5012 3456 7800 9"_s, u"04835"_s, u"762"_s})
+                  .toHtmlEscaped());
+    ASSERT_FALSE(sheet.useButton()->isHidden());
+    QStringList ibans;
+    sheet.setCompletion([&](const QString &iban) { ibans.append(iban); });
+    sheet.useButton()->click();
+    EXPECT_EQ(ibans, QStringList{u"CH56 0483 5012 3456 7800 9"_s});
+    EXPECT_TRUE(sheet.useButton()->isHidden());
+}
+
 TEST_F(IBANConversion, TheServiceMustBeConfiguredAndSecure)
 {
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
@@ -316,7 +341,7 @@ TEST_F(IBANConversion, ASheetClosedDuringAConversionStillHandsBackTheIBAN)
     QPointer<IBANConversionController> sheet = new IBANConversionController;
     sheet->beginSheet(&window);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    sheet->fill(u"9000"_s, u"30-1-2"_s);
+    sheet->fill(u"762"_s, u"30-1-2"_s);
     QStringList ibans;
     sheet->setCompletion([&](const QString &iban) { ibans.append(iban); });
     sheet->convert();

@@ -22,6 +22,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QStringEncoder>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,40 @@ TEST(CSVReading, RejectsAnOverlongFieldAndStopsAtAnOverlongLine)
               u"Ein Feld der Zeile ist länger als 4096 Zeichen."_s);
     EXPECT_EQ(CSVPaymentDeserializer::Error{Case::lineTooLong}.text(),
               u"Die Zeile ist länger als 65536 Bytes; das Lesen wurde hier beendet."_s);
+}
+
+TEST(CSVReading, ListsAThousandRejectedLinesAndCountsTheRest)
+{
+    CSVFixture fixture;
+    fixture.addImportAccount(debitNumber);
+    const Pass pass =
+        readFile(fixture, fixture.writeFile(u"bad.csv"_s, QByteArray("x\n").repeated(1005)),
+                 CSVEncoding::utf8, CSVDelimiter::semicolon);
+    ASSERT_EQ(pass.result.errors.size(), csvMaximumListedErrors + 1);
+    EXPECT_EQ(pass.result.refusedCount, 1005);
+    EXPECT_EQ(pass.result.errors.at(999).line, 999);
+    const CSVLineError &more = pass.result.errors.last();
+    EXPECT_EQ(more.error.kind, Case::moreLines);
+    EXPECT_EQ(more.error.moreCount, 5);
+    const QString moreText = LocalizedStrings::formatInt(u"import_csv.error_list.more"_s, 5);
+    EXPECT_EQ(CSVErrorList::rowText(more), moreText);
+    EXPECT_TRUE(CSVErrorList(pass.result.errors).logText().endsWith(u'\n' + moreText));
+}
+
+TEST(CSVReading, AFileOfMoreLinesThanAnImportTakesIsNotSaved)
+{
+    CSVFixture fixture;
+    fixture.addImportAccount(debitNumber);
+    // A payment, then blank lines up to one past the cap.
+    const QByteArray file =
+        paymentLine().toUtf8() + "\n" + QByteArray("\n").repeated(csvMaximumLines);
+    const Pass pass = readFile(fixture, fixture.writeFile(u"long.csv"_s, file), CSVEncoding::utf8,
+                               CSVDelimiter::semicolon);
+    EXPECT_EQ(pass.counted, csvMaximumLines + 1);
+    EXPECT_TRUE(pass.result.tooManyLines);
+    EXPECT_EQ(pass.result.lineCount, csvMaximumLines);
+    // Made, and left unsaved: the import's store never takes it.
+    EXPECT_TRUE(fixture.importContext().hasChanges());
 }
 
 TEST(CSVErrorList, ShowsAndSavesTheRejectedLines)
@@ -674,6 +709,35 @@ TEST(CSVReadingStep, ReadsInTheBackgroundIntoTheImportStore)
     const auto missing = step.start(container, nullptr, &receiver, {}, {}, {});
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error(), StreamReader::Error::FileUnreadable);
+}
+
+// Twenty million blank lines, twenty megabytes: counted no further than the cap, and refused
+// before a line of them is read.
+TEST(CSVReadingStep, RefusesAFileOfMoreLinesThanAnImportTakesBeforeReadingIt)
+{
+    CSVFixture fixture;
+    ImportContainer container(documentModel());
+    ASSERT_TRUE(container.loadPersistentStores().has_value());
+    CSVReadingStep step;
+    step.filePath = fixture.writeFile(u"blank.csv"_s,
+                                      paymentLine().toUtf8() + "\n" + QByteArray(20'000'000, '\n'));
+    step.delimiter = CSVDelimiter::semicolon;
+    QObject receiver;
+    qint64 lines = 0;
+    qint64 progress = 0;
+    std::optional<CSVReadingResult> result;
+    ASSERT_TRUE(step.start(
+                        container, &fixture.documentContext(), &receiver,
+                        [&lines](qint64 count) { lines = count; }, [&progress] { ++progress; },
+                        [&result](const CSVReadingResult &read) { result = read; })
+                    .has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 60'000));
+    EXPECT_TRUE(result->tooManyLines);
+    EXPECT_EQ(lines, csvMaximumLines + 1);
+    EXPECT_EQ(progress, 0);
+    auto context = platform::ObjectContext::create(container.persistentStores().first());
+    ASSERT_TRUE(context.has_value());
+    EXPECT_EQ((*context)->count(Payment::fetchRequest()).value_or(-1), 0);
 }
 
 } // namespace

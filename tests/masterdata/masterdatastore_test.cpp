@@ -4,6 +4,7 @@
 #include <masterdata/externaldataentitydefault.h>
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdatastore.h>
+#include <masterdata/setfilereading.h>
 #include <platform/clock.h>
 #include <platform/store/storemodel.h>
 
@@ -312,6 +313,75 @@ TEST_F(StoredUpdate, AReplacementAfterFailedOnesStartsFromWhatIsStored)
     request.entityName = u"IBANFormat"_s;
     const auto codes = store->viewContext().fetchValues(request, u"countryCode"_s);
     EXPECT_EQ(codes.value_or(QVariantList()), QVariantList{u"AT"_s});
+}
+
+TEST_F(StoredUpdate, AFileThatGivesACountryTwiceReplacesNothing)
+{
+    store->viewContext().insertObject(u"IBANFormat"_s)->setValue(u"countryCode"_s, u"XX"_s);
+    ASSERT_TRUE(store->viewContext().save().has_value());
+    downloader->contents[u"iban.txt"_s] = "CH CH2!n5!n12!c\nAT AT2!n5!n11!n\nCH CH9!n\n";
+    const auto refused = run();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused, SetFileReading::formatError());
+    EXPECT_EQ(rowCount(*store, u"IBANFormat"_s), 1);
+}
+
+/// Replaces the banks by one row for each clearing number and branch given; whether it took.
+bool replaceBanks(MasterDataStore &store, const QList<std::pair<int, int>> &banks)
+{
+    Recorder<bool> replaced;
+    store.replaceRows(
+        ExternalData::bankMasterData,
+        [banks](ExternalDataTransaction &transaction) -> platform::Result<void> {
+            auto rows = static_cast<MasterDataTransaction &>(transaction)
+                            .rows({u"bcNo"_s, u"branchID"_s, u"bank"_s});
+            if (!rows)
+                return platform::Unexpected(rows.error());
+            for (const auto &[number, branch] : banks) {
+                (*rows)->setInt(0, number);
+                (*rows)->setInt(1, branch);
+                (*rows)->setText(2, u"Bank %1"_s.arg(number));
+                if (const auto inserted = (*rows)->insertRow(); !inserted)
+                    return platform::Unexpected(MasterDataStore::toError(inserted.error()));
+            }
+            return {};
+        },
+        [] { return false; },
+        [&replaced](platform::Result<void> result) { replaced.record(result.has_value()); });
+    EXPECT_TRUE(waitFor(replaced, 1));
+    return !replaced.values().empty() && replaced.values().front();
+}
+
+TEST(MasterDataStore, ASetThatRepeatsARecordOrGrowsPastItsBoundReplacesNothing)
+{
+    QTemporaryDir folder;
+    const auto store = openIn(folder.path());
+    QList<std::pair<int, int>> banks;
+    for (int number = 1; number <= 200; ++number)
+        banks.append({number, 0});
+    ASSERT_TRUE(replaceBanks(*store, banks));
+
+    const auto distinct = [](int count) {
+        QList<std::pair<int, int>> many;
+        for (int number = 1; number <= count; ++number)
+            many.append({number / 10 + 1, number % 10});
+        return many;
+    };
+    const struct {
+        const char *name;
+        QList<std::pair<int, int>> banks;
+        bool taken;
+    } cases[] = {
+        {"one bank over and over", QList<std::pair<int, int>>(200, {1, 0}), false},
+        {"one bank twice among the others", banks + QList<std::pair<int, int>>{{7, 0}}, false},
+        {"more than four times as many", distinct(4 * 200 + 1), false},
+        {"four times as many", distinct(4 * 200), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(replaceBanks(*store, c.banks), c.taken);
+        EXPECT_EQ(rowCount(*store, u"BankRecord"_s), c.taken ? c.banks.size() : 200);
+    }
 }
 
 // The completion of a replacement may wait for the main thread, so the store must not wait for

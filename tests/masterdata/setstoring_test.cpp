@@ -323,7 +323,8 @@ TEST_F(SetStoring, AFileOfAFractionOfTheSetNeverReplacesIt)
     // Sets written as objects are held to the same rule.
     QByteArray sepa = "name\tbic\tiban\tcode\n";
     for (int number = 0; number < 120; ++number)
-        sepa += "Country " + QByteArray::number(number) + "\tyes\tyes\tX\n";
+        sepa += "Country " + QByteArray::number(number) + "\tyes\tC" + QByteArray::number(number) +
+                "\tX\n";
     const auto countryUpdate = [this](const QByteArray &text) {
         return storeSet<SEPACountriesCoreDataSerializer, SEPACountriesFileSerializer>(
             *store, ExternalData::sepaCountries, files.write(u"countries"_s, text));

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -377,6 +378,90 @@ TEST(URLDownloader, StreamsToDiskAndRefusesAnEndlessAnswerAtItsCapInLittleMemory
         EXPECT_GT(written, cap / 2);
         EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
     }
+}
+
+TEST(URLDownloader, GivesUpOnAServerThatSendsNothingForItsStallTime)
+{
+    // Nothing at all, and a part of the body followed by nothing.
+    TestServer server;
+    server.setResponse(u"/silent"_s, {200, {}, true, -1, {}, true});
+    server.setResponse(u"/stopped"_s, {200, QByteArray(5000, 'x'), true, 1000});
+    // Short, for a server that will never send again: only the wait ends it.
+    URLDownloader downloader(std::chrono::milliseconds(200));
+    for (const QString &path : {u"/silent"_s, u"/stopped"_s}) {
+        SCOPED_TRACE(path.toStdString());
+        Recorder<Outcome> outcomes;
+        downloader.download(server.address(path), {}, recordInto(outcomes));
+        ASSERT_TRUE(waitFor(outcomes, 1));
+        const Outcome outcome = outcomes.values().front();
+        ASSERT_FALSE(outcome.file.has_value());
+        EXPECT_EQ(outcome.file.error().domain, URLDownloader::errorDomain());
+        EXPECT_EQ(outcome.file.error().code, static_cast<int>(URLDownloader::Error::stalled));
+    }
+    EXPECT_EQ(URLDownloader().stallTimeout(), std::chrono::seconds(30));
+}
+
+TEST(URLDownloader, UnpacksACompressedAnswerAsItArrivesAndCountsItUnpacked)
+{
+    const QByteArray text = QByteArray("CH;8000;Zuerich\n").repeated(1000);
+    const QByteArray packed = test::gzip(text);
+    TestServer server;
+    server.setResponse(u"/packed"_s, {200, packed, true, -1, "gzip"});
+    server.setResponse(u"/bomb"_s, {200, test::gzipOfZeros(1024 * 1024 * 1024), true, -1, "gzip"});
+    server.setResponse(u"/damaged"_s,
+                       {200, packed.left(40) + QByteArray(200, 'x'), true, -1, "gzip"});
+    server.setResponse(u"/cut"_s, {200, packed.chopped(12), true, -1, "gzip"});
+    server.setResponse(u"/unasked"_s, {200, text, true, -1, "br"});
+    URLDownloader downloader;
+
+    Recorder<Outcome> outcomes;
+    downloader.download(server.address(u"/packed"_s), text.size(), {}, recordInto(outcomes));
+    ASSERT_TRUE(waitFor(outcomes, 1));
+    ASSERT_TRUE(outcomes.values().front().file.has_value());
+    EXPECT_EQ(outcomes.values().front().content, text);
+
+    const struct {
+        QString path;
+        URLDownloader::Error error;
+    } cases[] = {
+        // A gigabyte unpacked from a megabyte: stopped at the cap, as it unpacks.
+        {u"/bomb"_s, URLDownloader::Error::tooLarge},
+        {u"/damaged"_s, URLDownloader::Error::undecodable},
+        {u"/cut"_s, URLDownloader::Error::undecodable},
+        {u"/unasked"_s, URLDownloader::Error::undecodable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Recorder<Outcome> failed;
+        downloader.download(server.address(c.path), 10 * 1024 * 1024, {}, recordInto(failed));
+        ASSERT_TRUE(waitFor(failed, 1));
+        ASSERT_FALSE(failed.values().front().file.has_value());
+        EXPECT_EQ(failed.values().front().file.error().code, static_cast<int>(c.error));
+    }
+}
+
+// What a compressed answer unpacks to goes to the disk as it comes, whatever the cap allows.
+TEST(URLDownloader, UnpacksALargeAnswerInLittleMemory)
+{
+    constexpr qint64 size = 256 * 1024 * 1024;
+    TestServer server;
+    server.setResponse(u"/large"_s, {200, test::gzipOfZeros(size), true, -1, "gzip"});
+    URLDownloader downloader;
+    QFile clear(u"/proc/self/clear_refs"_s);
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
+    clear.write("5");
+    clear.close();
+    const qint64 before = peakResidentKilobytes();
+    ASSERT_GT(before, 0);
+
+    Recorder<qint64> sizes;
+    downloader.download(server.address(u"/large"_s), 2 * size, {},
+                        [&sizes](platform::Result<QString> file) {
+                            sizes.record(file ? QFileInfo(*file).size() : -1);
+                        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 1; }, 120'000));
+    EXPECT_EQ(sizes.values().front(), size);
+    EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
 }
 
 TEST(URLDownloader, ReportsAConnectionFailure)

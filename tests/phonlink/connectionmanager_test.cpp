@@ -2,11 +2,17 @@
 
 #include <phonlink/phoneconnection.h>
 
+#include <platform/timer.h>
+
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -120,19 +126,152 @@ TEST_F(ConnectionManagerTest, ANewcomerTakesNobodysPlace)
     EXPECT_EQ(m_delegate.codelines, QStringList{codeline});
 }
 
-TEST_F(ConnectionManagerTest, TurnsAwayConnectionsPastTheLimitUntilOneLeaves)
+// A place is given to a newcomer only when nobody approved its connection and the user is not
+// being asked about it: the paired phone and a question on the screen keep theirs.
+TEST_F(ConnectionManagerTest, PastTheLimitANewcomerTakesOnlyAPlaceNobodyUses)
 {
-    m_manager->setLimits({.connections = 2, .promptPause = std::chrono::milliseconds(0)});
-    auto first = connectPhone();
-    const auto second = connectPhone(otherPhoneAddress);
+    const auto paired = pairedPhone();
+    auto limits = m_manager->limits();
+    limits.connections = 2;
+    m_manager->setLimits(limits);
+    auto idle = connectPhone(otherPhoneAddress);
+    idle->send("bvd_bccr");
+    ASSERT_EQ(idle->readFrame(), programFrame("bvd_bccconnect", identifier));
 
-    Phone refused(m_manager->serverPort(), QHostAddress(u"127.0.0.3"_s));
+    const auto asking = connectPhone(QHostAddress(u"127.0.0.3"_s));
+    EXPECT_TRUE(idle->waitForDisconnected());
+    asking->send("bvd_codeline|1|" + codeline.toUtf8());
+    ASSERT_TRUE(waitForApproval());
+
+    Phone refused(m_manager->serverPort(), QHostAddress(u"127.0.0.4"_s));
     EXPECT_TRUE(refused.waitForDisconnected());
     EXPECT_EQ(refused.bytesAvailable(), 0);
+    paired->send("bvd_codeline|2|" + codeline.toUtf8());
+    EXPECT_EQ(paired->readFrame(), "0020bvd_codelineanswer|2");
 
-    first.reset();
+    m_prompts.answerApproval(ConnectionPrompts::Approval::Denied);
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_manager->connections().size() == 1; }));
-    connectPhone(QHostAddress(u"127.0.0.3"_s));
+    connectPhone(QHostAddress(u"127.0.0.4"_s));
+}
+
+/// The phone link under hosts that connect and then hold their place: the message time runs on
+/// the test's clock.
+class HeldPlaces : public PhoneLinkTest {
+protected:
+    void SetUp() override
+    {
+        PhoneLinkTest::SetUp();
+        ConnectionManager::Limits limits = m_manager->limits();
+        limits.messageTime = std::chrono::seconds(10);
+        m_manager->setLimits(limits);
+    }
+
+    bool isServed(Phone &phone)
+    {
+        phone.send("bvd_bccr");
+        return phone.readFrame() == programFrame("bvd_bccconnect", identifier);
+    }
+
+    tarnwick::platform::ManualTime m_time;
+};
+
+TEST_F(HeldPlaces, AConnectionThatDoesNotCompleteAMessageInTimeIsClosed)
+{
+    const struct {
+        const char *name;
+        QByteArray sent;
+        /// What the server holds unread of it once it has taken it in.
+        qint64 unread;
+        bool greets;
+    } cases[] = {
+        {"silent", {}, 0, false},
+        {"half a length field", "00", 2, false},
+        {"a length and half its body", "0010bvd_b", 5, false},
+        {"empty frames only", "00000000", 0, false},
+        {"half a message after a whole one", "0010bvd_b", 5, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = connectPhone();
+        if (c.greets) {
+            ASSERT_TRUE(isServed(*host));
+        }
+        if (!c.sent.isEmpty())
+            host->sendRaw(c.sent);
+        ASSERT_TRUE(waitForUnreadBytes(*host, c.unread));
+        m_time.advance(std::chrono::milliseconds(9999));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host->socket().state(), QAbstractSocket::ConnectedState);
+        m_time.advance(std::chrono::milliseconds(1));
+        EXPECT_TRUE(host->waitForDisconnected());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(m_manager->connections().isEmpty());
+    }
+
+    // A phone that has spoken may then be quiet as long as it likes, and each message it sends
+    // has its own time.
+    auto phone = connectPhone();
+    ASSERT_TRUE(isServed(*phone));
+    m_time.advance(std::chrono::hours(2));
+    phone->sendRaw("0008bvd_");
+    ASSERT_TRUE(waitForUnreadBytes(*phone, 4));
+    m_time.advance(std::chrono::seconds(9));
+    phone->sendRaw("bccr");
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_bccconnect", identifier));
+    m_time.advance(std::chrono::hours(2));
+    EXPECT_TRUE(isServed(*phone));
+}
+
+TEST_F(HeldPlaces, EightHalfMessagesDoNotKeepThePairedPhoneOut)
+{
+    std::vector<std::unique_ptr<Phone>> hosts;
+    for (int i = 0; i < m_manager->limits().connections; ++i) {
+        hosts.push_back(connectPhone(QHostAddress(u"127.0.2.%1"_s.arg(i + 1))));
+        hosts.back()->sendRaw("00");
+        ASSERT_TRUE(waitForUnreadBytes(*hosts.back(), 2));
+    }
+    // At once: the newcomer takes the place of the first of them.
+    const auto phone = pairedPhone();
+    EXPECT_TRUE(hosts.front()->waitForDisconnected());
+
+    // And once their time has run out, all of theirs are free again.
+    m_time.advance(std::chrono::seconds(10));
+    for (std::size_t i = 1; i < hosts.size(); ++i)
+        EXPECT_TRUE(hosts[i]->waitForDisconnected()) << i;
+    EXPECT_TRUE(isServed(*phone));
+    EXPECT_EQ(m_manager->connections().size(), 1);
+}
+
+TEST_F(HeldPlaces, AHostThatDoesNotReadItsAnswersIsDropped)
+{
+    const auto phone = pairedPhone();
+    // A host with the smallest receive buffer the system gives, which sends and never reads.
+    const int host = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(host, 0);
+    const int smallest = 1;
+    ::setsockopt(host, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_manager->serverPort());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(host, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_manager->connections().size() == 2; }));
+
+    const QByteArray requests = frame("bvd_bccr").repeated(100);
+    bool dropped = false;
+    // Each request is answered; the answers pile up until the bound, far below what was sent.
+    for (int round = 0; round < 2000 && !dropped; ++round) {
+        if (::send(host, requests.constData(), size_t(requests.size()),
+                   MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            errno != EAGAIN)
+            dropped = true;
+        QCoreApplication::processEvents();
+        dropped = dropped || m_manager->connections().size() == 1;
+    }
+    ::close(host);
+    EXPECT_TRUE(dropped);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_manager->connections().size() == 1; }));
+    EXPECT_TRUE(isServed(*phone));
 }
 
 TEST_F(ConnectionManagerTest, KeepsNothingOfAConnectionThatLeft)

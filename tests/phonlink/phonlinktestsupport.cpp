@@ -183,6 +183,10 @@ void PhoneLinkTest::SetUp()
     m_manager->setDelegate(&m_delegate);
     m_manager->setPrompts(&m_prompts);
     setPromptPause(std::chrono::milliseconds(0));
+    // No test waits on a clock for a message: those of the message time hold time of their own.
+    ConnectionManager::Limits limits = m_manager->limits();
+    limits.messageTime = std::chrono::hours(1);
+    m_manager->setLimits(limits);
     ASSERT_TRUE(m_manager->startServer().has_value());
     m_secrets = {identifier};
 }

@@ -101,7 +101,7 @@ TEST_F(PromptPacingTest, ManyHostsRaiseOnePromptAtATimeAndEachInTurn)
 {
     constexpr int hosts = 20;
     const auto userPhone = pairedPhone();
-    m_manager->setLimits({.connections = hosts + 1, .promptPause = 0ms});
+    m_manager->setLimits({.connections = hosts + 1, .messageTime = 1h, .promptPause = 0ms});
 
     std::vector<std::unique_ptr<Phone>> phones;
     for (int i = 0; i < hosts; ++i) {

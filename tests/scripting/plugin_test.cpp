@@ -71,6 +71,38 @@ TEST(PluginTest, ReadsOnlyBundlesOfThisProgram)
     EXPECT_EQ(Plugin::pluginsIn(root).size(), 2);
 }
 
+// A bundle is anyone's: its description is checked before anything is built of it, and read
+// only from a regular file.
+TEST(PluginTest, AHostileDescriptionIsNoPlugin)
+{
+    QTemporaryDir folder;
+    const QString deep = folder.path() + u"/Deep.qzplugin"_s;
+    writePlugin(deep, "<key>x</key>" + QByteArray("<array>").repeated(100'000) +
+                          QByteArray("</array>").repeated(100'000));
+    EXPECT_FALSE(Plugin::pluginInfo(deep));
+
+    const QString endless = folder.path() + u"/Endless.qzplugin"_s;
+    ASSERT_TRUE(QDir().mkpath(endless + u"/en.lproj"_s));
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, endless + u"/Info.plist"_s));
+    EXPECT_FALSE(Plugin::pluginInfo(endless));
+
+    // The translations too.
+    const QString translated = folder.path() + u"/Translated.qzplugin"_s;
+    writePlugin(translated, named("Acme", "1.0") +
+                                "<key>QZScripts</key><array><dict><key>File Name</key>"
+                                "<string>export.js</string><key>Display Name</key>"
+                                "<string>EXPORT</string></dict></array>");
+    for (const QString &language : {u"en"_s, u"de"_s, u"Base"_s}) {
+        ASSERT_TRUE(QDir().mkpath(translated + u'/' + language + u".lproj"_s));
+        ASSERT_TRUE(QFile::link(u"/dev/zero"_s,
+                                translated + u'/' + language + u".lproj/InfoPlist.strings"_s));
+    }
+    const auto info = Plugin::pluginInfo(translated);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->name(), u"Acme"_s);
+    EXPECT_EQ(info->scripts().size(), 1);
+}
+
 TEST(PluginTest, FilesOfAPluginStayInsideItsFolder)
 {
     QTemporaryDir folder;

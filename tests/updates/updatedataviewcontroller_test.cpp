@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
 
@@ -260,6 +261,31 @@ TEST_F(UpdateWindow, ClosingAsksAndYesCancelsTheRunningUpdates)
     QCoreApplication::processEvents();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(rowCount(store(), u"InternationalPayment"_s), 0);
+}
+
+TEST_F(UpdateWindow, TheUserMayGoOnWithoutTheUpdatesAtAnyTime)
+{
+    for (const ExternalData kind : allExternalData)
+        if (kind != ExternalData::payments)
+            switchOff({kind});
+    // The server says nothing more after the first bytes.
+    server.setResponse(u"/qz2/master/izv_list.txt"_s, {200, QByteArray(4096, 'x'), true, 1024});
+    coordinator.start(serverList(), [this] { ++done; });
+    window = coordinator.updateDataController();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return row(ExternalData::payments)->status() ==
+                   LocalizedStrings::preferencesUpdatesDownloading(25);
+        },
+        5000));
+    ASSERT_TRUE(window->continueButton()->isEnabled());
+    QTest::mouseClick(window->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return done > 0; }, 5000));
+    EXPECT_FALSE(window && window->quitAlert());
+    EXPECT_EQ(helper->entity(ExternalData::payments).lastUpdateServerDate(), oldDay);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window || window->operationsFinished(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done, 1);
 }
 
 using UpdateWindowDeathTest = UpdateWindow;

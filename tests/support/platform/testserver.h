@@ -10,7 +10,8 @@
 
 namespace tarnwick::test {
 
-/// A small HTTP server on 127.0.0.1 that answers each path with a fixed response.
+/// A small HTTP server on 127.0.0.1 that answers each path with a fixed response, or stalls or
+/// trickles as a server that keeps its client waiting would.
 class TestServer final : public QTcpServer {
     Q_OBJECT
 public:
@@ -21,6 +22,13 @@ public:
         bool announceLength = true;
         /// Sends the head and this many bytes of the body, then waits until the server goes.
         int holdAfter = -1;
+        /// Sent as the "Content-Encoding" header when not empty.
+        QByteArray contentEncoding = {};
+        /// Answers nothing at all, not even the head, and keeps the connection open.
+        bool silent = false;
+        /// Sends the head, then the body one byte per this many milliseconds, and blanks after
+        /// it without end; -1 sends it at once.
+        int trickleMilliseconds = -1;
     };
 
     explicit TestServer(QObject *parent = nullptr);
@@ -34,10 +42,17 @@ Q_SIGNALS:
 
 private:
     void answer(QTcpSocket *socket);
+    void trickle(QTcpSocket *socket, const QByteArray &body, int interval);
 
     QHash<QString, Response> m_responses;
     QHash<QString, int> m_requests;
     QHash<QTcpSocket *, QByteArray> m_received;
 };
+
+/// A gzip stream of `size` zero bytes, made a piece at a time: a small answer that unpacks to a
+/// large one.
+QByteArray gzipOfZeros(qint64 size);
+/// `data` as a gzip stream.
+QByteArray gzip(const QByteArray &data);
 
 } // namespace tarnwick::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "storeerror.h"
+
+#include "../expected.h"
+
+#include <QStringList>
+
+namespace tarnwick::platform {
+
+class ManagedObjectModel;
+
+namespace sqlite {
+class Connection;
+}
+
+/// The SQL schema a store file of a model has, and the checks that a file holds that and
+/// nothing else before the store works on it.
+namespace storeschema {
+
+/// The statements that make the tables and indexes of an empty store, the metadata table
+/// first; its rows are the caller's.
+QStringList creationStatements(const ManagedObjectModel &model);
+
+/// Fails with `ForeignSchema` unless every entry of the file's schema is one that
+/// `creationStatements` makes (or an index of one column of its table in the same form, or one
+/// SQLite keeps for itself), and every table of the model is there. A trigger, a view, another
+/// table, a column more or less, a constraint, a default or an index over an expression all
+/// fail; the detail names the first such entry.
+Expected<void, StoreError> check(sqlite::Connection &connection, const ManagedObjectModel &model);
+
+/// Fails with `TextTooLong` when a text attribute with a bound holds a longer text in some row,
+/// or a row is too large to be read at all; the detail names the entity (and the attribute).
+/// Reads every row of every table with a bounded attribute, and no value beyond its bound.
+Expected<void, StoreError> checkTextLengths(sqlite::Connection &connection,
+                                            const ManagedObjectModel &model);
+
+} // namespace storeschema
+
+} // namespace tarnwick::platform

@@ -1,0 +1,189 @@
+#include "storetestmodel.h"
+
+#include <platform/store/objectcontext.h>
+#include <platform/store/sqliteconnection.h>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick::platform {
+namespace {
+
+using test::StoreFixture;
+
+// Runs SQL on the file as another program would, with SQLite's defaults: what a forger can do.
+void forge(const QString &path, const QString &sql)
+{
+    sqlite3 *database = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    char *message = nullptr;
+    const int code = sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    EXPECT_EQ(code, SQLITE_OK) << (message ? message : "") << " in " << sql.toStdString();
+    sqlite3_free(message);
+    sqlite3_close(database);
+}
+
+QString rawValue(const QString &path, const QString &sql)
+{
+    sqlite3 *database = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(database, sql.toUtf8().constData(), -1, &statement, nullptr);
+    QString value;
+    if (statement && sqlite3_step(statement) == SQLITE_ROW)
+        value =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    return value;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// A closed store of the test model holding one payment titled "typed".
+void writeStore(StoreFixture &fixture)
+{
+    ManagedObject *payment = fixture.context->insertObject(u"Payment"_s);
+    payment->setValue(u"title"_s, u"typed"_s);
+    ASSERT_TRUE(fixture.context->save());
+    fixture.context.reset();
+    fixture.store.reset();
+}
+
+TEST(StoreSchema, AFileHoldingSQLOfItsOwnIsRefusedAndLeftAsItWas)
+{
+    const struct {
+        const char *name;
+        QString sql;
+    } cases[] = {
+        {"trigger that rewrites", u"CREATE TRIGGER t AFTER UPDATE ON BasePayment BEGIN "
+                                  "UPDATE BasePayment SET title = 'forged'; END"_s},
+        {"view", u"CREATE VIEW v AS SELECT * FROM BasePayment"_s},
+        {"table", u"CREATE TABLE Extra (a)"_s},
+        {"column", u"ALTER TABLE BasePayment ADD COLUMN extra TEXT"_s},
+        {"generated column",
+         u"ALTER TABLE Tag ADD COLUMN g TEXT GENERATED ALWAYS AS (upper(stringValue))"_s},
+        {"index over an expression", u"CREATE INDEX e ON BasePayment (lower(title))"_s},
+        {"index of the store's name over an expression",
+         u"CREATE INDEX \"Z_BasePayment_title\" ON BasePayment (lower(title))"_s},
+        {"partial index", u"CREATE INDEX p ON BasePayment (title) WHERE title > 'a'"_s},
+        {"unique index", u"CREATE UNIQUE INDEX u ON BasePayment (title)"_s},
+        {"constraint", u"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                       "replace(sql, '\"countryCode\" TEXT)', '\"countryCode\" TEXT CHECK "
+                       "(length(countryCode) < 3))') "
+                       "WHERE name = 'Address'"_s},
+        {"missing table", u"DROP TABLE Setting"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture fixture;
+        writeStore(fixture);
+        forge(fixture.path(), c.sql);
+        const QByteArray forged = fileBytes(fixture.path());
+
+        const auto opened = PersistentStore::open(fixture.path(), test::testModel());
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error().code, StoreError::Code::ForeignSchema);
+        EXPECT_EQ(fileBytes(fixture.path()), forged);
+    }
+}
+
+TEST(StoreSchema, TheStoresOwnFormsOpen)
+{
+    StoreFixture fixture;
+    writeStore(fixture);
+    // A one-column index in the store's own form, which the model may once have asked for, and
+    // the statistics SQLite keeps for itself.
+    forge(fixture.path(), u"CREATE INDEX \"Z_BasePayment_title\" ON \"BasePayment\" (\"title\");"
+                          "ANALYZE"_s);
+    const auto opened = PersistentStore::open(fixture.path(), test::testModel());
+    ASSERT_TRUE(opened.has_value()) << opened.error().detail.toStdString();
+    auto context = ObjectContext::create(*opened);
+    ASSERT_TRUE(context.has_value());
+    const auto payments = (*context)->fetch({u"Payment"_s, {}, {}, 0, true});
+    ASSERT_TRUE(payments.has_value());
+    ASSERT_EQ(payments->size(), 1);
+    EXPECT_EQ(payments->first()->value(u"title"_s), u"typed"_s);
+}
+
+// What the check at the open cannot see, a trigger added while the store is open, still never
+// runs: the store's connections have triggers off.
+TEST(StoreSchema, ATriggerAddedWhileTheStoreIsOpenNeverRuns)
+{
+    StoreFixture fixture;
+    ManagedObject *payment = fixture.context->insertObject(u"Payment"_s);
+    payment->setValue(u"title"_s, u"first"_s);
+    ASSERT_TRUE(fixture.context->save());
+    forge(fixture.path(), u"CREATE TRIGGER t AFTER UPDATE ON BasePayment BEGIN "
+                          "UPDATE BasePayment SET title = 'forged'; END;"
+                          "CREATE TRIGGER u AFTER INSERT ON BasePayment BEGIN "
+                          "UPDATE BasePayment SET title = 'forged'; END"_s);
+
+    payment->setValue(u"title"_s, u"edited"_s);
+    fixture.context->insertObject(u"Payment"_s)->setValue(u"title"_s, u"added"_s);
+    ASSERT_TRUE(fixture.context->save());
+    EXPECT_EQ(rawValue(fixture.path(), u"SELECT group_concat(title, ',') FROM "
+                                       "(SELECT title FROM BasePayment ORDER BY Z_PK)"_s),
+              u"edited,added"_s);
+}
+
+TEST(StoreSchema, ATextLongerThanItsBoundIsRefused)
+{
+    ModelBuilder builder(u"Notes"_s, u"1"_s);
+    builder.setTextLimit([](const QString &, const QString &attribute) -> qsizetype {
+        return attribute == u"title"_s ? 10 : 0;
+    });
+    builder.entity(u"Note"_s)
+        .attribute(u"title"_s, AttributeType::String)
+        .attribute(u"body"_s, AttributeType::String);
+    const auto model = builder.build();
+    ASSERT_TRUE(model.has_value());
+
+    const struct {
+        const char *name;
+        QString update;
+        std::optional<StoreError> error;
+    } cases[] = {
+        {"at the bound, and an unbounded text",
+         u"title = 'äöüäöüäöüä', body = hex(zeroblob(5000))"_s, std::nullopt},
+        {"one past the bound", u"title = '12345678901'"_s,
+         StoreError{StoreError::Code::TextTooLong, 0, u"Note.title"_s}},
+        // More than SQLite may read of a row: refused before any of it is loaded.
+        {"a row too large to read",
+         u"body = zeroblob(%1)"_s.arg(sqlite::Connection::maximumRowBytes + 1),
+         StoreError{StoreError::Code::TextTooLong, SQLITE_TOOBIG, u"Note"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"notes.sqlite"_s);
+        {
+            auto store = PersistentStore::open(path, *model);
+            ASSERT_TRUE(store.has_value());
+            auto context = ObjectContext::create(*store);
+            (*context)->insertObject(u"Note"_s)->setValue(u"title"_s, u"short"_s);
+            ASSERT_TRUE((*context)->save());
+        }
+        forge(path, u"UPDATE Note SET "_s + c.update);
+
+        const auto opened = PersistentStore::open(path, *model);
+        if (!c.error) {
+            EXPECT_TRUE(opened.has_value()) << opened.error().detail.toStdString();
+            continue;
+        }
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error(), *c.error);
+    }
+}
+
+} // namespace
+} // namespace tarnwick::platform
