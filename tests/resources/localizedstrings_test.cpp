@@ -66,8 +66,10 @@ private:
 
 TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 {
-    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681);
-    EXPECT_EQ(LocalizedStrings::keysWithArguments, 33);
+    // QR bills: three refusals now name a value, two texts added (-3 + 2).
+    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681 - 3 + 2);
+    // QR bills: the three that name a value, and the header's refusal (+3 + 1).
+    EXPECT_EQ(LocalizedStrings::keysWithArguments, 33 + 3 + 1);
     QSet<QString> names;
     for (const auto &member : LocalizedStrings::members()) {
         const QString name = QString::fromLatin1(member.name);
@@ -75,7 +77,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
         EXPECT_FALSE(names.contains(name)) << member.key;
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 714);
+    EXPECT_EQ(names.size(), 714 + 3);
     EXPECT_TRUE(names.contains(u"ibanFormattingFirstLettersShouldBeISO"_s));
     EXPECT_TRUE(names.contains(u"generalMenuFileNewDB"_s));
     EXPECT_TRUE(names.contains(u"importCsvErrorListLine"_s));
