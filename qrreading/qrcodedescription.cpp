@@ -5,6 +5,7 @@
 #include <resources/localizedformat.h>
 #include <resources/localizedstrings.h>
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -236,6 +237,26 @@ QString QRCodeDescription::ofCodes(const QStringList &messages)
             return static_cast<int>(kindOf(left)) < static_cast<int>(kindOf(right));
         });
     return ofMessage(*telling);
+}
+
+QString QRCodeDescription::ofReading(const QRBillImageReader::Result &result)
+{
+    QString description = ofCodes(result.otherCodes);
+    if (!result.searchedPartly())
+        return description;
+    if (result.pagesSearched < result.pages)
+        description +=
+            u' ' + LocalizedStrings::format(u"import_qr.search.partly"_s,
+                                            {FormatArgument{qint64(result.pagesSearched)},
+                                             FormatArgument{qint64(result.pages)}});
+    if (!result.pagesNotDrawn.isEmpty()) {
+        QStringList pages;
+        for (const int page : result.pagesNotDrawn)
+            pages.append(QLocale().toString(page));
+        description += u' ' + LocalizedStrings::formatValue(u"import_qr.search.not_drawn"_s,
+                                                            pages.join(u", "_s));
+    }
+    return description;
 }
 
 } // namespace tarnwick

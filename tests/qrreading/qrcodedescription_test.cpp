@@ -154,5 +154,24 @@ TEST(QRCodeDescription, NamesTheMostTellingCodeOrThatThereWasNone)
     EXPECT_EQ(QRCodeDescription::ofCodes({link, broken}), QRCodeDescription::ofMessage(broken));
 }
 
+TEST(QRCodeDescription, SaysHowFarADocumentWasSearchedWhenItsTimeRanOut)
+{
+    QRBillImageReader::Result result;
+    result.pages = 40;
+    result.pagesSearched = 40;
+    const QString none = LocalizedStrings::lookup(u"import_qr.code.no_code"_s);
+    EXPECT_EQ(QRCodeDescription::ofReading(result), none);
+    result.pagesSearched = 12;
+    result.pagesNotDrawn = {3, 7};
+    const QString description = QRCodeDescription::ofReading(result);
+    EXPECT_TRUE(description.startsWith(none));
+    EXPECT_TRUE(description.contains(u"12"_s) && description.contains(u"40"_s))
+        << description.toStdString();
+    EXPECT_TRUE(description.contains(u"3, 7"_s)) << description.toStdString();
+    // Once a bill is found, the pages after it are of no concern.
+    result.bills.append(QRBill());
+    EXPECT_FALSE(result.searchedPartly());
+}
+
 } // namespace
 } // namespace tarnwick

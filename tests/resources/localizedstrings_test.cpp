@@ -66,10 +66,8 @@ private:
 
 TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 {
-    // QR bills: three refusals now name a value, two texts added (-3 + 2).
-    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681 - 3 + 2);
-    // QR bills: the three that name a value, and the header's refusal (+3 + 1).
-    EXPECT_EQ(LocalizedStrings::keysWithArguments, 33 + 3 + 1);
+    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681);
+    EXPECT_EQ(LocalizedStrings::keysWithArguments, 33);
     QSet<QString> names;
     for (const auto &member : LocalizedStrings::members()) {
         const QString name = QString::fromLatin1(member.name);
@@ -77,7 +75,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
         EXPECT_FALSE(names.contains(name)) << member.key;
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 714 + 3);
+    EXPECT_EQ(names.size(), 714);
     EXPECT_TRUE(names.contains(u"ibanFormattingFirstLettersShouldBeISO"_s));
     EXPECT_TRUE(names.contains(u"generalMenuFileNewDB"_s));
     EXPECT_TRUE(names.contains(u"importCsvErrorListLine"_s));
@@ -86,7 +84,10 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
 {
     const QList<KeyEntry> keys = allKeys();
-    ASSERT_EQ(keys.size(), 700 + 9 + 48 + 36 + 8 + 2 + 3 + 1 + 2 + 2 + 6 + 3 + 19 + 3 + 2 + 3 + 1);
+    // QR bills: the header's and the trailer's refusals, the unsure keyboard layout, and how
+    // far a document was searched (+5).
+    ASSERT_EQ(keys.size(),
+              700 + 9 + 48 + 36 + 8 + 2 + 3 + 1 + 2 + 2 + 6 + 3 + 19 + 3 + 2 + 3 + 1 + 5);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {
