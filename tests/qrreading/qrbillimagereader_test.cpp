@@ -320,11 +320,15 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
             const QByteArray jpeg = test::phonePhoto(payload, module, quality, ++seed);
             const QImage photo = QRBillImageReader::decodeImage(jpeg);
             ASSERT_EQ(photo.size(), QSize(900, 1200));
+            // A Lanczos or the toolkit's smooth resize by one and a half or two.
             bool resizeReads = false;
-            for (const double factor : {1.5, 2.0})
+            for (const double factor : {1.5, 2.0}) {
+                const QSize size = photo.size() * factor;
                 resizeReads =
-                    resizeReads ||
-                    !billsIn(ImageEnlargement::lanczos(photo, photo.size() * factor)).isEmpty();
+                    resizeReads || !billsIn(ImageEnlargement::lanczos(photo, size)).isEmpty() ||
+                    !billsIn(photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                         .isEmpty();
+            }
             if (!resizeReads)
                 continue;
             hard += billsIn(photo).isEmpty();
