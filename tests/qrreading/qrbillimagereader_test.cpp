@@ -231,15 +231,13 @@ TEST(QRBillImageReader, KeepsBothBillsOfOnePicture)
               QStringList{u"First AG"_s});
 }
 
-// Notes the size of every picture it is asked about and finds no code; with a clock, each
-// question costs a second of it, so that a search's time is the detector's work.
+// Notes the size of every picture it is asked about and finds no code.
 class CountingDetector final : public QRCodeDetector {
 public:
     QStringList messages(const QImage &image, Search) const override
     {
         const QMutexLocker locker(&m_mutex);
         m_sizes.append(image.size());
-        m_clock += std::chrono::seconds(1);
         return {};
     }
 
@@ -249,16 +247,9 @@ public:
         return m_sizes;
     }
 
-    std::chrono::milliseconds now() const
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_clock;
-    }
-
 private:
     mutable QMutex m_mutex;
     mutable QList<QSize> m_sizes;
-    mutable std::chrono::milliseconds m_clock{0};
 };
 
 TEST(QRBillImageReader, EnlargesOnlyThePatchesThatLookLikeCodesTooSmallToRead)
@@ -451,8 +442,9 @@ TEST(QRBillImageReader, FindsTheBillOnTheLastOfThirtyPagesDrawingFinerOnlyWhereA
 
 TEST(QRBillImageReader, SearchesADocumentWithinItsTimeAndSaysHowFarItCame)
 {
-    // 100 pages of five metres square, each 200 million pixels at 72 dpi; each drawing costs
-    // the detector a second of the clock, and the document has three.
+    // 100 pages of five metres square, each 200 million pixels at 72 dpi. Every look at the
+    // clock finds a second passed, and the document has three: the search ends after a page or
+    // two, whether the machine draws the pages in time or not.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -469,11 +461,13 @@ TEST(QRBillImageReader, SearchesADocumentWithinItsTimeAndSaysHowFarItCame)
 
     auto detector = std::make_shared<CountingDetector>();
     QRBillImageReader reader(detector);
+    auto clock = std::make_shared<std::chrono::milliseconds>(0);
     reader.setSearchTime(std::chrono::seconds(3), QRBillImageReader::pageDrawingTime,
-                         [detector] { return detector->now(); });
+                         [clock] { return *clock += std::chrono::seconds(1); });
     const QRBillImageReader::Result result = reader.decode(bytes);
     EXPECT_EQ(result.pages, 100);
-    EXPECT_EQ(result.pagesSearched, 3);
+    EXPECT_GE(result.pagesSearched, 1);
+    EXPECT_LE(result.pagesSearched, 3);
     EXPECT_TRUE(result.searchedPartly());
     // Each drawing within the pixel bound of a page.
     for (const QSize &size : detector->sizes())
