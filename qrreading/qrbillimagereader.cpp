@@ -35,9 +35,10 @@ constexpr double enlargementStep = 1.25;
 // which has at least 57 modules a side.
 constexpr int minimumRegionWeight = 24;
 // All enlarged patches of a picture together have at most this share of its pixels, and at
-// least this many pixels: a picture without a bill costs little more than its first reading.
-constexpr double regionPixelShare = 0.5;
-constexpr qint64 regionPixelFloor = 1'500'000;
+// least this many pixels (a thumbnail's code enlarged): a picture without a bill costs little more
+// than its first reading.
+constexpr double regionPixelShare = 0.25;
+constexpr qint64 regionPixelFloor = 250'000;
 // A PDF page's code-like patch is drawn again so that its modules are about this wide, and at
 // least this many times finer than the first drawing.
 constexpr double pageModuleSize = 5.0;

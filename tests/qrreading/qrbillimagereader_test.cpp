@@ -275,8 +275,8 @@ TEST(QRBillImageReader, EnlargesOnlyThePatchesThatLookLikeCodesTooSmallToRead)
     QRBillImageReader(detector).read(blank);
     EXPECT_EQ(detector->sizes(), QList<QSize>{blank.size()});
 
-    // A photo with a small code: only the code's patch is enlarged, within half the photo's
-    // pixels.
+    // A photo with a small code: only the code's patch is enlarged, within a quarter of the
+    // photo's pixels.
     const QImage photo =
         QRBillImageReader::decodeImage(test::phonePhoto(billPayload(u"Patch AG"_s), 1.4, 25, 1));
     detector = std::make_shared<CountingDetector>();
@@ -289,7 +289,7 @@ TEST(QRBillImageReader, EnlargesOnlyThePatchesThatLookLikeCodesTooSmallToRead)
         EXPECT_LT(size.width(), photo.width());
         enlarged += qint64(size.width()) * size.height();
     }
-    EXPECT_LE(enlarged, 1'500'000);
+    EXPECT_LE(enlarged, qint64(photo.width()) * photo.height() / 4);
 }
 
 TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
