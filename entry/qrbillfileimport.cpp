@@ -139,9 +139,10 @@ void importQRBillFile(QWidget *window, const QString &path,
         },
         [window, open = std::move(open), services](const QRBillImageReader::Result &result) {
             if (result.bills.isEmpty()) {
-                // Says what the file held instead: no code, or what its codes are.
+                // Says what the file held instead: no code, or what its codes are, and how far
+                // a long document was searched.
                 services.showAlert(window, alert(LocalizedStrings::importQrImportErrorTitle(),
-                                                 QRCodeDescription::ofCodes(result.otherCodes)));
+                                                 QRCodeDescription::ofReading(result)));
                 return;
             }
             openEach(result.bills, open);

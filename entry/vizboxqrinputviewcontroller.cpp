@@ -144,6 +144,17 @@ char16_t meantOnUSLayout(char16_t arrived)
     }
 }
 
+// Whether \a text shows that the device's layout agrees with the computer's: a US layout on a
+// Swiss German one types none of these characters (a bar, an at sign, brackets and the like,
+// capital umlauts). "ü" is taken as such a sign too: a mixed-up device types it only for "[",
+// which no name or address holds, while "Zürich" is on many bills.
+bool showsAgreeingLayouts(const QString &text)
+{
+    static const QString neverMixedUp = u"|@#[]{}<>\\~ÄÖÜü"_s;
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar character) { return neverMixedUp.contains(character); });
+}
+
 // Whether every run of Returns in \a text follows a bar, and whether every run is even.
 std::pair<bool, bool> returnRuns(const QString &text)
 {
@@ -226,22 +237,25 @@ VizboxQRInputViewController::readBill(const QString &text)
     const auto refused = [](Refusal::Reason reason, const QRBill::Error &error = {}) {
         return platform::Unexpected(Refusal{reason, error});
     };
-    auto asTyped = QRBill::fromLines(typedLines(text));
-    // A US layout on a Swiss German one types no bar at all; a bar means the layouts agree.
-    if (text.contains(u'|')) {
+    const QStringList lines = typedLines(text);
+    auto asTyped = QRBill::fromLines(lines);
+    // Billing information begins with two slashes, which a mixed-up device types as dashes.
+    const QString billing = lines.value(static_cast<int>(QRBill::Field::billingInformation));
+    if (showsAgreeingLayouts(text) || billing.startsWith(u"//"_s)) {
         if (asTyped)
             return *std::move(asTyped);
         return refused(Refusal::Reason::notABill, asTyped.error());
     }
     auto asMeant = QRBill::fromLines(typedLines(undoUSLayoutOnSwissGerman(text)));
     // Bars typed as pounds, and the billing information's slashes typed as dashes.
-    const bool mixUpSeen = text.contains(u'£') || text.contains(u"--S1-"_s);
-    if (asTyped && (!mixUpSeen || !asMeant || *asTyped == *asMeant))
+    const bool mixUpSeen = text.contains(u'£') || billing.startsWith(u"--"_s);
+    if (asTyped && (!asMeant || *asTyped == *asMeant))
         return *std::move(asTyped);
-    // Both read: the checks cannot tell which the device meant, and names would be wrong in
-    // one of them.
+    // Both read and differ: the checks cannot tell which the device meant, and names would be
+    // wrong in one of them.
     if (asTyped)
-        return refused(Refusal::Reason::keyboardLayout);
+        return refused(mixUpSeen ? Refusal::Reason::keyboardLayout
+                                 : Refusal::Reason::keyboardLayoutUnsure);
     // Only the text as meant passes every check of the bill, its check digits among them.
     if (asMeant)
         return *std::move(asMeant);
@@ -277,6 +291,9 @@ void VizboxQRInputViewController::showRefusal(const QString &text, const Refusal
     switch (refusal.reason) {
     case Refusal::Reason::keyboardLayout:
         description.informativeText = LocalizedStrings::lookup(u"viz_box.keyboard_layout"_s);
+        break;
+    case Refusal::Reason::keyboardLayoutUnsure:
+        description.informativeText = LocalizedStrings::lookup(u"viz_box.keyboard_layout_unsure"_s);
         break;
     case Refusal::Reason::notABill:
         description.informativeText =

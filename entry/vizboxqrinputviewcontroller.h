@@ -27,9 +27,10 @@ class VizboxQRInputViewController final : public QWidget {
 
 public:
     /// How long the device may pause, once the trailer is typed and when it is not, before the
-    /// text is read.
-    static constexpr std::chrono::milliseconds completePause{600};
-    static constexpr std::chrono::milliseconds incompletePause{1500};
+    /// text is read. Devices pause up to two seconds between the lines of one bill; the last
+    /// line a bill may have, or a Return after lines separated otherwise, ends it at once.
+    static constexpr std::chrono::milliseconds completePause{2500};
+    static constexpr std::chrono::milliseconds incompletePause{3000};
     /// Keys are swallowed after a bill was read until none came for this long.
     static constexpr std::chrono::milliseconds trailingKeysPause{400};
     /// Stands in the field for each Return the device typed.
@@ -43,6 +44,9 @@ public:
             /// The device types with a US keyboard layout on a Swiss German one, and the bill's
             /// own checks cannot tell what it meant.
             keyboardLayout,
+            /// The text reads as a bill both as typed and with the layouts' swaps undone, with
+            /// different names, and nothing in it tells which layout the device used.
+            keyboardLayoutUnsure,
         };
         Reason reason = Reason::notABill;
         QRBill::Error error;
@@ -63,7 +67,9 @@ public:
     /// one: "£" back to "|", "z" and "y" swapped back, and the other keys that differ.
     static QString undoUSLayoutOnSwissGerman(const QString &text);
     /// The bill of a typed text, undoing a keyboard-layout mix-up only where the bill's checks
-    /// (IBAN and reference check digits among them) hold for the undone text alone.
+    /// (IBAN and reference check digits among them) hold for the undone text alone. Where
+    /// both readings hold and differ, the text must show which layout typed it, or it is
+    /// refused: a bill never opens with names whose "y" and "z" may be swapped.
     static platform::Expected<QRBill, Refusal> readBill(const QString &text);
 
     /// Reads the field's text as a QR bill: a new payment in the window's document and the

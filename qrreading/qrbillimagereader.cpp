@@ -1,6 +1,9 @@
 #include "qrbillimagereader.h"
 
 #include "heifimagedecoder.h"
+#include "imageenlargement.h"
+#include "pdfpagerenderer.h"
+#include "qrcoderegions.h"
 #include "qrcodedetector.h"
 
 #include <QBuffer>
@@ -8,8 +11,6 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTextStream>
-
-#include <poppler-qt6.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,19 +23,33 @@ namespace tarnwick {
 namespace {
 
 constexpr double pageResolution = 72.0;
-constexpr int pageEnlargement = 3;
+// A patch is enlarged until its modules are about this many pixels wide, which the detector
+// reads however blurred; and by no less than this.
+constexpr double wantedModuleSize = 4.0;
 constexpr double minimumEnlargement = 1.5;
-// A next enlargement must add at least this much to the last, or it shows the detector
+constexpr double maximumEnlargement = 4.0;
+// A next enlargement must differ from those tried by this much, or it shows the detector
 // nothing new.
 constexpr double enlargementStep = 1.25;
+// Patches with fewer code-like cells than this are text or grain, not a code of a QR bill,
+// which has at least 57 modules a side.
+constexpr int minimumRegionWeight = 24;
+// All enlarged patches of a picture together have at most this share of its pixels, and at
+// least this many pixels (a thumbnail's code enlarged): a picture without a bill costs little more
+// than its first reading.
+constexpr double regionPixelShare = 0.25;
+constexpr qint64 regionPixelFloor = 250'000;
+// A PDF page's code-like patch is drawn again so that its modules are about this wide, and at
+// least this many times finer than the first drawing.
+constexpr double pageModuleSize = 5.0;
+constexpr double minimumPageEnlargement = 3.0;
 // Formats that cannot decode straight to a smaller size are decoded whole up to this many
 // pixels and then scaled down.
 constexpr qint64 maximumDecodedPixels = 2 * QRBillImageReader::maximumPixels;
 
-// How far an image of \a size may be scaled up to \a wanted times without passing the pixel
-// bound; 1 or less when it may not grow at all.
-double boundedScale(QSizeF size, double wanted,
-                    qint64 maximumPixels = QRBillImageReader::maximumPixels)
+// How far an image of \a size may be scaled up to \a wanted times without passing
+// \a maximumPixels; 1 or less when it may not grow at all.
+double boundedScale(QSizeF size, double wanted, qint64 maximumPixels)
 {
     const double area = size.width() * size.height();
     if (area <= 0)
@@ -57,76 +72,6 @@ const char *errorName(QRBill::Error::Code code)
         return "invalidField";
     }
     return "unknown";
-}
-
-// Where each pixel of a line of \a target pixels takes its value from a line of \a source:
-// the first of two neighbours and the weight of the second, in 256ths.
-struct EnlargementTap {
-    int first;
-    int second;
-    int weight;
-};
-
-std::vector<EnlargementTap> enlargementTaps(int source, int target)
-{
-    std::vector<EnlargementTap> taps(static_cast<size_t>(target));
-    const double ratio = double(source) / target;
-    for (int index = 0; index < target; ++index) {
-        // Pixel centres on pixel centres, as smooth scaling aligns them.
-        const double at = std::clamp((index + 0.5) * ratio - 0.5, 0.0, double(source - 1));
-        const int first = int(at);
-        taps[size_t(index)] = {first, std::min(first + 1, source - 1),
-                               int((at - first) * 256 + 0.5)};
-    }
-    return taps;
-}
-
-// \a grey enlarged to \a width by \a height, each pixel between its four neighbours. Qt's
-// smooth scaling takes a general path for grey pictures that cost several times the detector's
-// own time on a scanned page.
-QImage enlargedGrey(const QImage &grey, int width, int height)
-{
-    QImage larger(width, height, QImage::Format_Grayscale8);
-    if (larger.isNull())
-        return {};
-    const std::vector<EnlargementTap> columns = enlargementTaps(grey.width(), width);
-    const std::vector<EnlargementTap> rows = enlargementTaps(grey.height(), height);
-    // Each source line is widened once, in 256ths, and serves the two or three output lines
-    // between it and its neighbours.
-    std::vector<int> upper(static_cast<size_t>(width));
-    std::vector<int> lower(static_cast<size_t>(width));
-    int upperLine = -1;
-    int lowerLine = -1;
-    const auto widen = [&](int line, std::vector<int> &into) {
-        const uchar *source = grey.constScanLine(line);
-        for (int x = 0; x < width; ++x) {
-            const EnlargementTap &column = columns[size_t(x)];
-            into[size_t(x)] = source[column.first] * 256 +
-                              (source[column.second] - source[column.first]) * column.weight;
-        }
-    };
-    for (int y = 0; y < height; ++y) {
-        const EnlargementTap &row = rows[size_t(y)];
-        if (row.first != upperLine) {
-            if (row.first == lowerLine) {
-                std::swap(upper, lower);
-                upperLine = lowerLine;
-            } else {
-                widen(row.first, upper);
-                upperLine = row.first;
-            }
-        }
-        if (row.second != lowerLine) {
-            widen(row.second, lower);
-            lowerLine = row.second;
-        }
-        uchar *out = larger.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const int top = upper[size_t(x)];
-            out[x] = uchar((top * 256 + (lower[size_t(x)] - top) * row.weight + (1 << 15)) >> 16);
-        }
-    }
-    return larger;
 }
 
 // \a image scaled down to the pixel bound when it has more.
@@ -184,23 +129,75 @@ void QRBillImageReader::Result::merge(const Result &other)
             otherCodes.append(code);
 }
 
+void QRBillImageReader::setSearchTime(std::chrono::milliseconds document,
+                                      std::chrono::milliseconds page, Clock clock)
+{
+    m_documentTime = document;
+    m_pageTime = page;
+    m_clock = std::move(clock);
+}
+
+std::chrono::milliseconds QRBillImageReader::now() const
+{
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+QList<double> QRBillImageReader::enlargementsFor(double moduleSize)
+{
+    QList<double> factors;
+    const auto add = [&factors](double factor) {
+        factor = std::clamp(factor, minimumEnlargement, maximumEnlargement);
+        for (const double tried : factors)
+            if (std::max(factor, tried) < tried * enlargementStep &&
+                std::max(factor, tried) < factor * enlargementStep)
+                return;
+        factors.append(factor);
+    };
+    // The measure is rough for blurred pictures: the usual enlargements follow.
+    add(moduleSize > 0 ? wantedModuleSize / moduleSize : 2.0);
+    for (const double factor : {2.0, 3.0, 1.5})
+        add(factor);
+    return factors;
+}
+
 QRBillImageReader::Result QRBillImageReader::read(const QImage &image) const
 {
     if (m_stop.stop_requested())
         return {};
     Result result = sort(messages(image));
-    double last = 1;
-    for (const double wanted : enlargements) {
-        if (!result.bills.isEmpty() || m_stop.stop_requested())
-            break;
-        const double scale = boundedScale(image.size(), wanted);
-        if (scale < last * enlargementStep)
-            continue;
-        const QImage larger = enlarged(image, scale);
-        if (larger.isNull())
-            continue;
-        last = scale;
-        result.merge(sort(messages(larger, QRCodeDetector::Search::enlarged)));
+    if (!result.bills.isEmpty() || m_stop.stop_requested())
+        return result;
+    // Only patches that look like codes are enlarged: each first by the factor its modules
+    // ask for, then by the others, as long as their pixels cost no more than a good part of a
+    // reading of the whole picture; a patch too large for what is left is passed over.
+    const qint64 budget = std::max(
+        regionPixelFloor, qint64(regionPixelShare * double(image.width()) * image.height()));
+    qint64 spent = 0;
+    QList<std::pair<QImage, QList<double>>> patches;
+    for (const QRCodeRegions::Region &region : QRCodeRegions::find(image, maximumRegions))
+        if (region.weight >= minimumRegionWeight)
+            patches.append({image.copy(region.area), enlargementsFor(region.moduleSize)});
+    for (qsizetype round = 0; !patches.isEmpty() && round < patches.first().second.size();
+         ++round) {
+        for (const auto &[patch, factors] : patches) {
+            if (round >= factors.size())
+                continue;
+            const QSize size(qRound(patch.width() * factors[round]),
+                             qRound(patch.height() * factors[round]));
+            const qint64 pixels = qint64(size.width()) * size.height();
+            if (spent + pixels > budget)
+                continue;
+            if (m_stop.stop_requested())
+                return result;
+            spent += pixels;
+            result.merge(sort(messages(ImageEnlargement::lanczos(patch, size),
+                                       QRCodeDetector::Search::enlarged)));
+            if (!result.bills.isEmpty())
+                return result;
+        }
     }
     return result;
 }
@@ -208,39 +205,48 @@ QRBillImageReader::Result QRBillImageReader::read(const QImage &image) const
 QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document) const
 {
     Result result;
-    const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::loadFromData(document);
-    if (!pdf || pdf->isLocked())
+    const PDFPageRenderer pdf(document);
+    if (!pdf.isValid())
         return result;
-    const int pages = std::min(pdf->numPages(), maximumPages);
-    // Poppler asks between the parts of a drawing whether to give it up.
-    const auto stopRequested = [](const QVariant &token) {
-        return reinterpret_cast<const std::stop_token *>(token.value<quintptr>())->stop_requested();
-    };
-    const QVariant token = QVariant::fromValue(reinterpret_cast<quintptr>(&m_stop));
-    qint64 drawn = 0;
-    for (int number = 0; number < pages; ++number) {
-        const std::unique_ptr<Poppler::Page> page = pdf->page(number);
-        if (!page)
+    // Pages past the bound count as unsearched, so that the user hears of them.
+    result.pages = pdf.pageCount();
+    const int searchable = std::min(result.pages, maximumPages);
+    const std::chrono::milliseconds end = now() + m_documentTime;
+    for (int number = 0; number < searchable; ++number) {
+        if (m_stop.stop_requested() || now() >= end)
+            return result;
+        result.pagesSearched = number + 1;
+        const QSizeF size = pdf.pageSize(number);
+        const double scale = boundedScale(size, 1.0, maximumPagePixels);
+        if (scale <= 0)
             continue;
-        const QSizeF size = page->pageSizeF();
-        // A page is drawn anew at the higher resolution rather than enlarged, which keeps a
-        // vector code sharp.
-        for (const double wanted : {1.0, double(pageEnlargement)}) {
-            const double scale = boundedScale(size, wanted, maximumPagePixels);
-            if (scale <= 0 || (wanted > 1 && scale <= 1))
+        const PDFPageRenderer::Drawing page =
+            pdf.render(number, pageResolution * scale, QRectF(), m_pageTime, m_stop);
+        if (page.outcome == PDFPageRenderer::Outcome::stopped)
+            return result;
+        if (page.outcome != PDFPageRenderer::Outcome::drawn) {
+            result.pagesNotDrawn.append(number + 1);
+            continue;
+        }
+        result.merge(sort(messages(page.image)));
+        if (!result.bills.isEmpty())
+            return result;
+        // Where the cheap drawing shows a code too small to read, that patch alone is drawn
+        // again finer, which keeps a vector code sharp.
+        for (const QRCodeRegions::Region &region :
+             QRCodeRegions::find(page.image, maximumRegions)) {
+            if (region.weight < minimumRegionWeight || m_stop.stop_requested() || now() >= end)
                 break;
-            const qint64 pixels =
-                qint64(std::ceil(size.width() * scale)) * qint64(std::ceil(size.height() * scale));
-            if (m_stop.stop_requested() || drawn + pixels > maximumDocumentPixels)
+            const QRectF area(region.area.x() / scale, region.area.y() / scale,
+                              region.area.width() / scale, region.area.height() / scale);
+            const double finer = boundedScale(
+                area.size(), std::max(minimumPageEnlargement, pageModuleSize / region.moduleSize),
+                maximumPagePixels);
+            const PDFPageRenderer::Drawing patch =
+                pdf.render(number, pageResolution * finer, area, m_pageTime, m_stop);
+            if (patch.outcome == PDFPageRenderer::Outcome::stopped)
                 return result;
-            drawn += pixels;
-            const double resolution = pageResolution * scale;
-            const QImage image =
-                page->renderToImage(resolution, resolution, -1, -1, -1, -1, Poppler::Page::Rotate0,
-                                    nullptr, nullptr, stopRequested, token);
-            if (m_stop.stop_requested())
-                return result;
-            result.merge(sort(messages(image)));
+            result.merge(sort(messages(patch.image)));
             if (!result.bills.isEmpty())
                 return result;
         }
@@ -253,12 +259,9 @@ QRBillImageReader::Result QRBillImageReader::decode(const QByteArray &data) cons
     if (data.size() > maximumFileSize)
         return {};
     if (isPDF(data)) {
-        const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::loadFromData(data);
-        if (pdf && pdf->numPages() > 0) {
-            const std::unique_ptr<Poppler::Page> first = pdf->page(0);
-            if (first && !first->pageSizeF().isEmpty())
-                return readPDF(data);
-        }
+        const PDFPageRenderer pdf(data);
+        if (pdf.pageCount() > 0 && !pdf.pageSize(0).isEmpty())
+            return readPDF(data);
     }
     if (HEIFImageDecoder::isHEIF(data))
         return read(withinPixelBound(HEIFImageDecoder::decode(data, maximumDecodedPixels)));
@@ -273,26 +276,18 @@ QRBillImageReader::Result QRBillImageReader::decode(const QByteArray &data) cons
 QRBillImageReader::Result QRBillImageReader::readPages(QImageReader &reader) const
 {
     // Scanners write the pages of a letter into one TIFF; the bill is often on the last.
-    const int pages = reader.format() == "tiff" ? std::min(reader.imageCount(), maximumPages) : 1;
+    const int pages = reader.format() == "tiff" ? std::max(reader.imageCount(), 1) : 1;
     Result result;
-    for (int page = 0; page < std::max(pages, 1); ++page) {
+    result.pages = pages;
+    for (int page = 0; page < std::min(pages, maximumPages); ++page) {
         if (m_stop.stop_requested() || (page > 0 && !reader.jumpToImage(page)))
             break;
         result.merge(read(readBounded(reader)));
+        result.pagesSearched = page + 1;
         if (!result.bills.isEmpty())
             break;
     }
     return result;
-}
-
-QImage QRBillImageReader::enlarged(const QImage &image, double scale)
-{
-    if (image.isNull() || std::min(scale, boundedScale(image.size(), scale)) < minimumEnlargement)
-        return {};
-    // Smooth scaling turns the soft edges of small modules into clean steps; whole-pixel blocks
-    // would keep their uneven widths.
-    return enlargedGrey(image.convertToFormat(QImage::Format_Grayscale8),
-                        qRound(image.width() * scale), qRound(image.height() * scale));
 }
 
 bool QRBillImageReader::isPDF(const QByteArray &data)

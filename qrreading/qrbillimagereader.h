@@ -9,6 +9,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -21,8 +23,9 @@ namespace tarnwick {
 ///
 /// A page often carries other codes beside the bill (a link to the sender's web site, a parcel
 /// label), so every step that might still find the bill is taken until one is found: all codes
-/// of the image, then the image enlarged, then, for a PDF, the page drawn at a higher
-/// resolution, page after page. A picture may hold more than one bill; each is kept, once.
+/// of the image, then the patches that look like codes too small to read, enlarged; for a PDF
+/// page after page, each drawn cheaply first and drawn again finer only where such a patch is.
+/// A picture may hold more than one bill; each is kept, once.
 class QRBillImageReader {
 public:
     /// What reading found: the bills, and the codes that were none.
@@ -32,8 +35,19 @@ public:
         /// The text of every other code, each once: what the user is told about when there
         /// is no bill.
         QStringList otherCodes;
+        /// The pages of the file, and how many of them were searched from the first: fewer
+        /// when the time to search a document ran out, or the reading stopped at a bill.
+        int pages = 0;
+        int pagesSearched = 0;
+        /// The pages (from 1) that could not be drawn within their time or at all.
+        QList<int> pagesNotDrawn;
 
         bool foundCode() const { return !bills.isEmpty() || !otherCodes.isEmpty(); }
+        /// True when pages were left unsearched without a bill found: the user is told.
+        bool searchedPartly() const
+        {
+            return bills.isEmpty() && (pagesSearched < pages || !pagesNotDrawn.isEmpty());
+        }
         /// Adds the bills and codes of \a other that are new.
         void merge(const Result &other);
 
@@ -45,20 +59,19 @@ public:
     /// No image is read or rendered with more pixels than this; larger photos are scaled down.
     static constexpr qint64 maximumPixels = 40'000'000;
     /// Pages of a PDF or a TIFF past this one are not read.
-    static constexpr int maximumPages = 100;
-    /// No page of a PDF is drawn with more pixels than this: an A4 page at three times its
-    /// resolution has under half as many, and a page as large as a wall holds no bill that a
-    /// smaller drawing would not show.
+    static constexpr int maximumPages = 1000;
+    /// No page of a PDF is drawn with more pixels than this.
     static constexpr qint64 maximumPagePixels = 10'000'000;
-    /// All drawings of one PDF together have at most this many pixels; the pages after are not
-    /// read, so that a file of many large pages cannot keep the reader busy for minutes.
-    static constexpr qint64 maximumDocumentPixels = 100'000'000;
-    /// The enlargements tried, one after the other, when a picture at its own size gives no
-    /// bill. The detector finds modules of three pixels and more; a messenger's copy of a phone
-    /// photo, or a small copy of a bill, has codes of one and a half to two pixels a module,
-    /// whatever the picture's size. Each is bounded by `maximumPixels`; one that would grow the
-    /// picture by less than a quarter more than the one before is left out.
-    static constexpr double enlargements[] = {2.0, 3.0};
+    /// How long the pages of one document are searched, all together, before the search ends
+    /// and the user is told how far it came.
+    static constexpr std::chrono::milliseconds documentSearchTime{30'000};
+    /// How long one drawing of a page may take before it is given up as too much work.
+    static constexpr std::chrono::milliseconds pageDrawingTime{5'000};
+    /// Code-like patches past the most telling ones are not enlarged.
+    static constexpr int maximumRegions = 4;
+
+    /// The clock of the search time: only differences between two readings mean anything.
+    using Clock = std::function<std::chrono::milliseconds()>;
 
     /// With no detector, the one of the application.
     explicit QRBillImageReader(std::shared_ptr<const QRCodeDetector> detector = {});
@@ -66,26 +79,30 @@ public:
     /// Once \a stop is requested, reading ends at the next page, picture or drawing with what
     /// it found so far; a PDF page being drawn is given up.
     void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
+    /// The time the pages of a document are searched, on \a clock (a steady clock without
+    /// one), and the time one drawing of a page may take.
+    void setSearchTime(std::chrono::milliseconds document, std::chrono::milliseconds page,
+                       Clock clock = {});
 
     /// The QR messages of \a image at its own size, searched as \a search says.
     QStringList messages(const QImage &image,
                          QRCodeDetector::Search search = QRCodeDetector::Search::asItCame) const;
-    /// The bills among all codes of \a image; when there is none, those of the image enlarged
-    /// smoothly (see `enlargements`).
+    /// The bills among all codes of \a image; when there is none, those of the patches that look
+    /// like codes too small to read, each enlarged smoothly after the size of its modules.
     Result read(const QImage &image) const;
-    /// The bills of the PDF \a document: its pages in order, each drawn at 72 dpi and, when
-    /// that gives no bill, at three times the resolution, within `maximumPagePixels`; reading
-    /// stops at the first page with a bill, or where the drawings would pass
-    /// `maximumDocumentPixels`.
+    /// The bills of the PDF \a document: its pages in order, each drawn at 72 dpi, and the
+    /// patches of a page that look like codes too small to read there drawn again at a
+    /// resolution that makes them readable; reading stops at the first page with a bill, or
+    /// when the search time is up.
     Result readPDF(const QByteArray &document) const;
     /// The bills of the file's \a data: a PDF when it reads as one with a page of some size, a
     /// HEIF photo, or an image, every page of a multi-page TIFF in order up to the first with a
     /// bill.
     Result decode(const QByteArray &data) const;
 
-    /// \a image enlarged smoothly by \a scale, in grey; a null image when the pixel bound
-    /// leaves less than half again as much.
-    static QImage enlarged(const QImage &image, double scale);
+    /// The factors by which a patch whose modules are \a moduleSize pixels wide is enlarged,
+    /// in the order tried: first the one that makes its modules about four pixels wide.
+    static QList<double> enlargementsFor(double moduleSize);
     /// True when \a data looks like a PDF document.
     static bool isPDF(const QByteArray &data);
     /// True when the file at \a path can be read as an image or a PDF.
@@ -102,9 +119,13 @@ public:
 
 private:
     Result readPages(QImageReader &reader) const;
+    std::chrono::milliseconds now() const;
 
     std::shared_ptr<const QRCodeDetector> m_detector;
     std::stop_token m_stop;
+    std::chrono::milliseconds m_documentTime = documentSearchTime;
+    std::chrono::milliseconds m_pageTime = pageDrawingTime;
+    Clock m_clock;
 };
 
 } // namespace tarnwick

@@ -2,8 +2,10 @@
 
 #include "qrbillimagereader.h"
 
+#include <resources/localizedformat.h>
 #include <resources/localizedstrings.h>
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -18,12 +20,6 @@ namespace {
 QString qrText(const char16_t *key)
 {
     return LocalizedStrings::lookup(QString::fromUtf16(key));
-}
-
-QString qrTextWithLabel(const char16_t *key, QRBill::Field field)
-{
-    return LocalizedStrings::formatValue(QString::fromUtf16(key),
-                                         QRCodeDescription::fieldLabel(field));
 }
 
 // The first lines of a code, as far as they tell its kind.
@@ -41,6 +37,41 @@ QString qrLinkTarget(const QString &message)
     if (!url.host().isEmpty())
         return url.host();
     return link.left(60);
+}
+
+QString qrCodePoint(char32_t character)
+{
+    return u"U+"_s + QString::number(uint(character), 16).toUpper().rightJustified(4, u'0');
+}
+
+// A field's text as an alert shows it: long texts cut, characters that show nothing named.
+QString qrShownValue(const QString &text)
+{
+    constexpr qsizetype shown = 60;
+    QString value;
+    for (const char32_t character : text.toUcs4()) {
+        if (QChar::isPrint(character) || character == u' ')
+            value += QString::fromUcs4(&character, 1);
+        else
+            value += u'<' + qrCodePoint(character) + u'>';
+    }
+    if (value.size() > shown)
+        value = value.left(shown - 1) + u'…';
+    return value;
+}
+
+// The first character of \a text that QR bills do not allow, quoted where it shows, and with
+// its code point, which tells apart characters that look alike (a dash from a hyphen).
+QString qrShownCharacter(const QString &text)
+{
+    for (const char32_t character : text.toUcs4()) {
+        if (QRBill::isAllowedCharacter(character))
+            continue;
+        if (!QChar::isPrint(character))
+            return qrCodePoint(character);
+        return u"%1 (%2)"_s.arg(QString::fromUcs4(&character, 1), qrCodePoint(character));
+    }
+    return {};
 }
 
 } // namespace
@@ -136,34 +167,43 @@ QString QRCodeDescription::ofError(const QRBill::Error &error)
 {
     using Code = QRBill::Error::Code;
     using Problem = QRBill::Error::Problem;
+    const QString label = fieldLabel(error.field);
+    const QString value = qrShownValue(error.line);
     switch (error.code) {
     case Code::invalidLength:
-        return qrText(u"qr_bill.error.incomplete");
+        return LocalizedStrings::formatInt(u"qr_bill.error.incomplete"_s, error.position);
     case Code::invalidType:
-        return qrText(u"import_qr.code.other");
+        return LocalizedStrings::formatValue(u"qr_bill.error.header"_s, value);
     case Code::invalidVersion:
-        return LocalizedStrings::formatValue(u"qr_bill.error.version"_s, error.line.left(8));
+        return LocalizedStrings::formatValue(u"qr_bill.error.version"_s, value);
     case Code::invalidEPD:
-        return qrText(u"qr_bill.error.shifted_lines");
+        // A blank after the trailer is a slip of the sender's program, not a shifted line.
+        if (error.line.trimmed().compare(u"EPD"_s, Qt::CaseInsensitive) == 0)
+            return qrText(u"qr_bill.error.trailer_blank");
+        return LocalizedStrings::formatValue(u"qr_bill.error.shifted_lines"_s, value);
     case Code::invalidField:
         break;
     }
     switch (error.problem) {
     case Problem::none:
     case Problem::invalidValue:
-        return qrTextWithLabel(u"qr_bill.error.invalid", error.field);
+        return LocalizedStrings::formatTwoValues(u"qr_bill.error.invalid"_s, label, value);
     case Problem::missing:
-        return qrTextWithLabel(u"qr_bill.error.missing", error.field);
+        return LocalizedStrings::formatValue(u"qr_bill.error.missing"_s, label);
     case Problem::tooLong:
-        return qrTextWithLabel(u"qr_bill.error.too_long", error.field);
+        return LocalizedStrings::format(u"qr_bill.error.too_long"_s,
+                                        {FormatArgument{label},
+                                         FormatArgument{qint64(error.line.size())},
+                                         FormatArgument{value}});
     case Problem::characterNotAllowed:
-        return qrTextWithLabel(u"qr_bill.error.character", error.field);
+        return LocalizedStrings::formatTwoValues(u"qr_bill.error.character"_s, label,
+                                                 qrShownCharacter(error.line));
     case Problem::mustBeEmpty:
-        return qrTextWithLabel(u"qr_bill.error.must_be_empty", error.field);
+        return LocalizedStrings::formatTwoValues(u"qr_bill.error.must_be_empty"_s, label, value);
     case Problem::notAllowedWithIBAN:
-        return LocalizedStrings::formatValue(u"qr_bill.error.reference_type"_s, error.line);
+        return LocalizedStrings::formatValue(u"qr_bill.error.reference_type"_s, value);
     case Problem::unexpectedLine:
-        return qrText(u"qr_bill.error.unexpected_line");
+        return LocalizedStrings::formatValue(u"qr_bill.error.unexpected_line"_s, value);
     }
     return {};
 }
@@ -197,6 +237,26 @@ QString QRCodeDescription::ofCodes(const QStringList &messages)
             return static_cast<int>(kindOf(left)) < static_cast<int>(kindOf(right));
         });
     return ofMessage(*telling);
+}
+
+QString QRCodeDescription::ofReading(const QRBillImageReader::Result &result)
+{
+    QString description = ofCodes(result.otherCodes);
+    if (!result.searchedPartly())
+        return description;
+    if (result.pagesSearched < result.pages)
+        description +=
+            u' ' + LocalizedStrings::format(u"import_qr.search.partly"_s,
+                                            {FormatArgument{qint64(result.pagesSearched)},
+                                             FormatArgument{qint64(result.pages)}});
+    if (!result.pagesNotDrawn.isEmpty()) {
+        QStringList pages;
+        for (const int page : result.pagesNotDrawn)
+            pages.append(QLocale().toString(page));
+        description += u' ' + LocalizedStrings::formatValue(u"import_qr.search.not_drawn"_s,
+                                                            pages.join(u", "_s));
+    }
+    return description;
 }
 
 } // namespace tarnwick

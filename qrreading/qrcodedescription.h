@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qrbillimagereader.h"
+
 #include <rules/qrbill.h>
 
 #include <QString>
@@ -27,6 +29,9 @@ public:
     /// What the codes of a picture hold instead of a usable QR bill: the most telling of
     /// \a messages (a faulty QR bill before other codes), or that there was no code.
     static QString ofCodes(const QStringList &messages);
+    /// What a reading found instead of a usable QR bill: `ofCodes` of its other codes, and how
+    /// far the pages of a document were searched when the search ended early.
+    static QString ofReading(const QRBillImageReader::Result &result);
 };
 
 } // namespace tarnwick

@@ -91,6 +91,9 @@ platform::Expected<QRBill, Error> QRBill::fromLines(const QStringList &lines)
         return platform::Unexpected(Error{Error::Code::invalidEPD, 0, bill.addInfoTrailer});
     if (std::optional<Error> broken = QRBillStandard::firstViolation(lines))
         return platform::Unexpected(*std::move(broken));
+    // The reference is written as banks print it, whatever case the code had.
+    if (bill.referenceType == u"SCOR"_s)
+        bill.referenceNumber = bill.referenceNumber.toUpper();
     bill.addInfoBillInfo = lines.value(31);
     bill.alternativeParamters = lines.value(32);
     return bill;

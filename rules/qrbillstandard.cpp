@@ -185,7 +185,9 @@ std::optional<QRBillFieldChecker::Error> QRBillFieldChecker::reference() const
     if (auto broken = text(Field::reference, type == u"QRR"_s ? 27 : 25, true))
         return broken;
     static const QRegularExpression qrReference(u"^[0-9]{27}$"_s);
-    static const QRegularExpression creditorReference(u"^RF[0-9]{2}[0-9A-Za-z]{1,21}$"_s);
+    // Banks draw no distinction between capitals and small letters in a creditor reference.
+    static const QRegularExpression creditorReference(u"^RF[0-9]{2}[0-9A-Z]{1,21}$"_s,
+                                                      QRegularExpression::CaseInsensitiveOption);
     const bool valid =
         type == u"QRR"_s ? qrReference.match(number).hasMatch() && isModulo10RecursiveValid(number)
                          : creditorReference.match(number).hasMatch() && isMod97Valid(number);

@@ -297,9 +297,13 @@ TEST_F(VizboxQRInput, APauseAfterTheTrailerKeepsTheBillingInformationAndLaterKey
     account(u"Hauptkonto"_s, true);
     QPointer<QRInputWindowController> input = open();
     ASSERT_TRUE(input);
-    type(input, billLines(), u"\n"_s);
-    // A device that stops for a moment after the trailer has not finished.
-    time.advance(VizboxQRInputViewController::completePause / 2);
+    // A device that stops for two seconds between lines, before the trailer and after it, has
+    // not finished.
+    type(input, billLines().mid(0, 20), u"\n"_s);
+    time.advance(2s);
+    ASSERT_TRUE(input && input->isVisible());
+    type(input, billLines().mid(20), u"\n"_s);
+    time.advance(2s);
     ASSERT_TRUE(input && input->isVisible());
     type(input, {u"//S1/10/4711/11/240315"_s}, u"\n"_s);
     waitForReading(input);
@@ -334,6 +338,14 @@ TEST_F(VizboxQRInput, AUSKeyboardLayoutOnSwissGermanIsUndoneWhereTheBillsChecksP
     withBilling << u"//S1/10/4711"_s;
     QStringList wrongIBAN = bern;
     wrongIBAN[3] = u"CH9300762011623852958"_s;
+    // The name of the report: "Zvonne Yzsset'Mezer" as typed.
+    QStringList hyphened = bern;
+    hyphened[5] = u"Yvonne Zysset-Meyer"_s;
+    // A reference with a "Z" and a "Y": its check digits tell the readings apart.
+    QStringList lettered = hyphened;
+    lettered[28] = u"RF49ZYSSET2026"_s;
+    QStringList zurich = bern;
+    zurich[9] = u"Zürich"_s;
     const struct {
         QString typed;
         std::optional<Reason> refusal;
@@ -350,6 +362,14 @@ TEST_F(VizboxQRInput, AUSKeyboardLayoutOnSwissGermanIsUndoneWhereTheBillsChecksP
         {bern.join(u'|'), std::nullopt},
         {withBilling.join(u'\n'), std::nullopt},
         {wrongIBAN.join(u'|'), Reason::notABill},
+        // Line breaks and no billing information: both readings pass every check, and nothing
+        // shows the layout, so neither is opened; the reference's check digits decide.
+        {typedWithUSLayoutOnSwissGerman(hyphened.join(u'\n')), Reason::keyboardLayoutUnsure},
+        {hyphened.join(u'\n'), Reason::keyboardLayoutUnsure},
+        {typedWithUSLayoutOnSwissGerman(lettered.join(u'\n')), std::nullopt},
+        {lettered.join(u'\n'), std::nullopt},
+        // An umlaut that a mixed-up device types for no character of a bill shows the layout.
+        {zurich.join(u'\n'), std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.left(60).toStdString());
@@ -360,21 +380,36 @@ TEST_F(VizboxQRInput, AUSKeyboardLayoutOnSwissGermanIsUndoneWhereTheBillsChecksP
             continue;
         }
         ASSERT_TRUE(bill.has_value());
-        EXPECT_EQ(bill->creditorAddress.name, u"Yvonne Zysset"_s);
+        EXPECT_TRUE(bill->creditorAddress.name.startsWith(u"Yvonne Zysset"_s));
         EXPECT_EQ(bill->creditorAddress.addr1, u"Zytgloggelaube"_s);
-        EXPECT_EQ(bill->referenceNumber, u"RF18539007547034"_s);
+        EXPECT_TRUE(bill->referenceNumber == u"RF18539007547034"_s ||
+                    bill->referenceNumber == u"RF49ZYSSET2026"_s);
         EXPECT_EQ(bill->addInfoUnstructed, u"Yoga-Kurs"_s);
     }
 
-    // Typed into the window, the refusal names the layout.
+    // Typed into the window, the refusal names the layout, and says so when it is unsure.
     account(u"Hauptkonto"_s, true);
-    QPointer<QRInputWindowController> input = open();
-    ASSERT_TRUE(input);
-    type(input, {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|'))}, u"\n"_s);
-    waitForReading(input);
-    EXPECT_EQ(alertTexts, (QStringList{LocalizedStrings::lookup(u"viz_box.read_qr_error.title"_s),
-                                       LocalizedStrings::lookup(u"viz_box.keyboard_layout"_s)}));
-    EXPECT_TRUE(windows<PaymentDetailsWindowController>().isEmpty());
+    const struct {
+        QString typed;
+        QString why;
+    } typedCases[] = {
+        {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|')), u"viz_box.keyboard_layout"_s},
+        {typedWithUSLayoutOnSwissGerman(hyphened.join(u'\n')), u"viz_box.keyboard_layout_unsure"_s},
+    };
+    for (const auto &c : typedCases) {
+        alertTexts.clear();
+        QPointer<QRInputWindowController> input = open();
+        ASSERT_TRUE(input);
+        type(input, c.typed.split(u'\n'), u"\n"_s);
+        waitForReading(input);
+        EXPECT_EQ(alertTexts,
+                  (QStringList{LocalizedStrings::lookup(u"viz_box.read_qr_error.title"_s),
+                               LocalizedStrings::lookup(c.why)}));
+        EXPECT_TRUE(windows<PaymentDetailsWindowController>().isEmpty());
+        if (input)
+            input->close();
+        letKeysThrough();
+    }
 }
 
 TEST_F(VizboxQRInput, AnUnreadableTextShowsWhyAndKeepsTheWindowWithTheText)
@@ -392,12 +427,14 @@ TEST_F(VizboxQRInput, AnUnreadableTextShowsWhyAndKeepsTheWindowWithTheText)
         QString why;
     } cases[] = {
         {QString(), LocalizedStrings::lookup(u"viz_box.read_qr_error.message"_s)},
-        {u"SPC|0200|1"_s, invalidBill(LocalizedStrings::lookup(u"qr_bill.error.incomplete"_s))},
+        {u"SPC|0200|1"_s,
+         invalidBill(LocalizedStrings::formatInt(u"qr_bill.error.incomplete"_s, 3))},
         {wrongVersion.join(u'|'),
          invalidBill(LocalizedStrings::formatValue(u"qr_bill.error.version"_s, u"0100"_s))},
         {wrongReference.join(u'|'),
-         invalidBill(LocalizedStrings::formatValue(
-             u"qr_bill.error.invalid"_s, LocalizedStrings::lookup(u"qr_bill.field.reference"_s)))},
+         invalidBill(LocalizedStrings::formatTwoValues(
+             u"qr_bill.error.invalid"_s, LocalizedStrings::lookup(u"qr_bill.field.reference"_s),
+             u"210000000003139471430009016"_s))},
         {u"https://example.org/pay"_s,
          LocalizedStrings::formatValue(u"import_qr.code.link"_s, u"example.org"_s)},
         // Lines run together where the device typed nothing between.

@@ -145,7 +145,9 @@ TEST_F(QRBillFileImportTest, CancelFreesTheWindowAtOnceAndStopsTheReading)
             std::unique_lock lock(mutex);
             never.wait_for(lock, stop, std::chrono::seconds(60), [] { return false; });
             stopSeen = stop.stop_requested();
-            return QRBillImageReader::Result{{}, {u"late"_s}};
+            QRBillImageReader::Result late;
+            late.otherCodes = {u"late"_s};
+            return late;
         },
         [&done](const QRBillImageReader::Result &) { done = true; });
     auto *overlay = window.findChild<QRDroppingView *>();

@@ -1,6 +1,7 @@
 #include <support/qrreading/qrpictures.h>
 
 #include <qrreading/qrbillimagereader.h>
+#include <qrreading/imageenlargement.h>
 #include <qrreading/qrcodedetector.h>
 #include <support/testenvironment.h>
 
@@ -129,9 +130,10 @@ TEST(QRBillImageReader, ReadsTheBillBesideAnotherCodeKeepingUmlauts)
     const QImage bill = qrImage(billPayload(u"Müller Söhne AG"_s));
     EXPECT_EQ(creditorsOf(QRBillImageReader().decode(png(sideBySide(url, bill)))),
               QStringList{u"Müller Söhne AG"_s});
-    EXPECT_EQ(QRBillImageReader().decode(png(url)),
-              (QRBillImageReader::Result{{}, {u"https://example.org"_s}}));
-    EXPECT_EQ(QRBillImageReader().decode("no picture at all"), QRBillImageReader::Result());
+    const QRBillImageReader::Result link = QRBillImageReader().decode(png(url));
+    EXPECT_TRUE(link.bills.isEmpty());
+    EXPECT_EQ(link.otherCodes, QStringList{u"https://example.org"_s});
+    EXPECT_FALSE(QRBillImageReader().decode("no picture at all").foundCode());
 }
 
 TEST(QRBillImageReader, ReadsTheSampleBillsAndTheirSmallCopiesBesideALinkCode)
@@ -185,9 +187,10 @@ TEST(QRBillImageReader, ReadsEveryPageOfATIFFInOrderUntilOneHasABill)
     const QImage link = qrImage(u"https://example.org"_s);
     const QImage third = qrImage(billPayload(u"Page 3"_s));
     const QRBillImageReader reader;
-    EXPECT_EQ(reader.decode(multiPageTIFF({blank, link, third})),
-              (QRBillImageReader::Result{QRBillImageReader::sort({billPayload(u"Page 3"_s)}).bills,
-                                         {u"https://example.org"_s}}));
+    const QRBillImageReader::Result read = reader.decode(multiPageTIFF({blank, link, third}));
+    EXPECT_EQ(read.bills, QRBillImageReader::sort({billPayload(u"Page 3"_s)}).bills);
+    EXPECT_EQ(read.otherCodes, QStringList{u"https://example.org"_s});
+    EXPECT_EQ(read.pagesSearched, 3);
     EXPECT_EQ(creditorsOf(
                   reader.decode(multiPageTIFF({qrImage(billPayload(u"Page 1"_s)), blank, third}))),
               QStringList{u"Page 1"_s});
@@ -228,84 +231,104 @@ TEST(QRBillImageReader, KeepsBothBillsOfOnePicture)
               QStringList{u"First AG"_s});
 }
 
-// Finds a bill in images at least as wide as `readableWidth` and, when asked, a link code in
-// every image; notes every width asked.
-class WidthDetector final : public QRCodeDetector {
+// Notes the size of every picture it is asked about and finds no code.
+class CountingDetector final : public QRCodeDetector {
 public:
-    explicit WidthDetector(int readableWidth, bool otherCode = false)
-        : m_readableWidth(readableWidth)
-        , m_otherCode(otherCode)
-    {}
-
-    QStringList messages(const QImage &image, Search search) const override
+    QStringList messages(const QImage &image, Search) const override
     {
         const QMutexLocker locker(&m_mutex);
-        m_widths.append(image.width());
-        m_searches.append(search);
-        QStringList found;
-        if (m_otherCode)
-            found.append(u"https://example.org"_s);
-        if (image.width() >= m_readableWidth)
-            found.append(billPayload(u"Wide"_s));
-        return found;
+        m_sizes.append(image.size());
+        return {};
     }
 
-    QList<int> widths() const
+    QList<QSize> sizes() const
     {
         const QMutexLocker locker(&m_mutex);
-        return m_widths;
-    }
-
-    QList<Search> searches() const
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_searches;
+        return m_sizes;
     }
 
 private:
-    int m_readableWidth;
-    bool m_otherCode;
     mutable QMutex m_mutex;
-    mutable QList<int> m_widths;
-    mutable QList<Search> m_searches;
+    mutable QList<QSize> m_sizes;
 };
 
-TEST(QRBillImageReader, EnlargesPicturesOfAnySizeWhileNoBillIsFound)
+TEST(QRBillImageReader, EnlargesOnlyThePatchesThatLookLikeCodesTooSmallToRead)
 {
-    struct Case {
-        QSize size;
-        int readableWidth;
-        bool otherCode;
-        QList<int> widths;
-        bool found;
+    // First the enlargement that brings the measured modules to about four pixels, then the
+    // usual ones that differ from it.
+    const struct {
+        double module;
+        QList<double> factors;
+    } plans[] = {
+        {1.0, {4.0, 2.0, 3.0, 1.5}},
+        {2.0, {2.0, 3.0, 1.5}},
+        {1.4, {4.0 / 1.4, 2.0, 1.5}},
+        {6.0, {1.5, 2.0, 3.0}},
     };
-    const Case cases[] = {
-        {{100, 80}, 50, false, {100}, true},
-        {{100, 80}, 200, false, {100, 200}, true},
-        {{100, 80}, 300, false, {100, 200, 300}, true},
-        // Codes that are no bill do not stop the search.
-        {{100, 80}, 300, true, {100, 200, 300}, true},
-        {{100, 80}, 301, true, {100, 200, 300}, false},
-        // A messenger's copy of a phone photo is enlarged too, whatever its size.
-        {{1200, 1500}, 100'000, false, {1200, 2400, 3600}, false},
-        // Within the pixel bound: an A4 scan at 300 dpi twice, not three times, a picture at the
-        // bound not at all.
-        {{2480, 3508}, 100'000, true, {2480, 4960}, false},
-        {{8000, 5000}, 100'000, false, {8000}, false},
-    };
-    for (const Case &c : cases) {
-        QImage image(c.size, QImage::Format_Grayscale8);
-        image.fill(Qt::white);
-        auto detector = std::make_shared<WidthDetector>(c.readableWidth, c.otherCode);
-        const QRBillImageReader::Result result = QRBillImageReader(detector).read(image);
-        EXPECT_EQ(detector->widths(), c.widths) << c.size.width() << " " << c.readableWidth;
-        EXPECT_EQ(!result.bills.isEmpty(), c.found) << c.size.width() << " " << c.readableWidth;
-        EXPECT_EQ(result.foundCode(), c.found || c.otherCode) << c.size.width();
-        // Enlarged pictures are searched as such.
-        QList<QRCodeDetector::Search> searches(c.widths.size(), QRCodeDetector::Search::enlarged);
-        searches.first() = QRCodeDetector::Search::asItCame;
-        EXPECT_EQ(detector->searches(), searches) << c.size.width();
+    for (const auto &plan : plans)
+        EXPECT_EQ(QRBillImageReader::enlargementsFor(plan.module), plan.factors) << plan.module;
+
+    // A blank picture and a page of text are read once, at their own size.
+    QImage blank(1200, 1500, QImage::Format_Grayscale8);
+    blank.fill(Qt::white);
+    auto detector = std::make_shared<CountingDetector>();
+    QRBillImageReader(detector).read(blank);
+    EXPECT_EQ(detector->sizes(), QList<QSize>{blank.size()});
+
+    // A photo with a small code: only the code's patch is enlarged, within a quarter of the
+    // photo's pixels.
+    const QImage photo =
+        QRBillImageReader::decodeImage(test::phonePhoto(billPayload(u"Patch AG"_s), 1.4, 25, 1));
+    detector = std::make_shared<CountingDetector>();
+    QRBillImageReader(detector).read(photo);
+    const QList<QSize> sizes = detector->sizes();
+    ASSERT_GE(sizes.size(), 2);
+    EXPECT_EQ(sizes.first(), photo.size());
+    qint64 enlarged = 0;
+    for (const QSize &size : sizes.mid(1)) {
+        EXPECT_LT(size.width(), photo.width());
+        enlarged += qint64(size.width()) * size.height();
     }
+    EXPECT_LE(enlarged, qint64(photo.width()) * photo.height() / 4);
+}
+
+TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
+{
+    // Photos of 900 by 1200 pixels at JPEG quality 20 to 30 with codes of one and a half to
+    // two and a half pixels a module. Every one that the bare detector reads after a proper
+    // resize of the whole photo is read, with every field.
+    const QString payload = billPayload(u"Yvonne Zysset-Meyer"_s);
+    const auto expected = QRBill::fromLines(QRBillImageReader::lines(payload));
+    ASSERT_TRUE(expected);
+    const QRBillImageReader reader;
+    const auto billsIn = [&reader](const QImage &image) {
+        return QRBillImageReader::sort(reader.messages(image)).bills;
+    };
+    int hard = 0;
+    int seed = 0;
+    for (const double module : {1.5, 1.7, 2.0, 2.4}) {
+        for (const int quality : {20, 25, 30}) {
+            const QByteArray jpeg = test::phonePhoto(payload, module, quality, ++seed);
+            const QImage photo = QRBillImageReader::decodeImage(jpeg);
+            ASSERT_EQ(photo.size(), QSize(900, 1200));
+            // A Lanczos or the toolkit's smooth resize by one and a half or two.
+            bool resizeReads = false;
+            for (const double factor : {1.5, 2.0}) {
+                const QSize size = photo.size() * factor;
+                resizeReads =
+                    resizeReads || !billsIn(ImageEnlargement::lanczos(photo, size)).isEmpty() ||
+                    !billsIn(photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                         .isEmpty();
+            }
+            if (!resizeReads)
+                continue;
+            hard += billsIn(photo).isEmpty();
+            EXPECT_EQ(reader.decode(jpeg).bills, QList<QRBill>{*expected})
+                << module << " " << quality;
+        }
+    }
+    // The photos test what they are meant to: some are unreadable at their own size.
+    EXPECT_GT(hard, 0);
 }
 
 // A picture like one a phone takes of a whole invoice page and a messenger passes on: the
@@ -356,13 +379,17 @@ TEST(QRBillImageReader, ReadsMessengerCopiesOfAPhonePhotoWithEveryField)
 TEST(QRBillImageReader, ReadsPDFPagesInOrderUntilOneHasABill)
 {
     const QRBillImageReader reader;
-    EXPECT_EQ(creditorsOf(reader.decode(pdf({u""_s, u""_s, billPayload(u"Page 3"_s)}))),
-              QStringList{u"Page 3"_s});
+    const QRBillImageReader::Result third =
+        reader.decode(pdf({u""_s, u""_s, billPayload(u"Page 3"_s)}));
+    EXPECT_EQ(creditorsOf(third), QStringList{u"Page 3"_s});
+    EXPECT_EQ(third.pages, 3);
     EXPECT_EQ(creditorsOf(
                   reader.decode(pdf({billPayload(u"Page 1"_s), u""_s, billPayload(u"Page 3"_s)}))),
               QStringList{u"Page 1"_s});
-    EXPECT_EQ(reader.decode(pdf({u""_s, u"https://example.org"_s})),
-              (QRBillImageReader::Result{{}, {u"https://example.org"_s}}));
+    const QRBillImageReader::Result link = reader.decode(pdf({u""_s, u"https://example.org"_s}));
+    EXPECT_TRUE(link.bills.isEmpty());
+    EXPECT_EQ(link.otherCodes, QStringList{u"https://example.org"_s});
+    EXPECT_FALSE(link.searchedPartly());
 
     if (QFile file(sample(u"sm_full.pdf"_s)); file.open(QIODevice::ReadOnly)) {
         const QRBillImageReader::Result full = reader.decode(file.readAll());
@@ -370,38 +397,54 @@ TEST(QRBillImageReader, ReadsPDFPagesInOrderUntilOneHasABill)
         EXPECT_EQ(full.bills[0].amount, u"1337.42"_s);
         EXPECT_EQ(full.bills[0].referenceNumber, u"RF541234"_s);
     }
-
-    // Each page is drawn at 72 dpi and, without a bill, at 216 dpi; a page with a bill ends
-    // the reading, also when a code that is no bill was found at 72 dpi.
-    struct Case {
-        int pages;
-        int readableWidth;
-        bool otherCode;
-        int reads;
-        bool found;
-    };
-    const Case cases[] = {
-        {2, 100'000, false, 4, false},
-        {3, 1'700, true, 2, true},
-        {3, 500, false, 1, true},
-    };
-    for (const Case &c : cases) {
-        auto detector = std::make_shared<WidthDetector>(c.readableWidth, c.otherCode);
-        const QRBillImageReader::Result result =
-            QRBillImageReader(detector).readPDF(pdf(QStringList(c.pages, QString())));
-        const QList<int> widths = detector->widths();
-        ASSERT_EQ(widths.size(), c.reads) << c.readableWidth;
-        EXPECT_EQ(!result.bills.isEmpty(), c.found) << c.readableWidth;
-        EXPECT_EQ(widths[0], 595);
-        if (c.reads > 1) {
-            EXPECT_NEAR(widths[1], 3 * 595, 2);
-        }
-    }
 }
 
-TEST(QRBillImageReader, DrawsAPDFOfManyHugePagesWithinItsPixelBounds)
+TEST(QRBillImageReader, FindsTheBillOnTheLastOfThirtyPagesDrawingFinerOnlyWhereACodeIs)
 {
-    // 100 pages of five metres square, each 200 million pixels at 72 dpi.
+    // A letter of thirty pages of text, drawn as vectors, whose bill is on its last page.
+    QList<QByteArray> pages;
+    for (int page = 1; page <= 30; ++page) {
+        QByteArray text = "BT /F1 10 Tf 60 780 Td 14 TL\n";
+        for (int row = 0; row < 30; ++row)
+            text += "(Page " + QByteArray::number(page) + ", position " + QByteArray::number(row) +
+                    ": consulting, March 2026, 840.50 CHF) '\n";
+        pages.append(text + "ET\n");
+    }
+    pages.last() += test::vectorCode(billPayload(u"Page 30"_s));
+    QByteArray letter = test::handMadePDF(pages);
+    // The font the text needs, in every page's resources.
+    letter.replace("/Resources << /XObject << >> >>",
+                   "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
+                   "/Helvetica >> >> >>");
+
+    // A clock that stands still: the search ends at the last page, however loaded the machine.
+    QRBillImageReader reader;
+    reader.setSearchTime(QRBillImageReader::documentSearchTime, QRBillImageReader::pageDrawingTime,
+                         [] { return std::chrono::milliseconds(0); });
+    const QRBillImageReader::Result result = reader.decode(letter);
+    EXPECT_EQ(creditorsOf(result), QStringList{u"Page 30"_s});
+    EXPECT_EQ(result.pagesSearched, 30);
+    EXPECT_FALSE(result.searchedPartly());
+
+    // Pages of text are drawn once, at 72 dpi; only the code's patch is drawn again.
+    auto detector = std::make_shared<CountingDetector>();
+    QRBillImageReader counted(detector);
+    counted.setSearchTime(QRBillImageReader::documentSearchTime, QRBillImageReader::pageDrawingTime,
+                          [] { return std::chrono::milliseconds(0); });
+    counted.decode(letter);
+    const QList<QSize> sizes = detector->sizes();
+    ASSERT_GE(sizes.size(), 31);
+    for (const QSize &size : sizes.mid(0, 30))
+        EXPECT_EQ(size, QSize(595, 842));
+    for (const QSize &size : sizes.mid(30))
+        EXPECT_LT(qint64(size.width()) * size.height(), 595 * 842);
+}
+
+TEST(QRBillImageReader, SearchesADocumentWithinItsTimeAndSaysHowFarItCame)
+{
+    // 100 pages of five metres square, each 200 million pixels at 72 dpi. Every look at the
+    // clock finds a second passed, and the document has three: the search ends after a page or
+    // two, whether the machine draws the pages in time or not.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -416,17 +459,39 @@ TEST(QRBillImageReader, DrawsAPDFOfManyHugePagesWithinItsPixelBounds)
     }
     painter.end();
 
-    auto detector = std::make_shared<WidthDetector>(1'000'000);
-    EXPECT_TRUE(QRBillImageReader(detector).decode(bytes).bills.isEmpty());
-    // The pages are square: each drawing has its width squared pixels.
-    qint64 drawn = 0;
-    for (const int width : detector->widths()) {
-        EXPECT_LE(qint64(width) * width, QRBillImageReader::maximumPagePixels);
-        drawn += qint64(width) * width;
-    }
-    EXPECT_LE(drawn, QRBillImageReader::maximumDocumentPixels);
-    EXPECT_GE(detector->widths().size(), 5);
-    EXPECT_LT(detector->widths().size(), 100);
+    auto detector = std::make_shared<CountingDetector>();
+    QRBillImageReader reader(detector);
+    auto clock = std::make_shared<std::chrono::milliseconds>(0);
+    reader.setSearchTime(std::chrono::seconds(3), QRBillImageReader::pageDrawingTime,
+                         [clock] { return *clock += std::chrono::seconds(1); });
+    const QRBillImageReader::Result result = reader.decode(bytes);
+    EXPECT_EQ(result.pages, 100);
+    EXPECT_GE(result.pagesSearched, 1);
+    EXPECT_LE(result.pagesSearched, 3);
+    EXPECT_TRUE(result.searchedPartly());
+    // Each drawing within the pixel bound of a page.
+    for (const QSize &size : detector->sizes())
+        EXPECT_LE(qint64(size.width()) * size.height(), QRBillImageReader::maximumPagePixels);
+}
+
+TEST(QRBillImageReader, GivesUpAPageThatWouldKeepTheLibraryBusyForMinutes)
+{
+    // A few kilobytes: 24 forms, each drawing the next twice, the last a square: 16 million
+    // squares, minutes of work for the library. The bill on the next page is still found.
+    QList<QByteArray> forms;
+    for (int form = 0; form < 24; ++form)
+        forms.append("/F" + QByteArray::number(form + 1) + " Do /F" + QByteArray::number(form + 1) +
+                     " Do");
+    forms.append("0 0 1 1 re f");
+    const QByteArray hostile =
+        test::handMadePDF({"/F0 Do", test::vectorCode(billPayload(u"After the bomb"_s))}, forms);
+    ASSERT_LT(hostile.size(), 64 * 1024);
+
+    QRBillImageReader reader;
+    reader.setSearchTime(QRBillImageReader::documentSearchTime, QRBillImageReader::pageDrawingTime);
+    const QRBillImageReader::Result result = reader.decode(hostile);
+    EXPECT_EQ(creditorsOf(result), QStringList{u"After the bomb"_s});
+    EXPECT_EQ(result.pagesNotDrawn, QList<int>{1});
 }
 
 // Asks the reader to stop as it searches its first picture.

@@ -60,6 +60,11 @@ QString describedField(const char *key, const QString &label)
     return LocalizedStrings::formatValue(QString::fromLatin1(key), label);
 }
 
+QString describedField(const char *key, const QString &label, const QString &value)
+{
+    return LocalizedStrings::formatTwoValues(QString::fromLatin1(key), label, value);
+}
+
 TEST(QRCodeDescription, SaysWhatACodeHoldsInsteadOfAUsableBill)
 {
     const auto address = [](const char *party, const char *part) {
@@ -83,9 +88,36 @@ TEST(QRCodeDescription, SaysWhatACodeHoldsInsteadOfAUsableBill)
         {u"BEGIN:VCARD\nFN:Anna\nEND:VCARD"_s, QRCodeDescription::Kind::otherCode,
          LocalizedStrings::lookup(u"import_qr.code.other"_s)},
         // A QR bill with a fault says which field is at fault, as the printed bill names it.
+        // ... and the value or the character at fault.
         {describedWithLine(3, u"CH4431999123000889013"_s), QRCodeDescription::Kind::invalidQRBill,
          describedInvalidBill(describedField("qr_bill.error.invalid",
-                                             LocalizedStrings::lookup(u"qr_bill.field.iban"_s)))},
+                                             LocalizedStrings::lookup(u"qr_bill.field.iban"_s),
+                                             u"CH4431999123000889013"_s))},
+        {describedWithLine(5, u"Schneider – Söhne"_s), QRCodeDescription::Kind::invalidQRBill,
+         describedInvalidBill(describedField(
+             "qr_bill.error.character", address("qr_bill.field.creditor", "qr_bill.field.name"),
+             u"– (U+2013)"_s))},
+        {describedWithLine(5, u"Schneider\tAG"_s), QRCodeDescription::Kind::invalidQRBill,
+         describedInvalidBill(
+             describedField("qr_bill.error.character",
+                            address("qr_bill.field.creditor", "qr_bill.field.name"), u"U+0009"_s))},
+        {describedWithLine(12, u"Somebody"_s), QRCodeDescription::Kind::invalidQRBill,
+         describedInvalidBill(describedField(
+             "qr_bill.error.must_be_empty",
+             address("qr_bill.field.ultimate_creditor", "qr_bill.field.name"), u"Somebody"_s))},
+        {describedWithLine(5, QString(71, u'N')), QRCodeDescription::Kind::invalidQRBill,
+         describedInvalidBill(LocalizedStrings::format(
+             u"qr_bill.error.too_long"_s, {address("qr_bill.field.creditor", "qr_bill.field.name"),
+                                           qint64(71), QString(59, u'N') + u"…"_s}))},
+        // The frame of the payload: what stands where the header or the trailer belongs, a
+        // blank after the trailer on its own.
+        {describedWithLine(30, u"EPD "_s), QRCodeDescription::Kind::invalidQRBill,
+         describedInvalidBill(LocalizedStrings::lookup(u"qr_bill.error.trailer_blank"_s))},
+        {describedWithLine(30, u"Order 4711"_s), QRCodeDescription::Kind::invalidQRBill,
+         describedInvalidBill(
+             LocalizedStrings::formatValue(u"qr_bill.error.shifted_lines"_s, u"Order 4711"_s))},
+        {describedWithLine(0, u"SPC "_s), QRCodeDescription::Kind::invalidQRBill,
+         describedInvalidBill(LocalizedStrings::formatValue(u"qr_bill.error.header"_s, u"SPC "_s))},
         {describedWithLine(9, QString()), QRCodeDescription::Kind::invalidQRBill,
          describedInvalidBill(describedField(
              "qr_bill.error.missing", address("qr_bill.field.creditor", "qr_bill.field.town")))},
@@ -100,7 +132,7 @@ TEST(QRCodeDescription, SaysWhatACodeHoldsInsteadOfAUsableBill)
          describedInvalidBill(
              LocalizedStrings::formatValue(u"qr_bill.error.version"_s, u"0100"_s))},
         {descriptionBillLines().mid(0, 20).join(u'\n'), QRCodeDescription::Kind::invalidQRBill,
-         describedInvalidBill(LocalizedStrings::lookup(u"qr_bill.error.incomplete"_s))},
+         describedInvalidBill(LocalizedStrings::formatInt(u"qr_bill.error.incomplete"_s, 20))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message.left(30).toStdString());
@@ -120,6 +152,25 @@ TEST(QRCodeDescription, NamesTheMostTellingCodeOrThatThereWasNone)
               LocalizedStrings::formatValue(u"import_qr.code.link"_s, u"example.org"_s));
     // A QR bill with a fault is what the user meant to read.
     EXPECT_EQ(QRCodeDescription::ofCodes({link, broken}), QRCodeDescription::ofMessage(broken));
+}
+
+TEST(QRCodeDescription, SaysHowFarADocumentWasSearchedWhenItsTimeRanOut)
+{
+    QRBillImageReader::Result result;
+    result.pages = 40;
+    result.pagesSearched = 40;
+    const QString none = LocalizedStrings::lookup(u"import_qr.code.no_code"_s);
+    EXPECT_EQ(QRCodeDescription::ofReading(result), none);
+    result.pagesSearched = 12;
+    result.pagesNotDrawn = {3, 7};
+    const QString description = QRCodeDescription::ofReading(result);
+    EXPECT_TRUE(description.startsWith(none));
+    EXPECT_TRUE(description.contains(u"12"_s) && description.contains(u"40"_s))
+        << description.toStdString();
+    EXPECT_TRUE(description.contains(u"3, 7"_s)) << description.toStdString();
+    // Once a bill is found, the pages after it are of no concern.
+    result.bills.append(QRBill());
+    EXPECT_FALSE(result.searchedPartly());
 }
 
 } // namespace

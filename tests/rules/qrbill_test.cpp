@@ -84,6 +84,10 @@ TEST(QRBill, RefusesBrokenPayloads)
     lines = billLines();
     lines.removeAt(29); // no unstructured message: the trailer moves up
     EXPECT_EQ(errorOf(lines), (Error{Error::Code::invalidEPD, 0, lines[30]}));
+    // The trailer is three letters: a blank after it is refused, the line kept to say so.
+    lines = billLines();
+    lines[30] = u"EPD "_s;
+    EXPECT_EQ(errorOf(lines), (Error{Error::Code::invalidEPD, 0, u"EPD "_s}));
 }
 
 // A change of \a lines, line by line: the field and its new text.
@@ -152,6 +156,17 @@ TEST(QRBill, TakesWhatTheStandardAllows)
             << (bill ? QString() : bill.error().line).toStdString();
     }
     EXPECT_TRUE(QRBill::fromLines(billLines().mid(0, 31)).has_value());
+
+    // Banks draw no distinction of case in a creditor reference; it is kept in capitals.
+    for (const QString &reference : {u"rf18539007547034"_s, u"Rf18539007547034"_s}) {
+        const auto bill = QRBill::fromLines(changed(billLines(), creditorReference(reference)));
+        ASSERT_TRUE(bill.has_value()) << reference.toStdString();
+        EXPECT_EQ(bill->referenceNumber, u"RF18539007547034"_s);
+    }
+    const auto lowerLetters =
+        QRBill::fromLines(changed(billLines(), creditorReference(u"rf43abcdefghijklmnopq"_s)));
+    ASSERT_TRUE(lowerLetters.has_value());
+    EXPECT_EQ(lowerLetters->referenceNumber, u"RF43ABCDEFGHIJKLMNOPQ"_s);
 }
 
 TEST(QRBill, RefusesWhatTheStandardForbidsNamingTheField)

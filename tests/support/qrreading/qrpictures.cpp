@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstring>
@@ -128,6 +129,110 @@ QByteArray pdf(const QStringList &pages)
     }
     painter.end();
     return bytes;
+}
+
+QByteArray phonePhoto(const QString &payload, double module, int quality, int seed)
+{
+    QRandomGenerator random{quint32(seed)};
+    // Drawn at three times the size and scaled down, as a camera's sensor and lens blur it.
+    constexpr int over = 3;
+    QImage page(900 * over, 1200 * over, QImage::Format_RGB32);
+    page.fill(QColor(214, 210, 200));
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(450 * over, 600 * over);
+    painter.rotate(-4 + random.bounded(8.0));
+    painter.translate(-400 * over, -560 * over);
+    painter.fillRect(QRectF(0, 0, 800 * over, 1120 * over), QColor(246, 244, 238));
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(9 * over);
+    painter.setFont(font);
+    painter.setPen(QColor(40, 40, 40));
+    for (int row = 0; row < 36; ++row)
+        painter.drawText(
+            40 * over, (50 + row * 16) * over,
+            u"Pos. %1  Beratung und Unterstützung, März 2026    %2.50 CHF"_s.arg(row + 1).arg(
+                row * 37 % 900));
+    const QImage code = qrImage(payload, 1);
+    const double side = code.width() * module * over;
+    painter.drawImage(QRectF(240 * over, 700 * over, side, side), code);
+    painter.drawText(QPointF(240 * over + side + 20 * over, 720 * over), u"Zahlbar an"_s);
+    painter.end();
+    QImage photo = page.scaled(900, 1200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Light from one side, and the sensor's grain.
+    for (int y = 0; y < photo.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            const double light = 0.8 + 0.2 * x / photo.width();
+            const int grain = int(random.bounded(25)) - 12;
+            const int grey = std::clamp(int(qGray(line[x]) * light) + grain, 0, 255);
+            line[x] = qRgb(grey, grey, std::max(0, grey - 6));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+QByteArray handMadePDF(const QList<QByteArray> &pages, const QList<QByteArray> &forms)
+{
+    QList<QByteArray> objects;
+    const qsizetype firstPage = 3;
+    const qsizetype firstForm = firstPage + 2 * pages.size();
+    const auto stream = [](const QByteArray &dictionary, const QByteArray &content) {
+        return "<< " + dictionary + " /Length " + QByteArray::number(content.size()) +
+               " >>\nstream\n" + content + "\nendstream";
+    };
+    // Every form may draw every form, by its name.
+    QByteArray resources = "/Resources << /XObject << ";
+    for (qsizetype index = 0; index < forms.size(); ++index)
+        resources += "/F" + QByteArray::number(index) + " " +
+                     QByteArray::number(firstForm + index) + " 0 R ";
+    resources += ">> >>";
+    QByteArray kids;
+    for (qsizetype index = 0; index < pages.size(); ++index)
+        kids += QByteArray::number(firstPage + 2 * index) + " 0 R ";
+    objects << "<< /Type /Catalog /Pages 2 0 R >>"
+            << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) +
+                   " >>";
+    for (qsizetype index = 0; index < pages.size(); ++index) {
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
+                       QByteArray::number(firstPage + 2 * index + 1) + " 0 R " + resources + " >>";
+        objects << stream({}, pages[index]);
+    }
+    for (const QByteArray &form : forms)
+        objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 595 842] " + resources, form);
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype index = 0; index < objects.size(); ++index) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(index + 1) + " 0 obj\n" + objects[index] + "\nendobj\n";
+    }
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray vectorCode(const QString &text)
+{
+    const QImage code = qrImage(text, 1);
+    const double module = 46.0 / 25.4 * 72 / code.width();
+    QByteArray drawing = "0 g\n";
+    for (int y = 0; y < code.height(); ++y)
+        for (int x = 0; x < code.width(); ++x)
+            if (qGray(code.pixel(x, y)) < 128)
+                drawing += QByteArray::number(170 + x * module, 'f', 3) + " " +
+                           QByteArray::number(300 - (y + 1) * module, 'f', 3) + " " +
+                           QByteArray::number(module, 'f', 3) + " " +
+                           QByteArray::number(module, 'f', 3) + " re\n";
+    return drawing + "f\n";
 }
 
 QByteArray heic(const QImage &picture)

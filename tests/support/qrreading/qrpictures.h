@@ -20,6 +20,16 @@ QByteArray png(const QImage &image);
 QByteArray encoded(const QImage &image, const char *format);
 /// A PDF of A4 pages; a page with a text shows its QR code 46 mm wide, drawn as vectors.
 QByteArray pdf(const QStringList &pages);
+/// A phone's photo of an invoice page as a messenger passes it on: 900 by 1200 pixels, the
+/// code of \a payload turned a little with modules \a module pixels wide among lines of text,
+/// light falling unevenly, grain, and JPEG at \a quality; \a seed varies the grain and the turn.
+QByteArray phonePhoto(const QString &payload, double module, int quality, int seed);
+/// A PDF written by hand, one content stream a page (A4), with the form drawings that the
+/// pages use: each form's stream by name ("/F0 Do" draws form 0).
+QByteArray handMadePDF(const QList<QByteArray> &pages, const QList<QByteArray> &forms = {});
+/// The drawing commands of a page that shows the code of \a text 46 mm wide, one filled
+/// square a dark module.
+QByteArray vectorCode(const QString &text);
 /// \a picture as a HEIC photo, as an iPhone stores it; empty when libheif has no HEVC encoder.
 QByteArray heic(const QImage &picture);
 

@@ -1,0 +1,216 @@
+#include "pdfpagerenderer.h"
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarnwick {
+
+namespace {
+
+// How often the waiting side looks whether the reading was stopped.
+constexpr std::chrono::milliseconds pdfStopPoll{25};
+
+bool writeAll(int descriptor, const void *data, size_t size)
+{
+    const auto *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// The drawing's side: draws, sends the picture in grey and ends without running anything of
+// the program's own shutdown.
+[[noreturn]] void drawInChild(Poppler::Document &document, int number, double resolution,
+                              QRectF area, int descriptor)
+{
+    const std::unique_ptr<Poppler::Page> page = document.page(number);
+    QImage image;
+    if (page) {
+        const double scale = resolution / 72.0;
+        if (area.isNull())
+            image = page->renderToImage(resolution, resolution);
+        else
+            image = page->renderToImage(resolution, resolution, int(area.x() * scale),
+                                        int(area.y() * scale), int(std::ceil(area.width() * scale)),
+                                        int(std::ceil(area.height() * scale)));
+    }
+    if (image.isNull())
+        ::_exit(1);
+    // Qt's conversions may hand work to threads that this process does not have: the grey is
+    // taken here, pixel by pixel, and sent in one piece, which spares the waiting side a
+    // wake-up for every line.
+    const qint32 width = image.width();
+    const qint32 height = image.height();
+    std::vector<uchar> grey(sizeof(qint32) * 2 + size_t(width) * size_t(height));
+    std::memcpy(grey.data(), &width, sizeof(width));
+    std::memcpy(grey.data() + sizeof(width), &height, sizeof(height));
+    uchar *out = grey.data() + sizeof(qint32) * 2;
+    const bool wide = image.depth() == 32;
+    for (int y = 0; y < height; ++y) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            *out++ = uchar(wide ? qGray(pixels[x]) : qGray(image.pixel(x, y)));
+    }
+    if (!writeAll(descriptor, grey.data(), grey.size()))
+        ::_exit(1);
+    ::_exit(0);
+}
+
+// Reads \a size bytes into \a into, giving up at \a deadline or when \a stop is requested.
+PDFPageRenderer::Outcome readAll(int descriptor, char *into, size_t size,
+                                 std::chrono::steady_clock::time_point deadline,
+                                 const std::stop_token &stop)
+{
+    while (size > 0) {
+        if (stop.stop_requested())
+            return PDFPageRenderer::Outcome::stopped;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return PDFPageRenderer::Outcome::tooMuchWork;
+        pollfd waiting{descriptor, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, int(std::min(left, pdfStopPoll).count()));
+        if (ready < 0 && errno != EINTR)
+            return PDFPageRenderer::Outcome::failed;
+        if (ready <= 0)
+            continue;
+        const ssize_t got = ::read(descriptor, into, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return PDFPageRenderer::Outcome::failed;
+        into += got;
+        size -= size_t(got);
+    }
+    return PDFPageRenderer::Outcome::drawn;
+}
+
+// Sets up, once in this process, what every drawing needs (the library's settings, the fonts
+// of the system), so that each drawing's process finds it ready instead of setting it up
+// anew. The page drawn for it is the program's own.
+void preparePDFDrawing()
+{
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        static const char page[] =
+            "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+            "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+            "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R "
+            "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+            ">> >> >> endobj\n"
+            "4 0 obj << /Length 31 >> stream\nBT /F1 9 Tf 9 9 Td (Aa1) Tj ET\nendstream endobj\n"
+            "trailer << /Root 1 0 R >>\n%%EOF\n";
+        const std::unique_ptr<Poppler::Document> document =
+            Poppler::Document::loadFromData(QByteArray(page));
+        if (!document)
+            return;
+        if (const std::unique_ptr<Poppler::Page> first = document->page(0))
+            first->renderToImage(36, 36);
+    });
+}
+
+} // namespace
+
+PDFPageRenderer::PDFPageRenderer(const QByteArray &document)
+    : m_document(Poppler::Document::loadFromData(document))
+{
+    preparePDFDrawing();
+    if (m_document && m_document->isLocked())
+        m_document.reset();
+    if (m_document) {
+        m_document->setRenderHint(Poppler::Document::Antialiasing);
+        m_document->setRenderHint(Poppler::Document::TextAntialiasing);
+    }
+}
+
+PDFPageRenderer::~PDFPageRenderer() = default;
+
+int PDFPageRenderer::pageCount() const
+{
+    return m_document ? m_document->numPages() : 0;
+}
+
+QSizeF PDFPageRenderer::pageSize(int page) const
+{
+    if (!m_document)
+        return {};
+    const std::unique_ptr<Poppler::Page> found = m_document->page(page);
+    return found ? found->pageSizeF() : QSizeF();
+}
+
+PDFPageRenderer::Drawing PDFPageRenderer::render(int page, double resolution, QRectF area,
+                                                 std::chrono::milliseconds limit,
+                                                 const std::stop_token &stop) const
+{
+    if (!m_document)
+        return {};
+    if (stop.stop_requested())
+        return {{}, Outcome::stopped};
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::array<int, 2> pipe{-1, -1};
+    if (::pipe(pipe.data()) != 0)
+        return {};
+    // A larger pipe takes a page in fewer turns.
+    ::fcntl(pipe[0], F_SETPIPE_SZ, 1 << 20);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        return {};
+    }
+    if (child == 0) {
+        ::close(pipe[0]);
+        drawInChild(*m_document, page, resolution, area, pipe[1]);
+    }
+    ::close(pipe[1]);
+
+    Drawing drawing;
+    std::array<qint32, 2> size{0, 0};
+    drawing.outcome =
+        readAll(pipe[0], reinterpret_cast<char *>(size.data()), sizeof(size), deadline, stop);
+    // The size comes from the program's own drawing, but a broken one must not allocate
+    // without bound.
+    if (drawing.outcome == Outcome::drawn &&
+        (size[0] <= 0 || size[1] <= 0 || qint64(size[0]) * size[1] > 200'000'000))
+        drawing.outcome = Outcome::failed;
+    if (drawing.outcome == Outcome::drawn) {
+        std::vector<char> grey(static_cast<size_t>(size[0]) * static_cast<size_t>(size[1]));
+        drawing.outcome = readAll(pipe[0], grey.data(), grey.size(), deadline, stop);
+        if (drawing.outcome == Outcome::drawn) {
+            drawing.image = QImage(size[0], size[1], QImage::Format_Grayscale8);
+            for (int y = 0; y < size[1]; ++y)
+                std::memcpy(drawing.image.scanLine(y), grey.data() + size_t(y) * size_t(size[0]),
+                            size_t(size[0]));
+        }
+    }
+    ::close(pipe[0]);
+    if (drawing.outcome != Outcome::drawn) {
+        drawing.image = QImage();
+        ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return drawing;
+}
+
+} // namespace tarnwick
