@@ -21,7 +21,14 @@ namespace {
 using tarnwick::Camt053Entity;
 using tarnwick::Camt053Reader;
 
-constexpr qint64 targetSize = 100 * 1024 * 1024;
+/// The size of the statement read, 100 MB unless TARNWICK_CAMT053_BENCH_MB names another (a
+/// run under callgrind reads a smaller one).
+qint64 targetSize()
+{
+    bool isNumber = false;
+    const int megabytes = qEnvironmentVariableIntValue("TARNWICK_CAMT053_BENCH_MB", &isNumber);
+    return qint64(isNumber && megabytes > 0 ? megabytes : 100) * 1024 * 1024;
+}
 
 QByteArray entry(int index)
 {
@@ -105,7 +112,7 @@ const QString &statementFile()
                   "        </Id>\n        <Ccy>CHF</Ccy>\n      </Acct>\n"
                   "      <Bal>\n        <Amt Ccy=\"CHF\">2397.20</Amt>\n"
                   "        <CdtDbtInd>CRDT</CdtDbtInd>\n      </Bal>\n");
-        for (int index = 0; out.size() < targetSize; ++index)
+        for (int index = 0; out.size() < targetSize(); ++index)
             out.write(entry(index));
         out.write("    </Stmt>\n  </BkToCstmrStmt>\n</Document>\n");
         return file;

@@ -28,6 +28,13 @@ const Camt053TransactionDetails &Camt053EntryDetails::transactionDetails() const
     return transactions.isEmpty() ? none : transactions.first();
 }
 
+const XMLChildNames *Camt053EntryDetailsDeserializer::checkedChildren() const
+{
+    static constexpr QStringView names[] = {u"Btch", u"TxDtls"};
+    static constexpr XMLChildNames children{names, u"an entry's batches and transactions"};
+    return &children;
+}
+
 Camt053EntryDetails Camt053EntryDetailsDeserializer::makeElement() const
 {
     return {m_batch.makeElement(), m_transactions.makeElement()};

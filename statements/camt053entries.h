@@ -68,6 +68,8 @@ public:
     {
         return m_children;
     }
+    /// Transactions are expected here: any other element stops the read.
+    const XMLChildNames *checkedChildren() const override;
     Camt053EntryDetails makeElement() const override;
 
 private:

@@ -46,6 +46,10 @@ public:
             documentTypeDeclaration,
             /// A text, the nesting, one piece of markup or the values kept passed their limit.
             limitExceeded,
+            /// An element that is no part of a statement stands where the statements, a
+            /// statement's entries or an entry's transactions are; it and what follows it were
+            /// not read.
+            unexpectedElement,
         };
 
         Code code = Code::unreadable;
@@ -67,9 +71,10 @@ public:
     /// What the values of a whole read may take, by the readers' own account. With the rest of
     /// the read (the readers, the parser) the process stays below a gigabyte.
     static constexpr qint64 wholeReadLimit = qint64(768) << 20;
-    /// What the values of a read that hands entries over may take: the statements with their
-    /// accounts and balances, and the one entry being read. A growing list leaves the memory it
-    /// outgrew behind, so the process may take about three times this.
+    /// What the values of a read that hands entries over may take: the open statement with its
+    /// account and balances, and the one entry being read. A growing list leaves the memory it
+    /// outgrew behind, so the process may take about three times this. The statements that
+    /// closed before, which the result keeps, count against `wholeReadLimit` instead.
     static constexpr qint64 streamingReadLimit = qint64(4) << 20;
 
     /// Reads the whole statement message into memory.

@@ -140,6 +140,8 @@ public:
     {
         return m_children;
     }
+    /// Entries are expected here: any element that is no part of a statement stops the read.
+    const XMLChildNames *checkedChildren() const override;
     Camt053Statement makeElement() const override;
 
 private:
@@ -191,6 +193,8 @@ public:
     {
         return m_children;
     }
+    /// Statements are expected here: any element that is no part of the message stops the read.
+    const XMLChildNames *checkedChildren() const override;
     Camt053BankToCustomerStatement makeElement() const override
     {
         return {m_statements.makeElement()};

@@ -200,7 +200,7 @@ TEST(Camt053RelatedAgentsDeserializer, ReadsBICInBothEditionsAndTheClearingSyste
     EXPECT_EQ(value.intermediaryAgent, Camt053PartyAgent());
 }
 
-TEST(Camt053RemittanceInformationDeserializer, CollectsLinesAndTheFirstStructuredBlock)
+TEST(Camt053RemittanceInformationDeserializer, CollectsEveryLineAndStructuredBlock)
 {
     Camt053RemittanceInformationDeserializer remittance;
     const Camt053RemittanceInformation value = readWith(
@@ -215,7 +215,10 @@ TEST(Camt053RemittanceInformationDeserializer, CollectsLinesAndTheFirstStructure
         "<Invcee><Nm>Invoicee</Nm><CtryOfRes>LI</CtryOfRes></Invcee>"
         "<AddtlRmtInf>first</AddtlRmtInf><AddtlRmtInf>second</AddtlRmtInf>"
         "<Ustrd>not a line of the remittance information</Ustrd></Strd>"
-        "<Strd><CdtrRefInf><Ref>later</Ref></CdtrRefInf></Strd>"
+        "<Strd><RfrdDocInf><Nb>A</Nb></RfrdDocInf><RfrdDocInf><Nb>B</Nb></RfrdDocInf>"
+        "<CdtrRefInf><Ref>210000000003139471430009017</Ref></CdtrRefInf></Strd>"
+        "<Strd><AddtlRmtInf>?REJECT?0</AddtlRmtInf><AddtlRmtInf><![CDATA[?ERROR?000 <1>]]>"
+        "</AddtlRmtInf></Strd>"
         "<Ustrd>four</Ustrd></RmtInf>");
     EXPECT_EQ(value.unstructured, (QList<QString>{u"one"_s, u"two"_s, u"four"_s}));
     const Camt053Structured &structured = value.structured;
@@ -231,6 +234,18 @@ TEST(Camt053RemittanceInformationDeserializer, CollectsLinesAndTheFirstStructure
     EXPECT_EQ(structured.invoicer.address.country, u"CH"_s);
     EXPECT_EQ(structured.invoicee.countryOfResidence, u"LI"_s);
     EXPECT_EQ(structured.addInfo, u"first"_s);
+    EXPECT_EQ(structured.addInfoLines, (QList<QString>{u"first"_s, u"second"_s}));
+    // Every block is kept, the first one as `structured` too; within a block every document and
+    // every line of additional information, CDATA text included.
+    ASSERT_EQ(value.structuredBlocks.size(), 3);
+    EXPECT_EQ(value.structuredBlocks[0], structured);
+    const Camt053Structured &second = value.structuredBlocks[1];
+    EXPECT_EQ(second.docInfo.number, u"A"_s);
+    ASSERT_EQ(second.documents.size(), 2);
+    EXPECT_EQ(second.documents[1].number, u"B"_s);
+    EXPECT_EQ(second.creditor.reference, u"210000000003139471430009017"_s);
+    EXPECT_EQ(value.structuredBlocks[2].addInfoLines,
+              (QList<QString>{u"?REJECT?0"_s, u"?ERROR?000 <1>"_s}));
 }
 
 TEST(Camt053ReferredDocumentAmountDeserializer, ReadsEveryAmountInBothEditions)
@@ -251,7 +266,8 @@ TEST(Camt053ReferredDocumentAmountDeserializer, ReadsEveryAmountInBothEditions)
         {u"5.00"_s, u"CHF"_s},
         {{{QString(), u"VAT"_s}, {u"7.70"_s, u"CHF"_s}}, {{}, {u"0.30"_s, u"CHF"_s}}},
         {{{u"1.00"_s, u"CHF"_s}, CreditDebitType::debit, u"DI"_s, u"rounding"_s}},
-        {u"93.00"_s, u"CHF"_s}};
+        {u"93.00"_s, u"CHF"_s},
+        {}};
     EXPECT_EQ(value, expected);
 
     // The 2009 edition writes the discount and tax amounts in their elements themselves.
@@ -262,6 +278,47 @@ TEST(Camt053ReferredDocumentAmountDeserializer, ReadsEveryAmountInBothEditions)
     EXPECT_EQ(olderValue.discountsApplied,
               (QList<Camt053TypedAmount>{{{}, {u"2.00"_s, u"EUR"_s}}}));
     EXPECT_EQ(olderValue.taxes, (QList<Camt053TypedAmount>{{{}, {u"7.70"_s, u"EUR"_s}}}));
+
+    // From the 2023 edition on every amount comes with its type; those the earlier editions
+    // give an element of their own fill the same fields, and the list keeps them all.
+    Camt053ReferredDocumentAmountDeserializer typed;
+    const auto amountAndType = [](const char *code, const char *amount) {
+        return "<RmtAmtAndTp><Tp><Cd>" + QByteArray(code) + "</Cd></Tp><Amt Ccy=\"CHF\">" + amount +
+               "</Amt></RmtAmtAndTp>";
+    };
+    const QByteArray typedXML =
+        "<RfrdDocAmt>" + amountAndType("DUEP", "100.00") + amountAndType("DSCA", "2.00") +
+        amountAndType("CREN", "5.00") + amountAndType("TAXA", "7.70") +
+        amountAndType("RPAI", "93.00") + amountAndType("XXXX", "1.50") +
+        "<AdjstmntAmtAndRsn><Amt Ccy=\"CHF\">1.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>"
+        "<Rsn>DI</Rsn><AddtlInf>rounding</AddtlInf></AdjstmntAmtAndRsn></RfrdDocAmt>";
+    const Camt053ReferredDocumentAmount typedValue = readWith(typed, typedXML.constData());
+    EXPECT_EQ(typedValue.duePayable, expected.duePayable);
+    EXPECT_EQ(typedValue.creditNote, expected.creditNote);
+    EXPECT_EQ(typedValue.remitted, expected.remitted);
+    EXPECT_EQ(typedValue.adjustments, expected.adjustments);
+    EXPECT_EQ(typedValue.discountsApplied,
+              (QList<Camt053TypedAmount>{{{u"DSCA"_s, QString()}, {u"2.00"_s, u"CHF"_s}}}));
+    EXPECT_EQ(typedValue.taxes,
+              (QList<Camt053TypedAmount>{{{u"TAXA"_s, QString()}, {u"7.70"_s, u"CHF"_s}}}));
+    ASSERT_EQ(typedValue.amountsAndTypes.size(), 6);
+    EXPECT_EQ(typedValue.amountsAndTypes[5],
+              (Camt053TypedAmount{{u"XXXX"_s, QString()}, {u"1.50"_s, u"CHF"_s}}));
+}
+
+TEST(Camt053RefDocInfoDeserializer, ReadsTheRelatedDateOfEveryEdition)
+{
+    Camt053RefDocInfoDeserializer older;
+    const Camt053RefDocInfo olderValue =
+        readWith(older, "<RfrdDocInf><Nb>1</Nb><RltdDt>2024-03-01</RltdDt></RfrdDocInf>");
+    EXPECT_EQ(olderValue.date, u"2024-03-01"_s);
+    EXPECT_EQ(olderValue.dateType, Camt053CodeOrProprietary());
+    Camt053RefDocInfoDeserializer typed;
+    const Camt053RefDocInfo typedValue =
+        readWith(typed, "<RfrdDocInf><Nb>1</Nb><RltdDt><Tp><Cd>INDA</Cd></Tp><Dt>2024-03-01</Dt>"
+                        "</RltdDt></RfrdDocInf>");
+    EXPECT_EQ(typedValue.date, u"2024-03-01"_s);
+    EXPECT_EQ(typedValue.dateType.code, u"INDA"_s);
 }
 
 TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)

@@ -326,6 +326,84 @@ TEST(Camt053Reader, ReadsANamespaceWithAPrefix)
     EXPECT_EQ(result.statement, expected.statement);
 }
 
+TEST(Camt053Reader, ResolvesNamespacesElementByElement)
+{
+    const QByteArray ns = "urn:iso:std:iso:20022:tech:xsd:camt.053.001.08";
+    const auto message = [&ns](const QByteArray &entries) {
+        return "<Document xmlns='" + ns + "'><BkToCstmrStmt><GrpHdr><MsgId>M</MsgId></GrpHdr>" +
+               "<Stmt><Id>S</Id>" + entries + "</Stmt></BkToCstmrStmt></Document>";
+    };
+    const QByteArray plain = "<Ntry><NtryRef>1</NtryRef><Amt Ccy='CHF'>5.20</Amt><NtryDtls>"
+                             "<TxDtls><Refs><EndToEndId>E1</EndToEndId></Refs></TxDtls>"
+                             "</NtryDtls></Ntry>";
+    const auto expected = readBytes(message(plain));
+    ASSERT_FALSE(expected.error.has_value());
+    ASSERT_EQ(expected.statement.statements.value(0).entities.size(), 1);
+    const struct {
+        const char *name;
+        QByteArray entry;
+    } cases[] = {
+        {"prefix declared on the entry",
+         "<k:Ntry xmlns:k='" + ns +
+             "'><k:NtryRef>1</k:NtryRef><k:Amt Ccy='CHF'>5.20</k:Amt><k:NtryDtls><k:TxDtls>"
+             "<k:Refs><k:EndToEndId>E1</k:EndToEndId></k:Refs></k:TxDtls></k:NtryDtls></k:Ntry>"},
+        {"prefix declared on a transaction",
+         "<Ntry><NtryRef>1</NtryRef><Amt Ccy='CHF'>5.20</Amt><NtryDtls><t:TxDtls xmlns:t='" + ns +
+             "'><t:Refs><EndToEndId>E1</EndToEndId></t:Refs></t:TxDtls></NtryDtls></Ntry>"},
+        {"default namespace declared again",
+         "<Ntry xmlns='" + ns +
+             "'><NtryRef>1</NtryRef><Amt Ccy='CHF'>5.20</Amt><NtryDtls><TxDtls><Refs>"
+             "<EndToEndId>E1</EndToEndId></Refs></TxDtls></NtryDtls></Ntry>"},
+        {"prefix declared and never used", "<Ntry xmlns:unused='urn:other'>" + plain.mid(6)},
+        {"one prefix bound again to another namespace further out",
+         "<x:Ntry xmlns:x='" + ns +
+             "'><x:NtryRef>1</x:NtryRef><x:Amt Ccy='CHF'>5.20</x:Amt><x:NtryDtls><x:TxDtls>"
+             "<x:Refs><x:EndToEndId>E1</x:EndToEndId><x:Prtry xmlns:x='urn:other'/></x:Refs>"
+             "</x:TxDtls></x:NtryDtls></x:Ntry>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readBytes(message(c.entry));
+        ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+        EXPECT_EQ(result.statement, expected.statement);
+    }
+}
+
+TEST(Camt053Reader, StopsAtAnElementThatStandsWhereEntriesAreAndIsNoneOfThem)
+{
+    const QByteArray head = "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.08'>"
+                            "<BkToCstmrStmt><Stmt>\n<Ntry><NtryRef>1</NtryRef></Ntry>\n";
+    const QByteArray tail = "<Ntry><NtryRef>3</NtryRef></Ntry></Stmt></BkToCstmrStmt></Document>";
+    const struct {
+        const char *name;
+        QByteArray element;
+        const char *says;
+    } cases[] = {
+        {"an entry in another namespace",
+         "<k:Ntry xmlns:k='urn:iso:std:iso:20022:tech:xsd:camt.052.001.08'/>",
+         "\"Ntry\" of the namespace \"urn:iso:std:iso:20022:tech:xsd:camt.052.001.08\""},
+        {"an entry in no namespace", "<Ntry xmlns=''/>", "\"Ntry\" in no namespace"},
+        {"a misspelt entry", "<Entry/>", "\"Entry\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readBytes(head + c.element + tail);
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_EQ(result.error->code, Code::unexpectedElement);
+        EXPECT_EQ(result.error->line, 3);
+        EXPECT_EQ(result.error->column, 1);
+        EXPECT_TRUE(result.error->message.contains(QString::fromUtf8(c.says)))
+            << result.error->message.toStdString();
+        // What came before is kept.
+        ASSERT_EQ(result.statement.statements.size(), 1);
+        EXPECT_EQ(result.statement.statements[0].entities.size(), 1);
+    }
+    // Below an entry, an element the reader does not know is passed over as before.
+    const auto lenient = readBytes(head + "<Ntry><Xtnsn/><NtryRef>2</NtryRef></Ntry>" + tail);
+    ASSERT_FALSE(lenient.error.has_value()) << lenient.error->message.toStdString();
+    EXPECT_EQ(lenient.statement.statements.value(0).entities.size(), 3);
+}
+
 TEST(Camt053Reader, ReportsAnUnreadableDevice)
 {
     QTemporaryDir folder;
@@ -514,6 +592,23 @@ TEST(Camt053Reader, HandsEachEntryOverAsItClosesWithoutKeepingIt)
         EXPECT_EQ(statement.balances.size(), 1);
     }
     EXPECT_EQ(result.statement.statements[2].account.id.iban, u"CH2"_s);
+}
+
+TEST(Camt053Reader, StreamsAMessageOfAnyNumberOfStatements)
+{
+    // Each statement's header is kept, but only the open one counts against the limit of a
+    // read that hands entries over: these headers together take more than that limit (a read
+    // of the same message stopped after 2,048 statements when all of them counted).
+    constexpr int statementCount = 6000;
+    QBuffer buffer;
+    buffer.setData(generatedStatements(statementCount, 1));
+    qsizetype handed = 0;
+    const auto result =
+        Camt053Reader::read(buffer, [&handed](qsizetype, const Camt053Entity &) { ++handed; });
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    EXPECT_EQ(handed, statementCount);
+    ASSERT_EQ(result.statement.statements.size(), statementCount);
+    EXPECT_EQ(result.statement.statements.last().balances.size(), 1);
 }
 
 TEST(Camt053Reader, ReadsEachEntryAndTransactionAfreshAfterAFullerOne)

@@ -283,30 +283,57 @@ QJsonObject json(const Camt053ReferredDocumentAmount &amount)
             return item;
         }));
     put(object, u"remitted"_s, json(amount.remitted));
+    put(object, u"amountsAndTypes"_s, json(amount.amountsAndTypes));
     return object;
 }
 
-QJsonObject json(const Camt053RemittanceInformation &remittance)
+QJsonObject json(const Camt053RefDocInfo &info)
 {
-    const Camt053Structured &structured = remittance.structured;
     QJsonObject document;
-    put(document, u"type"_s, json(structured.docInfo.type.code));
-    put(document, u"number"_s, structured.docInfo.number);
-    put(document, u"date"_s, structured.docInfo.date);
-    put(document, u"issuer"_s, structured.docInfo.issuer);
+    put(document, u"type"_s, json(info.type.code));
+    put(document, u"number"_s, info.number);
+    put(document, u"date"_s, info.date);
+    put(document, u"dateType"_s, json(info.dateType));
+    put(document, u"issuer"_s, info.issuer);
+    return document;
+}
+
+/// The items of a list after the first, which its record's own field shows.
+template<typename T, typename Convert>
+QJsonArray moreThanFirst(const QList<T> &items, Convert convert)
+{
+    return array(items.size() > 1 ? items.sliced(1) : QList<T>(), convert);
+}
+
+QJsonObject json(const Camt053Structured &structured)
+{
     QJsonObject creditor;
     put(creditor, u"type"_s, json(structured.creditor.type.code));
     put(creditor, u"issuer"_s, structured.creditor.issuer);
     put(creditor, u"reference"_s, structured.creditor.reference);
     QJsonObject structuredObject;
-    put(structuredObject, u"docInfo"_s, document);
+    put(structuredObject, u"docInfo"_s, json(structured.docInfo));
+    put(structuredObject, u"moreDocuments"_s,
+        moreThanFirst(structured.documents,
+                      [](const Camt053RefDocInfo &info) { return json(info); }));
     put(structuredObject, u"amount"_s, json(structured.amount));
     put(structuredObject, u"creditor"_s, creditor);
     put(structuredObject, u"invoicer"_s, partyJson(structured.invoicer));
     put(structuredObject, u"invoicee"_s, partyJson(structured.invoicee));
     put(structuredObject, u"addInfo"_s, structured.addInfo);
+    put(structuredObject, u"moreAddInfo"_s,
+        moreThanFirst(structured.addInfoLines,
+                      [](const QString &line) { return QJsonValue(line); }));
+    return structuredObject;
+}
+
+QJsonObject json(const Camt053RemittanceInformation &remittance)
+{
     QJsonObject object;
-    put(object, u"structured"_s, structuredObject);
+    put(object, u"structured"_s, json(remittance.structured));
+    put(object, u"moreStructured"_s,
+        moreThanFirst(remittance.structuredBlocks,
+                      [](const Camt053Structured &block) { return json(block); }));
     put(object, u"unstructured"_s, texts(remittance.unstructured));
     return object;
 }
@@ -464,6 +491,8 @@ QString codeName(Camt053Reader::Error::Code code)
         return u"documentTypeDeclaration"_s;
     case Code::limitExceeded:
         return u"limitExceeded"_s;
+    case Code::unexpectedElement:
+        return u"unexpectedElement"_s;
     }
     return {};
 }
