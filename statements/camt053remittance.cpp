@@ -10,7 +10,9 @@ Camt053Unstructured::Camt053Unstructured()
 
 Camt053RemittanceInformationDeserializer::Camt053RemittanceInformationDeserializer()
     : m_unstructured(u"Ustrd"_s)
-{}
+{
+    m_structured.setDropsEmptyValues(true);
+}
 
 Camt053RemittanceInformation Camt053RemittanceInformationDeserializer::makeElement() const
 {
@@ -113,17 +115,21 @@ Camt053StructuredDeserializer::Camt053StructuredDeserializer()
     , m_invoicer(u"Invcr"_s)
     , m_invoicee(u"Invcee"_s)
     , m_addInfo(u"AddtlRmtInf"_s)
-{}
+{
+    m_amount.setChargedBytes(Camt053Rare<Camt053ReferredDocumentAmount>::heldBytes);
+    m_invoicer.setChargedBytes(Camt053Rare<Camt053InvoiceInfo>::heldBytes);
+    m_invoicee.setChargedBytes(Camt053Rare<Camt053InvoiceInfo>::heldBytes);
+}
 
 Camt053Structured Camt053StructuredDeserializer::makeElement() const
 {
     QList<Camt053RefDocInfo> documents = m_documents.makeElement();
     QList<QString> addInfoLines = m_addInfo.makeElement();
     return {documents.isEmpty() ? Camt053RefDocInfo() : documents.first(),
-            m_amount.makeElement(),
+            rareValue(m_amount),
             m_creditor.makeElement(),
-            m_invoicer.makeElement(),
-            m_invoicee.makeElement(),
+            rareValue(m_invoicer),
+            rareValue(m_invoicee),
             addInfoLines.isEmpty() ? QString() : addInfoLines.first(),
             std::move(documents),
             std::move(addInfoLines)};

@@ -245,12 +245,15 @@ private:
 /// One block of structured remittance information ("Strd"). A block may refer to several
 /// documents and carry up to three lines of additional information: `docInfo` and `addInfo`
 /// are the first of them, `documents` and `addInfoLines` all of them in document order.
+///
+/// The amounts and the parties, which few blocks give, are held apart (`Camt053Rare`). A block
+/// that gives nothing at all is not kept.
 struct Camt053Structured {
     Camt053RefDocInfo docInfo;
-    Camt053ReferredDocumentAmount amount;
+    Camt053Rare<Camt053ReferredDocumentAmount> amount;
     Camt053CreditorReferenceInfo creditor;
-    Camt053InvoiceInfo invoicer;
-    Camt053InvoiceInfo invoicee;
+    Camt053Rare<Camt053InvoiceInfo> invoicer;
+    Camt053Rare<Camt053InvoiceInfo> invoicee;
     QString addInfo;
     QList<Camt053RefDocInfo> documents;
     QList<QString> addInfoLines;

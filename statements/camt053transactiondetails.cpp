@@ -71,7 +71,15 @@ Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
     , m_returnInfo(u"RtrInf"_s)
     , m_addInfo(u"AddtlTxInf"_s)
     , m_references(u"Refs"_s)
-{}
+{
+    // What the record holds apart is charged when its element appears.
+    m_amountDetails.setChargedBytes(Camt053Rare<Camt053AmountDetails>::heldBytes);
+    m_relatedParties.setChargedBytes(Camt053Rare<Camt053RelatedParties>::heldBytes);
+    m_relatedAgents.setChargedBytes(Camt053Rare<Camt053RelatedAgents>::heldBytes);
+    m_remittanceInfo.setChargedBytes(Camt053Rare<Camt053RemittanceInformation>::heldBytes);
+    m_relatedPrice.setChargedBytes(Camt053Rare<Camt053RelatedPrice>::heldBytes);
+    m_returnInfo.setChargedBytes(Camt053Rare<Camt053ReturnInfo>::heldBytes);
+}
 
 Camt053Charges Camt053TransactionDetailsDeserializer::makeCharges() const
 {
@@ -90,7 +98,7 @@ Camt053Charges Camt053TransactionDetailsDeserializer::makeCharges() const
 Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() const
 {
     Camt053Amount amount = m_amount.makeElement();
-    if (!m_amount.numberString()) {
+    if (!m_amount.numberString() && m_amountDetails.reader()) {
         const Camt053AmountDetails details = m_amountDetails.makeElement();
         if (!details.transactionAmount.amount.numberString.isEmpty())
             amount = details.transactionAmount.amount;
@@ -99,16 +107,16 @@ Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() c
     }
     return {std::move(amount),
             m_creditDebitIndicator.makeElement(),
-            m_amountDetails.makeElement(),
+            rareValue(m_amountDetails),
             m_bankTransactionCode.makeElement(),
             makeCharges(),
-            m_relatedParties.makeElement(),
-            m_relatedAgents.makeElement(),
+            rareValue(m_relatedParties),
+            rareValue(m_relatedAgents),
             m_purpose.makeElement(),
-            m_remittanceInfo.makeElement(),
+            rareValue(m_remittanceInfo),
             m_relatedDates.makeElement(),
-            m_relatedPrice.makeElement(),
-            m_returnInfo.makeElement(),
+            rareValue(m_relatedPrice),
+            rareValue(m_returnInfo),
             m_addInfo.element(),
             m_references.makeElement()};
 }

@@ -202,19 +202,22 @@ private:
 };
 
 /// One transaction of a booked entry.
+///
+/// The large parts that many transactions lack are held apart (`Camt053Rare`), so that a bare
+/// transaction costs some hundreds of bytes rather than the room for every party and agent.
 struct Camt053TransactionDetails {
     Camt053Amount amount;
     std::optional<CreditDebitType> creditDebitType;
-    Camt053AmountDetails amountDetails;
+    Camt053Rare<Camt053AmountDetails> amountDetails;
     Camt053BankTransactionCode bankTransactionCode;
     Camt053Charges charges;
-    Camt053RelatedParties relatedParties;
-    Camt053RelatedAgents relatedAgents;
+    Camt053Rare<Camt053RelatedParties> relatedParties;
+    Camt053Rare<Camt053RelatedAgents> relatedAgents;
     Camt053Purpose purpose;
-    Camt053RemittanceInformation remittanceInfo;
+    Camt053Rare<Camt053RemittanceInformation> remittanceInfo;
     Camt053RelatedDates relatedDates;
-    Camt053RelatedPrice relatedPrice;
-    Camt053ReturnInfo returnInfo;
+    Camt053Rare<Camt053RelatedPrice> relatedPrice;
+    Camt053Rare<Camt053ReturnInfo> returnInfo;
     QString addInfo;
     Camt053References references;
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,9 @@ public:
 
     /// Hands every finished value to `handler` in place of keeping it.
     void setElementHandler(ElementHandler handler) { m_elementHandler = std::move(handler); }
+    /// Keeps no value that is empty (equal to one made of nothing): for an element whose empty
+    /// occurrence carries nothing, so that a file of empty repeats costs nothing to read.
+    void setDropsEmptyValues(bool drops) { m_dropsEmpty = drops; }
     /// Charges each kept value apart from the budget's limit once it is read (see
     /// `XMLValueBudget::settle`).
     void setSettlesValues(bool settles) { m_settles = settles; }
@@ -120,6 +124,10 @@ public:
             ItemElement element = m_tempDeserializer->makeElement();
             finishItem();
             m_elementHandler(std::move(element));
+            if (this->m_budget)
+                this->m_budget->rewind(m_mark);
+        } else if (isEmptyValue()) {
+            finishItem();
             if (this->m_budget)
                 this->m_budget->rewind(m_mark);
         } else {
@@ -175,6 +183,16 @@ private:
         return key;
     }
 
+    bool isEmptyValue() const
+    {
+        if constexpr (std::equality_comparable<ItemElement>) {
+            static const ItemElement empty{};
+            return m_dropsEmpty && m_tempDeserializer->makeElement() == empty;
+        } else {
+            return false;
+        }
+    }
+
     void finishItem()
     {
         m_tempDeserializer->reset();
@@ -215,6 +233,7 @@ private:
     std::uint64_t m_startsWithoutReader = 0;
     bool m_opened = false;
     bool m_settles = false;
+    bool m_dropsEmpty = false;
 };
 
 /// Reads a repeated text element ("Ustrd", "AdrLine", …) into its texts in document order.

@@ -501,6 +501,9 @@ public:
 
     /// The reader once its element appeared, or none.
     const T *reader() const { return m_made ? m_reader.get() : nullptr; }
+    /// Charges `bytes` to the budget each time the element appears, for a value that is kept
+    /// apart from its parent's only when it appeared.
+    void setChargedBytes(qint64 bytes) { m_chargedBytes = bytes; }
 
     Element makeElement() const override { return m_made ? m_reader->makeElement() : Element{}; }
 
@@ -552,6 +555,8 @@ private:
                 m_reader = std::make_unique<T>();
         }
         m_made = true;
+        if (m_chargedBytes > 0 && this->m_budget)
+            this->m_budget->charge(m_chargedBytes);
         m_reader->prepareEventFilter();
         m_reader->setBudget(this->m_budget);
         // The reader stands in the wrapper's place: its children wait for the wrapper's parent.
@@ -567,6 +572,7 @@ private:
     std::unique_ptr<T> m_reader;
     /// Whether the element appeared since the wrapper was made or reset.
     bool m_made = false;
+    qint64 m_chargedBytes = 0;
 };
 
 /// Reads the text of one element.

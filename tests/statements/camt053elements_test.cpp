@@ -217,6 +217,7 @@ TEST(Camt053RemittanceInformationDeserializer, CollectsEveryLineAndStructuredBlo
         "<Ustrd>not a line of the remittance information</Ustrd></Strd>"
         "<Strd><RfrdDocInf><Nb>A</Nb></RfrdDocInf><RfrdDocInf><Nb>B</Nb></RfrdDocInf>"
         "<CdtrRefInf><Ref>210000000003139471430009017</Ref></CdtrRefInf></Strd>"
+        "<Strd/><Strd>\n</Strd>"
         "<Strd><AddtlRmtInf>?REJECT?0</AddtlRmtInf><AddtlRmtInf><![CDATA[?ERROR?000 <1>]]>"
         "</AddtlRmtInf></Strd>"
         "<Ustrd>four</Ustrd></RmtInf>");
@@ -226,17 +227,18 @@ TEST(Camt053RemittanceInformationDeserializer, CollectsEveryLineAndStructuredBlo
     EXPECT_EQ(structured.docInfo.number, u"2024-17"_s);
     EXPECT_EQ(structured.docInfo.date, u"2024-03-01"_s);
     EXPECT_EQ(structured.docInfo.issuer, u"Seller"_s);
-    EXPECT_EQ(structured.amount.duePayable, (Camt053Amount{u"10"_s, u"CHF"_s}));
+    EXPECT_EQ(structured.amount->duePayable, (Camt053Amount{u"10"_s, u"CHF"_s}));
     EXPECT_EQ(structured.creditor.type.code.code, u"SCOR"_s);
     EXPECT_EQ(structured.creditor.issuer, u"ISO"_s);
     EXPECT_EQ(structured.creditor.reference, u"RF18539007547034"_s);
-    EXPECT_EQ(structured.invoicer.name, u"Invoicer"_s);
-    EXPECT_EQ(structured.invoicer.address.country, u"CH"_s);
-    EXPECT_EQ(structured.invoicee.countryOfResidence, u"LI"_s);
+    EXPECT_EQ(structured.invoicer->name, u"Invoicer"_s);
+    EXPECT_EQ(structured.invoicer->address.country, u"CH"_s);
+    EXPECT_EQ(structured.invoicee->countryOfResidence, u"LI"_s);
     EXPECT_EQ(structured.addInfo, u"first"_s);
     EXPECT_EQ(structured.addInfoLines, (QList<QString>{u"first"_s, u"second"_s}));
     // Every block is kept, the first one as `structured` too; within a block every document and
-    // every line of additional information, CDATA text included.
+    // every line of additional information, CDATA text included. An empty block carries
+    // nothing and is not kept.
     ASSERT_EQ(value.structuredBlocks.size(), 3);
     EXPECT_EQ(value.structuredBlocks[0], structured);
     const Camt053Structured &second = value.structuredBlocks[1];
@@ -350,12 +352,12 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
     // the transaction's.
     EXPECT_EQ(value.amount, (Camt053Amount{u"95.12"_s, u"CHF"_s}));
     EXPECT_EQ(value.creditDebitType, CreditDebitType::credit);
-    const Camt053ExchangeAmount &instructed = value.amountDetails.instructedAmouont;
+    const Camt053ExchangeAmount &instructed = value.amountDetails->instructedAmouont;
     EXPECT_EQ(instructed.amount, (Camt053Amount{u"100.00"_s, u"EUR"_s}));
     EXPECT_EQ(instructed.exchangeRate, (Camt053ExchangeRate{u"EUR"_s, u"CHF"_s, u"0.9512"_s}));
-    EXPECT_EQ(value.amountDetails.transactionAmount.amount.numberString, u"95.12"_s);
-    EXPECT_EQ(value.amountDetails.transactionAmount.exchangeRate, Camt053ExchangeRate());
-    EXPECT_EQ(value.amountDetails.counterValueAmount.amount.currency, u"CHF"_s);
+    EXPECT_EQ(value.amountDetails->transactionAmount.amount.numberString, u"95.12"_s);
+    EXPECT_EQ(value.amountDetails->transactionAmount.exchangeRate, Camt053ExchangeRate());
+    EXPECT_EQ(value.amountDetails->counterValueAmount.amount.currency, u"CHF"_s);
     EXPECT_EQ(
         value.bankTransactionCode,
         (Camt053BankTransactionCode{{u"PMNT"_s, {u"RCDT"_s, u"VCOM"_s}}, {u"101"_s, u"Bank"_s}}));
@@ -371,7 +373,7 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
     EXPECT_EQ(value.charges.records[2].amount.numberString, u"0.50"_s);
     EXPECT_EQ(value.purpose, (Camt053Purpose{QString(), u"SALA"_s}));
     EXPECT_EQ(value.relatedDates, (Camt053RelatedDates{u"2024-03-01T10:00:00"_s, u"2024-03-02"_s}));
-    EXPECT_EQ(value.relatedPrice.dealPrice,
+    EXPECT_EQ(value.relatedPrice->dealPrice,
               (Camt053Price{QString(), u"PARV"_s, QString(), {u"12.5"_s, u"CHF"_s}}));
     EXPECT_EQ(value.addInfo, u"Additional text"_s);
 }
@@ -391,8 +393,8 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsTheChargesAndPriceOfThe2009Edit
         {{u"1.00"_s, u"CHF"_s}, CreditDebitType::debit, QString(), u"CRED"_s, {}},
         {{u"2.00"_s, u"CHF"_s}, std::nullopt, QString(), QString(), {QString(), u"8"_s, {}}}};
     EXPECT_EQ(value.charges, (Camt053Charges{u"3.00"_s, records}));
-    EXPECT_EQ(value.relatedPrice.dealPrice.amount, (Camt053Amount{u"99.5"_s, u"EUR"_s}));
-    EXPECT_EQ(value.relatedPrice.proprietary,
+    EXPECT_EQ(value.relatedPrice->dealPrice.amount, (Camt053Amount{u"99.5"_s, u"EUR"_s}));
+    EXPECT_EQ(value.relatedPrice->proprietary,
               (QList<Camt053ProprietaryPrice>{{u"BANK"_s, {u"99.4"_s, u"EUR"_s}}}));
 }
 
@@ -586,7 +588,7 @@ TEST(Camt053EntityDeserializer, FirstTransactionEqualsTheFirstOfTheListInEveryEn
         {u"1.00"_s, QString()}, {QString(), QString()}, {u"4.00"_s}, {QString()}};
     EXPECT_EQ(firstAmounts, expected);
     const Camt053EntryDetails &first = value.entities[0].details[0];
-    EXPECT_EQ(first.transactionDetails().relatedParties.debtor.address.addressLines,
+    EXPECT_EQ(first.transactionDetails().relatedParties->debtor.address.addressLines,
               QList<QString>{u"L1"_s});
     EXPECT_EQ(first.transactions.size(), 2);
     EXPECT_EQ(value.entities[0].details[1].transactionDetails().references.endToEndID, u"E"_s);
@@ -594,7 +596,7 @@ TEST(Camt053EntityDeserializer, FirstTransactionEqualsTheFirstOfTheListInEveryEn
               Camt053RelatedParties());
     EXPECT_EQ(value.entities[1].details[1].batch.messageID, u"B"_s);
     EXPECT_EQ(value.entities[2].details[0].transactions.size(), 2);
-    EXPECT_EQ(value.entities[3].details[0].transactionDetails().remittanceInfo.unstructured,
+    EXPECT_EQ(value.entities[3].details[0].transactionDetails().remittanceInfo->unstructured,
               QList<QString>{u"U"_s});
 }
 

@@ -318,8 +318,8 @@ QJsonObject json(const Camt053Structured &structured)
                       [](const Camt053RefDocInfo &info) { return json(info); }));
     put(structuredObject, u"amount"_s, json(structured.amount));
     put(structuredObject, u"creditor"_s, creditor);
-    put(structuredObject, u"invoicer"_s, partyJson(structured.invoicer));
-    put(structuredObject, u"invoicee"_s, partyJson(structured.invoicee));
+    put(structuredObject, u"invoicer"_s, partyJson(structured.invoicer.get()));
+    put(structuredObject, u"invoicee"_s, partyJson(structured.invoicee.get()));
     put(structuredObject, u"addInfo"_s, structured.addInfo);
     put(structuredObject, u"moreAddInfo"_s,
         moreThanFirst(structured.addInfoLines,
