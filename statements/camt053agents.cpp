@@ -36,6 +36,8 @@ Camt053RelatedAgentsDeserializer::Camt053RelatedAgentsDeserializer()
     : m_debtorAgent(u"DbtrAgt"_s)
     , m_creditorAgent(u"CdtrAgt"_s)
     , m_intermediaryAgent(u"IntrmyAgt1"_s)
+    , m_intermediaryAgent2(u"IntrmyAgt2"_s)
+    , m_intermediaryAgent3(u"IntrmyAgt3"_s)
 {}
 
 } // namespace tarnwick

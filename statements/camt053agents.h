@@ -106,11 +106,14 @@ private:
     std::array<XMLPartDeserializerMethods *, 1> m_children{&m_institutionID};
 };
 
-/// The agents of a transaction; of the intermediary agents only the first is read.
+/// The agents of a transaction; up to three intermediary agents stand between them, in the
+/// order the payment passed them.
 struct Camt053RelatedAgents {
     Camt053PartyAgent debtorAgent;
     Camt053PartyAgent creditorAgent;
     Camt053PartyAgent intermediaryAgent;
+    Camt053PartyAgent intermediaryAgent2;
+    Camt053PartyAgent intermediaryAgent3;
 
     friend bool operator==(const Camt053RelatedAgents &, const Camt053RelatedAgents &) = default;
 };
@@ -128,15 +131,19 @@ public:
     Camt053RelatedAgents makeElement() const override
     {
         return {m_debtorAgent.makeElement(), m_creditorAgent.makeElement(),
-                m_intermediaryAgent.makeElement()};
+                m_intermediaryAgent.makeElement(), m_intermediaryAgent2.makeElement(),
+                m_intermediaryAgent3.makeElement()};
     }
 
 private:
     XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_debtorAgent;
     XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_creditorAgent;
     XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_intermediaryAgent;
-    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_debtorAgent, &m_creditorAgent,
-                                                           &m_intermediaryAgent};
+    XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_intermediaryAgent2;
+    XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_intermediaryAgent3;
+    std::array<XMLPartDeserializerMethods *, 5> m_children{
+        &m_debtorAgent, &m_creditorAgent, &m_intermediaryAgent, &m_intermediaryAgent2,
+        &m_intermediaryAgent3};
 };
 
 } // namespace tarnwick

@@ -11,7 +11,19 @@ Camt053OwnerDeserializer::Camt053OwnerDeserializer()
 
 Camt053AccountDeserializer::Camt053AccountDeserializer()
     : m_curreny(u"Ccy"_s)
+    , m_servicer(u"Svcr"_s)
 {}
+
+Camt053PeriodDeserializer::Camt053PeriodDeserializer()
+    : m_from(u"FrDtTm"_s)
+    , m_to(u"ToDtTm"_s)
+{}
+
+Camt053Period Camt053PeriodDeserializer::makeElement() const
+{
+    return {Camt053DateDeserializer::dateFromISODateTime(m_from.element()),
+            Camt053DateDeserializer::dateFromISODateTime(m_to.element())};
+}
 
 Camt053BalanceDeserializer::Camt053BalanceDeserializer()
     : m_date(u"Dt"_s)
@@ -43,7 +55,8 @@ Camt053Statement Camt053StatementDeserializer::makeElement() const
             m_id.element(),
             Camt053DateDeserializer::dateFromISODateTime(m_creationDateTime.element()),
             m_electronicSequenceNumber.element(),
-            m_legalSequenceNumber.element()};
+            m_legalSequenceNumber.element(),
+            m_period.makeElement()};
 }
 
 const XMLChildNames *Camt053BankToCustomerStatementDeserializer::checkedChildren() const

@@ -47,6 +47,14 @@ Camt053ReferencesDeserializer::Camt053ReferencesDeserializer()
     , m_instructionID(u"InstrId"_s)
     , m_endToEndID(u"EndToEndId"_s)
     , m_transactionID(u"TxId"_s)
+    , m_mandateID(u"MndtId"_s)
+    , m_clearingSystemReference(u"ClrSysRef"_s)
+    , m_uetr(u"UETR"_s)
+{}
+
+Camt053ProprietaryReferenceDeserializer::Camt053ProprietaryReferenceDeserializer()
+    : m_type(u"Tp"_s)
+    , m_reference(u"Ref"_s)
 {}
 
 Camt053References Camt053ReferencesDeserializer::makeElement() const
@@ -56,7 +64,11 @@ Camt053References Camt053ReferencesDeserializer::makeElement() const
             m_paymentInformationID.element(),
             m_instructionID.element(),
             m_endToEndID.element(),
-            m_transactionID.element()};
+            m_transactionID.element(),
+            m_mandateID.element(),
+            m_clearingSystemReference.element(),
+            m_uetr.element(),
+            m_proprietary.makeElement()};
 }
 
 Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
@@ -81,9 +93,8 @@ Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
     m_returnInfo.setChargedBytes(Camt053Rare<Camt053ReturnInfo>::heldBytes);
 }
 
-Camt053Charges Camt053TransactionDetailsDeserializer::makeCharges() const
+Camt053Charges mergedCharges(const QList<Camt053Charges> &all)
 {
-    const QList<Camt053Charges> &all = m_charges.elements();
     if (all.size() <= 1)
         return all.value(0);
     Camt053Charges charges;
@@ -109,7 +120,7 @@ Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() c
             m_creditDebitIndicator.makeElement(),
             rareValue(m_amountDetails),
             m_bankTransactionCode.makeElement(),
-            makeCharges(),
+            mergedCharges(m_charges.elements()),
             rareValue(m_relatedParties),
             rareValue(m_relatedAgents),
             m_purpose.makeElement(),

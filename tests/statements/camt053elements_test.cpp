@@ -123,18 +123,18 @@ TEST(Camt053IdentificationDeserializer, ReadsIBANOrTheIdInsideOthr)
     } cases[] = {
         {"IBAN",
          "<Acct><Id><IBAN>CH8809000000505005006</IBAN></Id><Ccy>CHF</Ccy></Acct>",
-         {{u"CH8809000000505005006"_s, QString()}, u"CHF"_s, {}}},
+         {{u"CH8809000000505005006"_s, QString()}, u"CHF"_s, {}, {}}},
         {"other identification; the inner Id does not end the account Id",
          "<Acct><Id><Othr><Id>NL26VAYB8060476890</Id><SchmeNm><Cd>BBAN</Cd></SchmeNm>"
          "<Issr>Bank</Issr></Othr></Id><Ccy>EUR</Ccy></Acct>",
-         {{QString(), u"NL26VAYB8060476890"_s}, u"EUR"_s, {}}},
+         {{QString(), u"NL26VAYB8060476890"_s}, u"EUR"_s, {}, {}}},
         {"Othr holding its text directly",
          "<Acct><Id><Othr>12-345-6</Othr></Id></Acct>",
-         {{QString(), u"12-345-6"_s}, QString(), {}}},
+         {{QString(), u"12-345-6"_s}, QString(), {}, {}}},
         {"currency and owner's name from their own places",
          "<Acct><Nm>Account name</Nm><Ownr><Nm>Owner</Nm></Ownr><Svcr><Ccy>USD</Ccy></Svcr>"
          "<Ccy>CHF</Ccy></Acct>",
-         {{}, u"CHF"_s, {u"Owner"_s, {}}}},
+         {{}, u"CHF"_s, {u"Owner"_s, {}}, {}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,10 +442,20 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsItsReferences)
     const Camt053TransactionDetails value = readWith(
         transaction,
         "<TxDtls><Refs><MsgId>M</MsgId><AcctSvcrRef>S</AcctSvcrRef><PmtInfId>P</PmtInfId>"
-        "<InstrId>I</InstrId><EndToEndId>E</EndToEndId><TxId>T</TxId><MndtId>X</MndtId></Refs>"
+        "<InstrId>I</InstrId><EndToEndId>E</EndToEndId><TxId>T</TxId><MndtId>X</MndtId>"
+        "<ClrSysRef>C</ClrSysRef><UETR>eb6305c9-1f7f-49de-aed0-16487c27b42d</UETR>"
+        "<Prtry><Tp>BANK</Tp><Ref>R1</Ref></Prtry><Prtry><Tp>CHQ</Tp><Ref>R2</Ref></Prtry></Refs>"
         "<RmtInf><Ustrd>MsgId</Ustrd></RmtInf></TxDtls>");
-    EXPECT_EQ(value.references,
-              (Camt053References{u"M"_s, u"S"_s, u"P"_s, u"I"_s, u"E"_s, u"T"_s}));
+    EXPECT_EQ(value.references, (Camt053References{u"M"_s,
+                                                   u"S"_s,
+                                                   u"P"_s,
+                                                   u"I"_s,
+                                                   u"E"_s,
+                                                   u"T"_s,
+                                                   u"X"_s,
+                                                   u"C"_s,
+                                                   u"eb6305c9-1f7f-49de-aed0-16487c27b42d"_s,
+                                                   {{u"BANK"_s, u"R1"_s}, {u"CHQ"_s, u"R2"_s}}}));
 }
 
 TEST(Camt053TransactionDetailsDeserializer, ReadsReturnInformation)

@@ -189,6 +189,8 @@ QJsonObject json(const Camt053RelatedAgents &agents)
     put(object, u"debtorAgent"_s, json(agents.debtorAgent));
     put(object, u"creditorAgent"_s, json(agents.creditorAgent));
     put(object, u"intermediaryAgent"_s, json(agents.intermediaryAgent));
+    put(object, u"intermediaryAgent2"_s, json(agents.intermediaryAgent2));
+    put(object, u"intermediaryAgent3"_s, json(agents.intermediaryAgent3));
     return object;
 }
 
@@ -357,6 +359,16 @@ QJsonObject json(const Camt053References &references)
     put(object, u"instructionID"_s, references.instructionID);
     put(object, u"endToEndID"_s, references.endToEndID);
     put(object, u"transactionID"_s, references.transactionID);
+    put(object, u"mandateID"_s, references.mandateID);
+    put(object, u"clearingSystemReference"_s, references.clearingSystemReference);
+    put(object, u"uetr"_s, references.uetr);
+    put(object, u"proprietary"_s,
+        array(references.proprietary, [](const Camt053ProprietaryReference &reference) {
+            QJsonObject item;
+            put(item, u"type"_s, reference.type);
+            put(item, u"reference"_s, reference.reference);
+            return item;
+        }));
     return object;
 }
 
@@ -423,6 +435,8 @@ QJsonObject json(const Camt053Entity &entry)
     put(object, u"accountServiceReference"_s, entry.accountServiceReference);
     put(object, u"bankTransactionCode"_s, json(entry.bankTransactionCode));
     put(object, u"addInfoIndicator"_s, indicator);
+    put(object, u"amountDetails"_s, json(entry.amountDetails.get()));
+    put(object, u"charges"_s, json(entry.charges));
     put(object, u"details"_s, array(entry.details, [](const Camt053EntryDetails &details) {
             const Camt053BatchDetails &batch = details.batch;
             QJsonObject batchObject;
@@ -452,11 +466,16 @@ QJsonObject json(const Camt053Statement &statement)
     put(account, u"id"_s, json(statement.account.id));
     put(account, u"currency"_s, statement.account.currency);
     put(account, u"owner"_s, owner);
+    put(account, u"servicer"_s, json(statement.account.servicer));
+    QJsonObject period;
+    put(period, u"from"_s, statement.period.from);
+    put(period, u"to"_s, statement.period.to);
     QJsonObject object;
     put(object, u"id"_s, statement.id);
     put(object, u"creationDateTime"_s, statement.creationDateTime);
     put(object, u"electronicSequenceNumber"_s, statement.electronicSequenceNumber);
     put(object, u"legalSequenceNumber"_s, statement.legalSequenceNumber);
+    put(object, u"period"_s, period);
     put(object, u"account"_s, account);
     object.insert(u"balances"_s, array(statement.balances, [](const Camt053Balance &balance) {
                       QJsonObject item;
