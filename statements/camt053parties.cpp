@@ -22,6 +22,14 @@ Camt053PostalAddressDeserializer::Camt053PostalAddressDeserializer(QString key)
     , m_countrySubdivision(u"CtrySubDvsn"_s)
     , m_country(u"Ctry"_s)
     , m_addressLines(u"AdrLine"_s)
+    , m_careOf(u"CareOf"_s)
+    , m_buildingName(u"BldgNm"_s)
+    , m_floor(u"Flr"_s)
+    , m_unitNumber(u"UnitNb"_s)
+    , m_postBox(u"PstBx"_s)
+    , m_room(u"Room"_s)
+    , m_townLocationName(u"TwnLctnNm"_s)
+    , m_districtName(u"DstrctNm"_s)
 {}
 
 Camt053PostalAddress Camt053PostalAddressDeserializer::makeElement() const
@@ -36,7 +44,10 @@ Camt053PostalAddress Camt053PostalAddressDeserializer::makeElement() const
             m_town.element(),
             m_countrySubdivision.element(),
             m_country.element(),
-            m_addressLines.makeElement()};
+            m_addressLines.makeElement(),
+            Camt053AddressDetails{m_careOf.element(), m_buildingName.element(), m_floor.element(),
+                                  m_unitNumber.element(), m_postBox.element(), m_room.element(),
+                                  m_townLocationName.element(), m_districtName.element()}};
 }
 
 namespace detail {

@@ -19,6 +19,20 @@ public:
     Camt053AddressLine();
 };
 
+/// The parts of an address that the newer editions add and few banks fill.
+struct Camt053AddressDetails {
+    QString careOf;
+    QString buildingName;
+    QString floor;
+    QString unitNumber;
+    QString postBox;
+    QString room;
+    QString townLocationName;
+    QString districtName;
+
+    friend bool operator==(const Camt053AddressDetails &, const Camt053AddressDetails &) = default;
+};
+
 struct Camt053PostalAddress {
     QString type;
     QString departament;
@@ -30,6 +44,8 @@ struct Camt053PostalAddress {
     QString countrySubdivision;
     QString country;
     QList<QString> addressLines;
+    /// Held apart, and only when the address gives any of them.
+    Camt053Rare<Camt053AddressDetails> details;
 
     friend bool operator==(const Camt053PostalAddress &, const Camt053PostalAddress &) = default;
 };
@@ -60,9 +76,32 @@ private:
     XMLStringDeserializer m_countrySubdivision;
     XMLStringDeserializer m_country;
     XMLTextListDeserializer m_addressLines;
-    std::array<XMLPartDeserializerMethods *, 10> m_children{
-        &m_type,       &m_departament, &m_subDepartament,     &m_street,  &m_buildingNumber,
-        &m_postalCode, &m_town,        &m_countrySubdivision, &m_country, &m_addressLines};
+    XMLStringDeserializer m_careOf;
+    XMLStringDeserializer m_buildingName;
+    XMLStringDeserializer m_floor;
+    XMLStringDeserializer m_unitNumber;
+    XMLStringDeserializer m_postBox;
+    XMLStringDeserializer m_room;
+    XMLStringDeserializer m_townLocationName;
+    XMLStringDeserializer m_districtName;
+    std::array<XMLPartDeserializerMethods *, 18> m_children{&m_type,
+                                                            &m_departament,
+                                                            &m_subDepartament,
+                                                            &m_street,
+                                                            &m_buildingNumber,
+                                                            &m_postalCode,
+                                                            &m_town,
+                                                            &m_countrySubdivision,
+                                                            &m_country,
+                                                            &m_addressLines,
+                                                            &m_careOf,
+                                                            &m_buildingName,
+                                                            &m_floor,
+                                                            &m_unitNumber,
+                                                            &m_postBox,
+                                                            &m_room,
+                                                            &m_townLocationName,
+                                                            &m_districtName};
 };
 
 struct Camt053Party {

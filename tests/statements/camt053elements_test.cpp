@@ -103,7 +103,8 @@ TEST(Camt053PostalAddressDeserializer, ReadsEveryFieldAndLinesInOrder)
                                         u"AP"_s,     u"Bahnhofstrasse"_s,
                                         u"1"_s,      u"8001"_s,
                                         u"Zürich"_s, u"ZH"_s,
-                                        u"CH"_s,     {u"one"_s, u"two"_s, u"three"_s}};
+                                        u"CH"_s,     {u"one"_s, u"two"_s, u"three"_s},
+                                        {}};
     EXPECT_EQ(value, expected);
 
     Camt053PostalAddressDeserializer noLines(u"PstlAdr"_s);

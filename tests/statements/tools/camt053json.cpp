@@ -81,6 +81,15 @@ QJsonObject json(const Camt053PostalAddress &address)
     put(object, u"countrySubdivision"_s, address.countrySubdivision);
     put(object, u"country"_s, address.country);
     put(object, u"addressLines"_s, texts(address.addressLines));
+    const Camt053AddressDetails &details = address.details;
+    put(object, u"careOf"_s, details.careOf);
+    put(object, u"buildingName"_s, details.buildingName);
+    put(object, u"floor"_s, details.floor);
+    put(object, u"unitNumber"_s, details.unitNumber);
+    put(object, u"postBox"_s, details.postBox);
+    put(object, u"room"_s, details.room);
+    put(object, u"townLocationName"_s, details.townLocationName);
+    put(object, u"districtName"_s, details.districtName);
     return object;
 }
 
