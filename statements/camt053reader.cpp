@@ -139,6 +139,15 @@ Camt053Reader::Result Camt053Reader::read(QIODevice &device, const EntryHandler 
         return result;
     }
 
+    if (!handler && !device.isSequential() && device.size() - device.pos() > wholeReadFileLimit) {
+        result.error = Error{Error::Code::limitExceeded, 0, 0,
+                             u"The statement file is too large to read whole: it has %1 MB, and "
+                             "files of more than %2 MB are read entry by entry."_s
+                                 .arg((device.size() - device.pos()) >> 20)
+                                 .arg(wholeReadFileLimit >> 20)};
+        return result;
+    }
+
     XMLValueBudget budget(handler ? streamingReadLimit : wholeReadLimit);
     if (handler)
         budget.setSettledLimit(wholeReadLimit);

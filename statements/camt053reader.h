@@ -77,7 +77,13 @@ public:
     /// closed before, which the result keeps, count against `wholeReadLimit` instead.
     static constexpr qint64 streamingReadLimit = qint64(4) << 20;
 
-    /// Reads the whole statement message into memory.
+    /// The largest statement file that is read whole. What a whole read keeps is a few times
+    /// the file's size; a larger file would pass `wholeReadLimit` only after a long read, so it
+    /// is refused at once with the advice to read it entry by entry, which any size allows.
+    static constexpr qint64 wholeReadFileLimit = qint64(128) << 20;
+
+    /// Reads the whole statement message into memory; a file larger than `wholeReadFileLimit`
+    /// is refused before anything is read.
     static Result read(QIODevice &device);
     /// Hands each entry to `handler` and keeps none of them, so that a statement of any size
     /// reads in bounded memory; the statements come back with their accounts and balances.

@@ -594,6 +594,40 @@ TEST(Camt053Reader, HandsEachEntryOverAsItClosesWithoutKeepingIt)
     EXPECT_EQ(result.statement.statements[2].account.id.iban, u"CH2"_s);
 }
 
+/// A device that says it holds `size` bytes and gives none: the reader must refuse it by its
+/// size before reading.
+class SizedDevice final : public QIODevice {
+public:
+    explicit SizedDevice(qint64 size)
+        : m_size(size)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+};
+
+TEST(Camt053Reader, RefusesAtOnceToReadWholeAFileTooLargeForIt)
+{
+    SizedDevice huge(Camt053Reader::wholeReadFileLimit + 1);
+    const auto result = Camt053Reader::read(huge);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->code, Code::limitExceeded);
+    EXPECT_TRUE(result.error->message.contains(u"entry by entry"_s))
+        << result.error->message.toStdString();
+    // Read entry by entry it is not refused for its size (this one then cannot be read at all).
+    SizedDevice streamed(Camt053Reader::wholeReadFileLimit + 1);
+    const auto streamedResult = Camt053Reader::read(streamed, [](qsizetype, Camt053Entity) {});
+    ASSERT_TRUE(streamedResult.error.has_value());
+    EXPECT_NE(streamedResult.error->code, Code::limitExceeded);
+}
+
 TEST(Camt053Reader, StreamsAMessageOfAnyNumberOfStatements)
 {
     // Each statement's header is kept, but only the open one counts against the limit of a

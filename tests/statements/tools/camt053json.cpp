@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::test {
@@ -138,6 +140,8 @@ QJsonObject json(const Camt053ContactDetails &contact)
     return object;
 }
 
+QJsonObject json(const Camt053PartyAgent &agent);
+
 template<typename Party>
 QJsonObject partyJson(const Party &party)
 {
@@ -147,6 +151,8 @@ QJsonObject partyJson(const Party &party)
     put(object, u"id"_s, json(party.id));
     put(object, u"countryOfResidence"_s, party.countryOfResidence);
     put(object, u"contactDetails"_s, json(party.contactDetails));
+    if constexpr (std::is_same_v<Party, Camt053Party>)
+        put(object, u"bank"_s, json(party.bank.get()));
     return object;
 }
 
