@@ -14,15 +14,18 @@ Camt053PartyFields::Camt053PartyFields()
     , id(u"Id"_s)
     , countryOfResidence(u"CtryOfRes"_s)
     , contactDetails(u"CtctDtls"_s)
-{}
+{
+    id.setChargedBytes(Camt053Rare<Camt053PartyIdentification>::heldBytes);
+    contactDetails.setChargedBytes(Camt053Rare<Camt053ContactDetails>::heldBytes);
+}
 
 Camt053Party Camt053PartyFields::make() const
 {
     return {name.element(),
             address.makeElement(),
-            id.makeElement(),
+            rareValue(id),
             countryOfResidence.element(),
-            contactDetails.makeElement(),
+            rareValue(contactDetails),
             {}};
 }
 

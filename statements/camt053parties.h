@@ -17,9 +17,10 @@ namespace tarnwick {
 struct Camt053Party {
     QString name;
     Camt053PostalAddress address;
-    Camt053PartyIdentification id;
+    /// Held apart, as the contact details are: few parties give them.
+    Camt053Rare<Camt053PartyIdentification> id;
     QString countryOfResidence;
-    Camt053ContactDetails contactDetails;
+    Camt053Rare<Camt053ContactDetails> contactDetails;
     /// The bank, where the newer editions give a party as a financial institution ("Agt" in
     /// place of "Pty").
     Camt053Rare<Camt053PartyAgent> bank;
@@ -31,9 +32,10 @@ struct Camt053Party {
 struct Camt053InvoiceInfo {
     QString name;
     Camt053PostalAddress address;
-    Camt053PartyIdentification id;
+    /// Held apart, as the contact details are: few parties give them.
+    Camt053Rare<Camt053PartyIdentification> id;
     QString countryOfResidence;
-    Camt053ContactDetails contactDetails;
+    Camt053Rare<Camt053ContactDetails> contactDetails;
 
     friend bool operator==(const Camt053InvoiceInfo &, const Camt053InvoiceInfo &) = default;
 };

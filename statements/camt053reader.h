@@ -80,7 +80,7 @@ public:
     /// The largest statement file that is read whole. What a whole read keeps is a few times
     /// the file's size; a larger file would pass `wholeReadLimit` only after a long read, so it
     /// is refused at once with the advice to read it entry by entry, which any size allows.
-    static constexpr qint64 wholeReadFileLimit = qint64(128) << 20;
+    static constexpr qint64 wholeReadFileLimit = qint64(64) << 20;
 
     /// Reads the whole statement message into memory; a file larger than `wholeReadFileLimit`
     /// is refused before anything is read.

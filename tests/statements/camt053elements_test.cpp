@@ -43,7 +43,7 @@ TEST(Camt053PartyDeserializer, TakesEachValueFromItsOwnElement)
         Camt053PartyDeserializer party(u"Dbtr"_s);
         const Camt053Party value = readWith(party, c.xml);
         EXPECT_EQ(value.name, QString::fromUtf8(c.partyName));
-        EXPECT_EQ(value.contactDetails.name, QString::fromUtf8(c.contactName));
+        EXPECT_EQ(value.contactDetails->name, QString::fromUtf8(c.contactName));
         EXPECT_EQ(value.address.town, QString::fromUtf8(c.town));
     }
 }
@@ -66,8 +66,8 @@ TEST(Camt053PartyDeserializer, ReadsIdentificationAndContactDetails)
         u"5299000J2N45DDNE4Y28"_s,
         {{u"CHE-123.456.789"_s, {u"TXID"_s, QString()}, u"CH"_s},
          {u"455454654"_s, {QString(), u"KBO"_s}, QString()}}};
-    EXPECT_EQ(company.id.organisation, expectedOrganisation);
-    EXPECT_EQ(company.id.person, Camt053PersonIdentification());
+    EXPECT_EQ(company.id->organisation, expectedOrganisation);
+    EXPECT_EQ(company.id->person, Camt053PersonIdentification());
     EXPECT_EQ(company.countryOfResidence, u"CH"_s);
     EXPECT_EQ(company.contactDetails,
               (Camt053ContactDetails{u"MIST"_s, u"Hans Muster"_s, u"+41-44-0000000"_s,
@@ -81,12 +81,12 @@ TEST(Camt053PartyDeserializer, ReadsIdentificationAndContactDetails)
                          "<PrvcOfBirth>ZH</PrvcOfBirth><CityOfBirth>Winterthur</CityOfBirth>"
                          "<CtryOfBirth>CH</CtryOfBirth></DtAndPlcOfBirth><Othr><Id>X1</Id></Othr>"
                          "</PrvtId></Id></Dbtr>");
-    EXPECT_EQ(private_.id.person.dateAndPlaceOfBirth,
+    EXPECT_EQ(private_.id->person.dateAndPlaceOfBirth,
               (Camt053DateAndPlaceOfBirth{u"1970-01-31"_s, u"ZH"_s, u"Winterthur"_s, u"CH"_s}));
-    EXPECT_EQ(private_.id.person.others.size(), 1);
+    EXPECT_EQ(private_.id->person.others.size(), 1);
     Camt053PartyDeserializer older(u"Dbtr"_s);
     EXPECT_EQ(readWith(older, "<Dbtr><Id><OrgId><BICOrBEI>OLDBCHZZ</BICOrBEI></OrgId></Id></Dbtr>")
-                  .id.organisation.anyBIC,
+                  .id->organisation.anyBIC,
               u"OLDBCHZZ"_s);
 }
 

@@ -148,9 +148,9 @@ QJsonObject partyJson(const Party &party)
     QJsonObject object;
     put(object, u"name"_s, party.name);
     put(object, u"address"_s, json(party.address));
-    put(object, u"id"_s, json(party.id));
+    put(object, u"id"_s, json(party.id.get()));
     put(object, u"countryOfResidence"_s, party.countryOfResidence);
-    put(object, u"contactDetails"_s, json(party.contactDetails));
+    put(object, u"contactDetails"_s, json(party.contactDetails.get()));
     if constexpr (std::is_same_v<Party, Camt053Party>)
         put(object, u"bank"_s, json(party.bank.get()));
     return object;
