@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,7 +22,14 @@ namespace {
 using tarnwick::Camt053Entity;
 using tarnwick::Camt053Reader;
 
-constexpr qint64 targetSize = 100 * 1024 * 1024;
+/// The size of the statement read, 100 MB unless TARNWICK_CAMT053_BENCH_MB names another (a
+/// run under callgrind reads a smaller one).
+qint64 targetSize()
+{
+    bool isNumber = false;
+    const int megabytes = qEnvironmentVariableIntValue("TARNWICK_CAMT053_BENCH_MB", &isNumber);
+    return qint64(isNumber && megabytes > 0 ? megabytes : 100) * 1024 * 1024;
+}
 
 QByteArray entry(int index)
 {
@@ -88,6 +96,9 @@ QByteArray entry(int index)
            "      </Ntry>\n";
 }
 
+/// The number of entries `statementFile` wrote, which every read must give back.
+qint64 writtenEntries = 0;
+
 /// A statement of about 100 MB, written once for all runs.
 const QString &statementFile()
 {
@@ -105,8 +116,10 @@ const QString &statementFile()
                   "        </Id>\n        <Ccy>CHF</Ccy>\n      </Acct>\n"
                   "      <Bal>\n        <Amt Ccy=\"CHF\">2397.20</Amt>\n"
                   "        <CdtDbtInd>CRDT</CdtDbtInd>\n      </Bal>\n");
-        for (int index = 0; out.size() < targetSize; ++index)
+        for (int index = 0; out.size() < targetSize(); ++index) {
             out.write(entry(index));
+            writtenEntries = index + 1;
+        }
         out.write("    </Stmt>\n  </BkToCstmrStmt>\n</Document>\n");
         return file;
     }();
@@ -142,9 +155,9 @@ void resetPeak()
 }
 
 template<typename Read>
-void runRead(benchmark::State &state, Read read)
+void runRead(benchmark::State &state, Read read, const QString &path = statementFile(),
+             qint64 expectedItems = writtenEntries)
 {
-    const QString &path = statementFile();
     if (path.isEmpty()) {
         state.SkipWithError("the statement could not be written");
         return;
@@ -159,10 +172,22 @@ void runRead(benchmark::State &state, Read read)
         entries = read(file);
         growthKiB = std::max(growthKiB, statusKiB("VmHWM:") - before);
     }
+    // A read that lost or refused entries would be measured doing less than its work.
+    if (expectedItems >= 0 && entries != expectedItems) {
+        const std::string message = QStringLiteral("read %1 of the %2 entries written")
+                                        .arg(entries)
+                                        .arg(expectedItems)
+                                        .toStdString();
+        state.SkipWithError(message.c_str());
+        return;
+    }
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["file_MB"] = double(size) / (1024 * 1024);
     state.counters["entries"] = double(entries);
     state.counters["peak_growth_MB"] = double(growthKiB) / 1024;
+    state.counters["peak_growth_per_entry_B"] =
+        entries > 0 ? double(growthKiB) * 1024 / double(entries) : 0.0;
+    state.counters["peak_growth_per_file_byte"] = double(growthKiB) * 1024 / double(size);
 }
 
 qint64 streamingRead(QFile &file)
@@ -191,6 +216,45 @@ void BM_Camt053ReadCollecting(benchmark::State &state)
     });
 }
 BENCHMARK(BM_Camt053ReadCollecting)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// A hostile file of about 1 MB: one entry of 100,000 empty transactions, read whole. What a
+/// record costs when it holds nothing decides what such a file takes.
+const QString &emptyRepeatsFile()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("empty-repeats.xml"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return QString();
+        out.write("<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\">"
+                  "<BkToCstmrStmt><Stmt><Ntry><NtryDtls>");
+        for (int index = 0; index < 100000; ++index)
+            out.write("<TxDtls/>");
+        out.write("</NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>");
+        return file;
+    }();
+    return path;
+}
+
+void BM_Camt053ReadEmptyRepeats(benchmark::State &state)
+{
+    runRead(
+        state,
+        [](QFile &file) {
+            const auto result = Camt053Reader::read(file);
+            qint64 transactions = 0;
+            for (const auto &statement : result.statement.statements) {
+                for (const auto &entity : statement.entities) {
+                    for (const auto &details : entity.details)
+                        transactions += details.transactions.size();
+                }
+            }
+            return transactions;
+        },
+        emptyRepeatsFile(), 100000);
+}
+BENCHMARK(BM_Camt053ReadEmptyRepeats)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /// The peer: expat alone over the same file, in the same chunks, with handlers that only count.
 /// The reader's time is measured against this one.
@@ -230,7 +294,7 @@ qint64 expatParse(QFile &file)
 
 void BM_ExpatBareParse(benchmark::State &state)
 {
-    runRead(state, expatParse);
+    runRead(state, expatParse, statementFile(), -1);
 }
 BENCHMARK(BM_ExpatBareParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 

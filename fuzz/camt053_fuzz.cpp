@@ -21,5 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Both ways of reading must agree on whether the message is sound.
     if (read.error.has_value() != handed.error.has_value())
         __builtin_trap();
+    // And on the entries: none may be lost or added on either way, and the statements agree.
+    if (!read.error.has_value()) {
+        qsizetype kept = 0;
+        for (const auto &statement : read.statement.statements)
+            kept += statement.entities.size();
+        if (kept != entries ||
+            read.statement.statements.size() != handed.statement.statements.size())
+            __builtin_trap();
+    }
     return 0;
 }

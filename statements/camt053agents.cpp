@@ -4,38 +4,12 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-Camt053ClearingSystemIDDeserializer::Camt053ClearingSystemIDDeserializer()
-    : m_clearingSystem(u"ClrSysId"_s)
-    , m_memberID(u"MmbId"_s)
-{}
-
-Camt053FinancialInstitutionIDDeserializer::Camt053FinancialInstitutionIDDeserializer()
-    : m_bicfi(u"BICFI"_s)
-    , m_bic(u"BIC"_s)
-    , m_clearingSystemID(u"ClrSysMmbId"_s)
-    , m_name(u"Nm"_s)
-    , m_address(u"PstlAdr"_s)
-{}
-
-Camt053FinancialInstitutionID Camt053FinancialInstitutionIDDeserializer::makeElement() const
-{
-    // Files of the 2009 edition name the BIC "BIC"; without it their agents would lose it.
-    const QString &bic = m_bicfi.element().isEmpty() ? m_bic.element() : m_bicfi.element();
-    Camt053ClearingSystemID clearing = m_clearingSystemID.makeElement();
-    clearing.name = m_name.element();
-    clearing.address = m_address.makeElement();
-    clearing.other = m_other.makeElement();
-    return {bic, std::move(clearing)};
-}
-
-Camt053PartyAgentDeserializer::Camt053PartyAgentDeserializer(QString key)
-    : m_key(std::move(key))
-{}
-
 Camt053RelatedAgentsDeserializer::Camt053RelatedAgentsDeserializer()
     : m_debtorAgent(u"DbtrAgt"_s)
     , m_creditorAgent(u"CdtrAgt"_s)
     , m_intermediaryAgent(u"IntrmyAgt1"_s)
+    , m_intermediaryAgent2(u"IntrmyAgt2"_s)
+    , m_intermediaryAgent3(u"IntrmyAgt3"_s)
 {}
 
 } // namespace tarnwick

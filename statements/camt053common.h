@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
@@ -17,6 +18,55 @@ struct Camt053Amount {
 
     friend bool operator==(const Camt053Amount &, const Camt053Amount &) = default;
 };
+
+/// A part of a record that most records lack: held apart, and only when the statement gives
+/// it, so that a record costs what it holds rather than the room for every part it might have.
+/// Reads as the part itself, an empty one when it is absent; copies share it.
+template<typename T>
+class Camt053Rare {
+public:
+    Camt053Rare() = default;
+    /// Holds `value` apart unless it is empty.
+    Camt053Rare(T value)
+    {
+        if (!(value == empty()))
+            m_value = std::make_shared<const T>(std::move(value));
+    }
+
+    /// What holding a part takes beside the record: the part and its shared block.
+    static constexpr qint64 heldBytes = qint64(sizeof(T)) + 32;
+
+    bool isPresent() const { return bool(m_value); }
+    const T &get() const { return m_value ? *m_value : empty(); }
+    const T &operator*() const { return get(); }
+    const T *operator->() const { return &get(); }
+    operator const T &() const { return get(); }
+
+    friend bool operator==(const Camt053Rare &left, const Camt053Rare &right)
+    {
+        return left.m_value == right.m_value || left.get() == right.get();
+    }
+    friend bool operator==(const Camt053Rare &left, const T &right) { return left.get() == right; }
+
+private:
+    static const T &empty()
+    {
+        static const T value{};
+        return value;
+    }
+
+    std::shared_ptr<const T> m_value;
+};
+
+/// The value of a lazily made reader (`XMLLazyDeserializer`), held apart when its element
+/// appeared and absent otherwise.
+template<typename Reader>
+Camt053Rare<typename Reader::Element> rareValue(const Reader &reader)
+{
+    if (!reader.reader())
+        return {};
+    return reader.makeElement();
+}
 
 /// The credit or debit mark of a balance, a charge, a batch or a transaction.
 enum class CreditDebitType { credit, debit };

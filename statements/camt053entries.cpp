@@ -28,6 +28,13 @@ const Camt053TransactionDetails &Camt053EntryDetails::transactionDetails() const
     return transactions.isEmpty() ? none : transactions.first();
 }
 
+const XMLChildNames *Camt053EntryDetailsDeserializer::checkedChildren() const
+{
+    static constexpr QStringView names[] = {u"Btch", u"TxDtls"};
+    static constexpr XMLChildNames children{names, u"an entry's batches and transactions"};
+    return &children;
+}
+
 Camt053EntryDetails Camt053EntryDetailsDeserializer::makeElement() const
 {
     return {m_batch.makeElement(), m_transactions.makeElement()};
@@ -41,7 +48,10 @@ Camt053EntityDeserializer::Camt053EntityDeserializer()
     , m_reversalIndicator(u"RvslInd"_s)
     , m_addInfo(u"AddtlNtryInf"_s)
     , m_status(u"Sts"_s)
-{}
+    , m_amountDetails(u"AmtDtls"_s)
+{
+    m_amountDetails.setChargedBytes(Camt053Rare<Camt053AmountDetails>::heldBytes);
+}
 
 Camt053Entity Camt053EntityDeserializer::makeElement() const
 {
@@ -57,7 +67,9 @@ Camt053Entity Camt053EntityDeserializer::makeElement() const
             reversal == u"true" || reversal == u"1",
             m_addInfo.element(),
             m_status.makeElement(),
-            m_bankTransactionCode.makeElement()};
+            m_bankTransactionCode.makeElement(),
+            rareValue(m_amountDetails),
+            mergedCharges(m_charges.elements())};
 }
 
 } // namespace tarnwick

@@ -68,6 +68,8 @@ public:
     {
         return m_children;
     }
+    /// Transactions are expected here: any other element stops the read.
+    const XMLChildNames *checkedChildren() const override;
     Camt053EntryDetails makeElement() const override;
 
 private:
@@ -126,6 +128,11 @@ struct Camt053Entity {
     /// The bank transaction code of the entry as a whole, also where it has no transaction
     /// details.
     Camt053BankTransactionCode bankTransactionCode;
+    /// The amounts of the entry as a whole, where it gives them (an exchange rate, the amount
+    /// instructed before charges).
+    Camt053Rare<Camt053AmountDetails> amountDetails;
+    /// The charges of the entry as a whole.
+    Camt053Charges charges;
 
     friend bool operator==(const Camt053Entity &, const Camt053Entity &) = default;
 };
@@ -154,7 +161,9 @@ private:
     XMLStringDeserializer m_addInfo;
     Camt053CodeOrProprietaryDeserializer m_status;
     Camt053BankTransactionCodeDeserializer m_bankTransactionCode;
-    std::array<XMLPartDeserializerMethods *, 12> m_children{&m_reference,
+    XMLLazyDeserializer<Camt053AmountDetailsDeserializer> m_amountDetails;
+    XMLArrayDeserializer<Camt053ChargesDeserializer> m_charges;
+    std::array<XMLPartDeserializerMethods *, 14> m_children{&m_reference,
                                                             &m_amount,
                                                             &m_bookingDate,
                                                             &m_valueDate,
@@ -165,7 +174,9 @@ private:
                                                             &m_reversalIndicator,
                                                             &m_addInfo,
                                                             &m_status,
-                                                            &m_bankTransactionCode};
+                                                            &m_bankTransactionCode,
+                                                            &m_amountDetails,
+                                                            &m_charges};
 };
 
 } // namespace tarnwick

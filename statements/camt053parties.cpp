@@ -6,39 +6,6 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-Camt053AddressLine::Camt053AddressLine()
-    : XMLStringDeserializer(u"AdrLine"_s)
-{}
-
-Camt053PostalAddressDeserializer::Camt053PostalAddressDeserializer(QString key)
-    : m_key(std::move(key))
-    , m_type(u"AdrTp"_s)
-    , m_departament(u"Dept"_s)
-    , m_subDepartament(u"SubDept"_s)
-    , m_street(u"StrtNm"_s)
-    , m_buildingNumber(u"BldgNb"_s)
-    , m_postalCode(u"PstCd"_s)
-    , m_town(u"TwnNm"_s)
-    , m_countrySubdivision(u"CtrySubDvsn"_s)
-    , m_country(u"Ctry"_s)
-    , m_addressLines(u"AdrLine"_s)
-{}
-
-Camt053PostalAddress Camt053PostalAddressDeserializer::makeElement() const
-{
-    const Camt053CodeOrProprietary type = m_type.makeElement();
-    return {type.code.isEmpty() ? type.proprietary : type.code,
-            m_departament.element(),
-            m_subDepartament.element(),
-            m_street.element(),
-            m_buildingNumber.element(),
-            m_postalCode.element(),
-            m_town.element(),
-            m_countrySubdivision.element(),
-            m_country.element(),
-            m_addressLines.makeElement()};
-}
-
 namespace detail {
 
 Camt053PartyFields::Camt053PartyFields()
@@ -47,25 +14,36 @@ Camt053PartyFields::Camt053PartyFields()
     , id(u"Id"_s)
     , countryOfResidence(u"CtryOfRes"_s)
     , contactDetails(u"CtctDtls"_s)
-{}
+{
+    id.setChargedBytes(Camt053Rare<Camt053PartyIdentification>::heldBytes);
+    contactDetails.setChargedBytes(Camt053Rare<Camt053ContactDetails>::heldBytes);
+}
 
 Camt053Party Camt053PartyFields::make() const
 {
-    return {name.element(), address.makeElement(), id.makeElement(), countryOfResidence.element(),
-            contactDetails.makeElement()};
+    return {name.element(),
+            address.makeElement(),
+            rareValue(id),
+            countryOfResidence.element(),
+            rareValue(contactDetails),
+            {}};
 }
 
 template<typename Value>
 Camt053PartyReader<Value>::Camt053PartyReader(QString key)
     : m_key(std::move(key))
     , m_party(u"Pty"_s)
-{}
+    , m_bank(u"Agt"_s)
+{
+    m_bank.setChargedBytes(Camt053Rare<Camt053PartyAgent>::heldBytes);
+}
 
 template<typename Value>
 Value Camt053PartyReader<Value>::makeElement() const
 {
     Camt053Party party = m_party.reader() ? m_party.makeElement() : m_fields.make();
     if constexpr (std::is_same_v<Value, Camt053Party>) {
+        party.bank = rareValue(m_bank);
         return party;
     } else {
         return {std::move(party.name), std::move(party.address), std::move(party.id),

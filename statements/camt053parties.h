@@ -1,7 +1,9 @@
 #pragma once
 
 #include "camt053common.h"
+#include "camt053institution.h"
 #include "camt053partyidentification.h"
+#include "camt053postaladdress.h"
 #include "xmlarraydeserializer.h"
 #include "xmlpartdeserializer.h"
 
@@ -12,65 +14,16 @@
 
 namespace tarnwick {
 
-/// One "AdrLine" of a postal address on its own; the address reads its lines through a text
-/// list.
-class Camt053AddressLine final : public XMLStringDeserializer {
-public:
-    Camt053AddressLine();
-};
-
-struct Camt053PostalAddress {
-    QString type;
-    QString departament;
-    QString subDepartament;
-    QString street;
-    QString buildingNumber;
-    QString postalCode;
-    QString town;
-    QString countrySubdivision;
-    QString country;
-    QList<QString> addressLines;
-
-    friend bool operator==(const Camt053PostalAddress &, const Camt053PostalAddress &) = default;
-};
-
-/// Reads a postal address; its type is a code in the older editions and a code or the bank's
-/// own text in the newer ones, and `type` is whichever was written.
-class Camt053PostalAddressDeserializer final
-    : public XMLBasePartDeserializer<Camt053PostalAddress> {
-public:
-    explicit Camt053PostalAddressDeserializer(QString key);
-
-    QStringView elementKey() const override { return m_key; }
-    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
-    {
-        return m_children;
-    }
-    Camt053PostalAddress makeElement() const override;
-
-private:
-    QString m_key;
-    Camt053CodeOrProprietaryDeserializer m_type;
-    XMLStringDeserializer m_departament;
-    XMLStringDeserializer m_subDepartament;
-    XMLStringDeserializer m_street;
-    XMLStringDeserializer m_buildingNumber;
-    XMLStringDeserializer m_postalCode;
-    XMLStringDeserializer m_town;
-    XMLStringDeserializer m_countrySubdivision;
-    XMLStringDeserializer m_country;
-    XMLTextListDeserializer m_addressLines;
-    std::array<XMLPartDeserializerMethods *, 10> m_children{
-        &m_type,       &m_departament, &m_subDepartament,     &m_street,  &m_buildingNumber,
-        &m_postalCode, &m_town,        &m_countrySubdivision, &m_country, &m_addressLines};
-};
-
 struct Camt053Party {
     QString name;
     Camt053PostalAddress address;
-    Camt053PartyIdentification id;
+    /// Held apart, as the contact details are: few parties give them.
+    Camt053Rare<Camt053PartyIdentification> id;
     QString countryOfResidence;
-    Camt053ContactDetails contactDetails;
+    Camt053Rare<Camt053ContactDetails> contactDetails;
+    /// The bank, where the newer editions give a party as a financial institution ("Agt" in
+    /// place of "Pty").
+    Camt053Rare<Camt053PartyAgent> bank;
 
     friend bool operator==(const Camt053Party &, const Camt053Party &) = default;
 };
@@ -79,9 +32,10 @@ struct Camt053Party {
 struct Camt053InvoiceInfo {
     QString name;
     Camt053PostalAddress address;
-    Camt053PartyIdentification id;
+    /// Held apart, as the contact details are: few parties give them.
+    Camt053Rare<Camt053PartyIdentification> id;
     QString countryOfResidence;
-    Camt053ContactDetails contactDetails;
+    Camt053Rare<Camt053ContactDetails> contactDetails;
 
     friend bool operator==(const Camt053InvoiceInfo &, const Camt053InvoiceInfo &) = default;
 };
@@ -140,9 +94,10 @@ private:
     QString m_key;
     Camt053PartyFields m_fields;
     XMLLazyDeserializer<Camt053PartyChoiceReader> m_party;
-    std::array<XMLPartDeserializerMethods *, 6> m_children{
+    XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_bank;
+    std::array<XMLPartDeserializerMethods *, 7> m_children{
         &m_fields.name,           &m_fields.address, &m_fields.id, &m_fields.countryOfResidence,
-        &m_fields.contactDetails, &m_party};
+        &m_fields.contactDetails, &m_party,          &m_bank};
 };
 
 extern template class Camt053PartyReader<Camt053Party>;

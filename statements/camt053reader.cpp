@@ -86,19 +86,32 @@ Camt053Reader::Error describe(const XMLStreamParser::Error &fault, const XMLValu
     case XMLStreamParser::Error::Kind::refused:
         // The document check's own error replaces this one.
         return {Code::unsupportedVersion, fault.line, fault.column, fault.message};
+    case XMLStreamParser::Error::Kind::unexpectedElement:
+        return {Code::unexpectedElement, fault.line, fault.column,
+                u"The statement cannot be read on from line %1, column %2: %3 What came before "
+                "was read."_s.arg(fault.line)
+                    .arg(fault.column)
+                    .arg(fault.message)};
     case XMLStreamParser::Error::Kind::documentType:
         return {Code::documentTypeDeclaration, fault.line, fault.column,
                 u"The statement has a document type declaration (DOCTYPE) at line %1; bank "
                 "statements have none, and it was not read."_s.arg(fault.line)};
     case XMLStreamParser::Error::Kind::limitExceeded:
         if (budget.isExceeded()) {
-            const QString what =
-                streaming ? u"its statement headers and one entry"_s : u"the whole statement"_s;
+            const bool headers = budget.isSettledExceeded();
+            const QString what = headers     ? u"the headers of the statements read so far take"_s
+                                 : streaming ? u"one statement's header and entry take"_s
+                                             : u"the statement read so far takes"_s;
+            const qint64 limit = headers ? budget.settledLimit() : budget.limit();
+            const QString advice =
+                streaming ? QString() : u" Read it entry by entry to read it whole."_s;
             return {Code::limitExceeded, fault.line, fault.column,
-                    u"The statement is too large to read: at line %1, %2 take more than %3 MB."_s
-                        .arg(fault.line)
+                    u"The statement is too large to read: at line %1, column %2, %3 more than "
+                    "%4 MB of memory.%5"_s.arg(fault.line)
+                        .arg(fault.column)
                         .arg(what)
-                        .arg(budget.limit() >> 20)};
+                        .arg(limit >> 20)
+                        .arg(advice)};
         }
         return {Code::limitExceeded, fault.line, fault.column,
                 u"The statement cannot be read at line %1, column %2: %3"_s.arg(fault.line)
@@ -126,7 +139,18 @@ Camt053Reader::Result Camt053Reader::read(QIODevice &device, const EntryHandler 
         return result;
     }
 
+    if (!handler && !device.isSequential() && device.size() - device.pos() > wholeReadFileLimit) {
+        result.error = Error{Error::Code::limitExceeded, 0, 0,
+                             u"The statement file is too large to read whole: it has %1 MB, and "
+                             "files of more than %2 MB are read entry by entry."_s
+                                 .arg((device.size() - device.pos()) >> 20)
+                                 .arg(wholeReadFileLimit >> 20)};
+        return result;
+    }
+
     XMLValueBudget budget(handler ? streamingReadLimit : wholeReadLimit);
+    if (handler)
+        budget.setSettledLimit(wholeReadLimit);
     Camt053BankToCustomerStatementDeserializer top;
     top.setBudget(&budget);
     if (handler)

@@ -46,6 +46,10 @@ public:
             documentTypeDeclaration,
             /// A text, the nesting, one piece of markup or the values kept passed their limit.
             limitExceeded,
+            /// An element that is no part of a statement stands where the statements, a
+            /// statement's entries or an entry's transactions are; it and what follows it were
+            /// not read.
+            unexpectedElement,
         };
 
         Code code = Code::unreadable;
@@ -67,12 +71,19 @@ public:
     /// What the values of a whole read may take, by the readers' own account. With the rest of
     /// the read (the readers, the parser) the process stays below a gigabyte.
     static constexpr qint64 wholeReadLimit = qint64(768) << 20;
-    /// What the values of a read that hands entries over may take: the statements with their
-    /// accounts and balances, and the one entry being read. A growing list leaves the memory it
-    /// outgrew behind, so the process may take about three times this.
+    /// What the values of a read that hands entries over may take: the open statement with its
+    /// account and balances, and the one entry being read. A growing list leaves the memory it
+    /// outgrew behind, so the process may take about three times this. The statements that
+    /// closed before, which the result keeps, count against `wholeReadLimit` instead.
     static constexpr qint64 streamingReadLimit = qint64(4) << 20;
 
-    /// Reads the whole statement message into memory.
+    /// The largest statement file that is read whole. What a whole read keeps is a few times
+    /// the file's size; a larger file would pass `wholeReadLimit` only after a long read, so it
+    /// is refused at once with the advice to read it entry by entry, which any size allows.
+    static constexpr qint64 wholeReadFileLimit = qint64(64) << 20;
+
+    /// Reads the whole statement message into memory; a file larger than `wholeReadFileLimit`
+    /// is refused before anything is read.
     static Result read(QIODevice &device);
     /// Hands each entry to `handler` and keeps none of them, so that a statement of any size
     /// reads in bounded memory; the statements come back with their accounts and balances.

@@ -21,14 +21,48 @@ public:
 };
 
 /// The referred document of structured remittance information; `issuer` is the issuer of its
-/// type.
+/// type. `date` is its related date as written; from the 2023 edition on that date comes with a
+/// type of its own, `dateType`.
 struct Camt053RefDocInfo {
     Camt053Type type;
     QString number;
     QString date;
     QString issuer;
+    Camt053CodeOrProprietary dateType;
 
     friend bool operator==(const Camt053RefDocInfo &, const Camt053RefDocInfo &) = default;
+};
+
+/// Reads "RltdDt": the date written in the element itself, or, from the 2023 edition on, its
+/// "Dt" with the type of the date beside it.
+class Camt053RelatedDateDeserializer final : public XMLBasePartDeserializer<QString> {
+public:
+    Camt053RelatedDateDeserializer();
+
+    /// The type of the date, empty in the editions that give none.
+    Camt053CodeOrProprietary type() const { return m_type.makeElement(); }
+
+    QStringView elementKey() const override { return u"RltdDt"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    QString makeElement() const override
+    {
+        return m_date.element().isEmpty() ? m_text : m_date.element();
+    }
+    bool didEndElement(QStringView name, QStringView text) override;
+    void reset() override
+    {
+        XMLBasePartDeserializer::reset();
+        m_text = QString();
+    }
+
+private:
+    Camt053CodeOrProprietaryDeserializer m_type;
+    XMLStringDeserializer m_date;
+    QString m_text;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_type, &m_date};
 };
 
 class Camt053RefDocInfoDeserializer final : public XMLBasePartDeserializer<Camt053RefDocInfo> {
@@ -42,13 +76,14 @@ public:
     }
     Camt053RefDocInfo makeElement() const override
     {
-        return {m_type.makeElement(), m_number.element(), m_date.element(), m_type.issuer()};
+        return {m_type.makeElement(), m_number.element(), m_date.makeElement(), m_type.issuer(),
+                m_date.type()};
     }
 
 private:
     Camt053TypeDeserializer m_type;
     XMLStringDeserializer m_number;
-    XMLStringDeserializer m_date;
+    Camt053RelatedDateDeserializer m_date;
     std::array<XMLPartDeserializerMethods *, 3> m_children{&m_type, &m_number, &m_date};
 };
 
@@ -121,6 +156,12 @@ public:
     Camt053TaxAmountDeserializer();
 };
 
+/// An amount of a referred document with its type, as the 2023 edition gives all of them.
+class Camt053AmountAndTypeDeserializer final : public Camt053TypedAmountDeserializer {
+public:
+    Camt053AmountAndTypeDeserializer();
+};
+
 /// An adjustment of a referred document's amount, with its reason.
 struct Camt053DocumentAdjustment {
     Camt053Amount amount;
@@ -158,6 +199,11 @@ private:
 };
 
 /// The amounts of a referred document ("RfrdDocAmt").
+///
+/// The 2023 edition gives every amount with its type in `amountsAndTypes`; those of the types
+/// that the earlier editions give their own elements (due payable "DUEP", discount "DSCA",
+/// credit note "CREN", tax "TAXA", remitted "RPAI") fill the same fields as there, so that a
+/// statement means the same in every edition. The list keeps them all, of any type.
 struct Camt053ReferredDocumentAmount {
     Camt053Amount duePayable;
     QList<Camt053TypedAmount> discountsApplied;
@@ -165,6 +211,7 @@ struct Camt053ReferredDocumentAmount {
     QList<Camt053TypedAmount> taxes;
     QList<Camt053DocumentAdjustment> adjustments;
     Camt053Amount remitted;
+    QList<Camt053TypedAmount> amountsAndTypes;
 
     friend bool operator==(const Camt053ReferredDocumentAmount &,
                            const Camt053ReferredDocumentAmount &) = default;
@@ -189,17 +236,27 @@ private:
     XMLArrayDeserializer<Camt053TaxAmountDeserializer> m_taxes;
     XMLArrayDeserializer<Camt053DocumentAdjustmentDeserializer> m_adjustments;
     Camt053AmountDeserializer m_remitted;
-    std::array<XMLPartDeserializerMethods *, 6> m_children{
-        &m_duePayable, &m_discountsApplied, &m_creditNote, &m_taxes, &m_adjustments, &m_remitted};
+    XMLArrayDeserializer<Camt053AmountAndTypeDeserializer> m_amountsAndTypes;
+    std::array<XMLPartDeserializerMethods *, 7> m_children{
+        &m_duePayable,  &m_discountsApplied, &m_creditNote,     &m_taxes,
+        &m_adjustments, &m_remitted,         &m_amountsAndTypes};
 };
 
+/// One block of structured remittance information ("Strd"). A block may refer to several
+/// documents and carry up to three lines of additional information: `docInfo` and `addInfo`
+/// are the first of them, `documents` and `addInfoLines` all of them in document order.
+///
+/// The amounts and the parties, which few blocks give, are held apart (`Camt053Rare`). A block
+/// that gives nothing at all is not kept.
 struct Camt053Structured {
     Camt053RefDocInfo docInfo;
-    Camt053ReferredDocumentAmount amount;
+    Camt053Rare<Camt053ReferredDocumentAmount> amount;
     Camt053CreditorReferenceInfo creditor;
-    Camt053InvoiceInfo invoicer;
-    Camt053InvoiceInfo invoicee;
+    Camt053Rare<Camt053InvoiceInfo> invoicer;
+    Camt053Rare<Camt053InvoiceInfo> invoicee;
     QString addInfo;
+    QList<Camt053RefDocInfo> documents;
+    QList<QString> addInfoLines;
 
     friend bool operator==(const Camt053Structured &, const Camt053Structured &) = default;
 };
@@ -216,21 +273,22 @@ public:
     Camt053Structured makeElement() const override;
 
 private:
-    XMLLazyDeserializer<Camt053RefDocInfoDeserializer> m_docInfo;
+    XMLArrayDeserializer<Camt053RefDocInfoDeserializer> m_documents;
     XMLLazyDeserializer<Camt053ReferredDocumentAmountDeserializer> m_amount;
     XMLLazyDeserializer<Camt053CreditorReferenceInfoDeserializer> m_creditor;
     XMLLazyDeserializer<Camt053InvoiceInfoDeserializer> m_invoicer;
     XMLLazyDeserializer<Camt053InvoiceInfoDeserializer> m_invoicee;
-    XMLStringDeserializer m_addInfo;
-    std::array<XMLPartDeserializerMethods *, 6> m_children{&m_docInfo,  &m_amount,   &m_creditor,
-                                                           &m_invoicer, &m_invoicee, &m_addInfo};
+    XMLTextListDeserializer m_addInfo;
+    std::array<XMLPartDeserializerMethods *, 6> m_children{&m_documents, &m_amount,   &m_creditor,
+                                                           &m_invoicer,  &m_invoicee, &m_addInfo};
 };
 
-/// The remittance information of a transaction: every unstructured line, the first structured
-/// block.
+/// The remittance information of a transaction: every unstructured line and every structured
+/// block in document order; `structured` is the first block, for the many that give one.
 struct Camt053RemittanceInformation {
     Camt053Structured structured;
     QList<QString> unstructured;
+    QList<Camt053Structured> structuredBlocks;
 
     friend bool operator==(const Camt053RemittanceInformation &,
                            const Camt053RemittanceInformation &) = default;
@@ -246,14 +304,11 @@ public:
     {
         return m_children;
     }
-    Camt053RemittanceInformation makeElement() const override
-    {
-        return {m_structured.makeElement(), m_unstructured.makeElement()};
-    }
+    Camt053RemittanceInformation makeElement() const override;
 
 private:
     XMLTextListDeserializer m_unstructured;
-    Camt053StructuredDeserializer m_structured;
+    XMLArrayDeserializer<Camt053StructuredDeserializer> m_structured;
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_unstructured, &m_structured};
 };
 

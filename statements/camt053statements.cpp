@@ -11,7 +11,19 @@ Camt053OwnerDeserializer::Camt053OwnerDeserializer()
 
 Camt053AccountDeserializer::Camt053AccountDeserializer()
     : m_curreny(u"Ccy"_s)
+    , m_servicer(u"Svcr"_s)
 {}
+
+Camt053PeriodDeserializer::Camt053PeriodDeserializer()
+    : m_from(u"FrDtTm"_s)
+    , m_to(u"ToDtTm"_s)
+{}
+
+Camt053Period Camt053PeriodDeserializer::makeElement() const
+{
+    return {Camt053DateDeserializer::dateFromISODateTime(m_from.element()),
+            Camt053DateDeserializer::dateFromISODateTime(m_to.element())};
+}
 
 Camt053BalanceDeserializer::Camt053BalanceDeserializer()
     : m_date(u"Dt"_s)
@@ -24,6 +36,17 @@ Camt053StatementDeserializer::Camt053StatementDeserializer()
     , m_legalSequenceNumber(u"LglSeqNb"_s)
 {}
 
+const XMLChildNames *Camt053StatementDeserializer::checkedChildren() const
+{
+    // Every element a statement holds in the editions read.
+    static constexpr QStringView names[] = {
+        u"Id",     u"StmtPgntn",   u"ElctrncSeqNb", u"RptgSeq",     u"LglSeqNb", u"CreDtTm",
+        u"FrToDt", u"CpyDplctInd", u"RptgSrc",      u"Acct",        u"RltdAcct", u"Intrst",
+        u"Bal",    u"TxsSummry",   u"Ntry",         u"AddtlStmtInf"};
+    static constexpr XMLChildNames children{names, u"a statement's parts and entries"};
+    return &children;
+}
+
 Camt053Statement Camt053StatementDeserializer::makeElement() const
 {
     return {m_account.makeElement(),
@@ -32,7 +55,15 @@ Camt053Statement Camt053StatementDeserializer::makeElement() const
             m_id.element(),
             Camt053DateDeserializer::dateFromISODateTime(m_creationDateTime.element()),
             m_electronicSequenceNumber.element(),
-            m_legalSequenceNumber.element()};
+            m_legalSequenceNumber.element(),
+            m_period.makeElement()};
+}
+
+const XMLChildNames *Camt053BankToCustomerStatementDeserializer::checkedChildren() const
+{
+    static constexpr QStringView names[] = {u"GrpHdr", u"Stmt", u"SplmtryData"};
+    static constexpr XMLChildNames children{names, u"the statements of the message"};
+    return &children;
 }
 
 Camt053BankToCustomerStatement Camt053BankToCustomerStatementDeserializer::makeElementSoFar() const
@@ -45,6 +76,9 @@ Camt053BankToCustomerStatement Camt053BankToCustomerStatementDeserializer::makeE
 
 void Camt053BankToCustomerStatementDeserializer::setEntityHandler(EntityHandler handler)
 {
+    // Without entries, statements are small: however many a message holds, the limit of a
+    // read that hands entries on is for the open statement and its entry.
+    m_statements.setSettlesValues(bool(handler));
     if (!handler) {
         m_statements.setPreparation({});
         return;

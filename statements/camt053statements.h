@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camt053agents.h"
 #include "camt053common.h"
 #include "camt053entries.h"
 #include "camt053parties.h"
@@ -85,6 +86,8 @@ struct Camt053Account {
     Camt053Identification id;
     QString currency;
     Camt053Owner owner;
+    /// The bank that keeps the account ("Svcr").
+    Camt053PartyAgent servicer;
 
     friend bool operator==(const Camt053Account &, const Camt053Account &) = default;
 };
@@ -100,14 +103,42 @@ public:
     }
     Camt053Account makeElement() const override
     {
-        return {m_id.makeElement(), m_curreny.element(), m_owner.makeElement()};
+        return {m_id.makeElement(), m_curreny.element(), m_owner.makeElement(),
+                m_servicer.makeElement()};
     }
 
 private:
     Camt053IdentificationDeserializer m_id;
     XMLStringDeserializer m_curreny;
     Camt053OwnerDeserializer m_owner;
-    std::array<XMLPartDeserializerMethods *, 3> m_children{&m_id, &m_curreny, &m_owner};
+    XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_servicer;
+    std::array<XMLPartDeserializerMethods *, 4> m_children{&m_id, &m_curreny, &m_owner,
+                                                           &m_servicer};
+};
+
+/// The period a statement covers ("FrToDt"); a bound that does not read is none.
+struct Camt053Period {
+    std::optional<QDateTime> from;
+    std::optional<QDateTime> to;
+
+    friend bool operator==(const Camt053Period &, const Camt053Period &) = default;
+};
+
+class Camt053PeriodDeserializer final : public XMLBasePartDeserializer<Camt053Period> {
+public:
+    Camt053PeriodDeserializer();
+
+    QStringView elementKey() const override { return u"FrToDt"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053Period makeElement() const override;
+
+private:
+    XMLStringDeserializer m_from;
+    XMLStringDeserializer m_to;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_from, &m_to};
 };
 
 /// One statement ("Stmt"): its account, balances and entries, the bank's identification of the
@@ -121,6 +152,7 @@ struct Camt053Statement {
     std::optional<QDateTime> creationDateTime;
     QString electronicSequenceNumber;
     QString legalSequenceNumber;
+    Camt053Period period;
 
     friend bool operator==(const Camt053Statement &, const Camt053Statement &) = default;
 };
@@ -140,6 +172,8 @@ public:
     {
         return m_children;
     }
+    /// Entries are expected here: any element that is no part of a statement stops the read.
+    const XMLChildNames *checkedChildren() const override;
     Camt053Statement makeElement() const override;
 
 private:
@@ -150,13 +184,15 @@ private:
     XMLStringDeserializer m_creationDateTime;
     XMLStringDeserializer m_electronicSequenceNumber;
     XMLStringDeserializer m_legalSequenceNumber;
-    std::array<XMLPartDeserializerMethods *, 7> m_children{&m_account,
+    Camt053PeriodDeserializer m_period;
+    std::array<XMLPartDeserializerMethods *, 8> m_children{&m_account,
                                                            &m_balances,
                                                            &m_entities,
                                                            &m_id,
                                                            &m_creationDateTime,
                                                            &m_electronicSequenceNumber,
-                                                           &m_legalSequenceNumber};
+                                                           &m_legalSequenceNumber,
+                                                           &m_period};
 };
 
 /// Follows the group header's nesting; nothing of it is kept.
@@ -191,6 +227,8 @@ public:
     {
         return m_children;
     }
+    /// Statements are expected here: any element that is no part of the message stops the read.
+    const XMLChildNames *checkedChildren() const override;
     Camt053BankToCustomerStatement makeElement() const override
     {
         return {m_statements.makeElement()};

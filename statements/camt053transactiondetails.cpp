@@ -47,6 +47,14 @@ Camt053ReferencesDeserializer::Camt053ReferencesDeserializer()
     , m_instructionID(u"InstrId"_s)
     , m_endToEndID(u"EndToEndId"_s)
     , m_transactionID(u"TxId"_s)
+    , m_mandateID(u"MndtId"_s)
+    , m_clearingSystemReference(u"ClrSysRef"_s)
+    , m_uetr(u"UETR"_s)
+{}
+
+Camt053ProprietaryReferenceDeserializer::Camt053ProprietaryReferenceDeserializer()
+    : m_type(u"Tp"_s)
+    , m_reference(u"Ref"_s)
 {}
 
 Camt053References Camt053ReferencesDeserializer::makeElement() const
@@ -56,7 +64,11 @@ Camt053References Camt053ReferencesDeserializer::makeElement() const
             m_paymentInformationID.element(),
             m_instructionID.element(),
             m_endToEndID.element(),
-            m_transactionID.element()};
+            m_transactionID.element(),
+            m_mandateID.element(),
+            m_clearingSystemReference.element(),
+            m_uetr.element(),
+            m_proprietary.makeElement()};
 }
 
 Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
@@ -71,11 +83,18 @@ Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
     , m_returnInfo(u"RtrInf"_s)
     , m_addInfo(u"AddtlTxInf"_s)
     , m_references(u"Refs"_s)
-{}
-
-Camt053Charges Camt053TransactionDetailsDeserializer::makeCharges() const
 {
-    const QList<Camt053Charges> &all = m_charges.elements();
+    // What the record holds apart is charged when its element appears.
+    m_amountDetails.setChargedBytes(Camt053Rare<Camt053AmountDetails>::heldBytes);
+    m_relatedParties.setChargedBytes(Camt053Rare<Camt053RelatedParties>::heldBytes);
+    m_relatedAgents.setChargedBytes(Camt053Rare<Camt053RelatedAgents>::heldBytes);
+    m_remittanceInfo.setChargedBytes(Camt053Rare<Camt053RemittanceInformation>::heldBytes);
+    m_relatedPrice.setChargedBytes(Camt053Rare<Camt053RelatedPrice>::heldBytes);
+    m_returnInfo.setChargedBytes(Camt053Rare<Camt053ReturnInfo>::heldBytes);
+}
+
+Camt053Charges mergedCharges(const QList<Camt053Charges> &all)
+{
     if (all.size() <= 1)
         return all.value(0);
     Camt053Charges charges;
@@ -90,7 +109,7 @@ Camt053Charges Camt053TransactionDetailsDeserializer::makeCharges() const
 Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() const
 {
     Camt053Amount amount = m_amount.makeElement();
-    if (!m_amount.numberString()) {
+    if (!m_amount.numberString() && m_amountDetails.reader()) {
         const Camt053AmountDetails details = m_amountDetails.makeElement();
         if (!details.transactionAmount.amount.numberString.isEmpty())
             amount = details.transactionAmount.amount;
@@ -99,16 +118,16 @@ Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() c
     }
     return {std::move(amount),
             m_creditDebitIndicator.makeElement(),
-            m_amountDetails.makeElement(),
+            rareValue(m_amountDetails),
             m_bankTransactionCode.makeElement(),
-            makeCharges(),
-            m_relatedParties.makeElement(),
-            m_relatedAgents.makeElement(),
+            mergedCharges(m_charges.elements()),
+            rareValue(m_relatedParties),
+            rareValue(m_relatedAgents),
             m_purpose.makeElement(),
-            m_remittanceInfo.makeElement(),
+            rareValue(m_remittanceInfo),
             m_relatedDates.makeElement(),
-            m_relatedPrice.makeElement(),
-            m_returnInfo.makeElement(),
+            rareValue(m_relatedPrice),
+            rareValue(m_returnInfo),
             m_addInfo.element(),
             m_references.makeElement()};
 }

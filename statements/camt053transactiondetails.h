@@ -163,7 +163,39 @@ private:
                                                            &m_reason, &m_originator, &m_addInfo};
 };
 
-/// The references of a transaction ("Refs").
+/// A reference of the bank's own kind ("Prtry" in "Refs"): what it is and the reference.
+struct Camt053ProprietaryReference {
+    QString type;
+    QString reference;
+
+    friend bool operator==(const Camt053ProprietaryReference &,
+                           const Camt053ProprietaryReference &) = default;
+};
+
+class Camt053ProprietaryReferenceDeserializer final
+    : public XMLBasePartDeserializer<Camt053ProprietaryReference> {
+public:
+    Camt053ProprietaryReferenceDeserializer();
+
+    QStringView elementKey() const override { return u"Prtry"; }
+    std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
+    {
+        return m_children;
+    }
+    Camt053ProprietaryReference makeElement() const override
+    {
+        return {m_type.element(), m_reference.element()};
+    }
+
+private:
+    XMLStringDeserializer m_type;
+    XMLStringDeserializer m_reference;
+    std::array<XMLPartDeserializerMethods *, 2> m_children{&m_type, &m_reference};
+};
+
+/// The references of a transaction ("Refs"): those of the payment order, the direct debit
+/// mandate ("MndtId"), the clearing system's, the payment's unique end-to-end reference
+/// ("UETR") and every one of the bank's own kind.
 struct Camt053References {
     QString messageID;
     QString accountServiceReference;
@@ -171,6 +203,10 @@ struct Camt053References {
     QString instructionID;
     QString endToEndID;
     QString transactionID;
+    QString mandateID;
+    QString clearingSystemReference;
+    QString uetr;
+    QList<Camt053ProprietaryReference> proprietary;
 
     friend bool operator==(const Camt053References &, const Camt053References &) = default;
 };
@@ -193,28 +229,43 @@ private:
     XMLStringDeserializer m_instructionID;
     XMLStringDeserializer m_endToEndID;
     XMLStringDeserializer m_transactionID;
-    std::array<XMLPartDeserializerMethods *, 6> m_children{&m_messageID,
-                                                           &m_accountServiceReference,
-                                                           &m_paymentInformationID,
-                                                           &m_instructionID,
-                                                           &m_endToEndID,
-                                                           &m_transactionID};
+    XMLStringDeserializer m_mandateID;
+    XMLStringDeserializer m_clearingSystemReference;
+    XMLStringDeserializer m_uetr;
+    XMLArrayDeserializer<Camt053ProprietaryReferenceDeserializer> m_proprietary;
+    std::array<XMLPartDeserializerMethods *, 10> m_children{&m_messageID,
+                                                            &m_accountServiceReference,
+                                                            &m_paymentInformationID,
+                                                            &m_instructionID,
+                                                            &m_endToEndID,
+                                                            &m_transactionID,
+                                                            &m_mandateID,
+                                                            &m_clearingSystemReference,
+                                                            &m_uetr,
+                                                            &m_proprietary};
 };
 
+/// The charges of every "Chrgs" in document order as one: the 2009 edition repeats the
+/// element, one charge in each, where the later ones give the records of one "Chrgs".
+Camt053Charges mergedCharges(const QList<Camt053Charges> &all);
+
 /// One transaction of a booked entry.
+///
+/// The large parts that many transactions lack are held apart (`Camt053Rare`), so that a bare
+/// transaction costs some hundreds of bytes rather than the room for every party and agent.
 struct Camt053TransactionDetails {
     Camt053Amount amount;
     std::optional<CreditDebitType> creditDebitType;
-    Camt053AmountDetails amountDetails;
+    Camt053Rare<Camt053AmountDetails> amountDetails;
     Camt053BankTransactionCode bankTransactionCode;
     Camt053Charges charges;
-    Camt053RelatedParties relatedParties;
-    Camt053RelatedAgents relatedAgents;
+    Camt053Rare<Camt053RelatedParties> relatedParties;
+    Camt053Rare<Camt053RelatedAgents> relatedAgents;
     Camt053Purpose purpose;
-    Camt053RemittanceInformation remittanceInfo;
+    Camt053Rare<Camt053RemittanceInformation> remittanceInfo;
     Camt053RelatedDates relatedDates;
-    Camt053RelatedPrice relatedPrice;
-    Camt053ReturnInfo returnInfo;
+    Camt053Rare<Camt053RelatedPrice> relatedPrice;
+    Camt053Rare<Camt053ReturnInfo> returnInfo;
     QString addInfo;
     Camt053References references;
 
@@ -241,8 +292,6 @@ public:
     Camt053TransactionDetails makeElement() const override;
 
 private:
-    Camt053Charges makeCharges() const;
-
     Camt053AmountDeserializer m_amount;
     Camt053CreditDebitType m_creditDebitIndicator;
     XMLLazyDeserializer<Camt053AmountDetailsDeserializer> m_amountDetails;

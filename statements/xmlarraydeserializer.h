@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,8 +17,10 @@ namespace detail {
 /// made, while the old one is still held, and the old one given back once it is freed; when the
 /// grown block would pass the budget, nothing is made and false is returned (the sink then stops
 /// the read), so a list never takes the memory that would pass the budget.
+///
+/// A list of settled values (see `XMLValueBudget::settle`) charges its block as settled too.
 template<typename T>
-bool growForOne(QList<T> &list, XMLValueBudget *budget)
+bool growForOne(QList<T> &list, XMLValueBudget *budget, bool settled = false)
 {
     const qsizetype capacity = list.capacity();
     if (list.size() < capacity)
@@ -30,13 +33,20 @@ bool growForOne(QList<T> &list, XMLValueBudget *budget)
         return qint64(count) * qint64(sizeof(T)) + header;
     };
     if (budget) {
-        budget->charge(blockBytes(grown));
+        if (settled)
+            budget->chargeSettled(blockBytes(grown));
+        else
+            budget->charge(blockBytes(grown));
         if (budget->isExceeded())
             return false;
     }
     list.reserve(grown);
-    if (budget && capacity > 0)
-        budget->release(blockBytes(capacity));
+    if (budget && capacity > 0) {
+        if (settled)
+            budget->releaseSettled(blockBytes(capacity));
+        else
+            budget->release(blockBytes(capacity));
+    }
     return true;
 }
 
@@ -66,6 +76,12 @@ public:
 
     /// Hands every finished value to `handler` in place of keeping it.
     void setElementHandler(ElementHandler handler) { m_elementHandler = std::move(handler); }
+    /// Keeps no value that is empty (equal to one made of nothing): for an element whose empty
+    /// occurrence carries nothing, so that a file of empty repeats costs nothing to read.
+    void setDropsEmptyValues(bool drops) { m_dropsEmpty = drops; }
+    /// Charges each kept value apart from the budget's limit once it is read (see
+    /// `XMLValueBudget::settle`).
+    void setSettlesValues(bool settles) { m_settles = settles; }
     /// Runs on every fresh reader before it sees its first event.
     void setPreparation(Preparation preparation) { m_preparation = std::move(preparation); }
     QList<ItemElement> makeElement() const override { return m_elements; }
@@ -110,10 +126,16 @@ public:
             m_elementHandler(std::move(element));
             if (this->m_budget)
                 this->m_budget->rewind(m_mark);
+        } else if (isEmptyValue()) {
+            finishItem();
+            if (this->m_budget)
+                this->m_budget->rewind(m_mark);
         } else {
             // Charged by capacity: a growing list holds room for more values than it has. A value
             // that would pass the budget is not kept; the read stops at it.
-            if (detail::growForOne(m_elements, this->m_budget)) {
+            if (m_settles && this->m_budget)
+                this->m_budget->settle(m_mark);
+            if (detail::growForOne(m_elements, this->m_budget, m_settles)) {
                 // Made in its place in the list: a value of the transaction details is some
                 // hundreds of strings, which a move would go through twice.
                 m_elements.emplaceBack(Made{*m_tempDeserializer});
@@ -161,6 +183,16 @@ private:
         return key;
     }
 
+    bool isEmptyValue() const
+    {
+        if constexpr (std::equality_comparable<ItemElement>) {
+            static const ItemElement empty{};
+            return m_dropsEmpty && m_tempDeserializer->makeElement() == empty;
+        } else {
+            return false;
+        }
+    }
+
     void finishItem()
     {
         m_tempDeserializer->reset();
@@ -200,6 +232,8 @@ private:
     /// a reader; only a later start can have reached it.
     std::uint64_t m_startsWithoutReader = 0;
     bool m_opened = false;
+    bool m_settles = false;
+    bool m_dropsEmpty = false;
 };
 
 /// Reads a repeated text element ("Ustrd", "AdrLine", …) into its texts in document order.

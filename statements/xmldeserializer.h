@@ -62,6 +62,7 @@ public:
     {
         // Start tags leave the collected text alone: text before a child's start belongs to it.
         m_dispatch.didStartElement(name, attributes);
+        checkFault();
     }
 
     void foundCharacters(QStringView characters) override
@@ -99,6 +100,7 @@ public:
     void didStartUTF8Element(const char *name, const XMLAttributes &attributes) override
     {
         m_dispatch.didStartUTF8Element(name, attributes);
+        checkFault();
     }
 
     void didEndUTF8Element(const char *name) override
@@ -114,6 +116,12 @@ public:
     }
 
 private:
+    void checkFault()
+    {
+        if (m_dispatch.fault()) [[unlikely]]
+            stop(*m_dispatch.fault(), StopKind::unexpectedElement);
+    }
+
     /// What follows every end, once every item has seen it.
     void endDone()
     {

@@ -1,6 +1,7 @@
 #include "xmldispatch.h"
 
 #include "xmlpartdeserializer.h"
+#include "xmlstreamparser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -249,6 +250,55 @@ void XMLDispatch::countEnd(int id)
     }
 }
 
+void XMLDispatch::checkChildren(XMLPartDeserializerMethods *reader, const XMLChildNames &names)
+{
+    auto table = std::find_if(m_knownTables.begin(), m_knownTables.end(),
+                              [&names](const auto &entry) { return entry.first == &names; });
+    if (table == m_knownTables.end()) {
+        auto known = std::make_unique<std::vector<char>>();
+        for (const QStringView name : names.names) {
+            const auto id = std::size_t(keyID(name));
+            if (known->size() <= id)
+                known->resize(id + 1, 0);
+            (*known)[id] = 1;
+        }
+        m_knownTables.emplace_back(&names, std::move(known));
+        table = m_knownTables.end() - 1;
+    }
+    m_childChecks.push_back({reader, m_openIDs.size(), &names, table->second.get()});
+}
+
+void XMLDispatch::uncheckChildren(XMLPartDeserializerMethods *reader)
+{
+    // Readers close in the reverse order of opening.
+    for (auto check = m_childChecks.rbegin(); check != m_childChecks.rend(); ++check) {
+        if (check->reader == reader) {
+            m_childChecks.erase(std::next(check).base());
+            return;
+        }
+    }
+}
+
+inline bool XMLDispatch::refusesStart(int id) const
+{
+    if (m_childChecks.empty())
+        return false;
+    const ChildCheck &check = m_childChecks.back();
+    // The start in hand is among the open starts already.
+    if (m_openIDs.size() != check.depth + 1)
+        return false;
+    const std::vector<char> &known = *check.known;
+    return id < 0 || std::size_t(id) >= known.size() || !known[std::size_t(id)];
+}
+
+void XMLDispatch::refuseStart(QStringView name)
+{
+    if (m_fault)
+        return;
+    m_fault = QStringLiteral("The element %1 stands where %2 are, and is no part of them.")
+                  .arg(XMLStreamParser::displayName(name), m_childChecks.back().names->what);
+}
+
 bool XMLDispatch::reachesStart(const XMLPartDeserializerMethods *reader)
 {
     for (const XMLPartDeserializerMethods *above = reader->m_parent; above;
@@ -303,6 +353,10 @@ Q_ALWAYS_INLINE void XMLDispatch::handStart(int id, QStringView name,
     m_inStart = true;
     m_lastEvent = id >= 0 ? id * 2 : -1;
     m_openIDs.push_back(id);
+    if (refusesStart(id)) [[unlikely]] {
+        refuseStart(name);
+        id = -1;
+    }
     if (id >= 0) {
         const XMLReaderList &readers = *m_armed[std::size_t(id)];
         m_inHand = &readers;

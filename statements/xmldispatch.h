@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,16 @@ namespace tarnwick {
 
 class XMLAttributes;
 class XMLPartDeserializerMethods;
+
+/// The elements that may stand directly in a reader's element, for a reader that refuses any
+/// other there (see `XMLDispatch::checkChildren`).
+struct XMLChildNames {
+    /// Every name the element may hold directly, in any edition of the message.
+    std::span<const QStringView> names;
+    /// What stands there, for the message about an element that may not: "the statements of
+    /// the message".
+    QStringView what;
+};
 
 /// The readers armed under one name, in the order of arming.
 ///
@@ -102,6 +114,15 @@ public:
     /// Counts readers with children that are open more than once.
     void changeNestedCount(int delta) { m_nested += delta; }
 
+    /// `reader`, whose start is in hand, refuses from now on any element directly in its own
+    /// whose name is not among `names`: such a start is handed to no reader, and `fault` says
+    /// what it was. A record the reader makes of what stands there would otherwise go missing
+    /// without a word: an entry in a namespace other than the statement's, a misspelt one.
+    void checkChildren(XMLPartDeserializerMethods *reader, const XMLChildNames &names);
+    void uncheckChildren(XMLPartDeserializerMethods *reader);
+    /// Why the read must stop, once a start was refused; the sink stops it.
+    const std::optional<QString> &fault() const { return m_fault; }
+
     /// How many starts have been handed on so far, the one in hand included.
     std::uint64_t startCount() const { return m_starts + (m_inStart ? 1 : 0); }
     /// The number (as `startCount` counts) of the last start that reached every armed reader:
@@ -170,6 +191,18 @@ private:
     void countEnd(int id);
     void remove(XMLReaderList &readers, XMLPartDeserializerMethods *reader);
     void sweep();
+    /// Whether a start of name number `id` is refused by the reader whose children are checked.
+    inline bool refusesStart(int id) const;
+    void refuseStart(QStringView name);
+
+    struct ChildCheck {
+        XMLPartDeserializerMethods *reader = nullptr;
+        /// The dispatch's depth with the reader's element open.
+        std::size_t depth = 0;
+        const XMLChildNames *names = nullptr;
+        /// For each name number, whether the name is among `names`.
+        const std::vector<char> *known = nullptr;
+    };
 
     /// Tells this dispatch from every other of the process, even one made where it stood: the
     /// numbers of names that readers keep are valid only for the dispatch that gave them.
@@ -211,6 +244,12 @@ private:
     int m_handing = 0;
     bool m_inStart = false;
     XMLStringCache m_texts;
+    /// The readers that refuse unknown elements in theirs, innermost last; elements nest, so
+    /// only the innermost one's element can hold the start in hand directly.
+    std::vector<ChildCheck> m_childChecks;
+    /// For each kind of checked reader, which name numbers it knows.
+    std::vector<std::pair<const XMLChildNames *, std::unique_ptr<std::vector<char>>>> m_knownTables;
+    std::optional<QString> m_fault;
 };
 
 } // namespace tarnwick

@@ -116,6 +116,10 @@ public:
         Q_UNUSED(text);
     }
 
+    /// The elements that alone may stand directly in the reader's, or none when any may; see
+    /// `XMLDispatch::checkChildren`.
+    virtual const XMLChildNames *checkedChildren() const { return nullptr; }
+
     /// Sets up the reader's name for the dispatch; a parent calls it once for each child before
     /// the child is armed.
     virtual void prepareEventFilter() {}
@@ -392,6 +396,8 @@ public:
         }
         if (watchesDescendants())
             this->m_dispatch->unwatch(this);
+        if (m_checksChildren)
+            this->m_dispatch->uncheckChildren(this);
         if (m_depthCounter >= 2 && m_hasChildren)
             this->m_dispatch->changeNestedCount(-1);
     }
@@ -424,7 +430,9 @@ private:
             child->setBudget(this->m_budget);
         }
         m_hasChildren = !m_boundChildren.empty();
-        m_armsNothing = !m_hasChildren && !watchesDescendants();
+        m_checkedChildren = this->checkedChildren();
+        m_checksChildren = m_checkedChildren != nullptr;
+        m_armsNothing = !m_hasChildren && !watchesDescendants() && !m_checksChildren;
         m_bound = true;
     }
 
@@ -452,6 +460,8 @@ private:
             }
             if (watchesDescendants())
                 dispatch->watch(this);
+            if (m_checksChildren)
+                dispatch->checkChildren(this, *m_checkedChildren);
         } else if (before >= 1 && m_depthCounter < 1) {
             detach();
             return;
@@ -465,7 +475,9 @@ private:
     }
 
     std::span<XMLPartDeserializerMethods *const> m_boundChildren;
+    const XMLChildNames *m_checkedChildren = nullptr;
     bool m_bound = false;
+    bool m_checksChildren = false;
     bool m_hasChildren = false;
     /// A reader without children that watches nothing has nothing to arm (most are texts).
     bool m_armsNothing = false;
@@ -489,6 +501,9 @@ public:
 
     /// The reader once its element appeared, or none.
     const T *reader() const { return m_made ? m_reader.get() : nullptr; }
+    /// Charges `bytes` to the budget each time the element appears, for a value that is kept
+    /// apart from its parent's only when it appeared.
+    void setChargedBytes(qint64 bytes) { m_chargedBytes = bytes; }
 
     Element makeElement() const override { return m_made ? m_reader->makeElement() : Element{}; }
 
@@ -540,6 +555,8 @@ private:
                 m_reader = std::make_unique<T>();
         }
         m_made = true;
+        if (m_chargedBytes > 0 && this->m_budget)
+            this->m_budget->charge(m_chargedBytes);
         m_reader->prepareEventFilter();
         m_reader->setBudget(this->m_budget);
         // The reader stands in the wrapper's place: its children wait for the wrapper's parent.
@@ -555,6 +572,7 @@ private:
     std::unique_ptr<T> m_reader;
     /// Whether the element appeared since the wrapper was made or reset.
     bool m_made = false;
+    qint64 m_chargedBytes = 0;
 };
 
 /// Reads the text of one element.

@@ -31,11 +31,14 @@ struct ParseState {
     XMLParserDelegate &delegate;
     QString documentElement;
     bool documentBegun = false;
-    /// False once the delegate refused the document: the end of its element, which expat still
-    /// reports when the element is empty, goes nowhere.
-    bool handingOn = true;
-    /// Prefixes ("c:") that stand for the document element's namespace, taken off every name.
-    std::vector<std::string> localPrefixes;
+    /// The document element's namespace followed by the separator, as expat begins the name of
+    /// every element in it; empty for a document without a namespace.
+    std::string documentNamespace;
+    /// For each open element, where its local name begins in expat's name when it is an element
+    /// of the document's namespace, else -1: its end has the same name, and needs no look.
+    std::vector<int> localStarts;
+    /// The name of an element in no namespace in a document that has one.
+    std::string otherName;
     /// The encoding the XML declaration names, or none.
     std::optional<QString> declaredEncoding;
     /// The first bytes of the document, which tell UTF-16 from the 8-bit encodings.
@@ -46,7 +49,6 @@ struct ParseState {
     XMLTextBuffer openNames;
     std::vector<qsizetype> openNameStarts;
     int depth = 0;
-    bool inCDATA = false;
     quint64 events = 0;
 };
 
@@ -85,10 +87,19 @@ void popName(ParseState &state)
 
 [[gnu::noinline]] void stopForDelegate(ParseState &state)
 {
-    fail(state,
-         state.delegate.refused() ? XMLStreamParser::Error::Kind::refused
-                                  : XMLStreamParser::Error::Kind::limitExceeded,
-         *state.delegate.stopReason());
+    using Kind = XMLStreamParser::Error::Kind;
+    Kind kind = Kind::limitExceeded;
+    switch (state.delegate.stopKind()) {
+    case XMLParserDelegate::StopKind::limit:
+        break;
+    case XMLParserDelegate::StopKind::refused:
+        kind = Kind::refused;
+        break;
+    case XMLParserDelegate::StopKind::unexpectedElement:
+        kind = Kind::unexpectedElement;
+        break;
+    }
+    fail(state, kind, *state.delegate.stopReason());
 }
 
 /// Checked after every event, so kept inline; the failure itself is rare and kept out of line.
@@ -98,68 +109,73 @@ inline void checkDelegate(ParseState &state)
         stopForDelegate(state);
 }
 
-[[gnu::noinline]] const char *stripLocalPrefix(const ParseState &state, const char *name)
+/// The name of an element outside the document's namespace: expat's own, namespace and local
+/// name apart, or the local name behind the separator for an element in no namespace. Either
+/// way the separator is in it, and no reader takes it for one of the document's names.
+[[gnu::noinline]] const char *otherName(ParseState &state, const char *name)
 {
-    for (const std::string &prefix : state.localPrefixes) {
-        if (std::strncmp(name, prefix.data(), prefix.size()) == 0)
-            return name + prefix.size();
-    }
-    return name;
-}
-
-/// The name without the prefix of the document's namespace; nearly every document has none.
-inline const char *localName(const ParseState &state, const char *name)
-{
-    if (state.localPrefixes.empty()) [[likely]]
+    if (std::strchr(name, XMLStreamParser::namespaceSeparator))
         return name;
-    return stripLocalPrefix(state, name);
+    state.otherName.assign(1, XMLStreamParser::namespaceSeparator);
+    state.otherName += name;
+    return state.otherName.c_str();
 }
 
-/// Finds the document element's namespace and the prefixes that stand for it, and tells the
-/// delegate; false when the delegate refused the document.
-[[gnu::noinline]] bool beginDocument(ParseState &state, const char *name,
-                                     const XML_Char **attributes)
+/// The name an element's start is handed on with: its local name when it is in the document's
+/// namespace (in none, for a document without one), else `otherName`.
+inline const char *startName(ParseState &state, const char *name)
+{
+    const std::string &documentNamespace = state.documentNamespace;
+    int local = -1;
+    if (!documentNamespace.empty()) {
+        if (std::strncmp(name, documentNamespace.data(), documentNamespace.size()) == 0)
+            local = int(documentNamespace.size());
+    } else if (!std::strchr(name, XMLStreamParser::namespaceSeparator)) {
+        local = 0;
+    }
+    state.localStarts.push_back(local);
+    return local >= 0 ? name + local : otherName(state, name);
+}
+
+/// The name an element's end is handed on with, the same as its start's.
+inline const char *endName(ParseState &state, const char *name)
+{
+    const int local = state.localStarts.back();
+    state.localStarts.pop_back();
+    return local >= 0 ? name + local : otherName(state, name);
+}
+
+/// Takes the document element's namespace and tells the delegate; false when the delegate
+/// refused the document.
+[[gnu::noinline]] bool beginDocument(ParseState &state, const char *name)
 {
     state.documentBegun = true;
-    state.documentElement = QString::fromUtf8(name);
-    const char *colon = std::strchr(name, ':');
-    const std::string prefix = colon ? std::string(name, colon) : std::string();
-    const std::string binding = prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix;
-    const char *uri = nullptr;
-    for (const XML_Char **pair = attributes; pair[0]; pair += 2) {
-        if (binding == pair[0])
-            uri = pair[1];
-    }
-    if (uri && *uri) {
-        for (const XML_Char **pair = attributes; pair[0]; pair += 2) {
-            if (std::strncmp(pair[0], "xmlns:", 6) == 0 && std::strcmp(pair[1], uri) == 0)
-                state.localPrefixes.push_back(std::string(pair[0] + 6) + ':');
-        }
-    } else if (!prefix.empty()) {
-        // An undeclared prefix on the document element can only mean its own document's.
-        state.localPrefixes.push_back(prefix + ':');
-    }
-    state.delegate.didBeginDocument(QString::fromUtf8(localName(state, name)),
-                                    uri ? QString::fromUtf8(uri) : QString());
+    const char *separator = std::strchr(name, XMLStreamParser::namespaceSeparator);
+    const QString namespaceURI = separator ? QString::fromUtf8(name, separator - name) : QString();
+    const char *local = separator ? separator + 1 : name;
+    if (separator)
+        state.documentNamespace.assign(name, size_t(separator - name) + 1);
+    state.documentElement = QString::fromUtf8(local);
+    state.delegate.didBeginDocument(state.documentElement, namespaceURI);
     checkDelegate(state);
-    if (state.failure)
-        state.handingOn = false;
-    return state.handingOn;
+    return !state.failure;
 }
 
+[[gnu::noinline]] void failForDepth(ParseState &state)
+{
+    fail(state, XMLStreamParser::Error::Kind::limitExceeded,
+         u"Elements are nested more than %1 deep."_s.arg(XMLStreamParser::maximumDepth));
+}
+
+/// The start handler for a delegate that takes names widened.
 void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **attributes)
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
-    if (!state.documentBegun && !beginDocument(state, name, attributes)) {
-        ++state.depth;
-        return;
-    }
     // Taken before anything else: the end of an empty element still follows a stop.
-    const QStringView wideName = pushName(localName(state, name), state);
+    const QStringView wideName = pushName(startName(state, name), state);
     if (++state.depth > XMLStreamParser::maximumDepth) {
-        fail(state, XMLStreamParser::Error::Kind::limitExceeded,
-             u"Elements are nested more than %1 deep."_s.arg(XMLStreamParser::maximumDepth));
+        failForDepth(state);
         return;
     }
     state.delegate.didStartElement(wideName, XMLAttributes(attributes));
@@ -171,79 +187,75 @@ void XMLCALL endElement(void *data, const XML_Char *name)
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
     --state.depth;
-    if (!state.handingOn)
-        return;
-    if (state.openNameStarts.empty()) {
-        state.delegate.didEndElement(QString::fromUtf8(localName(state, name)));
-    } else {
-        // Expat checks that an end tag names the element it closes before it reports it.
-        state.delegate.didEndElement(topName(state));
-        popName(state);
-    }
+    endName(state, name);
+    // Expat checks that an end tag names the element it closes before it reports it.
+    state.delegate.didEndElement(topName(state));
+    popName(state);
     checkDelegate(state);
 }
 
-/// The start handler for a delegate that takes UTF-8 names, which are handed on as they are,
-/// or without the prefix of the document's namespace when it has one.
-template<bool Prefixed>
+/// The start handler for a delegate that takes UTF-8 names, which are handed on as expat has
+/// them, but for the namespace of the document's elements.
 void XMLCALL startUTF8Element(void *data, const XML_Char *name, const XML_Char **attributes)
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
+    const char *handed = startName(state, name);
     if (++state.depth > XMLStreamParser::maximumDepth) {
-        fail(state, XMLStreamParser::Error::Kind::limitExceeded,
-             u"Elements are nested more than %1 deep."_s.arg(XMLStreamParser::maximumDepth));
+        failForDepth(state);
         return;
     }
-    state.delegate.didStartUTF8Element(Prefixed ? stripLocalPrefix(state, name) : name,
-                                       XMLAttributes(attributes));
+    state.delegate.didStartUTF8Element(handed, XMLAttributes(attributes));
     checkDelegate(state);
 }
 
-template<bool Prefixed>
 void XMLCALL endUTF8Element(void *data, const XML_Char *name)
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
-    if (Prefixed)
-        name = stripLocalPrefix(state, name);
+    const char *handed = endName(state, name);
     // Only a start that passed the nesting limit stops there without being handed on; the end
     // of that element, when it is empty, still comes.
     if (state.depth-- > XMLStreamParser::maximumDepth) {
-        state.delegate.didEndElement(pushName(name, state));
+        state.delegate.didEndElement(pushName(handed, state));
         popName(state);
     } else {
-        state.delegate.didEndUTF8Element(name);
+        state.delegate.didEndUTF8Element(handed);
     }
     checkDelegate(state);
 }
 
-/// The end of a document element the delegate refused, which expat still reports when the
-/// element is empty: nothing of the document goes on.
-void XMLCALL endRefusedElement(void *data, const XML_Char *)
+/// The events of a document the delegate refused, of which expat still reports the end of the
+/// document element when it is empty: nothing of the document goes on.
+void XMLCALL ignoredStart(void *data, const XML_Char *, const XML_Char **)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    ++state.depth;
+}
+
+void XMLCALL ignoredEnd(void *data, const XML_Char *)
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
     --state.depth;
 }
 
-/// The start of the document element; the handlers for the rest of the document depend on
-/// whether its namespace has a prefix, so that a document without one costs no look at it.
-void XMLCALL startDocumentUTF8Element(void *data, const XML_Char *name, const XML_Char **attributes)
+/// The start of the document element, which tells the namespace of the document's elements.
+void XMLCALL startDocumentElement(void *data, const XML_Char *name, const XML_Char **attributes)
 {
     auto &state = *static_cast<ParseState *>(data);
-    if (!beginDocument(state, name, attributes)) {
-        ++state.events;
-        ++state.depth;
-        XML_SetElementHandler(state.parser, startUTF8Element<false>, endRefusedElement);
+    if (!beginDocument(state, name)) {
+        XML_SetElementHandler(state.parser, ignoredStart, ignoredEnd);
+        ignoredStart(data, name, attributes);
         return;
     }
-    if (state.localPrefixes.empty()) {
-        XML_SetElementHandler(state.parser, startUTF8Element<false>, endUTF8Element<false>);
-        startUTF8Element<false>(data, name, attributes);
+    if (state.delegate.takesUTF8Names()) {
+        XML_SetElementHandler(state.parser, startUTF8Element, endUTF8Element);
+        startUTF8Element(data, name, attributes);
     } else {
-        XML_SetElementHandler(state.parser, startUTF8Element<true>, endUTF8Element<true>);
-        startUTF8Element<true>(data, name, attributes);
+        XML_SetElementHandler(state.parser, startElement, endElement);
+        startElement(data, name, attributes);
     }
 }
 
@@ -255,12 +267,12 @@ void XMLCALL startDocumentUTF8Element(void *data, const XML_Char *name, const XM
     checkDelegate(state);
 }
 
+/// Character data, that of CDATA sections included: the text of a CDATA section is text like
+/// any other, and a bank that writes one means what it holds.
 void XMLCALL characterData(void *data, const XML_Char *text, int length)
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
-    if (state.inCDATA)
-        return;
     // Most character data is indentation between tags, which the delegate would drop anyway;
     // expat hands each line break on its own, which is the commonest of all.
     if (state.delegate.dropsWhitespace() &&
@@ -268,20 +280,6 @@ void XMLCALL characterData(void *data, const XML_Char *text, int length)
         return;
     }
     deliverCharacters(state, text, length);
-}
-
-void XMLCALL startCDATA(void *data)
-{
-    auto &state = *static_cast<ParseState *>(data);
-    ++state.events;
-    state.inCDATA = true;
-}
-
-void XMLCALL endCDATA(void *data)
-{
-    auto &state = *static_cast<ParseState *>(data);
-    ++state.events;
-    state.inCDATA = false;
 }
 
 /// Comments, processing instructions, the XML declaration and white space outside the document
@@ -412,6 +410,10 @@ XMLStreamParser::Error parserError(const ParseState &state, bool atEnd)
     }
     if (atEnd && code == XML_ERROR_NO_ELEMENTS && state.head.isEmpty())
         return {Kind::malformed, line, column, u"The file is empty."_s};
+    if (code == XML_ERROR_UNBOUND_PREFIX) {
+        return {Kind::malformed, line, column,
+                u"A name here has a namespace prefix that no element declares."_s};
+    }
     return {Kind::malformed, line, column, QString::fromUtf8(XML_ErrorString(code))};
 }
 
@@ -432,21 +434,29 @@ void XMLParserDelegate::foundUTF8Characters(const char *text, qsizetype length)
     }
 }
 
+QString XMLStreamParser::displayName(QStringView name)
+{
+    const qsizetype separator = name.indexOf(QChar(char16_t(namespaceSeparator)));
+    if (separator < 0)
+        return u"\"%1\""_s.arg(name);
+    const QStringView local = name.sliced(separator + 1);
+    if (separator == 0)
+        return u"\"%1\" in no namespace"_s.arg(local);
+    return u"\"%1\" of the namespace \"%2\""_s.arg(local, name.first(separator));
+}
+
 platform::Expected<QString, XMLStreamParser::Error>
 XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
 {
     using Kind = Error::Kind;
-    const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
+    const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(
+        XML_ParserCreateNS(nullptr, namespaceSeparator));
     if (!parser)
         return platform::Unexpected(Error{Kind::malformed, 0, 0, u"Out of memory."_s});
     ParseState state(parser.get(), delegate);
     XML_SetUserData(parser.get(), &state);
-    if (delegate.takesUTF8Names())
-        XML_SetElementHandler(parser.get(), startDocumentUTF8Element, endUTF8Element<false>);
-    else
-        XML_SetElementHandler(parser.get(), startElement, endElement);
+    XML_SetElementHandler(parser.get(), startDocumentElement, ignoredEnd);
     XML_SetCharacterDataHandler(parser.get(), characterData);
-    XML_SetCdataSectionHandler(parser.get(), startCDATA, endCDATA);
     XML_SetCommentHandler(parser.get(), comment);
     XML_SetProcessingInstructionHandler(parser.get(), processingInstruction);
     XML_SetDefaultHandlerExpand(parser.get(), otherMarkup);
@@ -465,7 +475,8 @@ XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
         const qint64 count = device.read(static_cast<char *>(buffer), chunkSize);
         if (count < 0) {
             return platform::Unexpected(
-                Error{Kind::malformed, qint64(XML_GetCurrentLineNumber(parser.get())), 0,
+                Error{Kind::malformed, qint64(XML_GetCurrentLineNumber(parser.get())),
+                      qint64(XML_GetCurrentColumnNumber(parser.get())) + 1,
                       u"The file could not be read on: %1"_s.arg(device.errorString())});
         }
         final = count == 0;
@@ -483,10 +494,13 @@ XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
         quietBytes = state.events == eventsBefore ? quietBytes + count : 0;
         eventsBefore = state.events;
         if (quietBytes > maximumMarkupBytes) {
+            // Outside a handler expat gives the place just past its last event, which is where
+            // the tag, comment or declaration that passed the limit begins.
             return platform::Unexpected(
-                Error{Kind::limitExceeded, qint64(XML_GetCurrentLineNumber(parser.get())), 0,
-                      u"A single tag, comment or declaration is longer than %1 bytes."_s.arg(
-                          maximumMarkupBytes)});
+                Error{Kind::limitExceeded, qint64(XML_GetCurrentLineNumber(parser.get())),
+                      qint64(XML_GetCurrentColumnNumber(parser.get())) + 1,
+                      u"A single tag, comment or declaration is longer than %1 MB."_s.arg(
+                          maximumMarkupBytes >> 20)});
         }
     }
     return state.documentElement;

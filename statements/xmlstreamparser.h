@@ -14,13 +14,13 @@ class QIODevice;
 namespace tarnwick {
 
 /// Receives the events of an `XMLStreamParser`: element starts with their attributes, character
-/// data in pieces and element ends, with names exactly as written (prefix included).
+/// data in pieces and element ends, with names as `XMLStreamParser` tells.
 class XMLParserDelegate {
 public:
     virtual ~XMLParserDelegate() = default;
 
-    /// The document element's name, its namespace prefix taken off, and its namespace (empty
-    /// when it has none), before its start; a delegate that cannot read such a document calls
+    /// The document element's local name and its namespace (empty when it has none), before
+    /// its start; a delegate that cannot read such a document calls
     /// `refuse` here, and nothing of it is handed on.
     virtual void didBeginDocument(QStringView name, QStringView namespaceURI)
     {
@@ -60,9 +60,17 @@ public:
 
     /// Why the delegate asked the parse to stop, or none; the parser stops after the event.
     const std::optional<QString> &stopReason() const { return m_stopReason; }
-    /// Whether the delegate stopped because it cannot read the document at all, rather than
-    /// because a limit was passed.
-    bool refused() const { return m_refused; }
+
+    enum class StopKind {
+        /// A limit of what the delegate keeps was passed.
+        limit,
+        /// The delegate does not read the document at all.
+        refused,
+        /// An element stands where the delegate knows none of its name.
+        unexpectedElement,
+    };
+    /// Why the delegate stopped, once it has.
+    StopKind stopKind() const { return m_stopKind; }
 
 protected:
     XMLParserDelegate() = default;
@@ -70,42 +78,52 @@ protected:
     XMLParserDelegate &operator=(const XMLParserDelegate &) = delete;
 
     /// Stops the parse once the event in hand is done; the first reason given is kept.
-    void stop(QString reason)
+    void stop(QString reason, StopKind kind = StopKind::limit)
     {
-        if (!m_stopReason)
-            m_stopReason = std::move(reason);
+        if (m_stopReason)
+            return;
+        m_stopReason = std::move(reason);
+        m_stopKind = kind;
     }
 
     /// Stops the parse because the document is not one the delegate reads.
-    void refuse(QString reason)
-    {
-        if (!m_stopReason)
-            m_refused = true;
-        stop(std::move(reason));
-    }
+    void refuse(QString reason) { stop(std::move(reason), StopKind::refused); }
 
     /// Tells the parser whether white space would change nothing now (see `dropsWhitespace`).
     void setDropsWhitespace(bool drops) { m_dropsWhitespace = drops; }
 
 private:
     std::optional<QString> m_stopReason;
-    bool m_refused = false;
+    StopKind m_stopKind = StopKind::limit;
     bool m_dropsWhitespace = false;
 };
 
 /// Runs over an XML document in one pass, straight from its device, and reports each event to a
 /// delegate; no document tree is built.
 ///
-/// Names reach the delegate without the prefix of the document element's own namespace: a file
-/// that writes "c:Ntry" for its namespace reads as one that writes "Ntry". Other namespaces are
-/// not resolved, so a name with any other prefix keeps it, and a file with an undeclared prefix
-/// still reads. CDATA sections are not reported. A document type declaration is refused as soon as
-/// it begins, before any entity in it is declared or expanded: bank files never carry one, and its
-/// entities are the way to make a small file cost gigabytes. What the parser itself holds stays
-/// small however the document is shaped: nesting, and markup that gives no event (a start tag,
-/// a comment), are limited.
+/// Namespaces are resolved element by element as XML has them, by expat: a prefix declared on
+/// any element, a default namespace declared again further in, a prefix declared and never used.
+/// An element in the document element's namespace reaches the delegate by its local name,
+/// however its prefix is written; for a document without a namespace, that is an element in
+/// none. Any other element reaches it by its namespace, `namespaceSeparator` and its local name
+/// (an element in no namespace: the separator and its name), which no name of the document's
+/// own namespace equals. Attributes keep the names expat gives them: an unprefixed one its plain
+/// name. A prefix that no element declares makes the document not well-formed.
+///
+/// The text of CDATA sections is character data like any other. A document type declaration is
+/// refused as soon as it begins, before any entity in it is declared or expanded: bank files
+/// never carry one, and its entities are the way to make a small file cost gigabytes. What the
+/// parser itself holds stays small however the document is shaped: nesting, and markup that
+/// gives no event (a start tag, a comment), are limited.
 class XMLStreamParser final {
 public:
+    /// Stands between an element's namespace and its local name; no XML text can hold it.
+    static constexpr char namespaceSeparator = '\x01';
+
+    /// An element name as the parser hands it on, written for a person: the local name in
+    /// quotes, with the namespace it is in when that is not the document's.
+    static QString displayName(QStringView name);
+
     /// How deeply elements may nest.
     static constexpr int maximumDepth = 256;
     /// How many bytes may pass without one event, which bounds the parser's own buffer.
@@ -126,6 +144,8 @@ public:
             documentType,
             /// Nesting, markup or the delegate's own limit was passed.
             limitExceeded,
+            /// An element stands where the delegate knows no element of its name.
+            unexpectedElement,
         };
 
         Kind kind = Kind::malformed;

@@ -21,7 +21,27 @@ public:
 
     qint64 limit() const { return m_limit; }
     qint64 used() const { return m_used; }
-    bool isExceeded() const { return m_used > m_limit; }
+    bool isExceeded() const { return m_used > m_limit || isSettledExceeded(); }
+
+    /// Lets values that are kept for the whole read, once read, be charged apart from the
+    /// limit (see `settle`), up to `limit` of their own; none are unless this is set.
+    void setSettledLimit(qint64 limit) { m_settledLimit = limit; }
+    qint64 settledLimit() const { return m_settledLimit; }
+    qint64 settled() const { return m_settled; }
+    bool isSettledExceeded() const { return m_settledLimit > 0 && m_settled > m_settledLimit; }
+    /// Moves everything charged since `used()` was `mark` from the limit to the settled values:
+    /// a read that hands entries on keeps each statement's header once it has closed, and only
+    /// the open one and its entry count against the limit, however many statements came before.
+    /// Charges and gives back a block that holds settled values.
+    void chargeSettled(qint64 bytes) { m_settled += bytes; }
+    void releaseSettled(qint64 bytes) { m_settled -= bytes; }
+    void settle(qint64 mark)
+    {
+        if (m_settledLimit <= 0 || m_used <= mark)
+            return;
+        m_settled += m_used - mark;
+        m_used = mark;
+    }
 
     void charge(qint64 bytes) { m_used += bytes; }
     /// Gives back what a block that was freed had been charged.
@@ -42,6 +62,8 @@ public:
 private:
     qint64 m_limit = 0;
     qint64 m_used = 0;
+    qint64 m_settledLimit = 0;
+    qint64 m_settled = 0;
 };
 
 } // namespace tarnwick

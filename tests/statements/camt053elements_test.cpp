@@ -43,7 +43,7 @@ TEST(Camt053PartyDeserializer, TakesEachValueFromItsOwnElement)
         Camt053PartyDeserializer party(u"Dbtr"_s);
         const Camt053Party value = readWith(party, c.xml);
         EXPECT_EQ(value.name, QString::fromUtf8(c.partyName));
-        EXPECT_EQ(value.contactDetails.name, QString::fromUtf8(c.contactName));
+        EXPECT_EQ(value.contactDetails->name, QString::fromUtf8(c.contactName));
         EXPECT_EQ(value.address.town, QString::fromUtf8(c.town));
     }
 }
@@ -66,8 +66,8 @@ TEST(Camt053PartyDeserializer, ReadsIdentificationAndContactDetails)
         u"5299000J2N45DDNE4Y28"_s,
         {{u"CHE-123.456.789"_s, {u"TXID"_s, QString()}, u"CH"_s},
          {u"455454654"_s, {QString(), u"KBO"_s}, QString()}}};
-    EXPECT_EQ(company.id.organisation, expectedOrganisation);
-    EXPECT_EQ(company.id.person, Camt053PersonIdentification());
+    EXPECT_EQ(company.id->organisation, expectedOrganisation);
+    EXPECT_EQ(company.id->person, Camt053PersonIdentification());
     EXPECT_EQ(company.countryOfResidence, u"CH"_s);
     EXPECT_EQ(company.contactDetails,
               (Camt053ContactDetails{u"MIST"_s, u"Hans Muster"_s, u"+41-44-0000000"_s,
@@ -81,12 +81,12 @@ TEST(Camt053PartyDeserializer, ReadsIdentificationAndContactDetails)
                          "<PrvcOfBirth>ZH</PrvcOfBirth><CityOfBirth>Winterthur</CityOfBirth>"
                          "<CtryOfBirth>CH</CtryOfBirth></DtAndPlcOfBirth><Othr><Id>X1</Id></Othr>"
                          "</PrvtId></Id></Dbtr>");
-    EXPECT_EQ(private_.id.person.dateAndPlaceOfBirth,
+    EXPECT_EQ(private_.id->person.dateAndPlaceOfBirth,
               (Camt053DateAndPlaceOfBirth{u"1970-01-31"_s, u"ZH"_s, u"Winterthur"_s, u"CH"_s}));
-    EXPECT_EQ(private_.id.person.others.size(), 1);
+    EXPECT_EQ(private_.id->person.others.size(), 1);
     Camt053PartyDeserializer older(u"Dbtr"_s);
     EXPECT_EQ(readWith(older, "<Dbtr><Id><OrgId><BICOrBEI>OLDBCHZZ</BICOrBEI></OrgId></Id></Dbtr>")
-                  .id.organisation.anyBIC,
+                  .id->organisation.anyBIC,
               u"OLDBCHZZ"_s);
 }
 
@@ -103,7 +103,8 @@ TEST(Camt053PostalAddressDeserializer, ReadsEveryFieldAndLinesInOrder)
                                         u"AP"_s,     u"Bahnhofstrasse"_s,
                                         u"1"_s,      u"8001"_s,
                                         u"Zürich"_s, u"ZH"_s,
-                                        u"CH"_s,     {u"one"_s, u"two"_s, u"three"_s}};
+                                        u"CH"_s,     {u"one"_s, u"two"_s, u"three"_s},
+                                        {}};
     EXPECT_EQ(value, expected);
 
     Camt053PostalAddressDeserializer noLines(u"PstlAdr"_s);
@@ -123,18 +124,18 @@ TEST(Camt053IdentificationDeserializer, ReadsIBANOrTheIdInsideOthr)
     } cases[] = {
         {"IBAN",
          "<Acct><Id><IBAN>CH8809000000505005006</IBAN></Id><Ccy>CHF</Ccy></Acct>",
-         {{u"CH8809000000505005006"_s, QString()}, u"CHF"_s, {}}},
+         {{u"CH8809000000505005006"_s, QString()}, u"CHF"_s, {}, {}}},
         {"other identification; the inner Id does not end the account Id",
          "<Acct><Id><Othr><Id>NL26VAYB8060476890</Id><SchmeNm><Cd>BBAN</Cd></SchmeNm>"
          "<Issr>Bank</Issr></Othr></Id><Ccy>EUR</Ccy></Acct>",
-         {{QString(), u"NL26VAYB8060476890"_s}, u"EUR"_s, {}}},
+         {{QString(), u"NL26VAYB8060476890"_s}, u"EUR"_s, {}, {}}},
         {"Othr holding its text directly",
          "<Acct><Id><Othr>12-345-6</Othr></Id></Acct>",
-         {{QString(), u"12-345-6"_s}, QString(), {}}},
+         {{QString(), u"12-345-6"_s}, QString(), {}, {}}},
         {"currency and owner's name from their own places",
          "<Acct><Nm>Account name</Nm><Ownr><Nm>Owner</Nm></Ownr><Svcr><Ccy>USD</Ccy></Svcr>"
          "<Ccy>CHF</Ccy></Acct>",
-         {{}, u"CHF"_s, {u"Owner"_s, {}}}},
+         {{}, u"CHF"_s, {u"Owner"_s, {}}, {}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +201,7 @@ TEST(Camt053RelatedAgentsDeserializer, ReadsBICInBothEditionsAndTheClearingSyste
     EXPECT_EQ(value.intermediaryAgent, Camt053PartyAgent());
 }
 
-TEST(Camt053RemittanceInformationDeserializer, CollectsLinesAndTheFirstStructuredBlock)
+TEST(Camt053RemittanceInformationDeserializer, CollectsEveryLineAndStructuredBlock)
 {
     Camt053RemittanceInformationDeserializer remittance;
     const Camt053RemittanceInformation value = readWith(
@@ -215,7 +216,11 @@ TEST(Camt053RemittanceInformationDeserializer, CollectsLinesAndTheFirstStructure
         "<Invcee><Nm>Invoicee</Nm><CtryOfRes>LI</CtryOfRes></Invcee>"
         "<AddtlRmtInf>first</AddtlRmtInf><AddtlRmtInf>second</AddtlRmtInf>"
         "<Ustrd>not a line of the remittance information</Ustrd></Strd>"
-        "<Strd><CdtrRefInf><Ref>later</Ref></CdtrRefInf></Strd>"
+        "<Strd><RfrdDocInf><Nb>A</Nb></RfrdDocInf><RfrdDocInf><Nb>B</Nb></RfrdDocInf>"
+        "<CdtrRefInf><Ref>210000000003139471430009017</Ref></CdtrRefInf></Strd>"
+        "<Strd/><Strd>\n</Strd>"
+        "<Strd><AddtlRmtInf>?REJECT?0</AddtlRmtInf><AddtlRmtInf><![CDATA[?ERROR?000 <1>]]>"
+        "</AddtlRmtInf></Strd>"
         "<Ustrd>four</Ustrd></RmtInf>");
     EXPECT_EQ(value.unstructured, (QList<QString>{u"one"_s, u"two"_s, u"four"_s}));
     const Camt053Structured &structured = value.structured;
@@ -223,14 +228,27 @@ TEST(Camt053RemittanceInformationDeserializer, CollectsLinesAndTheFirstStructure
     EXPECT_EQ(structured.docInfo.number, u"2024-17"_s);
     EXPECT_EQ(structured.docInfo.date, u"2024-03-01"_s);
     EXPECT_EQ(structured.docInfo.issuer, u"Seller"_s);
-    EXPECT_EQ(structured.amount.duePayable, (Camt053Amount{u"10"_s, u"CHF"_s}));
+    EXPECT_EQ(structured.amount->duePayable, (Camt053Amount{u"10"_s, u"CHF"_s}));
     EXPECT_EQ(structured.creditor.type.code.code, u"SCOR"_s);
     EXPECT_EQ(structured.creditor.issuer, u"ISO"_s);
     EXPECT_EQ(structured.creditor.reference, u"RF18539007547034"_s);
-    EXPECT_EQ(structured.invoicer.name, u"Invoicer"_s);
-    EXPECT_EQ(structured.invoicer.address.country, u"CH"_s);
-    EXPECT_EQ(structured.invoicee.countryOfResidence, u"LI"_s);
+    EXPECT_EQ(structured.invoicer->name, u"Invoicer"_s);
+    EXPECT_EQ(structured.invoicer->address.country, u"CH"_s);
+    EXPECT_EQ(structured.invoicee->countryOfResidence, u"LI"_s);
     EXPECT_EQ(structured.addInfo, u"first"_s);
+    EXPECT_EQ(structured.addInfoLines, (QList<QString>{u"first"_s, u"second"_s}));
+    // Every block is kept, the first one as `structured` too; within a block every document and
+    // every line of additional information, CDATA text included. An empty block carries
+    // nothing and is not kept.
+    ASSERT_EQ(value.structuredBlocks.size(), 3);
+    EXPECT_EQ(value.structuredBlocks[0], structured);
+    const Camt053Structured &second = value.structuredBlocks[1];
+    EXPECT_EQ(second.docInfo.number, u"A"_s);
+    ASSERT_EQ(second.documents.size(), 2);
+    EXPECT_EQ(second.documents[1].number, u"B"_s);
+    EXPECT_EQ(second.creditor.reference, u"210000000003139471430009017"_s);
+    EXPECT_EQ(value.structuredBlocks[2].addInfoLines,
+              (QList<QString>{u"?REJECT?0"_s, u"?ERROR?000 <1>"_s}));
 }
 
 TEST(Camt053ReferredDocumentAmountDeserializer, ReadsEveryAmountInBothEditions)
@@ -251,7 +269,8 @@ TEST(Camt053ReferredDocumentAmountDeserializer, ReadsEveryAmountInBothEditions)
         {u"5.00"_s, u"CHF"_s},
         {{{QString(), u"VAT"_s}, {u"7.70"_s, u"CHF"_s}}, {{}, {u"0.30"_s, u"CHF"_s}}},
         {{{u"1.00"_s, u"CHF"_s}, CreditDebitType::debit, u"DI"_s, u"rounding"_s}},
-        {u"93.00"_s, u"CHF"_s}};
+        {u"93.00"_s, u"CHF"_s},
+        {}};
     EXPECT_EQ(value, expected);
 
     // The 2009 edition writes the discount and tax amounts in their elements themselves.
@@ -262,6 +281,47 @@ TEST(Camt053ReferredDocumentAmountDeserializer, ReadsEveryAmountInBothEditions)
     EXPECT_EQ(olderValue.discountsApplied,
               (QList<Camt053TypedAmount>{{{}, {u"2.00"_s, u"EUR"_s}}}));
     EXPECT_EQ(olderValue.taxes, (QList<Camt053TypedAmount>{{{}, {u"7.70"_s, u"EUR"_s}}}));
+
+    // From the 2023 edition on every amount comes with its type; those the earlier editions
+    // give an element of their own fill the same fields, and the list keeps them all.
+    Camt053ReferredDocumentAmountDeserializer typed;
+    const auto amountAndType = [](const char *code, const char *amount) {
+        return "<RmtAmtAndTp><Tp><Cd>" + QByteArray(code) + "</Cd></Tp><Amt Ccy=\"CHF\">" + amount +
+               "</Amt></RmtAmtAndTp>";
+    };
+    const QByteArray typedXML =
+        "<RfrdDocAmt>" + amountAndType("DUEP", "100.00") + amountAndType("DSCA", "2.00") +
+        amountAndType("CREN", "5.00") + amountAndType("TAXA", "7.70") +
+        amountAndType("RPAI", "93.00") + amountAndType("XXXX", "1.50") +
+        "<AdjstmntAmtAndRsn><Amt Ccy=\"CHF\">1.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>"
+        "<Rsn>DI</Rsn><AddtlInf>rounding</AddtlInf></AdjstmntAmtAndRsn></RfrdDocAmt>";
+    const Camt053ReferredDocumentAmount typedValue = readWith(typed, typedXML.constData());
+    EXPECT_EQ(typedValue.duePayable, expected.duePayable);
+    EXPECT_EQ(typedValue.creditNote, expected.creditNote);
+    EXPECT_EQ(typedValue.remitted, expected.remitted);
+    EXPECT_EQ(typedValue.adjustments, expected.adjustments);
+    EXPECT_EQ(typedValue.discountsApplied,
+              (QList<Camt053TypedAmount>{{{u"DSCA"_s, QString()}, {u"2.00"_s, u"CHF"_s}}}));
+    EXPECT_EQ(typedValue.taxes,
+              (QList<Camt053TypedAmount>{{{u"TAXA"_s, QString()}, {u"7.70"_s, u"CHF"_s}}}));
+    ASSERT_EQ(typedValue.amountsAndTypes.size(), 6);
+    EXPECT_EQ(typedValue.amountsAndTypes[5],
+              (Camt053TypedAmount{{u"XXXX"_s, QString()}, {u"1.50"_s, u"CHF"_s}}));
+}
+
+TEST(Camt053RefDocInfoDeserializer, ReadsTheRelatedDateOfEveryEdition)
+{
+    Camt053RefDocInfoDeserializer older;
+    const Camt053RefDocInfo olderValue =
+        readWith(older, "<RfrdDocInf><Nb>1</Nb><RltdDt>2024-03-01</RltdDt></RfrdDocInf>");
+    EXPECT_EQ(olderValue.date, u"2024-03-01"_s);
+    EXPECT_EQ(olderValue.dateType, Camt053CodeOrProprietary());
+    Camt053RefDocInfoDeserializer typed;
+    const Camt053RefDocInfo typedValue =
+        readWith(typed, "<RfrdDocInf><Nb>1</Nb><RltdDt><Tp><Cd>INDA</Cd></Tp><Dt>2024-03-01</Dt>"
+                        "</RltdDt></RfrdDocInf>");
+    EXPECT_EQ(typedValue.date, u"2024-03-01"_s);
+    EXPECT_EQ(typedValue.dateType.code, u"INDA"_s);
 }
 
 TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
@@ -293,12 +353,12 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
     // the transaction's.
     EXPECT_EQ(value.amount, (Camt053Amount{u"95.12"_s, u"CHF"_s}));
     EXPECT_EQ(value.creditDebitType, CreditDebitType::credit);
-    const Camt053ExchangeAmount &instructed = value.amountDetails.instructedAmouont;
+    const Camt053ExchangeAmount &instructed = value.amountDetails->instructedAmouont;
     EXPECT_EQ(instructed.amount, (Camt053Amount{u"100.00"_s, u"EUR"_s}));
     EXPECT_EQ(instructed.exchangeRate, (Camt053ExchangeRate{u"EUR"_s, u"CHF"_s, u"0.9512"_s}));
-    EXPECT_EQ(value.amountDetails.transactionAmount.amount.numberString, u"95.12"_s);
-    EXPECT_EQ(value.amountDetails.transactionAmount.exchangeRate, Camt053ExchangeRate());
-    EXPECT_EQ(value.amountDetails.counterValueAmount.amount.currency, u"CHF"_s);
+    EXPECT_EQ(value.amountDetails->transactionAmount.amount.numberString, u"95.12"_s);
+    EXPECT_EQ(value.amountDetails->transactionAmount.exchangeRate, Camt053ExchangeRate());
+    EXPECT_EQ(value.amountDetails->counterValueAmount.amount.currency, u"CHF"_s);
     EXPECT_EQ(
         value.bankTransactionCode,
         (Camt053BankTransactionCode{{u"PMNT"_s, {u"RCDT"_s, u"VCOM"_s}}, {u"101"_s, u"Bank"_s}}));
@@ -314,7 +374,7 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
     EXPECT_EQ(value.charges.records[2].amount.numberString, u"0.50"_s);
     EXPECT_EQ(value.purpose, (Camt053Purpose{QString(), u"SALA"_s}));
     EXPECT_EQ(value.relatedDates, (Camt053RelatedDates{u"2024-03-01T10:00:00"_s, u"2024-03-02"_s}));
-    EXPECT_EQ(value.relatedPrice.dealPrice,
+    EXPECT_EQ(value.relatedPrice->dealPrice,
               (Camt053Price{QString(), u"PARV"_s, QString(), {u"12.5"_s, u"CHF"_s}}));
     EXPECT_EQ(value.addInfo, u"Additional text"_s);
 }
@@ -334,8 +394,8 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsTheChargesAndPriceOfThe2009Edit
         {{u"1.00"_s, u"CHF"_s}, CreditDebitType::debit, QString(), u"CRED"_s, {}},
         {{u"2.00"_s, u"CHF"_s}, std::nullopt, QString(), QString(), {QString(), u"8"_s, {}}}};
     EXPECT_EQ(value.charges, (Camt053Charges{u"3.00"_s, records}));
-    EXPECT_EQ(value.relatedPrice.dealPrice.amount, (Camt053Amount{u"99.5"_s, u"EUR"_s}));
-    EXPECT_EQ(value.relatedPrice.proprietary,
+    EXPECT_EQ(value.relatedPrice->dealPrice.amount, (Camt053Amount{u"99.5"_s, u"EUR"_s}));
+    EXPECT_EQ(value.relatedPrice->proprietary,
               (QList<Camt053ProprietaryPrice>{{u"BANK"_s, {u"99.4"_s, u"EUR"_s}}}));
 }
 
@@ -383,10 +443,20 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsItsReferences)
     const Camt053TransactionDetails value = readWith(
         transaction,
         "<TxDtls><Refs><MsgId>M</MsgId><AcctSvcrRef>S</AcctSvcrRef><PmtInfId>P</PmtInfId>"
-        "<InstrId>I</InstrId><EndToEndId>E</EndToEndId><TxId>T</TxId><MndtId>X</MndtId></Refs>"
+        "<InstrId>I</InstrId><EndToEndId>E</EndToEndId><TxId>T</TxId><MndtId>X</MndtId>"
+        "<ClrSysRef>C</ClrSysRef><UETR>eb6305c9-1f7f-49de-aed0-16487c27b42d</UETR>"
+        "<Prtry><Tp>BANK</Tp><Ref>R1</Ref></Prtry><Prtry><Tp>CHQ</Tp><Ref>R2</Ref></Prtry></Refs>"
         "<RmtInf><Ustrd>MsgId</Ustrd></RmtInf></TxDtls>");
-    EXPECT_EQ(value.references,
-              (Camt053References{u"M"_s, u"S"_s, u"P"_s, u"I"_s, u"E"_s, u"T"_s}));
+    EXPECT_EQ(value.references, (Camt053References{u"M"_s,
+                                                   u"S"_s,
+                                                   u"P"_s,
+                                                   u"I"_s,
+                                                   u"E"_s,
+                                                   u"T"_s,
+                                                   u"X"_s,
+                                                   u"C"_s,
+                                                   u"eb6305c9-1f7f-49de-aed0-16487c27b42d"_s,
+                                                   {{u"BANK"_s, u"R1"_s}, {u"CHQ"_s, u"R2"_s}}}));
 }
 
 TEST(Camt053TransactionDetailsDeserializer, ReadsReturnInformation)
@@ -529,7 +599,7 @@ TEST(Camt053EntityDeserializer, FirstTransactionEqualsTheFirstOfTheListInEveryEn
         {u"1.00"_s, QString()}, {QString(), QString()}, {u"4.00"_s}, {QString()}};
     EXPECT_EQ(firstAmounts, expected);
     const Camt053EntryDetails &first = value.entities[0].details[0];
-    EXPECT_EQ(first.transactionDetails().relatedParties.debtor.address.addressLines,
+    EXPECT_EQ(first.transactionDetails().relatedParties->debtor.address.addressLines,
               QList<QString>{u"L1"_s});
     EXPECT_EQ(first.transactions.size(), 2);
     EXPECT_EQ(value.entities[0].details[1].transactionDetails().references.endToEndID, u"E"_s);
@@ -537,7 +607,7 @@ TEST(Camt053EntityDeserializer, FirstTransactionEqualsTheFirstOfTheListInEveryEn
               Camt053RelatedParties());
     EXPECT_EQ(value.entities[1].details[1].batch.messageID, u"B"_s);
     EXPECT_EQ(value.entities[2].details[0].transactions.size(), 2);
-    EXPECT_EQ(value.entities[3].details[0].transactionDetails().remittanceInfo.unstructured,
+    EXPECT_EQ(value.entities[3].details[0].transactionDetails().remittanceInfo->unstructured,
               QList<QString>{u"U"_s});
 }
 

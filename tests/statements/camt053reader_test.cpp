@@ -108,13 +108,13 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     ASSERT_EQ(credit.details.size(), 1);
     EXPECT_EQ(credit.details[0].batch.numberOfTransactions, u"1"_s);
     const Camt053TransactionDetails &incoming = credit.details[0].transactionDetails();
-    EXPECT_EQ(incoming.relatedParties.debtor.name, u"Peter Käufer"_s);
-    EXPECT_EQ(incoming.relatedParties.debtor.address.addressLines,
+    EXPECT_EQ(incoming.relatedParties->debtor.name, u"Peter Käufer"_s);
+    EXPECT_EQ(incoming.relatedParties->debtor.address.addressLines,
               (QList<QString>{u"Rue du Lac 3"_s, u"1003 Lausanne"_s}));
-    EXPECT_EQ(incoming.relatedParties.debtorAccount.id.iban, u"CH5604835012345678009"_s);
-    EXPECT_EQ(incoming.relatedAgents.debtorAgent.institutionID.bicfi, u"CRESCHZZ80A"_s);
-    EXPECT_EQ(incoming.remittanceInfo.structured.creditor.type.code.proprietary, u"QRR"_s);
-    EXPECT_EQ(incoming.remittanceInfo.structured.creditor.reference,
+    EXPECT_EQ(incoming.relatedParties->debtorAccount.id.iban, u"CH5604835012345678009"_s);
+    EXPECT_EQ(incoming.relatedAgents->debtorAgent.institutionID.bicfi, u"CRESCHZZ80A"_s);
+    EXPECT_EQ(incoming.remittanceInfo->structured.creditor.type.code.proprietary, u"QRR"_s);
+    EXPECT_EQ(incoming.remittanceInfo->structured.creditor.reference,
               u"210000000003139471430009017"_s);
     EXPECT_EQ(incoming.relatedDates.acceptanceDateTime, u"2024-03-05T09:15:00"_s);
 
@@ -123,17 +123,17 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     EXPECT_EQ(debit.bookingDate, QDateTime(QDate(2024, 3, 6), QTime(0, 0), QTimeZone(3600)));
     EXPECT_EQ(debit.valueDate, utcDay(2024, 3, 6));
     const Camt053TransactionDetails &returned = debit.details[0].transactionDetails();
-    EXPECT_EQ(returned.amountDetails.instructedAmouont.amount,
+    EXPECT_EQ(returned.amountDetails->instructedAmouont.amount,
               (Camt053Amount{u"200.00"_s, u"EUR"_s}));
-    EXPECT_EQ(returned.amountDetails.instructedAmouont.exchangeRate.rate, u"0.951"_s);
+    EXPECT_EQ(returned.amountDetails->instructedAmouont.exchangeRate.rate, u"0.951"_s);
     EXPECT_EQ(returned.charges.records.size(), 2);
-    EXPECT_EQ(returned.relatedParties.creditorAccount.name, u"Lieferant Konto"_s);
-    EXPECT_EQ(returned.relatedAgents.creditorAgent.institutionID.bicfi, u"COBADEFFXXX"_s);
+    EXPECT_EQ(returned.relatedParties->creditorAccount.name, u"Lieferant Konto"_s);
+    EXPECT_EQ(returned.relatedAgents->creditorAgent.institutionID.bicfi, u"COBADEFFXXX"_s);
     EXPECT_EQ(returned.purpose.code, u"SUPP"_s);
-    EXPECT_EQ(returned.remittanceInfo.unstructured,
+    EXPECT_EQ(returned.remittanceInfo->unstructured,
               (QList<QString>{u"Rechnung 2024-017"_s, u"Retoure"_s}));
-    EXPECT_EQ(returned.returnInfo.reason.code, (Camt053CodeOrProprietary{u"AC04"_s, QString()}));
-    EXPECT_EQ(returned.returnInfo.addInfo, QList<QString>{u"Account closed"_s});
+    EXPECT_EQ(returned.returnInfo->reason.code, (Camt053CodeOrProprietary{u"AC04"_s, QString()}));
+    EXPECT_EQ(returned.returnInfo->addInfo, QList<QString>{u"Account closed"_s});
     EXPECT_EQ(returned.addInfo, u"Returned by the creditor bank"_s);
 
     EXPECT_EQ(statements[1].account.id.other, u"12-345678-9"_s);
@@ -165,10 +165,10 @@ TEST(Camt053Reader, TakesEveryValueFromItsOwnElement)
     const Camt053Entity &pending = statement.entities[0];
     ASSERT_EQ(pending.details.size(), 1);
     const Camt053TransactionDetails &transaction = pending.details[0].transactionDetails();
-    const Camt053Party &debtor = transaction.relatedParties.debtor;
+    const Camt053Party &debtor = transaction.relatedParties->debtor;
     const Camt053ClearingSystemID &clearing =
-        transaction.relatedAgents.debtorAgent.institutionID.clearingSystemID;
-    const Camt053ReferredDocumentAmount &amounts = transaction.remittanceInfo.structured.amount;
+        transaction.relatedAgents->debtorAgent.institutionID.clearingSystemID;
+    const Camt053ReferredDocumentAmount &amounts = transaction.remittanceInfo->structured.amount;
     const auto text = [](const Camt053Amount &amount) {
         return amount.currency + u' ' + amount.numberString;
     };
@@ -183,14 +183,14 @@ TEST(Camt053Reader, TakesEveryValueFromItsOwnElement)
         {"transaction's own servicer reference", transaction.references.accountServiceReference,
          u"TW-TX-REF-1"_s},
         {"party without a name", debtor.name, {}},
-        {"the name of its contact", debtor.contactDetails.name, u"Erika Beispiel"_s},
+        {"the name of its contact", debtor.contactDetails->name, u"Erika Beispiel"_s},
         {"proprietary party after a debtor's scheme name",
-         transaction.relatedParties.proprietary.type, u"Beneficiary"_s},
-        {"the debtor's scheme name", debtor.id.organisation.others.value(0).schemeName.proprietary,
+         transaction.relatedParties->proprietary.type, u"Beneficiary"_s},
+        {"the debtor's scheme name", debtor.id->organisation.others.value(0).schemeName.proprietary,
          u"UID"_s},
         // Structures the bank sends, each from its own element.
-        {"party identification", debtor.id.organisation.others.value(0).id, u"CHE-109.322.551"_s},
-        {"contact's e-mail", debtor.contactDetails.emailAddress, u"erika@example.ch"_s},
+        {"party identification", debtor.id->organisation.others.value(0).id, u"CHE-109.322.551"_s},
+        {"contact's e-mail", debtor.contactDetails->emailAddress, u"erika@example.ch"_s},
         {"clearing system", clearing.clearingSystem.code, u"CHBCC"_s},
         {"clearing member", clearing.memberID, u"00230"_s},
         {"agent's name beside its member identification", clearing.name, u"UBS Switzerland AG"_s},
@@ -199,12 +199,12 @@ TEST(Camt053Reader, TakesEveryValueFromItsOwnElement)
         {"discount", text(amounts.discountsApplied.value(0).amount), u"CHF 2.00"_s},
         {"tax", text(amounts.taxes.value(0).amount), u"CHF 7.49"_s},
         {"remitted amount", text(amounts.remitted), u"CHF 98.00"_s},
-        {"referred document's issuer", transaction.remittanceInfo.structured.docInfo.issuer,
+        {"referred document's issuer", transaction.remittanceInfo->structured.docInfo.issuer,
          u"Stiftung Beispiel"_s},
         {"charge's tax", text(transaction.charges.records.value(0).tax.amount), u"CHF 0.16"_s},
-        {"deal price", text(transaction.relatedPrice.dealPrice.amount), u"CHF 98.00"_s},
+        {"deal price", text(transaction.relatedPrice->dealPrice.amount), u"CHF 98.00"_s},
         {"original bank transaction code",
-         transaction.returnInfo.originalBankTransactionCode.domain.family.code, u"ICDT"_s},
+         transaction.returnInfo->originalBankTransactionCode.domain.family.code, u"ICDT"_s},
         // Values no reader took before.
         {"entry status", pending.status.code, u"PDNG"_s},
         {"entry's bank transaction code", pending.bankTransactionCode.domain.family.subcode,
@@ -239,7 +239,7 @@ TEST(Camt053Reader, IsLenientWithABankFile)
     EXPECT_EQ(entry.bookingDate, utcDay(2011, 7, 25));
     EXPECT_FALSE(entry.valueDate.has_value());
     EXPECT_EQ(entry.amount.numberString, u"3.50"_s);
-    EXPECT_EQ(entry.details[0].transactionDetails().relatedAgents.debtorAgent.institutionID.bicfi,
+    EXPECT_EQ(entry.details[0].transactionDetails().relatedAgents->debtorAgent.institutionID.bicfi,
               u"POFICHBEXXX"_s);
 }
 
@@ -324,6 +324,84 @@ TEST(Camt053Reader, ReadsANamespaceWithAPrefix)
     const auto result = readBytes(prefixed);
     ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
     EXPECT_EQ(result.statement, expected.statement);
+}
+
+TEST(Camt053Reader, ResolvesNamespacesElementByElement)
+{
+    const QByteArray ns = "urn:iso:std:iso:20022:tech:xsd:camt.053.001.08";
+    const auto message = [&ns](const QByteArray &entries) {
+        return "<Document xmlns='" + ns + "'><BkToCstmrStmt><GrpHdr><MsgId>M</MsgId></GrpHdr>" +
+               "<Stmt><Id>S</Id>" + entries + "</Stmt></BkToCstmrStmt></Document>";
+    };
+    const QByteArray plain = "<Ntry><NtryRef>1</NtryRef><Amt Ccy='CHF'>5.20</Amt><NtryDtls>"
+                             "<TxDtls><Refs><EndToEndId>E1</EndToEndId></Refs></TxDtls>"
+                             "</NtryDtls></Ntry>";
+    const auto expected = readBytes(message(plain));
+    ASSERT_FALSE(expected.error.has_value());
+    ASSERT_EQ(expected.statement.statements.value(0).entities.size(), 1);
+    const struct {
+        const char *name;
+        QByteArray entry;
+    } cases[] = {
+        {"prefix declared on the entry",
+         "<k:Ntry xmlns:k='" + ns +
+             "'><k:NtryRef>1</k:NtryRef><k:Amt Ccy='CHF'>5.20</k:Amt><k:NtryDtls><k:TxDtls>"
+             "<k:Refs><k:EndToEndId>E1</k:EndToEndId></k:Refs></k:TxDtls></k:NtryDtls></k:Ntry>"},
+        {"prefix declared on a transaction",
+         "<Ntry><NtryRef>1</NtryRef><Amt Ccy='CHF'>5.20</Amt><NtryDtls><t:TxDtls xmlns:t='" + ns +
+             "'><t:Refs><EndToEndId>E1</EndToEndId></t:Refs></t:TxDtls></NtryDtls></Ntry>"},
+        {"default namespace declared again",
+         "<Ntry xmlns='" + ns +
+             "'><NtryRef>1</NtryRef><Amt Ccy='CHF'>5.20</Amt><NtryDtls><TxDtls><Refs>"
+             "<EndToEndId>E1</EndToEndId></Refs></TxDtls></NtryDtls></Ntry>"},
+        {"prefix declared and never used", "<Ntry xmlns:unused='urn:other'>" + plain.mid(6)},
+        {"one prefix bound again to another namespace further out",
+         "<x:Ntry xmlns:x='" + ns +
+             "'><x:NtryRef>1</x:NtryRef><x:Amt Ccy='CHF'>5.20</x:Amt><x:NtryDtls><x:TxDtls>"
+             "<x:Refs><x:EndToEndId>E1</x:EndToEndId><x:Prtry xmlns:x='urn:other'/></x:Refs>"
+             "</x:TxDtls></x:NtryDtls></x:Ntry>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readBytes(message(c.entry));
+        ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+        EXPECT_EQ(result.statement, expected.statement);
+    }
+}
+
+TEST(Camt053Reader, StopsAtAnElementThatStandsWhereEntriesAreAndIsNoneOfThem)
+{
+    const QByteArray head = "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.08'>"
+                            "<BkToCstmrStmt><Stmt>\n<Ntry><NtryRef>1</NtryRef></Ntry>\n";
+    const QByteArray tail = "<Ntry><NtryRef>3</NtryRef></Ntry></Stmt></BkToCstmrStmt></Document>";
+    const struct {
+        const char *name;
+        QByteArray element;
+        const char *says;
+    } cases[] = {
+        {"an entry in another namespace",
+         "<k:Ntry xmlns:k='urn:iso:std:iso:20022:tech:xsd:camt.052.001.08'/>",
+         "\"Ntry\" of the namespace \"urn:iso:std:iso:20022:tech:xsd:camt.052.001.08\""},
+        {"an entry in no namespace", "<Ntry xmlns=''/>", "\"Ntry\" in no namespace"},
+        {"a misspelt entry", "<Entry/>", "\"Entry\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readBytes(head + c.element + tail);
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_EQ(result.error->code, Code::unexpectedElement);
+        EXPECT_EQ(result.error->line, 3);
+        EXPECT_EQ(result.error->column, 1);
+        EXPECT_TRUE(result.error->message.contains(QString::fromUtf8(c.says)))
+            << result.error->message.toStdString();
+        // What came before is kept.
+        ASSERT_EQ(result.statement.statements.size(), 1);
+        EXPECT_EQ(result.statement.statements[0].entities.size(), 1);
+    }
+    // Below an entry, an element the reader does not know is passed over as before.
+    const auto lenient = readBytes(head + "<Ntry><Xtnsn/><NtryRef>2</NtryRef></Ntry>" + tail);
+    ASSERT_FALSE(lenient.error.has_value()) << lenient.error->message.toStdString();
+    EXPECT_EQ(lenient.statement.statements.value(0).entities.size(), 3);
 }
 
 TEST(Camt053Reader, ReportsAnUnreadableDevice)
@@ -516,6 +594,57 @@ TEST(Camt053Reader, HandsEachEntryOverAsItClosesWithoutKeepingIt)
     EXPECT_EQ(result.statement.statements[2].account.id.iban, u"CH2"_s);
 }
 
+/// A device that says it holds `size` bytes and gives none: the reader must refuse it by its
+/// size before reading.
+class SizedDevice final : public QIODevice {
+public:
+    explicit SizedDevice(qint64 size)
+        : m_size(size)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+};
+
+TEST(Camt053Reader, RefusesAtOnceToReadWholeAFileTooLargeForIt)
+{
+    SizedDevice huge(Camt053Reader::wholeReadFileLimit + 1);
+    const auto result = Camt053Reader::read(huge);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->code, Code::limitExceeded);
+    EXPECT_TRUE(result.error->message.contains(u"entry by entry"_s))
+        << result.error->message.toStdString();
+    // Read entry by entry it is not refused for its size (this one then cannot be read at all).
+    SizedDevice streamed(Camt053Reader::wholeReadFileLimit + 1);
+    const auto streamedResult = Camt053Reader::read(streamed, [](qsizetype, Camt053Entity) {});
+    ASSERT_TRUE(streamedResult.error.has_value());
+    EXPECT_NE(streamedResult.error->code, Code::limitExceeded);
+}
+
+TEST(Camt053Reader, StreamsAMessageOfAnyNumberOfStatements)
+{
+    // Each statement's header is kept, but only the open one counts against the limit of a
+    // read that hands entries over: these headers together take more than that limit (a read
+    // of the same message stopped after 2,048 statements when all of them counted).
+    constexpr int statementCount = 6000;
+    QBuffer buffer;
+    buffer.setData(generatedStatements(statementCount, 1));
+    qsizetype handed = 0;
+    const auto result =
+        Camt053Reader::read(buffer, [&handed](qsizetype, const Camt053Entity &) { ++handed; });
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    EXPECT_EQ(handed, statementCount);
+    ASSERT_EQ(result.statement.statements.size(), statementCount);
+    EXPECT_EQ(result.statement.statements.last().balances.size(), 1);
+}
+
 TEST(Camt053Reader, ReadsEachEntryAndTransactionAfreshAfterAFullerOne)
 {
     // The readers of repeated elements are reused: nothing of a full entry or transaction may
@@ -557,11 +686,11 @@ TEST(Camt053Reader, ReadsEachEntryAndTransactionAfreshAfterAFullerOne)
     ASSERT_EQ(first.details[0].transactions.size(), 2);
     const Camt053TransactionDetails &transaction = first.details[0].transactions[0];
     EXPECT_EQ(transaction.references.endToEndID, u"E1"_s);
-    EXPECT_EQ(transaction.relatedParties.debtor.address.addressLines, QList<QString>{u"L1"_s});
-    EXPECT_EQ(transaction.relatedParties.debtorAccount.id.other, u"O1"_s);
+    EXPECT_EQ(transaction.relatedParties->debtor.address.addressLines, QList<QString>{u"L1"_s});
+    EXPECT_EQ(transaction.relatedParties->debtorAccount.id.other, u"O1"_s);
     EXPECT_EQ(transaction.charges.records.size(), 1);
-    EXPECT_EQ(transaction.returnInfo.reason.code.code, u"AC04"_s);
-    EXPECT_EQ(transaction.remittanceInfo.unstructured, (QList<QString>{u"U1"_s, u"U2"_s}));
+    EXPECT_EQ(transaction.returnInfo->reason.code.code, u"AC04"_s);
+    EXPECT_EQ(transaction.remittanceInfo->unstructured, (QList<QString>{u"U1"_s, u"U2"_s}));
 
     Camt053TransactionDetails bareTransaction;
     bareTransaction.references.endToEndID = u"E2"_s;
@@ -850,12 +979,12 @@ TEST(Camt053Reader, ReadsTheSwissSample)
     EXPECT_EQ(statement.entities[0]
                   .details[0]
                   .transactionDetails()
-                  .remittanceInfo.structured.creditor.reference,
+                  .remittanceInfo->structured.creditor.reference,
               QString());
     EXPECT_EQ(statement.entities[1]
                   .details[0]
                   .transactionDetails()
-                  .remittanceInfo.structured.creditor.reference,
+                  .remittanceInfo->structured.creditor.reference,
               u"123457"_s);
 }
 
@@ -935,9 +1064,9 @@ void expectSameAsJson(const Camt053BankToCustomerStatement &statement, const QSt
         }
         const QJsonObject reference =
             detail[u"getRemittanceInformation"_s][u"getCreditorReferenceInformation"_s].toObject();
-        EXPECT_EQ(transaction.remittanceInfo.structured.creditor.reference,
+        EXPECT_EQ(transaction.remittanceInfo->structured.creditor.reference,
                   reference[u"getRef"_s].toString());
-        EXPECT_EQ(transaction.remittanceInfo.structured.creditor.type.code.code,
+        EXPECT_EQ(transaction.remittanceInfo->structured.creditor.type.code.code,
                   jsonText(reference[u"getCode"_s]));
 
         for (const QJsonValue &related : detail[u"getRelatedParties"_s].toArray()) {

@@ -49,15 +49,14 @@ TEST(XMLStringDeserializer, CollectsTextByTheSinkRules)
          "\x7f"
          "a\x7f"},
         {"one character", "<r><Cd>x</Cd></r>", "x"},
-        {"CDATA not collected", "<r><Cd>a<![CDATA[secret]]>c</Cd></r>", "ac"},
+        {"CDATA collected as text", "<r><Cd>a<![CDATA[ <b>&amp; ]]>c</Cd></r>", "a <b>&amp; c"},
         {"entities resolved", "<r><Cd>A&amp;B &#x41;</Cd></r>", "A&B A"},
         {"comment dropped", "<r><Cd>a<!-- note -->b</Cd></r>", "ab"},
         {"text before the start belongs to it", "<r>lead <Cd>X</Cd></r>", "lead X"},
         {"first occurrence wins", "<r><Cd>1</Cd><Cd>2</Cd></r>", "1"},
         {"found at any depth", "<r><a><b><Cd>deep</Cd></b></a></r>", "deep"},
         {"nested same name: outer end finishes", "<r><Cd>x<Cd>in</Cd>out</Cd></r>", "out"},
-        {"prefixed name is another name", "<r xmlns:p='urn:x'><p:Cd>X</p:Cd></r>", ""},
-        {"undeclared prefix still reads", "<r><p:Cd>X</p:Cd><Cd>Y</Cd></r>", "Y"},
+        {"name of another namespace is another name", "<r xmlns:p='urn:x'><p:Cd>X</p:Cd></r>", ""},
         {"case matters", "<r><CD>X</CD><cd>Y</cd></r>", ""},
     };
     for (const auto &c : cases) {

@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::test {
@@ -81,6 +83,15 @@ QJsonObject json(const Camt053PostalAddress &address)
     put(object, u"countrySubdivision"_s, address.countrySubdivision);
     put(object, u"country"_s, address.country);
     put(object, u"addressLines"_s, texts(address.addressLines));
+    const Camt053AddressDetails &details = address.details;
+    put(object, u"careOf"_s, details.careOf);
+    put(object, u"buildingName"_s, details.buildingName);
+    put(object, u"floor"_s, details.floor);
+    put(object, u"unitNumber"_s, details.unitNumber);
+    put(object, u"postBox"_s, details.postBox);
+    put(object, u"room"_s, details.room);
+    put(object, u"townLocationName"_s, details.townLocationName);
+    put(object, u"districtName"_s, details.districtName);
     return object;
 }
 
@@ -129,15 +140,19 @@ QJsonObject json(const Camt053ContactDetails &contact)
     return object;
 }
 
+QJsonObject json(const Camt053PartyAgent &agent);
+
 template<typename Party>
 QJsonObject partyJson(const Party &party)
 {
     QJsonObject object;
     put(object, u"name"_s, party.name);
     put(object, u"address"_s, json(party.address));
-    put(object, u"id"_s, json(party.id));
+    put(object, u"id"_s, json(party.id.get()));
     put(object, u"countryOfResidence"_s, party.countryOfResidence);
-    put(object, u"contactDetails"_s, json(party.contactDetails));
+    put(object, u"contactDetails"_s, json(party.contactDetails.get()));
+    if constexpr (std::is_same_v<Party, Camt053Party>)
+        put(object, u"bank"_s, json(party.bank.get()));
     return object;
 }
 
@@ -189,6 +204,8 @@ QJsonObject json(const Camt053RelatedAgents &agents)
     put(object, u"debtorAgent"_s, json(agents.debtorAgent));
     put(object, u"creditorAgent"_s, json(agents.creditorAgent));
     put(object, u"intermediaryAgent"_s, json(agents.intermediaryAgent));
+    put(object, u"intermediaryAgent2"_s, json(agents.intermediaryAgent2));
+    put(object, u"intermediaryAgent3"_s, json(agents.intermediaryAgent3));
     return object;
 }
 
@@ -283,30 +300,57 @@ QJsonObject json(const Camt053ReferredDocumentAmount &amount)
             return item;
         }));
     put(object, u"remitted"_s, json(amount.remitted));
+    put(object, u"amountsAndTypes"_s, json(amount.amountsAndTypes));
     return object;
 }
 
-QJsonObject json(const Camt053RemittanceInformation &remittance)
+QJsonObject json(const Camt053RefDocInfo &info)
 {
-    const Camt053Structured &structured = remittance.structured;
     QJsonObject document;
-    put(document, u"type"_s, json(structured.docInfo.type.code));
-    put(document, u"number"_s, structured.docInfo.number);
-    put(document, u"date"_s, structured.docInfo.date);
-    put(document, u"issuer"_s, structured.docInfo.issuer);
+    put(document, u"type"_s, json(info.type.code));
+    put(document, u"number"_s, info.number);
+    put(document, u"date"_s, info.date);
+    put(document, u"dateType"_s, json(info.dateType));
+    put(document, u"issuer"_s, info.issuer);
+    return document;
+}
+
+/// The items of a list after the first, which its record's own field shows.
+template<typename T, typename Convert>
+QJsonArray moreThanFirst(const QList<T> &items, Convert convert)
+{
+    return array(items.size() > 1 ? items.sliced(1) : QList<T>(), convert);
+}
+
+QJsonObject json(const Camt053Structured &structured)
+{
     QJsonObject creditor;
     put(creditor, u"type"_s, json(structured.creditor.type.code));
     put(creditor, u"issuer"_s, structured.creditor.issuer);
     put(creditor, u"reference"_s, structured.creditor.reference);
     QJsonObject structuredObject;
-    put(structuredObject, u"docInfo"_s, document);
+    put(structuredObject, u"docInfo"_s, json(structured.docInfo));
+    put(structuredObject, u"moreDocuments"_s,
+        moreThanFirst(structured.documents,
+                      [](const Camt053RefDocInfo &info) { return json(info); }));
     put(structuredObject, u"amount"_s, json(structured.amount));
     put(structuredObject, u"creditor"_s, creditor);
-    put(structuredObject, u"invoicer"_s, partyJson(structured.invoicer));
-    put(structuredObject, u"invoicee"_s, partyJson(structured.invoicee));
+    put(structuredObject, u"invoicer"_s, partyJson(structured.invoicer.get()));
+    put(structuredObject, u"invoicee"_s, partyJson(structured.invoicee.get()));
     put(structuredObject, u"addInfo"_s, structured.addInfo);
+    put(structuredObject, u"moreAddInfo"_s,
+        moreThanFirst(structured.addInfoLines,
+                      [](const QString &line) { return QJsonValue(line); }));
+    return structuredObject;
+}
+
+QJsonObject json(const Camt053RemittanceInformation &remittance)
+{
     QJsonObject object;
-    put(object, u"structured"_s, structuredObject);
+    put(object, u"structured"_s, json(remittance.structured));
+    put(object, u"moreStructured"_s,
+        moreThanFirst(remittance.structuredBlocks,
+                      [](const Camt053Structured &block) { return json(block); }));
     put(object, u"unstructured"_s, texts(remittance.unstructured));
     return object;
 }
@@ -330,6 +374,16 @@ QJsonObject json(const Camt053References &references)
     put(object, u"instructionID"_s, references.instructionID);
     put(object, u"endToEndID"_s, references.endToEndID);
     put(object, u"transactionID"_s, references.transactionID);
+    put(object, u"mandateID"_s, references.mandateID);
+    put(object, u"clearingSystemReference"_s, references.clearingSystemReference);
+    put(object, u"uetr"_s, references.uetr);
+    put(object, u"proprietary"_s,
+        array(references.proprietary, [](const Camt053ProprietaryReference &reference) {
+            QJsonObject item;
+            put(item, u"type"_s, reference.type);
+            put(item, u"reference"_s, reference.reference);
+            return item;
+        }));
     return object;
 }
 
@@ -396,6 +450,8 @@ QJsonObject json(const Camt053Entity &entry)
     put(object, u"accountServiceReference"_s, entry.accountServiceReference);
     put(object, u"bankTransactionCode"_s, json(entry.bankTransactionCode));
     put(object, u"addInfoIndicator"_s, indicator);
+    put(object, u"amountDetails"_s, json(entry.amountDetails.get()));
+    put(object, u"charges"_s, json(entry.charges));
     put(object, u"details"_s, array(entry.details, [](const Camt053EntryDetails &details) {
             const Camt053BatchDetails &batch = details.batch;
             QJsonObject batchObject;
@@ -425,11 +481,16 @@ QJsonObject json(const Camt053Statement &statement)
     put(account, u"id"_s, json(statement.account.id));
     put(account, u"currency"_s, statement.account.currency);
     put(account, u"owner"_s, owner);
+    put(account, u"servicer"_s, json(statement.account.servicer));
+    QJsonObject period;
+    put(period, u"from"_s, statement.period.from);
+    put(period, u"to"_s, statement.period.to);
     QJsonObject object;
     put(object, u"id"_s, statement.id);
     put(object, u"creationDateTime"_s, statement.creationDateTime);
     put(object, u"electronicSequenceNumber"_s, statement.electronicSequenceNumber);
     put(object, u"legalSequenceNumber"_s, statement.legalSequenceNumber);
+    put(object, u"period"_s, period);
     put(object, u"account"_s, account);
     object.insert(u"balances"_s, array(statement.balances, [](const Camt053Balance &balance) {
                       QJsonObject item;
@@ -464,6 +525,8 @@ QString codeName(Camt053Reader::Error::Code code)
         return u"documentTypeDeclaration"_s;
     case Code::limitExceeded:
         return u"limitExceeded"_s;
+    case Code::unexpectedElement:
+        return u"unexpectedElement"_s;
     }
     return {};
 }
