@@ -339,7 +339,8 @@ PaymentOrderability::judge(const Payment &payment,
 
 std::optional<Refusal> PaymentOrderability::judgeExecutionDate(const Payment &payment,
                                                                const QDateTime &now,
-                                                               std::optional<qint64> allowedDays)
+                                                               std::optional<qint64> allowedDays,
+                                                               const BankHolidayCalendar *holidays)
 {
     const std::optional<QDateTime> date = payment.executionDate();
     if (!date || !date->isValid())
@@ -351,8 +352,9 @@ std::optional<Refusal> PaymentOrderability::judgeExecutionDate(const Payment &pa
     const DebitAccount *account = payment.debitAccount();
     const QString iid = account ? account->iid().value_or(QString()) : QString();
     const auto type = fromRawValue<PaymentViewType>(payment.rawViewType());
-    if (const std::optional<QString> holiday =
-            isBankHoliday(*date, iid, type.value_or(PaymentViewType::national)))
+    const PaymentViewType viewType = type.value_or(PaymentViewType::national);
+    if (const std::optional<QString> holiday = holidays ? holidays->holiday(*date, iid, viewType)
+                                                        : isBankHoliday(*date, iid, viewType))
         return dateRefusal(Reason::bankHoliday, 0, *holiday);
     if (allowedDays && wholeDays(*date, now) > *allowedDays)
         return dateRefusal(Reason::beyondAllowedDays, *allowedDays);

@@ -14,6 +14,7 @@
 namespace tarnwick {
 
 class Address;
+class BankHolidayCalendar;
 class IBANFormatsProvider;
 class Payment;
 
@@ -100,8 +101,10 @@ public:
     /// Why the execution date of \a payment keeps it out of an order made at \a now: passed, a
     /// weekend, a bank holiday of the debit account's bank, or further ahead than
     /// \a allowedDays (the bank's setting, none when it has none). Nothing when it may go.
+    /// \a holidays, when given, are the holidays of a run over many payments.
     static std::optional<Refusal> judgeExecutionDate(const Payment &payment, const QDateTime &now,
-                                                     std::optional<qint64> allowedDays);
+                                                     std::optional<qint64> allowedDays,
+                                                     const BankHolidayCalendar *holidays = nullptr);
 
     const Target &target() const { return m_target; }
     const QList<Refusal> &refusals() const { return m_refusals; }
