@@ -13,6 +13,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -144,6 +146,7 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
     QHash<PaymentsGroup *, int> indexOfGroup;
     QHash<int, int> nextPaymentNumber;
     QList<PaymentsGroup *> made;
+    QHash<PaymentsGroup *, QList<Payment *>> members;
     int nextGroupIndex = 1;
     const QDate today = platform::Clock::now().date();
     // One stamp for the whole run, one no other run of this process has: the identifiers of
@@ -171,10 +174,20 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
 
         if (const std::optional<platform::Decimal> total = group->totalAmount())
             group->setTotalAmount(*total + payment->amount().value_or(platform::Decimal(0)));
-
-        const qsizetype index =
-            insertionIndex(group->objects(u"payments"_s), *payment, paymentIsOrderedBefore);
-        group->insertObject(u"payments"_s, payment, index);
+        members[group].append(payment);
+    }
+    // Each group's payments ordered once, those alike in the order they came: one by one into
+    // the group's list, an order of thousands searched and copied the list for each.
+    for (PaymentsGroup *group : std::as_const(made)) {
+        QList<Payment *> &ordered = members[group];
+        std::stable_sort(ordered.begin(), ordered.end(), [](const Payment *a, const Payment *b) {
+            return paymentIsOrderedBefore(*a, *b);
+        });
+        QList<platform::ManagedObject *> list = group->objects(u"payments"_s);
+        list.reserve(list.size() + ordered.size());
+        for (Payment *payment : std::as_const(ordered))
+            list.append(payment);
+        group->setObjects(u"payments"_s, list);
     }
     return made;
 }
