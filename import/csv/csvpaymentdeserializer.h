@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
@@ -106,6 +107,17 @@ private:
     std::unique_ptr<PaymentCheckLookups> m_lookups;
     Validation m_validation;
     QHash<QString, DebitAccount *> m_accounts;
+    /// The address of each bank the file names, as the master data gives it; none for a bank
+    /// it does not know.
+    struct BankAddress {
+        std::optional<QString> name;
+        std::optional<QString> city;
+        std::optional<QString> postalCode;
+        QString street;
+        std::optional<QString> buildingNo;
+        QString countryCode;
+    };
+    QHash<qint32, std::optional<BankAddress>> m_bankAddresses;
 };
 
 /// The ISO 4217 code \a code names a currency (upper case expected).
