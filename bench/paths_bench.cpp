@@ -222,6 +222,11 @@ QString runOrderStep(benchmark::State &state, const QString &document, qsizetype
     const QString keptPath = kept.filePath(u"order.xml"_s);
     QFile::remove(keptPath);
     QFile::copy(written, keptPath);
+    // For measuring the schema check apart (callgrind counts one process at a time).
+    if (const QString copy = qEnvironmentVariable("TARNWICK_BENCH_ORDER_FILE"); !copy.isEmpty()) {
+        QFile::remove(copy);
+        QFile::copy(written, copy);
+    }
     return keptPath;
 }
 
