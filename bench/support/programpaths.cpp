@@ -161,9 +161,9 @@ QString paymentLine(qsizetype index)
         fields[5] = u"01-162-8"_s;
         fields[14] = u"Rechnung %1\\nDanke"_s.arg(index);
         break;
-    case 2: // A red slip to an account at a bank.
+    case 2: // A red slip to an account at a bank the bundled bank master knows.
         fields[0] = u"2.2"_s;
-        fields[5] = u"CH9300762011623852957"_s;
+        fields[5] = u"CH4900230000012345678"_s;
         fields[6] = u"80-2-2"_s;
         fields[20] = u"UBS Switzerland AG"_s;
         fields[22] = u"8098"_s;
@@ -171,13 +171,13 @@ QString paymentLine(qsizetype index)
         break;
     case 3: // A domestic payment to an IBAN.
         fields[0] = u"3"_s;
-        fields[5] = u"CH9300762011623852957"_s;
+        fields[5] = u"CH4900230000012345678"_s;
         fields[14] = u"Rechnung %1"_s.arg(index);
         break;
     case 4: // Dollars to a Swiss IBAN.
         fields[0] = u"4"_s;
         fields[3] = u"USD"_s;
-        fields[5] = u"CH9300762011623852957"_s;
+        fields[5] = u"CH4900230000012345678"_s;
         break;
     case 5: // Euros abroad.
         fields[0] = u"6"_s;
