@@ -17,6 +17,8 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <rules/masterdatacontext.h>
+#include <rules/externaldataibanformatsprovider.h>
+#include <rules/paymentorderability.h>
 #include <rules/paymentvalidator.h>
 
 #include <QCoreApplication>
@@ -166,18 +168,25 @@ QString paymentLine(qsizetype index)
         fields[5] = u"CH4900230000012345678"_s;
         fields[6] = u"80-2-2"_s;
         fields[20] = u"UBS Switzerland AG"_s;
+        fields[21] = u"Bahnhofstrasse 45"_s;
         fields[22] = u"8098"_s;
         fields[23] = u"Zürich"_s;
+        fields[24] = u"CH"_s;
         break;
     case 3: // A domestic payment to an IBAN.
         fields[0] = u"3"_s;
         fields[5] = u"CH4900230000012345678"_s;
         fields[14] = u"Rechnung %1"_s.arg(index);
         break;
-    case 4: // Dollars to a Swiss IBAN.
-        fields[0] = u"4"_s;
-        fields[3] = u"USD"_s;
+    case 4: // A domestic payment to an IBAN with its bank's address. (Dollars to a Swiss
+            // IBAN came out refused by the file's rules for the bank's street.)
+        fields[0] = u"3"_s;
         fields[5] = u"CH4900230000012345678"_s;
+        fields[14] = u"Rechnung %1"_s.arg(index);
+        fields[20] = u"UBS Switzerland AG"_s;
+        fields[21] = u"Bahnhofstrasse 45"_s;
+        fields[22] = u"8098"_s;
+        fields[23] = u"Zürich"_s;
         break;
     case 5: // Euros abroad.
         fields[0] = u"6"_s;
@@ -239,6 +248,14 @@ QString failuresOf(Payment &payment)
     QStringList names;
     for (const PaymentValidator::Error error : PaymentValidator::storedFailures(payment))
         names.append(PaymentValidator::messageKey(error));
+    // The file's refusals name the field and the reason.
+    const PaymentOrderability judged =
+        PaymentOrderability::judge(payment, ExternalDataIBANFormatsProvider::shared());
+    for (const PaymentOrderability::Refusal &refusal : judged.refusals())
+        names.append(u"party %4 field %1 reason %2 %3"_s.arg(int(refusal.field))
+                         .arg(int(refusal.reason))
+                         .arg(refusal.detail)
+                         .arg(int(refusal.party)));
     return names.join(u", "_s);
 }
 
