@@ -168,8 +168,9 @@ double medianOf(std::vector<double> values)
 /// Writing the file and xmllint's check of it in turns, each iteration one of each, the first
 /// side alternating: on a shared machine a core runs at one speed for a while and then at
 /// another, and two benchmarks timed one after the other can each catch a different one. Taken
-/// in turns, both sides see the same speeds. Goal: writing takes at most half of the check
-/// ("ratio" at most 0.5), the median of the iterations' ratios of wall-clock times.
+/// in turns, both sides see the same speeds. "ratio" is the median of the iterations' ratios of
+/// wall-clock times. The serializer alone, with formats held in memory: what the user waits for,
+/// the order step with its checks and orders, is `BM_OrderStepPaired` in paths_bench.
 void BM_WritePain001Paired(benchmark::State &state)
 {
     bench::ensureApplication("pain001_bench");

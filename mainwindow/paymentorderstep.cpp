@@ -14,6 +14,7 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
+#include <rules/bankholidays.h>
 #include <rules/paymentchecklookups.h>
 #include <rules/paymentorderability.h>
 
@@ -22,6 +23,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QHash>
 #include <QPointer>
 #include <QPushButton>
 
@@ -63,12 +65,15 @@ bool isToday(const QDateTime &date, const QDateTime &now)
     return date.toLocalTime().date() == now.toLocalTime().date();
 }
 
-// The refusal of the execution date of \a payment, as the order step reports it.
-std::optional<InstructionFileWriter::Error>
-executionDateRefusal(const Payment &payment, const DebitAccount &account, const QDateTime &now)
+// The refusal of the execution date of \a payment, as the order step reports it, with the
+// allowed days of its bank and the holidays of the run.
+std::optional<InstructionFileWriter::Error> executionDateRefusal(const Payment &payment,
+                                                                 std::optional<qint64> allowedDays,
+                                                                 const PaymentCheckLookups &lookups,
+                                                                 const QDateTime &now)
 {
-    const auto refusal = PaymentOrderability::judgeExecutionDate(
-        payment, now, allowedExecutionDays(account.iid().value_or(QString())));
+    const auto refusal =
+        PaymentOrderability::judgeExecutionDate(payment, now, allowedDays, &lookups.bankHolidays());
     if (!refusal)
         return std::nullopt;
     return InstructionFileWriter::Error{InstructionFileWriter::Error::Kind::orderability,
@@ -199,21 +204,28 @@ std::optional<QList<Payment *>> PaymentOrderStep::checkedPayments(const QList<Pa
         return std::nullopt;
     // The master data's answers for this run only: an update after it is seen by the next.
     const std::unique_ptr<PaymentCheckLookups> lookups = m_instructionWriter.makeLookups();
+    // Each bank's setting once, not once per payment.
+    QHash<QString, std::optional<qint64>> allowedDays;
     for (Payment *payment : std::as_const(kept))
-        if (!mayBecomeOrder(*payment, *lookups, now))
+        if (!mayBecomeOrder(*payment, *lookups, allowedDays, now))
             return std::nullopt;
     return kept;
 }
 
 bool PaymentOrderStep::mayBecomeOrder(Payment &payment, const PaymentCheckLookups &lookups,
+                                      QHash<QString, std::optional<qint64>> &allowedDays,
                                       const QDateTime &now)
 {
     // Checked again here because a payment may have changed since the command was enabled.
     const DebitAccount *account = payment.debitAccount();
     if (!account || !account->isActive())
         return false;
+    const QString iid = account->iid().value_or(QString());
+    auto allowed = allowedDays.find(iid);
+    if (allowed == allowedDays.end())
+        allowed = allowedDays.insert(iid, allowedExecutionDays(iid));
     // The date is judged as the form judges it, and the user learns why it cannot go.
-    if (const auto refusal = executionDateRefusal(payment, *account, now)) {
+    if (const auto refusal = executionDateRefusal(payment, *allowed, lookups, now)) {
         m_presentAlert(describeInstructionFileError(*refusal), {});
         return false;
     }

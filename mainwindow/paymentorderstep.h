@@ -5,6 +5,7 @@
 #include <paymentfiles/instructionfilewriter.h>
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -73,7 +74,9 @@ private:
     std::optional<QList<Payment *>> checkedPayments(const QList<Payment *> &payments,
                                                     const QDateTime &now);
     /// Whether \a payment may go into an order now; tells the user why not where it can.
-    bool mayBecomeOrder(Payment &payment, const PaymentCheckLookups &lookups, const QDateTime &now);
+    /// \a allowedDays keeps the allowed days of each bank asked about in the run.
+    bool mayBecomeOrder(Payment &payment, const PaymentCheckLookups &lookups,
+                        QHash<QString, std::optional<qint64>> &allowedDays, const QDateTime &now);
     /// Makes one order per debit account of \a payments and writes their files, as one
     /// undoable step; opens the payment-orders window unless undoing or redoing.
     void writeInstructionFile(const QList<Payment *> &payments, bool express);

@@ -9,6 +9,7 @@
 #include <platform/store/managedobject.h>
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -152,14 +153,22 @@ public:
     /// The execution date a copy takes when it does not keep its original's, in the context
     /// it is copied into.
     using DateRule = std::function<QDateTime(platform::ObjectContext *context)>;
+    /// What copies into another document look up there again and again: its debit accounts by
+    /// number and its tags by text, each looked up once. Made for one run of copies into one
+    /// context and dropped after it; the run changes no account number or tag text meanwhile.
+    struct CopyTargets {
+        QHash<QString, DebitAccount *> accounts;
+        QHash<QString, QList<Tag *>> tags;
+    };
 
     /// A new payment with its creation data, nothing else set.
     static Payment *insertNew(platform::ObjectContext &context);
     /// A copy in `into` (this payment's own context when null), active, not archived, in no
     /// group and without order identifiers; none when there is no context to copy into. The
-    /// payment rules supply the date and the check (`copyPayment`).
+    /// payment rules supply the date and the check (`copyPayment`). \a targets, when given,
+    /// keeps the accounts and tags of `into` found for the copies of one run.
     Payment *copy(bool keepingExecutionDate, platform::ObjectContext *into, const DoneCheck &isDone,
-                  const DateRule &defaultExecutionDate);
+                  const DateRule &defaultExecutionDate, CopyTargets *targets = nullptr);
 
     EntityInfo *info() const override;
     void setInfo(EntityInfo *value) override;

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +62,9 @@ QByteArray zoneForICU()
 struct DateFormatter::State {
     UDateFormat *format = nullptr;
     QByteArray zone;
+    /// The zone as Qt knows it, made once: each QTimeZone made from a name copies the zone's
+    /// table of transitions.
+    QTimeZone timeZone;
     // ICU formatters keep a calendar they change while working, so one user at a time.
     std::mutex mutex;
 
@@ -83,6 +88,8 @@ DateFormatter::open(int timeStyle, int dateStyle, const QByteArray &locale, cons
 {
     auto state = std::make_unique<State>();
     state->zone = zoneForICU();
+    if (!state->zone.isEmpty())
+        state->timeZone = QTimeZone(state->zone);
     const QString zone = QString::fromUtf8(state->zone);
     const QByteArray localeId = locale.isEmpty() ? currentLocaleId() : locale;
     const bool hasPattern = dateStyle == UDAT_PATTERN;
@@ -138,7 +145,7 @@ QString DateFormatter::string(QDate date) const
 {
     if (!date.isValid())
         return {};
-    const QTimeZone zone(m_state->zone);
+    const QTimeZone zone = m_state->timeZone;
     // The start of the day, not midnight: some zones skip midnight when summer time begins.
     return string(zone.isValid() ? date.startOfDay(zone) : date.startOfDay());
 }
@@ -221,7 +228,7 @@ std::optional<QDate> DateFormatter::date(QStringView text) const
     const auto moment = dateTime(text);
     if (!moment)
         return std::nullopt;
-    const QTimeZone zone(m_state->zone);
+    const QTimeZone zone = m_state->timeZone;
     return zone.isValid() ? moment->toTimeZone(zone).date() : moment->date();
 }
 
@@ -306,9 +313,10 @@ const DateFormatter &mediumDateTimeFormatter()
     return shared(Shared::MediumDateTime);
 }
 
-QByteArray currentLocaleId()
+namespace {
+
+QByteArray localeIdOf(const QLocale &locale)
 {
-    const QLocale locale;
     if (locale.language() == QLocale::C)
         return "en_US_POSIX";
     // The BCP 47 tag carries the script where it matters (sr-Latn); ICU fills in the rest from
@@ -323,9 +331,34 @@ QByteArray currentLocaleId()
     return QByteArray(id, length);
 }
 
+} // namespace
+
+// Asked for every date a formatter writes or reads: worked out once per locale.
+QByteArray currentLocaleId()
+{
+    static std::mutex mutex;
+    static std::optional<std::pair<QLocale, QByteArray>> known;
+    const QLocale locale;
+    std::lock_guard locker(mutex);
+    if (!known || known->first != locale)
+        known.emplace(locale, localeIdOf(locale));
+    return known->second;
+}
+
+// Qt looks at the zone file again at every question, to notice a new zone of the system. With
+// TZ set, the C library reads its zone once (`Clock::readTimeZoneOnce`), and so does this: the
+// answer is kept for as long as TZ stays as it is.
 QByteArray currentTimeZoneId()
 {
-    return QTimeZone::systemTimeZoneId();
+    const QByteArray variable = qgetenv("TZ");
+    if (variable.isEmpty())
+        return QTimeZone::systemTimeZoneId();
+    static std::mutex mutex;
+    static std::optional<std::pair<QByteArray, QByteArray>> known;
+    std::lock_guard locker(mutex);
+    if (!known || known->first != variable)
+        known.emplace(variable, QTimeZone::systemTimeZoneId());
+    return known->second;
 }
 
 } // namespace tarnwick

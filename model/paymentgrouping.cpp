@@ -13,6 +13,10 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -135,6 +139,91 @@ bool paymentIsOrderedBefore(const Payment &a, const Payment &b)
     return QString::compare(*nameA, *nameB, Qt::CaseSensitive) < 0;
 }
 
+namespace {
+
+// A list that takes an insertion anywhere without moving everything behind it: blocks of some
+// square root of the expected size, and where each begins. The payments of a group go in one by
+// one where `insertionIndex` puts them, which a plain list made quadratic for an order of
+// hundreds of thousands.
+class InsertionList {
+public:
+    explicit InsertionList(qsizetype expected)
+        : m_blockSize(std::max<qsizetype>(64, qsizetype(std::sqrt(double(expected)))))
+    {}
+
+    qsizetype size() const { return m_size; }
+
+    const Payment &at(qsizetype index) const
+    {
+        const std::size_t block = blockOf(index);
+        return *m_blocks[block][std::size_t(index - m_starts[block])];
+    }
+
+    void insert(qsizetype index, Payment *payment)
+    {
+        if (m_blocks.empty()) {
+            m_blocks.emplace_back();
+            m_starts.push_back(0);
+        }
+        const std::size_t block = index == m_size ? m_blocks.size() - 1 : blockOf(index);
+        std::vector<Payment *> &items = m_blocks[block];
+        items.insert(items.begin() + (index - m_starts[block]), payment);
+        for (std::size_t later = block + 1; later < m_starts.size(); ++later)
+            ++m_starts[later];
+        ++m_size;
+        if (qsizetype(items.size()) > 2 * m_blockSize) {
+            std::vector<Payment *> tail(items.begin() + m_blockSize, items.end());
+            items.resize(std::size_t(m_blockSize));
+            const qsizetype tailStart = m_starts[block] + m_blockSize;
+            m_blocks.insert(m_blocks.begin() + qsizetype(block) + 1, std::move(tail));
+            m_starts.insert(m_starts.begin() + qsizetype(block) + 1, tailStart);
+        }
+    }
+
+    QList<platform::ManagedObject *> toList() const
+    {
+        QList<platform::ManagedObject *> list;
+        list.reserve(m_size);
+        for (const std::vector<Payment *> &items : m_blocks)
+            for (Payment *payment : items)
+                list.append(payment);
+        return list;
+    }
+
+private:
+    // Blocks are never empty, so their starts rise strictly.
+    std::size_t blockOf(qsizetype index) const
+    {
+        const auto after = std::upper_bound(m_starts.cbegin(), m_starts.cend(), index);
+        return std::size_t(after - m_starts.cbegin()) - 1;
+    }
+
+    qsizetype m_blockSize;
+    qsizetype m_size = 0;
+    std::vector<std::vector<Payment *>> m_blocks;
+    std::vector<qsizetype> m_starts;
+};
+
+// The binary search of `insertionIndex` over an `InsertionList`.
+qsizetype insertionIndex(const InsertionList &list, const Payment &payment)
+{
+    qsizetype lo = 0;
+    qsizetype hi = list.size() - 1;
+    while (lo <= hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        const Payment &element = list.at(mid);
+        if (paymentIsOrderedBefore(element, payment))
+            lo = mid + 1;
+        else if (paymentIsOrderedBefore(payment, element))
+            hi = mid - 1;
+        else
+            return mid;
+    }
+    return lo;
+}
+
+} // namespace
+
 QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
                                      platform::ObjectContext &context, bool express)
 {
@@ -144,6 +233,7 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
     QHash<PaymentsGroup *, int> indexOfGroup;
     QHash<int, int> nextPaymentNumber;
     QList<PaymentsGroup *> made;
+    QHash<PaymentsGroup *, QList<Payment *>> members;
     int nextGroupIndex = 1;
     const QDate today = platform::Clock::now().date();
     // One stamp for the whole run, one no other run of this process has: the identifiers of
@@ -171,10 +261,19 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
 
         if (const std::optional<platform::Decimal> total = group->totalAmount())
             group->setTotalAmount(*total + payment->amount().value_or(platform::Decimal(0)));
-
-        const qsizetype index =
-            insertionIndex(group->objects(u"payments"_s), *payment, paymentIsOrderedBefore);
-        group->insertObject(u"payments"_s, payment, index);
+        members[group].append(payment);
+    }
+    // Each group's list set once: taken into the group one by one, each payment made the store
+    // copy the growing list and its undo record.
+    for (PaymentsGroup *group : std::as_const(made)) {
+        const QList<platform::ManagedObject *> present = group->objects(u"payments"_s);
+        const QList<Payment *> &arriving = members[group];
+        InsertionList list(present.size() + arriving.size());
+        for (platform::ManagedObject *object : present)
+            list.insert(list.size(), static_cast<Payment *>(object));
+        for (Payment *payment : arriving)
+            list.insert(insertionIndex(list, *payment), payment);
+        group->setObjects(u"payments"_s, list.toList());
     }
     return made;
 }

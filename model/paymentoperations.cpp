@@ -10,6 +10,8 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -62,7 +64,8 @@ Address *copied(const Address *address, platform::ObjectContext &context)
 } // namespace
 
 Payment *Payment::copy(bool keepingExecutionDate, platform::ObjectContext *into,
-                       const DoneCheck &isDone, const DateRule &defaultExecutionDate)
+                       const DoneCheck &isDone, const DateRule &defaultExecutionDate,
+                       CopyTargets *targets)
 {
     platform::ObjectContext *target = into ? into : context();
     if (!target)
@@ -82,8 +85,20 @@ Payment *Payment::copy(bool keepingExecutionDate, platform::ObjectContext *into,
     duplicate->setPaymentGroup(nullptr);
 
     const bool sameContext = context() == target;
-    duplicate->setDebitAccount(sameContext ? debitAccount()
-                                           : accountWithNumber(debitAccount(), *target));
+    if (sameContext) {
+        duplicate->setDebitAccount(debitAccount());
+    } else if (targets) {
+        // A fetch considers every object inserted and not yet saved: once per number, not once
+        // per copy of a long run.
+        const DebitAccount *source = debitAccount();
+        const QString number = source ? source->number().value_or(QString()) : QString();
+        auto found = targets->accounts.find(number);
+        if (found == targets->accounts.end())
+            found = targets->accounts.insert(number, accountWithNumber(source, *target));
+        duplicate->setDebitAccount(*found);
+    } else {
+        duplicate->setDebitAccount(accountWithNumber(debitAccount(), *target));
+    }
 
     duplicate->setAccountingCreditID(accountingCreditID());
     duplicate->setAccountingText(accountingText());
@@ -121,7 +136,30 @@ Payment *Payment::copy(bool keepingExecutionDate, platform::ObjectContext *into,
             if (const auto text = tag->stringValue())
                 texts.append(*text);
         }
-        for (Tag *tag : tagObjects(texts, *target))
+        QList<Tag *> found;
+        if (!targets) {
+            found = tagObjects(texts, *target);
+        } else {
+            QStringList unknown;
+            for (const QString &text : std::as_const(texts)) {
+                if (!targets->tags.contains(text) && !unknown.contains(text))
+                    unknown.append(text);
+            }
+            if (!unknown.isEmpty()) {
+                for (const QString &text : std::as_const(unknown))
+                    targets->tags.insert(text, {});
+                for (Tag *tag : tagObjects(unknown, *target))
+                    targets->tags[tag->stringValue().value_or(QString())].append(tag);
+            }
+            QSet<QString> seen;
+            for (const QString &text : std::as_const(texts)) {
+                if (!seen.contains(text)) {
+                    seen.insert(text);
+                    found += targets->tags.value(text);
+                }
+            }
+        }
+        for (Tag *tag : std::as_const(found))
             duplicate->addObject(u"tags"_s, tag);
     }
 

@@ -211,10 +211,11 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
         if (std::optional<Error> refused = refusal(*payment, *lookups))
             return platform::Unexpected(std::move(*refused));
     }
+    // The writers ask for the formats of the same few countries as the checks did.
     switch (order.debitAccount()->rawFormat()) {
     case qint32(DebitAccount::Format::iso): {
         ISO20022Serialization::Environment environment;
-        environment.ibanFormats = m_ibanFormats;
+        environment.ibanFormats = lookups->ibanFormats();
         const auto data = ISO20022Serialization(environment).data(order);
         if (!data)
             return platform::Unexpected(
@@ -224,7 +225,7 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
     }
     case qint32(DebitAccount::Format::dta): {
         DTASerialization::Environment environment;
-        environment.ibanFormats = m_ibanFormats;
+        environment.ibanFormats = lookups->ibanFormats();
         const auto text = DTASerialization(environment).serialize(order);
         if (!text)
             return platform::Unexpected(writerRefusal(Error::Kind::dta, errorCode(text.error()),

@@ -149,6 +149,7 @@ bool UndoManager::isUndoRegistrationEnabled() const
 
 void UndoManager::removeAllActions()
 {
+    ++m_stepSerial;
     m_undoStack.clear();
     m_redoStack.clear();
     m_openStep.entries.clear();
@@ -162,6 +163,7 @@ void UndoManager::removeAllActions(const void *target)
                       [target](const Entry &entry) { return entry.target == target; });
         return step.entries.empty();
     };
+    ++m_stepSerial;
     std::erase_if(m_undoStack, dropTarget);
     std::erase_if(m_redoStack, dropTarget);
     dropTarget(m_openStep);
@@ -205,6 +207,7 @@ void UndoManager::closeImplicitGroup()
 
 void UndoManager::commitOpenStep()
 {
+    ++m_stepSerial;
     if (!m_openStep.entries.empty())
         m_undoStack.push_back(std::move(m_openStep));
     m_openStep = {};
@@ -238,6 +241,7 @@ bool UndoManager::revert(Stack from)
     // The inverses the actions register form the opposite step, under the same name.
     m_groupingLevel = 1;
     m_openStep = {{}, step.name};
+    ++m_stepSerial;
     for (auto entry = step.entries.rbegin(); entry != step.entries.rend(); ++entry)
         entry->action();
     // Changes the actions made but a recorder still holds belong to the opposite step.
@@ -248,6 +252,7 @@ bool UndoManager::revert(Stack from)
     if (!m_openStep.entries.empty())
         destination.push_back(std::move(m_openStep));
     m_openStep = {};
+    ++m_stepSerial;
     announce();
     return true;
 }

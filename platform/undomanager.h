@@ -62,6 +62,10 @@ public:
     /// Drops the actions of `target` from both stacks and the open step, and steps left empty.
     void removeAllActions(const void *target);
 
+    /// Changes whenever registrations begin to go into another step, or the one they go into
+    /// loses actions: a recorder may keep what it registered into the step of one number.
+    quint64 stepSerial() const { return m_stepSerial; }
+
 Q_SIGNALS:
     /// Emitted before a group opens or closes and before undo or redo starts: a recorder that
     /// batches changes registers what it holds here, so that it joins the step it belongs to.
@@ -100,6 +104,7 @@ private:
     bool m_implicitCloseDeferred = false;
     bool m_groupsByEvent = true;
     int m_disableCount = 0;
+    quint64 m_stepSerial = 0;
     bool m_undoing = false;
     bool m_redoing = false;
 

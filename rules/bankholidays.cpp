@@ -60,6 +60,46 @@ QString text(const platform::ManagedObject &row, const QString &key)
 
 } // namespace
 
+namespace {
+
+// A holiday of the bank itself comes before one of every bank.
+std::optional<QString> decide(const QList<BankHolidayCalendar::Row> &rows, const QString &iid,
+                              PaymentViewType type)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QString id = idWithoutLeadingZeros(iid);
+    const BankHolidayCalendar::Row *deciding = nullptr;
+    for (const BankHolidayCalendar::Row &row : rows) {
+        if (listsInstitution(row.iids, id)) {
+            deciding = &row;
+            break;
+        }
+    }
+    if (!deciding) {
+        for (const BankHolidayCalendar::Row &row : rows) {
+            if (row.iids.isEmpty()) {
+                deciding = &row;
+                break;
+            }
+        }
+    }
+    if (!deciding)
+        return std::nullopt;
+    const bool stops = isDomestic(type) ? deciding->isDomestic : deciding->isInternational;
+    if (!stops)
+        return std::nullopt;
+    return deciding->name;
+}
+
+BankHolidayCalendar::Row rowOf(const platform::ManagedObject &object)
+{
+    return {text(object, u"iids"_s), object.value(u"isDomestic"_s).toBool(),
+            object.value(u"isInternational"_s).toBool(), text(object, u"name"_s)};
+}
+
+} // namespace
+
 std::optional<QString> isBankHoliday(const QDateTime &date, const QString &iid,
                                      PaymentViewType type)
 {
@@ -71,33 +111,34 @@ std::optional<QString> isBankHoliday(const QDateTime &date, const QString &iid,
     request.predicate =
         platform::Predicate::format(u"dateString ==[c] %@"_s, isoDateFormatter().string(date));
     const auto rows = context->fetch(request);
-    if (!rows || rows->isEmpty())
+    if (!rows)
         return std::nullopt;
+    QList<BankHolidayCalendar::Row> read;
+    for (const platform::ManagedObject *row : *rows)
+        read.append(rowOf(*row));
+    return decide(read, iid, type);
+}
 
-    const QString id = idWithoutLeadingZeros(iid);
-    const platform::ManagedObject *deciding = nullptr;
-    // A holiday of the bank itself comes before one of every bank.
-    for (const platform::ManagedObject *row : *rows) {
-        if (listsInstitution(text(*row, u"iids"_s), id)) {
-            deciding = row;
-            break;
-        }
-    }
-    if (!deciding) {
-        for (const platform::ManagedObject *row : *rows) {
-            if (text(*row, u"iids"_s).isEmpty()) {
-                deciding = row;
-                break;
-            }
-        }
-    }
-    if (!deciding)
+BankHolidayCalendar::BankHolidayCalendar()
+{
+    platform::ObjectContext *context = masterDataViewContext();
+    if (!context)
+        return;
+    platform::FetchRequest request;
+    request.entityName = u"Holiday"_s;
+    const auto rows = context->fetch(request);
+    if (!rows)
+        return;
+    for (const platform::ManagedObject *row : *rows)
+        m_rows[text(*row, u"dateString"_s).toCaseFolded()].append(rowOf(*row));
+}
+
+std::optional<QString> BankHolidayCalendar::holiday(const QDateTime &date, const QString &iid,
+                                                    PaymentViewType type) const
+{
+    if (!date.isValid())
         return std::nullopt;
-    const bool stops =
-        deciding->value(isDomestic(type) ? u"isDomestic"_s : u"isInternational"_s).toBool();
-    if (!stops)
-        return std::nullopt;
-    return text(*deciding, u"name"_s);
+    return decide(m_rows.value(isoDateFormatter().string(date).toCaseFolded()), iid, type);
 }
 
 qint64 wholeDays(const QDateTime &date, const QDateTime &from)

@@ -3,6 +3,8 @@
 #include <model/storedcodes.h>
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,6 +18,28 @@ namespace tarnwick {
 /// an empty text for one without name, or nothing on an ordinary banking day.
 std::optional<QString> isBankHoliday(const QDateTime &date, const QString &iid,
                                      PaymentViewType type);
+
+/// The master data's holidays read at once, for a run that asks about many days, each
+/// answered as `isBankHoliday` answers it. Made for the run and dropped after it, so that the
+/// next run sees an update of the master data.
+class BankHolidayCalendar {
+public:
+    /// Every holiday of the master data's view context, read now; none without one.
+    BankHolidayCalendar();
+    std::optional<QString> holiday(const QDateTime &date, const QString &iid,
+                                   PaymentViewType type) const;
+
+    struct Row {
+        QString iids;
+        bool isDomestic = false;
+        bool isInternational = false;
+        QString name;
+    };
+
+private:
+    /// By date, as the rows write it, case folded.
+    QHash<QString, QList<Row>> m_rows;
+};
 
 /// The signed number of calendar days, in the current time zone, from the day of \a from to
 /// the day of \a date: 23:59 to 00:01 of the next day is 1.

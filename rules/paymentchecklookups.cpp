@@ -2,6 +2,7 @@
 
 #include "externaldataibanformatsprovider.h"
 
+#include <rules/bankholidays.h>
 #include <rules/debitaccountibanvalidator.h>
 
 #include <QHash>
@@ -101,5 +102,12 @@ PaymentCheckLookups::PaymentCheckLookups(std::shared_ptr<const IBANFormatsProvid
 {}
 
 PaymentCheckLookups::~PaymentCheckLookups() = default;
+
+const BankHolidayCalendar &PaymentCheckLookups::bankHolidays() const
+{
+    std::call_once(m_holidaysRead,
+                   [this] { m_holidays = std::make_unique<BankHolidayCalendar>(); });
+    return *m_holidays;
+}
 
 } // namespace tarnwick

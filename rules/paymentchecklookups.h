@@ -1,14 +1,17 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 namespace tarnwick {
 
+class BankHolidayCalendar;
 class DebitAccountIBANValidator;
 class IBANFormatsProvider;
 
 /// What one run of payment checks asks of the master data again and again: the IBAN formats of
-/// the countries and the banks of red slips' final beneficiaries, each fetched once in the run.
+/// the countries, the banks of red slips' final beneficiaries and the bank holidays, each fetched
+/// once in the run.
 /// Made for one run (an order being made) and dropped after it, so that the next run sees an
 /// update of the master data.
 class PaymentCheckLookups {
@@ -25,10 +28,14 @@ public:
     const std::shared_ptr<const IBANFormatsProvider> &ibanFormats() const { return m_ibanFormats; }
     /// The check of a red slip's final beneficiary's IBAN, each bank looked up once.
     const DebitAccountIBANValidator &bankCheck() const { return *m_bankCheck; }
+    /// The master data's bank holidays, read on the first question of the run.
+    const BankHolidayCalendar &bankHolidays() const;
 
 private:
     std::shared_ptr<const IBANFormatsProvider> m_ibanFormats;
     std::unique_ptr<DebitAccountIBANValidator> m_bankCheck;
+    mutable std::once_flag m_holidaysRead;
+    mutable std::unique_ptr<BankHolidayCalendar> m_holidays;
 };
 
 } // namespace tarnwick

@@ -374,18 +374,20 @@ PaymentOrderability::judge(const Payment &payment,
 
 std::optional<Refusal> PaymentOrderability::judgeExecutionDate(const Payment &payment,
                                                                const QDateTime &now,
-                                                               std::optional<qint64> allowedDays)
+                                                               std::optional<qint64> allowedDays,
+                                                               const BankHolidayCalendar *holidays)
 {
     const std::optional<QDateTime> date = payment.executionDate();
     if (!date || !date->isValid())
         return dateRefusal(Reason::missing);
-    return judgeExecutionDate(*date, payment, now, allowedDays);
+    return judgeExecutionDate(*date, payment, now, allowedDays, holidays);
 }
 
 std::optional<Refusal> PaymentOrderability::judgeExecutionDate(const QDateTime &date,
                                                                const Payment &payment,
                                                                const QDateTime &now,
-                                                               std::optional<qint64> allowedDays)
+                                                               std::optional<qint64> allowedDays,
+                                                               const BankHolidayCalendar *holidays)
 {
     if (!date.isValid())
         return dateRefusal(Reason::missing);
@@ -396,8 +398,9 @@ std::optional<Refusal> PaymentOrderability::judgeExecutionDate(const QDateTime &
     const DebitAccount *account = payment.debitAccount();
     const QString iid = account ? account->iid().value_or(QString()) : QString();
     const auto type = fromRawValue<PaymentViewType>(payment.rawViewType());
+    const PaymentViewType viewType = type.value_or(PaymentViewType::national);
     if (const std::optional<QString> holiday =
-            isBankHoliday(date, iid, type.value_or(PaymentViewType::national)))
+            holidays ? holidays->holiday(date, iid, viewType) : isBankHoliday(date, iid, viewType))
         return dateRefusal(Reason::bankHoliday, 0, *holiday);
     // The bank's own limit decides where it has one, also when it allows more than a year.
     if (allowedDays && wholeDays(date, now) > *allowedDays)

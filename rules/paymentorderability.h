@@ -14,6 +14,7 @@
 namespace tarnwick {
 
 class Address;
+class BankHolidayCalendar;
 class IBANFormatsProvider;
 class Payment;
 
@@ -109,14 +110,17 @@ public:
 
     /// Why the execution date of \a payment keeps it out of an order made at \a now: passed, a
     /// weekend, a bank holiday of the debit account's bank, or further ahead than
-    /// \a allowedDays (the bank's setting) or, when the bank has none, than the horizon every
-    /// bank keeps. Nothing when it may go.
+    ///  allowedDays (the bank's setting) or, when the bank has none, than the horizon every
+    /// bank keeps. Nothing when it may go.  holidays, when given, are the holidays of a run
+    /// over many payments.
     static std::optional<Refusal> judgeExecutionDate(const Payment &payment, const QDateTime &now,
-                                                     std::optional<qint64> allowedDays);
-    /// As above for \a date in place of the payment's own execution date.
+                                                     std::optional<qint64> allowedDays,
+                                                     const BankHolidayCalendar *holidays = nullptr);
+    /// As above for  date in place of the payment's own execution date.
     static std::optional<Refusal> judgeExecutionDate(const QDateTime &date, const Payment &payment,
                                                      const QDateTime &now,
-                                                     std::optional<qint64> allowedDays);
+                                                     std::optional<qint64> allowedDays,
+                                                     const BankHolidayCalendar *holidays = nullptr);
     /// The first day, from the payment's execution date or today when that has passed, that
     /// the judge above lets go; none when no day within the bank's allowed days does.
     static std::optional<QDateTime> nextPossibleExecutionDate(const Payment &payment,

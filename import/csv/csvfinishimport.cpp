@@ -1,6 +1,8 @@
 #include "csvfinishimport.h"
 
 #include <model/basepayment.h>
+#include <platform/store/objectcontext.h>
+#include <rules/paymentchecklookups.h>
 #include <rules/paymentcopy.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
@@ -18,8 +20,22 @@ platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport()
 {
     if (!documentContext)
         return {};
+    // One set of master-data answers and one look-up of each account and tag for the run, as
+    // the reading had: a copy judged on its own asked the master data again, and found the
+    // document's account and tags through every payment copied before it.
+    const PaymentCheckLookups lookups;
+    const Payment::DoneCheck isDone = [&lookups](Payment &copy) {
+        platform::ObjectContext *context = copy.context();
+        if (!context)
+            return false;
+        const PaymentViewModel model(PaymentViewModel::Value::forPayment(&copy), *context);
+        return PaymentValidator::validate(model, PaymentValidator::storedChecks(),
+                                          lookups.bankCheck(), lookups.ibanFormats())
+            .empty();
+    };
+    Payment::CopyTargets targets;
     for (Payment *payment : payments) {
-        Payment *copy = copyPayment(*payment, true, documentContext);
+        Payment *copy = copyPayment(*payment, true, documentContext, isDone, &targets);
         if (copy && shouldGenerateTemplates) {
             PaymentViewModel model(PaymentViewModel::Value::forPayment(copy), *documentContext);
             const QList<PaymentTemplate *> fitting =

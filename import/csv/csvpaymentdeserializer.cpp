@@ -459,36 +459,54 @@ void CSVPaymentDeserializer::completeBankAddress(Payment &payment)
     const auto number = decimalInteger(payment.creditorAgentID().value_or(QString()));
     if (!number || *number < INT_MIN || *number > INT_MAX)
         return;
-    platform::ObjectContext *masterData = masterDataContext();
-    if (!masterData)
+    // A file names the same few banks on thousands of lines: each is read once.
+    auto known = m_bankAddresses.constFind(qint32(*number));
+    if (known == m_bankAddresses.cend()) {
+        platform::ObjectContext *masterData = masterDataContext();
+        if (!masterData)
+            return;
+        const auto record = fetchBankRecord(qint32(*number), *masterData);
+        if (!record)
+            return;
+        std::optional<BankAddress> read;
+        if (*record) {
+            const platform::ManagedObject &bank = **record;
+            const auto text = [&bank](const QString &key) -> std::optional<QString> {
+                const QVariant value = bank.value(key);
+                if (value.isNull())
+                    return std::nullopt;
+                return value.toString();
+            };
+            BankAddress found;
+            found.name = nonEmpty(text(u"bank"_s).value_or(QString()));
+            found.city = nonEmpty(text(u"place"_s).value_or(QString()));
+            found.postalCode = nonEmpty(text(u"zipCode"_s).value_or(QString()));
+            const StreetParser parser(text(u"postalAddress"_s).value_or(QString()));
+            found.street = parser.street();
+            found.buildingNo = parser.buildingNo();
+            std::optional<QString> country = nonEmpty(text(u"countryCode"_s).value_or(QString()));
+            if (!found.postalCode)
+                country = u"CH"_s;
+            else if (!country)
+                country = tarnwick::countryCode(*found.postalCode, *masterData);
+            found.countryCode = country.value_or(u"CH"_s);
+            read = found;
+        }
+        known = m_bankAddresses.insert(qint32(*number), read);
+    }
+    if (!*known)
         return;
-    const auto record = fetchBankRecord(qint32(*number), *masterData);
-    if (!record || !*record)
-        return;
-    const platform::ManagedObject &bank = **record;
-    const auto text = [&bank](const QString &key) -> std::optional<QString> {
-        const QVariant value = bank.value(key);
-        if (value.isNull())
-            return std::nullopt;
-        return value.toString();
-    };
+    const BankAddress &bank = **known;
     if (!address)
         address = Address::insertNew(m_context);
     if (!address)
         return;
-    address->setName(nonEmpty(text(u"bank"_s).value_or(QString())));
-    address->setCity(nonEmpty(text(u"place"_s).value_or(QString())));
-    address->setPostalCode(nonEmpty(text(u"zipCode"_s).value_or(QString())));
-    const StreetParser parser(text(u"postalAddress"_s).value_or(QString()));
-    address->setStreet(parser.street());
-    address->setBuildingNo(parser.buildingNo());
-    std::optional<QString> country = nonEmpty(text(u"countryCode"_s).value_or(QString()));
-    const std::optional<QString> postalCode = address->postalCode();
-    if (!postalCode)
-        country = u"CH"_s;
-    else if (!country)
-        country = tarnwick::countryCode(*postalCode, *masterData);
-    address->setCountryCode(country.value_or(u"CH"_s));
+    address->setName(bank.name);
+    address->setCity(bank.city);
+    address->setPostalCode(bank.postalCode);
+    address->setStreet(bank.street);
+    address->setBuildingNo(bank.buildingNo);
+    address->setCountryCode(bank.countryCode);
     payment.setCreditorAgentAddress(address);
 }
 

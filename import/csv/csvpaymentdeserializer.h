@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
@@ -120,6 +121,17 @@ private:
     QHash<QString, DebitAccount *> m_accounts;
     qint64 m_lineIndex = 0;
     QHash<platform::ObjectId, qint64> m_paymentLines;
+    /// The address of each bank the file names, as the master data gives it; none for a bank
+    /// it does not know.
+    struct BankAddress {
+        std::optional<QString> name;
+        std::optional<QString> city;
+        std::optional<QString> postalCode;
+        QString street;
+        std::optional<QString> buildingNo;
+        QString countryCode;
+    };
+    QHash<qint32, std::optional<BankAddress>> m_bankAddresses;
 };
 
 /// The ISO 4217 code \a code names a currency (upper case expected).

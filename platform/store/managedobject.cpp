@@ -354,6 +354,10 @@ void ManagedObject::setToMany(const PropertyDescription &property, QList<Managed
                 if (previousOwner && previousOwner != this)
                     previousOwner->primitiveRemove(property, added);
                 added->primitiveSetToOne(*inverse, this);
+            } else if (m_inserted) {
+                // Never saved, this object is in the other's list only if it is in this one's
+                // (see setToOne): a tag taking thousands of new payments is not searched.
+                added->primitiveAppend(*inverse, this);
             } else {
                 added->primitiveAdd(*inverse, this);
             }

@@ -143,7 +143,15 @@ void ObjectContext::noteInserted(ManagedObject &object)
     if (!m_pending.inserted.contains(&object))
         m_pending.inserted.append(&object);
     m_pending.deleted.removeOne(&object);
+    // Noted for the step the insertion goes into: registering it may close that step (an undo
+    // manager that does not group by turns makes each registration a step of its own).
+    const bool undoable = m_undoManager && m_undoManager->isUndoRegistrationEnabled();
+    if (undoable)
+        followUndoStep();
+    const quint64 step = m_undoStep.serial;
     registerUndoOfExistence(object, false);
+    if (undoable && m_undoManager && m_undoManager->stepSerial() == step)
+        m_undoStep.inserted.insert(&object);
     scheduleNotification();
 }
 
@@ -244,7 +252,8 @@ void ObjectContext::willChange(ManagedObject &object, const PropertyDescription 
 {
     // The previous value is taken only when someone will read it: holding it makes the next
     // change of a to-many list copy the list.
-    const bool undoable = m_undoManager && m_undoManager->isUndoRegistrationEnabled();
+    const bool undoable = m_undoManager && m_undoManager->isUndoRegistrationEnabled() &&
+                          needsUndoRecord(object, property.index);
     // One look-up: an object that is not new gets its entry on its first change anyway.
     QVariantMap *noted = object.m_inserted ? nullptr : &m_pending.previousValues[&object];
     const bool reported = noted && !noted->contains(property.name);
@@ -252,7 +261,8 @@ void ObjectContext::willChange(ManagedObject &object, const PropertyDescription 
         const QVariant previous = object.slotValue(property);
         if (reported)
             noted->insert(property.name, previous);
-        registerUndo(object, property, previous);
+        if (undoable)
+            registerUndo(object, property, previous);
     }
     object.m_dirty.insert(property.index);
     if (!object.m_inserted && !object.m_deleted)
@@ -274,6 +284,34 @@ void ObjectContext::registerUndo(ManagedObject &object, const PropertyDescriptio
         if (context)
             context->revertChange(*target, *property, previous);
     });
+}
+
+void ObjectContext::followUndoStep()
+{
+    if (m_undoStep.manager == m_undoManager.data() &&
+        m_undoStep.serial == m_undoManager->stepSerial())
+        return;
+    m_undoStep.manager = m_undoManager.data();
+    m_undoStep.serial = m_undoManager->stepSerial();
+    m_undoStep.inserted.clear();
+    m_undoStep.slots.clear();
+}
+
+// A step is undone by setting each slot it changed back to the value it had before the step,
+// which the slot's first record holds: later records of the same slot would only be set and
+// overwritten on the way. An object the step inserted needs no records at all: undoing the step
+// deletes it, and redoing brings it back as the step left it. Without this, a step that adds
+// thousands of payments to one account kept a copy of the account's growing list per payment.
+bool ObjectContext::needsUndoRecord(const ManagedObject &object, int propertyIndex)
+{
+    followUndoStep();
+    if (m_undoStep.inserted.contains(&object))
+        return false;
+    const std::pair<const ManagedObject *, int> slot(&object, propertyIndex);
+    if (m_undoStep.slots.contains(slot))
+        return false;
+    m_undoStep.slots.insert(slot);
+    return true;
 }
 
 void ObjectContext::registerUndoOfExistence(ManagedObject &object, bool deleted)

@@ -174,6 +174,11 @@ private:
     void registerUndo(ManagedObject &object, const PropertyDescription &property,
                       const QVariant &previous);
     void registerUndoOfExistence(ManagedObject &object, bool deleted);
+    /// Whether a change of the slot \a propertyIndex of \a object needs an undo record in the
+    /// undo manager's open step; notes that it has one.
+    bool needsUndoRecord(const ManagedObject &object, int propertyIndex);
+    /// Starts the notes of `needsUndoRecord` anew when the open step is another one.
+    void followUndoStep();
     void revertChange(ManagedObject &object, const PropertyDescription &property,
                       const QVariant &value);
     void setDeletedByUndo(ManagedObject &object, bool deleted);
@@ -264,6 +269,16 @@ private:
     QHash<int, WillSaveHook> m_hooks;
     int m_nextHook = 1;
     QPointer<UndoManager> m_undoManager;
+    /// What the undo manager's open step holds of this context.
+    struct UndoStepRecords {
+        const UndoManager *manager = nullptr;
+        quint64 serial = 0;
+        /// Objects whose insertion the step records.
+        QSet<const ManagedObject *> inserted;
+        /// Slots whose value before the step the step records.
+        QSet<std::pair<const ManagedObject *, int>> slots;
+    };
+    UndoStepRecords m_undoStep;
 };
 
 } // namespace tarnwick::platform

@@ -568,6 +568,10 @@ Expected<std::unique_ptr<Connection>, StoreError> Connection::open(const QString
     // hundreds of megabytes in a file is an error, not an allocation.
     sqlite3_limit(database, SQLITE_LIMIT_LENGTH, Connection::maximumRowBytes);
     sqlite3_limit(database, SQLITE_LIMIT_ATTACHED, 0);
+    // SQLite keeps 2 MB of pages by default: a document of 100,000 payments is some 60 MB, and
+    // a save of changes spread over it read its pages again from the file, every save. Up to
+    // 64 MB are kept; they are taken only as pages are read.
+    sqlite3_exec(database, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
     const int deterministic = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
     sqlite3_create_function16(database, u"tw_text", 4, deterministic, nullptr, textFunction,
                               nullptr, nullptr);

@@ -253,6 +253,8 @@ TEST_F(DebitAccountsListTest, ACancelledNewAccountLeavesNoTraceAndASavedOneIsLis
     EXPECT_TRUE(shownNames().contains(u"Neu"_s));
     EXPECT_TRUE(undo.canUndo());
     ASSERT_TRUE(undo.undo());
+    // The list follows the context's change notice, which comes at the end of the turn.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(shownNames().contains(u"Neu"_s));
 }
 

@@ -12,12 +12,15 @@
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/organisingentities.h>
+#include <platform/store/objectcontext.h>
+#include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedcount.h>
 #include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
 #include <rules/paymentviewmodel.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -548,6 +551,42 @@ TEST_F(CSVFinishTest, CopiesThePaymentsUnsavedIntoTheDocument)
     EXPECT_TRUE(copy->tags().contains(existing));
     EXPECT_EQ(copy->tags().size(), 2);
     EXPECT_EQ(templateCount(), 0);
+}
+
+TEST_F(CSVFinishTest, IsOneStepThatUndoTakesBackWholeAndRedoBringsBack)
+{
+    platform::ObjectContext &document = fixture.documentContext();
+    platform::UndoManager undo;
+    document.setUndoManager(&undo);
+    Tag *existing = Tag::insertNew(document);
+    existing->setStringValue(u"rent"_s);
+    ASSERT_TRUE(document.save());
+    QCoreApplication::processEvents();
+    undo.removeAllActions();
+
+    ASSERT_TRUE(finish({}).finishImport().has_value());
+    const auto payments = [&document] {
+        return document.fetch(Payment::fetchRequest()).value_or(QList<platform::ManagedObject *>());
+    };
+    const QList<platform::ManagedObject *> copies = payments();
+    ASSERT_EQ(copies.size(), 2);
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(payments().isEmpty());
+    EXPECT_TRUE(documentAccount->payments().isEmpty());
+    EXPECT_TRUE(existing->objects(u"payments"_s).isEmpty());
+    EXPECT_FALSE(undo.canUndo());
+
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(payments(), copies);
+    EXPECT_EQ(documentAccount->payments().size(), 2);
+    EXPECT_EQ(existing->objects(u"payments"_s).size(), 2);
+    ASSERT_TRUE(document.save());
+    auto reader = platform::ObjectContext::create(document.sharedStore());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ((*reader)->count(Payment::fetchRequest()).value_or(-1), 2);
+    document.setUndoManager(nullptr);
 }
 
 TEST_F(CSVFinishTest, WritesUpdatesOrSkipsTemplates)

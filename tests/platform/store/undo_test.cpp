@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -81,6 +83,26 @@ TEST_F(StoreUndo, AnUndoneDeleteReturnsTheSameObjectAlsoAfterSaving)
     EXPECT_TRUE((*storedPayment)->object(u"creditorAddress"_s));
 }
 
+TEST_F(StoreUndo, WithoutTurnsEachChangeOfANewObjectIsAStepOfItsOwn)
+{
+    undo.setGroupsByEvent(false);
+    ManagedObject *payment = fixture.context->insertObject(u"Payment"_s);
+    payment->setValue(u"title"_s, u"a"_s);
+    payment->setValue(u"title"_s, u"b"_s);
+
+    ASSERT_TRUE(undo.undo());
+    EXPECT_FALSE(payment->isDeleted());
+    EXPECT_EQ(payment->value(u"title"_s).toString(), u"a"_s);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_FALSE(payment->isDeleted());
+    EXPECT_TRUE(payment->value(u"title"_s).isNull());
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(payment->isDeleted());
+    ASSERT_TRUE(undo.redo());
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(payment->value(u"title"_s).toString(), u"a"_s);
+}
+
 TEST_F(StoreUndo, RecordsNothingWhileDisabled)
 {
     undo.disableUndoRegistration();
@@ -91,6 +113,57 @@ TEST_F(StoreUndo, RecordsNothingWhileDisabled)
 
     auto background = fixture.newContext();
     EXPECT_EQ(background->undoManager(), nullptr);
+}
+
+TEST_F(StoreUndo, AStepOfManyInsertionsAndRepeatedChangesUndoesAndRedoesWhole)
+{
+    ObjectContext &context = *fixture.context;
+    ManagedObject *group = context.insertObject(u"Group"_s);
+    ManagedObject *kept = context.insertObject(u"Payment"_s);
+    ManagedObject *tag = context.insertObject(u"Tag"_s);
+    kept->setValue(u"title"_s, u"before"_s);
+    kept->setObject(u"paymentGroup"_s, group);
+    ASSERT_TRUE(context.save());
+    endTurn();
+    undo.removeAllActions();
+
+    // One turn: the existing payment changed three times, a hundred new ones joining the group
+    // and the tag, each changed after its insertion.
+    QList<ManagedObject *> added;
+    for (int i = 0; i < 100; ++i) {
+        kept->setValue(u"title"_s, u"during %1"_s.arg(i % 3));
+        ManagedObject *payment = context.insertObject(u"Payment"_s);
+        payment->setValue(u"title"_s, u"new"_s);
+        payment->setObject(u"paymentGroup"_s, group);
+        payment->addObject(u"tags"_s, tag);
+        payment->setValue(u"title"_s, u"new %1"_s.arg(i));
+        added.append(payment);
+    }
+    kept->setObject(u"paymentGroup"_s, nullptr);
+    endTurn();
+    const QList<ManagedObject *> tagged = tag->objects(u"payments"_s);
+
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(kept->value(u"title"_s).toString(), u"before"_s);
+    EXPECT_EQ(kept->object(u"paymentGroup"_s), group);
+    EXPECT_EQ(group->objects(u"payments"_s), QList<ManagedObject *>{kept});
+    EXPECT_TRUE(tag->objects(u"payments"_s).isEmpty());
+    EXPECT_TRUE(std::all_of(added.cbegin(), added.cend(),
+                            [](const ManagedObject *payment) { return payment->isDeleted(); }));
+
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(kept->value(u"title"_s).toString(), u"during 0"_s);
+    EXPECT_EQ(kept->object(u"paymentGroup"_s), nullptr);
+    EXPECT_EQ(group->objects(u"payments"_s), added);
+    EXPECT_EQ(tag->objects(u"payments"_s), tagged);
+    EXPECT_EQ(added.last()->value(u"title"_s).toString(), u"new 99"_s);
+    EXPECT_EQ(added.last()->objects(u"tags"_s), QList<ManagedObject *>{tag});
+    ASSERT_TRUE(context.save());
+
+    auto reader = fixture.newContext();
+    const auto stored = reader->existingObject(group->objectId());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)->objects(u"payments"_s).size(), 100);
 }
 
 } // namespace

@@ -1,0 +1,801 @@
+// The paths a user waits for, run through the functions the windows call, on documents of 10,000,
+// 100,000 and 1,000,000 payments made with the master data of a first start: the order step,
+// the CSV import from reading to saving, opening a document until the program is idle, open
+// and fetch against raw SQLite, checking every payment, and saving changes spread over a large
+// document against raw SQLite. Every fixture payment is complete and the program judges it so;
+// a benchmark whose counts are off stops with an error instead of measuring a shorter path.
+#include "support/programpaths.h"
+
+#include <app/document.h>
+#include <app/documentscenes.h>
+#include <import/csv/csvfinishimport.h>
+#include <import/csv/csvpaymentslistviewmodel.h>
+#include <import/csv/csvpaymentsreading.h>
+#include <import/csv/csvpaymentstablemodel.h>
+#include <import/importcontainer.h>
+#include <mainwindow/paymentorderstep.h>
+#include <mainwindow/paymentstablemodel.h>
+#include <mainwindow/savedfilesbar.h>
+#include <model/basepayment.h>
+#include <model/documentmodel.h>
+#include <model/managedobjectcontextobserver.h>
+#include <model/paymentinstruction.h>
+#include <paymentfiles/instructionfilewriter.h>
+#include <platform/clock.h>
+#include <platform/store/fetchedresultscontroller.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+#include <platform/userdefaults.h>
+#include <rules/paymentchecklookups.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace tarnwick;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point started)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+constexpr double megabyte = 1024.0 * 1024.0;
+
+/// Runs the event loop until it has nothing left to do: every posted event handled, every
+/// queued call made, the dispatcher about to wait.
+void runUntilIdle()
+{
+    QEventLoop loop;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    const auto connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                             &loop, [&loop] { loop.quit(); });
+    QTimer::singleShot(0, &loop, [] {});
+    loop.exec();
+    QObject::disconnect(connection);
+}
+
+template<typename Done>
+bool waitFor(Done done)
+{
+    QDeadlineTimer deadline(600000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!done())
+            QThread::usleep(200);
+    }
+    return done();
+}
+
+/// The fixture document of \a count payments, or none after stopping \a state with why.
+std::optional<QString> documentOf(benchmark::State &state, qsizetype count)
+{
+    QString error;
+    const QString path = bench::paymentsDocument(count, error);
+    if (path.isEmpty()) {
+        state.SkipWithError(error.toStdString().c_str());
+        return std::nullopt;
+    }
+    return path;
+}
+
+/// A document as the program opens it, whose alerts are answered at once.
+std::unique_ptr<Document> openDocument(const QString &path)
+{
+    DocumentServices services;
+    services.runAlert = [](const AlertDescription &) { return 0; };
+    services.revealFile = [](const QString &) {};
+    services.repair = [](const QString &, const QString &, const QString &,
+                         DocumentServices::Repaired) {};
+    services.documentsFolder = []() -> std::optional<QString> { return std::nullopt; };
+    auto document = std::make_unique<Document>(services);
+    if (!document->configurePersistentStore(path))
+        return nullptr;
+    return document;
+}
+
+QList<Payment *> openPayments(platform::ObjectContext &context)
+{
+    platform::FetchRequest request = Payment::fetchRequest();
+    request.predicate = Payment::predicate(SidebarGroup::payments);
+    request.sortDescriptors = {{u"id"_s, true}};
+    QList<Payment *> payments;
+    if (const auto fetched = context.fetch(request))
+        for (platform::ManagedObject *object : *fetched)
+            if (auto *payment = dynamic_cast<Payment *>(object))
+                payments.append(payment);
+    return payments;
+}
+
+/// A copy of \a path in \a folder, which the benchmark may change.
+QString copyOf(const QString &path, const QTemporaryDir &folder)
+{
+    const QString copy = folder.filePath(u"Copy.tarnwick2"_s);
+    QFile::remove(copy);
+    return QFile::copy(path, copy) ? copy : QString();
+}
+
+// --- The order step ---------------------------------------------------------------------------
+
+/// The Swiss schema of the test data, or none when it or xmllint is missing.
+std::optional<QString> schemaFile()
+{
+    const QString folder = qEnvironmentVariable("TARNWICK_TESTDATA_DIR");
+    const QString schema = folder + u"/xsd/pain.001.001.03.ch.02.xsd"_s;
+    if (folder.isEmpty() || QStandardPaths::findExecutable(u"xmllint"_s).isEmpty() ||
+        !QFile::exists(schema))
+        return std::nullopt;
+    return schema;
+}
+
+bool xmllintAccepts(const QString &schema, const QString &path)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(u"xmllint"_s),
+                  {u"--noout"_s, u"--schema"_s, schema, path});
+    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+/// One order step over every open payment of a fresh copy of the document: the payments
+/// checked again, one order made, its file written. Gives the file, or "" after stopping
+/// \a state; \a milliseconds gets the step's wall time, \a peak its peak resident memory.
+QString runOrderStep(benchmark::State &state, const QString &document, qsizetype count,
+                     double &milliseconds, double &peak)
+{
+    QTemporaryDir folder;
+    const QString path = copyOf(document, folder);
+    std::unique_ptr<Document> opened = path.isEmpty() ? nullptr : openDocument(path);
+    if (!opened) {
+        state.SkipWithError("the document did not open");
+        return {};
+    }
+    const QList<Payment *> payments = openPayments(*opened->managedObjectContext());
+    if (payments.size() != count) {
+        state.SkipWithError("the document holds another number of open payments");
+        return {};
+    }
+    QDir(bench::ordersFolder()).removeRecursively();
+    QDir().mkpath(bench::ordersFolder());
+    QWidget window;
+    SavedFilesBar bar(&window);
+    QStringList refusals;
+    PaymentOrderStep step(&window, &bar, [&refusals](const AlertDescription &alert, auto &&...) {
+        refusals.append(alert.messageText + u' ' + alert.informativeText);
+    });
+    platform::UserDefaults defaults(folder.filePath(u"userdefaults"_s));
+    step.setUserDefaults(&defaults);
+    step.setContext(opened->managedObjectContext());
+
+    bench::resetPeakResident();
+    const auto started = Clock::now();
+    step.makeInstruction(payments);
+    milliseconds = millisecondsSince(started);
+    peak = bench::peakResidentBytes();
+
+    const QStringList files = QDir(bench::ordersFolder()).entryList(QDir::Files);
+    qsizetype ordered = 0;
+    for (Payment *payment : payments)
+        ordered += payment->listGroup() == SidebarGroup::sent ? 1 : 0;
+    // Retired slips are told of, and go into the order all the same.
+    if (files.size() != 1 || ordered != count) {
+        const QString why = u"the order step made %1 files of %2 payments: %3"_s.arg(files.size())
+                                .arg(ordered)
+                                .arg(refusals.value(0));
+        state.SkipWithError(why.toStdString().c_str());
+        return {};
+    }
+    const QString written = folder.filePath(u"order.xml"_s);
+    QFile::remove(written);
+    QFile::copy(QDir(bench::ordersFolder()).filePath(files.first()), written);
+    // Kept for the check: the folder goes with this function.
+    static QTemporaryDir kept;
+    const QString keptPath = kept.filePath(u"order.xml"_s);
+    QFile::remove(keptPath);
+    QFile::copy(written, keptPath);
+    // For measuring the schema check apart (callgrind counts one process at a time).
+    if (const QString copy = qEnvironmentVariable("TARNWICK_BENCH_ORDER_FILE"); !copy.isEmpty()) {
+        QFile::remove(copy);
+        QFile::copy(written, copy);
+    }
+    return keptPath;
+}
+
+/// The main window's order step over every payment of the document, against xmllint's check
+/// of the same file against the Swiss schema, in turns. Goal at 10,000: the step takes at most
+/// as long as the check ("ratio" ≤ 1). `peak_MB`: the step's peak resident memory.
+void BM_OrderStepPaired(benchmark::State &state)
+{
+    const qsizetype count = state.range(0);
+    const std::optional<QString> schema = schemaFile();
+    if (!schema) {
+        state.SkipWithError("xmllint or the schema of the test data (TARNWICK_TESTDATA_DIR) "
+                            "is missing");
+        return;
+    }
+    const std::optional<QString> document = documentOf(state, count);
+    if (!document)
+        return;
+    std::vector<double> ours, check, ratios;
+    double peak = 0;
+    for (auto _ : state) {
+        double milliseconds = 0;
+        double stepPeak = 0;
+        const QString file = runOrderStep(state, *document, count, milliseconds, stepPeak);
+        if (file.isEmpty())
+            return;
+        const auto started = Clock::now();
+        if (!xmllintAccepts(*schema, file)) {
+            state.SkipWithError("xmllint refused the order's file");
+            return;
+        }
+        const double checked = millisecondsSince(started);
+        state.SetIterationTime((milliseconds + checked) / 1000.0);
+        ours.push_back(milliseconds);
+        check.push_back(checked);
+        ratios.push_back(milliseconds / checked);
+        peak = std::max(peak, stepPeak);
+    }
+    state.counters["step_ms"] = median(ours);
+    state.counters["xmllint_ms"] = median(check);
+    state.counters["ratio"] = median(ratios);
+    state.counters["peak_MB"] = peak / megabyte;
+}
+BENCHMARK(BM_OrderStepPaired)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+/// The order step alone, for the growth from size to size and the peak memory.
+void BM_OrderStep(benchmark::State &state)
+{
+    const qsizetype count = state.range(0);
+    const std::optional<QString> document = documentOf(state, count);
+    if (!document)
+        return;
+    std::vector<double> times;
+    double peak = 0;
+    for (auto _ : state) {
+        double milliseconds = 0;
+        double stepPeak = 0;
+        if (runOrderStep(state, *document, count, milliseconds, stepPeak).isEmpty())
+            return;
+        state.SetIterationTime(milliseconds / 1000.0);
+        times.push_back(milliseconds);
+        peak = std::max(peak, stepPeak);
+    }
+    state.counters["step_ms"] = median(times);
+    state.counters["peak_MB"] = peak / megabyte;
+}
+BENCHMARK(BM_OrderStep)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// --- The CSV import ---------------------------------------------------------------------------
+
+/// A CSV file of \a count payment lines, written once per run.
+QString paymentsFile(qsizetype count)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(u"payments-%1.csv"_s.arg(count));
+    if (!QFile::exists(path) && !bench::writePaymentsFile(path, count))
+        return {};
+    return path;
+}
+
+/// The CSV import window's path over a file of \a count lines into a document holding only the
+/// debit account: the lines read and judged on the import's worker, the list of read payments,
+/// the done ones copied into the document, the document saved as its autosave saves it.
+void BM_CSVImport(benchmark::State &state)
+{
+    const qsizetype count = state.range(0);
+    const QString file = paymentsFile(count);
+    const std::optional<QString> empty = documentOf(state, 0);
+    if (file.isEmpty() || !empty) {
+        if (file.isEmpty())
+            state.SkipWithError("the CSV file could not be written");
+        return;
+    }
+    bench::BundledMasterData &masterData = bench::BundledMasterData::shared();
+    std::vector<double> times;
+    double perPayment = 0;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const QString path = copyOf(*empty, folder);
+        std::unique_ptr<Document> document = path.isEmpty() ? nullptr : openDocument(path);
+        if (!document) {
+            state.SkipWithError("the document did not open");
+            return;
+        }
+        bench::resetPeakResident();
+        const double residentBefore = bench::residentBytes();
+        const auto started = Clock::now();
+
+        ImportContainer container(documentModel());
+        if (!container.loadPersistentStores()) {
+            state.SkipWithError("the import store did not open");
+            return;
+        }
+        const auto observer =
+            std::make_shared<ManagedObjectContextObserver>(container.persistentStores().first());
+        CSVReadingStep reading;
+        reading.filePath = file;
+        reading.encoding = CSVEncoding::utf8;
+        reading.delimiter = CSVDelimiter::semicolon;
+        reading.masterData = masterData.persistentStore();
+        QObject receiver;
+        std::optional<CSVReadingResult> result;
+        qint64 progressed = 0;
+        const auto begun = reading.start(
+            container, document->managedObjectContext(), &receiver, [](qint64) {},
+            [&progressed] { ++progressed; },
+            [&result](const CSVReadingResult &read) { result = read; });
+        if (!begun || !waitFor([&] { return result.has_value(); })) {
+            state.SkipWithError("the file was not read");
+            return;
+        }
+        auto context = platform::ObjectContext::create(container.persistentStores().first());
+        if (!context) {
+            state.SkipWithError("no context on the import store");
+            return;
+        }
+        CSVPaymentsListViewModel list(**context, result->invalidCount, result->errors);
+        CSVPaymentsTableModel rows;
+        rows.setPayments(list.payments());
+        const QList<Payment *> chosen = list.paymentsToImport();
+        if (result->invalidCount != 0 || !result->errors.isEmpty() || chosen.size() != count) {
+            const QString why = u"of %1 lines %2 were refused and %3 incomplete"_s.arg(count)
+                                    .arg(result->errors.size())
+                                    .arg(result->invalidCount);
+            state.SkipWithError(why.toStdString().c_str());
+            return;
+        }
+        CSVFinishImport finish;
+        finish.documentContext = document->managedObjectContext();
+        finish.filePath = file;
+        finish.payments = chosen;
+        finish.progress = [] {};
+        if (!finish.finishImport() || !document->write(document->filePath())) {
+            state.SkipWithError("the payments did not reach the document's file");
+            return;
+        }
+        const double milliseconds = millisecondsSince(started);
+        const double peak = bench::peakResidentBytes();
+        rows.setPayments({});
+        if (openPayments(*document->managedObjectContext()).size() != count) {
+            state.SkipWithError("the document holds another number of payments");
+            return;
+        }
+        state.SetIterationTime(milliseconds / 1000.0);
+        times.push_back(milliseconds);
+        perPayment = std::max(perPayment, (peak - residentBefore) / double(count));
+    }
+    state.counters["import_ms"] = median(times);
+    state.counters["peak_B_per_payment"] = perPayment;
+}
+BENCHMARK(BM_CSVImport)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// --- Opening ----------------------------------------------------------------------------------
+
+/// A document opened as the program opens one: the store, its first window (the main window
+/// with the sidebar, the list of new payments and its table model), shown, until the program
+/// has nothing left to do. `resident_B_per_payment`: what the open document holds.
+void BM_OpenDocument(benchmark::State &state)
+{
+    const qsizetype count = state.range(0);
+    const std::optional<QString> path = documentOf(state, count);
+    if (!path)
+        return;
+    std::vector<double> times;
+    double perPayment = 0;
+    for (auto _ : state) {
+        runUntilIdle();
+        const double residentBefore = bench::residentBytes();
+        const auto started = Clock::now();
+        std::unique_ptr<Document> document = openDocument(*path);
+        if (!document) {
+            state.SkipWithError("the document did not open");
+            return;
+        }
+        document->makeWindowControllers();
+        document->showWindows();
+        runUntilIdle();
+        const double milliseconds = millisecondsSince(started);
+        perPayment = (bench::residentBytes() - residentBefore) / double(count);
+        const QList<DocumentWindowController *> windows = document->windowControllers();
+        const auto *list =
+            windows.isEmpty() ? nullptr : windows.first()->findChild<PaymentsTableModel *>();
+        if (!list || list->rowCount() != count) {
+            state.SkipWithError("the main window does not list every payment");
+            return;
+        }
+        state.SetIterationTime(milliseconds / 1000.0);
+        times.push_back(milliseconds);
+        document->close();
+        document.reset();
+        runUntilIdle();
+    }
+    state.counters["open_ms"] = median(times);
+    state.counters["resident_B_per_payment"] = perPayment;
+    state.counters["resident_MB"] = perPayment * double(count) / megabyte;
+}
+BENCHMARK(BM_OpenDocument)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+/// The name of the table of the payments and the number of their entity, read from the file.
+struct PaymentTable {
+    std::string table;
+    qint64 entity = 0;
+};
+
+std::optional<PaymentTable> paymentTable(sqlite3 *database)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(database, "SELECT Z_ENT, Z_NAME FROM Z_PRIMARYKEY", -1, &statement,
+                           nullptr) != SQLITE_OK)
+        return std::nullopt;
+    std::optional<PaymentTable> found;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
+        if (name && std::string(name) == "Payment")
+            found = PaymentTable{"", sqlite3_column_int64(statement, 0)};
+    }
+    sqlite3_finalize(statement);
+    return found;
+}
+
+/// Every column of a row, as plain values.
+using RawRow = std::vector<std::variant<std::monostate, qint64, double, std::string>>;
+
+std::vector<RawRow> rawOpenAndFetch(const QByteArray &path, const std::string &sql)
+{
+    std::vector<RawRow> rows;
+    sqlite3 *database = nullptr;
+    sqlite3_open_v2(path.constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr);
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        RawRow row;
+        row.reserve(std::size_t(columns));
+        for (int column = 0; column < columns; ++column) {
+            switch (sqlite3_column_type(statement, column)) {
+            case SQLITE_INTEGER:
+                row.emplace_back(qint64(sqlite3_column_int64(statement, column)));
+                break;
+            case SQLITE_FLOAT:
+                row.emplace_back(sqlite3_column_double(statement, column));
+                break;
+            case SQLITE_NULL:
+                row.emplace_back(std::monostate());
+                break;
+            default: {
+                const auto *bytes =
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+                row.emplace_back(
+                    std::string(bytes, std::size_t(sqlite3_column_bytes(statement, column))));
+            }
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    return rows;
+}
+
+/// Opening the document and fetching its new payments as the main window's list does (the
+/// fetch of its results controller, the rows of its table model), against SQLite's C API
+/// opening the same file and reading every column of the same rows in the same order, in
+/// turns. Goal: ratio ≤ 1.3.
+void BM_OpenAndFetchPaired(benchmark::State &state)
+{
+    const qsizetype count = state.range(0);
+    const std::optional<QString> path = documentOf(state, count);
+    if (!path)
+        return;
+    const QByteArray rawPath = path->toUtf8();
+    std::string sql;
+    {
+        sqlite3 *database = nullptr;
+        sqlite3_open_v2(rawPath.constData(), &database, SQLITE_OPEN_READONLY, nullptr);
+        const std::optional<PaymentTable> table = paymentTable(database);
+        sqlite3_close(database);
+        if (!table) {
+            state.SkipWithError("the payments' entity is not in the file");
+            return;
+        }
+        const std::string entity = std::to_string(table->entity);
+        // Payments and templates share their table; the list's predicate, in SQL.
+        sql = "SELECT * FROM BasePayment WHERE Z_ENT = " + entity +
+              " AND isActive = 1 AND paymentGroup IS NULL AND (inArchive IS NULL OR inArchive "
+              "= 0) ORDER BY id";
+    }
+    std::vector<double> ours, raw, ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        qsizetype ourRows = 0;
+        std::size_t rawRows = 0;
+        const auto runOurs = [&] {
+            const auto started = Clock::now();
+            std::unique_ptr<Document> document = openDocument(*path);
+            if (document) {
+                platform::FetchRequest request = Payment::fetchRequest();
+                request.predicate = Payment::predicate(SidebarGroup::payments);
+                request.sortDescriptors = {{u"id"_s, true}};
+                platform::FetchedResultsController controller(document->managedObjectContext(),
+                                                              request);
+                (void)controller.performFetch();
+                QList<Payment *> payments;
+                payments.reserve(controller.fetchedObjects().size());
+                for (platform::ManagedObject *object : controller.fetchedObjects())
+                    if (auto *payment = dynamic_cast<Payment *>(object))
+                        payments.append(payment);
+                PaymentsTableModel model;
+                model.setPayments(payments);
+                ourRows = model.rowCount();
+                const double milliseconds = millisecondsSince(started);
+                model.clear();
+                return milliseconds;
+            }
+            return millisecondsSince(started);
+        };
+        const auto runRaw = [&] {
+            const auto started = Clock::now();
+            const std::vector<RawRow> rows = rawOpenAndFetch(rawPath, sql);
+            rawRows = rows.size();
+            return millisecondsSince(started);
+        };
+        double ourTime = 0;
+        double rawTime = 0;
+        if (oursFirst) {
+            ourTime = runOurs();
+            rawTime = runRaw();
+        } else {
+            rawTime = runRaw();
+            ourTime = runOurs();
+        }
+        oursFirst = !oursFirst;
+        if (ourRows != count || rawRows != std::size_t(count)) {
+            state.SkipWithError("a side did not read every payment");
+            return;
+        }
+        state.SetIterationTime((ourTime + rawTime) / 1000.0);
+        ours.push_back(ourTime);
+        raw.push_back(rawTime);
+        ratios.push_back(ourTime / rawTime);
+    }
+    state.counters["ours_ms"] = median(ours);
+    state.counters["raw_ms"] = median(raw);
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_OpenAndFetchPaired)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// --- Checking ---------------------------------------------------------------------------------
+
+/// Every open payment judged as the order step judges it before it makes an order: the
+/// validator's stored checks, what the file takes of it and the banks' rules, with one set of
+/// master-data answers for the run.
+void BM_CheckPayments(benchmark::State &state)
+{
+    const qsizetype count = state.range(0);
+    const std::optional<QString> path = documentOf(state, count);
+    if (!path)
+        return;
+    std::unique_ptr<Document> document = openDocument(*path);
+    if (!document) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    const QList<Payment *> payments = openPayments(*document->managedObjectContext());
+    if (payments.size() != count) {
+        state.SkipWithError("the document holds another number of open payments");
+        return;
+    }
+    // The first run reads the payments' addresses and tags from the file; the check is timed
+    // over payments as the window holds them.
+    const InstructionFileWriter writer;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        const auto lookups = writer.makeLookups();
+        qsizetype refused = 0;
+        for (Payment *payment : payments)
+            refused += writer.refusal(*payment, *lookups) ? 1 : 0;
+        const double milliseconds = millisecondsSince(started);
+        if (refused != 0) {
+            state.SkipWithError("the check refuses payments of the fixture");
+            return;
+        }
+        state.SetIterationTime(milliseconds / 1000.0);
+        times.push_back(milliseconds);
+    }
+    state.counters["check_ms"] = median(times);
+}
+BENCHMARK(BM_CheckPayments)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// --- Saving -----------------------------------------------------------------------------------
+
+/// A thousand payments spread evenly over the document get a new title and are saved as the
+/// document's autosave saves, against the same rows updated through SQLite's C API in one
+/// transaction with the document's journal and syncing, each side on a copy of its own, in
+/// turns. Each side counts its own rounds, so that every round changes every row. Goal at
+/// 100,000: ratio ≤ 1.5.
+void BM_SaveSpreadChangesPaired(benchmark::State &state)
+{
+    const qsizetype count = state.range(0);
+    const std::optional<QString> path = documentOf(state, count);
+    if (!path)
+        return;
+    QTemporaryDir ourFolder;
+    QTemporaryDir rawFolder;
+    const QString ourPath = copyOf(*path, ourFolder);
+    const QString rawPath = copyOf(*path, rawFolder);
+    std::unique_ptr<Document> document = ourPath.isEmpty() ? nullptr : openDocument(ourPath);
+    if (!document || rawPath.isEmpty()) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    platform::ObjectContext &context = *document->managedObjectContext();
+    const QList<Payment *> all = openPayments(context);
+    if (all.size() != count) {
+        state.SkipWithError("the document holds another number of open payments");
+        return;
+    }
+    QList<Payment *> some;
+    std::vector<qint64> keys;
+    for (qsizetype i = 0; i < 1000; ++i) {
+        Payment *payment = all.at(i * count / 1000);
+        some.append(payment);
+        keys.push_back(payment->objectId().primaryKey);
+    }
+    sqlite3 *database = nullptr;
+    sqlite3_open_v2(rawPath.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(database, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr,
+                 nullptr);
+    sqlite3_stmt *update = nullptr;
+    sqlite3_prepare_v2(database, "UPDATE BasePayment SET title = ? WHERE Z_PK = ?", -1, &update,
+                       nullptr);
+    int ourRound = 0;
+    int rawRound = 0;
+    bool saved = true;
+    const auto runOurs = [&] {
+        const auto started = Clock::now();
+        const QString title = u"Geändert %1"_s.arg(++ourRound);
+        for (Payment *payment : std::as_const(some))
+            payment->setTitle(title);
+        saved = saved && document->write(document->filePath()).has_value();
+        return millisecondsSince(started);
+    };
+    const auto runRaw = [&] {
+        const auto started = Clock::now();
+        sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        const std::string title = "Geändert " + std::to_string(++rawRound);
+        for (const qint64 key : keys) {
+            sqlite3_bind_text(update, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(update, 2, key);
+            sqlite3_step(update);
+            sqlite3_reset(update);
+        }
+        saved = saved && sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        return millisecondsSince(started);
+    };
+    std::vector<double> ours, raw, ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double ourTime = 0;
+        double rawTime = 0;
+        if (oursFirst) {
+            ourTime = runOurs();
+            rawTime = runRaw();
+        } else {
+            rawTime = runRaw();
+            ourTime = runOurs();
+        }
+        oursFirst = !oursFirst;
+        if (!saved) {
+            state.SkipWithError("a side did not save");
+            break;
+        }
+        state.SetIterationTime((ourTime + rawTime) / 1000.0);
+        ours.push_back(ourTime);
+        raw.push_back(rawTime);
+        ratios.push_back(ourTime / rawTime);
+    }
+    sqlite3_finalize(update);
+    sqlite3_close(database);
+    state.counters["ours_ms"] = median(ours);
+    state.counters["raw_ms"] = median(raw);
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_SaveSpreadChangesPaired)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // As the program's start does.
+    platform::Clock::readTimeZoneOnce();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    // A home of its own: the windows' settings and the master data stay out of the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
+    platform::Clock::pinNow(bench::benchNow());
+    registerDocumentScenes();
+    benchmark::Initialize(&argc, argv);
+    if (!bench::BundledMasterData::shared().isReady()) {
+        qCritical("The bundled master data did not load: %s",
+                  qUtf8Printable(bench::BundledMasterData::shared().error()));
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bench::BundledMasterData::release();
+    return 0;
+}
