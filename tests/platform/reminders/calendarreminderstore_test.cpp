@@ -164,6 +164,13 @@ protected:
     // The bus ends with the tests, and the services it started with it.
     static void TearDownTestSuite()
     {
+        // GLib ends the process when its session bus goes, unless told otherwise.
+        if (s_available) {
+            if (GDBusConnection *shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+                g_dbus_connection_set_exit_on_close(shared, FALSE);
+                g_object_unref(shared);
+            }
+        }
         delete s_bus;
         s_bus = nullptr;
     }
