@@ -6,6 +6,7 @@
 #include <masterdata/masterdataproviders.h>
 #include <masterdata/version.h>
 #include <model/migrationmanager.h>
+#include <model/supportfolder.h>
 #include <platform/clock.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
@@ -38,7 +39,7 @@ void onTerminationSignal(int)
 
 void nameApplication()
 {
-    QApplication::setApplicationName(u"Tarnwick"_s);
+    QApplication::setApplicationName(programName());
     QApplication::setOrganizationName(u"Brevandor"_s);
     QApplication::setApplicationVersion(appVersion());
 }

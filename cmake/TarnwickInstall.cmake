@@ -2,7 +2,10 @@
 # reads beside itself (QCoreApplication::applicationDirPath), a link to it in bin, and what the
 # desktop needs to open documents in it: the .desktop entry, the documents' MIME type for the
 # shared MIME database and the icons. A second document opened from the desktop starts a second
-# process, which hands the file to the running program (InstanceServer) and ends.
+# process, which hands the file to the running program (InstanceServer) and ends. Beside the
+# program goes its notification helper, which an autostart entry starts at each login: for an
+# install into the user's home the user's own autostart folder, for /usr and /usr/local the
+# system's (/etc/xdg/autostart), for any other prefix the prefix's etc/xdg/autostart.
 include(GNUInstallDirs)
 
 set(TARNWICK_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/tarnwick)
@@ -10,8 +13,9 @@ set(desktop ${CMAKE_SOURCE_DIR}/resources/desktop)
 
 # The shared modules go beside the program, which finds them there wherever it is installed.
 get_property(shared_modules GLOBAL PROPERTY TARNWICK_SHARED_MODULES)
-set_target_properties(tarnwick ${shared_modules} PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS tarnwick ${shared_modules}
+set_target_properties(tarnwick tarnwick-notifier ${shared_modules} PROPERTIES
+    INSTALL_RPATH "$ORIGIN")
+install(TARGETS tarnwick tarnwick-notifier ${shared_modules}
     RUNTIME DESTINATION ${TARNWICK_PROGRAM_DIR}
     LIBRARY DESTINATION ${TARNWICK_PROGRAM_DIR})
 install(FILES ${desktop}/tarnwick-mime.xml
@@ -36,6 +40,24 @@ install(CODE "
     message(STATUS \"Installing: \${link}\")
     file(MAKE_DIRECTORY \"\${root}/${CMAKE_INSTALL_BINDIR}\")
     file(CREATE_LINK \"\${prefix}/${TARNWICK_PROGRAM_DIR}/tarnwick\" \"\${link}\" SYMBOLIC)
+
+    set(TARNWICK_NOTIFIER \"\${prefix}/${TARNWICK_PROGRAM_DIR}/tarnwick-notifier\")
+    set(home \"\$ENV{HOME}\")
+    string(FIND \"\${prefix}/\" \"\${home}/\" in_home)
+    if(home AND in_home EQUAL 0)
+        if(\"\$ENV{XDG_CONFIG_HOME}\" STREQUAL \"\")
+            set(autostart \"\${home}/.config/autostart\")
+        else()
+            set(autostart \"\$ENV{XDG_CONFIG_HOME}/autostart\")
+        endif()
+    elseif(prefix STREQUAL \"/usr\" OR prefix STREQUAL \"/usr/local\")
+        set(autostart /etc/xdg/autostart)
+    else()
+        set(autostart \"\${prefix}/etc/xdg/autostart\")
+    endif()
+    set(helper_entry \"\$ENV{DESTDIR}\${autostart}/tarnwick-notifier.desktop\")
+    message(STATUS \"Installing: \${helper_entry}\")
+    configure_file(\"${desktop}/tarnwick-notifier.desktop.in\" \"\${helper_entry}\" @ONLY)
     if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
         find_program(update_mime update-mime-database)
         find_program(update_desktop update-desktop-database)

@@ -115,6 +115,16 @@ QList<Payment *> paymentsOf(const QList<PaymentInstruction *> &orders)
     return all;
 }
 
+/// What the user knows the account by: its name and number, or the one of them it has.
+QString accountTitle(const DebitAccount &account)
+{
+    const QString name = account.name().value_or(QString()).trimmed();
+    const QString number = account.number().value_or(QString()).trimmed();
+    if (name.isEmpty() || number.isEmpty())
+        return name.isEmpty() ? number : name;
+    return name + u" ("_s + number + u')';
+}
+
 /// A save dialog on \a window for files like \a proposed.
 QString chooseSaveFile(QWidget *window, const QString &proposed)
 {
@@ -218,8 +228,20 @@ bool PaymentOrderStep::mayBecomeOrder(Payment &payment, const PaymentCheckLookup
 {
     // Checked again here because a payment may have changed since the command was enabled.
     const DebitAccount *account = payment.debitAccount();
-    if (!account || !account->isActive())
+    if (!account)
         return false;
+    // Deactivated since the payment was entered: the user learns which account, and where it
+    // is activated again.
+    if (!account->isActive()) {
+        AlertDescription alert;
+        alert.messageText = LocalizedStrings::formatValue(u"payments.prepare.inactive_account"_s,
+                                                          accountTitle(*account));
+        alert.informativeText =
+            LocalizedStrings::lookup(u"payments.prepare.inactive_account.details"_s);
+        alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+        m_presentAlert(alert, {});
+        return false;
+    }
     const QString iid = account->iid().value_or(QString());
     auto allowed = allowedDays.find(iid);
     if (allowed == allowedDays.end())

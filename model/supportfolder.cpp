@@ -9,6 +9,11 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+QString programName()
+{
+    return u"Tarnwick"_s;
+}
+
 QString supportFolderName(const QString &applicationName, const QString &identifier)
 {
     if (!applicationName.isEmpty())
@@ -26,6 +31,14 @@ std::optional<QString> applicationSupportFolderURL()
     const QString name = supportFolderName(QCoreApplication::applicationName(),
                                            QCoreApplication::organizationDomain());
     return QDir(*base).filePath(name);
+}
+
+std::optional<QString> notificationRecordFile()
+{
+    const std::optional<QString> folder = applicationSupportFolderURL();
+    if (!folder)
+        return std::nullopt;
+    return QDir(*folder).filePath(u"notifications.json"_s);
 }
 
 } // namespace tarnwick

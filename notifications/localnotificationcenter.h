@@ -38,6 +38,10 @@ public:
     void remove(const QString &identifier);
     void removeAll();
 
+    /// The schedule underneath, for a run of calls that another process must not come between
+    /// (`platform::NotificationSchedule::Batch`).
+    const platform::NotificationSchedule &schedule() const { return m_schedule; }
+
 private:
     platform::NotificationSchedule &m_schedule;
 };

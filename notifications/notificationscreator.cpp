@@ -25,9 +25,9 @@ platform::NotificationSchedule &NotificationsCreator::sharedSchedule()
 {
     static platform::DBusNotificationSink s_sink(QCoreApplication::applicationName());
     static platform::NotificationSchedule s_schedule(
-        QDir(applicationSupportFolderURL().value_or(
-                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)))
-            .filePath(u"notifications.json"_s),
+        notificationRecordFile().value_or(
+            QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                .filePath(u"notifications.json"_s)),
         &s_sink);
     return s_schedule;
 }
@@ -65,6 +65,8 @@ void NotificationsCreator::shiftNotifications(qint64 seconds)
         qint64 count;
         QString body;
     };
+    // The notification helper may show one meanwhile: the move is one step of the schedule.
+    const platform::NotificationSchedule::Batch batch(m_center.schedule());
     QList<Kept> kept;
     for (const LocalNotification &pending : m_center.pending()) {
         if (pending.date && pending.referenceCount)
@@ -102,6 +104,9 @@ void NotificationsCreator::updateNotification(const QDateTime &alarmDate, qint64
                                               const QString &body)
 {
     const QString identifier = LocalNotificationCenter::notificationIdentifier(alarmDate);
+    // Found, changed and scheduled again as one step of the schedule, which the notification
+    // helper shares.
+    const platform::NotificationSchedule::Batch batch(m_center.schedule());
     const std::optional<LocalNotification> found = m_center.notification(identifier);
     if (found && found->referenceCount) {
         const qint64 count = *found->referenceCount + delta;

@@ -5,13 +5,15 @@
 #include <model/dateformatters.h>
 #include <model/notificationsettings.h>
 #include <model/supportfolder.h>
-#include <platform/reminders/reminderstore.h>
+#include <platform/reminders/calendarreminderstore.h>
+#include <platform/reminders/reminderfiles.h>
 #include <resources/localizedstrings.h>
 
 #include <QDir>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -19,17 +21,35 @@ namespace tarnwick {
 
 namespace {
 
-QString describe(platform::ReminderStore::Error error, const QString &folder)
+AlertDescription describe(const platform::ReminderError &error)
 {
-    switch (error) {
-    case platform::ReminderStore::Error::CannotCreateFolder:
-        return u"The folder “%1” cannot be created."_s.arg(folder);
-    case platform::ReminderStore::Error::CannotWrite:
-        return u"The reminders cannot be written in the folder “%1”."_s.arg(folder);
-    case platform::ReminderStore::Error::CannotReplace:
-        return u"The reminders list in the folder “%1” cannot be replaced."_s.arg(folder);
+    const QString place = QDir::toNativeSeparators(error.detail);
+    QString text;
+    switch (error.code) {
+    case platform::ReminderError::Code::CannotCreateFolder:
+        text = LocalizedStrings::formatValue(u"reminders.error.folder"_s, place);
+        break;
+    case platform::ReminderError::Code::CannotWrite:
+    case platform::ReminderError::Code::CannotReplace:
+        text = LocalizedStrings::formatValue(u"reminders.error.file"_s, place);
+        break;
+    case platform::ReminderError::Code::CalendarFailed:
+        return {LocalizedStrings::lookup(u"reminders.error.calendar"_s),
+                error.detail,
+                AlertDescription::Style::warning,
+                {}};
     }
-    return {};
+    return {text, QString(), AlertDescription::Style::warning, {}};
+}
+
+std::unique_ptr<platform::ReminderStore> makeSharedStore()
+{
+    if (platform::CalendarReminderStore::isAvailable(QDBusConnection::sessionBus()))
+        return std::make_unique<platform::CalendarReminderStore>();
+    return std::make_unique<platform::ReminderFiles>(
+        QDir(applicationSupportFolderURL().value_or(
+                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)))
+            .filePath(u"Reminders"_s));
 }
 
 } // namespace
@@ -44,11 +64,8 @@ RemindersCreator::RemindersCreator(const QString &name, const QString &documentF
 
 platform::ReminderStore &RemindersCreator::sharedStore()
 {
-    static platform::ReminderStore s_store(
-        QDir(applicationSupportFolderURL().value_or(
-                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)))
-            .filePath(u"Reminders"_s));
-    return s_store;
+    static const std::unique_ptr<platform::ReminderStore> s_store = makeSharedStore();
+    return *s_store;
 }
 
 void RemindersCreator::createReminders(const QList<ReminderItem> &items)
@@ -67,12 +84,11 @@ void RemindersCreator::createReminders(const QList<ReminderItem> &items)
         reminder.alarm = item.alarm;
         reminders.append(reminder);
     }
-    const auto replaced = m_store.replace(m_name, m_documentFile, reminders);
-    if (!replaced && m_presentAlert)
-        m_presentAlert({describe(replaced.error(), m_store.folder()),
-                        QString(),
-                        AlertDescription::Style::warning,
-                        {}});
+    m_store.replace(m_name, m_documentFile, reminders,
+                    [presentAlert = m_presentAlert](const auto &replaced) {
+                        if (!replaced && presentAlert)
+                            presentAlert(describe(replaced.error()));
+                    });
 }
 
 } // namespace tarnwick

@@ -20,7 +20,7 @@ struct ReminderItem {
     QDateTime alarm;
 };
 
-/// Keeps a document's reminders list: one reminder per item, the whole list replaced at once.
+/// Keeps a document's reminders list: one reminder per item, the list made to hold exactly those.
 /// The list belongs to the document's file, so another document of the same name keeps its
 /// own; a document without a file finds its list by title.
 class RemindersCreator {
@@ -28,11 +28,13 @@ public:
     using AlertPresenter = std::function<void(const AlertDescription &alert)>;
 
     /// \a name is the list's title, \a documentFile the document's file ("" for none). A failed
-    /// replacement is shown through \a presentAlert (a modal alert in the program).
+    /// replacement is shown through \a presentAlert (a modal alert in the program), which may
+    /// come after the creator is gone.
     RemindersCreator(const QString &name, const QString &documentFile,
                      platform::ReminderStore &store, AlertPresenter presentAlert);
 
-    /// The store of the program: the folder "Reminders" in the support folder.
+    /// The store of the program: the desktop's calendar store where the session has one, else
+    /// the folder "Reminders" in the support folder.
     static platform::ReminderStore &sharedStore();
     /// Access to reminders needs no asking here.
     static void requestAccessIfNeeded() {}

@@ -1,6 +1,7 @@
 #include "approvaldialog.h"
 
-#include <QCoreApplication>
+#include <resources/localizedstrings.h>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -11,31 +12,21 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-namespace {
-
-QString text(const char *source)
-{
-    return QCoreApplication::translate("tarnwick::ApprovalDialog", source);
-}
-
-} // namespace
-
 std::unique_ptr<QDialog> createApprovalDialog(const QString &peerAddress)
 {
     auto dialog = std::make_unique<QDialog>();
     dialog->setObjectName(u"ApprovalDialog"_s);
-    dialog->setWindowTitle(text("Phone Connection"));
+    dialog->setWindowTitle(LocalizedStrings::lookup(u"phonlink.dialog.title"_s));
     auto *message = new QLabel(
-        text("The phone at %1 sends scanned payment slips, but it has not paired with this "
-             "computer over this connection. Allow it to create payments until it disconnects?")
-            .arg(peerAddress),
-        dialog.get());
+        LocalizedStrings::formatValue(u"phonlink.approval.message"_s, peerAddress), dialog.get());
     message->setObjectName(u"messageLabel"_s);
     message->setWordWrap(true);
     auto *buttons = new QDialogButtonBox(dialog.get());
-    QPushButton *allow = buttons->addButton(text("Allow"), QDialogButtonBox::AcceptRole);
+    QPushButton *allow = buttons->addButton(LocalizedStrings::lookup(u"phonlink.approval.allow"_s),
+                                            QDialogButtonBox::AcceptRole);
     allow->setObjectName(u"allowButton"_s);
-    QPushButton *deny = buttons->addButton(text("Deny"), QDialogButtonBox::RejectRole);
+    QPushButton *deny = buttons->addButton(LocalizedStrings::lookup(u"phonlink.approval.deny"_s),
+                                           QDialogButtonBox::RejectRole);
     deny->setObjectName(u"denyButton"_s);
     deny->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);

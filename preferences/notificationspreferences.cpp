@@ -3,7 +3,7 @@
 #include <model/notificationsettings.h>
 #include <notifications/notificationscreator.h>
 #include <notifications/reminderscreator.h>
-#include <platform/reminders/reminderstore.h>
+#include <platform/reminders/reminderfiles.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 
@@ -67,21 +67,21 @@ NotificationsPreferences::NotificationsPreferences(NotificationsCreator &creator
     layout->addLayout(moment, 2, 1);
     layout->addWidget(m_bankingDay, 3, 0, 1, 2);
 
-    m_openReminders = new QPushButton(
-        LocalizedStrings::lookup(u"preferences.general.notifications.open_reminders"_s), this);
+    m_showReminderFiles = new QPushButton(
+        LocalizedStrings::lookup(u"preferences.general.notifications.show_reminder_files"_s), this);
     m_remindersPlace = new QLabel(this);
     m_remindersPlace->setWordWrap(true);
     m_remindersPlace->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *needsProgram = new QLabel(
-        LocalizedStrings::lookup(u"preferences.general.notifications.notifications_need_program"_s),
+    auto *whenClosed = new QLabel(
+        LocalizedStrings::lookup(u"preferences.general.notifications.notifications_when_closed"_s),
         this);
-    needsProgram->setWordWrap(true);
+    whenClosed->setWordWrap(true);
     layout->addWidget(m_remindersPlace, 4, 0, 1, 2);
-    layout->addWidget(m_openReminders, 5, 0, 1, 2, Qt::AlignLeft);
-    layout->addWidget(needsProgram, 6, 0, 1, 2);
-    connect(m_openReminders, &QPushButton::clicked, this,
-            &NotificationsPreferences::openRemindersInCalendar);
-    setReminderFiles(RemindersCreator::sharedStore(),
+    layout->addWidget(m_showReminderFiles, 5, 0, 1, 2, Qt::AlignLeft);
+    layout->addWidget(whenClosed, 6, 0, 1, 2);
+    connect(m_showReminderFiles, &QPushButton::clicked, this,
+            &NotificationsPreferences::showReminderFolder);
+    setReminderStore(RemindersCreator::sharedStore(),
                      [](const QUrl &url) { return QDesktopServices::openUrl(url); });
 
     const platform::UserDefaults &defaults = platform::UserDefaults::standard();
@@ -131,32 +131,32 @@ void NotificationsPreferences::bankingDayChanged()
                                                 m_bankingDay->isChecked());
 }
 
-void NotificationsPreferences::setReminderFiles(platform::ReminderStore &store, UrlOpener openUrl)
+void NotificationsPreferences::setReminderStore(platform::ReminderStore &store, UrlOpener openUrl)
 {
-    m_reminderStore = &store;
+    m_reminderFiles = store.kind() == platform::ReminderStore::Kind::files
+                          ? static_cast<platform::ReminderFiles *>(&store)
+                          : nullptr;
     m_openUrl = std::move(openUrl);
+    // Lists in the calendar store show in the desktop's calendar without the user's doing.
+    m_showReminderFiles->setVisible(m_reminderFiles != nullptr);
     m_remindersPlace->setText(
-        LocalizedStrings::format(u"preferences.general.notifications.reminders_folder"_s,
-                                 {QDir::toNativeSeparators(store.folder())}));
+        m_reminderFiles
+            ? LocalizedStrings::format(u"preferences.general.notifications.reminders_files"_s,
+                                       {QDir::toNativeSeparators(m_reminderFiles->folder())})
+            : LocalizedStrings::lookup(u"preferences.general.notifications.reminders_calendar"_s));
 }
 
-void NotificationsPreferences::openRemindersInCalendar()
+void NotificationsPreferences::showReminderFolder()
 {
-    const QString folder = QDir::toNativeSeparators(m_reminderStore->folder());
-    const QList<platform::ReminderList> lists = m_reminderStore->lists();
-    if (lists.isEmpty()) {
-        m_remindersPlace->setText(
-            LocalizedStrings::lookup(u"preferences.general.notifications.reminders_none"_s));
+    if (!m_reminderFiles)
         return;
-    }
-    // The desktop's handler for text/calendar imports or shows each list.
-    bool opened = true;
-    for (const platform::ReminderList &list : lists)
-        opened = m_openUrl && m_openUrl(QUrl::fromLocalFile(list.fileName)) && opened;
+    const QString folder = m_reminderFiles->folder();
+    // The folder is made on the first write; shown before, it is there all the same.
+    const bool shown = QDir().mkpath(folder) && m_openUrl && m_openUrl(QUrl::fromLocalFile(folder));
     m_remindersPlace->setText(LocalizedStrings::format(
-        opened ? u"preferences.general.notifications.reminders_folder"_s
-               : u"preferences.general.notifications.reminders_no_calendar"_s,
-        {folder}));
+        shown ? u"preferences.general.notifications.reminders_files"_s
+              : u"preferences.general.notifications.reminders_no_file_manager"_s,
+        {QDir::toNativeSeparators(folder)}));
 }
 
 void NotificationsPreferences::saveIfChanged()

@@ -1,5 +1,7 @@
 #include "pairingpanel.h"
 
+#include <resources/localizedstrings.h>
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,13 +20,13 @@ PairingPanel::PairingPanel(phonlink::PairingController &controller)
     , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setObjectName(u"PairingPanel"_s);
-    setWindowTitle(tr("Pair Phone"));
+    setWindowTitle(LocalizedStrings::lookup(u"phonlink.pairing.title"_s));
     m_message->setObjectName(u"messageLabel"_s);
     m_message->setWordWrap(true);
     m_field->setObjectName(u"pairingNumberField"_s);
     m_field->setText(controller.pairingNumber());
     m_hint->setObjectName(u"pairingNumberHint"_s);
-    m_hint->setText(tr("The pairing number has four characters."));
+    m_hint->setText(LocalizedStrings::lookup(u"phonlink.pairing.hint"_s));
     m_hint->setVisible(!controller.pairingNumberOk());
     m_buttons->button(QDialogButtonBox::Ok)->setObjectName(u"okButton"_s);
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(controller.pairingNumberOk());
@@ -74,10 +76,8 @@ void PairingPanel::setPeerAddress(const QString &peerAddress)
 {
     m_message->setText(
         peerAddress.isEmpty()
-            ? tr("A phone asks to pair with this computer. Type the number that the phone shows.")
-            : tr("The phone at %1 asks to pair with this computer. Type the number that the "
-                 "phone shows.")
-                  .arg(peerAddress));
+            ? LocalizedStrings::lookup(u"phonlink.pairing.message"_s)
+            : LocalizedStrings::formatValue(u"phonlink.pairing.message_from"_s, peerAddress));
 }
 
 } // namespace tarnwick

@@ -3,6 +3,9 @@
 #include "approvaldialog.h"
 #include "pairingpanel.h"
 
+#include <resources/localizedcount.h>
+#include <resources/localizedstrings.h>
+
 #include <QDialog>
 
 using namespace Qt::StringLiterals;
@@ -67,22 +70,15 @@ void PhonlinkPrompts::codelinesDropped(int count)
 {
     m_droppedCodelines += count;
     if (!m_droppedNotice) {
-        m_droppedNotice = new QMessageBox(QMessageBox::Information, tr("Phone Connection"),
+        m_droppedNotice = new QMessageBox(QMessageBox::Information,
+                                          LocalizedStrings::lookup(u"phonlink.dialog.title"_s),
                                           QString(), QMessageBox::Ok);
         m_droppedNotice->setObjectName(u"DroppedCodelinesNotice"_s);
         m_droppedNotice->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_droppedNotice, &QDialog::finished, this, [this] { m_droppedCodelines = 0; });
     }
     // One notice, its count kept up to date, however many lines the bursts held.
-    const QString why = tr("they repeated a line just received, or came faster than payment "
-                           "windows can be opened.");
-    m_droppedNotice->setText(
-        m_droppedCodelines == 1
-            ? tr("1 code line from the phone was not taken: it repeated a line just received, or "
-                 "came faster than payment windows can be opened.")
-            : tr("%1 code lines from the phone were not taken: %2")
-                  .arg(m_droppedCodelines)
-                  .arg(why));
+    m_droppedNotice->setText(formatCount(u"phonlink.dropped_codelines"_s, m_droppedCodelines));
     if (!m_droppedNotice->isVisible())
         m_droppedNotice->show();
 }

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+
+class QFileSystemWatcher;
 
 namespace tarnwick::platform {
 
@@ -32,14 +35,17 @@ public:
     virtual void deliver(const ScheduledNotification &notification) = 0;
 };
 
-/// The program's pending notifications, kept in a JSON file so that they outlast the process,
-/// and delivered to a sink when their minute comes. Notifications that came due while the
-/// program was not running are delivered once by `start()`. A notification scheduled under an
-/// identifier already pending replaces it.
+/// The pending notifications, kept in a JSON file that outlasts the process and that several
+/// processes share: the program, which schedules them, and the notification helper, which shows
+/// them while the program is closed. Each reads the file afresh and changes it under a lock, so
+/// that no change of one is lost to the other, and whoever delivers a notification takes it out
+/// and records it as shown in the same step: however many processes watch the file, each
+/// notification is shown once. A notification scheduled under an identifier already pending
+/// replaces it.
 class TARNWICK_PLATFORM_EXPORT NotificationSchedule final : public QObject {
     Q_OBJECT
 public:
-    /// Reads \a fileName (missing: nothing pending; unreadable: kept aside under the same name
+    /// Over \a fileName (missing: nothing pending; unreadable: kept aside under the same name
     /// with ".unreadable" added, and nothing pending). The sink must outlive the schedule.
     NotificationSchedule(const QString &fileName, NotificationSink *sink,
                          QObject *parent = nullptr);
@@ -47,34 +53,63 @@ public:
 
     QString fileName() const { return m_fileName; }
 
-    /// Delivers what is due and arms the timer for the earliest notification.
+    /// Delivers what is due, arms the timer for the earliest notification and from then on
+    /// follows the changes other processes make to the file.
     void start();
 
     /// The pending notifications, earliest first.
-    QList<ScheduledNotification> pending() const { return m_pending; }
+    QList<ScheduledNotification> pending() const;
     std::optional<ScheduledNotification> notification(const QString &identifier) const;
 
     void schedule(const ScheduledNotification &notification);
     void remove(const QString &identifier);
     void removeAll();
 
-    /// Delivers every notification whose minute has come (by `Clock::now()`) and drops it from
-    /// the schedule; returns how many were delivered.
+    /// Takes every notification whose minute has come (by `Clock::now()`) from the file and
+    /// delivers those not yet shown; returns how many were delivered.
     int deliverDue();
 
     /// When the timer is set to fire next; none while nothing is pending or before `start()`.
     std::optional<QDateTime> nextFire() const;
 
+    /// Holds the file for a run of reads and changes that another process must not come
+    /// between (find a day's notification, change its count, schedule it anew): the file is
+    /// read once at the start and written once at the end.
+    class TARNWICK_PLATFORM_EXPORT Batch {
+    public:
+        explicit Batch(const NotificationSchedule &schedule);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        const NotificationSchedule &m_schedule;
+    };
+
 private:
-    void load();
-    void save();
+    struct Record;
+
+    void begin() const;
+    void end() const;
+    void changed() const;
+    void load() const;
+    void save() const;
     void arm();
+    void followChanges();
 
     QString m_fileName;
     NotificationSink *m_sink = nullptr;
-    QList<ScheduledNotification> m_pending;
     QTimer m_timer;
     bool m_started = false;
+    QFileSystemWatcher *m_watcher = nullptr;
+    // The state of a run of reads and changes: how deep, the lock held, what was read, whether
+    // it is to be written.
+    mutable int m_depth = 0;
+    mutable int m_lock = -1;
+    mutable std::unique_ptr<Record> m_record;
+    mutable bool m_dirty = false;
+    /// The pending notifications as last read, which the timer is armed for.
+    mutable QList<ScheduledNotification> m_known;
 };
 
 } // namespace tarnwick::platform

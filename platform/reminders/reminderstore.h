@@ -3,11 +3,12 @@
 #include "../expected.h"
 #include "tarnwick_platform_export.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include <optional>
+#include <functional>
 
 namespace tarnwick::platform {
 
@@ -19,43 +20,56 @@ struct TARNWICK_PLATFORM_EXPORT Reminder {
     QDateTime due;
     /// When it rings.
     QDateTime alarm;
+    /// Its identifier in the calendar, made by the store from the list and the day it is due;
+    /// empty in what is handed to a store.
+    QString uid;
 };
 
-/// A reminders list as read back from its file.
-struct TARNWICK_PLATFORM_EXPORT ReminderList {
-    QString fileName;
-    QString title;
-    /// The file of the document the list belongs to; empty for a list of none.
-    QString owner;
-    QList<Reminder> reminders;
+/// Why a reminders list could not be replaced.
+struct TARNWICK_PLATFORM_EXPORT ReminderError {
+    enum class Code {
+        CannotCreateFolder,
+        CannotWrite,
+        CannotReplace,
+        /// The calendar store could not be reached or refused the change.
+        CalendarFailed
+    };
+    Code code = Code::CannotWrite;
+    /// The folder of a list file, or what the calendar store said.
+    QString detail;
+
+    friend bool operator==(const ReminderError &, const ReminderError &) = default;
 };
 
-/// Reminders lists as iCalendar files, one per list, in one folder a desktop calendar can
-/// subscribe to: the list's title in X-WR-CALNAME, its owner in X-TARNWICK-DOCUMENT, one VTODO
-/// per reminder.
+/// Where the reminders lists of the documents are kept: one list per document, found by the
+/// document's file (by its title for a document without one), each reminder under an identifier
+/// made of the list and its day, so that a calendar that reads the list again updates the
+/// reminders it has instead of adding them twice, and drops those no longer in the list.
 class TARNWICK_PLATFORM_EXPORT ReminderStore {
 public:
-    enum class Error { CannotCreateFolder, CannotWrite, CannotReplace };
+    enum class Kind {
+        /// One iCalendar file per list in a folder, which a calendar program can subscribe to.
+        files,
+        /// A task list of the program's own in the desktop's calendar store.
+        calendar
+    };
+    using Completion = std::function<void(const Expected<void, ReminderError> &result)>;
 
-    explicit ReminderStore(const QString &folder);
+    virtual ~ReminderStore();
 
-    QString folder() const { return m_folder; }
+    virtual Kind kind() const = 0;
 
-    /// The lists in the folder, in file-name order; files that are no calendar are left out.
-    QList<ReminderList> lists() const;
+    /// Makes the list of \a owner (the document's file, "" for none) hold exactly \a reminders
+    /// under the title \a title, and calls \a done on the calling thread once that is done or
+    /// has failed; a failed replacement leaves the list as it was. Replacements of one list
+    /// apply in the order asked for.
+    virtual void replace(const QString &title, const QString &owner,
+                         const QList<Reminder> &reminders, Completion done) = 0;
 
-    /// The list of the document file \a owner; with no owner, the first list titled \a title
-    /// that belongs to no document.
-    std::optional<ReminderList> find(const QString &title, const QString &owner) const;
-
-    /// Replaces that list (or makes it) with \a title and \a reminders in one step: the new
-    /// file is written beside the old one and renamed over it, so a failure leaves the old list
-    /// as it was. Gives the list's file.
-    Expected<QString, Error> replace(const QString &title, const QString &owner,
-                                     const QList<Reminder> &reminders);
-
-private:
-    QString m_folder;
+    /// What tells the list of \a owner (or, without one, of \a title) apart from the others.
+    static QString listKey(const QString &title, const QString &owner);
+    /// The identifier of the list's reminder due on \a day.
+    static QString reminderUid(const QString &listKey, QDate day);
 };
 
 } // namespace tarnwick::platform

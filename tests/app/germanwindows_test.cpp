@@ -2,7 +2,10 @@
 #include <app/htmlviewcontroller.h>
 #include <app/welcomewindow.h>
 #include <importwizard/loadoldscenes.h>
+#include <phonlink/pairingcontroller.h>
 #include <platform/userdefaults.h>
+#include <preferences/approvaldialog.h>
+#include <preferences/pairingpanel.h>
 #include <preferences/preferenceswindow.h>
 #include <resources/qttranslations.h>
 #include <ui/storyboardscene.h>
@@ -136,6 +139,16 @@ protected:
         made.append({u"preferences"_s, [] {
                          return std::unique_ptr<QWidget>(
                              std::make_unique<PreferencesWindowController>(PreferencesServices{}));
+                     }});
+        // The phone link's questions: pairing, and whether an unpaired phone may create payments.
+        made.append({u"pairing"_s, [] {
+                         auto *controller = new phonlink::PairingController();
+                         auto panel = std::make_unique<PairingPanel>(*controller);
+                         controller->setParent(panel.get());
+                         return std::unique_ptr<QWidget>(std::move(panel));
+                     }});
+        made.append({u"approval"_s, [] {
+                         return std::unique_ptr<QWidget>(createApprovalDialog(u"192.168.1.20"_s));
                      }});
         made.append(
             {u"about"_s, [] { return std::unique_ptr<QWidget>(std::make_unique<AboutWindow>()); }});

@@ -506,6 +506,24 @@ TEST_F(MakeInstructionsTest, PaymentsThatCannotBeMadeIntoOrdersChangeNothing)
     EXPECT_FALSE(expressSheet());
 }
 
+TEST_F(MakeInstructionsTest, ADeactivatedAccountIsNamedWithWhereToActivateIt)
+{
+    DebitAccount *old = account(u"Altes Konto"_s, 1);
+    old->setIsActive(false);
+    Payment *rent = payment(old, tomorrow());
+    openWindow();
+    window->makeInstruction({rent});
+
+    EXPECT_TRUE(orders().isEmpty());
+    ASSERT_EQ(alerts.size(), 1);
+    const AlertDescription &said = alerts.constFirst();
+    EXPECT_EQ(said.messageText, u"Das Belastungskonto «Altes Konto (CH89 0023 5000 0123 4567 8)» "
+                                u"ist deaktiviert, darum können seine Zahlungen in keinen "
+                                u"Zahlungsauftrag."_s);
+    EXPECT_TRUE(said.informativeText.contains(text("general.menu.master_data.debit_accounts")));
+    EXPECT_TRUE(said.informativeText.contains(text("master_data.debit_account.activate")));
+}
+
 TEST_F(MakeInstructionsTest, APassedDateLeavesTheCommandOnAndSaysWhyThePaymentCannotGo)
 {
     Payment *late = payment(account(u"Haupt.xml"_s, 1), QDate(2025, 3, 3));

@@ -1,6 +1,8 @@
 #include <support/testenvironment.h>
 #include "mainwindowfixture.h"
+#include "printfixture.h"
 
+#include <mainwindow/print/printpages.h>
 #include <mainwindow/printer.h>
 
 #include <QDir>
@@ -247,6 +249,44 @@ TEST(PrinterOutput, TheTemplatesThatComeWithTheProgramPrintFromItsResources)
     EXPECT_EQ(templateText, QString::fromUtf8(original.readAll()));
     ASSERT_EQ(documents.size(), 1);
     EXPECT_EQ(test::pdfText(documents.constFirst()).simplified(), u"Auftrag"_s);
+}
+
+// Read back as text from the printed page, each label stands apart from its value and each
+// column apart from the next (the cells keep their padding), and the tables keep their width.
+TEST(PrinterOutput, ThePrintedOrderKeepsLabelsAndColumnsApart)
+{
+    test::PrintFixture fixture;
+    const PaymentInstruction *instruction = fixture.sampleInstruction(fixture.samplePayments());
+    Printer printer;
+    QStringList documents;
+    test::printInto(printer, documents);
+    const auto printed = printer.print(
+        u"PaymentInstructionTemplate"_s, u"PaymentInstructionPrintInfo"_s,
+        [instruction](const QString &file) {
+            return renderPaymentInstructionPage(file, *instruction, u"Finanzen 2024"_s);
+        });
+    ASSERT_TRUE(printed);
+    ASSERT_EQ(documents.size(), 1);
+    const QString text = test::pdfText(documents.constFirst()).simplified();
+    const QString words = u' ' + text + u' ';
+    for (const QString &apart : {u" Anzahl Zahlungen 2 "_s, u" Belastungskonto Geschäftskonto "_s,
+                                 u" 0130 00 RF18 5390 "_s, u" Begünstigter Konto "_s})
+        EXPECT_TRUE(words.contains(apart)) << apart.toStdString() << " in " << text.toStdString();
+
+    // Every payments table spans the page: the right-aligned amount heading of each ends at the
+    // right margin, whatever the width of its texts.
+    const QString boxes = test::pdfText(documents.constFirst(), {u"-bbox"_s});
+    const QRegularExpressionMatch page =
+        QRegularExpression(u"<page width=\"([\\d.]+)\""_s).match(boxes);
+    ASSERT_TRUE(page.hasMatch());
+    QList<double> headingEnds;
+    QRegularExpressionMatchIterator headings =
+        QRegularExpression(u"xMax=\"([\\d.]+)\"[^>]*>Betrag</word>"_s).globalMatch(boxes);
+    while (headings.hasNext())
+        headingEnds.append(headings.next().captured(1).toDouble());
+    ASSERT_EQ(headingEnds.size(), 2) << boxes.toStdString();
+    EXPECT_NEAR(headingEnds[0], headingEnds[1], 2);
+    EXPECT_GT(headingEnds[0], page.captured(1).toDouble() * 0.8);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <notifications/notificationspaymentsobserver.h>
 #include <platform/decimal.h>
 #include <platform/desktopnotifications/notificationschedule.h>
-#include <platform/reminders/reminderstore.h>
+#include <platform/reminders/reminderfiles.h>
 #include <platform/userdefaults.h>
 
 #include <QCoreApplication>
@@ -92,7 +92,7 @@ protected:
     QTemporaryDir folder;
     platform::NotificationSchedule schedule{folder.filePath(u"notifications.json"_s), nullptr};
     NotificationsCreator creator{schedule};
-    platform::ReminderStore store{folder.filePath(u"Reminders"_s)};
+    platform::ReminderFiles store{folder.filePath(u"Reminders"_s)};
     QList<AlertDescription> alerts;
     DebitAccount *bank = nullptr;
     DebitAccount *noBank = nullptr;
@@ -169,6 +169,34 @@ TEST_F(ObserverTest, aNewExecutionDateMovesTheNotificationAmountsMoveNothing)
     EXPECT_EQ(count(u"2024-05-31"_s), 1);
     EXPECT_EQ(count(u"2024-06-07"_s), 1);
     EXPECT_EQ(reminders()->reminders.size(), 2);
+}
+
+// A calendar that reads the list again finds each day's reminder under the identifier it had,
+// so it updates rather than adds it, and the day of a payment that went is gone.
+TEST_F(ObserverTest, eachDayKeepsItsReminderAcrossWritesAndAPaidPaymentsDayGoes)
+{
+    const auto observer = observe();
+    Payment *rent = payment(u"1"_s, at(6, 4, 9), bank);
+    Payment *power = payment(u"2"_s, at(6, 10, 9), bank);
+    settle();
+    const QList<platform::Reminder> first = reminders()->reminders;
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_NE(first[0].uid, first[1].uid);
+
+    test::PreferencesFixture::pin(at(5, 28, 16));
+    power->setExecutionDate(at(6, 10, 14));
+    settle();
+    const QList<platform::Reminder> second = reminders()->reminders;
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(second[0].uid, first[0].uid);
+    EXPECT_EQ(second[1].uid, first[1].uid);
+
+    rent->setInArchive(true);
+    settle();
+    const QList<platform::Reminder> paid = reminders()->reminders;
+    ASSERT_EQ(paid.size(), 1);
+    EXPECT_EQ(paid[0].uid, first[1].uid);
+    EXPECT_EQ(paid[0].due, at(6, 10, 12));
 }
 
 TEST_F(ObserverTest, accountChangesMoveNotificationsOnlyWithTheBankingDaySwitch)

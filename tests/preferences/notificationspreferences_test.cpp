@@ -4,7 +4,7 @@
 #include <model/notificationsettings.h>
 #include <notifications/notificationscreator.h>
 #include <platform/desktopnotifications/notificationschedule.h>
-#include <platform/reminders/reminderstore.h>
+#include <platform/reminders/reminderfiles.h>
 #include <platform/userdefaults.h>
 #include <preferences/notificationspreferences.h>
 #include <preferences/preferencesgeneralviewcontroller.h>
@@ -147,37 +147,48 @@ TEST_F(NotificationsPreferencesTest, aChangeOfLessThanASecondStoresNothing)
     EXPECT_EQ(pendingDates(), QList<QDateTime>{at(5, 31, 12)});
 }
 
-TEST_F(NotificationsPreferencesTest, handsTheRemindersListsToTheCalendarAndSaysWhereTheyAre)
+TEST_F(NotificationsPreferencesTest, saysWhereTheReminderFilesAreAndShowsTheirFolder)
 {
-    platform::ReminderStore store(folder.filePath(u"Reminders"_s));
+    platform::ReminderFiles store(folder.filePath(u"Reminders"_s));
     NotificationsPreferences section(creator);
     QList<QUrl> opened;
     bool handled = true;
-    section.setReminderFiles(store, [&](const QUrl &url) {
+    section.setReminderStore(store, [&](const QUrl &url) {
         opened.append(url);
         return handled;
     });
     const QString place = QDir::toNativeSeparators(store.folder());
-    EXPECT_TRUE(section.remindersPlace()->text().contains(place));
+    EXPECT_EQ(
+        section.remindersPlace()->text(),
+        LocalizedStrings::format(u"preferences.general.notifications.reminders_files"_s, {place}));
+    EXPECT_FALSE(section.reminderFilesButton()->isHidden());
 
-    click(section.openReminders());
-    EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(section.remindersPlace()->text(),
-              LocalizedStrings::lookup(u"preferences.general.notifications.reminders_none"_s));
+    // Shown before the first list is written, the folder is there all the same.
+    click(section.reminderFilesButton());
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(store.folder())});
+    EXPECT_TRUE(QDir(store.folder()).exists());
 
-    const auto file = store.replace(u"Zahlungen"_s, u"/home/u/Zahlungen.tarnwick2"_s,
-                                    {{u"3 payments"_s, QString(), at(6, 3, 0), at(5, 31, 12)}});
-    ASSERT_TRUE(file);
-    click(section.openReminders());
-    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(*file)});
-    EXPECT_TRUE(section.remindersPlace()->text().contains(place));
-
-    // Without a calendar program the user is told where the file is.
+    // Without a program that shows folders the user is told where the files are.
     handled = false;
-    click(section.openReminders());
+    click(section.reminderFilesButton());
     EXPECT_EQ(section.remindersPlace()->text(),
-              LocalizedStrings::format(u"preferences.general.notifications.reminders_no_calendar"_s,
-                                       {place}));
+              LocalizedStrings::format(
+                  u"preferences.general.notifications.reminders_no_file_manager"_s, {place}));
+}
+
+TEST_F(NotificationsPreferencesTest, listsInTheDesktopsCalendarNeedNoButton)
+{
+    struct CalendarStore final : platform::ReminderStore {
+        Kind kind() const override { return Kind::calendar; }
+        void replace(const QString &, const QString &, const QList<platform::Reminder> &,
+                     Completion) override
+        {}
+    } store;
+    NotificationsPreferences section(creator);
+    section.setReminderStore(store, [](const QUrl &) { return true; });
+    EXPECT_TRUE(section.reminderFilesButton()->isHidden());
+    EXPECT_EQ(section.remindersPlace()->text(),
+              LocalizedStrings::lookup(u"preferences.general.notifications.reminders_calendar"_s));
 }
 
 } // namespace

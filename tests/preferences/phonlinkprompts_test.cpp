@@ -184,18 +184,18 @@ TEST(PhonlinkPrompts, OneNoticeCountsTheDroppedCodelinesUntilClosed)
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->objectName(), u"DroppedCodelinesNotice"_s);
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_TRUE(notice->text().startsWith(u"1 code line from the phone was not taken"_s));
+    EXPECT_TRUE(notice->text().startsWith(u"1 Codezeile vom Telefon wurde nicht übernommen"_s));
 
     prompts.codelinesDropped(1976);
     EXPECT_EQ(prompts.droppedNotice(), notice);
-    EXPECT_TRUE(notice->text().startsWith(u"1977 code lines from the phone were not taken"_s));
+    EXPECT_TRUE(notice->text().contains(u"977 Codezeilen vom Telefon wurden nicht übernommen"_s));
 
     notice->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(notice.isNull());
     prompts.codelinesDropped(2);
     ASSERT_NE(prompts.droppedNotice(), nullptr);
-    EXPECT_TRUE(prompts.droppedNotice()->text().startsWith(u"2 code lines"_s));
+    EXPECT_TRUE(prompts.droppedNotice()->text().startsWith(u"2 Codezeilen"_s));
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #include <platform/clock.h>
-#include <platform/reminders/reminderstore.h>
+#include <platform/reminders/reminderfiles.h>
 
 #include <libical/ical.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,8 +22,11 @@ QDateTime at(int day, int hour, int minute = 0)
 
 Reminder reminder(int day)
 {
-    return {u"Payments due"_s, u"Payments due on %1.06.24"_s.arg(day), at(day, 12),
-            at(day - 1, 12)};
+    return {u"Payments due"_s,
+            u"Payments due on %1.06.24"_s.arg(day),
+            at(day, 12),
+            at(day - 1, 12),
+            {}};
 }
 
 QByteArray contents(const QString &fileName)
@@ -31,19 +35,19 @@ QByteArray contents(const QString &fileName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class ReminderStoreTest : public ::testing::Test {
+class ReminderFilesTest : public ::testing::Test {
 protected:
     void SetUp() override { Clock::pinNow(at(3, 10)); }
     void TearDown() override { Clock::pinNow(std::nullopt); }
 
     QTemporaryDir temporary;
-    ReminderStore store{temporary.filePath(u"Reminders"_s)};
+    ReminderFiles store{temporary.filePath(u"Reminders"_s)};
 };
 
-TEST_F(ReminderStoreTest, writesOneTodoPerReminderWithLocalDueAndUtcAlarm)
+TEST_F(ReminderFilesTest, writesOneTodoPerReminderWithLocalDueAndUtcAlarm)
 {
-    const auto written = store.replace(u"Tarnwick 2 - Rent"_s, u"/home/u/Rent.tarnwick"_s,
-                                       {reminder(5), reminder(7)});
+    const auto written =
+        store.write(u"Tarnwick 2 - Rent"_s, u"/home/u/Rent.tarnwick"_s, {reminder(5), reminder(7)});
     ASSERT_TRUE(written.has_value());
 
     icalcomponent *calendar = icalparser_parse_string(contents(*written).constData());
@@ -80,20 +84,20 @@ TEST_F(ReminderStoreTest, writesOneTodoPerReminderWithLocalDueAndUtcAlarm)
     EXPECT_EQ(read->reminders[1].alarm, at(6, 12));
 }
 
-TEST_F(ReminderStoreTest, replacesOnlyTheListOfTheSameDocument)
+TEST_F(ReminderFilesTest, replacesOnlyTheListOfTheSameDocument)
 {
     const auto first =
-        store.replace(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {reminder(5), reminder(7)});
-    const auto other = store.replace(u"Tarnwick 2 - Rent"_s, u"/b/Rent.tarnwick"_s, {reminder(9)});
-    const auto unsaved = store.replace(u"Tarnwick 2 - Rent"_s, QString(), {reminder(8)});
+        store.write(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {reminder(5), reminder(7)});
+    const auto other = store.write(u"Tarnwick 2 - Rent"_s, u"/b/Rent.tarnwick"_s, {reminder(9)});
+    const auto unsaved = store.write(u"Tarnwick 2 - Rent"_s, QString(), {reminder(8)});
     ASSERT_TRUE(first && other && unsaved);
     EXPECT_NE(*first, *other);
     EXPECT_NE(*unsaved, *other);
 
-    const auto again = store.replace(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {reminder(7)});
+    const auto again = store.write(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {reminder(7)});
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(*again, *first);
-    const auto emptied = store.replace(u"Tarnwick 2 - Rent"_s, QString(), {});
+    const auto emptied = store.write(u"Tarnwick 2 - Rent"_s, QString(), {});
     EXPECT_EQ(*emptied, *unsaved);
 
     const QList<ReminderList> lists = store.lists();
@@ -106,20 +110,58 @@ TEST_F(ReminderStoreTest, replacesOnlyTheListOfTheSameDocument)
         else
             EXPECT_TRUE(list.reminders.isEmpty());
     }
-    EXPECT_EQ(QDir(store.folder()).entryList(QDir::Files).size(), 3);
+    // Named after the title for the user who subscribes to one; the same title next to it.
+    EXPECT_EQ(QDir(store.folder()).entryList(QDir::Files),
+              (QStringList{u"Tarnwick 2 - Rent 2.ics"_s, u"Tarnwick 2 - Rent 3.ics"_s,
+                           u"Tarnwick 2 - Rent.ics"_s}));
 }
 
-TEST_F(ReminderStoreTest, aFailedWriteKeepsTheOldList)
+TEST_F(ReminderFilesTest, eachDayKeepsItsIdentifierAndEachDocumentHasItsOwn)
 {
-    const auto first = store.replace(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {reminder(5)});
+    const auto uids = [this](const QString &owner) {
+        QStringList found;
+        const std::optional<ReminderList> list = store.find(QString(), owner);
+        for (const Reminder &each : list ? list->reminders : QList<Reminder>())
+            found.append(each.uid);
+        return found;
+    };
+    ASSERT_TRUE(
+        store.write(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {reminder(5), reminder(7)}));
+    const QStringList first = uids(u"/a/Rent.tarnwick"_s);
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_NE(first[0], first[1]);
+
+    Clock::pinNow(at(4, 9));
+    Reminder moved = reminder(7);
+    moved.due = at(7, 8);
+    moved.notes = u"Changed"_s;
+    ASSERT_TRUE(store.write(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {moved}));
+    EXPECT_EQ(uids(u"/a/Rent.tarnwick"_s), QStringList{first[1]});
+
+    ASSERT_TRUE(store.write(u"Tarnwick 2 - Rent"_s, u"/b/Rent.tarnwick"_s, {reminder(7)}));
+    EXPECT_NE(uids(u"/b/Rent.tarnwick"_s), QStringList{first[1]});
+}
+
+TEST_F(ReminderFilesTest, aTitleThatIsNoFileNameStillGivesOne)
+{
+    const auto written = store.write(u"../Tarnwick 2 - a/b:c"_s, QString(), {reminder(5)});
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(QFileInfo(*written).dir().absolutePath(), QDir(store.folder()).absolutePath());
+    EXPECT_EQ(QFileInfo(*written).fileName(), u"_Tarnwick 2 - a_b_c.ics"_s);
+}
+
+TEST_F(ReminderFilesTest, aFailedWriteKeepsTheOldList)
+{
+    const auto first = store.write(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {reminder(5)});
     ASSERT_TRUE(first.has_value());
     const QByteArray before = contents(*first);
     // Something in the way of the new file.
     ASSERT_TRUE(QDir().mkpath(*first + u".new/blocked"_s));
 
-    const auto failed = store.replace(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {});
+    const auto failed = store.write(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {});
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error(), ReminderStore::Error::CannotWrite);
+    EXPECT_EQ(failed.error(), (ReminderError{ReminderError::Code::CannotWrite,
+                                             temporary.filePath(u"Reminders"_s)}));
     EXPECT_EQ(contents(*first), before);
 }
 
