@@ -2,7 +2,6 @@
 
 #include <masterdata/externaldataentity.h>
 #include <masterdata/urldownloader.h>
-#include <model/dateformatters.h>
 #include <platform/userdefaults.h>
 #include <preferences/preferencesupdatesviewcontroller.h>
 #include <resources/localizedstrings.h>
@@ -158,8 +157,7 @@ TEST_F(PreferencesUpdatesTest, aRowSaysWhatTheStoreHoldsOfItsSet)
     const auto text = [](const char *key, const QString &value) {
         return LocalizedStrings::formatValue(QString::fromLatin1(key), value);
     };
-    const QString asOf =
-        text("preferences.updates.data_as_of", shortDateFormatter().string(*banks.serverDate));
+    const QString asOf = text("preferences.updates.data_as_of", u"03.03.2026"_s);
     const QString shipped = LocalizedStrings::lookup(u"preferences.updates.from_program"_s);
 
     // Filled from the program's own copies, never updated: what is there, and of which day.
