@@ -2,6 +2,7 @@
 
 #include <masterdata/externaldataentity.h>
 #include <masterdata/urldownloader.h>
+#include <model/dateformatters.h>
 #include <platform/userdefaults.h>
 #include <preferences/preferencesupdatesviewcontroller.h>
 #include <resources/localizedstrings.h>

@@ -66,7 +66,7 @@ private:
 
 TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 {
-    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681 + 3);
+    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681);
     EXPECT_EQ(LocalizedStrings::keysWithArguments, 33);
     QSet<QString> names;
     for (const auto &member : LocalizedStrings::members()) {
@@ -75,7 +75,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
         EXPECT_FALSE(names.contains(name)) << member.key;
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 714 + 3);
+    EXPECT_EQ(names.size(), 714);
     EXPECT_TRUE(names.contains(u"ibanFormattingFirstLettersShouldBeISO"_s));
     EXPECT_TRUE(names.contains(u"generalMenuFileNewDB"_s));
     EXPECT_TRUE(names.contains(u"importCsvErrorListLine"_s));
