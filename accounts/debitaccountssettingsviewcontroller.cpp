@@ -164,6 +164,7 @@ void DebitAccountsSettingsViewController::addAccount()
     if (undo)
         undo->beginUndoGrouping();
     DebitAccount *account = DebitAccount::create(*m_context);
+    m_creating = true;
     edit(account, [this, undo, account, list = QPointer(this)](bool cancelled) {
         if (undo)
             undo->endUndoGrouping();
@@ -186,6 +187,7 @@ void DebitAccountsSettingsViewController::addAccount()
                 undo->removeAllActions(placeholder.get());
         });
     });
+    m_creating = false;
 }
 
 void DebitAccountsSettingsViewController::activate(const QList<DebitAccount *> &accounts)
@@ -238,6 +240,9 @@ bool DebitAccountsSettingsViewController::edit(DebitAccount *account,
     if (m_controller)
         m_controller->close();
     auto *editor = new DebitAccountWindowController(this);
+    // The window is titled for a new account; one that exists is being edited.
+    if (!m_creating)
+        editor->setWindowTitle(LocalizedStrings::lookup(u"general.windows.edit_account"_s));
     editor->setWindowFlags(Qt::Sheet);
     editor->setWindowModality(Qt::WindowModal);
     editor->setAttribute(Qt::WA_DeleteOnClose);

@@ -66,6 +66,8 @@ private:
     QString m_searchString;
     QPointer<DebitAccountWindowController> m_controller;
     QList<DebitAccount *> m_keptSelection;
+    /// While `addAccount` opens the editor of the account it made.
+    bool m_creating = false;
 };
 
 } // namespace tarnwick

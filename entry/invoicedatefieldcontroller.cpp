@@ -17,7 +17,9 @@ InvoiceDateFieldController::InvoiceDateFieldController(QWidget *parent)
     , m_calendarButton(new QToolButton(parent))
     , m_modelScope(new QObject(this))
 {
-    m_field->setPlaceholderText(invoiceDateFormat());
+    // The form the date is typed in, in the user's words ("TT.MM.JJJJ"), not Qt's pattern.
+    m_field->setPlaceholderText(
+        LocalizedStrings::lookup(u"payment_details.metadata.invoice_date_placeholder"_s));
     m_calendarButton->setText(u"\u2026"_s);
     connect(m_field, &QLineEdit::editingFinished, this, &InvoiceDateFieldController::didEndEditing);
     connect(m_calendarButton, &QToolButton::clicked, this,
@@ -81,9 +83,10 @@ void InvoiceDateFieldController::didEndEditing()
     const QDate date = QDate::fromString(text, invoiceDateFormat());
     if (!date.isValid()) {
         // Refused: the model keeps its date and the field its text until it is corrected.
-        m_field->setHint(Hint{Hint::State::error,
-                              LocalizedStrings::lookup(u"payment_details.metadata.invoice_date"_s) +
-                                  u' ' + invoiceDateFormat()});
+        m_field->setHint(Hint{
+            Hint::State::error,
+            LocalizedStrings::lookup(u"payment_details.metadata.invoice_date"_s) + u' ' +
+                LocalizedStrings::lookup(u"payment_details.metadata.invoice_date_placeholder"_s)});
         return;
     }
     m_field->setHint(std::nullopt);

@@ -239,10 +239,11 @@ void PaymentMetadataViewController::updateTemplateCheckbox()
 {
     if (!m_checkboxButton)
         return;
-    // A payment filled from a template would update it: that is not the first thing meant.
+    // Offered, never ticked for the user: a template nobody asked for would crowd the search,
+    // and one filled from a template would change it.
     m_checkboxButton->setText(metadataText(m_selectedTemplate ? u"update_template_checkbox"_s
                                                               : u"save_template_checkbox"_s));
-    m_checkboxButton->setChecked(!m_selectedTemplate);
+    m_checkboxButton->setChecked(false);
 }
 
 void PaymentMetadataViewController::setCheckboxButton(QCheckBox *checkbox)

@@ -9,13 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextDocument>
 #include <QUrl>
 #include <QUuid>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -146,13 +147,18 @@ bool copyBundle(const QString &from, const QString &to)
     return copied;
 }
 
-bool showPrintDialog(QPrinter &printer, QWidget *parent)
+// The preview paints the pages whenever it needs them: for the screen, and again into the
+// printer the user picks with its print button (which opens the print dialog and accepts the
+// preview once printed).
+bool showPrintPreview(QPrinter &printer, const Printer::Paint &paint, QWidget *parent)
 {
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
-                      QAbstractPrintDialog::PrintCollateCopies |
-                      QAbstractPrintDialog::PrintShowPageSize);
-    return dialog.exec() == QDialog::Accepted;
+    QPrintPreviewDialog preview(&printer, parent);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&paint](QPrinter *target) { paint(*target); });
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        preview.resize(screen->availableGeometry().size() * 0.8);
+    return preview.exec() == QDialog::Accepted;
 }
 
 // The resolution a text document lays out in when it has no device of its own; the document's
@@ -200,8 +206,8 @@ Printer::Printer(QObject *parent)
     : QObject(parent)
     , m_places(Places::standard())
 {
-    m_dialog = [this](QPrinter &printer) {
-        return showPrintDialog(printer, qobject_cast<QWidget *>(this->parent()));
+    m_dialog = [this](QPrinter &printer, const Paint &paint) {
+        return showPrintPreview(printer, paint, qobject_cast<QWidget *>(this->parent()));
     };
 }
 
@@ -310,19 +316,22 @@ platform::Expected<void, Printer::Error> Printer::printPage(const QString &pageF
     QPageLayout &layout = sharedPageLayout();
     apply(Settings::from(info), layout);
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(layout);
-    if (!m_dialog || !m_dialog(printer))
-        return {};
     // The text document runs no script; its resources come from the page's own folder.
     TemplatePage document(QFileInfo(pageFile).absolutePath());
     document.setHtml(withLinksInHead(html));
     document.setDocumentMargin(0);
     // A document with a page size of its own is cut into pages of exactly the printer's paint
     // area: the template's margins hold, and no page numbers are added.
-    const QSizeF area = printer.pageLayout().paintRect(QPageLayout::Point).size();
-    document.setPageSize(area * layoutDotsPerInch() / 72.0);
-    document.print(&printer);
+    const Paint paint = [&document](QPrinter &target) {
+        const QSizeF area = target.pageLayout().paintRect(QPageLayout::Point).size();
+        document.setPageSize(area * layoutDotsPerInch() / 72.0);
+        document.print(&target);
+    };
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layout);
+    if (!m_dialog || !m_dialog(printer, paint))
+        return {};
     if (printer.printerState() == QPrinter::Error)
         return platform::Unexpected(Error{Error::Code::write, printer.outputFileName()});
     return {};

@@ -19,8 +19,8 @@ namespace tarnwick {
 /// Prints pages made from an HTML print template: the template of that name from an installed
 /// plug-in, else from the user's "Templates" folder, else from the plug-in that comes with the
 /// program. The page is written next to the template's own resources, laid out with the
-/// template's orientation and margins and sent to the printer the user picks in the print
-/// dialog (which also saves as PDF). What a print writes is removed once it has printed or
+/// template's orientation and margins and shown in a print preview, whose print button asks
+/// for the printer (which also saves as PDF). What a print writes is removed once it has printed or
 /// failed. A window that prints owns one.
 class Printer final : public QObject {
     Q_OBJECT
@@ -37,8 +37,11 @@ public:
     /// Turns the template file into the HTML of all pages.
     using Renderer =
         std::function<platform::Expected<QString, mintrel::TemplateError>(const QString &)>;
-    /// Lets the user pick the printer, copies and pages; false when the user cancelled.
-    using Dialog = std::function<bool(QPrinter &printer)>;
+    /// Draws the pages into a printer, laid out for that printer's page.
+    using Paint = std::function<void(QPrinter &printer)>;
+    /// Shows the pages and lets the user pick the printer, copies and pages, then has \a paint
+    /// draw them into \a printer; false when the user cancelled and nothing was printed.
+    using Dialog = std::function<bool(QPrinter &printer, const Paint &paint)>;
 
     /// Where templates are looked for.
     struct Places {
@@ -71,7 +74,7 @@ public:
     ~Printer() override;
 
     void setPlaces(Places places) { m_places = std::move(places); }
-    /// By default the print dialog over the window that owns the printer.
+    /// By default the print preview over the window that owns the printer.
     void setDialog(Dialog dialog) { m_dialog = std::move(dialog); }
 
     /// Prints the pages \a render makes from the template \a templateName, with the settings of

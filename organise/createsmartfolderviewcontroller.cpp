@@ -272,11 +272,16 @@ void CreateSmartFolderViewController::create()
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
     platform::UndoManager *undo = m_context->undoManager();
+    // The Edit menu names the step, creating or changing the folder.
+    const bool editing = m_viewModel->model() != nullptr;
     if (undo)
         undo->beginUndoGrouping();
     m_viewModel->save(*m_context);
-    if (undo)
+    if (undo) {
+        undo->setActionName(text(editing ? "main_window.smart_folders.edit_folder"
+                                         : "smart_folders.create.undo_title"));
         undo->endUndoGrouping();
+    }
     dismissSheet();
 }
 

@@ -188,7 +188,7 @@ public:
         if (const std::optional<QDateTime> day = m_entity->lastUpdateServerDate()) {
             text += holdingsSeparator() +
                     LocalizedStrings::formatValue(u"preferences.updates.data_as_of"_s,
-                                                  shortDateFormatter().string(*day));
+                                                  mediumDateFormatter().string(*day));
         }
         return text;
     }

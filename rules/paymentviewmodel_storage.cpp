@@ -93,6 +93,10 @@ void PaymentViewModel::loadValue()
                                     .value_or(QString()));
         }
     }
+    // A new template starts as the kind of payment a new payment would be, never as a slip
+    // the banks no longer take.
+    if (m_value.isTemplate() && !entity)
+        setType(defaultPaymentType());
     setTitle(entity ? entity->title().value_or(QString()) : QString());
     setCurrencyCode(entity ? entity->currency().value_or(QString()) : QString());
     if (entity) {

@@ -3,6 +3,7 @@
 #include "currencyprintinfo.h"
 #include "paymentsprintobject.h"
 #include "printabledates.h"
+#include "printabletexts.h"
 
 #include <mintrel/templateobject.h>
 #include <model/basepayment.h>
@@ -76,6 +77,16 @@ public:
                 return objectList(instruction->payments());
             if (name == u"databaseName")
                 return TemplateValue::fromText(m_databaseName.value_or(QString()));
+        }
+        if (const auto *payment = dynamic_cast<const Payment *>(&m_object)) {
+            if (name == u"printableCreditorAccount")
+                return TemplateValue::fromText(
+                    printableAccount(payment->creditorAccountID().value_or(QString())));
+            if (name == u"printableReference")
+                return TemplateValue::fromText(
+                    printableReference(payment->referenceNumber().value_or(QString())));
+            if (name == u"printableCreditorDetails")
+                return TemplateValue::fromText(printableCreditorDetails(*payment));
         }
         const platform::EntityDescription &entity = m_object.entity();
         if (const PropertyDescription *property = entity.property(name)) {

@@ -209,6 +209,14 @@ TEST_F(DebitAccountsListTest, TheContextMenuActsOnTheClickedRowOrTheSelection)
     window.activateOrDeactivateClicked(rowOf(old));
     EXPECT_TRUE(old->isActive());
     EXPECT_TRUE(salaries->isActive());
+
+    // "Edit" opens the account that exists under a title that says so.
+    window.updateMenu(&menu, rowOf(salaries));
+    menu.actions().at(1)->trigger();
+    ASSERT_NE(list()->editorController(), nullptr);
+    EXPECT_EQ(list()->editorController()->windowTitle(),
+              LocalizedStrings::lookup(u"general.windows.edit_account"_s));
+    list()->editorController()->close();
 }
 
 TEST_F(DebitAccountsListTest, ACancelledNewAccountLeavesNoTraceAndASavedOneIsListed)
@@ -217,6 +225,7 @@ TEST_F(DebitAccountsListTest, ACancelledNewAccountLeavesNoTraceAndASavedOneIsLis
     item(u"createNewItem"_s)->trigger();
     DebitAccountWindowController *sheet = list()->editorController();
     ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), LocalizedStrings::lookup(u"general.windows.create_account"_s));
     auto *editor =
         dynamic_cast<DebitAccountContainerViewController *>(sheet->contentViewController());
     ASSERT_NE(editor, nullptr);

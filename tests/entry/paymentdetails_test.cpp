@@ -128,8 +128,8 @@ TEST_F(PaymentDetails, AQRBillTypedIntoTheFormIsStoredAndReadsBackEqual)
     open(newPayment(PaymentViewType::qr));
     PaymentMetadataViewController *metadata = details->metadataViewController();
     EXPECT_EQ(details->saveButton()->text(), LocalizedStrings::lookup(u"general.button.create"_s));
-    // A new payment offers to become a template too.
-    EXPECT_TRUE(details->templateCheckboxButton()->isChecked());
+    // A new payment offers to become a template too, unticked.
+    EXPECT_FALSE(details->templateCheckboxButton()->isChecked());
     EXPECT_EQ(details->templateCheckboxButton()->text(),
               LocalizedStrings::lookup(u"payment_details.metadata.save_template_checkbox"_s));
     // Another account brings a new form.

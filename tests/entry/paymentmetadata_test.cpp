@@ -346,7 +346,7 @@ TEST_F(PaymentMetadata, ChoosingATemplateFromTheSearchFillsThePaymentAndSwitches
     open(newPayment(PaymentViewType::national));
     PaymentMetadataViewController *metadata = details->metadataViewController();
     QCheckBox *checkbox = details->templateCheckboxButton();
-    EXPECT_TRUE(checkbox->isChecked());
+    EXPECT_FALSE(checkbox->isChecked());
     ASSERT_TRUE(metadata->searchField()->isVisible());
     test::NotificationRecorder applied(u"PaymentMetadataViewControllerDidSelectTemplate"_s);
 
@@ -390,7 +390,8 @@ TEST_F(PaymentMetadata, ATemplateSavedWithoutTitleIsFoundByNameAndTakenWithRetur
     // Saved from the editor with the template box ticked: the template has no title.
     open(newPayment(PaymentViewType::qr));
     fillValidQRBill();
-    ASSERT_TRUE(details->templateCheckboxButton()->isChecked());
+    EXPECT_FALSE(details->templateCheckboxButton()->isChecked());
+    details->templateCheckboxButton()->setChecked(true);
     details->saveButton()->click();
     ASSERT_FALSE(details->isVisible());
 
@@ -465,7 +466,7 @@ TEST_F(PaymentMetadata, ACodeLineWithoutTemplateIsAppliedAndTheAmountComesNext)
     EXPECT_EQ(metadata->selectedTemplate(), nullptr);
     EXPECT_EQ(details->templateCheckboxButton()->text(),
               LocalizedStrings::lookup(u"payment_details.metadata.save_template_checkbox"_s));
-    EXPECT_TRUE(details->templateCheckboxButton()->isChecked());
+    EXPECT_FALSE(details->templateCheckboxButton()->isChecked());
     QCoreApplication::processEvents();
     EXPECT_EQ(details->focusWidget(), metadata->amountField());
 }

@@ -75,13 +75,14 @@ void printInto(Printer &printer, QStringList &documents)
     Printer::Places places;
     places.builtInPlugin = builtInTemplates();
     printer.setPlaces(places);
-    printer.setDialog([&documents](QPrinter &chosen) {
+    printer.setDialog([&documents](QPrinter &chosen, const Printer::Paint &paint) {
         static QTemporaryDir folder;
         const QString path =
             folder.filePath(u"print-%1.pdf"_s.arg(QUuid::createUuid().toString(QUuid::Id128)));
         chosen.setOutputFormat(QPrinter::PdfFormat);
         chosen.setOutputFileName(path);
         documents.append(path);
+        paint(chosen);
         return true;
     });
 }

@@ -7,9 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -134,7 +138,7 @@ TEST_F(PrinterPlaces, APrintCancelledInTheDialogPrintsNothingAndLeavesNothingBeh
 {
     writeTemplate("<p>Vorlage</p>");
     bool asked = false;
-    printer.setDialog([&asked](QPrinter &) {
+    printer.setDialog([&asked](QPrinter &, const Printer::Paint &) {
         asked = true;
         return false;
     });
@@ -222,6 +226,36 @@ TEST_F(PrinterPlaces, ATemplateErrorPrintsNothingAndSaysWhere)
     EXPECT_EQ(printed.error().code, Printer::Error::Code::render);
     EXPECT_EQ(printed.error().detail, error.description());
     EXPECT_TRUE(documents.isEmpty());
+}
+
+TEST(PrinterOutput, PrintingOpensAPreviewOfThePagesOverTheWindow)
+{
+    QWidget window;
+    auto *printer = new Printer(&window);
+    Printer::Places places;
+    places.builtInPlugin =
+        test::fixturesFolder() + u"/../../resources/Plugins/Templates.qzplugin"_s;
+    printer->setPlaces(places);
+    bool previewed = false;
+    bool painted = false;
+    // The preview is modal: it is looked at once its loop runs, then closed without printing.
+    QTimer::singleShot(0, &window, [&previewed, &window] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(widget);
+                preview && preview->isVisible()) {
+                previewed = preview->parentWidget() == &window;
+                preview->reject();
+            }
+    });
+    const auto printed =
+        printer->print(u"PaymentsTemplate"_s, u"PaymentsPrintInfo"_s, [&painted](const QString &) {
+            painted = true;
+            return platform::Expected<QString, mintrel::TemplateError>(u"<p>Seite</p>"_s);
+        });
+    EXPECT_TRUE(printed) << "closing the preview is no error";
+    EXPECT_TRUE(painted);
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(printer->cleanerLocations().isEmpty());
 }
 
 TEST(PrinterOutput, TheTemplatesThatComeWithTheProgramPrintFromItsResources)

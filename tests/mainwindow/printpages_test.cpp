@@ -1,6 +1,8 @@
 #include "printfixture.h"
 
+#include <mainwindow/print/printabletexts.h>
 #include <mainwindow/print/printpages.h>
+#include <model/address.h>
 #include <model/paymentinstruction.h>
 
 #include <QDir>
@@ -92,6 +94,46 @@ TEST(PrintPages, AFailingTemplateGivesItsPlaceAndNoPage)
     EXPECT_EQ(page.error().code, mintrel::TemplateError::Code::UnknownKey);
     EXPECT_EQ(page.error().file, path);
     EXPECT_EQ(page.error().line, 3);
+}
+
+TEST(PrintableTexts, AccountsAndReferencesPrintInTheGroupsOfAnInvoice)
+{
+    const struct {
+        QString stored;
+        QString account;
+        QString reference;
+    } cases[] = {
+        {u"CH9300762011623852957"_s, u"CH93 0076 2011 6238 5295 7"_s, u"CH9300762011623852957"_s},
+        {u"ch93 0076 2011 6238 5295 7"_s, u"CH93 0076 2011 6238 5295 7"_s,
+         u"ch93 0076 2011 6238 5295 7"_s},
+        // A QR or orange-slip reference in blocks of five from the right.
+        {u"210000000003139471430009017"_s, u"210000000003139471430009017"_s,
+         u"21 00000 00003 13947 14300 09017"_s},
+        {u"1234567890123456"_s, u"1234567890123456"_s, u"1 23456 78901 23456"_s},
+        {u"RF18539007547034"_s, u"RF18 5390 0754 7034"_s, u"RF18 5390 0754 7034"_s},
+        // A postal account and free text stay as they were entered.
+        {u"01-39139-1"_s, u"01-39139-1"_s, u"01-39139-1"_s},
+        {u"Rechnung 42"_s, u"Rechnung 42"_s, u"Rechnung 42"_s},
+        {QString(), QString(), QString()},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.stored.toStdString());
+        EXPECT_EQ(printableAccount(each.stored), each.account);
+        EXPECT_EQ(printableReference(each.stored), each.reference);
+    }
+}
+
+TEST(PrintableTexts, TheCreditorsNamePrintsOnceUnderItsTitle)
+{
+    test::PrintFixture fixture;
+    Payment *payment = fixture.samplePayments().constFirst();
+    Address *address = payment->creditorAddress();
+    address->setStreet(u"Bahnhofstrasse"_s);
+    address->setBuildingNo(u"1"_s);
+    EXPECT_EQ(printableCreditorDetails(*payment), u"Bahnhofstrasse 1, 8001 Zürich"_s);
+    payment->setTitle(u"Miete April"_s);
+    EXPECT_EQ(printableCreditorDetails(*payment),
+              u"Müller & Söhne <AG>, Bahnhofstrasse 1, 8001 Zürich"_s);
 }
 
 struct PlistDeleter {

@@ -180,8 +180,10 @@ TEST_F(SmartFolderSheet, AFolderBuiltInTheSheetSelectsTheRightPayments)
     EXPECT_EQ(kinds, (QList<qint32>{0, 4}));
     EXPECT_EQ(shown(folders.first(), {big, small, elsewhere, trashed}), QList<Payment *>{big});
 
-    // Undo takes the new folder away in one step.
+    // Undo takes the new folder away in one step, named in the Edit menu.
     ASSERT_TRUE(m_undo.canUndo());
+    EXPECT_EQ(m_undo.undoActionName(),
+              LocalizedStrings::lookup(u"smart_folders.create.undo_title"_s));
     m_undo.undo();
     EXPECT_TRUE(storedFolders().isEmpty());
 }
@@ -232,6 +234,8 @@ TEST_F(SmartFolderSheet, EditingReplacesTheFolderAndUndoBringsItBack)
     ASSERT_EQ(folders.first()->conditions().size(), 1);
     EXPECT_EQ(folders.first()->conditions().first()->type(), static_cast<qint32>(kept));
 
+    EXPECT_EQ(m_undo.undoActionName(),
+              LocalizedStrings::lookup(u"main_window.smart_folders.edit_folder"_s));
     m_undo.undo();
     ASSERT_EQ(storedFolders(), QList<SmartFolder *>{stored});
     EXPECT_EQ(stored->conditions().size(), 3);

@@ -158,8 +158,7 @@ TEST_F(PreferencesUpdatesTest, aRowSaysWhatTheStoreHoldsOfItsSet)
     const auto text = [](const char *key, const QString &value) {
         return LocalizedStrings::formatValue(QString::fromLatin1(key), value);
     };
-    const QString asOf =
-        text("preferences.updates.data_as_of", shortDateFormatter().string(*banks.serverDate));
+    const QString asOf = text("preferences.updates.data_as_of", u"03.03.2026"_s);
     const QString shipped = LocalizedStrings::lookup(u"preferences.updates.from_program"_s);
 
     // Filled from the program's own copies, never updated: what is there, and of which day.
