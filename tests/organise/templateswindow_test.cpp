@@ -209,8 +209,9 @@ TEST_F(TemplatesWindow, TemplatesOpenInThePaymentEditorAsASheet)
         EXPECT_EQ(content->metadataViewController()->isTypeChangable(), c.typeChangeable);
         EXPECT_EQ(content->shouldValidateWhenAppear(), !c.typeChangeable);
         // A new template starts as a QR bill, not as an orange slip.
-        if (!c.opened)
+        if (!c.opened) {
             EXPECT_EQ(content->paymentViewModel()->type(), PaymentViewType::qr);
+        }
     }
     // A double click on a row opens its template; outside the rows nothing new opens.
     list().openClicked(0);
