@@ -14,7 +14,8 @@ namespace {
 
 CSVLineIssue issueOf(const CSVLineError &entry)
 {
-    return {CSVLineIssue::Kind::rejected, entry.line, entry.error.text()};
+    const bool aboutNoLine = entry.error.kind == CSVPaymentDeserializer::Error::Case::moreLines;
+    return {CSVLineIssue::Kind::rejected, aboutNoLine ? -1 : entry.line, entry.error.text()};
 }
 
 } // namespace
@@ -37,9 +38,6 @@ QString CSVErrorList::rowText(qsizetype row) const
 
 QString CSVErrorList::rowText(const CSVLineError &entry)
 {
-    // The closing row of a cut list is about no one line.
-    if (entry.error.kind == CSVPaymentDeserializer::Error::Case::moreLines)
-        return entry.error.text();
     return issueOf(entry).rowText();
 }
 

@@ -20,7 +20,7 @@ struct CSVLineIssue {
     };
 
     Kind kind = Kind::rejected;
-    /// The index of the line in the file, from 0.
+    /// The index of the line in the file, from 0; -1 for a row about no one line.
     qint64 line = 0;
     QString text;
     /// The line as the file had it, for a line that was refused or made an incomplete payment;

@@ -13,6 +13,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -240,9 +241,12 @@ QList<CSVLineIssue> CSVPaymentsListViewModel::issues() const
             issues.append(
                 {Kind::duplicate, line, LocalizedStrings::lookup(u"import_csv.issue.duplicate"_s)});
     }
+    // By line, and a row about no one line (the count of refusals not listed) last.
     std::stable_sort(
-        issues.begin(), issues.end(),
-        [](const CSVLineIssue &left, const CSVLineIssue &right) { return left.line < right.line; });
+        issues.begin(), issues.end(), [](const CSVLineIssue &left, const CSVLineIssue &right) {
+            const qint64 noLine = std::numeric_limits<qint64>::max();
+            return (left.line < 0 ? noLine : left.line) < (right.line < 0 ? noLine : right.line);
+        });
     return issues;
 }
 

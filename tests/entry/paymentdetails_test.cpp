@@ -120,6 +120,41 @@ protected:
         type(form.firstAddressCityField(), city);
     }
 
+    /// The bundled master data's word that a PostFinance account may pay \a country in
+    /// \a currency, the payer bearing all fees where \a ourCost says so.
+    void allowPostFinanceTo(const char16_t *country, const char16_t *currency,
+                            const QVariant &ourCost)
+    {
+        platform::ObjectContext *masterData = masterDataViewContext();
+        ASSERT_NE(masterData, nullptr);
+        platform::ManagedObject *row = masterData->insertObject(u"InternationalPayment"_s);
+        row->setValue(u"product"_s, u"gi"_s);
+        row->setValue(u"rawAccountType"_s, 1);
+        row->setValue(u"countryCode"_s, QString::fromUtf16(country));
+        row->setValue(u"currencyCode"_s, QString::fromUtf16(currency));
+        row->setValue(u"isOurCost"_s, ourCost);
+        row->setValue(u"isUrgent"_s, false);
+        ASSERT_TRUE(masterData->save().has_value());
+    }
+
+    /// A finished CHF account of PostFinance writing pain.001 files.
+    DebitAccount *postalAccount()
+    {
+        platform::ObjectContext *masterData = masterDataViewContext();
+        if (!masterData)
+            return nullptr;
+        platform::ManagedObject *bank = masterData->insertObject(u"BankRecord"_s);
+        bank->setValue(u"bcNo"_s, 9000);
+        bank->setValue(u"branchID"_s, 0);
+        bank->setValue(u"bank"_s, u"PostFinance AG"_s);
+        if (!masterData->save())
+            return nullptr;
+        DebitAccount *postal = activeAccount(u"Postkonto"_s, u"CH0509000000071271000"_s);
+        postal->setRawFormat(1);
+        postal->setCurrency(u"CHF"_s);
+        return postal;
+    }
+
     DebitAccount *other = nullptr;
 };
 
@@ -1283,30 +1318,11 @@ TEST_F(PaymentDetails, AnInternationalPaymentFromADTAAccountCannotBeUrgent)
 
 TEST_F(PaymentDetails, APostFinanceAccountsFeesSayWhenTheMasterDataDoesNotKnowThem)
 {
-    platform::ObjectContext *masterData = masterDataViewContext();
-    ASSERT_NE(masterData, nullptr);
-    platform::ManagedObject *bank = masterData->insertObject(u"BankRecord"_s);
-    bank->setValue(u"bcNo"_s, 9000);
-    bank->setValue(u"branchID"_s, 0);
-    bank->setValue(u"bank"_s, u"PostFinance AG"_s);
-    const auto allowed = [&](const char16_t *country, const char16_t *currency,
-                             const QVariant &ourCost) {
-        platform::ManagedObject *row = masterData->insertObject(u"InternationalPayment"_s);
-        row->setValue(u"product"_s, u"gi"_s);
-        row->setValue(u"rawAccountType"_s, 1);
-        row->setValue(u"countryCode"_s, QString::fromUtf16(country));
-        row->setValue(u"currencyCode"_s, QString::fromUtf16(currency));
-        row->setValue(u"isOurCost"_s, ourCost);
-        row->setValue(u"isUrgent"_s, false);
-    };
-    allowed(u"de", u"eur", true);
-    allowed(u"at", u"eur", false);
-    allowed(u"pl", u"pln", QVariant());
-    ASSERT_TRUE(masterData->save().has_value());
-
-    DebitAccount *postal = activeAccount(u"Postkonto"_s, u"CH0509000000071271000"_s);
-    postal->setRawFormat(1);
-    postal->setCurrency(u"CHF"_s);
+    allowPostFinanceTo(u"de", u"eur", true);
+    allowPostFinanceTo(u"at", u"eur", false);
+    allowPostFinanceTo(u"pl", u"pln", QVariant());
+    DebitAccount *postal = postalAccount();
+    ASSERT_NE(postal, nullptr);
     auto *form =
         openForm<InternationalPaymentViewController>(PaymentViewType::international, postal);
     ASSERT_NE(form, nullptr);
@@ -1334,28 +1350,13 @@ TEST_F(PaymentDetails, APostFinanceAccountsFeesSayWhenTheMasterDataDoesNotKnowTh
 
 TEST_F(PaymentDetails, SwitchingToAnAccountThatCannotPayTheCountryAsksAndNeverTakesAFirstEntry)
 {
-    platform::ObjectContext *masterData = masterDataViewContext();
-    ASSERT_NE(masterData, nullptr);
-    platform::ManagedObject *bank = masterData->insertObject(u"BankRecord"_s);
-    bank->setValue(u"bcNo"_s, 9000);
-    bank->setValue(u"branchID"_s, 0);
-    bank->setValue(u"bank"_s, u"PostFinance AG"_s);
     // A postal account pays Austria and Germany in euros and Brazil in reals only; Austria comes
     // first by name, which must never be taken for a country the user did not choose.
-    for (const auto &[country, currency] :
-         {std::pair{u"at", u"eur"}, std::pair{u"de", u"eur"}, std::pair{u"br", u"brl"}}) {
-        platform::ManagedObject *row = masterData->insertObject(u"InternationalPayment"_s);
-        row->setValue(u"product"_s, u"gi"_s);
-        row->setValue(u"rawAccountType"_s, 1);
-        row->setValue(u"countryCode"_s, QString::fromUtf16(country));
-        row->setValue(u"currencyCode"_s, QString::fromUtf16(currency));
-        row->setValue(u"isOurCost"_s, false);
-        row->setValue(u"isUrgent"_s, false);
-    }
-    ASSERT_TRUE(masterData->save().has_value());
-    DebitAccount *postal = activeAccount(u"Postkonto"_s, u"CH0509000000071271000"_s);
-    postal->setRawFormat(1);
-    postal->setCurrency(u"CHF"_s);
+    allowPostFinanceTo(u"at", u"eur", false);
+    allowPostFinanceTo(u"de", u"eur", false);
+    allowPostFinanceTo(u"br", u"brl", false);
+    DebitAccount *postal = postalAccount();
+    ASSERT_NE(postal, nullptr);
 
     // A new foreign payment from the postal account starts with no country rather than Austria;
     // an empty form changes its account without a question.

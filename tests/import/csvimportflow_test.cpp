@@ -368,6 +368,7 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
         paymentLine({{4, u"04.01.2027"_s}, {2, u"100"_s}}),
         paymentLine({{0, u"9"_s}}),
         paymentLine({{18, u""_s}, {2, u"75"_s}}),
+        // A Swiss IBAN names its bank: no bank address is asked for.
         paymentLine({{5, u"CH2808390000000123456"_s}}),
         paymentLine({{5, u"CH4431999123000889012"_s}}),
         paymentLine({{5, u"CH9300762011623852958"_s}}),
@@ -387,7 +388,7 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
     for (const Payment *payment : list.payments())
         order.append(list.lineOf(payment).value_or(-1));
     EXPECT_EQ(order, (QList<qint64>{0, 1, 2, 3, 5, 6, 7, 8, 9}));
-    EXPECT_EQ(list.statusText(), u"Total 9 Zahlungen, 1 gültig, 4 mit Warnung, 4 ungültig"_s);
+    EXPECT_EQ(list.statusText(), u"Total 9 Zahlungen, 2 gültig, 4 mit Warnung, 3 ungültig"_s);
 
     using Kind = CSVLineIssue::Kind;
     const QList<CSVLineIssue> expected = {
@@ -403,7 +404,6 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
          u"Ausführungstag: Mi., 13.01.2027."_s},
         {Kind::rejected, 4, read.errors.value(0).error.text()},
         {Kind::invalid, 5, u"Begünstigter: Ort fehlt"_s},
-        {Kind::invalid, 6, u"Bank des Begünstigten: Postleitzahl fehlt"_s},
         {Kind::invalid, 7,
          LocalizedStrings::formatValue(u"import_csv.reason.qr_iban"_s, u"Begünstigter"_s)},
         {Kind::invalid, 8,
@@ -419,17 +419,18 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
     EXPECT_EQ(issues.at(5).rowText(), u"Zeile 6: Begünstigter: Ort fehlt"_s);
     // The refused lines and those of incomplete payments are kept as the file had them.
     list.setRefusedLineTexts(read.refusedLineTexts);
-    EXPECT_EQ(CSVErrorList(list.issues()).refusedLinesText(), lines.mid(4, 5).join(u'\n') + u'\n');
+    EXPECT_EQ(CSVErrorList(list.issues()).refusedLinesText(),
+              (lines.mid(4, 2) + lines.mid(7, 2)).join(u'\n') + u'\n');
 
     // Left as they are, the dated ones go in with their warning, the twin only when asked.
     const QList<Payment *> withoutTwins = list.paymentsToImport(true);
-    EXPECT_EQ(withoutTwins.size(), 4);
+    EXPECT_EQ(withoutTwins.size(), 5);
     const CSVImportSummary summary = list.summary(withoutTwins);
     EXPECT_EQ(
         summary.lines(),
-        (QStringList{u"4 Zahlungen wurden ins Dokument übernommen. Summe: CHF\u00A01’550.50."_s,
+        (QStringList{u"5 Zahlungen wurden ins Dokument übernommen. Summe: CHF\u00A01’671.00."_s,
                      u"1 Zeile wurde abgelehnt."_s,
-                     u"4 unvollständige Zahlungen wurden nicht übernommen."_s,
+                     u"3 unvollständige Zahlungen wurden nicht übernommen."_s,
                      u"1 Zahlung, die bereits im Dokument war, wurde ausgelassen."_s,
                      formatCount(u"import_csv.summary.date_warnings"_s, 3)}));
     EXPECT_EQ(list.summary(list.paymentsToImport()).duplicatesImported, 1);
@@ -441,7 +442,7 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
     EXPECT_EQ(dayOf(list.payments().at(3)), QDate(2027, 1, 13));
     EXPECT_EQ(list.dateWarningCount(), 0);
     EXPECT_FALSE(fixture.importContext().hasChanges());
-    EXPECT_EQ(list.statusText(), u"Total 9 Zahlungen, 4 gültig, 1 mit Warnung, 4 ungültig"_s);
+    EXPECT_EQ(list.statusText(), u"Total 9 Zahlungen, 5 gültig, 1 mit Warnung, 3 ungültig"_s);
     EXPECT_EQ(list.mark(list.payments().at(0)), CSVPaymentsListViewModel::Mark::warning);
     EXPECT_EQ(list.mark(list.payments().at(1)), CSVPaymentsListViewModel::Mark::valid);
     EXPECT_EQ(list.mark(list.payments().at(4)), CSVPaymentsListViewModel::Mark::invalid);
