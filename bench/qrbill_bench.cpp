@@ -1,9 +1,8 @@
-// The QR-bill reader beside a bare zxing-cpp decode of the same pictures, a long PDF whose
-// bill is on its first page, and the main thread's share of a camera's 1080p frames.
+// The QR-bill reader that the payment window runs on a dropped file, beside bare zxing-cpp on
+// the same bytes in one run, and the search of long letters whose bill is on their first or
+// their last page, with what drawing their pages costs.
 
-#include <entry/qrrecognitionviewcontroller.h>
 #include <qrreading/qrbillimagereader.h>
-#include <qrreading/qrcodedetector.h>
 
 #define ZX_USE_UTF8 1
 #include <ZXing/BitMatrix.h>
@@ -11,26 +10,24 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 
-#include <QApplication>
 #include <QBuffer>
-#include <QEventLoop>
+#include <QGuiApplication>
+#include <QHash>
 #include <QImage>
-#include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPixmap>
 #include <QRandomGenerator>
 #include <QSysInfo>
-#include <QVideoFrame>
-#include <QVideoFrameFormat>
-#include <QVideoSink>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
-#include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -96,8 +93,9 @@ QImage invoicePage(int dpi)
     return page;
 }
 
-// A PDF of \a pages A4 pages of text; the first carries the bill's code as a vector drawing.
-QByteArray longInvoice(int pages)
+// A PDF of \a pages A4 pages of text; page \a billPage (from 1) carries the bill's code as a
+// vector drawing.
+QByteArray longInvoice(int pages, int billPage)
 {
     const ZXing::BitMatrix code = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
                                       .setEncoding(ZXing::CharacterSet::UTF8)
@@ -115,7 +113,7 @@ QByteArray longInvoice(int pages)
             writer.newPage();
         for (int row = 0; row < 40; ++row)
             painter.drawText(300, 300 + row * 60, u"Page %1, position %2"_s.arg(page + 1).arg(row));
-        if (page != 0)
+        if (page != billPage - 1)
             continue;
         const double module = 46.0 / 25.4 * 300 / code.width();
         for (int y = 0; y < code.height(); ++y)
@@ -128,51 +126,8 @@ QByteArray longInvoice(int pages)
     return bytes;
 }
 
-// zxing-cpp alone, with the hints of the application's detector.
-void BM_BareZXingDecode(benchmark::State &state)
-{
-    const QImage page = invoicePage(int(state.range(0)));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    hints.setCharacterSet("UTF-8");
-    for (auto _ : state) {
-        const ZXing::ImageView view(page.constBits(), page.width(), page.height(),
-                                    QSysInfo::ByteOrder == QSysInfo::LittleEndian
-                                        ? ZXing::ImageFormat::BGRX
-                                        : ZXing::ImageFormat::XRGB,
-                                    int(page.bytesPerLine()));
-        benchmark::DoNotOptimize(ZXing::ReadBarcodes(view, hints));
-    }
-    state.SetLabel(u"A4 at %1 dpi, no code"_s.arg(state.range(0)).toStdString());
-}
-
-// The reader on the same picture: every step it takes to look for a bill that is not there.
-void BM_ReaderWithoutCode(benchmark::State &state)
-{
-    const QImage page = invoicePage(int(state.range(0)));
-    const tarnwick::QRBillImageReader reader;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(reader.read(page));
-    state.SetLabel(u"A4 at %1 dpi, no code"_s.arg(state.range(0)).toStdString());
-}
-
-void BM_PDFWithTheBillOnPageOne(benchmark::State &state)
-{
-    const QByteArray pdf = longInvoice(int(state.range(0)));
-    const tarnwick::QRBillImageReader reader;
-    for (auto _ : state) {
-        const tarnwick::QRBillImageReader::Result result = reader.decode(pdf);
-        if (result.bills.isEmpty())
-            state.SkipWithError("the bill was not found");
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetLabel(u"%1 pages"_s.arg(state.range(0)).toStdString());
-}
-
 // The processor time of the calling thread, in seconds: what a thread spends, not what it
-// waits.
+// waits, which keeps a loaded machine's figures near an idle one's.
 double threadSeconds()
 {
     timespec now{};
@@ -180,115 +135,250 @@ double threadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Eight distinct 1080p camera frames of a desk with a code on it; with \a noise, grain over
-// all of it as a dim room gives, which makes the detector work hardest.
-QList<QVideoFrame> cameraFrames(bool noise)
+// A photo of \a size of an invoice page on a desk, as a phone stores it: lines of text, light
+// from one side, grain and JPEG; with \a module, the bill's code with modules that wide.
+QByteArray photo(QSize size, double module, int quality)
 {
-    const ZXing::BitMatrix code = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                      .setEncoding(ZXing::CharacterSet::UTF8)
-                                      .setMargin(4)
-                                      .encode(u"https://example.org/pay"_s.toStdWString(), 0, 0);
-    QList<QVideoFrame> frames;
-    QRandomGenerator random(42);
-    for (int index = 0; index < 8; ++index) {
-        QImage picture(1920, 1080, QImage::Format_ARGB32);
-        picture.fill(QColor(90, 90, 90));
-        QPainter painter(&picture);
-        const int module = 8;
-        const QPoint origin(700 + index * 4, 300);
-        painter.fillRect(QRect(origin, QSize(code.width(), code.height()) * module), Qt::white);
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(120, 110, 100));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF sheet(size.width() * 0.06, size.height() * 0.04, size.width() * 0.88,
+                       size.height() * 0.92);
+    painter.fillRect(sheet, QColor(240, 238, 230));
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(std::max(6, size.width() / 90));
+    painter.setFont(font);
+    painter.setPen(QColor(40, 40, 40));
+    const int line = font.pixelSize() * 2;
+    for (int y = int(sheet.top()) + line; y < sheet.center().y(); y += line)
+        painter.drawText(
+            int(sheet.left()) + line, y,
+            u"Pos. %1  Beratung und Unterstuetzung, Maerz 2026   %2.50 CHF"_s.arg(y / line).arg(
+                y % 900));
+    if (module > 0) {
+        const ZXing::BitMatrix code = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                          .setEncoding(ZXing::CharacterSet::UTF8)
+                                          .setMargin(0)
+                                          .encode(billPayload().toStdWString(), 0, 0);
+        const QPointF origin(sheet.left() + sheet.width() * 0.3, sheet.center().y() + line);
+        painter.fillRect(QRectF(origin - QPointF(4 * module, 4 * module),
+                                QSizeF(code.width() + 8, code.height() + 8) * module),
+                         Qt::white);
         for (int y = 0; y < code.height(); ++y)
             for (int x = 0; x < code.width(); ++x)
                 if (code.get(x, y))
-                    painter.fillRect(origin.x() + x * module, origin.y() + y * module, module,
-                                     module, Qt::black);
-        painter.end();
-        if (noise)
-            for (int y = 0; y < picture.height(); ++y) {
-                auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-                for (int x = 0; x < picture.width(); ++x) {
-                    const int grain = int(random.bounded(80)) - 40;
-                    const int grey = std::clamp(qGray(line[x]) + grain, 0, 255);
-                    line[x] = qRgb(grey, grey, grey);
-                }
-            }
-        QVideoFrame frame(QVideoFrameFormat(picture.size(), QVideoFrameFormat::Format_BGRA8888));
-        frame.map(QVideoFrame::WriteOnly);
-        for (int y = 0; y < picture.height(); ++y)
-            std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), picture.constScanLine(y),
-                        size_t(picture.width()) * 4);
-        frame.unmap();
-        frames.append(frame);
+                    painter.fillRect(
+                        QRectF(origin.x() + x * module, origin.y() + y * module, module, module),
+                        QColor(30, 30, 30));
     }
-    return frames;
+    painter.end();
+    QRandomGenerator random(7);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *pixels = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const double light = 0.8 + 0.2 * x / picture.width();
+            const int grey =
+                std::clamp(int(qGray(pixels[x]) * light) + int(random.bounded(17)) - 8, 0, 255);
+            pixels[x] = qRgb(grey, grey, std::max(0, grey - 6));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", quality);
+    return bytes;
 }
 
-// What the main thread spends on one 1080p frame of the camera window, from the frame's
-// arrival to its preview and reading shown: processor time of the main thread only, so the
-// work of the other threads and the waiting are left out. Every frame is read.
-void BM_CameraFrameOnTheMainThread(benchmark::State &state)
+// A scanner's A4 page at \a dpi as PNG; with a bill, its code 46 mm wide.
+QByteArray scan(int dpi, bool bill)
 {
-    const QList<QVideoFrame> frames = cameraFrames(state.range(0) != 0);
-    tarnwick::QRRecognitionViewController view;
-    view.setReadingInterval(std::chrono::milliseconds(0));
-    view.show();
-    QEventLoop loop;
-    QObject::connect(&view, &tarnwick::QRRecognitionViewController::frameRead, &loop,
-                     &QEventLoop::quit);
-    qsizetype index = 0;
+    QImage page = invoicePage(dpi);
+    if (bill) {
+        const ZXing::BitMatrix code = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                          .setEncoding(ZXing::CharacterSet::UTF8)
+                                          .setMargin(0)
+                                          .encode(billPayload().toStdWString(), 0, 0);
+        const double module = 46.0 / 25.4 * dpi / code.width();
+        QPainter painter(&page);
+        const QPointF origin(page.width() * 0.35, page.height() * 0.72);
+        painter.fillRect(
+            QRectF(origin, QSizeF(code.width(), code.height()) * module + QSizeF(1, 1)), Qt::white);
+        for (int y = 0; y < code.height(); ++y)
+            for (int x = 0; x < code.width(); ++x)
+                if (code.get(x, y))
+                    painter.fillRect(
+                        QRectF(origin.x() + x * module, origin.y() + y * module, module, module),
+                        Qt::black);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    page.convertToFormat(QImage::Format_Grayscale8).save(&buffer, "PNG");
+    return bytes;
+}
+
+// The files the paired benchmark reads, as a user drops them on the payment window: each made
+// when first run, so that a run of one of them (under callgrind, say) makes only that one.
+struct Fixture {
+    const char *name;
+    bool bill;
+    QByteArray (*make)();
+};
+
+const Fixture fixtures[] = {
+    {"photo_12MP_bill", true,
+     [] {
+         return photo({4000, 3000}, 7, 85);
+     }},
+    {"photo_2MP_q25_bill", true,
+     [] {
+         return photo({1200, 1600}, 3, 25);
+     }},
+    {"scan_300dpi_bill", true, [] { return scan(300, true); }},
+    {"scan_150dpi_bill", true, [] { return scan(150, true); }},
+    {"photo_12MP_none", false,
+     [] {
+         return photo({4000, 3000}, 0, 85);
+     }},
+    {"photo_1MP_q25_none", false,
+     [] {
+         return photo({900, 1200}, 0, 25);
+     }},
+    {"scan_300dpi_none", false, [] { return scan(300, false); }},
+    {"scan_150dpi_none", false, [] { return scan(150, false); }},
+    // A page as small as a PDF's first drawing or a screenshot: its text is what the search
+    // for codes too small to read might take for one.
+    {"page_72dpi_none", false, [] { return scan(72, false); }},
+};
+
+// zxing-cpp alone on the same bytes: decoded by Qt, read once with the hints of the
+// application's detector, as a program without any steps of its own would. Not inlined, so
+// that callgrind counts it apart.
+[[gnu::noinline]] std::vector<ZXing::Result> bareRead(const QByteArray &bytes)
+{
+    QImage image = QImage::fromData(bytes);
+    ZXing::ImageFormat format = ZXing::ImageFormat::Lum;
+    if (image.format() == QImage::Format_RGB32)
+        format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? ZXing::ImageFormat::BGRX
+                                                               : ZXing::ImageFormat::XRGB;
+    else if (image.format() != QImage::Format_Grayscale8)
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    hints.setTryDownscale(true);
+    hints.setCharacterSet("UTF-8");
+    const ZXing::ImageView view(image.constBits(), image.width(), image.height(), format,
+                                int(image.bytesPerLine()));
+    return ZXing::ReadBarcodes(view, hints);
+}
+
+// What the payment window runs on a dropped file; not inlined either.
+[[gnu::noinline]] tarnwick::QRBillImageReader::Result
+readerRead(const tarnwick::QRBillImageReader &reader, const QByteArray &bytes)
+{
+    return reader.decode(bytes);
+}
+
+// The reader the payment window runs on a dropped file, and bare zxing-cpp, on the same bytes
+// in each iteration: the processor time of each, and the reader's as a multiple of the bare
+// read's. A fixture with a bill that either misses, or one without where the reader finds a
+// code, ends the benchmark with an error.
+void BM_ReaderPairedWithBareZXing(benchmark::State &state, const Fixture &fixture,
+                                  const QByteArray &bytes)
+{
+    const tarnwick::QRBillImageReader reader;
+    double bare = 0;
+    double ours = 0;
     for (auto _ : state) {
         const double start = threadSeconds();
-        view.videoSink()->setVideoFrame(frames[index++ % frames.size()]);
-        // Sleeps until the frame's reading is back; the preview comes before it.
-        loop.exec();
-        state.SetIterationTime(threadSeconds() - start);
+        const std::vector<ZXing::Result> bareFound = bareRead(bytes);
+        const double middle = threadSeconds();
+        const tarnwick::QRBillImageReader::Result found = readerRead(reader, bytes);
+        const double end = threadSeconds();
+        bare += middle - start;
+        ours += end - middle;
+        if (fixture.bill && (found.bills.isEmpty() || bareFound.empty()))
+            state.SkipWithError("the bill was not read");
+        if (!fixture.bill && found.foundCode())
+            state.SkipWithError("a code was found where there is none");
+        benchmark::DoNotOptimize(found);
     }
-    state.SetLabel(state.range(0) != 0 ? "1080p, noisy" : "1080p");
+    state.counters["bare_ms"] = benchmark::Counter(bare * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["reader_ms"] =
+        benchmark::Counter(ours * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+    state.SetLabel(fixture.bill ? "with a bill" : "without a bill");
 }
 
-// The same frames converted, mirrored and scaled for the preview on the main thread, as the
-// window did before: the cost the main thread is spared.
-void BM_CameraFrameConvertedOnTheMainThread(benchmark::State &state)
+// The processor time this process's waited-for children spent, in seconds: the drawings of
+// PDF pages, each in a process of its own.
+double childrenSeconds()
 {
-    const QList<QVideoFrame> frames = cameraFrames(state.range(0) != 0);
-    QLabel preview;
-    preview.resize(480, 360);
-    qsizetype index = 0;
-    for (auto _ : state) {
-        const double start = threadSeconds();
-        const QImage image = frames[index++ % frames.size()].toImage();
-        preview.setPixmap(QPixmap::fromImage(
-            image.mirrored(true, false)
-                .scaled(preview.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        state.SetIterationTime(threadSeconds() - start);
-    }
-    state.SetLabel(state.range(0) != 0 ? "1080p, noisy" : "1080p");
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// A4 at 300 and 150 dpi, as scanners write it, and at 72 dpi, small enough to be enlarged.
-BENCHMARK(BM_BareZXingDecode)->Arg(300)->Arg(150)->Arg(72)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReaderWithoutCode)->Arg(300)->Arg(150)->Arg(72)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PDFWithTheBillOnPageOne)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CameraFrameOnTheMainThread)
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CameraFrameConvertedOnTheMainThread)
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// The whole search of a long letter of range(0) pages whose bill is on page range(1): every
+// page drawn in a process of its own at 72 dpi, and the code's patch drawn again finer. Beside
+// the time it takes, the processor time of the calling thread and of the drawings' processes,
+// all together and for each page searched: what a loaded machine has to find for it.
+void BM_PDFWithTheBill(benchmark::State &state)
+{
+    const int pages = int(state.range(0));
+    const int billPage = int(state.range(1));
+    const QByteArray pdf = longInvoice(pages, billPage);
+    const tarnwick::QRBillImageReader reader;
+    double thread = 0;
+    double children = 0;
+    for (auto _ : state) {
+        const double threadStart = threadSeconds();
+        const double childrenStart = childrenSeconds();
+        const tarnwick::QRBillImageReader::Result result = reader.decode(pdf);
+        thread += threadSeconds() - threadStart;
+        children += childrenSeconds() - childrenStart;
+        if (result.bills.isEmpty() || result.pagesSearched != billPage)
+            state.SkipWithError("the bill was not found on its page");
+        benchmark::DoNotOptimize(result);
+    }
+    const auto perIteration = benchmark::Counter::kAvgIterations;
+    state.counters["thread_cpu_ms"] = benchmark::Counter(thread * 1000, perIteration);
+    state.counters["drawing_cpu_ms"] = benchmark::Counter(children * 1000, perIteration);
+    state.counters["cpu_ms_per_page"] =
+        benchmark::Counter((thread + children) * 1000 / billPage, perIteration);
+    state.SetLabel(u"%1 pages, the bill on page %2"_s.arg(pages).arg(billPage).toStdString());
+}
+
+BENCHMARK(BM_PDFWithTheBill)
+    ->Args({30, 30})
+    ->Args({100, 1})
+    ->ArgNames({"pages", "bill_on"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Pages are drawn with fonts and the camera window is a widget, which need an application;
-    // no screen is needed.
+    // Pages are drawn with fonts, which need an application; no screen is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
+    for (const Fixture &fixture : fixtures)
+        benchmark::RegisterBenchmark(
+            (std::string("BM_ReaderPairedWithBareZXing/") + fixture.name).c_str(),
+            [&fixture](benchmark::State &state) {
+                static QHash<const Fixture *, QByteArray> made;
+                if (!made.contains(&fixture))
+                    made.insert(&fixture, fixture.make());
+                BM_ReaderPairedWithBareZXing(state, fixture, made.value(&fixture));
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

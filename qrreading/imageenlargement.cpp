@@ -1,5 +1,7 @@
 #include "imageenlargement.h"
 
+#include "greyimage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -67,9 +69,7 @@ QImage ImageEnlargement::lanczos(const QImage &image, QSize size)
 {
     if (image.isNull() || size.isEmpty())
         return {};
-    const QImage grey = image.format() == QImage::Format_Grayscale8
-                            ? image
-                            : image.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = GreyImage::of(image);
     QImage larger(size, QImage::Format_Grayscale8);
     if (larger.isNull())
         return {};

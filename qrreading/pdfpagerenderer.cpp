@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,41 +37,70 @@ bool writeAll(int descriptor, const void *data, size_t size)
     return true;
 }
 
-// The drawing's side: draws, sends the picture in grey and ends without running anything of
-// the program's own shutdown.
-[[noreturn]] void drawInChild(Poppler::Document &document, int number, double resolution,
-                              QRectF area, int descriptor)
+// What the program asks of the drawing process: a page, or a part of one, at a resolution.
+struct DrawingRequest {
+    int page = 0;
+    double resolution = 0;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+bool readRequest(int descriptor, DrawingRequest &request)
 {
-    const std::unique_ptr<Poppler::Page> page = document.page(number);
-    QImage image;
-    if (page) {
-        const double scale = resolution / 72.0;
-        if (area.isNull())
-            image = page->renderToImage(resolution, resolution);
-        else
-            image = page->renderToImage(resolution, resolution, int(area.x() * scale),
-                                        int(area.y() * scale), int(std::ceil(area.width() * scale)),
-                                        int(std::ceil(area.height() * scale)));
+    auto *into = reinterpret_cast<char *>(&request);
+    size_t size = sizeof(request);
+    while (size > 0) {
+        const ssize_t got = ::read(descriptor, into, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        size -= size_t(got);
     }
-    if (image.isNull())
-        ::_exit(1);
-    // Qt's conversions may hand work to threads that this process does not have: the grey is
-    // taken here, pixel by pixel, and sent in one piece, which spares the waiting side a
-    // wake-up for every line.
-    const qint32 width = image.width();
-    const qint32 height = image.height();
-    std::vector<uchar> grey(sizeof(qint32) * 2 + size_t(width) * size_t(height));
-    std::memcpy(grey.data(), &width, sizeof(width));
-    std::memcpy(grey.data() + sizeof(width), &height, sizeof(height));
-    uchar *out = grey.data() + sizeof(qint32) * 2;
-    const bool wide = image.depth() == 32;
-    for (int y = 0; y < height; ++y) {
-        const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            *out++ = uchar(wide ? qGray(pixels[x]) : qGray(image.pixel(x, y)));
+    return true;
+}
+
+// The drawing's side: draws each page asked for and sends its picture in grey, until the
+// program closes its end; ends without running anything of the program's own shutdown.
+[[noreturn]] void drawInChild(Poppler::Document &document, int descriptor)
+{
+    DrawingRequest request;
+    while (readRequest(descriptor, request)) {
+        const std::unique_ptr<Poppler::Page> page = document.page(request.page);
+        QImage image;
+        const double resolution = request.resolution;
+        if (page) {
+            const double scale = resolution / 72.0;
+            const QRectF area(request.x, request.y, request.width, request.height);
+            if (area.isNull())
+                image = page->renderToImage(resolution, resolution);
+            else
+                image = page->renderToImage(
+                    resolution, resolution, int(area.x() * scale), int(area.y() * scale),
+                    int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale)));
+        }
+        // A page the library cannot draw is told as one of no size.
+        const qint32 width = image.isNull() ? 0 : image.width();
+        const qint32 height = image.isNull() ? 0 : image.height();
+        // Qt's conversions may hand work to threads that this process does not have: the grey
+        // is taken here, pixel by pixel, and sent in one piece, which spares the waiting side a
+        // wake-up for every line.
+        std::vector<uchar> grey(sizeof(qint32) * 2 + size_t(width) * size_t(height));
+        std::memcpy(grey.data(), &width, sizeof(width));
+        std::memcpy(grey.data() + sizeof(width), &height, sizeof(height));
+        uchar *out = grey.data() + sizeof(qint32) * 2;
+        const bool wide = image.depth() == 32;
+        for (int y = 0; y < height; ++y) {
+            const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                *out++ = uchar(wide ? qGray(pixels[x]) : qGray(image.pixel(x, y)));
+        }
+        if (!writeAll(descriptor, grey.data(), grey.size()))
+            ::_exit(1);
     }
-    if (!writeAll(descriptor, grey.data(), grey.size()))
-        ::_exit(1);
     ::_exit(0);
 }
 
@@ -142,7 +171,54 @@ PDFPageRenderer::PDFPageRenderer(const QByteArray &document)
     }
 }
 
-PDFPageRenderer::~PDFPageRenderer() = default;
+PDFPageRenderer::~PDFPageRenderer()
+{
+    endDrawing();
+}
+
+bool PDFPageRenderer::startDrawing() const
+{
+    if (m_drawing >= 0)
+        return true;
+    std::array<int, 2> ends{-1, -1};
+    // A socket rather than pipes: the program's side sends without being killed by a signal
+    // when the drawing process has ended.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0)
+        return false;
+    // A larger buffer takes a page in fewer turns.
+    const int buffer = 1 << 20;
+    ::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof(buffer));
+    ::setsockopt(ends[0], SOL_SOCKET, SO_RCVBUF, &buffer, sizeof(buffer));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        drawInChild(*m_document, ends[1]);
+    }
+    ::close(ends[1]);
+    m_drawing = child;
+    m_connection = ends[0];
+    return true;
+}
+
+void PDFPageRenderer::endDrawing() const
+{
+    if (m_drawing < 0)
+        return;
+    ::close(m_connection);
+    // A drawing process past its time is killed; one waiting for the next page is too, rather
+    // than waited for.
+    ::kill(m_drawing, SIGKILL);
+    int status = 0;
+    while (::waitpid(m_drawing, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_drawing = -1;
+    m_connection = -1;
+}
 
 int PDFPageRenderer::pageCount() const
 {
@@ -166,35 +242,29 @@ PDFPageRenderer::Drawing PDFPageRenderer::render(int page, double resolution, QR
     if (stop.stop_requested())
         return {{}, Outcome::stopped};
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::array<int, 2> pipe{-1, -1};
-    if (::pipe(pipe.data()) != 0)
+    if (!startDrawing())
         return {};
-    // A larger pipe takes a page in fewer turns.
-    ::fcntl(pipe[0], F_SETPIPE_SZ, 1 << 20);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipe[0]);
-        ::close(pipe[1]);
+    const DrawingRequest request{page, resolution, area.x(), area.y(), area.width(), area.height()};
+    if (::send(m_connection, &request, sizeof(request), MSG_NOSIGNAL) != ssize_t(sizeof(request))) {
+        endDrawing();
         return {};
     }
-    if (child == 0) {
-        ::close(pipe[0]);
-        drawInChild(*m_document, page, resolution, area, pipe[1]);
-    }
-    ::close(pipe[1]);
 
     Drawing drawing;
     std::array<qint32, 2> size{0, 0};
     drawing.outcome =
-        readAll(pipe[0], reinterpret_cast<char *>(size.data()), sizeof(size), deadline, stop);
+        readAll(m_connection, reinterpret_cast<char *>(size.data()), sizeof(size), deadline, stop);
     // The size comes from the program's own drawing, but a broken one must not allocate
     // without bound.
-    if (drawing.outcome == Outcome::drawn &&
-        (size[0] <= 0 || size[1] <= 0 || qint64(size[0]) * size[1] > 200'000'000))
+    const bool drawn = drawing.outcome == Outcome::drawn;
+    if (drawn && (size[0] < 0 || size[1] < 0 || qint64(size[0]) * size[1] > 200'000'000))
         drawing.outcome = Outcome::failed;
+    if (drawn && drawing.outcome == Outcome::drawn && (size[0] == 0 || size[1] == 0))
+        // The library could not draw the page; the process waits for the next.
+        return {{}, Outcome::failed};
     if (drawing.outcome == Outcome::drawn) {
         std::vector<char> grey(static_cast<size_t>(size[0]) * static_cast<size_t>(size[1]));
-        drawing.outcome = readAll(pipe[0], grey.data(), grey.size(), deadline, stop);
+        drawing.outcome = readAll(m_connection, grey.data(), grey.size(), deadline, stop);
         if (drawing.outcome == Outcome::drawn) {
             drawing.image = QImage(size[0], size[1], QImage::Format_Grayscale8);
             for (int y = 0; y < size[1]; ++y)
@@ -202,13 +272,10 @@ PDFPageRenderer::Drawing PDFPageRenderer::render(int page, double resolution, QR
                             size_t(size[0]));
         }
     }
-    ::close(pipe[0]);
+    // A drawing given up leaves the process busy or its answer half read: it is ended.
     if (drawing.outcome != Outcome::drawn) {
         drawing.image = QImage();
-        ::kill(child, SIGKILL);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        endDrawing();
     }
     return drawing;
 }

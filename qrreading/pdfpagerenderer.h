@@ -15,10 +15,15 @@ class Document;
 
 namespace tarnwick {
 
-/// Draws the pages of a PDF, each drawing in a process of its own that is ended when its time
-/// is up. A page can be made to keep the PDF library busy for minutes from a few kilobytes
-/// (drawings that draw each other many times over), and the library asks whether to give up
-/// too seldom to bound that; a crash inside it ends only the drawing, not the program.
+/// Draws the pages of a PDF in a process of its own that is ended when a drawing's time is up.
+/// A page can be made to keep the PDF library busy for minutes from a few kilobytes (drawings
+/// that draw each other many times over), and the library asks whether to give up too seldom
+/// to bound that; a crash inside it ends only the drawing, not the program.
+///
+/// The process draws one page after the other of the document, keeping the fonts and what else
+/// the library has loaded: a process started for every page spent twenty times the drawing
+/// itself setting that up again. One that is ended, or ends, is started anew for the next
+/// drawing. Not to be shared between threads.
 class PDFPageRenderer {
 public:
     /// How a drawing ended.
@@ -39,7 +44,10 @@ public:
 
     /// \a document as loaded by the PDF library; invalid when it is none or locked.
     explicit PDFPageRenderer(const QByteArray &document);
+    /// Ends the drawing process.
     ~PDFPageRenderer();
+    PDFPageRenderer(const PDFPageRenderer &) = delete;
+    PDFPageRenderer &operator=(const PDFPageRenderer &) = delete;
 
     bool isValid() const { return m_document != nullptr; }
     int pageCount() const;
@@ -53,7 +61,14 @@ public:
                    const std::stop_token &stop) const;
 
 private:
+    /// Starts the drawing process unless it runs; false when it cannot be started.
+    bool startDrawing() const;
+    void endDrawing() const;
+
     std::unique_ptr<Poppler::Document> m_document;
+    /// The drawing process and this side's end of the connection to it; -1 when none runs.
+    mutable int m_drawing = -1;
+    mutable int m_connection = -1;
 };
 
 } // namespace tarnwick

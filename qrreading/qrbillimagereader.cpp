@@ -1,5 +1,6 @@
 #include "qrbillimagereader.h"
 
+#include "greyimage.h"
 #include "heifimagedecoder.h"
 #include "imageenlargement.h"
 #include "pdfpagerenderer.h"
@@ -163,10 +164,12 @@ QList<double> QRBillImageReader::enlargementsFor(double moduleSize)
     return factors;
 }
 
-QRBillImageReader::Result QRBillImageReader::read(const QImage &image) const
+QRBillImageReader::Result QRBillImageReader::read(const QImage &picture) const
 {
     if (m_stop.stop_requested())
         return {};
+    // In grey once, for the detector and for every later step alike.
+    const QImage image = GreyImage::of(picture);
     Result result = sort(messages(image));
     if (!result.bills.isEmpty() || m_stop.stop_requested())
         return result;

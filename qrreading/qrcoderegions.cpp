@@ -1,5 +1,7 @@
 #include "qrcoderegions.h"
 
+#include "greyimage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -52,9 +54,7 @@ QList<QRCodeRegions::Region> QRCodeRegions::find(const QImage &image, int most)
 {
     if (image.isNull() || most <= 0)
         return {};
-    const QImage grey = image.format() == QImage::Format_Grayscale8
-                            ? image
-                            : image.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = GreyImage::of(image);
     const int width = grey.width();
     const int height = grey.height();
     const int columns = width / regionCell;
@@ -63,34 +63,56 @@ QList<QRCodeRegions::Region> QRCodeRegions::find(const QImage &image, int most)
         return {};
 
     // One pass over the pixels gathers each cell's darkest and lightest pixel, its sum and the
-    // steps to the neighbours on the right and below.
+    // steps to the neighbours on the right and below. The lines of a row of cells are summed
+    // column by column first, in plain loops the compiler turns into vector instructions, and
+    // only then cell by cell: the pass costs a few instructions a pixel, far less than the
+    // detector's.
     std::vector<RegionCell> cells(size_t(columns) * size_t(rows));
-    for (int y = 0; y < rows * regionCell; ++y) {
-        const uchar *line = grey.constScanLine(y);
-        const uchar *below = grey.constScanLine(std::min(y + 1, height - 1));
-        RegionCell *row = cells.data() + size_t(y / regionCell) * size_t(columns);
-        for (int column = 0; column < columns; ++column) {
-            RegionCell &cell = row[column];
-            const int start = column * regionCell;
-            int minimum = cell.minimum;
-            int maximum = cell.maximum;
-            int sum = 0;
-            int across = 0;
-            int down = 0;
-            for (int x = start; x < start + regionCell; ++x) {
-                const int value = line[x];
-                minimum = std::min(minimum, value);
-                maximum = std::max(maximum, value);
-                sum += value;
-                across += std::abs(int(line[std::min(x + 1, width - 1)]) - value);
-                down += std::abs(int(below[x]) - value);
+    const int span = columns * regionCell;
+    // The last pixel of a line has no neighbour on its right: its step is none.
+    const int stepped = std::min(span, width - 1);
+    const auto length = size_t(span);
+    std::vector<uchar> darkest(length);
+    std::vector<uchar> lightest(length);
+    std::vector<quint16> sums(length);
+    std::vector<quint16> acrossSums(length);
+    std::vector<quint16> downSums(length);
+    for (int row = 0; row < rows; ++row) {
+        std::fill(darkest.begin(), darkest.end(), uchar(255));
+        std::fill(lightest.begin(), lightest.end(), uchar(0));
+        std::fill(sums.begin(), sums.end(), quint16(0));
+        std::fill(acrossSums.begin(), acrossSums.end(), quint16(0));
+        std::fill(downSums.begin(), downSums.end(), quint16(0));
+        for (int y = row * regionCell; y < (row + 1) * regionCell; ++y) {
+            const uchar *line = grey.constScanLine(y);
+            const uchar *below = grey.constScanLine(std::min(y + 1, height - 1));
+            // Steps taken in bytes (the larger less the smaller) and added in 16 bits, which
+            // the eight lines of a cell cannot overflow, keep the most pixels in one instruction.
+            for (int x = 0; x < span; ++x) {
+                const uchar value = line[x];
+                const uchar under = below[x];
+                darkest[size_t(x)] = std::min(darkest[size_t(x)], value);
+                lightest[size_t(x)] = std::max(lightest[size_t(x)], value);
+                sums[size_t(x)] = quint16(sums[size_t(x)] + value);
+                downSums[size_t(x)] = quint16(
+                    downSums[size_t(x)] + uchar(std::max(value, under) - std::min(value, under)));
             }
-            cell.minimum = minimum;
-            cell.maximum = maximum;
-            cell.sum += sum;
-            cell.across += across;
-            cell.down += down;
+            for (int x = 0; x < stepped; ++x) {
+                const uchar value = line[x];
+                const uchar right = line[x + 1];
+                acrossSums[size_t(x)] = quint16(
+                    acrossSums[size_t(x)] + uchar(std::max(value, right) - std::min(value, right)));
+            }
         }
+        RegionCell *cell = cells.data() + size_t(row) * size_t(columns);
+        for (int column = 0; column < columns; ++column, ++cell)
+            for (int x = column * regionCell; x < (column + 1) * regionCell; ++x) {
+                cell->minimum = std::min<int>(cell->minimum, darkest[size_t(x)]);
+                cell->maximum = std::max<int>(cell->maximum, lightest[size_t(x)]);
+                cell->sum += sums[size_t(x)];
+                cell->across += acrossSums[size_t(x)];
+                cell->down += downSums[size_t(x)];
+            }
     }
 
     std::vector<RegionCellLook> looks(cells.size());
