@@ -34,10 +34,10 @@ bool isPrivateFolder(const QString &path)
 
 QString ownFolder()
 {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (cache.isEmpty())
         return {};
-    const QString folder = QDir(cache).filePath(u"tarnwick-runtime"_s);
+    const QString folder = QDir(cache).filePath(u"runtime"_s);
     if (!QFileInfo::exists(folder)) {
         QDir().mkpath(cache);
         if (mkdir(QFile::encodeName(folder).constData(), 0700) != 0)

@@ -1,4 +1,5 @@
 #include "appscenes.h"
+#include "formerfolders.h"
 #include "instanceserver.h"
 #include "program.h"
 
@@ -39,8 +40,9 @@ void onTerminationSignal(int)
 
 void nameApplication()
 {
+    // No organisation name: the program's folders are named after it alone (see
+    // gatherFormerFolders).
     QApplication::setApplicationName(programName());
-    QApplication::setOrganizationName(u"Brevandor"_s);
     QApplication::setApplicationVersion(appVersion());
 }
 
@@ -129,6 +131,7 @@ int main(int argc, char *argv[])
     if (InstanceServer::handOver(InstanceServer::defaultName(), files))
         return 0;
 
+    gatherFormerFolders();
     shareStringTable();
     reportInterruptedConversions();
     MasterDataProviders::registerShared();

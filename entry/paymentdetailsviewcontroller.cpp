@@ -446,8 +446,11 @@ void PaymentDetailsViewController::saveTemplateIfAsked()
     if (!model || model->value().isTemplate() || !m_metadata->checkboxButton() ||
         !m_metadata->checkboxButton()->isChecked())
         return;
+    // The template keeps who is paid and the message, as the help says; amount, reference and
+    // invoice belong to this payment alone.
+    constexpr auto message = PaymentViewModel::TemplateMessage::kept;
     if (PaymentTemplate *chosen = m_metadata->selectedTemplate()) {
-        model->saveTemplate(chosen, false);
+        model->saveTemplate(chosen, false, message);
         return;
     }
     if (!model->context())
@@ -455,9 +458,9 @@ void PaymentDetailsViewController::saveTemplateIfAsked()
     const QList<PaymentTemplate *> matches = matchingTemplates(*model, *model->context());
     // With several candidates none is surely the one meant: none is touched.
     if (matches.isEmpty())
-        model->saveTemplate(nullptr, false);
+        model->saveTemplate(nullptr, false, message);
     else if (matches.size() == 1)
-        model->saveTemplate(matches.first(), false);
+        model->saveTemplate(matches.first(), false, message);
 }
 
 void PaymentDetailsViewController::updateKeyViewLoop()

@@ -3,8 +3,8 @@
 #include "documentmappings.h"
 #include "documentmodel.h"
 #include "olddocumentmodels.h"
+#include "supportfolder.h"
 
-#include <platform/standardfolders.h>
 #include <platform/store/persistentstore.h>
 
 #include <QCryptographicHash>
@@ -361,10 +361,11 @@ void MigrationManager::reached(Checkpoint checkpoint) const
 
 std::optional<QString> MigrationManager::backupFolder()
 {
-    const std::optional<QString> data = platform::StandardFolders::applicationSupport();
+    // In the program's own folder, where earlier versions' backups are brought at the start.
+    const std::optional<QString> data = applicationSupportFolderURL();
     if (!data)
         return std::nullopt;
-    const QString folder = QDir(*data).filePath(u"tarnwick/conversion-backups"_s);
+    const QString folder = QDir(*data).filePath(u"conversion-backups"_s);
     if (!QDir().mkpath(folder))
         return std::nullopt;
     // The backups hold payment data.

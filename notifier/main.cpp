@@ -15,7 +15,6 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     // The program's own name: its folder and the name its notifications are shown under.
     QCoreApplication::setApplicationName(programName());
-    QCoreApplication::setOrganizationName(u"Brevandor"_s);
     const std::optional<QString> record = notificationRecordFile();
     if (!record) {
         std::fputs("tarnwick-notifier: the system names no folder for the program's data\n",

@@ -1,6 +1,7 @@
 #include "standardfolders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
@@ -34,7 +35,55 @@ bool isPrivateFolder(const QString &path)
     return S_ISDIR(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 0777) == 0700;
 }
 
+bool isFolder(const QFileInfo &info)
+{
+    return info.isDir() && !info.isSymLink();
+}
+
+bool gatherInto(const QString &former, const QString &current)
+{
+    const QFileInfo to(current);
+    if (!to.exists()) {
+        if (!QDir().mkpath(to.absolutePath()))
+            return false;
+        // A rename keeps every file as it was, permissions too, in one step.
+        if (QDir().rename(former, current))
+            return true;
+        if (!QDir().mkpath(current))
+            return false;
+    }
+    if (!isFolder(QFileInfo(current)))
+        return false;
+    bool all = true;
+    const auto entries = QDir(former).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                    QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString target = QDir(current).filePath(entry.fileName());
+        const QFileInfo there(target);
+        if (isFolder(entry) && isFolder(there))
+            all = gatherInto(entry.filePath(), target) && all;
+        else if (there.exists() || there.isSymLink() || !QDir().rename(entry.filePath(), target))
+            all = false;
+    }
+    return all && QDir().rmdir(former);
+}
+
 } // namespace
+
+bool StandardFolders::gather(const QString &former, const QString &current)
+{
+    const QFileInfo from(former);
+    if (!isFolder(from))
+        return true;
+    // A system that does not tell "tarnwick" from "Tarnwick" has one folder already.
+    const QFileInfo to(current);
+    if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
+        return true;
+    if (!gatherInto(former, current))
+        return false;
+    QDir().rmdir(from.absolutePath());
+    return true;
+}
 
 std::optional<QString> StandardFolders::applicationSupport()
 {

@@ -26,6 +26,13 @@ public:
     static std::optional<QString> downloads();
     static std::optional<QString> desktop();
 
+    /// Brings what an earlier version kept in \a former into \a current: the whole folder when
+    /// \a current is not there yet, else each entry \a current lacks, folders entry by entry.
+    /// An entry both hold stays where it is (nothing is overwritten), and \a former is removed
+    /// only when that leaves it empty, then its parent too when empty. False when something
+    /// stayed behind.
+    static bool gather(const QString &former, const QString &current);
+
     /// A folder of this process that only its user can enter (mode 0700), made on first use,
     /// made again when something removed it, and removed with its contents when the program ends.
     /// The system's own temporary folder is shared by every user.

@@ -11,7 +11,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -56,16 +55,17 @@ NotificationsPreferences::NotificationsPreferences(NotificationsCreator &creator
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_createReminder, 0, 0, 1, 2);
     layout->addWidget(m_createNotification, 1, 0, 1, 2);
-    layout->addWidget(
-        new QLabel(LocalizedStrings::preferencesGeneralNotificationsDateTimeTitle(), this), 2, 0);
-    auto *moment = new QHBoxLayout;
-    moment->addWidget(m_daysInAdvance);
-    moment->addWidget(
-        new QLabel(LocalizedStrings::preferencesGeneralNotificationsDaysInAdvance(), this));
-    moment->addWidget(m_timePicker);
-    moment->addStretch();
-    layout->addLayout(moment, 2, 1);
-    layout->addWidget(m_bankingDay, 3, 0, 1, 2);
+    // Each label stands left of its own field and leads to it, so that its Alt letter does.
+    const auto addField = [&](const QString &text, QWidget *field, int row) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(field);
+        layout->addWidget(label, row, 0);
+        layout->addWidget(field, row, 1, Qt::AlignLeft);
+    };
+    addField(LocalizedStrings::preferencesGeneralNotificationsDaysInAdvance(), m_daysInAdvance, 2);
+    addField(LocalizedStrings::preferencesGeneralNotificationsDateTimeTitle(), m_timePicker, 3);
+    layout->addWidget(m_bankingDay, 4, 1);
+    layout->setColumnStretch(1, 1);
 
     m_showReminderFiles = new QPushButton(
         LocalizedStrings::lookup(u"preferences.general.notifications.show_reminder_files"_s), this);
@@ -76,9 +76,9 @@ NotificationsPreferences::NotificationsPreferences(NotificationsCreator &creator
         LocalizedStrings::lookup(u"preferences.general.notifications.notifications_when_closed"_s),
         this);
     whenClosed->setWordWrap(true);
-    layout->addWidget(m_remindersPlace, 4, 0, 1, 2);
-    layout->addWidget(m_showReminderFiles, 5, 0, 1, 2, Qt::AlignLeft);
-    layout->addWidget(whenClosed, 6, 0, 1, 2);
+    layout->addWidget(m_remindersPlace, 5, 0, 1, 2);
+    layout->addWidget(m_showReminderFiles, 6, 0, 1, 2, Qt::AlignLeft);
+    layout->addWidget(whenClosed, 7, 0, 1, 2);
     connect(m_showReminderFiles, &QPushButton::clicked, this,
             &NotificationsPreferences::showReminderFolder);
     setReminderStore(RemindersCreator::sharedStore(),

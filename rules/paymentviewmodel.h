@@ -215,9 +215,13 @@ public:
     /// Writes the model into its payment or template, a new one when it has none. Leaves the
     /// document's context unsaved.
     void save();
+    /// What a template saved beside a payment keeps of the payment's own data.
+    enum class TemplateMessage { dropped, kept };
     /// Writes the model into \a paymentTemplate (a new one when null), with reference, message,
-    /// amount and invoice data only when \a includingPaymentData, and judges its validity.
-    void saveTemplate(PaymentTemplate *paymentTemplate, bool includingPaymentData);
+    /// amount and invoice data only when \a includingPaymentData (the message also when
+    /// \a templateMessage says so), and judges its validity.
+    void saveTemplate(PaymentTemplate *paymentTemplate, bool includingPaymentData,
+                      TemplateMessage templateMessage = TemplateMessage::dropped);
 
 private:
     PaymentViewModel(const QDateTime &executionDate, QObject *parent);

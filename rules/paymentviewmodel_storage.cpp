@@ -274,7 +274,8 @@ void PaymentViewModel::savePayment()
                                            : u"payment_details.title.payment.edit"_s));
 }
 
-void PaymentViewModel::saveTemplate(PaymentTemplate *paymentTemplate, bool includingPaymentData)
+void PaymentViewModel::saveTemplate(PaymentTemplate *paymentTemplate, bool includingPaymentData,
+                                    TemplateMessage templateMessage)
 {
     if (!m_context)
         return;
@@ -283,9 +284,10 @@ void PaymentViewModel::saveTemplate(PaymentTemplate *paymentTemplate, bool inclu
             paymentTemplate ? paymentTemplate : PaymentTemplate::insertNew(*m_context);
         target->setDebitAccount(debitAccount());
         target->setOcrReferenceNumber(ocrReferenceNumber);
+        if (includingPaymentData || templateMessage == TemplateMessage::kept)
+            target->setMessage(message());
         if (includingPaymentData) {
             target->setReferenceNumber(referenceNumber());
-            target->setMessage(message());
             target->setAmount(amount());
             target->setInvoiceID(stored(invoiceNumber()));
             target->setInvoiceDate(invoiceDate() ? std::optional(invoiceDate()->startOfDay())

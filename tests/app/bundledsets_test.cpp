@@ -206,6 +206,33 @@ TEST_F(BundledSets, ARedSlipOfABranchGetsThePostalAccountOfItsHeadOffice)
     EXPECT_EQ((*added)->value(u"swift"_s).toString(), u"DELECHG2XXX"_s);
 }
 
+TEST_F(BundledSets, ClearingNumbersNewerThanTheOldBankMasterTakeWhatASourceGivesOfTheirAddress)
+{
+    const struct {
+        int clearing;
+        QString address;
+        QString zipCode;
+        QString place;
+    } cases[] = {
+        // The institution's head office in the old file (same BIC).
+        {80808, u"Raiffeisenplatz"_s, u"9001"_s, u"St. Gallen"_s},
+        {303, u"Bahnhofstrasse 45"_s, u"8098"_s, u"Z\u00fcrich"_s},
+        {30172, u"St\u00e4dtle 44"_s, u"9490"_s, u"Vaduz"_s},
+        // The EPC register gives street and town, no postal code; Geneva has many.
+        {8868, u"Blvd Helv\u00e9tique 31"_s, QString(), u"Gen\u00e8ve"_s},
+        // No source names an address: nothing is made up.
+        {83059, QString(), QString(), QString()},
+    };
+    for (const auto &expected : cases) {
+        SCOPED_TRACE(expected.clearing);
+        const auto record = fetchBankRecord(expected.clearing, masterData());
+        ASSERT_TRUE(record && *record);
+        EXPECT_EQ((*record)->value(u"address"_s).toString(), expected.address);
+        EXPECT_EQ((*record)->value(u"zipCode"_s).toString(), expected.zipCode);
+        EXPECT_EQ((*record)->value(u"place"_s).toString(), expected.place);
+    }
+}
+
 TEST_F(BundledSets, PostalCodesCompleteTheirTownsInEveryLanguageRegion)
 {
     QWidget window;

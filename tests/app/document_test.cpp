@@ -311,5 +311,5 @@ TEST(DocumentTexts, TheWriteFailureSaysTheChangesWereNotSaved)
 {
     EXPECT_NE(text("errors.error_write_db"), u"errors.error_write_db"_s);
     EXPECT_TRUE(text("errors.error_write_db").contains(u"not saved"_s) ||
-                text("errors.error_write_db").contains(u"nicht gesichert"_s));
+                text("errors.error_write_db").contains(u"nicht gespeichert"_s));
 }

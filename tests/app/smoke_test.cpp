@@ -3,6 +3,8 @@
 #include <masterdata/version.h>
 #include <platform/userdefaults.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -32,10 +34,7 @@ protected:
         defaults.setValue(u"appcast.url"_s, u"http://127.0.0.1:9/appcast.xml"_s);
     }
 
-    QString defaultsFile() const
-    {
-        return home.filePath(u"config/Brevandor/Tarnwick/userdefaults"_s);
-    }
+    QString defaultsFile() const { return home.filePath(u"config/Tarnwick/userdefaults"_s); }
 
     template<class T>
     std::optional<T> stored(const QString &key) const
@@ -79,8 +78,46 @@ TEST_F(Program, StartsFillsMasterDataAndEndsCleanlyOnTermination)
 {
     start({});
     terminate();
-    EXPECT_TRUE(
-        QFileInfo::exists(home.filePath(u"data/Brevandor/Tarnwick/BankMasterData.sqlite"_s)));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(u"data/Tarnwick/BankMasterData.sqlite"_s)));
+}
+
+// Earlier versions kept the settings and master data under the publisher's name and the backups
+// of converted documents under "tarnwick": all is found in the one folder after the start.
+TEST_F(Program, TakesOverTheFoldersOfEarlierVersions)
+{
+    const QString formerSettings = home.filePath(u"config/Brevandor/Tarnwick/userdefaults"_s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(formerSettings).absolutePath()));
+    ASSERT_TRUE(QFile::rename(defaultsFile(), formerSettings));
+    const struct {
+        QString former;
+        QString current;
+    } files[] = {
+        {u"data/Brevandor/Tarnwick/Templates/Zahlungsliste.html"_s,
+         u"data/Tarnwick/Templates/Zahlungsliste.html"_s},
+        {u"data/tarnwick/conversion-backups/Zahlungen.tarnwick.1"_s,
+         u"data/Tarnwick/conversion-backups/Zahlungen.tarnwick.1"_s},
+    };
+    for (const auto &file : files) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(home.filePath(file.former)).absolutePath()));
+        QFile made(home.filePath(file.former));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("kept");
+    }
+
+    start({});
+    terminate();
+    // The settings of before were read: the server of the test, not the real one.
+    EXPECT_EQ(stored<QString>(u"masterdata.server_url"_s), u"http://127.0.0.1:9/qz2/master/"_s);
+    EXPECT_EQ(stored<bool>(u"phonlinkEnabled"_s), false);
+    for (const auto &file : files) {
+        QFile moved(home.filePath(file.current));
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly)) << file.current.toStdString();
+        EXPECT_EQ(moved.readAll(), "kept");
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(u"config/Brevandor"_s)));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(u"data/Brevandor"_s)));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(u"data/tarnwick"_s)));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(u"data/Tarnwick/BankMasterData.sqlite"_s)));
 }
 
 TEST_F(Program, OpensTheDocumentItIsGivenAndRecordsIt)

@@ -503,13 +503,13 @@ TEST_F(PaymentDetails, TheWindowClosesWhenItsPaymentIsTrashedOrDeletedElsewhere)
     EXPECT_FALSE(details->isVisible());
 }
 
-TEST_F(PaymentDetails, TheTemplateCheckboxMakesATemplateWithoutThePaymentData)
+TEST_F(PaymentDetails, TheTemplateCheckboxMakesATemplateWithTheMessageButNotThePaymentData)
 {
     auto *form = openForm<QRPaymentTypeViewCotroller>(PaymentViewType::qr, debit);
     ASSERT_NE(form, nullptr);
     typeCreditorAndAmount(u"CH9300762011623852957"_s, u"12"_s);
     fillAddress(*form, u"Muster AG"_s, u"Weg 1"_s, u"3000"_s, u"Bern"_s);
-    type(form->messageField(), u"Nur hier"_s);
+    type(form->messageField(), u"Monatsmiete"_s);
     details->templateCheckboxButton()->setChecked(true);
     details->saveButton()->click();
 
@@ -519,7 +519,8 @@ TEST_F(PaymentDetails, TheTemplateCheckboxMakesATemplateWithoutThePaymentData)
     ASSERT_EQ(templates->size(), 1);
     auto *made = dynamic_cast<PaymentTemplate *>(templates->first());
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->message().value_or(QString()), QString());
+    EXPECT_EQ(made->message().value_or(QString()), u"Monatsmiete"_s);
+    EXPECT_EQ(made->amount(), std::nullopt);
     EXPECT_EQ(made->creditorAddress() ? made->creditorAddress()->name() : std::nullopt,
               std::optional(u"Muster AG"_s));
 }

@@ -387,9 +387,13 @@ TEST_F(PaymentMetadata, ChoosingATemplateFromTheSearchFillsThePaymentAndSwitches
 
 TEST_F(PaymentMetadata, ATemplateSavedWithoutTitleIsFoundByNameAndTakenWithReturn)
 {
-    // Saved from the editor with the template box ticked: the template has no title.
+    // Saved from the editor with the template box ticked: the template has no title, and keeps
+    // the message.
     open(newPayment(PaymentViewType::qr));
     fillValidQRBill();
+    auto *form = dynamic_cast<QRPaymentTypeViewCotroller *>(details->controller());
+    ASSERT_NE(form, nullptr);
+    type(form->messageField(), u"Mitgliederbeitrag"_s);
     EXPECT_FALSE(details->templateCheckboxButton()->isChecked());
     details->templateCheckboxButton()->setChecked(true);
     details->saveButton()->click();
@@ -422,6 +426,7 @@ TEST_F(PaymentMetadata, ATemplateSavedWithoutTitleIsFoundByNameAndTakenWithRetur
     EXPECT_NE(metadata->selectedTemplate(), nullptr);
     EXPECT_EQ(model->type(), PaymentViewType::qr);
     EXPECT_EQ(model->firstNumber().remove(u' '), u"CH9300762011623852957"_s);
+    EXPECT_EQ(model->message(), u"Mitgliederbeitrag"_s);
     EXPECT_FALSE(list->isVisible());
 }
 

@@ -103,3 +103,56 @@ TEST(StandardFolders, SharedFoldersAreTheUsersOwn)
         EXPECT_TRUE(folder->startsWith(QDir::homePath()));
     }
 }
+
+namespace {
+
+void write(const QString &path, const QByteArray &content)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+} // namespace
+
+TEST(StandardFolders, AFormerFolderIsMovedWholeWhereTheNewOneIsNotYetThere)
+{
+    QTemporaryDir home;
+    const QString former = home.filePath(u"Brevandor/Tarnwick"_s);
+    write(former + u"/Templates/list.html"_s, "mine");
+    write(former + u"/.hidden"_s, "h");
+
+    EXPECT_TRUE(StandardFolders::gather(former, home.filePath(u"Tarnwick"_s)));
+    EXPECT_EQ(read(home.filePath(u"Tarnwick/Templates/list.html"_s)), "mine");
+    EXPECT_EQ(read(home.filePath(u"Tarnwick/.hidden"_s)), "h");
+    // The publisher's folder went with it, as it held nothing else.
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(u"Brevandor"_s)));
+    // Nothing there, nothing to do.
+    EXPECT_TRUE(StandardFolders::gather(former, home.filePath(u"Tarnwick"_s)));
+}
+
+TEST(StandardFolders, AFormerFolderJoinsTheNewOneWithoutOverwritingIt)
+{
+    QTemporaryDir home;
+    const QString former = home.filePath(u"tarnwick"_s);
+    const QString current = home.filePath(u"Tarnwick"_s);
+    write(former + u"/conversion-backups/a.sqlite"_s, "backup");
+    write(former + u"/userdefaults"_s, "old");
+    write(current + u"/userdefaults"_s, "new");
+    write(current + u"/conversion-backups/b.sqlite"_s, "other");
+
+    // The settings both hold stay apart, so the former folder stays with them.
+    EXPECT_FALSE(StandardFolders::gather(former, current));
+    EXPECT_EQ(read(current + u"/conversion-backups/a.sqlite"_s), "backup");
+    EXPECT_EQ(read(current + u"/conversion-backups/b.sqlite"_s), "other");
+    EXPECT_EQ(read(current + u"/userdefaults"_s), "new");
+    EXPECT_EQ(read(former + u"/userdefaults"_s), "old");
+    EXPECT_FALSE(QFileInfo::exists(former + u"/conversion-backups"_s));
+}

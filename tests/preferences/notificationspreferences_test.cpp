@@ -9,7 +9,9 @@
 #include <preferences/notificationspreferences.h>
 #include <preferences/preferencesgeneralviewcontroller.h>
 #include <resources/localizedstrings.h>
+#include <ui/mnemonics.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,48 @@ TEST_F(NotificationsPreferencesTest, showsTheFallbacksAndStoresTheSwitchesAtOnce
     EXPECT_EQ(stored.daysInAdvance()->value(), 4);
     EXPECT_EQ(stored.timePicker()->time(), QTime(8, 30));
     EXPECT_TRUE(stored.createNotification()->isChecked());
+}
+
+TEST_F(NotificationsPreferencesTest, eachLabelStandsBesideItsOwnFieldAndItsAltLetterLeadsThere)
+{
+    QWidget window;
+    auto *section = new NotificationsPreferences(creator, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(section);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    assignMnemonics(&window);
+
+    const struct {
+        QWidget *field;
+        QString text;
+    } fields[] = {
+        {section->daysInAdvance(),
+         LocalizedStrings::preferencesGeneralNotificationsDaysInAdvance()},
+        {section->timePicker(), LocalizedStrings::preferencesGeneralNotificationsDateTimeTitle()},
+    };
+    for (const auto &expected : fields) {
+        SCOPED_TRACE(expected.text.toStdString());
+        QLabel *label = nullptr;
+        for (QLabel *candidate : section->findChildren<QLabel *>())
+            if (candidate->buddy() == expected.field)
+                label = candidate;
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(QString(label->text()).remove(u'&'), expected.text);
+        // On the field's line, to its left.
+        const QRect labelBox = label->geometry();
+        const QRect fieldBox = expected.field->geometry();
+        EXPECT_LT(labelBox.right(), fieldBox.left());
+        EXPECT_TRUE(fieldBox.contains(fieldBox.left(), labelBox.center().y()));
+
+        const QChar letter = mnemonicOf(label->text());
+        ASSERT_FALSE(letter.isNull());
+        section->createReminder()->setFocus();
+        QTest::keyClick(&window, Qt::Key(letter.toUpper().unicode()), Qt::AltModifier);
+        EXPECT_TRUE(expected.field->hasFocus() ||
+                    expected.field->isAncestorOf(QApplication::focusWidget()));
+    }
 }
 
 TEST_F(NotificationsPreferencesTest, leavingThePaneStoresANewMomentAndShiftsThePendingNotifications)
