@@ -103,9 +103,11 @@ void DebitAccountIBANDelegate::apply(const QString &validatedText,
     DebitAccountIBANDelegateCallbacks *handler = callbacksHandler();
     if (!handler)
         return;
-    if (result)
+    if (result) {
+        // Whoever marked the number before, it is right now.
+        m_field->clearHint();
         handler->showBankName(result->name, result->isPostFinance);
-    else
+    } else
         handler->showInvalidNumber(result.error());
 }
 

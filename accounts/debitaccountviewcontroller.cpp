@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -130,6 +131,18 @@ QGroupBox *DebitAccountViewController::createAccountBox()
     m_accountNumberField->setPlaceholderText(text("debit_account.account_number.placeholder"));
     m_bankNameField = new QLabel(this);
     m_bankNameField->setObjectName(u"bankNameField"_s);
+    // The reason a number is refused stands where its bank would, in the field's tint: a
+    // number may be well formed and still refused (a bank the master data does not know), and
+    // the reason must show without the focus or the mouse in the field.
+    m_numberReasonLabel = new QLabel(this);
+    m_numberReasonLabel->setObjectName(u"accountNumberReason"_s);
+    m_numberReasonLabel->setWordWrap(true);
+    m_numberReasonLabel->setAutoFillBackground(true);
+    m_numberReasonLabel->setContentsMargins(4, 2, 4, 2);
+    QPalette tinted = m_numberReasonLabel->palette();
+    tinted.setColor(QPalette::Window, Hint::color(Hint::State::error));
+    m_numberReasonLabel->setPalette(tinted);
+    m_numberReasonLabel->hide();
     m_infoNumberButton = new QPushButton(u"i"_s, this);
     m_infoNumberButton->setObjectName(u"infoNumberButton"_s);
     m_infoNumberButton->hide();
@@ -146,7 +159,10 @@ QGroupBox *DebitAccountViewController::createAccountBox()
     numberRow->addWidget(m_accountNumberField, 1);
     numberRow->addWidget(m_infoNumberButton);
     accountForm->addRow(text("debit_account.account_number"), numberRow);
-    accountForm->addRow(QString(), m_bankNameField);
+    auto *bankRow = new QVBoxLayout;
+    bankRow->addWidget(m_bankNameField);
+    bankRow->addWidget(m_numberReasonLabel);
+    accountForm->addRow(QString(), bankRow);
     accountForm->addRow(text("debit_account.currency"), m_currencyPopUp);
     return accountBox;
 }
@@ -216,8 +232,16 @@ void DebitAccountViewController::createButtons()
 void DebitAccountViewController::showErrors(const Errors &errors)
 {
     BaseAccountViewController::showErrors(errors);
+    updateNumberReason();
     if (errors.contains(Error::invalidIBAN))
         m_accountNumberField->setFocus();
+}
+
+void DebitAccountViewController::updateNumberReason()
+{
+    const std::optional<Hint> hint = m_accountNumberField->hint();
+    m_numberReasonLabel->setText(hint ? hint->text : QString());
+    m_numberReasonLabel->setVisible(hint.has_value());
 }
 
 void DebitAccountViewController::registerUndo(std::function<void()> undo)
@@ -230,8 +254,10 @@ void DebitAccountViewController::setNumber(const QString &number, bool updateCon
 {
     registerUndo([this, old = model()->number()] { setNumber(old, true); });
     model()->setNumber(QString(number).remove(u' '));
-    if (updateControl)
+    if (updateControl) {
         m_ibanDelegate->display(number);
+        updateNumberReason();
+    }
 }
 
 void DebitAccountViewController::setCurrency(const QString &currency, bool updateControl)
@@ -258,12 +284,16 @@ void DebitAccountViewController::setBrowser(const QString &path, bool updateCont
 void DebitAccountViewController::clearBankName()
 {
     m_bankNameField->clear();
+    // The number is being typed anew: its mark went with the first key.
+    m_numberReasonLabel->clear();
+    m_numberReasonLabel->hide();
 }
 
 void DebitAccountViewController::showBankName(const QString &name, bool isPostFinance)
 {
     Q_UNUSED(isPostFinance)
     m_bankNameField->setText(name);
+    updateNumberReason();
 }
 
 void DebitAccountViewController::showInvalidNumber(const DebitAccountIBANValidator::Error &error)
@@ -271,6 +301,7 @@ void DebitAccountViewController::showInvalidNumber(const DebitAccountIBANValidat
     m_accountNumberField->setHint(
         Hint{Hint::State::error,
              describeAccountNumberError(error, u"debit_account.error.account_number"_s)});
+    updateNumberReason();
 }
 
 void DebitAccountViewController::bindModel()
@@ -308,6 +339,7 @@ void DebitAccountViewController::didSelectCity(const QString &town)
 void DebitAccountViewController::updateControls()
 {
     m_ibanDelegate->display(model()->number());
+    updateNumberReason();
     m_infoNumberButton->show();
     m_currencyPopUp->setCurrentIndex(m_currencyPopUp->findText(model()->currency().toUpper()));
 }

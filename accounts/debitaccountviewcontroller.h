@@ -66,6 +66,8 @@ private:
     QGroupBox *createAddressBox();
     QGroupBox *createBankingBox();
     void createButtons();
+    /// Shows the account number's mark in words below it, or nothing when it has none.
+    void updateNumberReason();
     void registerUndo(std::function<void()> undo);
     void reloadBrowsers();
     /// Shows the account's browser in the popup, with an item of its own when it is none of
@@ -80,6 +82,7 @@ private:
     ErrorTextField *m_nameField = nullptr;
     ErrorTextField *m_accountNumberField = nullptr;
     QLabel *m_bankNameField = nullptr;
+    QLabel *m_numberReasonLabel = nullptr;
     QComboBox *m_currencyPopUp = nullptr;
     ErrorTextField *m_addressNameField = nullptr;
     QLineEdit *m_addressFirstLineField = nullptr;

@@ -60,7 +60,9 @@ IBANTextFieldAdapter::IBANTextFieldAdapter(ErrorTextField *field,
     , m_delegate(delegate)
 {
     connect(field, &QLineEdit::textEdited, this, [this] {
-        if (m_isEditing || !m_delegate)
+        // A mark that came while the field was being edited (the step's check) goes with the
+        // next key as well: the number it judged is no longer there.
+        if (!m_delegate || (m_isEditing && !(m_field && m_field->hint())))
             return;
         m_isEditing = true;
         m_delegate->textDidBeginEditing();

@@ -10,8 +10,10 @@ class DebitAccount;
 class PaymentViewModel;
 
 /// What the payment of \a model could not keep if it were paid from \a account: a PostFinance
-/// account pays abroad only to the countries and in the currencies its master data lists. The
-/// text names the country and currency to be given up; none when the payment keeps both.
+/// account pays abroad only to the countries and in the currencies its master data lists, and
+/// lets the payer bear all fees or pay urgently only where it says so; an account that writes no
+/// ISO file pays nothing urgently. The text names the country, currency, fees and urgency to be
+/// given up; none when the payment keeps them all.
 std::optional<QString> accountSwitchRefusal(const PaymentViewModel &model,
                                             const DebitAccount &account);
 

@@ -4,6 +4,7 @@
 #include "referencenumberborder.h"
 
 #include <resources/localizedstrings.h>
+#include <rules/bankpaymentrules.h>
 #include <rules/referencenumberformatter.h>
 #include <ui/errortextfield.h>
 #include <ui/fieldbinding.h>
@@ -34,6 +35,9 @@ OrangePaymentTypeViewController::OrangePaymentTypeViewController(QWidget *parent
                     0);
     grid->addWidget(m_euroSignView, 1, 1, Qt::AlignRight);
     m_euroSignView->hide();
+    clearMarkWhenRight(m_referenceField, [](const QString &reference) {
+        return BankPaymentRules::isISRReference(reference);
+    });
 }
 
 QWidget *OrangePaymentTypeViewController::lastKeyView() const

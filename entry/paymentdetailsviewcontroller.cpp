@@ -113,8 +113,15 @@ PaymentDetailsViewController::PaymentDetailsViewController(QWidget *parent)
     m_recheckTimer->setSingleShot(true);
     m_recheckTimer->setInterval(0);
     connect(m_recheckTimer, &QTimer::timeout, this, [this] {
-        if (m_marksShown && !m_isChecking && !m_saving)
-            checkFields([](bool) {});
+        if (!m_marksShown || m_saving)
+            return;
+        // A check still waiting for its bank judged the fields as they were: another follows it,
+        // or a mark mended meanwhile would stay.
+        if (m_isChecking) {
+            m_recheckAfterCheck = true;
+            return;
+        }
+        checkFields([](bool) {});
     });
     // A field writes its value when the focus leaves it; a popup when it is chosen.
     connect(qApp, &QApplication::focusChanged, m_recheckTimer, [this](QWidget *old, QWidget *) {
@@ -307,6 +314,8 @@ void PaymentDetailsViewController::checkFields(std::function<void(bool)> done)
                     done(self->validateFields(&known));
                     if (self && std::exchange(self->m_saveAfterCheck, false))
                         self->saveAction();
+                    else if (self && std::exchange(self->m_recheckAfterCheck, false))
+                        self->m_recheckTimer->start();
                 },
                 Qt::QueuedConnection);
         });

@@ -116,6 +116,7 @@ private:
     bool m_saving = false;
     bool m_isChecking = false;
     bool m_saveAfterCheck = false;
+    bool m_recheckAfterCheck = false;
     bool m_shouldValidateWhenAppear = true;
     bool m_isDisplayed = false;
     bool m_isSubmitPossible = true;

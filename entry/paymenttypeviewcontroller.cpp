@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <memory>
 #include <typeindex>
 #include <typeinfo>
 
@@ -406,6 +407,33 @@ std::optional<DTAMessageShape> PaymentTypeViewController::messageShape() const
     const std::optional<DTARecordType> record =
         PaymentValidator::dtaRecord(*m_paymentViewModel, ExternalDataIBANFormatsProvider::shared());
     return record ? dtaMessageShape(*record) : std::nullopt;
+}
+
+void PaymentTypeViewController::clearMarkWhenRight(ErrorTextField *field,
+                                                   std::function<bool(const QString &)> isRight)
+{
+    // The mark taken away while the text was right, given back should the typing go on to a
+    // wrong one (a reference is right now and then on its way to the end); once the editing
+    // ends, the check of the whole form judges again.
+    auto taken = std::make_shared<std::optional<Hint>>();
+    connect(field, &QLineEdit::textEdited, this, [field, taken, isRight = std::move(isRight)] {
+        const std::optional<Hint> hint = field->hint();
+        const bool marked = hint && hint->state == Hint::State::error;
+        if (!marked && !*taken)
+            return;
+        QString text = field->text();
+        if (const auto *validator = qobject_cast<const FormatterValidator *>(field->validator()))
+            if (const std::optional<QVariant> value = validator->formatter().objectValue(text))
+                text = value->toString();
+        const bool right = isRight(text.remove(u' '));
+        if (marked && right) {
+            *taken = hint;
+            field->setHint(std::nullopt);
+        } else if (!marked && !right && hint == std::nullopt) {
+            field->setHint(std::exchange(*taken, std::nullopt));
+        }
+    });
+    connect(field, &QLineEdit::editingFinished, this, [taken] { taken->reset(); });
 }
 
 void PaymentTypeViewController::watchMessageLength(const QList<QLineEdit *> &lines,

@@ -107,6 +107,10 @@ protected:
     /// each update.
     void watchMessageLength(const QList<QLineEdit *> &lines, ErrorTextField *field,
                             std::function<QString()> message);
+    /// While \a field carries a mark, each key judges its text as its formatter reads it, without
+    /// blanks, with \a isRight: a right text loses the mark at once, not only when the focus
+    /// leaves the field and the form is checked again.
+    void clearMarkWhenRight(ErrorTextField *field, std::function<bool(const QString &)> isRight);
     /// Puts \a count message fields into the extra grid, one a row from \a firstRow, in its
     /// second column. The message they join is written into the model when the editing of one
     /// ends, and the length warning watches them.

@@ -3,6 +3,7 @@
 #include <rules/paymentviewmodel.h>
 
 #include <resources/localizedstrings.h>
+#include <rules/bankpaymentrules.h>
 #include <rules/qrreferencenumberformatter.h>
 #include <ui/baseformatter.h>
 #include <ui/errortextfield.h>
@@ -53,6 +54,17 @@ QRPaymentTypeViewCotroller::QRPaymentTypeViewCotroller(QWidget *parent)
                     0);
     grid->addWidget(m_messageField, 2, 1);
     watchMessageLength({m_messageField}, m_messageField, [this] { return m_messageField->text(); });
+    // The checks of the whole form, for the reference alone: its own digits, and the kind the
+    // account takes (a QR-IBAN a QR reference, any other IBAN a creditor reference or none).
+    clearMarkWhenRight(m_referenceField, [this](const QString &reference) {
+        const PaymentViewModel *model = paymentViewModel();
+        const bool isCreditorReference = reference.left(2).toUpper() == u"RF"_s;
+        const bool isValid = reference.isEmpty() ||
+                             (isCreditorReference ? BankPaymentRules::isCreditorReference(reference)
+                                                  : BankPaymentRules::isQRReference(reference));
+        const bool isQRIBAN = model && BankPaymentRules::isQRIBAN(model->firstNumber());
+        return isValid && isQRIBAN == (!reference.isEmpty() && !isCreditorReference);
+    });
 }
 
 void QRPaymentTypeViewCotroller::clearErrors()

@@ -8,9 +8,11 @@
 #include <ui/dateeditformat.h>
 #include <ui/datefieldtyping.h>
 #include <ui/datepickerpopover.h>
+#include <ui/windowkeys.h>
 
 #include <QDateEdit>
 #include <QToolButton>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,6 +51,8 @@ ChooseDateViewController::ChooseDateViewController(QWidget *parent)
     m_cancelButton = new QPushButton(LocalizedStrings::lookup(u"general.button.cancel"_s), this);
     m_doneButton = new QPushButton(LocalizedStrings::lookup(u"general.button.ok"_s), this);
     m_doneButton->setDefault(true);
+    // Return in the date takes it, as in a dialog; Escape cancels.
+    WindowKeys::install(this, m_doneButton, m_cancelButton);
     connect(m_cancelButton, &QPushButton::clicked, this, &ChooseDateViewController::close);
     connect(m_doneButton, &QPushButton::clicked, this,
             &ChooseDateViewController::validateAndFinish);
@@ -65,6 +69,10 @@ ChooseDateViewController::ChooseDateViewController(QWidget *parent)
     layout->addLayout(dateRow);
     layout->addLayout(buttons);
     setWindowTitle(LocalizedStrings::lookup(u"changing_date.title"_s));
+    // Wide enough for its title beside the window manager's buttons, which would cut it.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 160);
 
     m_presentAlert = [this](const AlertDescription &alert, std::function<void(int)> answered) {
         QMessageBox *box = makeAlert(alert, this).release();

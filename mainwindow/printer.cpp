@@ -100,16 +100,29 @@ private:
 // page; the links move into a head and say what they are.
 QString withLinksInHead(const QString &html)
 {
-    if (html.contains(u"<head"_s, Qt::CaseInsensitive))
-        return html;
     static const QRegularExpression link(u"<link\\b[^>]*>"_s,
                                          QRegularExpression::CaseInsensitiveOption);
+    const auto sayingCSS = [](QString tag) {
+        if (!tag.contains(u"type="_s, Qt::CaseInsensitive))
+            tag.insert(5, u" type=\"text/css\""_s);
+        return tag;
+    };
+    // A whole page keeps its head; its links too must say what they are.
+    if (html.contains(u"<head"_s, Qt::CaseInsensitive)) {
+        QString page;
+        qsizetype copied = 0;
+        auto matches = link.globalMatch(html);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            page += html.mid(copied, match.capturedStart() - copied) + sayingCSS(match.captured());
+            copied = match.capturedEnd();
+        }
+        return page + html.mid(copied);
+    }
     QStringList links;
     auto matches = link.globalMatch(html);
     while (matches.hasNext()) {
-        QString tag = matches.next().captured();
-        if (!tag.contains(u"type="_s, Qt::CaseInsensitive))
-            tag.insert(5, u" type=\"text/css\""_s);
+        const QString tag = sayingCSS(matches.next().captured());
         if (!links.contains(tag))
             links.append(tag);
     }

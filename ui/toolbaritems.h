@@ -14,7 +14,8 @@ QAction *addToolBarAction(QToolBar *toolBar, const QString &name, const QString 
                           const QString &toolTipKey);
 
 /// Adds the search field named \a name to \a toolBar: cleared by its own button, with the
-/// search prompt as placeholder and tooltip.
+/// search prompt as placeholder and tooltip. Undo and Redo go to the window while the field has
+/// no typing of its own to undo or redo.
 QLineEdit *addToolBarSearchField(QToolBar *toolBar, const QString &name);
 
 /// The action of \a toolBar named \a name, or none.

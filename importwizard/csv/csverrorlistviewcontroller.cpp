@@ -7,8 +7,10 @@
 #include <ui/navigationviewcontroller.h>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -65,6 +67,25 @@ CSVErrorListViewController::CSVErrorListViewController(QWidget *parent)
     };
     connect(m_tableView, &QListWidget::itemActivated, this, activated);
     connect(m_tableView, &QListWidget::itemClicked, this, activated);
+    // Return on a line shows its payment, where a list shows them, and ends there: passed on,
+    // it would also press the window's default button and import.
+    m_tableView->installEventFilter(this);
+}
+
+bool CSVErrorListViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tableView && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QListWidgetItem *item = m_tableView->currentItem();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && item &&
+            item->data(lineRole).isValid() &&
+            isSignalConnected(
+                QMetaMethod::fromSignal(&CSVErrorListViewController::lineActivated))) {
+            Q_EMIT lineActivated(item->data(lineRole).toLongLong());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CSVErrorListViewController::setIssues(const QList<CSVLineIssue> &issues)

@@ -52,6 +52,9 @@ Q_SIGNALS:
     /// The user chose the entry of the line with index \a line (from 0).
     void lineActivated(qint64 line);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void save(std::function<platform::Expected<void, CSVErrorList::Error>(const CSVErrorList &,
                                                                           const QString &)>

@@ -5,6 +5,7 @@
 
 #include <resources/localizedstrings.h>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -44,6 +45,14 @@ CSVImportSummaryViewController::CSVImportSummaryViewController(QWidget *parent)
     auto *escape = new QShortcut(QKeySequence::Cancel, this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, close);
+}
+
+void CSVImportSummaryViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The step arrives with the focus of the one before gone: Return or Space then closes.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        m_closeButton->setFocus(Qt::OtherFocusReason);
 }
 
 void CSVImportSummaryViewController::setSummary(const CSVImportSummary &summary)

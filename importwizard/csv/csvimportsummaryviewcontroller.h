@@ -28,6 +28,9 @@ public:
     CSVErrorListViewController *issuesView() const { return m_issuesView; }
     QPushButton *closeButton() const { return m_closeButton; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     CSVImportSummary m_summary;
     QLabel *m_titleLabel;

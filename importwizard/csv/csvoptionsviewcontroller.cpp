@@ -11,6 +11,7 @@
 #include <ui/navigationviewcontroller.h>
 #include <ui/radiobuttonshandler.h>
 #include <ui/storyboardscene.h>
+#include <ui/windowkeys.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,8 +107,10 @@ void CSVOptionsViewController::createControls()
 {
     m_moveToLocationButton->setDefaultPath(m_defaultMoveToLocation);
     m_chooseFileButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    m_helpButton->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    m_helpButton->setAutoRaise(true);
+    // As the other windows' help buttons: a question mark, in a frame that shows the focus.
+    m_helpButton->setObjectName(u"helpButton"_s);
+    m_helpButton->setText(u"?"_s);
+    m_helpButton->setToolTip(LocalizedStrings::lookup(u"general.menu.help"_s));
     m_continueButton->setObjectName(u"continue"_s);
     m_continueButton->setDefault(true);
     m_cancelButton->setObjectName(u"cancel"_s);
@@ -133,14 +136,21 @@ void CSVOptionsViewController::createControls()
     m_radioHandler->setB3(made.at(2));
 
     auto *fields = new QGridLayout;
-    fields->addWidget(sectionLabel(u"csvImportLabel"_s, this), 0, 0);
+    // Each label leads to its field, and so takes an Alt letter.
+    QLabel *fileLabel = sectionLabel(u"csvImportLabel"_s, this);
+    fileLabel->setBuddy(m_csvFileField);
+    QLabel *encodingLabel = sectionLabel(u"encodingLabel"_s, this);
+    encodingLabel->setBuddy(m_encodingPopUp);
+    QLabel *delimiterLabel = sectionLabel(u"delimiterTypeLabel"_s, this);
+    delimiterLabel->setBuddy(m_separatorTypePopUp);
+    fields->addWidget(fileLabel, 0, 0);
     auto *file = new QHBoxLayout;
     file->addWidget(m_csvFileField, 1);
     file->addWidget(m_chooseFileButton);
     fields->addLayout(file, 0, 1);
-    fields->addWidget(sectionLabel(u"encodingLabel"_s, this), 1, 0);
+    fields->addWidget(encodingLabel, 1, 0);
     fields->addWidget(m_encodingPopUp, 1, 1, Qt::AlignLeft);
-    fields->addWidget(sectionLabel(u"delimiterTypeLabel"_s, this), 2, 0);
+    fields->addWidget(delimiterLabel, 2, 0);
     fields->addWidget(m_separatorTypePopUp, 2, 1, Qt::AlignLeft);
     fields->addWidget(sectionLabel(u"afterImportingLabel"_s, this), 3, 0);
     fields->addWidget(afterImportingButton(CSVAfterImporting::Action::doNothing), 3, 1);
@@ -163,6 +173,12 @@ void CSVOptionsViewController::createControls()
     layout->addStretch(1);
     layout->addLayout(buttons);
     setMinimumWidth(560);
+
+    // Tab follows the form as it reads; the controls were made before their places were known.
+    chainTabOrder(QList<QWidget *>{m_csvFileField, m_chooseFileButton, m_encodingPopUp,
+                                   m_separatorTypePopUp, made.at(0), made.at(1),
+                                   m_moveToLocationButton, made.at(2), m_templateSwitcher,
+                                   m_helpButton, m_cancelButton, m_continueButton});
 }
 
 void CSVOptionsViewController::applyTexts()

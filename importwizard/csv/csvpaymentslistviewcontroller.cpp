@@ -23,14 +23,17 @@
 #include <ui/navigationviewcontroller.h>
 #include <ui/screenfit.h>
 #include <ui/storyboardscene.h>
+#include <ui/windowkeys.h>
 #include <ui/windowdocument.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -78,6 +81,8 @@ CSVPaymentsListViewController::CSVPaymentsListViewController(QWidget *parent)
     m_tableView->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tableView->horizontalHeader()->setStretchLastSection(true);
     m_tableView->setColumnWidth(CSVPaymentsTableModel::iconColumn, 28);
+    // Tab leaves the list for the buttons; the arrow keys walk the rows.
+    m_tableView->setTabKeyNavigation(false);
     m_removeButton->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     m_removeButton->setToolTip(LocalizedStrings::paymentsTooltipsRemove());
     m_continueButton->setDefault(true);
@@ -113,6 +118,12 @@ CSVPaymentsListViewController::CSVPaymentsListViewController(QWidget *parent)
     layout->addLayout(rejected);
     layout->addLayout(buttons);
     setMinimumSize(760, 440);
+    // Tab goes down the step as it reads: the payments and their buttons, the reasons and theirs,
+    // then the step's own buttons.
+    chainTabOrder(QList<QWidget *>{m_tableView, m_removeButton, m_editButton,
+                                   m_issuesView->tableView(), m_issuesView->saveLogButton(),
+                                   m_issuesView->saveLinesButton(), m_moveDatesButton,
+                                   m_cancelButton, m_continueButton});
 
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { updateButtons(); });
@@ -174,6 +185,9 @@ void CSVPaymentsListViewController::showEvent(QShowEvent *event)
     loadView();
     if (!m_columnMenu)
         buildColumnMenu();
+    // The step arrives with the focus of the one before gone: the keyboard starts in the list.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        m_tableView->setFocus(Qt::OtherFocusReason);
     updateStatusText();
     // The window still has the small size of the reading step, and the frame's own resize
     // follows this event with sizes its layouts kept from then: the window grows once the

@@ -19,6 +19,7 @@
 #include <ui/wildcardtokensfieldmanager.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -290,6 +291,79 @@ TEST_F(DebitAccountEditorTest, AnInvalidIBANSaysWhichCheckFailedAndBlocksTheStep
     EXPECT_EQ(errorSheet(), nullptr);
     EXPECT_TRUE(number->hint().has_value());
     EXPECT_EQ(completions, 0);
+}
+
+// Typed key by key or pasted, a right number loses its mark as soon as it is typed and keeps none
+// once checked; a refused one says why below itself, also when the focus has gone on.
+TEST_F(DebitAccountEditorTest, TheNumbersMarkGoesWithARightNumberTypedOrPastedAndItsReasonShows)
+{
+    open();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ErrorTextField *number = field(u"accountNumberField"_s);
+    auto *reason = control<QLabel>(editor->accountStep(), u"accountNumberReason"_s);
+    auto *bank = control<QLabel>(editor->accountStep(), u"bankNameField"_s);
+    const auto leave = [&] {
+        QTest::keyClick(number, Qt::Key_Tab);
+        ASSERT_FALSE(number->hasFocus());
+        waitForTheNumberCheck();
+    };
+    const auto typeKeys = [&](const QString &text) {
+        // The offscreen platform may leave no window active once a reason's popover went.
+        QApplication::setActiveWindow(&window);
+        number->setFocus();
+        ASSERT_TRUE(number->hasFocus());
+        number->selectAll();
+        QTest::keyClicks(number, text);
+    };
+    const auto expectMarked = [&](const QString &why) {
+        EXPECT_EQ(number->hint(), (Hint{Hint::State::error, why}));
+        EXPECT_TRUE(reason->isVisible());
+        EXPECT_EQ(reason->text(), why);
+        EXPECT_EQ(bank->text(), u""_s);
+    };
+    const auto expectRight = [&] {
+        EXPECT_EQ(number->hint(), std::nullopt);
+        EXPECT_FALSE(reason->isVisible());
+        EXPECT_EQ(bank->text(), u"Credit Suisse (Schweiz) AG"_s);
+    };
+
+    const QString checksum = text(u"iban.formatting.checksum_is_incorrect"_s);
+    typeKeys(u"CH5204835012345671001"_s);
+    leave();
+    expectMarked(checksum);
+    typeKeys(u"CH52"_s);
+    EXPECT_EQ(number->hint(), std::nullopt) << "the mark stays while the number is retyped";
+    EXPECT_FALSE(reason->isVisible());
+    QTest::keyClicks(number, u"04835012345671000"_s);
+    leave();
+    expectRight();
+
+    // The step's own check marks it too; the right number pasted takes the mark away.
+    typeKeys(u"CH5204835012345671001"_s);
+    leave();
+    button(editor->accountStep(), u"continueButton"_s)->click();
+    ASSERT_NE(errorSheet(), nullptr);
+    errorSheet()->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    expectMarked(checksum);
+    QApplication::clipboard()->setText(u"CH52 0483 5012 3456 7100 0"_s);
+    number->setFocus();
+    ASSERT_TRUE(number->hasFocus());
+    number->selectAll();
+    QTest::keyClick(number, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(number->text(), u"CH52 0483 5012 3456 7100 0"_s);
+    leave();
+    expectRight();
+    EXPECT_EQ(editor->model()->number(), creditSuisse);
+
+    // Well formed, but of a bank the master data does not know: the reason, not a bare mark.
+    typeKeys(zurich);
+    leave();
+    expectMarked(
+        LocalizedStrings::formatValue(u"debit_account.error.unknown_clearing_number"_s, u"762"_s));
 }
 
 TEST_F(DebitAccountEditorTest, APostalCodeCompletesTheTownAsInThePaymentForms)

@@ -1,3 +1,5 @@
+#include "tabwalk.h"
+
 #include <support/rules/csvfixture.h>
 
 #include <app/document.h>
@@ -453,6 +455,101 @@ TEST_F(CSVImportWindowTest, TheListOpensReadableAndWithinTheScreen)
     EXPECT_GE(list->issuesView()->tableView()->height(), 40);
     EXPECT_TRUE(list->continueButton()->isVisible());
     window->close();
+}
+
+// A keyboard user goes through every step: Tab follows each form as it reads and reaches every
+// control, Return goes on, Escape cancels (run again on 1024 x 600, see the CMake file).
+TEST_F(CSVImportWindowTest, EveryStepTabsInReadingOrderReturnGoesOnAndEscapeCancels)
+{
+    const QStringList lines = {
+        paymentLine(),
+        paymentLine({{4, u"16.01.2027"_s}, {15, u"Samstag AG"_s}}),
+        paymentLine({{18, u""_s}}),
+        u"not a payment"_s,
+    };
+    nextFile = fixture.writeFile(u"walk.csv"_s, lines.join(u'\n').toUtf8());
+    const auto walk = [](QWidget *window) {
+        QString trap;
+        const QList<QWidget *> chain = test::tabChain(*window, trap);
+        EXPECT_TRUE(trap.isEmpty()) << "Tab stays in " << trap.toStdString();
+        const QStringList wrong = test::stepsAgainstReadingOrder(chain, *window);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u"\n"_s).toStdString() << "\nin "
+                                     << test::describeChain(chain).toStdString();
+        const auto children = window->findChildren<QWidget *>();
+        for (QWidget *control : children) {
+            if (control->isVisible() && control->isEnabled() &&
+                (control->focusPolicy() & Qt::TabFocus) && !control->focusProxy() &&
+                control->window() == window) {
+                EXPECT_TRUE(chain.contains(control))
+                    << test::describe(control).toStdString() << " not in "
+                    << test::describeChain(chain).toStdString();
+            }
+        }
+    };
+    const auto press = [](QWidget *window, Qt::Key key) {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused && focused->window() == window ? focused : window, key);
+    };
+    const auto show = [](QWidget *window) {
+        window->show();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    };
+
+    // The options: Escape closes the window.
+    QPointer<CSVImportWindowController> window = openWindow();
+    ASSERT_NE(window, nullptr);
+    show(window);
+    walk(window);
+    press(window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntilClosed(window));
+
+    // The file chosen with Space on its button; Return from the next field reads it.
+    window = openWindow();
+    show(window);
+    CSVOptionsViewController *options = window->optionsViewController();
+    options->separatorTypePopUp()->setCurrentIndex(int(CSVDelimiter::semicolon));
+    options->chooseFileButton()->setFocus();
+    QTest::keyClick(options->chooseFileButton(), Qt::Key_Space);
+    ASSERT_TRUE(options->continueButton()->isEnabled());
+    // Return on a button with the focus presses that button, as in any dialog: on from it first.
+    press(window, Qt::Key_Tab);
+    press(window, Qt::Key_Return);
+    CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() >= 740; }, 10000));
+    EXPECT_TRUE(list->isAncestorOf(QApplication::focusWidget()));
+    walk(window);
+
+    // Return on a reason shows its payment and stays; Return elsewhere imports.
+    QListWidget *reasons = list->issuesView()->tableView();
+    reasons->setFocus();
+    reasons->setCurrentRow(0); // line 2, the weekend
+    press(window, Qt::Key_Return);
+    const QModelIndexList selected = list->tableView()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), 1);
+    EXPECT_EQ(window->navigation()->currentController(), list);
+    list->tableView()->setFocus();
+    press(window, Qt::Key_Return);
+    auto *summary = waitForScreen<CSVImportSummaryViewController>(window);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isAncestorOf(QApplication::focusWidget()));
+    walk(window);
+    press(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntilClosed(window));
+    const qsizetype imported = documentPayments().size();
+    EXPECT_EQ(imported, 2);
+
+    // Escape on the list: nothing more reaches the document.
+    window = openWindow();
+    show(window);
+    startImport(window, nextFile);
+    list = waitForScreen<CSVPaymentsListViewController>(window);
+    ASSERT_NE(list, nullptr);
+    press(window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntilClosed(window));
+    EXPECT_EQ(documentPayments().size(), imported);
 }
 
 TEST_F(CSVImportWindowTest, AnEditedInvalidPaymentCountsAsValidOnceTheEditorSavedIt)

@@ -3,6 +3,7 @@
 #include <app/appscenes.h>
 #include <app/htmlviewcontroller.h>
 #include <app/welcomewindow.h>
+#include <importwizard/csv/csvimportwindowcontroller.h>
 #include <importwizard/loadoldnavigationviewcontroller.h>
 #include <importwizard/loadoldscenes.h>
 #include <importwizard/loadoldwizard.h>
@@ -66,6 +67,7 @@ QList<MadeWindow> everyWindow()
                                                       WelcomeWindow::Services{});
                  }});
     made.append({u"help"_s, [] { return makeWidget<HelpWindow>(); }});
+    made.append({u"CSV import"_s, [] { return makeWidget<CSVImportWindowController>(); }});
     made.append({u"import wizard"_s,
                  [] { return std::unique_ptr<QWidget>(makeImportWizard().release()); }});
     return made;

@@ -19,7 +19,8 @@ struct MadeWindow {
 void registerEveryScene();
 
 /// Every window the scene table builds, then the preferences, About, the welcome window, the
-/// help window and the import wizard. A scene that yields no widget is left out.
+/// help window, the CSV import window at its first step and the import wizard. A scene that yields
+/// no widget is left out.
 QList<MadeWindow> everyWindow();
 
 } // namespace tarnwick::test

@@ -355,7 +355,10 @@ TEST_F(PaymentDetails, AnInvalidEntryShowsItsErrorsAndSavesNothing)
 
     // A mark goes as soon as the value is right, before any save.
     type(metadata->creditorAccountField(), u"CH44 3199 9123 0008 8901 2"_s);
-    type(form->referenceField(), u"210000000003139471430009017"_s);
+    type(form->referenceField(), u"2100000000031394714300090"_s);
+    EXPECT_EQ(hintText(form->referenceField()), referenceReason) << "not yet right";
+    QTest::keyClicks(form->referenceField(), u"17"_s);
+    EXPECT_EQ(hintText(form->referenceField()), std::nullopt) << "right, and still in the field";
     form->firstAddressNameField()->setFocus();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !hintText(metadata->creditorAccountField()); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !hintText(form->referenceField()).has_value(); }))
@@ -1425,6 +1428,41 @@ TEST_F(PaymentDetails, SwitchingToAnAccountThatCannotPayTheCountryAsksAndNeverTa
     EXPECT_EQ(model->debitAccount(), postal);
     EXPECT_EQ(model->countryCode(), u"DE"_s);
     EXPECT_EQ(model->currencyCode(), u"EUR"_s);
+
+    // Country and currency kept, but the postal account lets the payer bear no fees there and
+    // pays nothing urgently: the question names both, no keeps them, yes resets them.
+    open(newPayment(PaymentViewType::international));
+    chooseAccount(debit);
+    model = details->paymentViewModel();
+    model->setAmount(platform::Decimal(1000));
+    model->setCountryCode(u"DE"_s);
+    model->setCreditorCountryCode(u"DE"_s);
+    model->setCurrencyCode(u"EUR"_s);
+    model->setFee(rawValue(ChargeBearer::debt));
+    model->setIsUrgent(true);
+    box = question();
+    ASSERT_NE(box, nullptr);
+    const QString text = box->informativeText();
+    EXPECT_TRUE(
+        text.contains(LocalizedStrings::lookup(u"create_payments.international.fees.debtor"_s)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(LocalizedStrings::lookup(u"international.account_switch.urgent"_s)))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(u"EUR"_s)) << "the currency stays: " << text.toStdString();
+    press(box, QMessageBox::RejectRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->debitAccount(), debit);
+    EXPECT_EQ(model->fee(), rawValue(ChargeBearer::debt));
+    EXPECT_TRUE(model->isUrgent());
+    box = question();
+    ASSERT_NE(box, nullptr);
+    press(box, QMessageBox::AcceptRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->debitAccount(), postal);
+    EXPECT_EQ(model->fee(), rawValue(ChargeBearer::shar));
+    EXPECT_FALSE(model->isUrgent());
+    EXPECT_EQ(model->currencyCode(), u"EUR"_s);
+    EXPECT_EQ(details->findChild<QMessageBox *>(), nullptr) << "a box after the change";
 }
 
 } // namespace

@@ -115,8 +115,9 @@ TEST_F(ChangeDateTest, OpenPaymentsTakeTheChosenDateInOneUndoStep)
     EXPECT_TRUE(alerts.isEmpty()) << "open payments need no confirmation";
     EXPECT_FALSE(shown->isAllowDateInPast());
     EXPECT_EQ(shown->payments().size(), 2);
-    // Later on the same day counts as today, not as the past.
-    choose(*shown, QDate(2024, 3, 28));
+    // Later on the same day counts as today, not as the past. Return in the date takes it.
+    test::typeDate(shown->dateField(), QDate(2024, 3, 28));
+    QTest::keyClick(shown->dateField(), Qt::Key_Return);
     ASSERT_TRUE(sheetAlerts.isEmpty());
     settle();
     EXPECT_EQ(day(rent), QDate(2024, 3, 28));

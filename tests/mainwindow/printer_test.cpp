@@ -195,6 +195,18 @@ TEST(PrinterOutput, PrintsWithTheTemplatesOrientationMarginsAndStyleSheet)
     ASSERT_EQ(documents.size(), 1);
     EXPECT_EQ(test::pdfText(documents.constFirst()).simplified(), u"ZAHLUNGSLISTE"_s)
         << "the style sheet beside the template applies";
+    // A whole page, head and all, as the templates that come with the program are.
+    const auto wholePage =
+        printer.print(u"PaymentsTemplate"_s, u"PaymentsPrintInfo"_s, [](const QString &) {
+            return platform::Expected<QString, mintrel::TemplateError>(
+                u"<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                u"<link rel=\"stylesheet\" href=\"style.css\"></head>"
+                u"<body><p class=\"title\">Zahlungsliste</p></body></html>"_s);
+        });
+    ASSERT_TRUE(wholePage);
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_EQ(test::pdfText(documents.at(1)).simplified(), u"ZAHLUNGSLISTE"_s)
+        << "the style sheet linked in the page's own head applies";
 
     // A4 across, the first word 4 cm from the left edge and 3 cm below the top.
     const QString boxes = test::pdfText(documents.constFirst(), {u"-bbox"_s});

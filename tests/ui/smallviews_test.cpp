@@ -7,7 +7,11 @@
 #include <ui/labelwithcrosses.h>
 #include <ui/rawfont.h>
 #include <ui/tableviewediting.h>
+#include <ui/toolbaritems.h>
 
+#include "shownwindow.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
@@ -17,6 +21,7 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -310,6 +315,28 @@ TEST(SmallViews, ATableViewEditingEditsFromTheFirstClickAndTheKeyboard)
     QTest::keyClick(editor, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), u"01"_s);
+}
+
+// The search field is where the focus waits when a payment window opens.
+TEST(ToolBarSearchField, UndoReachesTheWindowUntilTheFieldHasTypingOfItsOwn)
+{
+    test::ShownWindow shown;
+    auto *toolBar = shown.add(new QToolBar);
+    QLineEdit *field = addToolBarSearchField(toolBar, u"search"_s);
+    int undone = 0;
+    auto *undo = new QAction(&shown.window);
+    undo->setShortcut(QKeySequence::Undo);
+    shown.window.addAction(undo);
+    QObject::connect(undo, &QAction::triggered, [&undone] { ++undone; });
+    ASSERT_TRUE(shown.activate());
+    field->setFocus();
+
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone, 1);
+    QTest::keyClicks(field, u"Miete"_s);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone, 1) << "the field's own typing is undone first";
+    EXPECT_NE(field->text(), u"Miete"_s);
 }
 
 } // namespace
