@@ -212,6 +212,14 @@ void resetPeak()
     }
 }
 
+/// Processor time of the calling thread, in ms.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 /// The count of entries that a read of the realistic statement must give back.
 constexpr qint64 allWrittenEntries = -2;
 
@@ -231,11 +239,14 @@ void runRead(benchmark::State &state, Read read, QString path = QString(),
     const qint64 size = QFileInfo(path).size();
     long growthKiB = 0;
     qint64 entries = 0;
+    double cpuMilliseconds = 0;
     for (auto _ : state) {
         resetPeak();
         const long before = statusKiB("VmRSS:");
+        const double started = threadMilliseconds();
         QFile file(path);
         entries = read(file);
+        cpuMilliseconds = std::max(cpuMilliseconds, threadMilliseconds() - started);
         growthKiB = std::max(growthKiB, statusKiB("VmHWM:") - before);
     }
     // A read that lost or refused entries would be measured doing less than its work.
@@ -251,6 +262,8 @@ void runRead(benchmark::State &state, Read read, QString path = QString(),
     state.counters["file_MB"] = double(size) / (1024 * 1024);
     state.counters["entries"] = double(entries);
     state.counters["peak_growth_MB"] = double(growthKiB) / 1024;
+    // The slowest read's processor time: the machine that runs this is often shared.
+    state.counters["read_cpu_ms"] = cpuMilliseconds;
     state.counters["peak_growth_per_entry_B"] =
         entries > 0 ? double(growthKiB) * 1024 / double(entries) : 0.0;
     state.counters["peak_growth_per_file_byte"] = double(growthKiB) * 1024 / double(size);
@@ -395,14 +408,6 @@ void BM_ExpatBareParse(benchmark::State &state)
     runRead(state, expatParse, statementFile(), -1);
 }
 BENCHMARK(BM_ExpatBareParse)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-/// Processor time of the calling thread, in ms.
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
 
 double median(std::vector<double> values)
 {
