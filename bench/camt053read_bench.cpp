@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <expat.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,69 +32,124 @@ qint64 targetSize()
     return qint64(isNumber && megabytes > 0 ? megabytes : 100) * 1024 * 1024;
 }
 
+/// Writes elements indented by two spaces a level, as banks write their statements.
+class IndentedWriter {
+public:
+    explicit IndentedWriter(int level)
+        : m_level(level)
+    {}
+
+    IndentedWriter &open(const char *name, const QByteArray &attributes = {})
+    {
+        indent();
+        m_out += '<' + QByteArray(name) + attributes + ">\n";
+        ++m_level;
+        return *this;
+    }
+    IndentedWriter &close(const char *name)
+    {
+        --m_level;
+        indent();
+        m_out += "</" + QByteArray(name) + ">\n";
+        return *this;
+    }
+    IndentedWriter &leaf(const char *name, const QByteArray &text,
+                         const QByteArray &attributes = {})
+    {
+        indent();
+        m_out += '<' + QByteArray(name) + attributes + '>' + text + "</" + QByteArray(name) + ">\n";
+        return *this;
+    }
+    const QByteArray &text() const { return m_out; }
+
+private:
+    void indent() { m_out += QByteArray(2 * m_level, ' '); }
+
+    int m_level;
+    QByteArray m_out;
+};
+
+void bankTransactionCode(IndentedWriter &out, const char *family, const char *subFamily)
+{
+    out.open("BkTxCd").open("Domn").leaf("Cd", "PMNT").open("Fmly").leaf("Cd", family);
+    out.leaf("SubFmlyCd", subFamily).close("Fmly").close("Domn");
+    out.open("Prtry").leaf("Cd", QByteArray("PMNT/") + family + '/' + subFamily);
+    out.close("Prtry").close("BkTxCd");
+}
+
+/// One transaction as a Swiss bank reports a payment received: its references, amounts,
+/// parties with the debtor's address, the debtor's bank and the remittance information.
+void transaction(IndentedWriter &out, int index, int part, const QByteArray &amount)
+{
+    const QByteArray number = QByteArray::number(index) + '-' + QByteArray::number(part);
+    const QByteArray serial = QByteArray::number(1000000 + index * 7 + part);
+    out.open("TxDtls").open("Refs");
+    out.leaf("MsgId", "MSG-2024030" + QByteArray::number(index % 9));
+    out.leaf("AcctSvcrRef", "2024030500" + serial + "0000");
+    out.leaf("PmtInfId", "PMT-" + QByteArray::number(index / 16));
+    out.leaf("InstrId", "INSTR-" + number);
+    out.leaf("EndToEndId", "E2E-" + number + "-2024");
+    out.close("Refs");
+    out.leaf("Amt", amount, " Ccy=\"CHF\"").leaf("CdtDbtInd", "CRDT");
+    out.open("AmtDtls").open("TxAmt").leaf("Amt", amount, " Ccy=\"CHF\"");
+    out.close("TxAmt").close("AmtDtls");
+    bankTransactionCode(out, "RCDT", "VCOM");
+    out.open("RltdPties").open("Dbtr").leaf("Nm", "Debtor " + number + " GmbH");
+    out.open("PstlAdr")
+        .leaf("StrtNm", "Bahnhofstrasse")
+        .leaf("BldgNb", QByteArray::number(index % 90));
+    out.leaf("PstCd", QByteArray::number(8000 + index % 900)).leaf("TwnNm", "Zürich");
+    out.leaf("Ctry", "CH").close("PstlAdr").close("Dbtr");
+    out.open("DbtrAcct")
+        .open("Id")
+        .leaf("IBAN", "CH56048350" + serial + "00" + QByteArray::number(index % 10));
+    out.close("Id").close("DbtrAcct");
+    out.open("Cdtr").leaf("Nm", "Muster AG").close("Cdtr");
+    out.open("CdtrAcct").open("Id").leaf("IBAN", "CH9300762011623852957").close("Id");
+    out.close("CdtrAcct").close("RltdPties");
+    out.open("RltdAgts").open("DbtrAgt").open("FinInstnId").leaf("BICFI", "CRESCHZZ80A");
+    out.leaf("Nm", "Credit Suisse (Schweiz) AG").close("FinInstnId").close("DbtrAgt");
+    out.close("RltdAgts");
+    out.open("RmtInf");
+    if (part % 2 == 0) {
+        out.open("Strd").open("CdtrRefInf").open("Tp").open("CdOrPrtry").leaf("Prtry", "QRR");
+        out.close("CdOrPrtry").close("Tp");
+        out.leaf("Ref", "21000000000313947143" + serial.right(7)).close("CdtrRefInf");
+        out.leaf("AddtlRmtInf", "Rechnung " + number).close("Strd");
+    } else {
+        out.leaf("Ustrd", "Invoice " + number + " of 5 March, thank you");
+    }
+    out.close("RmtInf");
+    out.open("RltdDts").leaf("AccptncDtTm", "2024-03-05T09:1" + QByteArray::number(part) + ":00");
+    out.close("RltdDts").close("TxDtls");
+}
+
+/// One entry: most book a single payment, every fourth a batch of three.
 QByteArray entry(int index)
 {
-    const QByteArray number = QByteArray::number(index);
-    return "      <Ntry>\n"
-           "        <NtryRef>" +
-           number +
-           "</NtryRef>\n"
-           "        <Amt Ccy=\"CHF\">" +
-           QByteArray::number(100 + index % 9000) +
-           ".35</Amt>\n"
-           "        <CdtDbtInd>CRDT</CdtDbtInd>\n"
-           "        <Sts>BOOK</Sts>\n"
-           "        <BookgDt>\n          <Dt>2024-03-05</Dt>\n        </BookgDt>\n"
-           "        <ValDt>\n          <DtTm>2024-03-05T10:15:00.000+01:00</DtTm>\n"
-           "        </ValDt>\n"
-           "        <AcctSvcrRef>TW-" +
-           number +
-           "</AcctSvcrRef>\n"
-           "        <BkTxCd>\n          <Domn>\n            <Cd>PMNT</Cd>\n"
-           "            <Fmly>\n              <Cd>RCDT</Cd>\n"
-           "              <SubFmlyCd>VCOM</SubFmlyCd>\n            </Fmly>\n"
-           "          </Domn>\n        </BkTxCd>\n"
-           "        <NtryDtls>\n          <TxDtls>\n"
-           "            <Refs>\n              <EndToEndId>E2E-" +
-           number +
-           "</EndToEndId>\n"
-           "            </Refs>\n"
-           "            <Amt Ccy=\"CHF\">" +
-           QByteArray::number(100 + index % 9000) +
-           ".35</Amt>\n"
-           "            <CdtDbtInd>CRDT</CdtDbtInd>\n"
-           "            <AmtDtls>\n              <InstdAmt>\n"
-           "                <Amt Ccy=\"EUR\">110.00</Amt>\n"
-           "                <CcyXchg>\n                  <SrcCcy>EUR</SrcCcy>\n"
-           "                  <TrgtCcy>CHF</TrgtCcy>\n"
-           "                  <XchgRate>0.9512</XchgRate>\n                </CcyXchg>\n"
-           "              </InstdAmt>\n            </AmtDtls>\n"
-           "            <RltdPties>\n              <Dbtr>\n"
-           "                <Nm>Debtor number " +
-           number +
-           "</Nm>\n"
-           "                <PstlAdr>\n                  <StrtNm>Bahnhofstrasse</StrtNm>\n"
-           "                  <BldgNb>12</BldgNb>\n                  <PstCd>8001</PstCd>\n"
-           "                  <TwnNm>Zürich</TwnNm>\n                  <Ctry>CH</Ctry>\n"
-           "                </PstlAdr>\n              </Dbtr>\n"
-           "              <DbtrAcct>\n                <Id>\n"
-           "                  <IBAN>CH5604835012345678009</IBAN>\n"
-           "                </Id>\n              </DbtrAcct>\n"
-           "              <Cdtr>\n                <Nm>Muster AG</Nm>\n              </Cdtr>\n"
-           "            </RltdPties>\n"
-           "            <RltdAgts>\n              <DbtrAgt>\n                <FinInstnId>\n"
-           "                  <BICFI>CRESCHZZ80A</BICFI>\n"
-           "                </FinInstnId>\n              </DbtrAgt>\n            </RltdAgts>\n"
-           "            <RmtInf>\n              <Ustrd>Invoice " +
-           number +
-           " of March</Ustrd>\n"
-           "              <Strd>\n                <CdtrRefInf>\n                  <Tp>\n"
-           "                    <CdOrPrtry>\n                      <Prtry>QRR</Prtry>\n"
-           "                    </CdOrPrtry>\n                  </Tp>\n"
-           "                  <Ref>210000000003139471430009017</Ref>\n"
-           "                </CdtrRefInf>\n              </Strd>\n            </RmtInf>\n"
-           "          </TxDtls>\n        </NtryDtls>\n"
-           "      </Ntry>\n";
+    const bool batch = index % 4 == 0;
+    const int transactions = batch ? 3 : 1;
+    const QByteArray amount = QByteArray::number(100 + index % 9000) + ".35";
+    IndentedWriter out(3);
+    out.open("Ntry").leaf("NtryRef", QByteArray::number(index));
+    out.leaf("Amt", batch ? QByteArray::number(300 + 3 * (index % 9000)) + ".05" : amount,
+             " Ccy=\"CHF\"");
+    out.leaf("CdtDbtInd", "CRDT").leaf("Sts", "BOOK");
+    out.open("BookgDt").leaf("Dt", "2024-03-05").close("BookgDt");
+    out.open("ValDt").leaf("Dt", "2024-03-05").close("ValDt");
+    out.leaf("AcctSvcrRef", "TW-" + QByteArray::number(index));
+    bankTransactionCode(out, "RCDT", batch ? "CAJT" : "VCOM");
+    out.open("NtryDtls");
+    if (batch) {
+        out.open("Btch").leaf("NbOfTxs", "3").leaf("TtlAmt", "300.05", " Ccy=\"CHF\"");
+        out.leaf("CdtDbtInd", "CRDT").close("Btch");
+    }
+    for (int part = 0; part < transactions; ++part)
+        transaction(out, index, part, amount);
+    out.close("NtryDtls");
+    out.leaf("AddtlNtryInf", batch ? "Sammelgutschrift QR-Rechnungen" : "Gutschrift");
+    out.close("Ntry");
+    return out.text();
 }
 
 /// The number of entries `statementFile` wrote, which every read must give back.
@@ -148,16 +204,34 @@ long statusKiB(const char *key)
 /// Lowers the peak resident size to the current one, so that the next peak is the read's own.
 void resetPeak()
 {
+    // What earlier reads freed would otherwise stay in the heap and be taken again unseen.
+    malloc_trim(0);
     if (FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", refs);
         std::fclose(refs);
     }
 }
 
-template<typename Read>
-void runRead(benchmark::State &state, Read read, const QString &path = statementFile(),
-             qint64 expectedItems = writtenEntries)
+/// Processor time of the calling thread, in ms.
+double threadMilliseconds()
 {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+/// The count of entries that a read of the realistic statement must give back.
+constexpr qint64 allWrittenEntries = -2;
+
+template<typename Read>
+void runRead(benchmark::State &state, Read read, QString path = QString(),
+             qint64 expectedItems = allWrittenEntries)
+{
+    // The statement is written first: only then is the count of its entries known.
+    if (path.isEmpty() && expectedItems == allWrittenEntries)
+        path = statementFile();
+    if (expectedItems == allWrittenEntries)
+        expectedItems = writtenEntries;
     if (path.isEmpty()) {
         state.SkipWithError("the statement could not be written");
         return;
@@ -165,11 +239,14 @@ void runRead(benchmark::State &state, Read read, const QString &path = statement
     const qint64 size = QFileInfo(path).size();
     long growthKiB = 0;
     qint64 entries = 0;
+    double cpuMilliseconds = 0;
     for (auto _ : state) {
         resetPeak();
         const long before = statusKiB("VmRSS:");
+        const double started = threadMilliseconds();
         QFile file(path);
         entries = read(file);
+        cpuMilliseconds = std::max(cpuMilliseconds, threadMilliseconds() - started);
         growthKiB = std::max(growthKiB, statusKiB("VmHWM:") - before);
     }
     // A read that lost or refused entries would be measured doing less than its work.
@@ -185,6 +262,8 @@ void runRead(benchmark::State &state, Read read, const QString &path = statement
     state.counters["file_MB"] = double(size) / (1024 * 1024);
     state.counters["entries"] = double(entries);
     state.counters["peak_growth_MB"] = double(growthKiB) / 1024;
+    // The slowest read's processor time: the machine that runs this is often shared.
+    state.counters["read_cpu_ms"] = cpuMilliseconds;
     state.counters["peak_growth_per_entry_B"] =
         entries > 0 ? double(growthKiB) * 1024 / double(entries) : 0.0;
     state.counters["peak_growth_per_file_byte"] = double(growthKiB) * 1024 / double(size);
@@ -217,44 +296,76 @@ void BM_Camt053ReadCollecting(benchmark::State &state)
 }
 BENCHMARK(BM_Camt053ReadCollecting)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-/// A hostile file of about 1 MB: one entry of 100,000 empty transactions, read whole. What a
-/// record costs when it holds nothing decides what such a file takes.
-const QString &emptyRepeatsFile()
+/// A hostile file of about 1 MB: one element repeated empty, read whole. What a record costs
+/// when it holds nothing decides what such a file takes.
+struct EmptyRepeats {
+    const char *name;
+    const char *opening;
+    const char *repeated;
+    const char *closing;
+};
+
+constexpr EmptyRepeats emptyRepeats[] = {
+    {"entries", "<Stmt>", "<Ntry/>", "</Stmt>"},
+    {"transactions", "<Stmt><Ntry><NtryDtls>", "<TxDtls/>", "</NtryDtls></Ntry></Stmt>"},
+    {"details", "<Stmt><Ntry>", "<NtryDtls/>", "</Ntry></Stmt>"},
+};
+
+/// The file of `repeats` and how many times it repeats its element.
+std::pair<QString, qint64> emptyRepeatsFile(const EmptyRepeats &repeats)
 {
     static QTemporaryDir folder;
-    static const QString path = [] {
-        const QString file = folder.filePath(QStringLiteral("empty-repeats.xml"));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            return QString();
-        out.write("<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\">"
-                  "<BkToCstmrStmt><Stmt><Ntry><NtryDtls>");
-        for (int index = 0; index < 100000; ++index)
-            out.write("<TxDtls/>");
-        out.write("</NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>");
-        return file;
-    }();
-    return path;
+    const QString file =
+        folder.filePath(QString::fromLatin1(repeats.name) + QStringLiteral(".xml"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write("<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\"><BkToCstmrStmt>");
+    out.write(repeats.opening);
+    const qint64 count = 1024 * 1024 / qint64(std::strlen(repeats.repeated));
+    for (qint64 index = 0; index < count; ++index)
+        out.write(repeats.repeated);
+    out.write(repeats.closing);
+    out.write("</BkToCstmrStmt></Document>");
+    return {file, count};
+}
+
+/// The elements of the kind `repeats` repeats in a whole read's result.
+qint64 countRepeated(const EmptyRepeats &repeats,
+                     const tarnwick::Camt053BankToCustomerStatement &read)
+{
+    qint64 count = 0;
+    for (const auto &statement : read.statements) {
+        if (std::strcmp(repeats.name, "entries") == 0)
+            count += statement.entities.size();
+        for (const auto &entity : statement.entities) {
+            if (std::strcmp(repeats.name, "details") == 0)
+                count += entity.details.size();
+            for (const auto &details : entity.details) {
+                if (std::strcmp(repeats.name, "transactions") == 0)
+                    count += details.transactions.size();
+            }
+        }
+    }
+    return count;
 }
 
 void BM_Camt053ReadEmptyRepeats(benchmark::State &state)
 {
+    const EmptyRepeats &repeats = emptyRepeats[state.range(0)];
+    const auto [path, count] = emptyRepeatsFile(repeats);
+    state.SetLabel(repeats.name);
     runRead(
         state,
-        [](QFile &file) {
-            const auto result = Camt053Reader::read(file);
-            qint64 transactions = 0;
-            for (const auto &statement : result.statement.statements) {
-                for (const auto &entity : statement.entities) {
-                    for (const auto &details : entity.details)
-                        transactions += details.transactions.size();
-                }
-            }
-            return transactions;
+        [&repeats](QFile &file) {
+            return countRepeated(repeats, Camt053Reader::read(file).statement);
         },
-        emptyRepeatsFile(), 100000);
+        path, count);
 }
-BENCHMARK(BM_Camt053ReadEmptyRepeats)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Camt053ReadEmptyRepeats)
+    ->DenseRange(0, std::size(emptyRepeats) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 /// The peer: expat alone over the same file, in the same chunks, with handlers that only count.
 /// The reader's time is measured against this one.
@@ -297,14 +408,6 @@ void BM_ExpatBareParse(benchmark::State &state)
     runRead(state, expatParse, statementFile(), -1);
 }
 BENCHMARK(BM_ExpatBareParse)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-/// Processor time of the calling thread, in ms.
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
 
 double median(std::vector<double> values)
 {

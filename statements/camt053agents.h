@@ -14,11 +14,11 @@ namespace tarnwick {
 /// The agents of a transaction; up to three intermediary agents stand between them, in the
 /// order the payment passed them.
 struct Camt053RelatedAgents {
-    Camt053PartyAgent debtorAgent;
-    Camt053PartyAgent creditorAgent;
-    Camt053PartyAgent intermediaryAgent;
-    Camt053PartyAgent intermediaryAgent2;
-    Camt053PartyAgent intermediaryAgent3;
+    Camt053Rare<Camt053PartyAgent> debtorAgent;
+    Camt053Rare<Camt053PartyAgent> creditorAgent;
+    Camt053Rare<Camt053PartyAgent> intermediaryAgent;
+    Camt053Rare<Camt053PartyAgent> intermediaryAgent2;
+    Camt053Rare<Camt053PartyAgent> intermediaryAgent3;
 
     friend bool operator==(const Camt053RelatedAgents &, const Camt053RelatedAgents &) = default;
 };
@@ -35,9 +35,11 @@ public:
     }
     Camt053RelatedAgents makeElement() const override
     {
-        return {m_debtorAgent.makeElement(), m_creditorAgent.makeElement(),
-                m_intermediaryAgent.makeElement(), m_intermediaryAgent2.makeElement(),
-                m_intermediaryAgent3.makeElement()};
+        return {rareValue(m_debtorAgent, m_debtorAgents),
+                rareValue(m_creditorAgent, m_creditorAgents),
+                rareValue(m_intermediaryAgent, m_intermediaryAgents),
+                rareValue(m_intermediaryAgent2, m_intermediaryAgents),
+                rareValue(m_intermediaryAgent3, m_intermediaryAgents)};
     }
 
 private:
@@ -49,6 +51,10 @@ private:
     std::array<XMLPartDeserializerMethods *, 5> m_children{
         &m_debtorAgent, &m_creditorAgent, &m_intermediaryAgent, &m_intermediaryAgent2,
         &m_intermediaryAgent3};
+    // Transaction after transaction names the same few banks.
+    Camt053RareSharer<Camt053PartyAgent> m_debtorAgents;
+    Camt053RareSharer<Camt053PartyAgent> m_creditorAgents;
+    Camt053RareSharer<Camt053PartyAgent> m_intermediaryAgents;
 };
 
 } // namespace tarnwick

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <utility>
 #include <memory>
 #include <optional>
 
@@ -21,7 +23,8 @@ struct Camt053Amount {
 
 /// A part of a record that most records lack: held apart, and only when the statement gives
 /// it, so that a record costs what it holds rather than the room for every part it might have.
-/// Reads as the part itself, an empty one when it is absent; copies share it.
+/// Reads as the part itself, an empty one when it is absent; copies share it. It takes one
+/// pointer in the record: a record holds many of them, most absent.
 template<typename T>
 class Camt053Rare {
 public:
@@ -30,32 +33,74 @@ public:
     Camt053Rare(T value)
     {
         if (!(value == empty()))
-            m_value = std::make_shared<const T>(std::move(value));
+            m_block = new Block{std::move(value)};
+    }
+    Camt053Rare(const Camt053Rare &other)
+        : m_block(other.m_block)
+    {
+        if (m_block)
+            m_block->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    Camt053Rare(Camt053Rare &&other) noexcept
+        : m_block(std::exchange(other.m_block, nullptr))
+    {}
+    Camt053Rare &operator=(Camt053Rare other) noexcept
+    {
+        std::swap(m_block, other.m_block);
+        return *this;
+    }
+    ~Camt053Rare()
+    {
+        if (m_block && m_block->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_block;
     }
 
-    /// What holding a part takes beside the record: the part and its shared block.
-    static constexpr qint64 heldBytes = qint64(sizeof(T)) + 32;
+    /// What holding a part takes beside the record: the part, its count and the allocator's
+    /// own bytes.
+    static constexpr qint64 heldBytes = qint64(sizeof(T)) + 24;
 
-    bool isPresent() const { return bool(m_value); }
-    const T &get() const { return m_value ? *m_value : empty(); }
+    bool isPresent() const { return m_block != nullptr; }
+    const T &get() const { return m_block ? m_block->value : empty(); }
     const T &operator*() const { return get(); }
     const T *operator->() const { return &get(); }
     operator const T &() const { return get(); }
 
     friend bool operator==(const Camt053Rare &left, const Camt053Rare &right)
     {
-        return left.m_value == right.m_value || left.get() == right.get();
+        return left.m_block == right.m_block || left.get() == right.get();
     }
     friend bool operator==(const Camt053Rare &left, const T &right) { return left.get() == right; }
 
 private:
+    struct Block {
+        T value;
+        std::atomic<int> references{1};
+    };
+
     static const T &empty()
     {
         static const T value{};
         return value;
     }
 
-    std::shared_ptr<const T> m_value;
+    Block *m_block = nullptr;
+};
+
+/// Makes the held-apart parts of one place in a read and shares a part with the one made
+/// before when they are equal: entry after entry gives the same bank transaction code, status,
+/// own account and the same few banks, which then cost one pointer each.
+template<typename T>
+class Camt053RareSharer {
+public:
+    Camt053Rare<T> make(T value) const
+    {
+        if (!(m_last == value))
+            m_last = Camt053Rare<T>(std::move(value));
+        return m_last;
+    }
+
+private:
+    mutable Camt053Rare<T> m_last;
 };
 
 /// The value of a lazily made reader (`XMLLazyDeserializer`), held apart when its element
@@ -66,6 +111,16 @@ Camt053Rare<typename Reader::Element> rareValue(const Reader &reader)
     if (!reader.reader())
         return {};
     return reader.makeElement();
+}
+
+/// The same, shared with the part made before when equal (see `Camt053RareSharer`).
+template<typename Reader>
+Camt053Rare<typename Reader::Element>
+rareValue(const Reader &reader, const Camt053RareSharer<typename Reader::Element> &sharer)
+{
+    if (!reader.reader())
+        return {};
+    return sharer.make(reader.makeElement());
 }
 
 /// The credit or debit mark of a balance, a charge, a batch or a transaction.

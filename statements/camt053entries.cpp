@@ -37,7 +37,7 @@ const XMLChildNames *Camt053EntryDetailsDeserializer::checkedChildren() const
 
 Camt053EntryDetails Camt053EntryDetailsDeserializer::makeElement() const
 {
-    return {m_batch.makeElement(), m_transactions.makeElement()};
+    return {Camt053Rare<Camt053BatchDetails>(m_batch.makeElement()), m_transactions.makeElement()};
 }
 
 Camt053EntityDeserializer::Camt053EntityDeserializer()
@@ -61,13 +61,13 @@ Camt053Entity Camt053EntityDeserializer::makeElement() const
             m_bookingDate.makeElement(),
             m_valueDate.makeElement(),
             m_accountServiceReference.element(),
-            m_addInfoIndicator.makeElement(),
+            Camt053Rare<Camt053AddInfoIndicator>(m_addInfoIndicator.makeElement()),
             m_details.makeElement(),
             m_creditDebitIndicator.makeElement(),
             reversal == u"true" || reversal == u"1",
             m_addInfo.element(),
-            m_status.makeElement(),
-            m_bankTransactionCode.makeElement(),
+            m_statuses.make(m_status.makeElement()),
+            m_bankTransactionCodes.make(m_bankTransactionCode.makeElement()),
             rareValue(m_amountDetails),
             mergedCharges(m_charges.elements())};
 }

@@ -48,7 +48,8 @@ private:
 
 /// The details of an entry: its batch and its transactions.
 struct Camt053EntryDetails {
-    Camt053BatchDetails batch;
+    /// Held apart: only collective bookings give a batch.
+    Camt053Rare<Camt053BatchDetails> batch;
     /// Every transaction ("TxDtls"), in document order.
     QList<Camt053TransactionDetails> transactions;
 
@@ -114,7 +115,7 @@ struct Camt053Entity {
     std::optional<QDateTime> bookingDate;
     std::optional<QDateTime> valueDate;
     QString accountServiceReference;
-    Camt053AddInfoIndicator addInfoIndicator;
+    Camt053Rare<Camt053AddInfoIndicator> addInfoIndicator;
     QList<Camt053EntryDetails> details;
     /// Whether the entry credits or debits the account; `amount` itself carries no sign.
     std::optional<CreditDebitType> creditDebitIndicator;
@@ -124,15 +125,16 @@ struct Camt053Entity {
     QString addInfo;
     /// Whether the entry is booked ("BOOK"), pending ("PDNG") or for information ("INFO"); a
     /// pending entry may still change or be cancelled.
-    Camt053CodeOrProprietary status;
+    /// Shared with the entry before when it is the same, as it nearly always is.
+    Camt053Rare<Camt053CodeOrProprietary> status;
     /// The bank transaction code of the entry as a whole, also where it has no transaction
-    /// details.
-    Camt053BankTransactionCode bankTransactionCode;
+    /// details; shared as the status is.
+    Camt053Rare<Camt053BankTransactionCode> bankTransactionCode;
     /// The amounts of the entry as a whole, where it gives them (an exchange rate, the amount
     /// instructed before charges).
     Camt053Rare<Camt053AmountDetails> amountDetails;
     /// The charges of the entry as a whole.
-    Camt053Charges charges;
+    Camt053Rare<Camt053Charges> charges;
 
     friend bool operator==(const Camt053Entity &, const Camt053Entity &) = default;
 };
@@ -177,6 +179,13 @@ private:
                                                             &m_bankTransactionCode,
                                                             &m_amountDetails,
                                                             &m_charges};
+    Camt053RareSharer<Camt053CodeOrProprietary> m_statuses;
+    Camt053RareSharer<Camt053BankTransactionCode> m_bankTransactionCodes;
 };
 
 } // namespace tarnwick
+
+// Records hold nothing that points into themselves: a list of them grows by moving its block,
+// without copying every value into a second block beside the first.
+Q_DECLARE_TYPEINFO(tarnwick::Camt053EntryDetails, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tarnwick::Camt053Entity, Q_RELOCATABLE_TYPE);

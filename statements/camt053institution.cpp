@@ -15,7 +15,9 @@ Camt053FinancialInstitutionIDDeserializer::Camt053FinancialInstitutionIDDeserial
     , m_clearingSystemID(u"ClrSysMmbId"_s)
     , m_name(u"Nm"_s)
     , m_address(u"PstlAdr"_s)
-{}
+{
+    m_address.setChargedBytes(Camt053Rare<Camt053PostalAddress>::heldBytes);
+}
 
 Camt053FinancialInstitutionID Camt053FinancialInstitutionIDDeserializer::makeElement() const
 {
@@ -23,7 +25,7 @@ Camt053FinancialInstitutionID Camt053FinancialInstitutionIDDeserializer::makeEle
     const QString &bic = m_bicfi.element().isEmpty() ? m_bic.element() : m_bicfi.element();
     Camt053ClearingSystemID clearing = m_clearingSystemID.makeElement();
     clearing.name = m_name.element();
-    clearing.address = m_address.makeElement();
+    clearing.address = rareValue(m_address);
     clearing.other = m_other.makeElement();
     return {bic, std::move(clearing)};
 }

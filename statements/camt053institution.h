@@ -18,7 +18,8 @@ namespace tarnwick {
 /// identification, in "FinInstnId"; they are read from there.
 struct Camt053ClearingSystemID {
     QString name;
-    Camt053PostalAddress address;
+    /// Held apart: few banks are given with their address.
+    Camt053Rare<Camt053PostalAddress> address;
     QString other;
     /// The clearing system ("ClrSysId"), such as "CHBCC" for the Swiss bank clearing.
     Camt053CodeOrProprietary clearingSystem;

@@ -15,6 +15,7 @@ Camt053PartyFields::Camt053PartyFields()
     , countryOfResidence(u"CtryOfRes"_s)
     , contactDetails(u"CtctDtls"_s)
 {
+    address.setChargedBytes(Camt053Rare<Camt053PostalAddress>::heldBytes);
     id.setChargedBytes(Camt053Rare<Camt053PartyIdentification>::heldBytes);
     contactDetails.setChargedBytes(Camt053Rare<Camt053ContactDetails>::heldBytes);
 }
@@ -22,7 +23,7 @@ Camt053PartyFields::Camt053PartyFields()
 Camt053Party Camt053PartyFields::make() const
 {
     return {name.element(),
-            address.makeElement(),
+            rareValue(address),
             rareValue(id),
             countryOfResidence.element(),
             rareValue(contactDetails),
@@ -83,14 +84,25 @@ Camt053RelatedPartiesDeserializer::Camt053RelatedPartiesDeserializer()
     , m_creditorAccount(u"CdtrAcct"_s)
     , m_ultimateCreditor(u"UltmtCdtr"_s)
     , m_proprietary(u"Prtry"_s)
-{}
+{
+    m_initiatingParty.setChargedBytes(Camt053Rare<Camt053InitiatingParty>::heldBytes);
+    for (auto *party : {&m_debtor, &m_ultimateDebtor, &m_creditor, &m_ultimateCreditor})
+        party->setChargedBytes(Camt053Rare<Camt053Party>::heldBytes);
+    m_debtorAccount.setChargedBytes(Camt053Rare<Camt053DebtorAccount>::heldBytes);
+    m_creditorAccount.setChargedBytes(Camt053Rare<Camt053CreditorAccount>::heldBytes);
+    m_proprietary.setChargedBytes(Camt053Rare<Camt053Proprietary>::heldBytes);
+}
 
 Camt053RelatedParties Camt053RelatedPartiesDeserializer::makeElement() const
 {
-    return {m_initiatingParty.makeElement(),  m_debtor.makeElement(),
-            m_debtorAccount.makeElement(),    m_ultimateDebtor.makeElement(),
-            m_creditor.makeElement(),         m_creditorAccount.makeElement(),
-            m_ultimateCreditor.makeElement(), m_proprietary.makeElement()};
+    return {rareValue(m_initiatingParty, m_initiatingParties),
+            rareValue(m_debtor, m_debtors),
+            rareValue(m_debtorAccount, m_debtorAccounts),
+            rareValue(m_ultimateDebtor, m_ultimateParties),
+            rareValue(m_creditor, m_creditors),
+            rareValue(m_creditorAccount, m_creditorAccounts),
+            rareValue(m_ultimateCreditor, m_ultimateParties),
+            rareValue(m_proprietary)};
 }
 
 } // namespace tarnwick

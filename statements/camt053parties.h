@@ -16,7 +16,8 @@ namespace tarnwick {
 
 struct Camt053Party {
     QString name;
-    Camt053PostalAddress address;
+    /// Held apart, as everything but the name is: many parties give their name alone.
+    Camt053Rare<Camt053PostalAddress> address;
     /// Held apart, as the contact details are: few parties give them.
     Camt053Rare<Camt053PartyIdentification> id;
     QString countryOfResidence;
@@ -31,7 +32,7 @@ struct Camt053Party {
 /// The invoicer or invoicee of structured remittance information, read like a party.
 struct Camt053InvoiceInfo {
     QString name;
-    Camt053PostalAddress address;
+    Camt053Rare<Camt053PostalAddress> address;
     /// Held apart, as the contact details are: few parties give them.
     Camt053Rare<Camt053PartyIdentification> id;
     QString countryOfResidence;
@@ -210,7 +211,8 @@ public:
     }
     Camt053InitiatingParty makeElement() const override
     {
-        return {m_party.reader() ? m_party.makeElement().address : m_postalAddress.makeElement()};
+        return {m_party.reader() ? m_party.makeElement().address.get()
+                                 : m_postalAddress.makeElement()};
     }
 
 private:
@@ -247,15 +249,17 @@ private:
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_type, &m_party};
 };
 
+/// The parties of a transaction, each held apart: a transaction names some of them, and the
+/// same creditor and account recur transaction after transaction.
 struct Camt053RelatedParties {
-    Camt053InitiatingParty initiatingParty;
-    Camt053Party debtor;
-    Camt053DebtorAccount debtorAccount;
-    Camt053Party ultimateDebtor;
-    Camt053Party creditor;
-    Camt053CreditorAccount creditorAccount;
-    Camt053Party ultimateCreditor;
-    Camt053Proprietary proprietary;
+    Camt053Rare<Camt053InitiatingParty> initiatingParty;
+    Camt053Rare<Camt053Party> debtor;
+    Camt053Rare<Camt053DebtorAccount> debtorAccount;
+    Camt053Rare<Camt053Party> ultimateDebtor;
+    Camt053Rare<Camt053Party> creditor;
+    Camt053Rare<Camt053CreditorAccount> creditorAccount;
+    Camt053Rare<Camt053Party> ultimateCreditor;
+    Camt053Rare<Camt053Proprietary> proprietary;
 
     friend bool operator==(const Camt053RelatedParties &, const Camt053RelatedParties &) = default;
 };
@@ -284,6 +288,12 @@ private:
     std::array<XMLPartDeserializerMethods *, 8> m_children{
         &m_initiatingParty, &m_debtor,          &m_debtorAccount,    &m_ultimateDebtor,
         &m_creditor,        &m_creditorAccount, &m_ultimateCreditor, &m_proprietary};
+    Camt053RareSharer<Camt053InitiatingParty> m_initiatingParties;
+    Camt053RareSharer<Camt053Party> m_debtors;
+    Camt053RareSharer<Camt053DebtorAccount> m_debtorAccounts;
+    Camt053RareSharer<Camt053Party> m_creditors;
+    Camt053RareSharer<Camt053CreditorAccount> m_creditorAccounts;
+    Camt053RareSharer<Camt053Party> m_ultimateParties;
 };
 
 } // namespace tarnwick

@@ -17,7 +17,9 @@ Camt053RemittanceInformationDeserializer::Camt053RemittanceInformationDeserializ
 Camt053RemittanceInformation Camt053RemittanceInformationDeserializer::makeElement() const
 {
     QList<Camt053Structured> blocks = m_structured.makeElement();
-    Camt053Structured first = blocks.isEmpty() ? Camt053Structured() : blocks.first();
+    Camt053Rare<Camt053Structured> first;
+    if (!blocks.isEmpty())
+        first = blocks.first();
     return {std::move(first), m_unstructured.makeElement(), std::move(blocks)};
 }
 

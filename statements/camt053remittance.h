@@ -286,7 +286,8 @@ private:
 /// The remittance information of a transaction: every unstructured line and every structured
 /// block in document order; `structured` is the first block, for the many that give one.
 struct Camt053RemittanceInformation {
-    Camt053Structured structured;
+    /// Held apart: most transactions give one line or none.
+    Camt053Rare<Camt053Structured> structured;
     QList<QString> unstructured;
     QList<Camt053Structured> structuredBlocks;
 
@@ -313,3 +314,7 @@ private:
 };
 
 } // namespace tarnwick
+
+// Records hold nothing that points into themselves: a list of them grows by moving its block,
+// without copying every value into a second block beside the first.
+Q_DECLARE_TYPEINFO(tarnwick::Camt053Structured, Q_RELOCATABLE_TYPE);

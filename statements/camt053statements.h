@@ -244,3 +244,8 @@ private:
 };
 
 } // namespace tarnwick
+
+// Records hold nothing that points into themselves: a list of them grows by moving its block,
+// without copying every value into a second block beside the first.
+Q_DECLARE_TYPEINFO(tarnwick::Camt053Balance, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tarnwick::Camt053Statement, Q_RELOCATABLE_TYPE);

@@ -91,6 +91,10 @@ Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
     m_remittanceInfo.setChargedBytes(Camt053Rare<Camt053RemittanceInformation>::heldBytes);
     m_relatedPrice.setChargedBytes(Camt053Rare<Camt053RelatedPrice>::heldBytes);
     m_returnInfo.setChargedBytes(Camt053Rare<Camt053ReturnInfo>::heldBytes);
+    m_bankTransactionCode.setChargedBytes(Camt053Rare<Camt053BankTransactionCode>::heldBytes);
+    m_purpose.setChargedBytes(Camt053Rare<Camt053Purpose>::heldBytes);
+    m_relatedDates.setChargedBytes(Camt053Rare<Camt053RelatedDates>::heldBytes);
+    m_references.setChargedBytes(Camt053Rare<Camt053References>::heldBytes);
 }
 
 Camt053Charges mergedCharges(const QList<Camt053Charges> &all)
@@ -119,17 +123,17 @@ Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() c
     return {std::move(amount),
             m_creditDebitIndicator.makeElement(),
             rareValue(m_amountDetails),
-            m_bankTransactionCode.makeElement(),
+            rareValue(m_bankTransactionCode, m_bankTransactionCodes),
             mergedCharges(m_charges.elements()),
             rareValue(m_relatedParties),
             rareValue(m_relatedAgents),
-            m_purpose.makeElement(),
+            rareValue(m_purpose, m_purposes),
             rareValue(m_remittanceInfo),
-            m_relatedDates.makeElement(),
+            rareValue(m_relatedDates),
             rareValue(m_relatedPrice),
             rareValue(m_returnInfo),
             m_addInfo.element(),
-            m_references.makeElement()};
+            rareValue(m_references)};
 }
 
 } // namespace tarnwick

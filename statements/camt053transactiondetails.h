@@ -257,17 +257,18 @@ struct Camt053TransactionDetails {
     Camt053Amount amount;
     std::optional<CreditDebitType> creditDebitType;
     Camt053Rare<Camt053AmountDetails> amountDetails;
-    Camt053BankTransactionCode bankTransactionCode;
-    Camt053Charges charges;
+    /// Shared with the transaction before when it is the same.
+    Camt053Rare<Camt053BankTransactionCode> bankTransactionCode;
+    Camt053Rare<Camt053Charges> charges;
     Camt053Rare<Camt053RelatedParties> relatedParties;
     Camt053Rare<Camt053RelatedAgents> relatedAgents;
-    Camt053Purpose purpose;
+    Camt053Rare<Camt053Purpose> purpose;
     Camt053Rare<Camt053RemittanceInformation> remittanceInfo;
-    Camt053RelatedDates relatedDates;
+    Camt053Rare<Camt053RelatedDates> relatedDates;
     Camt053Rare<Camt053RelatedPrice> relatedPrice;
     Camt053Rare<Camt053ReturnInfo> returnInfo;
     QString addInfo;
-    Camt053References references;
+    Camt053Rare<Camt053References> references;
 
     friend bool operator==(const Camt053TransactionDetails &,
                            const Camt053TransactionDetails &) = default;
@@ -314,6 +315,12 @@ private:
         &m_remittanceInfo, &m_relatedDates,
         &m_relatedPrice,   &m_returnInfo,
         &m_addInfo,        &m_references};
+    Camt053RareSharer<Camt053BankTransactionCode> m_bankTransactionCodes;
+    Camt053RareSharer<Camt053Purpose> m_purposes;
 };
 
 } // namespace tarnwick
+
+// Records hold nothing that points into themselves: a list of them grows by moving its block,
+// without copying every value into a second block beside the first.
+Q_DECLARE_TYPEINFO(tarnwick::Camt053TransactionDetails, Q_RELOCATABLE_TYPE);

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <concepts>
 #include <functional>
 #include <memory>
@@ -19,35 +20,78 @@ namespace detail {
 /// the read), so a list never takes the memory that would pass the budget.
 ///
 /// A list of settled values (see `XMLValueBudget::settle`) charges its block as settled too.
+/// A list of values that may move with their block (see `QTypeInfo::isRelocatable`) grows
+/// by appending: Qt grows it in place where the allocator can, and otherwise moves it, so that
+/// its values never stand twice in memory as a copy into a new block would have them. A block
+/// of the entries of a whole statement is the largest one a read makes.
+template<typename T>
+constexpr bool growsInPlace = QTypeInfo<T>::isRelocatable;
+
+template<typename T>
+qint64 listBlockBytes(qsizetype count)
+{
+    constexpr qint64 header = 32;
+    return qint64(count) * qint64(sizeof(T)) + header;
+}
+
+/// Makes room in `list` for one more value. The grown block is charged to `budget` before it is
+/// made, while the old one is still held, and the old one given back once it is freed; when the
+/// grown block would pass the budget, nothing is made and false is returned (the sink then stops
+/// the read), so a list never takes the memory that would pass the budget. A list that grows in
+/// place is charged for twice its block here, at most what Qt grows it to, and for what it took
+/// once the value is appended (`settleGrowth`).
+///
+/// A list of settled values (see `XMLValueBudget::settle`) charges its block as settled too.
 template<typename T>
 bool growForOne(QList<T> &list, XMLValueBudget *budget, bool settled = false)
 {
     const qsizetype capacity = list.capacity();
     if (list.size() < capacity)
         return true;
-    // A list of large values nearly always holds one (an entry's details, their transactions).
+    const bool inPlace = growsInPlace<T> && capacity > 0;
+    // A list of large values nearly always holds one (an entry's details, their transactions);
+    // past that a list grows by half, leaving at most a third of its block unused.
     constexpr std::size_t largeValue = 512;
-    const qsizetype grown = capacity > 0 ? capacity * 2 : (sizeof(T) >= largeValue ? 1 : 4);
-    const auto blockBytes = [](qsizetype count) {
-        constexpr qint64 header = 32;
-        return qint64(count) * qint64(sizeof(T)) + header;
-    };
+    const qsizetype grown = inPlace        ? 2 * capacity + 1
+                            : capacity > 0 ? capacity + std::max<qsizetype>(capacity / 2, 1)
+                                           : (sizeof(T) >= largeValue ? 1 : 4);
     if (budget) {
         if (settled)
-            budget->chargeSettled(blockBytes(grown));
+            budget->chargeSettled(listBlockBytes<T>(grown));
         else
-            budget->charge(blockBytes(grown));
+            budget->charge(listBlockBytes<T>(grown));
         if (budget->isExceeded())
             return false;
     }
+    if (inPlace)
+        return true;
     list.reserve(grown);
     if (budget && capacity > 0) {
         if (settled)
-            budget->releaseSettled(blockBytes(capacity));
+            budget->releaseSettled(listBlockBytes<T>(capacity));
         else
-            budget->release(blockBytes(capacity));
+            budget->release(listBlockBytes<T>(capacity));
     }
     return true;
+}
+
+/// After a value was appended to a list that had `capacity` before `growForOne`: charges a
+/// list that grew in place for the block it took rather than the most it could have.
+template<typename T>
+void settleGrowth(const QList<T> &list, qsizetype capacity, XMLValueBudget *budget,
+                  bool settled = false)
+{
+    if (!growsInPlace<T> || !budget || capacity == 0 || list.capacity() == capacity)
+        return;
+    const qint64 given = listBlockBytes<T>(2 * capacity + 1) + listBlockBytes<T>(capacity);
+    const qint64 taken = listBlockBytes<T>(list.capacity());
+    if (settled) {
+        budget->releaseSettled(given);
+        budget->chargeSettled(taken);
+    } else {
+        budget->release(given);
+        budget->charge(taken);
+    }
 }
 
 } // namespace detail
@@ -135,10 +179,12 @@ public:
             // that would pass the budget is not kept; the read stops at it.
             if (m_settles && this->m_budget)
                 this->m_budget->settle(m_mark);
+            const qsizetype capacity = m_elements.capacity();
             if (detail::growForOne(m_elements, this->m_budget, m_settles)) {
                 // Made in its place in the list: a value of the transaction details is some
                 // hundreds of strings, which a move would go through twice.
                 m_elements.emplaceBack(Made{*m_tempDeserializer});
+                detail::settleGrowth(m_elements, capacity, this->m_budget, m_settles);
             }
             finishItem();
         }
@@ -290,8 +336,11 @@ public:
         QString kept = keptText(text);
         chargeText(text.size());
         // Grown and charged exactly as the list of readers grows and charges.
-        if (detail::growForOne(m_elements, this->m_budget))
+        const qsizetype capacity = m_elements.capacity();
+        if (detail::growForOne(m_elements, this->m_budget)) {
             m_elements.emplaceBack(std::move(kept));
+            detail::settleGrowth(m_elements, capacity, this->m_budget);
+        }
         finishOccurrence();
         return true;
     }

@@ -44,7 +44,7 @@ TEST(Camt053PartyDeserializer, TakesEachValueFromItsOwnElement)
         const Camt053Party value = readWith(party, c.xml);
         EXPECT_EQ(value.name, QString::fromUtf8(c.partyName));
         EXPECT_EQ(value.contactDetails->name, QString::fromUtf8(c.contactName));
-        EXPECT_EQ(value.address.town, QString::fromUtf8(c.town));
+        EXPECT_EQ(value.address->town, QString::fromUtf8(c.town));
     }
 }
 
@@ -162,18 +162,18 @@ TEST(Camt053RelatedPartiesDeserializer, ReadsPartiesAccountsAndProprietaryParty)
         "<UltmtCdtr><Nm>Ultimate creditor</Nm></UltmtCdtr>"
         "<Prtry><Tp>OWNR</Tp><Pty><Nm>Proprietary party</Nm></Pty></Prtry>"
         "</RltdPties>");
-    EXPECT_EQ(value.initiatingParty.address.town, u"Bern"_s);
-    EXPECT_EQ(value.debtor.name, u"First debtor"_s);
-    EXPECT_EQ(value.debtor.address.town, u"Basel"_s);
-    EXPECT_EQ(value.debtorAccount.id.iban, u"CH5604835012345678009"_s);
-    EXPECT_EQ(value.ultimateDebtor.name, u"Ultimate debtor"_s);
-    EXPECT_EQ(value.creditor.name, u"Creditor"_s);
-    EXPECT_EQ(value.creditor.countryOfResidence, u"CH"_s);
-    EXPECT_EQ(value.creditorAccount.id.iban, u"CH9300762011623852957"_s);
-    EXPECT_EQ(value.creditorAccount.name, u"Creditor account"_s);
-    EXPECT_EQ(value.ultimateCreditor.name, u"Ultimate creditor"_s);
-    EXPECT_EQ(value.proprietary.type, u"OWNR"_s);
-    EXPECT_EQ(value.proprietary.party.name, u"Proprietary party"_s);
+    EXPECT_EQ(value.initiatingParty->address.town, u"Bern"_s);
+    EXPECT_EQ(value.debtor->name, u"First debtor"_s);
+    EXPECT_EQ(value.debtor->address->town, u"Basel"_s);
+    EXPECT_EQ(value.debtorAccount->id.iban, u"CH5604835012345678009"_s);
+    EXPECT_EQ(value.ultimateDebtor->name, u"Ultimate debtor"_s);
+    EXPECT_EQ(value.creditor->name, u"Creditor"_s);
+    EXPECT_EQ(value.creditor->countryOfResidence, u"CH"_s);
+    EXPECT_EQ(value.creditorAccount->id.iban, u"CH9300762011623852957"_s);
+    EXPECT_EQ(value.creditorAccount->name, u"Creditor account"_s);
+    EXPECT_EQ(value.ultimateCreditor->name, u"Ultimate creditor"_s);
+    EXPECT_EQ(value.proprietary->type, u"OWNR"_s);
+    EXPECT_EQ(value.proprietary->party.name, u"Proprietary party"_s);
 }
 
 TEST(Camt053RelatedAgentsDeserializer, ReadsBICInBothEditionsAndTheClearingSystemMember)
@@ -189,15 +189,15 @@ TEST(Camt053RelatedAgentsDeserializer, ReadsBICInBothEditionsAndTheClearingSyste
                          "<CdtrAgt><FinInstnId><BIC>ABNANL2A</BIC></FinInstnId></CdtrAgt>"
                          "<IntrmyAgt2><FinInstnId><BICFI>SECOND</BICFI></FinInstnId></IntrmyAgt2>"
                          "</RltdAgts>");
-    const Camt053FinancialInstitutionID &debtorAgent = value.debtorAgent.institutionID;
+    const Camt053FinancialInstitutionID &debtorAgent = value.debtorAgent->institutionID;
     EXPECT_EQ(debtorAgent.bicfi, u"UBSWCHZH80A"_s);
     const Camt053ClearingSystemID &clearing = debtorAgent.clearingSystemID;
     EXPECT_EQ(clearing.clearingSystem, (Camt053CodeOrProprietary{u"CHBCC"_s, QString()}));
     EXPECT_EQ(clearing.memberID, u"230"_s);
     EXPECT_EQ(clearing.name, u"UBS Switzerland AG"_s);
-    EXPECT_EQ(clearing.address.country, u"CH"_s);
+    EXPECT_EQ(clearing.address->country, u"CH"_s);
     EXPECT_EQ(clearing.other, u"x"_s);
-    EXPECT_EQ(value.creditorAgent.institutionID.bicfi, u"ABNANL2A"_s);
+    EXPECT_EQ(value.creditorAgent->institutionID.bicfi, u"ABNANL2A"_s);
     EXPECT_EQ(value.intermediaryAgent, Camt053PartyAgent());
 }
 
@@ -233,7 +233,7 @@ TEST(Camt053RemittanceInformationDeserializer, CollectsEveryLineAndStructuredBlo
     EXPECT_EQ(structured.creditor.issuer, u"ISO"_s);
     EXPECT_EQ(structured.creditor.reference, u"RF18539007547034"_s);
     EXPECT_EQ(structured.invoicer->name, u"Invoicer"_s);
-    EXPECT_EQ(structured.invoicer->address.country, u"CH"_s);
+    EXPECT_EQ(structured.invoicer->address->country, u"CH"_s);
     EXPECT_EQ(structured.invoicee->countryOfResidence, u"LI"_s);
     EXPECT_EQ(structured.addInfo, u"first"_s);
     EXPECT_EQ(structured.addInfoLines, (QList<QString>{u"first"_s, u"second"_s}));
@@ -362,16 +362,16 @@ TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)
     EXPECT_EQ(
         value.bankTransactionCode,
         (Camt053BankTransactionCode{{u"PMNT"_s, {u"RCDT"_s, u"VCOM"_s}}, {u"101"_s, u"Bank"_s}}));
-    EXPECT_EQ(value.charges.totalChargesAndTaxAmount, u"3.00"_s);
-    ASSERT_EQ(value.charges.records.size(), 3);
-    EXPECT_EQ(value.charges.records[0],
+    EXPECT_EQ(value.charges->totalChargesAndTaxAmount, u"3.00"_s);
+    ASSERT_EQ(value.charges->records.size(), 3);
+    EXPECT_EQ(value.charges->records[0],
               (Camt053ChargesRecord{{u"1.00"_s, u"CHF"_s},
                                     CreditDebitType::debit,
                                     u"true"_s,
                                     u"DEBT"_s,
                                     {u"V1"_s, u"7.7"_s, {u"0.08"_s, u"CHF"_s}}}));
-    EXPECT_EQ(value.charges.records[1].amount.numberString, u"1.50"_s);
-    EXPECT_EQ(value.charges.records[2].amount.numberString, u"0.50"_s);
+    EXPECT_EQ(value.charges->records[1].amount.numberString, u"1.50"_s);
+    EXPECT_EQ(value.charges->records[2].amount.numberString, u"0.50"_s);
     EXPECT_EQ(value.purpose, (Camt053Purpose{QString(), u"SALA"_s}));
     EXPECT_EQ(value.relatedDates, (Camt053RelatedDates{u"2024-03-01T10:00:00"_s, u"2024-03-02"_s}));
     EXPECT_EQ(value.relatedPrice->dealPrice,
@@ -520,10 +520,10 @@ TEST(Camt053EntityDeserializer, ReadsDetailsBatchAndEveryTransaction)
     EXPECT_EQ(value.bookingDate, QDateTime(QDate(2024, 3, 1), QTime(0, 0), QTimeZone::utc()));
     EXPECT_EQ(value.valueDate, QDateTime(QDate(2024, 3, 2), QTime(8, 0), QTimeZone::utc()));
     EXPECT_EQ(value.status, (Camt053CodeOrProprietary{u"PDNG"_s, QString()}));
-    EXPECT_EQ(value.bankTransactionCode.proprietary.code, u"K44"_s);
+    EXPECT_EQ(value.bankTransactionCode->proprietary.code, u"K44"_s);
     // The transaction's reference is not the entry's.
     EXPECT_EQ(value.accountServiceReference, QString());
-    EXPECT_EQ(value.details[0].transactions[0].references.accountServiceReference, u"INNER"_s);
+    EXPECT_EQ(value.details[0].transactions[0].references->accountServiceReference, u"INNER"_s);
     EXPECT_EQ(value.addInfoIndicator, (Camt053AddInfoIndicator{u"camt.054"_s, u"M-54"_s}));
     ASSERT_EQ(value.details.size(), 2);
     EXPECT_EQ(value.details[0].batch, (Camt053BatchDetails{u"B-1"_s, u"P-1"_s, u"3"_s, u"12.00"_s,
@@ -599,13 +599,13 @@ TEST(Camt053EntityDeserializer, FirstTransactionEqualsTheFirstOfTheListInEveryEn
         {u"1.00"_s, QString()}, {QString(), QString()}, {u"4.00"_s}, {QString()}};
     EXPECT_EQ(firstAmounts, expected);
     const Camt053EntryDetails &first = value.entities[0].details[0];
-    EXPECT_EQ(first.transactionDetails().relatedParties->debtor.address.addressLines,
+    EXPECT_EQ(first.transactionDetails().relatedParties->debtor->address->addressLines,
               QList<QString>{u"L1"_s});
     EXPECT_EQ(first.transactions.size(), 2);
-    EXPECT_EQ(value.entities[0].details[1].transactionDetails().references.endToEndID, u"E"_s);
+    EXPECT_EQ(value.entities[0].details[1].transactionDetails().references->endToEndID, u"E"_s);
     EXPECT_EQ(value.entities[0].details[1].transactionDetails().relatedParties,
               Camt053RelatedParties());
-    EXPECT_EQ(value.entities[1].details[1].batch.messageID, u"B"_s);
+    EXPECT_EQ(value.entities[1].details[1].batch->messageID, u"B"_s);
     EXPECT_EQ(value.entities[2].details[0].transactions.size(), 2);
     EXPECT_EQ(value.entities[3].details[0].transactionDetails().remittanceInfo->unstructured,
               QList<QString>{u"U"_s});

@@ -106,17 +106,17 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     EXPECT_EQ(credit.bookingDate, utcDay(2024, 3, 5));
     EXPECT_EQ(credit.accountServiceReference, u"TW-REF-0001"_s);
     ASSERT_EQ(credit.details.size(), 1);
-    EXPECT_EQ(credit.details[0].batch.numberOfTransactions, u"1"_s);
+    EXPECT_EQ(credit.details[0].batch->numberOfTransactions, u"1"_s);
     const Camt053TransactionDetails &incoming = credit.details[0].transactionDetails();
-    EXPECT_EQ(incoming.relatedParties->debtor.name, u"Peter Käufer"_s);
-    EXPECT_EQ(incoming.relatedParties->debtor.address.addressLines,
+    EXPECT_EQ(incoming.relatedParties->debtor->name, u"Peter Käufer"_s);
+    EXPECT_EQ(incoming.relatedParties->debtor->address->addressLines,
               (QList<QString>{u"Rue du Lac 3"_s, u"1003 Lausanne"_s}));
-    EXPECT_EQ(incoming.relatedParties->debtorAccount.id.iban, u"CH5604835012345678009"_s);
-    EXPECT_EQ(incoming.relatedAgents->debtorAgent.institutionID.bicfi, u"CRESCHZZ80A"_s);
-    EXPECT_EQ(incoming.remittanceInfo->structured.creditor.type.code.proprietary, u"QRR"_s);
-    EXPECT_EQ(incoming.remittanceInfo->structured.creditor.reference,
+    EXPECT_EQ(incoming.relatedParties->debtorAccount->id.iban, u"CH5604835012345678009"_s);
+    EXPECT_EQ(incoming.relatedAgents->debtorAgent->institutionID.bicfi, u"CRESCHZZ80A"_s);
+    EXPECT_EQ(incoming.remittanceInfo->structured->creditor.type.code.proprietary, u"QRR"_s);
+    EXPECT_EQ(incoming.remittanceInfo->structured->creditor.reference,
               u"210000000003139471430009017"_s);
-    EXPECT_EQ(incoming.relatedDates.acceptanceDateTime, u"2024-03-05T09:15:00"_s);
+    EXPECT_EQ(incoming.relatedDates->acceptanceDateTime, u"2024-03-05T09:15:00"_s);
 
     const Camt053Entity &debit = first.entities[1];
     EXPECT_EQ(debit.creditDebitIndicator, CreditDebitType::debit);
@@ -126,10 +126,10 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     EXPECT_EQ(returned.amountDetails->instructedAmouont.amount,
               (Camt053Amount{u"200.00"_s, u"EUR"_s}));
     EXPECT_EQ(returned.amountDetails->instructedAmouont.exchangeRate.rate, u"0.951"_s);
-    EXPECT_EQ(returned.charges.records.size(), 2);
-    EXPECT_EQ(returned.relatedParties->creditorAccount.name, u"Lieferant Konto"_s);
-    EXPECT_EQ(returned.relatedAgents->creditorAgent.institutionID.bicfi, u"COBADEFFXXX"_s);
-    EXPECT_EQ(returned.purpose.code, u"SUPP"_s);
+    EXPECT_EQ(returned.charges->records.size(), 2);
+    EXPECT_EQ(returned.relatedParties->creditorAccount->name, u"Lieferant Konto"_s);
+    EXPECT_EQ(returned.relatedAgents->creditorAgent->institutionID.bicfi, u"COBADEFFXXX"_s);
+    EXPECT_EQ(returned.purpose->code, u"SUPP"_s);
     EXPECT_EQ(returned.remittanceInfo->unstructured,
               (QList<QString>{u"Rechnung 2024-017"_s, u"Retoure"_s}));
     EXPECT_EQ(returned.returnInfo->reason.code, (Camt053CodeOrProprietary{u"AC04"_s, QString()}));
@@ -167,8 +167,8 @@ TEST(Camt053Reader, TakesEveryValueFromItsOwnElement)
     const Camt053TransactionDetails &transaction = pending.details[0].transactionDetails();
     const Camt053Party &debtor = transaction.relatedParties->debtor;
     const Camt053ClearingSystemID &clearing =
-        transaction.relatedAgents->debtorAgent.institutionID.clearingSystemID;
-    const Camt053ReferredDocumentAmount &amounts = transaction.remittanceInfo->structured.amount;
+        transaction.relatedAgents->debtorAgent->institutionID.clearingSystemID;
+    const Camt053ReferredDocumentAmount &amounts = transaction.remittanceInfo->structured->amount;
     const auto text = [](const Camt053Amount &amount) {
         return amount.currency + u' ' + amount.numberString;
     };
@@ -180,12 +180,12 @@ TEST(Camt053Reader, TakesEveryValueFromItsOwnElement)
         // Where the same name stands deeper, the deeper element is not the value's.
         {"balance beside a credit line", text(statement.balances[0].amount), u"CHF 100.00"_s},
         {"entry without its own servicer reference", pending.accountServiceReference, {}},
-        {"transaction's own servicer reference", transaction.references.accountServiceReference,
+        {"transaction's own servicer reference", transaction.references->accountServiceReference,
          u"TW-TX-REF-1"_s},
         {"party without a name", debtor.name, {}},
         {"the name of its contact", debtor.contactDetails->name, u"Erika Beispiel"_s},
         {"proprietary party after a debtor's scheme name",
-         transaction.relatedParties->proprietary.type, u"Beneficiary"_s},
+         transaction.relatedParties->proprietary->type, u"Beneficiary"_s},
         {"the debtor's scheme name", debtor.id->organisation.others.value(0).schemeName.proprietary,
          u"UID"_s},
         // Structures the bank sends, each from its own element.
@@ -199,22 +199,22 @@ TEST(Camt053Reader, TakesEveryValueFromItsOwnElement)
         {"discount", text(amounts.discountsApplied.value(0).amount), u"CHF 2.00"_s},
         {"tax", text(amounts.taxes.value(0).amount), u"CHF 7.49"_s},
         {"remitted amount", text(amounts.remitted), u"CHF 98.00"_s},
-        {"referred document's issuer", transaction.remittanceInfo->structured.docInfo.issuer,
+        {"referred document's issuer", transaction.remittanceInfo->structured->docInfo.issuer,
          u"Stiftung Beispiel"_s},
-        {"charge's tax", text(transaction.charges.records.value(0).tax.amount), u"CHF 0.16"_s},
+        {"charge's tax", text(transaction.charges->records.value(0).tax.amount), u"CHF 0.16"_s},
         {"deal price", text(transaction.relatedPrice->dealPrice.amount), u"CHF 98.00"_s},
         {"original bank transaction code",
          transaction.returnInfo->originalBankTransactionCode.domain.family.code, u"ICDT"_s},
         // Values no reader took before.
-        {"entry status", pending.status.code, u"PDNG"_s},
-        {"entry's bank transaction code", pending.bankTransactionCode.domain.family.subcode,
+        {"entry status", pending.status->code, u"PDNG"_s},
+        {"entry's bank transaction code", pending.bankTransactionCode->domain.family.subcode,
          u"ESCT"_s},
-        {"entry's proprietary code", pending.bankTransactionCode.proprietary.code, u"Z26"_s},
-        {"its issuer", pending.bankTransactionCode.proprietary.issuer, u"TW Bank"_s},
-        {"transaction's proprietary code", transaction.bankTransactionCode.proprietary.code,
+        {"entry's proprietary code", pending.bankTransactionCode->proprietary.code, u"Z26"_s},
+        {"its issuer", pending.bankTransactionCode->proprietary.issuer, u"TW Bank"_s},
+        {"transaction's proprietary code", transaction.bankTransactionCode->proprietary.code,
          u"Z26-1"_s},
         {"code of an entry without details",
-         statement.entities[1].bankTransactionCode.proprietary.code, u"Z44"_s},
+         statement.entities[1].bankTransactionCode->proprietary.code, u"Z44"_s},
         {"statement id", statement.id, u"TW-ISO-STMT-1"_s},
         {"electronic sequence number", statement.electronicSequenceNumber, u"42"_s},
         {"legal sequence number", statement.legalSequenceNumber, u"7"_s},
@@ -239,7 +239,7 @@ TEST(Camt053Reader, IsLenientWithABankFile)
     EXPECT_EQ(entry.bookingDate, utcDay(2011, 7, 25));
     EXPECT_FALSE(entry.valueDate.has_value());
     EXPECT_EQ(entry.amount.numberString, u"3.50"_s);
-    EXPECT_EQ(entry.details[0].transactionDetails().relatedAgents->debtorAgent.institutionID.bicfi,
+    EXPECT_EQ(entry.details[0].transactionDetails().relatedAgents->debtorAgent->institutionID.bicfi,
               u"POFICHBEXXX"_s);
 }
 
@@ -685,15 +685,17 @@ TEST(Camt053Reader, ReadsEachEntryAndTransactionAfreshAfterAFullerOne)
     ASSERT_EQ(first.details.size(), 1);
     ASSERT_EQ(first.details[0].transactions.size(), 2);
     const Camt053TransactionDetails &transaction = first.details[0].transactions[0];
-    EXPECT_EQ(transaction.references.endToEndID, u"E1"_s);
-    EXPECT_EQ(transaction.relatedParties->debtor.address.addressLines, QList<QString>{u"L1"_s});
-    EXPECT_EQ(transaction.relatedParties->debtorAccount.id.other, u"O1"_s);
-    EXPECT_EQ(transaction.charges.records.size(), 1);
+    EXPECT_EQ(transaction.references->endToEndID, u"E1"_s);
+    EXPECT_EQ(transaction.relatedParties->debtor->address->addressLines, QList<QString>{u"L1"_s});
+    EXPECT_EQ(transaction.relatedParties->debtorAccount->id.other, u"O1"_s);
+    EXPECT_EQ(transaction.charges->records.size(), 1);
     EXPECT_EQ(transaction.returnInfo->reason.code.code, u"AC04"_s);
     EXPECT_EQ(transaction.remittanceInfo->unstructured, (QList<QString>{u"U1"_s, u"U2"_s}));
 
     Camt053TransactionDetails bareTransaction;
-    bareTransaction.references.endToEndID = u"E2"_s;
+    Camt053References references;
+    references.endToEndID = u"E2"_s;
+    bareTransaction.references = references;
     EXPECT_EQ(first.details[0].transactions[1], bareTransaction);
 
     Camt053Entity bare;
@@ -979,12 +981,12 @@ TEST(Camt053Reader, ReadsTheSwissSample)
     EXPECT_EQ(statement.entities[0]
                   .details[0]
                   .transactionDetails()
-                  .remittanceInfo->structured.creditor.reference,
+                  .remittanceInfo->structured->creditor.reference,
               QString());
     EXPECT_EQ(statement.entities[1]
                   .details[0]
                   .transactionDetails()
-                  .remittanceInfo->structured.creditor.reference,
+                  .remittanceInfo->structured->creditor.reference,
               u"123457"_s);
 }
 
@@ -1064,9 +1066,9 @@ void expectSameAsJson(const Camt053BankToCustomerStatement &statement, const QSt
         }
         const QJsonObject reference =
             detail[u"getRemittanceInformation"_s][u"getCreditorReferenceInformation"_s].toObject();
-        EXPECT_EQ(transaction.remittanceInfo->structured.creditor.reference,
+        EXPECT_EQ(transaction.remittanceInfo->structured->creditor.reference,
                   reference[u"getRef"_s].toString());
-        EXPECT_EQ(transaction.remittanceInfo->structured.creditor.type.code.code,
+        EXPECT_EQ(transaction.remittanceInfo->structured->creditor.type.code.code,
                   jsonText(reference[u"getCode"_s]));
 
         for (const QJsonValue &related : detail[u"getRelatedParties"_s].toArray()) {
@@ -1076,17 +1078,17 @@ void expectSameAsJson(const Camt053BankToCustomerStatement &statement, const QSt
             const Camt053RelatedParties &parties = transaction.relatedParties;
             const Camt053Party &ourParty = creditor ? parties.creditor : parties.debtor;
             const Camt053Identification &ourAccount =
-                creditor ? parties.creditorAccount.id : parties.debtorAccount.id;
+                creditor ? parties.creditorAccount->id : parties.debtorAccount->id;
             EXPECT_EQ(ourParty.name, jsonText(party[u"getName"_s]));
             const QJsonObject address = party[u"getAddress"_s].toObject();
-            EXPECT_EQ(ourParty.address.country, jsonText(address[u"getCountry"_s]));
-            EXPECT_EQ(ourParty.address.street, jsonText(address[u"getStreetName"_s]));
-            EXPECT_EQ(ourParty.address.town, jsonText(address[u"getTownName"_s]));
-            EXPECT_EQ(ourParty.address.postalCode, jsonText(address[u"getPostCode"_s]));
+            EXPECT_EQ(ourParty.address->country, jsonText(address[u"getCountry"_s]));
+            EXPECT_EQ(ourParty.address->street, jsonText(address[u"getStreetName"_s]));
+            EXPECT_EQ(ourParty.address->town, jsonText(address[u"getTownName"_s]));
+            EXPECT_EQ(ourParty.address->postalCode, jsonText(address[u"getPostCode"_s]));
             QList<QString> lines;
             for (const QJsonValue &line : address[u"getAddressLines"_s].toArray())
                 lines.append(line.toString());
-            EXPECT_EQ(ourParty.address.addressLines, lines);
+            EXPECT_EQ(ourParty.address->addressLines, lines);
             EXPECT_EQ(ourAccount.iban,
                       related[u"getAccount"_s][u"getIban"_s][u"getIban"_s].toString());
         }

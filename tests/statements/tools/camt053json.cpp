@@ -147,13 +147,19 @@ QJsonObject partyJson(const Party &party)
 {
     QJsonObject object;
     put(object, u"name"_s, party.name);
-    put(object, u"address"_s, json(party.address));
+    put(object, u"address"_s, json(party.address.get()));
     put(object, u"id"_s, json(party.id.get()));
     put(object, u"countryOfResidence"_s, party.countryOfResidence);
     put(object, u"contactDetails"_s, json(party.contactDetails.get()));
     if constexpr (std::is_same_v<Party, Camt053Party>)
         put(object, u"bank"_s, json(party.bank.get()));
     return object;
+}
+
+template<typename Party>
+QJsonObject partyJson(const Camt053Rare<Party> &party)
+{
+    return partyJson(party.get());
 }
 
 QJsonObject json(const Camt053Identification &id)
@@ -167,18 +173,18 @@ QJsonObject json(const Camt053Identification &id)
 QJsonObject json(const Camt053RelatedParties &parties)
 {
     QJsonObject object;
-    put(object, u"initiatingParty"_s, json(parties.initiatingParty.address));
+    put(object, u"initiatingParty"_s, json(parties.initiatingParty->address));
     put(object, u"debtor"_s, partyJson(parties.debtor));
-    put(object, u"debtorAccount"_s, json(parties.debtorAccount.id));
+    put(object, u"debtorAccount"_s, json(parties.debtorAccount->id));
     put(object, u"ultimateDebtor"_s, partyJson(parties.ultimateDebtor));
     put(object, u"creditor"_s, partyJson(parties.creditor));
-    QJsonObject creditorAccount = json(parties.creditorAccount.id);
-    put(creditorAccount, u"name"_s, parties.creditorAccount.name);
+    QJsonObject creditorAccount = json(parties.creditorAccount->id);
+    put(creditorAccount, u"name"_s, parties.creditorAccount->name);
     put(object, u"creditorAccount"_s, creditorAccount);
     put(object, u"ultimateCreditor"_s, partyJson(parties.ultimateCreditor));
     QJsonObject proprietary;
-    put(proprietary, u"type"_s, parties.proprietary.type);
-    put(proprietary, u"party"_s, partyJson(parties.proprietary.party));
+    put(proprietary, u"type"_s, parties.proprietary->type);
+    put(proprietary, u"party"_s, partyJson(parties.proprietary->party));
     put(object, u"proprietary"_s, proprietary);
     return object;
 }
@@ -409,11 +415,11 @@ QJsonObject json(const Camt053RelatedPrice &price)
 QJsonObject json(const Camt053TransactionDetails &transaction)
 {
     QJsonObject purpose;
-    put(purpose, u"code"_s, transaction.purpose.code);
-    put(purpose, u"proprietary"_s, transaction.purpose.proprietary);
+    put(purpose, u"code"_s, transaction.purpose->code);
+    put(purpose, u"proprietary"_s, transaction.purpose->proprietary);
     QJsonObject dates;
-    put(dates, u"acceptanceDateTime"_s, transaction.relatedDates.acceptanceDateTime);
-    put(dates, u"interbankDate"_s, transaction.relatedDates.interbankDate);
+    put(dates, u"acceptanceDateTime"_s, transaction.relatedDates->acceptanceDateTime);
+    put(dates, u"interbankDate"_s, transaction.relatedDates->interbankDate);
 
     QJsonObject object;
     put(object, u"references"_s, json(transaction.references));
@@ -436,8 +442,8 @@ QJsonObject json(const Camt053TransactionDetails &transaction)
 QJsonObject json(const Camt053Entity &entry)
 {
     QJsonObject indicator;
-    put(indicator, u"messageNameID"_s, entry.addInfoIndicator.messageNameID);
-    put(indicator, u"messageID"_s, entry.addInfoIndicator.messageID);
+    put(indicator, u"messageNameID"_s, entry.addInfoIndicator->messageNameID);
+    put(indicator, u"messageID"_s, entry.addInfoIndicator->messageID);
     QJsonObject object;
     put(object, u"reference"_s, entry.reference);
     put(object, u"amount"_s, json(entry.amount));
