@@ -18,6 +18,7 @@
 #include <mainwindow/savedfilesbar.h>
 #include <model/basepayment.h>
 #include <model/documentmodel.h>
+#include <model/entityinfo.h>
 #include <model/managedobjectcontextobserver.h>
 #include <model/paymentinstruction.h>
 #include <paymentfiles/instructionfilewriter.h>
@@ -25,6 +26,7 @@
 #include <platform/store/fetchedresultscontroller.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <platform/store/storemodel.h>
 #include <platform/userdefaults.h>
 #include <rules/paymentchecklookups.h>
 
@@ -45,7 +47,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -419,7 +424,70 @@ BENCHMARK(BM_CSVImport)
 
 /// A document opened as the program opens one: the store, its first window (the main window
 /// with the sidebar, the list of new payments and its table model), shown, until the program
-/// has nothing left to do. `resident_B_per_payment`: what the open document holds.
+/// has nothing left to do; none when it did not open.
+std::unique_ptr<Document> openUntilIdle(const QString &path)
+{
+    std::unique_ptr<Document> document = openDocument(path);
+    if (!document)
+        return nullptr;
+    document->makeWindowControllers();
+    document->showWindows();
+    runUntilIdle();
+    return document;
+}
+
+/// The rows the main window's list of \a document shows, or -1 without one.
+qsizetype listedRows(const Document &document)
+{
+    const QList<DocumentWindowController *> windows = document.windowControllers();
+    const auto *list =
+        windows.isEmpty() ? nullptr : windows.first()->findChild<PaymentsTableModel *>();
+    return list ? list->rowCount() : -1;
+}
+
+/// Set to a document's path, the program opens it until idle and prints what was resident
+/// before, the peak while opening and the rows listed, then ends: memory measured in a process
+/// of its own, whose heap no earlier opening has grown already.
+constexpr const char *openResidentVariable = "TARNWICK_BENCH_OPEN_RESIDENT";
+
+int reportOpenResident(const QString &path)
+{
+    runUntilIdle();
+    const double before = bench::residentBytes();
+    bench::resetPeakResident();
+    std::unique_ptr<Document> document = openUntilIdle(path);
+    const double peak = bench::peakResidentBytes();
+    const qsizetype rows = document ? listedRows(*document) : -1;
+    std::printf("resident %.0f %.0f %lld\n", before, peak, static_cast<long long>(rows));
+    std::fflush(stdout);
+    if (document)
+        document->close();
+    return document ? 0 : 1;
+}
+
+/// Opening \a path in a new process of this program: what was resident before and the peak,
+/// in bytes; none when the child failed or listed another number of rows than \a count.
+std::optional<std::pair<double, double>> residentInChild(const QString &path, qsizetype count)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(openResidentVariable), path);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {u"--benchmark_filter=^$"_s});
+    if (!child.waitForFinished(1800000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 4 || fields.at(0) != "resident" || fields.at(3).toLongLong() != count)
+        return std::nullopt;
+    return std::pair(fields.at(1).toDouble(), fields.at(2).toDouble());
+}
+
+/// Opening until idle, timed in this process; the memory of the open document measured in a
+/// process of its own that opens it once: `peak_MB` the whole program's peak resident memory,
+/// `resident_MB` the peak above what the program held before opening (master data, fonts,
+/// libraries), `resident_B_per_payment` the same per payment.
 void BM_OpenDocument(benchmark::State &state)
 {
     const qsizetype count = state.range(0);
@@ -427,25 +495,16 @@ void BM_OpenDocument(benchmark::State &state)
     if (!path)
         return;
     std::vector<double> times;
-    double perPayment = 0;
     for (auto _ : state) {
         runUntilIdle();
-        const double residentBefore = bench::residentBytes();
         const auto started = Clock::now();
-        std::unique_ptr<Document> document = openDocument(*path);
+        std::unique_ptr<Document> document = openUntilIdle(*path);
+        const double milliseconds = millisecondsSince(started);
         if (!document) {
             state.SkipWithError("the document did not open");
             return;
         }
-        document->makeWindowControllers();
-        document->showWindows();
-        runUntilIdle();
-        const double milliseconds = millisecondsSince(started);
-        perPayment = (bench::residentBytes() - residentBefore) / double(count);
-        const QList<DocumentWindowController *> windows = document->windowControllers();
-        const auto *list =
-            windows.isEmpty() ? nullptr : windows.first()->findChild<PaymentsTableModel *>();
-        if (!list || list->rowCount() != count) {
+        if (listedRows(*document) != count) {
             state.SkipWithError("the main window does not list every payment");
             return;
         }
@@ -455,9 +514,15 @@ void BM_OpenDocument(benchmark::State &state)
         document.reset();
         runUntilIdle();
     }
+    const std::optional<std::pair<double, double>> resident = residentInChild(*path, count);
+    if (!resident) {
+        state.SkipWithError("the document did not open in a process of its own");
+        return;
+    }
     state.counters["open_ms"] = median(times);
-    state.counters["resident_B_per_payment"] = perPayment;
-    state.counters["resident_MB"] = perPayment * double(count) / megabyte;
+    state.counters["resident_B_per_payment"] = (resident->second - resident->first) / double(count);
+    state.counters["resident_MB"] = (resident->second - resident->first) / megabyte;
+    state.counters["peak_MB"] = resident->second / megabyte;
 }
 BENCHMARK(BM_OpenDocument)
     ->Arg(10000)
@@ -467,38 +532,12 @@ BENCHMARK(BM_OpenDocument)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-/// The name of the table of the payments and the number of their entity, read from the file.
-struct PaymentTable {
-    std::string table;
-    qint64 entity = 0;
-};
-
-std::optional<PaymentTable> paymentTable(sqlite3 *database)
-{
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(database, "SELECT Z_ENT, Z_NAME FROM Z_PRIMARYKEY", -1, &statement,
-                           nullptr) != SQLITE_OK)
-        return std::nullopt;
-    std::optional<PaymentTable> found;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
-        if (name && std::string(name) == "Payment")
-            found = PaymentTable{"", sqlite3_column_int64(statement, 0)};
-    }
-    sqlite3_finalize(statement);
-    return found;
-}
-
 /// Every column of a row, as plain values.
 using RawRow = std::vector<std::variant<std::monostate, qint64, double, std::string>>;
 
-std::vector<RawRow> rawOpenAndFetch(const QByteArray &path, const std::string &sql)
+/// Every column of each row \a statement gives, appended to \a rows.
+void readRows(sqlite3_stmt *statement, std::vector<RawRow> &rows)
 {
-    std::vector<RawRow> rows;
-    sqlite3 *database = nullptr;
-    sqlite3_open_v2(path.constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr);
     const int columns = sqlite3_column_count(statement);
     while (sqlite3_step(statement) == SQLITE_ROW) {
         RawRow row;
@@ -524,8 +563,68 @@ std::vector<RawRow> rawOpenAndFetch(const QByteArray &path, const std::string &s
         }
         rows.push_back(std::move(row));
     }
+}
+
+/// The rows the list reads, in SQL: the new payments with every column, in the order of their
+/// numbers, and the debit account each names (its name is one of the list's sort keys).
+struct RawFetch {
+    std::string payments;
+    std::string accounts;
+    /// The column of the payments' debit account in `payments`' rows.
+    std::size_t accountColumn = 0;
+};
+
+std::optional<RawFetch> rawFetchOf(const platform::ManagedObjectModel &model)
+{
+    const platform::EntityDescription *payment = model.entity(u"Payment"_s);
+    const platform::EntityDescription *account = model.entity(u"DebitAccount"_s);
+    if (!payment || !account)
+        return std::nullopt;
+    const auto column = [payment](const char16_t *name) {
+        const platform::PropertyDescription *property = payment->property(QString::fromUtf16(name));
+        return property ? property->column.toStdString() : std::string();
+    };
+    RawFetch fetch;
+    // Payments and templates share their table; the list's predicate, in SQL.
+    fetch.payments = "SELECT * FROM \"" + payment->tableName().toStdString() +
+                     "\" WHERE Z_ENT = " + std::to_string(payment->entityId()) + " AND \"" +
+                     column(u"isActive") + "\" = 1 AND \"" + column(u"paymentGroup") +
+                     "\" IS NULL AND (\"" + column(u"inArchive") + "\" IS NULL OR \"" +
+                     column(u"inArchive") + "\" = 0) ORDER BY \"" + column(u"id") + '"';
+    fetch.accounts = "SELECT * FROM \"" + account->tableName().toStdString() + "\" WHERE Z_PK = ?";
+    // Where the column lands in `SELECT *`: the table's own order, which the file tells.
+    fetch.accountColumn = std::size_t(-1);
+    return fetch;
+}
+
+std::vector<RawRow> rawOpenAndFetch(const QByteArray &path, const RawFetch &fetch)
+{
+    std::vector<RawRow> rows;
+    sqlite3 *database = nullptr;
+    sqlite3_open_v2(path.constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(database, fetch.payments.c_str(), -1, &statement, nullptr);
+    readRows(statement, rows);
+    sqlite3_finalize(statement);
+    // Each account once, as the store loads each object once.
+    std::vector<qint64> accounts;
+    for (const RawRow &row : rows) {
+        if (fetch.accountColumn < row.size())
+            if (const auto *key = std::get_if<qint64>(&row[fetch.accountColumn]))
+                accounts.push_back(*key);
+    }
+    std::sort(accounts.begin(), accounts.end());
+    accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
+    const std::size_t payments = rows.size();
+    sqlite3_prepare_v2(database, fetch.accounts.c_str(), -1, &statement, nullptr);
+    for (const qint64 key : accounts) {
+        sqlite3_bind_int64(statement, 1, key);
+        readRows(statement, rows);
+        sqlite3_reset(statement);
+    }
     sqlite3_finalize(statement);
     sqlite3_close(database);
+    rows.resize(payments);
     return rows;
 }
 
@@ -540,21 +639,28 @@ void BM_OpenAndFetchPaired(benchmark::State &state)
     if (!path)
         return;
     const QByteArray rawPath = path->toUtf8();
-    std::string sql;
-    {
+    std::optional<RawFetch> fetch = rawFetchOf(*documentModel());
+    if (fetch) {
+        // The debit account's place among the columns `SELECT *` gives.
         sqlite3 *database = nullptr;
         sqlite3_open_v2(rawPath.constData(), &database, SQLITE_OPEN_READONLY, nullptr);
-        const std::optional<PaymentTable> table = paymentTable(database);
-        sqlite3_close(database);
-        if (!table) {
-            state.SkipWithError("the payments' entity is not in the file");
-            return;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(database, fetch->payments.c_str(), -1, &statement, nullptr) ==
+            SQLITE_OK) {
+            const std::string account = documentModel()
+                                            ->entity(u"Payment"_s)
+                                            ->property(u"debitAccount"_s)
+                                            ->column.toStdString();
+            for (int column = 0; column < sqlite3_column_count(statement); ++column)
+                if (account == sqlite3_column_name(statement, column))
+                    fetch->accountColumn = std::size_t(column);
         }
-        const std::string entity = std::to_string(table->entity);
-        // Payments and templates share their table; the list's predicate, in SQL.
-        sql = "SELECT * FROM BasePayment WHERE Z_ENT = " + entity +
-              " AND isActive = 1 AND paymentGroup IS NULL AND (inArchive IS NULL OR inArchive "
-              "= 0) ORDER BY id";
+        sqlite3_finalize(statement);
+        sqlite3_close(database);
+    }
+    if (!fetch || fetch->accountColumn == std::size_t(-1)) {
+        state.SkipWithError("the payments' table is not in the file");
+        return;
     }
     std::vector<double> ours, raw, ratios;
     bool oursFirst = true;
@@ -587,7 +693,7 @@ void BM_OpenAndFetchPaired(benchmark::State &state)
         };
         const auto runRaw = [&] {
             const auto started = Clock::now();
-            const std::vector<RawRow> rows = rawOpenAndFetch(rawPath, sql);
+            const std::vector<RawRow> rows = rawOpenAndFetch(rawPath, *fetch);
             rawRows = rows.size();
             return millisecondsSince(started);
         };
@@ -674,10 +780,11 @@ BENCHMARK(BM_CheckPayments)
 // --- Saving -----------------------------------------------------------------------------------
 
 /// A thousand payments spread evenly over the document get a new title and are saved as the
-/// document's autosave saves, against the same rows updated through SQLite's C API in one
+/// document's autosave saves, against the same rows written through SQLite's C API in one
 /// transaction with the document's journal and syncing, each side on a copy of its own, in
-/// turns. Each side counts its own rounds, so that every round changes every row. Goal at
-/// 100,000: ratio ≤ 1.5.
+/// turns: the payments' titles and the modification stamps of their information rows, which
+/// the document sets on every save of a changed payment. Each side counts its own rounds, so
+/// that every round changes every row. Goal at 100,000: ratio ≤ 1.5.
 void BM_SaveSpreadChangesPaired(benchmark::State &state)
 {
     const qsizetype count = state.range(0);
@@ -701,10 +808,17 @@ void BM_SaveSpreadChangesPaired(benchmark::State &state)
     }
     QList<Payment *> some;
     std::vector<qint64> keys;
+    std::vector<qint64> infoKeys;
     for (qsizetype i = 0; i < 1000; ++i) {
         Payment *payment = all.at(i * count / 1000);
         some.append(payment);
         keys.push_back(payment->objectId().primaryKey);
+        if (const EntityInfo *info = payment->info())
+            infoKeys.push_back(info->objectId().primaryKey);
+    }
+    if (infoKeys.size() != keys.size()) {
+        state.SkipWithError("a payment of the fixture has no information row");
+        return;
     }
     sqlite3 *database = nullptr;
     sqlite3_open_v2(rawPath.toUtf8().constData(), &database, SQLITE_OPEN_READWRITE, nullptr);
@@ -713,12 +827,20 @@ void BM_SaveSpreadChangesPaired(benchmark::State &state)
     sqlite3_stmt *update = nullptr;
     sqlite3_prepare_v2(database, "UPDATE BasePayment SET title = ? WHERE Z_PK = ?", -1, &update,
                        nullptr);
+    sqlite3_stmt *stamp = nullptr;
+    sqlite3_prepare_v2(database,
+                       "UPDATE EntityInfo SET modificationDate = ?, modificationUser = ? "
+                       "WHERE Z_PK = ?",
+                       -1, &stamp, nullptr);
+    const std::string user = platform::Clock::loginName().toStdString();
     int ourRound = 0;
     int rawRound = 0;
     bool saved = true;
     const auto runOurs = [&] {
         const auto started = Clock::now();
         const QString title = u"Geändert %1"_s.arg(++ourRound);
+        // Each save at a moment of its own, as real saves are: the stamps change every round.
+        platform::Clock::pinNow(bench::benchNow().addSecs(ourRound));
         for (Payment *payment : std::as_const(some))
             payment->setTitle(title);
         saved = saved && document->write(document->filePath()).has_value();
@@ -733,6 +855,14 @@ void BM_SaveSpreadChangesPaired(benchmark::State &state)
             sqlite3_bind_int64(update, 2, key);
             sqlite3_step(update);
             sqlite3_reset(update);
+        }
+        const qint64 now = bench::benchNow().addSecs(rawRound).toMSecsSinceEpoch();
+        for (const qint64 key : infoKeys) {
+            sqlite3_bind_int64(stamp, 1, now);
+            sqlite3_bind_text(stamp, 2, user.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(stamp, 3, key);
+            sqlite3_step(stamp);
+            sqlite3_reset(stamp);
         }
         saved = saved && sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
         return millisecondsSince(started);
@@ -759,7 +889,9 @@ void BM_SaveSpreadChangesPaired(benchmark::State &state)
         raw.push_back(rawTime);
         ratios.push_back(ourTime / rawTime);
     }
+    platform::Clock::pinNow(bench::benchNow());
     sqlite3_finalize(update);
+    sqlite3_finalize(stamp);
     sqlite3_close(database);
     state.counters["ours_ms"] = median(ours);
     state.counters["raw_ms"] = median(raw);
@@ -793,6 +925,11 @@ int main(int argc, char **argv)
         qCritical("The bundled master data did not load: %s",
                   qUtf8Printable(bench::BundledMasterData::shared().error()));
         return 1;
+    }
+    if (const QString open = qEnvironmentVariable(openResidentVariable); !open.isEmpty()) {
+        const int code = reportOpenResident(open);
+        bench::BundledMasterData::release();
+        return code;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -205,10 +205,27 @@ void PaymentsTableModel::setSortDescriptors(const QList<platform::SortDescriptor
 void PaymentsTableModel::merge(QList<platform::ManagedObject *> next)
 {
     m_sorter->sort(next);
+    // The same rows in the same order (a change of values), or the first rows of an empty
+    // list: no sets of a hundred thousand objects to tell which rows go and come.
+    if (next == m_objects) {
+        if (!m_objects.isEmpty())
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        return;
+    }
+    if (m_objects.isEmpty()) {
+        ++m_generation;
+        beginInsertRows({}, 0, int(next.size() - 1));
+        m_objects = std::move(next);
+        indexRows();
+        endInsertRows();
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        return;
+    }
     const QSet<platform::ManagedObject *> nextSet(next.cbegin(), next.cend());
     const QSet<platform::ManagedObject *> oldSet(m_objects.cbegin(), m_objects.cend());
 
     // Rows that go, as runs from the bottom up.
+    bool removed = false;
     for (qsizetype last = m_objects.size() - 1; last >= 0; --last) {
         if (nextSet.contains(m_objects.at(last)))
             continue;
@@ -220,8 +237,10 @@ void PaymentsTableModel::merge(QList<platform::ManagedObject *> next)
         m_objects.remove(first, last - first + 1);
         endRemoveRows();
         last = first;
+        removed = true;
     }
-    indexRows();
+    if (removed)
+        indexRows();
 
     // The rows that stay, in their new order.
     QList<platform::ManagedObject *> kept;

@@ -2,11 +2,16 @@
 
 #include "entityroles.h"
 
+#include <model/basepayment.h>
 #include <model/entityinfo.h>
 #include <platform/clock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/undomanager.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
@@ -46,6 +51,28 @@ void ManagedObjectContextObserver::willSaveContext(platform::ObjectContext &cont
     stampBeforeSave(context);
 }
 
+namespace {
+
+/// Whether the changes of \a object since the last save may change what its
+/// `generateSearchString` makes. A payment's search texts are made of the keys below, and of
+/// today when it has no execution date; working them out anew formats dates and amounts, for
+/// every changed payment of a save.
+bool searchTextsMayHaveChanged(const platform::ManagedObject &object)
+{
+    const auto *payment = dynamic_cast<const Payment *>(&object);
+    if (!payment || !payment->executionDate())
+        return true;
+    static const QStringList sources = {
+        u"executionDate"_s,   u"accountingText"_s,         u"invoiceID"_s, u"creditorAccountID"_s,
+        u"creditorAgentID"_s, u"creditorAgentAccountID"_s, u"currency"_s,  u"amount"_s,
+        u"searchString"_s,    u"searchDateString"_s};
+    const QVariantMap changed = object.changedValues();
+    return std::any_of(sources.cbegin(), sources.cend(),
+                       [&changed](const QString &key) { return changed.contains(key); });
+}
+
+} // namespace
+
 void ManagedObjectContextObserver::stampBeforeSave(platform::ObjectContext &context)
 {
     // One moment and one user for the whole save.
@@ -63,7 +90,8 @@ void ManagedObjectContextObserver::stampBeforeSave(platform::ObjectContext &cont
                 info->setModificationUser(user);
             }
         }
-        if (auto *searchable = dynamic_cast<Searchable *>(object))
+        if (auto *searchable = dynamic_cast<Searchable *>(object);
+            searchable && searchTextsMayHaveChanged(*object))
             searchable->generateSearchString();
     }
     // Inserted objects got their creation data when they were made.

@@ -1,5 +1,8 @@
 #include "fetchedresultscontroller.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tarnwick::platform {
 
 FetchedResultsController::FetchedResultsController(ObjectContext *context, FetchRequest request,
@@ -63,14 +66,38 @@ qsizetype FetchedResultsController::insertionIndex(const ManagedObject *object) 
     return low;
 }
 
+namespace {
+
+/// Where each object stands in \a objects.
+QHash<const ManagedObject *, qsizetype> positions(const QList<ManagedObject *> &objects)
+{
+    QHash<const ManagedObject *, qsizetype> result;
+    result.reserve(objects.size());
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        result.insert(objects.at(i), i);
+    return result;
+}
+
+/// Up to this many changed objects are looked for and put back one by one; more, and the list
+/// is indexed and merged once, so that a turn changing thousands of a long list's objects does
+/// not walk the list once per object.
+constexpr qsizetype fewChanges = 16;
+
+} // namespace
+
 void FetchedResultsController::contextChanged(const ObjectsChange &change)
 {
     Changes changes;
-    for (ManagedObject *object : change.deleted) {
-        if (m_members.remove(object)) {
-            m_objects.removeOne(object);
-            changes.deleted.append(object);
+    if (!change.deleted.isEmpty()) {
+        QSet<const ManagedObject *> gone;
+        for (ManagedObject *object : change.deleted) {
+            if (m_members.remove(object)) {
+                gone.insert(object);
+                changes.deleted.append(object);
+            }
         }
+        if (!gone.isEmpty())
+            m_objects.removeIf([&gone](ManagedObject *object) { return gone.contains(object); });
     }
     // Take every changed object out, then put the matching ones back where they sort now.
     QList<ManagedObject *> changed;
@@ -78,14 +105,24 @@ void FetchedResultsController::contextChanged(const ObjectsChange &change)
     for (const QList<ManagedObject *> *list : {&change.inserted, &change.updated}) {
         for (ManagedObject *object : *list) {
             if (m_entities.contains(&object->entity()) && !oldIndex.contains(object)) {
-                oldIndex.insert(object,
-                                m_members.contains(object) ? m_objects.indexOf(object) : -1);
+                oldIndex.insert(object, m_members.contains(object) ? 0 : -1);
                 changed.append(object);
             }
         }
     }
     if (changed.isEmpty() && changes.isEmpty())
         return;
+    const bool many = changed.size() > fewChanges;
+    {
+        QHash<const ManagedObject *, qsizetype> before;
+        if (many)
+            before = positions(m_objects);
+        for (ManagedObject *object : std::as_const(changed)) {
+            qsizetype &index = oldIndex[object];
+            if (index >= 0)
+                index = many ? before.value(object, -1) : m_objects.indexOf(object);
+        }
+    }
     const bool sorted = !m_request.sortDescriptors.isEmpty();
     QSet<ManagedObject *> leaving;
     QList<ManagedObject *> entering;
@@ -99,8 +136,28 @@ void FetchedResultsController::contextChanged(const ObjectsChange &change)
     }
     if (!leaving.isEmpty())
         m_objects.removeIf([&leaving](ManagedObject *object) { return leaving.contains(object); });
-    for (ManagedObject *object : std::as_const(entering))
-        m_objects.insert(insertionIndex(object), object);
+    if (sorted && entering.size() > fewChanges) {
+        // As inserting them one by one after equal keys does: a stable sort of the newcomers,
+        // merged in after the equal ones that stayed.
+        QList<ManagedObject *> newcomers = entering;
+        m_sorter->sort(newcomers);
+        QList<ManagedObject *> merged;
+        merged.reserve(m_objects.size() + newcomers.size());
+        std::merge(m_objects.cbegin(), m_objects.cend(), newcomers.cbegin(), newcomers.cend(),
+                   std::back_inserter(merged),
+                   [this](const ManagedObject *left, const ManagedObject *right) {
+                       return m_sorter->compare(left, right) < 0;
+                   });
+        m_objects = std::move(merged);
+    } else if (sorted) {
+        for (ManagedObject *object : std::as_const(entering))
+            m_objects.insert(insertionIndex(object), object);
+    } else {
+        m_objects.append(entering);
+    }
+    QHash<const ManagedObject *, qsizetype> after;
+    if (sorted && many)
+        after = positions(m_objects);
     for (ManagedObject *object : std::as_const(changed)) {
         const qsizetype before = oldIndex.value(object);
         const bool matches = belongs(object);
@@ -113,7 +170,7 @@ void FetchedResultsController::contextChanged(const ObjectsChange &change)
         } else if (before >= 0) {
             changes.updated.append(object);
             changes.previousValues.insert(object, change.previousValues.value(object));
-            if (sorted && m_objects.indexOf(object) != before)
+            if (sorted && (many ? after.value(object, -1) : m_objects.indexOf(object)) != before)
                 changes.moved.append(object);
         }
     }

@@ -126,6 +126,60 @@ KeyColumn::Kind kindOf(const QVariant &value, SortDescriptor::Comparison compari
     }
 }
 
+/// A key path's steps, each resolved once per entity it meets: the value of a path through
+/// to-ones is read without splitting the path or looking up its names per object. Any other
+/// path (computed keys, to-manys, "@count") is read as `ManagedObject::value` reads it.
+class KeyPathSteps {
+public:
+    explicit KeyPathSteps(const QString &keyPath)
+        : m_keyPath(keyPath)
+        , m_names(keyPath.split(u'.'))
+        , m_steps(std::size_t(m_names.size()))
+    {}
+
+    QVariant value(const ManagedObject &object) const
+    {
+        const ManagedObject *current = &object;
+        const std::size_t last = m_steps.size() - 1;
+        for (std::size_t i = 0;; ++i) {
+            const PropertyDescription *property = step(i, current->entity());
+            if (!property || (i < last && !property->isToOne()))
+                return i == 0 ? current->value(m_keyPath) : slowValue(*current, i);
+            if (i == last)
+                return current->value(*property);
+            current = current->object(*property);
+            if (!current)
+                return {};
+        }
+    }
+
+private:
+    struct Step {
+        const EntityDescription *entity = nullptr;
+        const PropertyDescription *property = nullptr;
+    };
+
+    const PropertyDescription *step(std::size_t index, const EntityDescription &entity) const
+    {
+        Step &step = m_steps[index];
+        if (step.entity != &entity) {
+            step.entity = &entity;
+            step.property = entity.property(m_names.at(qsizetype(index)));
+        }
+        return step.property;
+    }
+
+    /// The rest of the path from step \a from on, the way `ManagedObject::value` reads it.
+    QVariant slowValue(const ManagedObject &object, std::size_t from) const
+    {
+        return object.value(m_names.mid(qsizetype(from)).join(u'.'));
+    }
+
+    QString m_keyPath;
+    QStringList m_names;
+    mutable std::vector<Step> m_steps;
+};
+
 } // namespace
 
 void ObjectSorter::sort(QList<ManagedObject *> &objects) const
@@ -137,19 +191,15 @@ void ObjectSorter::sort(QList<ManagedObject *> &objects) const
     const std::size_t count = std::size_t(objects.size());
     std::vector<QVariant> keys;
     keys.reserve(count * width);
-    // Plain keys are looked up by name once per entity rather than once per object.
-    const EntityDescription *entity = nullptr;
-    std::vector<const PropertyDescription *> properties(width);
+    // Keys are looked up by name once per entity rather than once per object, the steps of a
+    // key path through to-ones too.
+    std::vector<KeyPathSteps> paths;
+    paths.reserve(width);
+    for (const SortDescriptor &sort : m_descriptors)
+        paths.emplace_back(sort.keyPath);
     for (ManagedObject *object : std::as_const(objects)) {
-        if (&object->entity() != entity) {
-            entity = &object->entity();
-            for (std::size_t i = 0; i < width; ++i)
-                properties[i] = entity->property(m_descriptors.at(qsizetype(i)).keyPath);
-        }
-        for (std::size_t i = 0; i < width; ++i) {
-            keys.push_back(properties[i] ? object->value(*properties[i])
-                                         : object->value(m_descriptors.at(qsizetype(i)).keyPath));
-        }
+        for (std::size_t i = 0; i < width; ++i)
+            keys.push_back(paths[i].value(*object));
     }
     // A column of dates only orders as its milliseconds do, which compare without a QDateTime.
     for (std::size_t column = 0; column < width; ++column) {

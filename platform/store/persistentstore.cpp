@@ -357,6 +357,12 @@ Expected<std::shared_ptr<sqlite::Connection>, StoreError> PersistentStore::conne
 {
     if (m_kind == Kind::InMemory)
         return m_primary;
+    // A document's context works on the connection that opened and checked the file while no
+    // other context does: its page cache holds the rows the check has just read, which a new
+    // connection would read from the file again into a cache of its own. Should two contexts
+    // come by at once and both take it, they share it as in-memory stores share theirs.
+    if (m_kind == Kind::Document && m_primary.use_count() == 1)
+        return m_primary;
     auto connection = sqlite::Connection::open(m_uri, SQLITE_OPEN_READWRITE);
     if (!connection)
         return Unexpected(connection.error());

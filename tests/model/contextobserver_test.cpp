@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -64,6 +66,40 @@ TEST(ManagedObjectContextObserver, StampsUpdatedObjectsWithOneMomentAndUser)
             EXPECT_EQ(reread->searchString(), u" CHF 1.00"_s);
         }
     }
+}
+
+// A save refreshes a payment's search texts from what they are made of; a change of anything
+// else (the title here) leaves them as they are, which they still are.
+TEST(ManagedObjectContextObserver, RefreshesSearchTextsWhenWhatTheyAreMadeOfChanged)
+{
+    DocumentFixture document;
+    ManagedObjectContextObserver observer(document.context.get());
+    DebitAccount *account = document.account(u"Main"_s, u"CH93"_s);
+    Payment *payment = document.payment(account, "1", u"CHF"_s, DocumentFixture::day(2024, 4, 2));
+    ASSERT_TRUE(document.context->save());
+    const std::optional<QString> dated = payment->searchDateString();
+    ASSERT_TRUE(dated && !dated->isEmpty());
+
+    const QList<std::pair<std::function<void(Payment &)>, QString>> changes = {
+        {[](Payment &p) { p.setTitle(u"Miete"_s); }, u" CHF 1.00"_s},
+        {[](Payment &p) { p.setAmount(decimal("2.50")); }, u" CHF 2.50"_s},
+        {[](Payment &p) { p.setCurrency(u"EUR"_s); }, u" EUR 2.50"_s},
+        {[](Payment &p) { p.setCreditorAccountID(u"CH44"_s); }, u" CH44 EUR 2.50"_s},
+        {[](Payment &p) { p.setCreditorAgentID(u"UBS"_s); }, u" CH44 UBS EUR 2.50"_s},
+        {[](Payment &p) { p.setCreditorAgentAccountID(u"01"_s); }, u" CH44 UBS 01 EUR 2.50"_s},
+        {[](Payment &p) { p.setInvoiceID(u"R7"_s); }, u" R7 CH44 UBS 01 EUR 2.50"_s},
+        {[](Payment &p) { p.setAccountingText(u"Lohn"_s); }, u"Lohn R7 CH44 UBS 01 EUR 2.50"_s},
+    };
+    for (const auto &[change, expected] : changes) {
+        SCOPED_TRACE(expected.toStdString());
+        change(*payment);
+        ASSERT_TRUE(document.context->save());
+        EXPECT_EQ(payment->searchString(), expected);
+        EXPECT_EQ(payment->searchDateString(), dated);
+    }
+    payment->setExecutionDate(DocumentFixture::day(2024, 5, 3));
+    ASSERT_TRUE(document.context->save());
+    EXPECT_NE(payment->searchDateString(), dated);
 }
 
 TEST(ManagedObjectContextObserver, IgnoresOtherContextsAndStores)

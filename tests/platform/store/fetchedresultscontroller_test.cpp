@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +71,74 @@ TEST_F(LiveFetch, ReportsInsertsDeletesUpdatesAndMovesOncePerTurn)
     context.processPendingChanges();
     ASSERT_EQ(reports.size(), 2);
     EXPECT_EQ(reports[1].deleted, QList<ManagedObject *>{fresh});
+}
+
+// A turn that changes many objects of a long list (more than are put back one by one): the list
+// ends as a fresh fetch orders it, equal keys in the order of the turn's changes after those that
+// stayed, and the report names each change once.
+TEST_F(LiveFetch, ManyChangesInOneTurnLeaveTheListAsAFreshFetch)
+{
+    ObjectContext &context = *fixture.context;
+    QList<ManagedObject *> tags;
+    for (int i = 0; i < 60; ++i) {
+        tags.append(context.insertObject(u"Tag"_s));
+        tags.last()->setValue(u"stringValue"_s, u"k%1"_s.arg(i % 30, 2, 10, QChar(u'0')));
+    }
+    ASSERT_TRUE(context.save());
+    const FetchRequest request{u"Tag"_s,
+                               Predicate::format(u"stringValue != %@"_s, u"z"_s),
+                               {{u"stringValue"_s, true, {}}},
+                               0,
+                               true};
+    FetchedResultsController controller(&context, request);
+    ASSERT_TRUE(controller.performFetch());
+    watch(controller);
+
+    QList<ManagedObject *> fresh;
+    for (int i = 0; i < 20; ++i) {
+        fresh.append(context.insertObject(u"Tag"_s));
+        fresh.last()->setValue(u"stringValue"_s, u"k%1"_s.arg(29 - i, 2, 10, QChar(u'0')));
+    }
+    for (int i = 0; i < 60; i += 3)
+        tags[i]->setValue(u"stringValue"_s, u"k%1"_s.arg((i * 7 + 1) % 30, 2, 10, QChar(u'0')));
+    tags[1]->setValue(u"stringValue"_s, u"z"_s);
+    context.deleteObject(tags[2]);
+    tags[4]->setValue(u"stringValue"_s, tags[4]->value(u"stringValue"_s));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(reports.size(), 1);
+    QList<ManagedObject *> expected = tags;
+    expected.removeOne(tags[1]);
+    expected.removeOne(tags[2]);
+    // Changed ones go after those with equal keys that stayed: the new ones first, then the
+    // changed ones in the order they changed.
+    QList<ManagedObject *> stayed;
+    QList<ManagedObject *> moving = fresh;
+    for (ManagedObject *tag : std::as_const(expected))
+        (tags.indexOf(tag) % 3 == 0 ? moving : stayed).append(tag);
+    const ObjectSorter sorter(request.sortDescriptors);
+    const auto bySorter = [&sorter](const ManagedObject *a, const ManagedObject *b) {
+        return sorter.compare(a, b) < 0;
+    };
+    std::stable_sort(stayed.begin(), stayed.end(), bySorter);
+    std::stable_sort(moving.begin(), moving.end(), bySorter);
+    expected.clear();
+    std::merge(stayed.cbegin(), stayed.cend(), moving.cbegin(), moving.cend(),
+               std::back_inserter(expected), bySorter);
+    EXPECT_EQ(controller.fetchedObjects(), expected);
+    QList<ManagedObject *> fetched = *context.fetch(request);
+    EXPECT_EQ(QSet<ManagedObject *>(fetched.cbegin(), fetched.cend()),
+              QSet<ManagedObject *>(expected.cbegin(), expected.cend()));
+
+    const Changes &report = reports.first();
+    EXPECT_EQ(QSet<ManagedObject *>(report.inserted.cbegin(), report.inserted.cend()),
+              QSet<ManagedObject *>(fresh.cbegin(), fresh.cend()));
+    EXPECT_EQ(QSet<ManagedObject *>(report.deleted.cbegin(), report.deleted.cend()),
+              (QSet<ManagedObject *>{tags[1], tags[2]}));
+    EXPECT_EQ(report.updated.size(), 20);
+    for (ManagedObject *tag : report.moved)
+        EXPECT_TRUE(report.updated.contains(tag));
+    EXPECT_TRUE(report.moved.contains(tags[3]));
 }
 
 TEST_F(LiveFetch, ATagLeavesWithItsLastPayment)
