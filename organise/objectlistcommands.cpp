@@ -2,6 +2,7 @@
 
 #include "removablearraycontroller.h"
 
+#include <platform/store/objectcontext.h>
 #include <resources/localizedstrings.h>
 #include <ui/documentwindow.h>
 #include <ui/rowcontextmenu.h>
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <QToolBar>
