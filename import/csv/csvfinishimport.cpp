@@ -29,12 +29,13 @@ platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport()
     const Payment *source = nullptr;
     const Payment::DoneCheck isDone = [&lookups, &source](Payment &copy) {
         // The reading judged each line by these rules, and an edit in the import window judges
-        // again on saving: a copy to an account of the same format and currency is the same
-        // payment, judged already. Only one whose account differs is judged anew.
+        // again on saving; of the account the rules read only its format. A copy to an account
+        // of the same format is the same payment, judged already: only one whose account
+        // differs is judged anew.
         const DebitAccount *from = source ? source->debitAccount() : nullptr;
         const DebitAccount *to = copy.debitAccount();
-        if (from && to && from->rawFormat() == to->rawFormat() &&
-            from->currency() == to->currency())
+        if (from && to &&
+            debitAccountFormat(from->rawFormat()) == debitAccountFormat(to->rawFormat()))
             return source->isDone();
         platform::ObjectContext *context = copy.context();
         if (!context)

@@ -618,7 +618,7 @@ TEST_F(CSVFinishTest, IsOneStepThatUndoTakesBackWholeAndRedoBringsBack)
     document.setUndoManager(nullptr);
 }
 
-TEST_F(CSVFinishTest, JudgesACopyAnewOnlyForAnAccountThatDiffers)
+TEST_F(CSVFinishTest, JudgesACopyAnewOnlyForAnAccountOfAnotherFormat)
 {
     // The second line is broken after its reading: marked done, it shows which judgement
     // its copy gets.
@@ -643,8 +643,8 @@ TEST_F(CSVFinishTest, JudgesACopyAnewOnlyForAnAccountThatDiffers)
                                                .value_or(QList<platform::ManagedObject *>()))
         fixture.documentContext().deleteObject(object);
 
-    // Another currency in the document: each copy is judged again.
-    documentAccount->setCurrency(u"EUR"_s);
+    // Another format in the document: each copy is judged again.
+    documentAccount->setRawFormat(qint32(DebitAccountFormat::dta));
     ASSERT_TRUE(finish({}).finishImport().has_value());
     const QList<bool> judged = copies();
     ASSERT_EQ(judged.size(), 2);
