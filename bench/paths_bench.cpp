@@ -8,6 +8,8 @@
 
 #include <app/document.h>
 #include <app/documentscenes.h>
+#include <entry/executiondatewarning.h>
+#include <entry/paymentorderabilitytexts.h>
 #include <import/csv/csvfinishimport.h>
 #include <import/csv/csvpaymentslistviewmodel.h>
 #include <import/csv/csvpaymentsreading.h>
@@ -27,8 +29,10 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/store/storemodel.h>
+#include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <rules/paymentchecklookups.h>
+#include <rules/paymentorderability.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -44,6 +48,8 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -322,9 +328,38 @@ QString paymentsFile(qsizetype count)
     return path;
 }
 
+/// CPU time of every thread of this process, in milliseconds.
+double processCPUMilliseconds()
+{
+    timespec spent{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+    return double(spent.tv_sec) * 1000.0 + double(spent.tv_nsec) / 1.0e6;
+}
+
+/// How long the threads of this process have waited, runnable, for a core: the wall time a
+/// loaded machine adds that no thread's CPU time shows. Milliseconds, summed over the threads
+/// alive now (the import's worker stays in the pool after its task).
+double runQueueMilliseconds()
+{
+    double waited = 0;
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + u"/schedstat"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = file.readAll().split(' ');
+        if (fields.size() >= 2)
+            waited += fields.at(1).toDouble() / 1.0e6;
+    }
+    return waited;
+}
+
 /// The CSV import window's path over a file of \a count lines into a document holding only the
-/// debit account: the lines read and judged on the import's worker, the list of read payments,
-/// the done ones copied into the document, the document saved as its autosave saves it.
+/// debit account: the lines read and judged on the import's worker, the list of read payments
+/// judged as the window judges them (dates against the bank's allowed days and holidays, twins
+/// in the document, the issues, the totals), the done ones copied into the document as one
+/// step of its undo manager, the document saved as its autosave saves it. `cpu_ms` counts
+/// every thread, `runqueue_ms` the time threads waited for a core.
 void BM_CSVImport(benchmark::State &state)
 {
     const qsizetype count = state.range(0);
@@ -337,6 +372,8 @@ void BM_CSVImport(benchmark::State &state)
     }
     bench::BundledMasterData &masterData = bench::BundledMasterData::shared();
     std::vector<double> times;
+    std::vector<double> cpuTimes;
+    std::vector<double> waits;
     double perPayment = 0;
     for (auto _ : state) {
         QTemporaryDir folder;
@@ -346,8 +383,11 @@ void BM_CSVImport(benchmark::State &state)
             state.SkipWithError("the document did not open");
             return;
         }
+        runUntilIdle();
         bench::resetPeakResident();
         const double residentBefore = bench::residentBytes();
+        const double cpuBefore = processCPUMilliseconds();
+        const double waitedBefore = runQueueMilliseconds();
         const auto started = Clock::now();
 
         ImportContainer container(documentModel());
@@ -365,11 +405,20 @@ void BM_CSVImport(benchmark::State &state)
         QObject receiver;
         std::optional<CSVReadingResult> result;
         qint64 progressed = 0;
+        // Waiting as the window waits, in its event loop: polling would spend the main
+        // thread's time while the worker reads.
+        QEventLoop waiting;
+        QTimer::singleShot(600000, &waiting, &QEventLoop::quit);
         const auto begun = reading.start(
             container, document->managedObjectContext(), &receiver, [](qint64) {},
             [&progressed] { ++progressed; },
-            [&result](const CSVReadingResult &read) { result = read; });
-        if (!begun || !waitFor([&] { return result.has_value(); })) {
+            [&result, &waiting](const CSVReadingResult &read) {
+                result = read;
+                waiting.quit();
+            });
+        if (begun && !result)
+            waiting.exec();
+        if (!begun || !result || progressed != count) {
             state.SkipWithError("the file was not read");
             return;
         }
@@ -378,17 +427,33 @@ void BM_CSVImport(benchmark::State &state)
             state.SkipWithError("no context on the import store");
             return;
         }
-        CSVPaymentsListViewModel list(**context, result->invalidCount, result->errors);
+        CSVPaymentsListViewModel::Judging judging;
+        judging.now = platform::Clock::now();
+        judging.allowedDays = [](const QString &iid) { return allowedExecutionDays(iid); };
+        judging.describeRefusal = [](const PaymentOrderability::Refusal &refusal) {
+            return describePaymentOrderabilityRefusal(refusal);
+        };
+        judging.documentContext = document->managedObjectContext();
+        CSVPaymentsListViewModel list(**context, result->invalidCount, result->errors,
+                                      result->paymentLines, std::move(judging));
+        list.setRefusedLineTexts(result->refusedLineTexts);
         CSVPaymentsTableModel rows;
+        rows.setViewModel(&list);
         rows.setPayments(list.payments());
+        const QList<CSVLineIssue> issues = list.issues();
+        const QString status = list.statusText();
         const QList<Payment *> chosen = list.paymentsToImport();
-        if (result->invalidCount != 0 || !result->errors.isEmpty() || chosen.size() != count) {
-            const QString why = u"of %1 lines %2 were refused and %3 incomplete"_s.arg(count)
-                                    .arg(result->errors.size())
-                                    .arg(result->invalidCount);
+        if (result->invalidCount != 0 || !result->errors.isEmpty() || chosen.size() != count ||
+            !issues.isEmpty() || status.isEmpty()) {
+            const QString why =
+                u"of %1 lines %2 were refused, %3 incomplete, %4 with issues"_s.arg(count)
+                    .arg(result->errors.size())
+                    .arg(result->invalidCount)
+                    .arg(issues.size());
             state.SkipWithError(why.toStdString().c_str());
             return;
         }
+        const CSVImportSummary summary = list.summary(chosen);
         CSVFinishImport finish;
         finish.documentContext = document->managedObjectContext();
         finish.filePath = file;
@@ -398,24 +463,34 @@ void BM_CSVImport(benchmark::State &state)
             state.SkipWithError("the payments did not reach the document's file");
             return;
         }
+        runUntilIdle();
         const double milliseconds = millisecondsSince(started);
+        const double cpu = processCPUMilliseconds() - cpuBefore;
+        const double waited = runQueueMilliseconds() - waitedBefore;
         const double peak = bench::peakResidentBytes();
         rows.setPayments({});
-        if (openPayments(*document->managedObjectContext()).size() != count) {
+        platform::UndoManager *undo = document->managedObjectContext()->undoManager();
+        if (summary.imported != count || !undo || !undo->canUndo() ||
+            openPayments(*document->managedObjectContext()).size() != count) {
             state.SkipWithError("the document holds another number of payments");
             return;
         }
         state.SetIterationTime(milliseconds / 1000.0);
         times.push_back(milliseconds);
+        cpuTimes.push_back(cpu);
+        waits.push_back(waited);
         perPayment = std::max(perPayment, (peak - residentBefore) / double(count));
     }
     state.counters["import_ms"] = median(times);
+    state.counters["cpu_ms"] = median(cpuTimes);
+    state.counters["runqueue_ms"] = median(waits);
     state.counters["peak_B_per_payment"] = perPayment;
 }
+// An import takes at most 100,000 lines (a longer file is refused before it is read), so the
+// import has no size of 1,000,000.
 BENCHMARK(BM_CSVImport)
     ->Arg(10000)
     ->Arg(100000)
-    ->Arg(1000000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

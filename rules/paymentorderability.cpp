@@ -412,7 +412,8 @@ std::optional<Refusal> PaymentOrderability::judgeExecutionDate(const QDateTime &
 
 std::optional<QDateTime>
 PaymentOrderability::nextPossibleExecutionDate(const Payment &payment, const QDateTime &now,
-                                               std::optional<qint64> allowedDays)
+                                               std::optional<qint64> allowedDays,
+                                               const BankHolidayCalendar *holidays)
 {
     const std::optional<QDateTime> stored = payment.executionDate();
     const QDateTime today = now.toLocalTime().date().startOfDay();
@@ -422,7 +423,8 @@ PaymentOrderability::nextPossibleExecutionDate(const Payment &payment, const QDa
     // Weekends and a run of holidays end within days; the bound keeps a holiday set that
     // names every day from holding the caller.
     for (int step = 0; step < 366; ++step, day = day.addDays(1)) {
-        const std::optional<Refusal> refusal = judgeExecutionDate(day, payment, now, allowedDays);
+        const std::optional<Refusal> refusal =
+            judgeExecutionDate(day, payment, now, allowedDays, holidays);
         if (!refusal)
             return day;
         if (refusal->reason == Reason::beyondAllowedDays)

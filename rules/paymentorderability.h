@@ -123,9 +123,10 @@ public:
                                                      const BankHolidayCalendar *holidays = nullptr);
     /// The first day, from the payment's execution date or today when that has passed, that
     /// the judge above lets go; none when no day within the bank's allowed days does.
-    static std::optional<QDateTime> nextPossibleExecutionDate(const Payment &payment,
-                                                              const QDateTime &now,
-                                                              std::optional<qint64> allowedDays);
+    static std::optional<QDateTime>
+    nextPossibleExecutionDate(const Payment &payment, const QDateTime &now,
+                              std::optional<qint64> allowedDays,
+                              const BankHolidayCalendar *holidays = nullptr);
 
     const Target &target() const { return m_target; }
     const QList<Refusal> &refusals() const { return m_refusals; }

@@ -1,7 +1,9 @@
 #include "csvfinishimport.h"
 
 #include <model/basepayment.h>
+#include <model/debitaccount.h>
 #include <platform/store/objectcontext.h>
+#include <platform/undomanager.h>
 #include <rules/paymentchecklookups.h>
 #include <rules/paymentcopy.h>
 #include <rules/paymentvalidator.h>
@@ -24,7 +26,17 @@ platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport()
     // the reading had: a copy judged on its own asked the master data again, and found the
     // document's account and tags through every payment copied before it.
     const PaymentCheckLookups lookups;
-    const Payment::DoneCheck isDone = [&lookups](Payment &copy) {
+    const Payment *source = nullptr;
+    const Payment::DoneCheck isDone = [&lookups, &source](Payment &copy) {
+        // The reading judged each line by these rules, and an edit in the import window judges
+        // again on saving; of the account the rules read only its format. A copy to an account
+        // of the same format is the same payment, judged already: only one whose account
+        // differs is judged anew.
+        const DebitAccount *from = source ? source->debitAccount() : nullptr;
+        const DebitAccount *to = copy.debitAccount();
+        if (from && to &&
+            debitAccountFormat(from->rawFormat()) == debitAccountFormat(to->rawFormat()))
+            return source->isDone();
         platform::ObjectContext *context = copy.context();
         if (!context)
             return false;
@@ -33,8 +45,14 @@ platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport()
                                           lookups.bankCheck(), lookups.ibanFormats())
             .empty();
     };
+    // One step of the document's undo, however the copying is run: a nested event loop would
+    // otherwise close the turn's step half way and leave part of the import behind on undo.
+    platform::UndoManager *undo = documentContext->undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
     Payment::CopyTargets targets;
     for (Payment *payment : payments) {
+        source = payment;
         Payment *copy = copyPayment(*payment, true, documentContext, isDone, &targets);
         if (copy && shouldGenerateTemplates) {
             PaymentViewModel model(PaymentViewModel::Value::forPayment(copy), *documentContext);
@@ -50,6 +68,8 @@ platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport()
         if (progress)
             progress();
     }
+    if (undo)
+        undo->endUndoGrouping();
     return handleFile();
 }
 

@@ -395,7 +395,7 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     const PaymentViewModel model(PaymentViewModel::Value::forPayment(payment), m_context);
     payment->setIsDone(payment->executionDate().has_value() &&
                        !CSVPaymentReasons::isQRIBANOutsideQRBill(*payment) &&
-                       m_validation(model, PaymentValidator::storedChecks()).empty());
+                       m_validation(model, m_storedChecks).empty());
     m_paymentLines.insert(payment->objectId(), line);
     return payment;
 }

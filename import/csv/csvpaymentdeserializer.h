@@ -118,6 +118,8 @@ private:
     bool m_masterDataTried = false;
     std::unique_ptr<PaymentCheckLookups> m_lookups;
     Validation m_validation;
+    /// The checks a stored payment passes, built once rather than for every line.
+    PaymentValidator::Errors m_storedChecks = PaymentValidator::storedChecks();
     QHash<QString, DebitAccount *> m_accounts;
     qint64 m_lineIndex = 0;
     QHash<platform::ObjectId, qint64> m_paymentLines;

@@ -7,6 +7,7 @@
 #include <platform/store/objectcontext.h>
 #include <resources/localizedcount.h>
 #include <resources/localizedstrings.h>
+#include <rules/bankholidays.h>
 #include <rules/paymentorderability.h>
 #include <rules/paymentviewmodel.h>
 
@@ -110,6 +111,8 @@ void CSVPaymentsListViewModel::reload()
 {
     m_payments.clear();
     m_notes.clear();
+    m_holidays = std::make_unique<BankHolidayCalendar>();
+    m_allowedDays.clear();
     const auto fetched = m_context.fetch(Payment::fetchRequest());
     if (!fetched)
         return;
@@ -136,11 +139,17 @@ void CSVPaymentsListViewModel::judge(Payment *payment)
     if (payment->executionDate()) {
         const DebitAccount *account = payment->debitAccount();
         const QString iid = account ? account->iid().value_or(QString()) : QString();
-        const std::optional<qint64> allowed =
-            m_judging.allowedDays ? m_judging.allowedDays(iid) : std::nullopt;
+        auto known = m_allowedDays.constFind(iid);
+        if (known == m_allowedDays.cend())
+            known = m_allowedDays.insert(iid, m_judging.allowedDays ? m_judging.allowedDays(iid)
+                                                                    : std::nullopt);
+        const std::optional<qint64> allowed = *known;
         const QDateTime at = now();
-        if (const auto refusal = PaymentOrderability::judgeExecutionDate(*payment, at, allowed)) {
-            notes.nextDate = PaymentOrderability::nextPossibleExecutionDate(*payment, at, allowed);
+        const BankHolidayCalendar *holidays = m_holidays.get();
+        if (const auto refusal =
+                PaymentOrderability::judgeExecutionDate(*payment, at, allowed, holidays)) {
+            notes.nextDate =
+                PaymentOrderability::nextPossibleExecutionDate(*payment, at, allowed, holidays);
             notes.dateWarning = CSVPaymentReasons::executionDateWarning(
                 *refusal, *payment->executionDate(), notes.nextDate);
         }

@@ -25,6 +25,7 @@ class ManagedObject;
 class ObjectContext;
 } // namespace platform
 
+class BankHolidayCalendar;
 class Payment;
 class PaymentViewModel;
 
@@ -169,6 +170,10 @@ private:
     QHash<platform::ObjectId, qint64> m_paymentLines;
     QHash<qint64, QString> m_lineTexts;
     Judging m_judging;
+    /// The master data's holidays, read once per reload rather than once per payment.
+    std::unique_ptr<BankHolidayCalendar> m_holidays;
+    /// The allowed days of each bank asked about since the last reload.
+    QHash<QString, std::optional<qint64>> m_allowedDays;
     QSet<QString> m_documentKeys;
     QList<Payment *> m_payments;
     QHash<const Payment *, Notes> m_notes;

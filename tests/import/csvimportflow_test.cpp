@@ -448,6 +448,34 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
     EXPECT_EQ(list.mark(list.payments().at(4)), CSVPaymentsListViewModel::Mark::invalid);
 }
 
+TEST_F(CSVJudgingTest, AsksEachBanksAllowedDaysOncePerReading)
+{
+    // The bank allows 3 days: the line 5 days ahead gets the warning, whichever line asks first.
+    QStringList lines;
+    for (int i = 0; i < 6; ++i)
+        lines.append(paymentLine({{4, i == 4 ? u"20.01.2027"_s : u"14.01.2027"_s}}));
+    const QString path = fixture.writeFile(u"many.csv"_s, lines.join(u'\n').toUtf8());
+    auto reader = openCSVReader(path, CSVEncoding::utf8);
+    ASSERT_TRUE(reader.has_value());
+    CSVPaymentDeserializer deserializer(fixture.importContext(), fixture.masterDataStore());
+    const CSVReadingResult read = readCSVPayments(*reader, CSVDelimiter::semicolon, deserializer);
+    int asked = 0;
+    CSVPaymentsListViewModel::Judging rules = judging();
+    rules.allowedDays = [&asked](const QString &) -> std::optional<qint64> {
+        ++asked;
+        return 3;
+    };
+    CSVPaymentsListViewModel list(fixture.importContext(), read.invalidCount, read.errors,
+                                  deserializer.paymentLines(), std::move(rules));
+    ASSERT_EQ(list.totalCount(), 6);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(list.dateWarningCount(), 1);
+    EXPECT_TRUE(list.hasDateWarning(list.payments().at(4)));
+    // Read again, the bank is asked again: its setting may have changed in between.
+    list.reload();
+    EXPECT_EQ(asked, 2);
+}
+
 TEST(CSVRowIcon, ShowsDoneAndInvalidPayments)
 {
     CSVFixture fixture;
@@ -588,6 +616,39 @@ TEST_F(CSVFinishTest, IsOneStepThatUndoTakesBackWholeAndRedoBringsBack)
     ASSERT_TRUE(reader);
     EXPECT_EQ((*reader)->count(Payment::fetchRequest()).value_or(-1), 2);
     document.setUndoManager(nullptr);
+}
+
+TEST_F(CSVFinishTest, JudgesACopyAnewOnlyForAnAccountOfAnotherFormat)
+{
+    // The second line is broken after its reading: marked done, it shows which judgement
+    // its copy gets.
+    const QList<Payment *> read = fixture.importPayments();
+    ASSERT_EQ(read.size(), 2);
+    ASSERT_TRUE(read.at(0)->isDone());
+    read.at(1)->setCreditorAccountID(u"CH00 1234"_s);
+    read.at(1)->setIsDone(true);
+    const auto copies = [this] {
+        QList<bool> done;
+        const auto fetched = fixture.documentContext().fetch(Payment::fetchRequest());
+        for (platform::ManagedObject *object : fetched.value_or(QList<platform::ManagedObject *>()))
+            done.append(dynamic_cast<Payment *>(object)->isDone());
+        return done;
+    };
+
+    // The document's account is the one the lines were judged with: the judgement stands.
+    ASSERT_TRUE(finish({}).finishImport().has_value());
+    EXPECT_EQ(copies(), (QList<bool>{true, true}));
+    for (platform::ManagedObject *object : fixture.documentContext()
+                                               .fetch(Payment::fetchRequest())
+                                               .value_or(QList<platform::ManagedObject *>()))
+        fixture.documentContext().deleteObject(object);
+
+    // Another format in the document: each copy is judged again.
+    documentAccount->setRawFormat(qint32(DebitAccountFormat::dta));
+    ASSERT_TRUE(finish({}).finishImport().has_value());
+    const QList<bool> judged = copies();
+    ASSERT_EQ(judged.size(), 2);
+    EXPECT_FALSE(judged.at(1));
 }
 
 TEST_F(CSVFinishTest, WritesUpdatesOrSkipsTemplates)
