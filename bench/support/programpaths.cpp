@@ -152,7 +152,7 @@ QString paymentLine(qsizetype index)
     fields[16] = u"Seestrasse %1"_s.arg(1 + index % 90);
     fields[17] = u"8000"_s;
     fields[18] = u"Zürich"_s;
-    switch (index % 6) {
+    switch (index % 7) {
     case 0: // An orange slip with its reference.
         fields[0] = u"1"_s;
         fields[5] = u"01-162-8"_s;
@@ -178,8 +178,7 @@ QString paymentLine(qsizetype index)
         fields[5] = u"CH4900230000012345678"_s;
         fields[14] = u"Rechnung %1"_s.arg(index);
         break;
-    case 4: // A domestic payment to an IBAN with its bank's address. (Dollars to a Swiss
-            // IBAN came out refused by the file's rules for the bank's street.)
+    case 4: // A domestic payment to an IBAN with its bank's address.
         fields[0] = u"3"_s;
         fields[5] = u"CH4900230000012345678"_s;
         fields[14] = u"Rechnung %1"_s.arg(index);
@@ -199,6 +198,16 @@ QString paymentLine(qsizetype index)
         fields[18] = u"Berlin"_s;
         fields[19] = u"DE"_s;
         fields[26] = u"SHAR"_s;
+        break;
+    case 6: // Dollars to a Swiss IBAN, its bank's address given without the street.
+        fields[0] = u"4"_s;
+        fields[3] = u"USD"_s;
+        fields[5] = u"CH4900230000012345678"_s;
+        fields[14] = u"Invoice %1"_s.arg(index);
+        fields[20] = u"UBS Switzerland AG"_s;
+        fields[22] = u"8098"_s;
+        fields[23] = u"Zürich"_s;
+        fields[24] = u"CH"_s;
         break;
     }
     return fields.join(u';');
