@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -335,9 +336,21 @@ QString paymentsDocument(qsizetype count, QString &error)
     static QHash<qsizetype, QString> made;
     if (const auto found = made.constFind(count); found != made.cend())
         return *found;
-    const QString path = folder.filePath(u"Payments-%1.tarnwick2"_s.arg(count));
-    if (!writePaymentsDocument(path, count, error))
-        return {};
+    // A folder the runs of one scripts/bench share: each document is made once for all of them.
+    const QString shared = qEnvironmentVariable("TARNWICK_BENCH_DOCUMENTS");
+    const QString name = u"Payments-%1.tarnwick2"_s.arg(count);
+    const QString path = shared.isEmpty() ? folder.filePath(name) : QDir(shared).filePath(name);
+    if (shared.isEmpty() || !QFile::exists(path)) {
+        // Made aside and moved in place whole, so that a run that stops leaves no half document.
+        const QString making = path + u".making"_s;
+        QFile::remove(making);
+        if (!writePaymentsDocument(making, count, error))
+            return {};
+        if (!QFile::rename(making, path)) {
+            error = u"the document could not be moved into place"_s;
+            return {};
+        }
+    }
     made.insert(count, path);
     return path;
 }

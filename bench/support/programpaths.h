@@ -69,7 +69,8 @@ bool writePaymentsFile(const QString &path, qsizetype count);
 bool writePaymentsDocument(const QString &path, qsizetype count, QString &error);
 
 /// A document of \a count payments, written once per run into a folder that lives as long as
-/// the process; "" after an error (\a error says which).
+/// the process, or once into the folder `TARNWICK_BENCH_DOCUMENTS` names, where later processes
+/// find it; "" after an error (\a error says which).
 QString paymentsDocument(qsizetype count, QString &error);
 
 /// The folder the payment-order files go to, made once per run.
