@@ -11,6 +11,7 @@
 #include <model/paymentinstruction.h>
 #include <paymentfiles/paymentorderwriting.h>
 #include <platform/clock.h>
+#include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
