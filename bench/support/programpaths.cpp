@@ -357,6 +357,14 @@ QString paymentsDocument(qsizetype count, QString &error)
 
 QString ordersFolder()
 {
+    // The documents' account names this folder: one shared by several processes lies beside
+    // them, so that it outlives the process that made them.
+    if (const QString shared = qEnvironmentVariable("TARNWICK_BENCH_DOCUMENTS");
+        !shared.isEmpty()) {
+        const QString path = QDir(shared).filePath(u"orders"_s);
+        QDir().mkpath(path);
+        return path;
+    }
     static QTemporaryDir folder;
     return folder.path();
 }
