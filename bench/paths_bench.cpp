@@ -157,6 +157,17 @@ QString copyOf(const QString &path, const QTemporaryDir &folder)
 
 // --- The order step ---------------------------------------------------------------------------
 
+/// The writer the order step and the check use, as the program makes it; under valgrind, whose
+/// look-ups on the master data's worker take many times longer, the checks wait for a bank's
+/// look-up as long as it takes instead of counting it as failed after a minute.
+InstructionFileWriter orderWriter()
+{
+    InstructionFileWriter writer;
+    if (qEnvironmentVariable("LD_PRELOAD").contains(u"vgpreload"_s))
+        writer.setBankLookUpLimit(std::chrono::hours(1));
+    return writer;
+}
+
 /// The Swiss schema of the test data, or none when it or xmllint is missing.
 std::optional<QString> schemaFile()
 {
@@ -205,6 +216,7 @@ QString runOrderStep(benchmark::State &state, const QString &document, qsizetype
     });
     platform::UserDefaults defaults(folder.filePath(u"userdefaults"_s));
     step.setUserDefaults(&defaults);
+    step.setInstructionFileWriter(orderWriter());
     step.setContext(opened->managedObjectContext());
 
     bench::resetPeakResident();
@@ -826,7 +838,7 @@ void BM_CheckPayments(benchmark::State &state)
     }
     // The first run reads the payments' addresses and tags from the file; the check is timed
     // over payments as the window holds them.
-    const InstructionFileWriter writer;
+    const InstructionFileWriter writer = orderWriter();
     std::vector<double> times;
     for (auto _ : state) {
         const auto started = Clock::now();

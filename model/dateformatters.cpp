@@ -4,6 +4,7 @@
 #include <platform/icutext.h>
 
 #include <QLocale>
+#include <QHash>
 #include <QTimeZone>
 
 #include <unicode/ucal.h>
@@ -67,6 +68,10 @@ struct DateFormatter::State {
     QTimeZone timeZone;
     // ICU formatters keep a calendar they change while working, so one user at a time.
     std::mutex mutex;
+    /// The texts of the moments formatted last. An order formats the same few days and one
+    /// moment for thousands of payments, and ICU takes longer than the rest of their check;
+    /// the pattern and zone never change, so a text once made stays right.
+    QHash<qint64, QString> recent;
 
     ~State()
     {
@@ -136,9 +141,16 @@ QString DateFormatter::string(const QDateTime &dateTime) const
 {
     if (!dateTime.isValid())
         return {};
-    const auto moment = static_cast<UDate>(dateTime.toMSecsSinceEpoch());
+    const qint64 milliseconds = dateTime.toMSecsSinceEpoch();
     std::lock_guard locker(m_state->mutex);
-    return formatted(m_state->format, moment);
+    if (const auto found = m_state->recent.constFind(milliseconds); found != m_state->recent.cend())
+        return *found;
+    QString text = formatted(m_state->format, static_cast<UDate>(milliseconds));
+    constexpr qsizetype remembered = 256;
+    if (m_state->recent.size() >= remembered)
+        m_state->recent.clear();
+    m_state->recent.insert(milliseconds, text);
+    return text;
 }
 
 QString DateFormatter::string(QDate date) const

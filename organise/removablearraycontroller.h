@@ -1,6 +1,7 @@
 #pragma once
 
 #include <platform/store/fetchrequest.h>
+#include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
 
 #include <QAbstractTableModel>

@@ -285,7 +285,9 @@ std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
 
 std::unique_ptr<PaymentCheckLookups> InstructionFileWriter::makeLookups() const
 {
-    return std::make_unique<PaymentCheckLookups>(m_ibanFormats);
+    auto lookups = std::make_unique<PaymentCheckLookups>(m_ibanFormats);
+    lookups->setBankLookUpLimit(m_bankLookUpLimit);
+    return lookups;
 }
 
 QStringList InstructionFileWriter::shortenedAccountingTexts(const PaymentInstruction &order) const

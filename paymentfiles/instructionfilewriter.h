@@ -1,11 +1,13 @@
 #pragma once
 
 #include <platform/expected.h>
+#include <rules/debitaccountibanvalidator.h>
 #include <rules/paymentorderability.h>
 
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -61,6 +63,9 @@ public:
     std::optional<Error> refusal(Payment &payment, const PaymentCheckLookups &lookups) const;
     /// Master-data answers for one run of `refusal`, over this writer's IBAN formats.
     std::unique_ptr<PaymentCheckLookups> makeLookups() const;
+    /// How long the checks wait for a bank's look-up before they count it as failed; by
+    /// default `DebitAccountIBANValidator::defaultAnswerLimit`.
+    void setBankLookUpLimit(std::chrono::milliseconds limit) { m_bankLookUpLimit = limit; }
 
     /// The payments of \a order whose accounting text its DTA file holds only the start of,
     /// each named as the alerts name payments, with the part the file holds; none for an order
@@ -72,6 +77,7 @@ public:
 
 private:
     std::shared_ptr<const IBANFormatsProvider> m_ibanFormats;
+    std::chrono::milliseconds m_bankLookUpLimit = DebitAccountIBANValidator::defaultAnswerLimit;
 };
 
 } // namespace tarnwick

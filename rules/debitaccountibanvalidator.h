@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,13 @@ public:
 
     const IBANFormatter &formatter() const { return m_formatter; }
 
+    /// How long a caller that blocks for an answer waits before it counts the check as failed.
+    /// The look-up always answers; the limit only guards against a store that hangs.
+    static constexpr std::chrono::milliseconds defaultAnswerLimit{60 * 1000};
+    std::chrono::milliseconds answerLimit() const { return m_answerLimit; }
+    /// A slower machine (a profiler running the program) needs a longer limit.
+    void setAnswerLimit(std::chrono::milliseconds limit) { m_answerLimit = limit; }
+
     /// Checks \a text and hands the result to \a completion, exactly once: inside this call when
     /// the text fails before the bank look-up, else later on the worker that looked the bank up
     /// (never on the calling thread, so a caller may block until it comes). Call it on the
@@ -78,6 +86,7 @@ protected:
 
 private:
     IBANFormatter m_formatter;
+    std::chrono::milliseconds m_answerLimit = defaultAnswerLimit;
 };
 
 /// The bank with \a clearingNumber (its main record, branch 0); none when the master data has

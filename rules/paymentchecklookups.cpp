@@ -103,6 +103,11 @@ PaymentCheckLookups::PaymentCheckLookups(std::shared_ptr<const IBANFormatsProvid
 
 PaymentCheckLookups::~PaymentCheckLookups() = default;
 
+void PaymentCheckLookups::setBankLookUpLimit(std::chrono::milliseconds limit)
+{
+    m_bankCheck->setAnswerLimit(limit);
+}
+
 const BankHolidayCalendar &PaymentCheckLookups::bankHolidays() const
 {
     std::call_once(m_holidaysRead,

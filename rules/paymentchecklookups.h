@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -28,6 +29,8 @@ public:
     const std::shared_ptr<const IBANFormatsProvider> &ibanFormats() const { return m_ibanFormats; }
     /// The check of a red slip's final beneficiary's IBAN, each bank looked up once.
     const DebitAccountIBANValidator &bankCheck() const { return *m_bankCheck; }
+    /// How long a check waits for a bank's look-up (`DebitAccountIBANValidator::answerLimit`).
+    void setBankLookUpLimit(std::chrono::milliseconds limit);
     /// The master data's bank holidays, read on the first question of the run.
     const BankHolidayCalendar &bankHolidays() const;
 

@@ -60,14 +60,16 @@ private:
 // --- pain.001 ---
 
 // A postal address as the pain.001 writer writes it: street, postal code and town must be
-// there, each part no longer than the schema takes, the country two letters.
+// there, each part no longer than the schema takes, the country two letters. A bank's address
+// leaves out the parts that were never given, as the writer does.
 void judgeISO20022Address(Verdict &verdict, const Address &address, Party party, bool structured)
 {
-    if (!address.street())
+    const bool absentPartsLeftOut = party == Party::bank;
+    if (!address.street() && !absentPartsLeftOut)
         verdict.refuse(Reason::missing, Field::street, party);
-    if (!address.postalCode())
+    if (!address.postalCode() && !absentPartsLeftOut)
         verdict.refuse(Reason::missing, Field::postalCode, party);
-    if (!address.city())
+    if (!address.city() && !absentPartsLeftOut)
         verdict.refuse(Reason::missing, Field::town, party);
     constexpr AddressLimitations limits = iso20022PartyAddressLimitations;
     const QString street = sanitizedPaymentText(storedText(address.street()));

@@ -39,10 +39,6 @@ namespace {
 using Error = PaymentValidator::Error;
 using Errors = PaymentValidator::Errors;
 
-// The debit-account check always answers, so the wait ends with its answer; the limit only
-// guards against a store that hangs, and counts as a failed check.
-constexpr int bankLookUpLimitMs = 60 * 1000;
-
 /// Adds a failure only when it was asked for.
 class Result {
 public:
@@ -101,7 +97,8 @@ bool hasContent(const AddressViewModel *address)
 }
 
 /// Whether the debit-account check accepts \a number: a Swiss or Liechtenstein IBAN of a bank
-/// the master data knows. Any failure it reports, and no answer at all, count as not accepted.
+/// the master data knows. Any failure it reports, and no answer within the check's limit, count
+/// as not accepted.
 bool isAcceptedIBAN(const QString &number, const DebitAccountIBANValidator &validator)
 {
     // Shared with the completion, which may still be running when the wait ends.
@@ -115,7 +112,7 @@ bool isAcceptedIBAN(const QString &number, const DebitAccountIBANValidator &vali
                            box->accepted = result.has_value();
                            box->answered.release();
                        });
-    if (!box->answered.tryAcquire(1, bankLookUpLimitMs))
+    if (!box->answered.tryAcquire(1, int(validator.answerLimit().count())))
         return false;
     return box->accepted;
 }

@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -152,7 +153,7 @@ QString paymentLine(qsizetype index)
     fields[16] = u"Seestrasse %1"_s.arg(1 + index % 90);
     fields[17] = u"8000"_s;
     fields[18] = u"Zürich"_s;
-    switch (index % 6) {
+    switch (index % 7) {
     case 0: // An orange slip with its reference.
         fields[0] = u"1"_s;
         fields[5] = u"01-162-8"_s;
@@ -178,8 +179,7 @@ QString paymentLine(qsizetype index)
         fields[5] = u"CH4900230000012345678"_s;
         fields[14] = u"Rechnung %1"_s.arg(index);
         break;
-    case 4: // A domestic payment to an IBAN with its bank's address. (Dollars to a Swiss
-            // IBAN came out refused by the file's rules for the bank's street.)
+    case 4: // A domestic payment to an IBAN with its bank's address.
         fields[0] = u"3"_s;
         fields[5] = u"CH4900230000012345678"_s;
         fields[14] = u"Rechnung %1"_s.arg(index);
@@ -199,6 +199,16 @@ QString paymentLine(qsizetype index)
         fields[18] = u"Berlin"_s;
         fields[19] = u"DE"_s;
         fields[26] = u"SHAR"_s;
+        break;
+    case 6: // Dollars to a Swiss IBAN, its bank's address given without the street.
+        fields[0] = u"4"_s;
+        fields[3] = u"USD"_s;
+        fields[5] = u"CH4900230000012345678"_s;
+        fields[14] = u"Invoice %1"_s.arg(index);
+        fields[20] = u"UBS Switzerland AG"_s;
+        fields[22] = u"8098"_s;
+        fields[23] = u"Zürich"_s;
+        fields[24] = u"CH"_s;
         break;
     }
     return fields.join(u';');
@@ -326,15 +336,35 @@ QString paymentsDocument(qsizetype count, QString &error)
     static QHash<qsizetype, QString> made;
     if (const auto found = made.constFind(count); found != made.cend())
         return *found;
-    const QString path = folder.filePath(u"Payments-%1.tarnwick2"_s.arg(count));
-    if (!writePaymentsDocument(path, count, error))
-        return {};
+    // A folder the runs of one scripts/bench share: each document is made once for all of them.
+    const QString shared = qEnvironmentVariable("TARNWICK_BENCH_DOCUMENTS");
+    const QString name = u"Payments-%1.tarnwick2"_s.arg(count);
+    const QString path = shared.isEmpty() ? folder.filePath(name) : QDir(shared).filePath(name);
+    if (shared.isEmpty() || !QFile::exists(path)) {
+        // Made aside and moved in place whole, so that a run that stops leaves no half document.
+        const QString making = path + u".making"_s;
+        QFile::remove(making);
+        if (!writePaymentsDocument(making, count, error))
+            return {};
+        if (!QFile::rename(making, path)) {
+            error = u"the document could not be moved into place"_s;
+            return {};
+        }
+    }
     made.insert(count, path);
     return path;
 }
 
 QString ordersFolder()
 {
+    // The documents' account names this folder: one shared by several processes lies beside
+    // them, so that it outlives the process that made them.
+    if (const QString shared = qEnvironmentVariable("TARNWICK_BENCH_DOCUMENTS");
+        !shared.isEmpty()) {
+        const QString path = QDir(shared).filePath(u"orders"_s);
+        QDir().mkpath(path);
+        return path;
+    }
     static QTemporaryDir folder;
     return folder.path();
 }

@@ -54,9 +54,10 @@ QDateTime benchNow();
 /// The debit account every line names: a pain.001 account of Muster AG.
 inline constexpr const char16_t *benchAccountNumber = u"CH5604835012345678009";
 
-/// Line \a index of a CSV payments file (semicolons, 28 columns), one of six: an orange slip, a
+/// Line \a index of a CSV payments file (semicolons, 28 columns), one of seven: an orange slip, a
 /// red slip to a postal account, a red slip through a bank, a domestic IBAN payment without and
-/// one with its bank's address, euros abroad; each complete, so that the import keeps every line.
+/// one with its bank's address, euros abroad, dollars to a Swiss IBAN whose bank's address lacks
+/// the street; each complete, so that the import keeps every line.
 QString paymentLine(qsizetype index);
 
 /// Writes \a count lines to \a path; false when it could not.
@@ -68,7 +69,8 @@ bool writePaymentsFile(const QString &path, qsizetype count);
 bool writePaymentsDocument(const QString &path, qsizetype count, QString &error);
 
 /// A document of \a count payments, written once per run into a folder that lives as long as
-/// the process; "" after an error (\a error says which).
+/// the process, or once into the folder `TARNWICK_BENCH_DOCUMENTS` names, where later processes
+/// find it; "" after an error (\a error says which).
 QString paymentsDocument(qsizetype count, QString &error);
 
 /// The folder the payment-order files go to, made once per run.

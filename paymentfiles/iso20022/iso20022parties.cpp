@@ -64,7 +64,16 @@ platform::Expected<XMLElement, Error>
 ISO20022Serialization::PostalAddress::serialize(const Address &address, bool structured,
                                                 const AddressLimitations &limitations) const
 {
-    if (!address.street() || !address.postalCode() || !address.city())
+    return serialize(address, structured, limitations, AbsentParts::refused);
+}
+
+platform::Expected<XMLElement, Error>
+ISO20022Serialization::PostalAddress::serialize(const Address &address, bool structured,
+                                                const AddressLimitations &limitations,
+                                                AbsentParts absentParts) const
+{
+    if (absentParts == AbsentParts::refused &&
+        (!address.street() || !address.postalCode() || !address.city()))
         return platform::Unexpected(Error::incorrectAddress);
     const std::optional<QString> street = fitted(address.street(), limitations.address);
     const std::optional<QString> postalCode = fitted(address.postalCode(), limitations.postalCode);

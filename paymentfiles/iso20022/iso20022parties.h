@@ -69,6 +69,13 @@ public:
     /// when a part is longer than its limit.
     platform::Expected<XMLElement, Error> serialize(const Address &address, bool structured,
                                                     const AddressLimitations &limitations) const;
+
+    /// Whether an absent street, postal code or town is a fault of the address, or counts as an
+    /// empty one, which is left out.
+    enum class AbsentParts { refused, leftOut };
+    platform::Expected<XMLElement, Error> serialize(const Address &address, bool structured,
+                                                    const AddressLimitations &limitations,
+                                                    AbsentParts absentParts) const;
 };
 
 /// Writes "Id" of an organisation ("OrgId") or a person ("PrvtId").

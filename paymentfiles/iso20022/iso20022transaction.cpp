@@ -145,9 +145,12 @@ platform::Expected<std::optional<XMLElement>, Error> creditorAgent(const Payment
             agent.append(u"Nm"_s, name);
         // A bank known by its name alone (the bank master's, without town) has no address to
         // write, and an empty one says nothing.
+        // A bank is named by its identifier or its name; the parts of its address that were
+        // never given (a CSV line without the bank's street) are left out like empty ones.
         if (hasPostalParts(*address)) {
-            auto postal = ISO20022Serialization::PostalAddress().serialize(*address, true,
-                                                                           creditorLimitations);
+            auto postal = ISO20022Serialization::PostalAddress().serialize(
+                *address, true, creditorLimitations,
+                ISO20022Serialization::PostalAddress::AbsentParts::leftOut);
             if (!postal)
                 return platform::Unexpected(postal.error());
             agent.append(std::move(*postal));

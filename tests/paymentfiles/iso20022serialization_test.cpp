@@ -721,6 +721,38 @@ TEST(ISO20022Serialization, RefusesPaymentsTheBanksRefuse)
     }
 }
 
+// Dollars to a Swiss IBAN whose bank is named by its clearing number and, beside it, by the
+// parts of its address a CSV line gave: a part never given is left out, not a refusal.
+TEST(ISO20022Serialization, WritesTheBankAddressPartsThatWereGiven)
+{
+    const struct {
+        const char *what;
+        std::optional<QString> street, postalCode, city;
+    } cases[] = {
+        {"no street", std::nullopt, u"8098"_s, u"Zürich"_s},
+        {"town alone", std::nullopt, std::nullopt, u"Zürich"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaymentOrderFixture f;
+        PaymentInstruction *order = f.minimalOrder();
+        Payment *payment = order->payments().first();
+        payment->setRawType(rawValue(PaymentKind::foreignCurrency));
+        payment->setCurrency(u"USD"_s);
+        payment->setCreditorAgentID(u"00762"_s);
+        payment->setCreditorAgentAddress(f.address(u"UBS Switzerland AG"_s, c.street, std::nullopt,
+                                                   c.postalCode, c.city, u"CH"_s));
+        const auto document = f.writer().serialize(*order);
+        ASSERT_TRUE(document.has_value()) << errorCode(document.error());
+        const QString address = u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/CdtrAgt/FinInstnId/PstlAdr"_s;
+        EXPECT_EQ(document->textAt(address + u"/TwnNm"_s), u"Zürich"_s);
+        EXPECT_EQ(document->textAt(address + u"/Ctry"_s), u"CH"_s);
+        EXPECT_EQ(document->textAt(address + u"/StrtNm"_s), QString());
+        EXPECT_EQ(document->textAt(address + u"/PstCd"_s), c.postalCode.value_or(QString()));
+        expectValidPain001(document->documentData());
+    }
+}
+
 // SEPA knows euros only: a SEPA payment in another currency is refused, whether the kind or the
 // service level makes it SEPA; in euros it is written, with the BIC the user typed.
 TEST(ISO20022Serialization, WritesSEPAOnlyInEurosWithTheTypedBIC)

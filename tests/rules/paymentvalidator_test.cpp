@@ -444,6 +444,24 @@ TEST(PaymentValidator, AnyFailureOfTheBeneficiaryCheckFailsAndTheWaitEnds)
     EXPECT_EQ(refusing.calls, 1);
 }
 
+// A bank master that hangs: the check waits no longer than its limit, which a slow machine
+// may lengthen, and then counts the number as not accepted.
+TEST(PaymentValidator, ABankLookUpWithoutAnswerFailsAtTheLimit)
+{
+    class HangingIBANValidator final : public DebitAccountIBANValidator {
+    public:
+        void validate(const QString &, CheckFormat, Completion) const override {}
+    };
+    PaymentRulesFixture fixture;
+    PaymentViewModel model;
+    test::makeComplete(model, PaymentViewType::red, fixture.account());
+    HangingIBANValidator hanging;
+    EXPECT_EQ(hanging.answerLimit(), std::chrono::minutes(1));
+    hanging.setAnswerLimit(std::chrono::milliseconds(1));
+    EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate(), hanging),
+              Errors{Error::secondNumberInvalid});
+}
+
 class CountingFormats final : public IBANFormatsProvider {
 public:
     std::optional<QString> format(const QString &countryCode) const override
