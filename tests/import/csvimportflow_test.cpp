@@ -216,7 +216,7 @@ TEST(CSVErrorList, ShowsAndSavesTheRejectedLines)
 {
     const CSVErrorList list(
         QList<CSVLineError>{{{Case::invalidFieldsCount, 27}, 2}, {{Case::invalidCombination}, 4}});
-    EXPECT_EQ(list.rowText(0), u"Zeile 3: Die Zeile hat 27 Felder statt 28."_s);
+    EXPECT_EQ(list.rowText(0), u"Zeile 3: Die Zeile hat 27 statt 28 Felder."_s);
     EXPECT_EQ(list.rowText(1), u"Zeile 5: Ungültige Kombination von Zahlungsart und Konto"_s);
     EXPECT_EQ(CSVErrorList::rowText({{Case::unreadableLine}, 0}).left(9), u"Zeile 1: "_s);
     EXPECT_NE(CSVPaymentDeserializer::Error{Case::unreadableLine}.text(),

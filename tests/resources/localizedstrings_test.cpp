@@ -149,7 +149,7 @@ TEST(LocalizedStrings, LooksUpAndFormatsInTheCurrentLanguage)
                   u"Tarnwick 3.1 is available. You have version 2.0. Would you like to download "
                   "it now?"_s);
         EXPECT_EQ(LocalizedStrings::importCsvErrorListInvalidCount(27, 28),
-                  u"The line has 27 fields instead of 28."_s);
+                  u"The line has 27 instead of 28 fields."_s);
     }
     LocaleGuard german(QLocale(QLocale::German, QLocale::Switzerland));
     EXPECT_EQ(LocalizedStrings::lookup(u"general.button.back"_s), u"Zurück"_s);
