@@ -10,12 +10,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -191,6 +194,16 @@ void WelcomeWindow::keyPressEvent(QKeyEvent *event)
 
 bool WelcomeWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Reached by the keyboard, the list shows a current row but selects none, so Return would
+    // open nothing the user could see as chosen: the current row becomes the chosen one.
+    if (watched == m_list && event->type() == QEvent::FocusIn && m_list->count() > 0 &&
+        m_list->selectedItems().isEmpty()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason)
+            m_list->setCurrentRow(std::max(m_list->currentRow(), 0),
+                                  QItemSelectionModel::ClearAndSelect);
+    }
     // The list would take Return for itself.
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

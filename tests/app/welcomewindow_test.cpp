@@ -82,6 +82,22 @@ TEST_F(Welcome, ReturnOrDoubleClickOpensAndClosesOnlyOnSuccess)
     EXPECT_FALSE(window->isVisible());
 }
 
+// Tabbed into, the list chooses the row it shows as current, so that Return opens it.
+TEST_F(Welcome, ReachedByTabTheListChoosesARowThatReturnOpens)
+{
+    recent = {u"/data/a.tarnwick"_s, u"/data/b.tarnwick"_s};
+    opens = false;
+    auto window = make();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QListWidget *list = window->recentList();
+    ASSERT_TRUE(list->selectedItems().isEmpty());
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(log, QStringList{u"open /data/a.tarnwick"_s});
+}
+
 TEST_F(Welcome, TheMenuOpensAndClosesAtOnceOrRevealsTheFile)
 {
     recent = {u"/data/a.tarnwick"_s};
