@@ -23,13 +23,14 @@ namespace {
 using tarnwick::Camt053Entity;
 using tarnwick::Camt053Reader;
 
-/// The size of the statement read, 100 MB unless TARNWICK_CAMT053_BENCH_MB names another (a
-/// run under callgrind reads a smaller one).
+/// The size of the statement read, 32 MB unless TARNWICK_CAMT053_BENCH_MB names another (a
+/// run under callgrind reads a smaller one). The whole read must take it too, and it refuses a
+/// file above `Camt053Reader::wholeReadFileLimit`.
 qint64 targetSize()
 {
     bool isNumber = false;
     const int megabytes = qEnvironmentVariableIntValue("TARNWICK_CAMT053_BENCH_MB", &isNumber);
-    return qint64(isNumber && megabytes > 0 ? megabytes : 100) * 1024 * 1024;
+    return qint64(isNumber && megabytes > 0 ? megabytes : 32) * 1024 * 1024;
 }
 
 /// Writes elements indented by two spaces a level, as banks write their statements.
@@ -155,7 +156,7 @@ QByteArray entry(int index)
 /// The number of entries `statementFile` wrote, which every read must give back.
 qint64 writtenEntries = 0;
 
-/// A statement of about 100 MB, written once for all runs.
+/// A statement of about `targetSize()`, written once for all runs.
 const QString &statementFile()
 {
     static QTemporaryDir folder;
