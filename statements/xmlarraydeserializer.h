@@ -44,12 +44,12 @@ bool growForOne(QList<T> &list, XMLValueBudget *budget, bool settled = false)
     if (list.size() < capacity)
         return true;
     const bool inPlace = growsInPlace<T> && capacity > 0;
-    // A list of large values nearly always holds one (an entry's details, their transactions);
-    // past that a list grows by half, leaving at most a third of its block unused.
-    constexpr std::size_t largeValue = 512;
+    // Most lists kept in a record hold one value (an entry's details, their transactions, a
+    // remittance block), and room for more would cost every record of a statement; past that a
+    // list grows by half, leaving at most a third of its block unused.
     const qsizetype grown = inPlace        ? 2 * capacity + 1
                             : capacity > 0 ? capacity + std::max<qsizetype>(capacity / 2, 1)
-                                           : (sizeof(T) >= largeValue ? 1 : 4);
+                                           : 1;
     if (budget) {
         if (settled)
             budget->chargeSettled(listBlockBytes<T>(grown));
