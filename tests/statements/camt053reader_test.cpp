@@ -917,7 +917,9 @@ TEST(Camt053Reader, ReadsManySmallEntriesInWhatTheyTakeWhateverTheAllocatorKeeps
     // raises the size below which it keeps blocks in the heap, and what was freed there left
     // holes between blocks still held. A list of entries that grew by doubling moved from hole
     // to hole, its outgrown blocks left behind, and took about twice what its entries take.
-    std::free(std::malloc(std::size_t(30) << 20));
+    // Through a volatile pointer: a block freed unused may otherwise never be taken at all.
+    void *volatile large = std::malloc(std::size_t(30) << 20);
+    std::free(large);
     std::vector<void *> holes;
     std::vector<void *> held;
     for (std::size_t size = std::size_t(64) << 10; size <= (std::size_t(16) << 20); size *= 2) {
