@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -183,6 +184,60 @@ const QString &statementFile()
     return path;
 }
 
+/// One entry as a bank reports most of a busy account's: a single payment with its references,
+/// the counterparty's name and one line of remittance, about 1.1 KB written. A statement of
+/// such entries (a real one of 219 MB has 200,000) holds more records for its size than the
+/// one above, and a record's own bytes count for more in it.
+QByteArray denseEntry(int index)
+{
+    const QByteArray amount = QByteArray::number(100 + index % 9000) + ".35";
+    const QByteArray indicator = index % 3 == 0 ? "DBIT" : "CRDT";
+    const QByteArray day = "2024-03-" + QByteArray::number(10 + index % 18);
+    IndentedWriter out(3);
+    out.open("Ntry").leaf("Amt", amount, " Ccy=\"CHF\"").leaf("CdtDbtInd", indicator);
+    out.open("Sts").leaf("Cd", "BOOK").close("Sts");
+    out.open("BookgDt").leaf("Dt", day).close("BookgDt");
+    out.open("ValDt").leaf("Dt", day).close("ValDt");
+    out.leaf("AcctSvcrRef", QByteArray::number(20240300000000 + index));
+    out.open("BkTxCd").open("Domn").leaf("Cd", "PMNT").open("Fmly").leaf("Cd", "RCDT");
+    out.leaf("SubFmlyCd", "VCOM").close("Fmly").close("Domn").close("BkTxCd");
+    out.open("NtryDtls").open("TxDtls").open("Refs");
+    out.leaf("AcctSvcrRef", QByteArray::number(30240300000000 + index));
+    out.leaf("EndToEndId", "E2E-" + QByteArray::number(index)).close("Refs");
+    out.leaf("Amt", amount, " Ccy=\"CHF\"").leaf("CdtDbtInd", indicator);
+    out.open("RltdPties").open("Dbtr").open("Pty");
+    out.leaf("Nm", "Kunde " + QByteArray::number(index) + " AG").close("Pty").close("Dbtr");
+    out.close("RltdPties");
+    out.open("RmtInf").leaf("Ustrd", "Rechnung " + QByteArray::number(index)).close("RmtInf");
+    out.close("TxDtls").close("NtryDtls");
+    out.leaf("AddtlNtryInf", "Gutschrift").close("Ntry");
+    return out.text();
+}
+
+/// A statement of about `targetSize()` of dense entries, written once, and its count of entries.
+const std::pair<QString, qint64> &denseStatementFile()
+{
+    static QTemporaryDir folder;
+    static const std::pair<QString, qint64> written = [] {
+        const QString file = folder.filePath(QStringLiteral("dense.xml"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return std::pair<QString, qint64>();
+        out.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\">\n"
+                  "  <BkToCstmrStmt>\n    <GrpHdr>\n      <MsgId>BENCH</MsgId>\n"
+                  "    </GrpHdr>\n    <Stmt>\n"
+                  "      <Acct>\n        <Id>\n          <IBAN>CH9300762011623852957</IBAN>\n"
+                  "        </Id>\n      </Acct>\n");
+        qint64 entries = 0;
+        while (out.size() < targetSize())
+            out.write(denseEntry(int(entries++)));
+        out.write("    </Stmt>\n  </BkToCstmrStmt>\n</Document>\n");
+        return std::pair(file, entries);
+    }();
+    return written;
+}
+
 /// A line of /proc/self/status in kibibytes, or -1.
 long statusKiB(const char *key)
 {
@@ -296,6 +351,23 @@ void BM_Camt053ReadCollecting(benchmark::State &state)
     });
 }
 BENCHMARK(BM_Camt053ReadCollecting)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// The whole read of a statement of dense entries: what it takes for its file's size.
+void BM_Camt053ReadCollectingDense(benchmark::State &state)
+{
+    const auto &[path, count] = denseStatementFile();
+    runRead(
+        state,
+        [](QFile &file) {
+            const auto result = Camt053Reader::read(file);
+            qint64 entries = 0;
+            for (const auto &statement : result.statement.statements)
+                entries += statement.entities.size();
+            return entries;
+        },
+        path, count);
+}
+BENCHMARK(BM_Camt053ReadCollectingDense)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// A hostile file of about 1 MB: one element repeated empty, read whole. What a record costs
 /// when it holds nothing decides what such a file takes.

@@ -77,10 +77,12 @@ public:
     /// closed before, which the result keeps, count against `wholeReadLimit` instead.
     static constexpr qint64 streamingReadLimit = qint64(4) << 20;
 
-    /// The largest statement file that is read whole. What a whole read keeps is a few times
-    /// the file's size; a larger file would pass `wholeReadLimit` only after a long read, so it
-    /// is refused at once with the advice to read it entry by entry, which any size allows.
-    static constexpr qint64 wholeReadFileLimit = qint64(64) << 20;
+    /// The largest statement file that is read whole. A whole read of a bank's statement takes
+    /// about 1.2 to 1.5 times the file's size, and its budget's account of it less than twice;
+    /// so every statement up to this size reads within the budget, in at most about twice its
+    /// size. A larger file could pass `wholeReadLimit` only after a long read, so it is refused
+    /// at once with the advice to read it entry by entry, which any size allows.
+    static constexpr qint64 wholeReadFileLimit = qint64(256) << 20;
 
     /// Reads the whole statement message into memory; a file larger than `wholeReadFileLimit`
     /// is refused before anything is read.

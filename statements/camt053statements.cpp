@@ -87,7 +87,7 @@ void Camt053BankToCustomerStatementDeserializer::setEntityHandler(EntityHandler 
     // of statements kept so far is the index of the statement that it will read.
     m_statements.setPreparation(
         [this, handler = std::move(handler)](Camt053StatementDeserializer &statement) {
-            const qsizetype index = m_statements.elements().size();
+            const qsizetype index = m_statements.count();
             statement.setEntityHandler(
                 [handler, index](Camt053Entity &&entity) { handler(index, std::move(entity)); });
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xmlchunkedlist.h"
 #include "xmlpartdeserializer.h"
 
 #include <QList>
@@ -14,16 +15,10 @@ namespace tarnwick {
 
 namespace detail {
 
-/// Makes room in `list` for one more value. The grown block is charged to `budget` before it is
-/// made, while the old one is still held, and the old one given back once it is freed; when the
-/// grown block would pass the budget, nothing is made and false is returned (the sink then stops
-/// the read), so a list never takes the memory that would pass the budget.
-///
-/// A list of settled values (see `XMLValueBudget::settle`) charges its block as settled too.
-/// A list of values that may move with their block (see `QTypeInfo::isRelocatable`) grows
-/// by appending: Qt grows it in place where the allocator can, and otherwise moves it, so that
-/// its values never stand twice in memory as a copy into a new block would have them. A block
-/// of the entries of a whole statement is the largest one a read makes.
+/// A list of values that may move with their block (see `QTypeInfo::isRelocatable`) grows by
+/// appending: Qt grows it in place where the allocator can, and otherwise moves it, so that its
+/// values are not copied one by one. A list past one block gathers in chunks instead (see
+/// `XMLChunkedList`).
 template<typename T>
 constexpr bool growsInPlace = QTypeInfo<T>::isRelocatable;
 
@@ -49,12 +44,12 @@ bool growForOne(QList<T> &list, XMLValueBudget *budget, bool settled = false)
     if (list.size() < capacity)
         return true;
     const bool inPlace = growsInPlace<T> && capacity > 0;
-    // A list of large values nearly always holds one (an entry's details, their transactions);
-    // past that a list grows by half, leaving at most a third of its block unused.
-    constexpr std::size_t largeValue = 512;
+    // Most lists kept in a record hold one value (an entry's details, their transactions, a
+    // remittance block), and room for more would cost every record of a statement; past that a
+    // list grows by half, leaving at most a third of its block unused.
     const qsizetype grown = inPlace        ? 2 * capacity + 1
                             : capacity > 0 ? capacity + std::max<qsizetype>(capacity / 2, 1)
-                                           : (sizeof(T) >= largeValue ? 1 : 4);
+                                           : 1;
     if (budget) {
         if (settled)
             budget->chargeSettled(listBlockBytes<T>(grown));
@@ -114,7 +109,9 @@ public:
     XMLArrayDeserializer() = default;
 
     /// The values of the finished occurrences, in document order.
-    const QList<ItemElement> &elements() const { return m_elements; }
+    const QList<ItemElement> &elements() const { return m_elements.list(); }
+    /// The number of finished occurrences kept.
+    qsizetype count() const { return m_elements.size(); }
     /// The reader of the occurrence now being read, or none.
     T *tempDeserializer() const { return m_tempDeserializer.get(); }
 
@@ -128,7 +125,7 @@ public:
     void setSettlesValues(bool settles) { m_settles = settles; }
     /// Runs on every fresh reader before it sees its first event.
     void setPreparation(Preparation preparation) { m_preparation = std::move(preparation); }
-    QList<ItemElement> makeElement() const override { return m_elements; }
+    QList<ItemElement> makeElement() const override { return m_elements.list(); }
     /// The value of the occurrence whose element began and has not ended, as far as it was
     /// read, or none; for a read that stopped in the middle of it.
     std::optional<ItemElement> makeOpenElement() const
@@ -179,12 +176,14 @@ public:
             // that would pass the budget is not kept; the read stops at it.
             if (m_settles && this->m_budget)
                 this->m_budget->settle(m_mark);
-            const qsizetype capacity = m_elements.capacity();
-            if (detail::growForOne(m_elements, this->m_budget, m_settles)) {
-                // Made in its place in the list: a value of the transaction details is some
-                // hundreds of strings, which a move would go through twice.
+            const qsizetype capacity = m_elements.listCapacity();
+            const auto grow = [this](QList<ItemElement> &list) {
+                return detail::growForOne(list, this->m_budget, m_settles);
+            };
+            if (m_elements.makeRoomForOne(this->m_budget, m_settles, grow)) {
+                // Made in its place in the list, not moved there.
                 m_elements.emplaceBack(Made{*m_tempDeserializer});
-                detail::settleGrowth(m_elements, capacity, this->m_budget, m_settles);
+                detail::settleGrowth(m_elements.shortList(), capacity, this->m_budget, m_settles);
             }
             finishItem();
         }
@@ -209,14 +208,15 @@ public:
     {
         if (m_tempDeserializer)
             finishItem();
-        m_elements = QList<ItemElement>();
+        m_elements.clear();
         m_mark = 0;
         m_startsWithoutReader = 0;
         m_opened = false;
     }
 
 private:
-    QList<ItemElement> m_elements;
+    /// Gathered into one list only when asked for, which leaves the values as they were.
+    mutable XMLChunkedList<ItemElement> m_elements;
     std::unique_ptr<T> m_tempDeserializer;
     /// The reader of the finished occurrence, reset, for the next one.
     std::unique_ptr<T> m_spareDeserializer;

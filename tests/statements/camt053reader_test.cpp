@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -20,9 +21,11 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -791,8 +794,8 @@ TEST(Camt053Reader, StreamsInBoundedMemoryHoweverEntriesAreShaped)
          "<!DOCTYPE Document [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>" + head +
              "<Ntry><NtryRef>" + QByteArray("&a;").repeated(200'000) + "</NtryRef></Ntry>" + tail,
          Code::documentTypeDeclaration},
-        {"100,000 empty entry details in one entry",
-         head + "<Ntry>" + QByteArray("<NtryDtls/>").repeated(100'000) + "</Ntry>" + tail,
+        {"200,000 empty entry details in one entry",
+         head + "<Ntry>" + QByteArray("<NtryDtls/>").repeated(200'000) + "</Ntry>" + tail,
          Code::limitExceeded},
         {"100,000 entries with empty entry details",
          head +
@@ -905,6 +908,43 @@ TEST(Camt053Reader, ReadsWholeInMemoryThatWhatItKeepsTakes)
     EXPECT_EQ(result.statement.statements[0].entities[0].details.size(), 100'000);
     if (residentSizeIsTheReaders) {
         EXPECT_LE(growth, 50.0);
+    }
+}
+
+TEST(Camt053Reader, ReadsManySmallEntriesInWhatTheyTakeWhateverTheAllocatorKeeps)
+{
+    // The heap as a program has it that read a statement before: a large block freed to glibc
+    // raises the size below which it keeps blocks in the heap, and what was freed there left
+    // holes between blocks still held. A list of entries that grew by doubling moved from hole
+    // to hole, its outgrown blocks left behind, and took about twice what its entries take.
+    // Through a volatile pointer: a block freed unused may otherwise never be taken at all.
+    void *volatile large = std::malloc(std::size_t(30) << 20);
+    std::free(large);
+    std::vector<void *> holes;
+    std::vector<void *> held;
+    for (std::size_t size = std::size_t(64) << 10; size <= (std::size_t(16) << 20); size *= 2) {
+        holes.push_back(std::malloc(size));
+        held.push_back(std::malloc(64));
+    }
+    for (void *hole : holes)
+        std::free(hole);
+    const auto freeHeld = qScopeGuard([&held] {
+        for (void *block : held)
+            std::free(block);
+    });
+    constexpr qint64 count = 150'000;
+    GeneratedDevice device(
+        statementHead, count, [](qint64) { return QByteArray("<Ntry/>"); }, statementTail);
+    Camt053Reader::Result result;
+    const double growth = peakGrowthMB([&] { result = Camt053Reader::read(device); });
+    if (growth < 0)
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    ASSERT_EQ(result.statement.statements.size(), 1);
+    EXPECT_EQ(result.statement.statements[0].entities.size(), count);
+    const double entriesMB = double(count * qint64(sizeof(Camt053Entity))) / (1 << 20);
+    if (residentSizeIsTheReaders) {
+        EXPECT_LE(growth, 1.25 * entriesMB + 4.0) << "the entries hold " << entriesMB << " MB";
     }
 }
 

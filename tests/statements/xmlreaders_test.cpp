@@ -537,6 +537,32 @@ TEST(XMLArrayDeserializer, HandsValuesToItsHandlerWithoutKeepingThem)
     EXPECT_TRUE(lines.elements().isEmpty());
 }
 
+TEST(XMLArrayDeserializer, KeepsEveryValueInOrderOnceItsListOutgrowsOneBlock)
+{
+    // Past a block of values a list gathers them in chunks and moves them into one list when
+    // asked: the values of the first block, of every chunk and of the last, partly filled one
+    // all come back, in document order, and asking twice gives the same list.
+    constexpr qsizetype count = 3 * XMLChunkedList<QString>::chunkCapacity + 7;
+    QByteArray xml = "<RmtInf>";
+    QList<QString> expected;
+    for (qsizetype index = 0; index < count; ++index) {
+        xml += "<Ustrd>" + QByteArray::number(index) + "</Ustrd>";
+        expected.append(QString::number(index));
+    }
+    xml += "</RmtInf>";
+    XMLArrayDeserializer<Camt053Unstructured> lines;
+    XMLValueBudget budget(qint64(1) << 30);
+    lines.setBudget(&budget);
+    EXPECT_EQ(readWith(lines, xml.constData()), expected);
+    EXPECT_EQ(lines.count(), count);
+    EXPECT_EQ(lines.elements(), expected);
+    // What the list was charged covers the one block it ends in.
+    EXPECT_GE(budget.used(), count * qint64(sizeof(QString)));
+    lines.reset();
+    EXPECT_EQ(lines.count(), 0);
+    EXPECT_TRUE(lines.elements().isEmpty());
+}
+
 TEST(XMLDeserializer, MalformedDocumentKeepsWhatClosedBeforeTheFault)
 {
     Camt053RemittanceInformationDeserializer remittance;
