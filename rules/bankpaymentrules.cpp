@@ -12,8 +12,10 @@
 #include <unicode/ucurr.h>
 #include <unicode/uenum.h>
 
+#include <QHash>
+
 #include <algorithm>
-#include <set>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -31,12 +33,42 @@ bool isDigits(const QString &text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// The currencies in use, for looking codes up.
-const std::set<QString> &currencySet()
+// The decimals ISO 4217 gives \a code, a currency in use; none where ICU knows none.
+std::optional<int> isoMinorUnits(const QString &code)
 {
-    static const std::set<QString> codes(BankPaymentRules::currenciesInUse().cbegin(),
-                                         BankPaymentRules::currenciesInUse().cend());
-    return codes;
+    // ICU (CLDR) gives the decimals in use, which for a few currencies are those of their cash
+    // rather than ISO 4217's: a bank transfer takes ISO's. These are the currencies in
+    // circulation where the two part.
+    static const std::pair<const char16_t *, int> iso4217[] = {
+        {u"AFN", 2}, {u"ALL", 2}, {u"IQD", 3}, {u"IRR", 2}, {u"KPW", 2}, {u"LAK", 2}, {u"LBP", 2},
+        {u"MGA", 2}, {u"MMK", 2}, {u"RSD", 2}, {u"SLL", 2}, {u"SOS", 2}, {u"SYP", 2}, {u"YER", 2},
+    };
+    for (const auto &[iso, digits] : iso4217) {
+        if (code == QStringView(iso))
+            return digits;
+    }
+    const std::u16string text = code.toStdU16String();
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t digits = ucurr_getDefaultFractionDigitsForUsage(
+        reinterpret_cast<const UChar *>(text.c_str()), UCURR_USAGE_STANDARD, &status);
+    if (U_FAILURE(status) || digits < 0)
+        return std::nullopt;
+    return int(digits);
+}
+
+// The currencies in use, each with its decimals: every payment judged asks for both, so ICU
+// is asked once per currency, not once per payment.
+const QHash<QString, std::optional<int>> &currencyTable()
+{
+    static const QHash<QString, std::optional<int>> table = [] {
+        QHash<QString, std::optional<int>> made;
+        for (const QString &code : BankPaymentRules::currenciesInUse()) {
+            if (code.size() == 3 && code == code.toUpper())
+                made.insert(code, isoMinorUnits(code));
+        }
+        return made;
+    }();
+    return table;
 }
 
 } // namespace
@@ -74,26 +106,9 @@ bool BankPaymentRules::hasAtMostTwoDecimals(const platform::Decimal &amount)
 
 std::optional<int> BankPaymentRules::minorUnits(const QString &currency)
 {
-    if (!isKnownCurrency(currency))
-        return std::nullopt;
-    // ICU (CLDR) gives the decimals in use, which for a few currencies are those of their cash
-    // rather than ISO 4217's: a bank transfer takes ISO's. These are the currencies in
-    // circulation where the two part.
-    static const std::pair<const char16_t *, int> iso4217[] = {
-        {u"AFN", 2}, {u"ALL", 2}, {u"IQD", 3}, {u"IRR", 2}, {u"KPW", 2}, {u"LAK", 2}, {u"LBP", 2},
-        {u"MGA", 2}, {u"MMK", 2}, {u"RSD", 2}, {u"SLL", 2}, {u"SOS", 2}, {u"SYP", 2}, {u"YER", 2},
-    };
-    for (const auto &[code, digits] : iso4217) {
-        if (currency == QStringView(code))
-            return digits;
-    }
-    const std::u16string code = currency.toStdU16String();
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t digits = ucurr_getDefaultFractionDigitsForUsage(
-        reinterpret_cast<const UChar *>(code.c_str()), UCURR_USAGE_STANDARD, &status);
-    if (U_FAILURE(status) || digits < 0)
-        return std::nullopt;
-    return int(digits);
+    const QHash<QString, std::optional<int>> &table = currencyTable();
+    const auto found = table.constFind(currency);
+    return found == table.constEnd() ? std::nullopt : *found;
 }
 
 int BankPaymentRules::allowedDecimals(const QString &currency,
@@ -115,7 +130,8 @@ bool BankPaymentRules::hasAllowedDecimals(const platform::Decimal &amount, const
 
 bool BankPaymentRules::isKnownCurrency(const QString &code)
 {
-    return code.size() == 3 && code == code.toUpper() && currencySet().contains(code);
+    // The table holds only codes of three capitals.
+    return currencyTable().contains(code);
 }
 
 bool BankPaymentRules::isQRCurrency(const QString &code)

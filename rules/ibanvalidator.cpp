@@ -3,11 +3,13 @@
 #include <platform/text.h>
 
 #include <QChar>
+#include <QVarLengthArray>
 
 #include <unicode/uloc.h>
 
 #include <algorithm>
 #include <bitset>
+#include <optional>
 #include <utility>
 
 namespace tarnwick {
@@ -73,6 +75,27 @@ std::optional<IBANValidator::LetterType> letterType(char32_t c)
     }
 }
 
+// The scalars of \a text, as QString::toUcs4 gives them (a broken surrogate as U+FFFD), kept
+// on the stack for texts of account length: every account judged is read this way.
+using Scalars = QVarLengthArray<char32_t, 64>;
+Scalars scalarsOf(QStringView text)
+{
+    Scalars scalars;
+    scalars.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!c.isSurrogate()) {
+            scalars.append(c.unicode());
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            scalars.append(QChar::surrogateToUcs4(c, text[i + 1]));
+            ++i;
+        } else {
+            scalars.append(QChar::ReplacementCharacter);
+        }
+    }
+    return scalars;
+}
+
 bool isFormatFiller(char32_t c)
 {
     // The "!" of fixed lengths and any white space or line break carry no meaning.
@@ -83,7 +106,7 @@ bool isFormatFiller(char32_t c)
 class FormatReader {
 public:
     explicit FormatReader(const QString &format)
-        : m_scalars(format.toUcs4())
+        : m_scalars(scalarsOf(format))
         , m_position(std::min<qsizetype>(2, m_scalars.size()))
     {}
 
@@ -129,7 +152,7 @@ private:
             ++m_position;
     }
 
-    QList<uint> m_scalars;
+    Scalars m_scalars;
     qsizetype m_position;
 };
 
@@ -145,8 +168,43 @@ bool extendsPreviousCharacter(char32_t c)
 using LetterType = IBANValidator::LetterType;
 using Error = IBANValidator::Error;
 
+namespace {
+
+// The check of isMod97Valid for a text of ASCII only, without the copies the general one makes:
+// every account checked comes this way. Letters of either case count as capitals, and signs
+// other than letters and digits are left out, as there.
+std::optional<bool> asciiMod97Valid(const QString &text)
+{
+    QVarLengthArray<char16_t, 64> kept;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80)
+            return std::nullopt;
+        if (unit >= u'a' && unit <= u'z')
+            kept.append(char16_t(unit - u'a' + u'A'));
+        else if ((unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9'))
+            kept.append(unit);
+    }
+    if (kept.size() < 5)
+        return false;
+    int remainder = 0;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        // The first four go last.
+        const char16_t c = kept[(i + 4) % kept.size()];
+        if (c <= u'9')
+            remainder = (remainder * 10 + int(c - u'0')) % 97;
+        else
+            remainder = (remainder * 100 + int(c - u'A') + 10) % 97;
+    }
+    return remainder == 1;
+}
+
+} // namespace
+
 bool isMod97Valid(const QString &text)
 {
+    if (const std::optional<bool> valid = asciiMod97Valid(text))
+        return *valid;
     const QString upper = text.toUpper();
     QList<uint> kept;
     kept.reserve(upper.size());
@@ -214,11 +272,11 @@ bool IBANValidator::isValid(const QString &text) const
 std::optional<Error> IBANValidator::validate(const QString &text) const
 {
     const QString upper = text.toUpper();
-    const QList<uint> scalars = upper.toUcs4();
+    const Scalars scalars = scalarsOf(upper);
     if (scalars.size() < 3 || (scalars.size() < 6 && platform::graphemeCount(upper) < 3))
         return Error{Error::Code::tooShort};
 
-    QString country = QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData()), 2);
+    QString country = QString::fromUcs4(scalars.constData(), 2);
     if (!isISOCountryCode(country) || extendsPreviousCharacter(scalars[2]))
         return Error{Error::Code::firstLettersNotISO};
     if (!m_isoCodes.isEmpty() && !m_isoCodes.contains(country))

@@ -345,8 +345,10 @@ PaymentOrderability::judge(const Payment &payment,
         return judged;
     Verdict verdict;
     // Both files name the account by its number and its bank by the clearing number in it.
-    if (!account->number() || account->number()->trimmed().isEmpty() || !account->iid() ||
-        account->iid()->isEmpty())
+    const std::optional<QString> number = account->number();
+    const std::optional<QString> iid =
+        number && !number->trimmed().isEmpty() ? account->iid() : std::optional<QString>();
+    if (!iid || iid->isEmpty())
         verdict.refuse(Reason::notAccepted, Field::debitAccount);
     const std::optional<Kind> kind = payment.kind();
     if (kind)

@@ -308,18 +308,25 @@ void checkQR(Result &result, const PaymentViewModel &model)
 
 Errors PaymentValidator::allChecks()
 {
-    Errors all;
-    for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::fileRefusal); ++raw)
-        all.insert(Error(raw));
+    // Asked for once per payment judged: built once, copied out.
+    static const Errors all = [] {
+        Errors checks;
+        for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::fileRefusal); ++raw)
+            checks.insert(checks.end(), Error(raw));
+        return checks;
+    }();
     return all;
 }
 
 Errors PaymentValidator::storedChecks()
 {
-    Errors checks = allChecks();
-    checks.erase(Error::dateInPast);
-    checks.erase(Error::weekendDate);
-    return checks;
+    static const Errors stored = [] {
+        Errors checks = allChecks();
+        checks.erase(Error::dateInPast);
+        checks.erase(Error::weekendDate);
+        return checks;
+    }();
+    return stored;
 }
 
 Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks)

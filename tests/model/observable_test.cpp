@@ -126,6 +126,22 @@ TEST(Observable, CopiesShareSubscribersUntilDetached)
     EXPECT_EQ(toOriginal, 2);
 }
 
+TEST(Observable, CopiesMadeBeforeAnySubscriberStillShare)
+{
+    // The events are made on first use: a copy taken while nobody listened must still share
+    // them with the original, whichever side subscribes and whichever side assigns.
+    Observable<int> original(0);
+    Observable<int> copy = original;
+    Observable<int> assigned;
+    assigned = copy;
+    int heard = 0;
+    copy.afterChange()->add([&heard](const ValueChange<int> &) { ++heard; });
+    original.setValue(1);
+    assigned.setValue(2);
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(copy.value(), 0);
+}
+
 TEST(Observable, DetachingWithoutClearingKeepsCurrentSubscribersOnBoth)
 {
     Observable<int> original(0);
