@@ -407,8 +407,8 @@ void BM_CSVImport(benchmark::State &state)
             state.SkipWithError("the import store did not open");
             return;
         }
-        const auto observer =
-            std::make_shared<ManagedObjectContextObserver>(container.persistentStores().first());
+        const auto observer = std::make_shared<ManagedObjectContextObserver>(
+            container.persistentStores().first(), ManagedObjectContextObserver::SearchTexts::Left);
         CSVReadingStep reading;
         reading.filePath = file;
         reading.encoding = CSVEncoding::utf8;

@@ -2,6 +2,7 @@
 
 #include "dateformatters.h"
 
+#include <QHash>
 #include <QList>
 #include <QTextBoundaryFinder>
 
@@ -37,6 +38,23 @@ bool isRegionCode(const QString &code)
     return true;
 }
 
+std::optional<QString> regionName(const QByteArray &region, const QByteArray &localeId)
+{
+    const QByteArray probe = "und_" + region;
+    QString name(128, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uloc_getDisplayCountry(probe.constData(), localeId.constData(),
+                                                  reinterpret_cast<UChar *>(name.data()),
+                                                  static_cast<int32_t>(name.size()), &status);
+    if (U_FAILURE(status) || length <= 0)
+        return std::nullopt;
+    name.resize(length);
+    // ICU answers an unknown region with its code; the locale knows no name for it then.
+    if (name == QString::fromLatin1(region))
+        return std::nullopt;
+    return name;
+}
+
 } // namespace
 
 QString codeAndCity(const std::optional<QString> &postalCode, const std::optional<QString> &city)
@@ -54,18 +72,16 @@ std::optional<QString> countryDisplayName(const QString &countryCode, const QByt
         return std::nullopt;
     const QByteArray region = countryCode.toUpper().toLatin1();
     const QByteArray localeId = locale.isEmpty() ? currentLocaleId() : locale;
-    const QByteArray probe = "und_" + region;
-    QString name(128, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = uloc_getDisplayCountry(probe.constData(), localeId.constData(),
-                                                  reinterpret_cast<UChar *>(name.data()),
-                                                  static_cast<int32_t>(name.size()), &status);
-    if (U_FAILURE(status) || length <= 0)
-        return std::nullopt;
-    name.resize(length);
-    // ICU answers an unknown region with its code; the locale knows no name for it then.
-    if (name == QString::fromLatin1(region))
-        return std::nullopt;
+    // Every address's search text names its country, and the countries of a document are a
+    // handful: ICU opened its region tables for each one, a fifth of saving an import. The
+    // names of a locale never change while the program runs, so each thread keeps those it
+    // asked for (at most every region of every locale used, a few thousand short texts).
+    thread_local QHash<QByteArray, std::optional<QString>> known;
+    const QByteArray key = localeId + '|' + region;
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
+    std::optional<QString> name = regionName(region, localeId);
+    known.insert(key, name);
     return name;
 }
 

@@ -15,8 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
-ManagedObjectContextObserver::ManagedObjectContextObserver(ObserverType type)
+ManagedObjectContextObserver::ManagedObjectContextObserver(ObserverType type,
+                                                           SearchTexts searchTexts)
     : m_type(std::move(type))
+    , m_searchTexts(searchTexts)
 {
     auto hook = [this](platform::ObjectContext &context) { willSaveContext(context); };
     if (auto *const *context = std::get_if<platform::ObjectContext *>(&m_type)) {
@@ -48,7 +50,7 @@ void ManagedObjectContextObserver::willSaveContext(platform::ObjectContext &cont
         if (!store || &context.store() != store.get())
             return;
     }
-    stampBeforeSave(context);
+    stampBeforeSave(context, m_searchTexts);
 }
 
 namespace {
@@ -73,8 +75,10 @@ bool searchTextsMayHaveChanged(const platform::ManagedObject &object)
 
 } // namespace
 
-void ManagedObjectContextObserver::stampBeforeSave(platform::ObjectContext &context)
+void ManagedObjectContextObserver::stampBeforeSave(platform::ObjectContext &context,
+                                                   SearchTexts searchTexts)
 {
+    const bool refreshing = searchTexts == SearchTexts::Refreshed;
     // One moment and one user for the whole save.
     const QDateTime now = platform::Clock::now();
     const QString user = platform::Clock::loginName();
@@ -90,14 +94,18 @@ void ManagedObjectContextObserver::stampBeforeSave(platform::ObjectContext &cont
                 info->setModificationUser(user);
             }
         }
+        if (!refreshing)
+            continue;
         if (auto *searchable = dynamic_cast<Searchable *>(object);
             searchable && searchTextsMayHaveChanged(*object))
             searchable->generateSearchString();
     }
     // Inserted objects got their creation data when they were made.
-    for (platform::ManagedObject *object : context.insertedObjects()) {
-        if (auto *searchable = dynamic_cast<Searchable *>(object))
-            searchable->generateSearchString();
+    if (refreshing) {
+        for (platform::ManagedObject *object : context.insertedObjects()) {
+            if (auto *searchable = dynamic_cast<Searchable *>(object))
+                searchable->generateSearchString();
+        }
     }
     if (undo)
         undo->enableUndoRegistration();

@@ -50,6 +50,9 @@ platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport()
     platform::UndoManager *undo = documentContext->undoManager();
     if (undo)
         undo->beginUndoGrouping();
+    // Undo takes the whole import back with one action for every object it made, instead of
+    // an action per object held for as long as the step can be undone.
+    documentContext->beginInsertionsAsOneUndo();
     Payment::CopyTargets targets;
     for (Payment *payment : payments) {
         source = payment;
@@ -68,6 +71,7 @@ platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport()
         if (progress)
             progress();
     }
+    documentContext->endInsertionsAsOneUndo();
     if (undo)
         undo->endUndoGrouping();
     return handleFile();

@@ -37,9 +37,10 @@ QString csvDuplicateKey(const Payment &payment)
     return QStringList{account ? compact(account->number()) : QString(),
                        compact(payment.creditorAccountID()),
                        compact(payment.creditorAgentAccountID()),
-                       amount ? amount->toString() : QString(),
-                       compact(payment.currency()),
-                       date ? date->toLocalTime().date().toString(Qt::ISODate) : QString(),
+                       amount ? amount->toString() : QString(), compact(payment.currency()),
+                       // The day's number: the key is compared, never shown, and writing
+                       // the day out cost more than the rest of the key.
+                       date ? QString::number(date->toLocalTime().date().toJulianDay()) : QString(),
                        compact(payment.referenceNumber())}
         .join(QChar(0x1f));
 }

@@ -64,8 +64,8 @@ void CSVGeneratingPaymentsViewController::navigationLoadingAnimationFinished()
             m_services.runAlert(window(), alertOf(ImportError::fromStoreError(loaded.error())));
         return;
     }
-    m_contextObserver =
-        std::make_shared<ManagedObjectContextObserver>(m_container->persistentStores().first());
+    m_contextObserver = std::make_shared<ManagedObjectContextObserver>(
+        m_container->persistentStores().first(), ManagedObjectContextObserver::SearchTexts::Left);
     QTimer::singleShot(0, this, [this] { readPaymentsFromFile(); });
 }
 

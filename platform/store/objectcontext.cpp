@@ -149,7 +149,10 @@ void ObjectContext::noteInserted(ManagedObject &object)
     if (undoable)
         followUndoStep();
     const quint64 step = m_undoStep.serial;
-    registerUndoOfExistence(object, false);
+    if (undoable && m_insertionBatch)
+        m_insertionBatch->push_back(&object);
+    else
+        registerUndoOfExistence(object, false);
     if (undoable && m_undoManager && m_undoManager->stepSerial() == step)
         m_undoStep.inserted.insert(&object);
     scheduleNotification();
@@ -344,6 +347,53 @@ void ObjectContext::revertChange(ManagedObject &object, const PropertyDescriptio
 
 void ObjectContext::setDeletedByUndo(ManagedObject &object, bool deleted)
 {
+    restoreExistence(object, deleted);
+    registerUndoOfExistence(object, deleted);
+}
+
+void ObjectContext::beginInsertionsAsOneUndo()
+{
+    if (!m_insertionBatch)
+        m_insertionBatch.emplace();
+}
+
+void ObjectContext::endInsertionsAsOneUndo()
+{
+    if (!m_insertionBatch)
+        return;
+    auto objects =
+        std::make_shared<const std::vector<ManagedObject *>>(std::move(*m_insertionBatch));
+    m_insertionBatch.reset();
+    if (!objects->empty())
+        registerUndoOfExistences(std::move(objects), false);
+}
+
+// An action per inserted object cost a closure each (about a hundred bytes) for as long as the
+// step stays undoable: an import of 100,000 payments held half a million of them.
+void ObjectContext::registerUndoOfExistences(
+    std::shared_ptr<const std::vector<ManagedObject *>> objects, bool deleted)
+{
+    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
+        return;
+    m_undoManager->registerUndo(
+        this, [context = QPointer<ObjectContext>(this), objects = std::move(objects), deleted] {
+            if (!context)
+                return;
+            // In the order separate actions would run: undone last insertion first, redone in
+            // the order they were made.
+            if (deleted) {
+                for (ManagedObject *object : *objects)
+                    context->restoreExistence(*object, false);
+            } else {
+                for (auto it = objects->rbegin(); it != objects->rend(); ++it)
+                    context->restoreExistence(**it, true);
+            }
+            context->registerUndoOfExistences(objects, !deleted);
+        });
+}
+
+void ObjectContext::restoreExistence(ManagedObject &object, bool deleted)
+{
     if (!deleted && !registered(*object.m_entity, object.m_primaryKey)) {
         // Its deletion was saved: the same object comes back as a new row with the same key.
         object.m_inserted = true;
@@ -351,7 +401,6 @@ void ObjectContext::setDeletedByUndo(ManagedObject &object, bool deleted)
         m_inserted.append(&object);
     }
     markDeleted(object, deleted);
-    registerUndoOfExistence(object, deleted);
 }
 
 void ObjectContext::setUndoManager(UndoManager *undoManager)

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -120,6 +121,12 @@ public:
     /// manager's registration is disabled). Background contexts have no undo manager.
     void setUndoManager(UndoManager *undoManager);
     UndoManager *undoManager() const { return m_undoManager; }
+    /// Until `endInsertionsAsOneUndo`, the objects inserted register no undo action each: the
+    /// end registers one that takes them all back (and whose redo brings them all back). For a
+    /// run of many insertions inside one undo group, such as an import's copy; changes of
+    /// objects that were there before are recorded as always.
+    void beginInsertionsAsOneUndo();
+    void endInsertionsAsOneUndo();
 
 Q_SIGNALS:
     void objectsDidChange(const tarnwick::platform::ObjectsChange &change);
@@ -182,6 +189,12 @@ private:
     void revertChange(ManagedObject &object, const PropertyDescription &property,
                       const QVariant &value);
     void setDeletedByUndo(ManagedObject &object, bool deleted);
+    /// `setDeletedByUndo` without registering the way back.
+    void restoreExistence(ManagedObject &object, bool deleted);
+    /// One undo action that sets all of `objects` deleted or back, as `registerUndoOfExistence`
+    /// does for one.
+    void registerUndoOfExistences(std::shared_ptr<const std::vector<ManagedObject *>> objects,
+                                  bool deleted);
     void mergeSavedChanges(const SavedChanges &changes);
     /// Tells everyone what a save wrote: this context's listeners and the store's other contexts,
     /// and this context itself when the rows were written past its objects.
@@ -279,6 +292,8 @@ private:
         QSet<std::pair<const ManagedObject *, int>> slots;
     };
     UndoStepRecords m_undoStep;
+    /// The insertions that `endInsertionsAsOneUndo` registers as one action, while one is due.
+    std::optional<std::vector<ManagedObject *>> m_insertionBatch;
 };
 
 } // namespace tarnwick::platform

@@ -20,6 +20,10 @@ TEST(AddressTexts, CountryNamesFollowTheLocale)
     EXPECT_EQ(countryDisplayName(u"QQ"_s, "en_US"), std::nullopt);
     EXPECT_EQ(countryDisplayName(u""_s, "en_US"), std::nullopt);
     EXPECT_EQ(countryDisplayName(u"C1"_s, "en_US"), std::nullopt);
+    // Names already given are kept per locale: the same code asked again in another locale
+    // is named in that one.
+    EXPECT_EQ(countryDisplayName(u"CH"_s, "en_US"), u"Switzerland"_s);
+    EXPECT_EQ(countryDisplayName(u"ch"_s, "de_CH"), u"Schweiz"_s);
 }
 
 TEST(AddressTexts, LeftPaddingAndTruncation)

@@ -121,6 +121,28 @@ TEST(ManagedObjectContextObserver, IgnoresOtherContextsAndStores)
     EXPECT_EQ(stamped->searchString(), u"Beta "_s);
 }
 
+// An import's staging store is never searched: its saves stamp as any other but make no search
+// texts, which the document makes for each copy.
+TEST(ManagedObjectContextObserver, LeavesSearchTextsToTheDocumentWhenAskedTo)
+{
+    DocumentFixture staging;
+    ManagedObjectContextObserver observer(staging.store,
+                                          ManagedObjectContextObserver::SearchTexts::Left);
+    DebitAccount *account = staging.account(u"Main"_s, u"CH93"_s);
+    Payment *payment = staging.payment(account, "1", u"CHF"_s, std::nullopt);
+    Address *address = Address::insertNew(*staging.context);
+    address->setName(u"Muster AG"_s);
+    payment->setCreditorAddress(address);
+    ASSERT_TRUE(staging.context->save());
+    platform::Clock::pinNow(later);
+    payment->setAmount(decimal("2.50"));
+    ASSERT_TRUE(staging.context->save());
+    EXPECT_EQ(payment->info()->modificationDate(), later);
+    EXPECT_FALSE(payment->searchString().has_value());
+    EXPECT_FALSE(payment->searchDateString().has_value());
+    EXPECT_FALSE(address->searchString().has_value());
+}
+
 TEST(DBItemsObserver, CallsBackOncePerChangeOfItsEntity)
 {
     DocumentFixture document;

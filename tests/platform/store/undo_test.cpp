@@ -83,6 +83,66 @@ TEST_F(StoreUndo, AnUndoneDeleteReturnsTheSameObjectAlsoAfterSaving)
     EXPECT_TRUE((*storedPayment)->object(u"creditorAddress"_s));
 }
 
+// A run of insertions registered as one action: undo takes every object back and leaves the
+// objects that were there as they were, redo brings the same objects back, also across saves.
+TEST_F(StoreUndo, InsertionsAsOneActionAreTakenBackAndBroughtBackTogether)
+{
+    ObjectContext &context = *fixture.context;
+    ManagedObject *group = context.insertObject(u"Group"_s);
+    ManagedObject *earlier = context.insertObject(u"Payment"_s);
+    earlier->setObject(u"paymentGroup"_s, group);
+    ASSERT_TRUE(context.save());
+    endTurn();
+    undo.removeAllActions();
+
+    undo.beginUndoGrouping();
+    context.beginInsertionsAsOneUndo();
+    QList<ManagedObject *> made;
+    for (int i = 0; i < 3; ++i) {
+        ManagedObject *payment = context.insertObject(u"Payment"_s);
+        ManagedObject *address = context.insertObject(u"Address"_s);
+        payment->setValue(u"title"_s, QString::number(i));
+        payment->setObject(u"paymentGroup"_s, group);
+        payment->setObject(u"creditorAddress"_s, address);
+        made << payment << address;
+    }
+    context.endInsertionsAsOneUndo();
+    undo.endUndoGrouping();
+    endTurn();
+    const auto stored = [this](const QString &entity) {
+        FetchRequest request;
+        request.entityName = entity;
+        return fixture.newContext()->count(request).value_or(-1);
+    };
+
+    for (const bool saving : {false, true}) {
+        SCOPED_TRACE(saving ? "saved in between" : "unsaved");
+        if (saving) {
+            ASSERT_TRUE(context.save());
+        }
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(std::all_of(made.cbegin(), made.cend(),
+                                [](const ManagedObject *object) { return object->isDeleted(); }));
+        EXPECT_EQ(group->objects(u"payments"_s), QList<ManagedObject *>{earlier});
+        EXPECT_FALSE(undo.canUndo());
+        if (saving) {
+            ASSERT_TRUE(context.save());
+            EXPECT_EQ(stored(u"Payment"_s), 1);
+            EXPECT_EQ(stored(u"Address"_s), 0);
+        }
+
+        ASSERT_TRUE(undo.redo());
+        EXPECT_TRUE(std::none_of(made.cbegin(), made.cend(),
+                                 [](const ManagedObject *object) { return object->isDeleted(); }));
+        EXPECT_EQ(group->objects(u"payments"_s).size(), 4);
+        EXPECT_EQ(made.at(4)->value(u"title"_s).toString(), u"2"_s);
+        EXPECT_EQ(made.at(4)->object(u"creditorAddress"_s), made.at(5));
+    }
+    ASSERT_TRUE(context.save());
+    EXPECT_EQ(stored(u"Payment"_s), 4);
+    EXPECT_EQ(stored(u"Address"_s), 3);
+}
+
 TEST_F(StoreUndo, WithoutTurnsEachChangeOfANewObjectIsAStepOfItsOwn)
 {
     undo.setGroupsByEvent(false);
