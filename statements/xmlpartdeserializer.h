@@ -33,6 +33,8 @@ public:
     {}
 
     bool isEmpty() const { return !m_pairs || !m_pairs[0]; }
+    /// The names and values one after the other, ending with a null pointer, or null.
+    const char *const *pairs() const { return m_pairs; }
     /// The value of the attribute of that name (prefix included), or none.
     std::optional<QString> value(QStringView name) const
     {
