@@ -313,7 +313,8 @@ const char *const *declareAndExpand(ParseState &state, const char *const *attrib
 /// and sets its attributes as handed on; null when a name breaks the rules of XML's namespaces.
 /// Its place among the open elements is taken first, whatever comes: the end of an empty
 /// element still follows a stop.
-inline const char *openElement(ParseState &state, const char *name, const char *const *&attributes)
+inline const char *openElement(ParseState &state, const char *name, const char *const *&attributes,
+                               int &handedLength)
 {
     OpenElement &element = state.openElements.emplace_back();
     if (attributes[0]) {
@@ -330,6 +331,7 @@ inline const char *openElement(ParseState &state, const char *name, const char *
     element.handed = true;
     if (colon < 0 && state.defaultOfDocument) [[likely]] {
         element.local = 0;
+        handedLength = length;
         return name;
     }
     const Binding *binding =
@@ -341,9 +343,12 @@ inline const char *openElement(ParseState &state, const char *name, const char *
     }
     if (binding ? binding->ofDocument : state.documentNamespace.empty()) {
         element.local = colon + 1;
+        handedLength = length - element.local;
         return name + element.local;
     }
-    return expandedName(state.otherName, binding, name + colon + 1);
+    expandedName(state.otherName, binding, name + colon + 1);
+    handedLength = int(state.otherName.size());
+    return state.otherName.c_str();
 }
 
 /// The name an element's end is handed on with, the same as its start's, or null when its
@@ -434,7 +439,8 @@ void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **att
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
     const char *const *handedAttributes = attributes;
-    if (const char *handed = openElement(state, name, handedAttributes))
+    int length = 0;
+    if (const char *handed = openElement(state, name, handedAttributes, length))
         handWideStart(state, handed, handedAttributes);
 }
 
@@ -453,13 +459,14 @@ void XMLCALL endElement(void *data, const XML_Char *name)
 
 /// Hands a start on to a delegate that takes UTF-8 names, with the name and attributes that
 /// `openElement` gave.
-inline void handUTF8Start(ParseState &state, const char *handed, const char *const *attributes)
+inline void handUTF8Start(ParseState &state, const char *handed, int length,
+                          const char *const *attributes)
 {
     if (++state.depth > XMLStreamParser::maximumDepth) {
         failForDepth(state);
         return;
     }
-    state.delegate.didStartUTF8Element(handed, XMLAttributes(attributes));
+    state.delegate.didStartUTF8Element(handed, length, XMLAttributes(attributes));
     checkDelegate(state);
 }
 
@@ -470,8 +477,9 @@ void XMLCALL startUTF8Element(void *data, const XML_Char *name, const XML_Char *
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
     const char *const *handedAttributes = attributes;
-    if (const char *handed = openElement(state, name, handedAttributes)) [[likely]]
-        handUTF8Start(state, handed, handedAttributes);
+    int length = 0;
+    if (const char *handed = openElement(state, name, handedAttributes, length)) [[likely]]
+        handUTF8Start(state, handed, length, handedAttributes);
 }
 
 void XMLCALL endUTF8Element(void *data, const XML_Char *name)
@@ -522,7 +530,7 @@ void XMLCALL startDocumentElement(void *data, const XML_Char *name, const XML_Ch
     const char *handed = name + state.openElements.back().local;
     if (state.delegate.takesUTF8Names()) {
         XML_SetElementHandler(state.parser, startUTF8Element, endUTF8Element);
-        handUTF8Start(state, handed, handedAttributes);
+        handUTF8Start(state, handed, int(std::strlen(handed)), handedAttributes);
     } else {
         XML_SetElementHandler(state.parser, startElement, endElement);
         handWideStart(state, handed, handedAttributes);

@@ -43,10 +43,13 @@ public:
     /// `didStartUTF8Element` and `didEndUTF8Element`; asked once, when the parse begins. A
     /// delegate that knows most names already spares widening each of them.
     virtual bool takesUTF8Names() const { return false; }
-    /// A start, with its name null-terminated, valid during the call only.
-    virtual void didStartUTF8Element(const char *name, const XMLAttributes &attributes)
+    /// A start, with its name null-terminated and its length in bytes, valid during the call
+    /// only.
+    virtual void didStartUTF8Element(const char *name, qsizetype length,
+                                     const XMLAttributes &attributes)
     {
         Q_UNUSED(name);
+        Q_UNUSED(length);
         Q_UNUSED(attributes);
     }
     /// The end of the innermost element whose start came through `didStartUTF8Element` and has

@@ -49,8 +49,10 @@ public:
     void foundCharacters(QStringView) override {}
     void didEndElement(QStringView name) override { events << u"end "_s + name.toString(); }
     bool takesUTF8Names() const override { return m_utf8; }
-    void didStartUTF8Element(const char *name, const XMLAttributes &attributes) override
+    void didStartUTF8Element(const char *name, qsizetype length,
+                             const XMLAttributes &attributes) override
     {
+        EXPECT_EQ(length, qsizetype(std::strlen(name)));
         events << u"start "_s + QString::fromUtf8(name) + attributesText(attributes.pairs());
     }
     void didEndUTF8Element(const char *name) override
