@@ -233,7 +233,8 @@ const char *expandedName(std::string &out, const Binding *binding, const char *l
 /// Whether an attribute, by its name as written, declares a namespace: "xmlns" or "xmlns:…".
 inline bool isDeclaration(const char *name)
 {
-    return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':');
+    return name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 &&
+           (name[5] == 0 || name[5] == ':');
 }
 
 /// Takes the namespace declarations among an element's attributes and gives its attributes as
