@@ -141,8 +141,25 @@ inline void checkDelegate(ParseState &state)
         stopForDelegate(state);
 }
 
+/// Whether a local name may begin with the character at `local`, a byte of 0x80 or above: as
+/// expat's namespace processing judges it, by its own tables, on a name made of it alone.
+[[gnu::noinline]] bool beginsLocalNameBeyondASCII(const char *local)
+{
+    const auto lead = static_cast<unsigned char>(local[0]);
+    const int size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const std::string document = "<p:" + std::string(local, std::size_t(size)) + " xmlns:p='u'/>";
+    XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+    if (!parser)
+        return false;
+    const bool taken =
+        XML_Parse(parser, document.data(), int(document.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return taken;
+}
+
 /// Where the only colon of a name as written is (-1: none) and how long the name is; false when
-/// the name has a colon first, last or twice, which XML with namespaces does not allow.
+/// XML's namespaces do not allow the name: a colon first, last or twice, or a local name that
+/// does not begin as a name does (with a digit, "-" or ".").
 inline bool splitName(const char *name, int &colon, int &length)
 {
     colon = -1;
@@ -155,7 +172,14 @@ inline bool splitName(const char *name, int &colon, int &length)
         }
     }
     length = index;
-    return colon < 0 || colon + 1 < length;
+    if (colon < 0) [[likely]]
+        return true;
+    if (colon + 1 == length)
+        return false;
+    const auto first = static_cast<unsigned char>(name[colon + 1]);
+    if (first >= 0x80)
+        return beginsLocalNameBeyondASCII(name + colon + 1);
+    return (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_';
 }
 
 [[gnu::noinline]] void failForName(ParseState &state, XML_Error code)

@@ -132,6 +132,14 @@ TEST(XMLStreamParser, ResolvesNamespacesAsExpatsNamespaceProcessingDoes)
         "<r><s xmlns:a='u' a:b:c='1'/></r>",
         "<r xmlns:='u'/>",
         "<r><?a:b x?></r>",
+        // A local name begins as a name does.
+        "<r xmlns:a='u'><a:_b/><a:\xc3\xa9"
+        "b/><a:b8/></r>",
+        "<r xmlns:a='u'><a:8/></r>",
+        "<r xmlns:8a='u'/>",
+        "<r xmlns:a='u' a:.x='1'/>",
+        "<r xmlns:a='u'><a:\xc2\xb7"
+        "b/></r>",
     };
     for (const char *document : documents) {
         SCOPED_TRACE(document);
