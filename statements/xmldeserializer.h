@@ -97,9 +97,10 @@ public:
     // The dispatch knows the names its readers wait for, and finds them from the parser's UTF-8.
     bool takesUTF8Names() const override { return true; }
 
-    void didStartUTF8Element(const char *name, const XMLAttributes &attributes) override
+    void didStartUTF8Element(const char *name, qsizetype length,
+                             const XMLAttributes &attributes) override
     {
-        m_dispatch.didStartUTF8Element(name, attributes);
+        m_dispatch.didStartUTF8Element(name, length, attributes);
         checkFault();
     }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace tarnwick {
 
@@ -23,17 +24,32 @@ inline std::size_t hashName(const char16_t *name, qsizetype length)
     return hash * 0x9E3779B97F4A7C15ull >> 40;
 }
 
-/// Whether the parser's null-terminated `name` is `known`. Byte by byte: nothing past the end
-/// of the parser's name may be read, and a shorter name differs from `known` at its end.
-inline bool sameUTF8Name(const char *name, const std::string &known)
+template<typename Word>
+Word word(const char *bytes)
 {
+    Word value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+/// Whether the parser's name of `length` bytes is `known`. Names are short: words read at both
+/// ends, which may overlap, cover most of them at once.
+inline bool sameUTF8Name(const char *name, std::size_t length, const std::string &known)
+{
+    if (known.size() != length)
+        return false;
     const char *bytes = known.data();
-    const std::size_t length = known.size();
-    for (std::size_t index = 0; index < length; ++index) {
-        if (name[index] != bytes[index])
-            return false;
+    if (length >= 8 && length <= 16) {
+        return ((word<std::uint64_t>(name) ^ word<std::uint64_t>(bytes)) |
+                (word<std::uint64_t>(name + length - 8) ^
+                 word<std::uint64_t>(bytes + length - 8))) == 0;
     }
-    return name[length] == 0;
+    if (length >= 4 && length < 8) {
+        return ((word<std::uint32_t>(name) ^ word<std::uint32_t>(bytes)) |
+                (word<std::uint32_t>(name + length - 4) ^
+                 word<std::uint32_t>(bytes + length - 4))) == 0;
+    }
+    return std::memcmp(name, bytes, length) == 0;
 }
 
 std::uint64_t nextSerial()
@@ -437,11 +453,12 @@ void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attribu
     handStart(id, name, attributes);
 }
 
-void XMLDispatch::didStartUTF8Element(const char *name, const XMLAttributes &attributes)
+void XMLDispatch::didStartUTF8Element(const char *name, qsizetype length,
+                                      const XMLAttributes &attributes)
 {
     int id = guessedStart();
     // The bytes of a name appeared in the document along with its number, so they stand for it.
-    if (id < 0 || !sameUTF8Name(name, m_utf8Names[std::size_t(id)])) {
+    if (id < 0 || !sameUTF8Name(name, std::size_t(length), m_utf8Names[std::size_t(id)])) {
         id = findUTF8(name);
         if (m_lastEvent >= 0)
             m_following[std::size_t(m_lastEvent)] = id;

@@ -133,7 +133,7 @@ public:
     void didEndElement(QStringView name, QStringView text);
     /// The same events with the parser's UTF-8 names (see `XMLParserDelegate`): a start whose
     /// name was seen before costs no widening, and an end closes the last start not yet closed.
-    void didStartUTF8Element(const char *name, const XMLAttributes &attributes);
+    void didStartUTF8Element(const char *name, qsizetype length, const XMLAttributes &attributes);
     void didEndUTF8Element(const char *name, QStringView text);
 
     /// The string a reader keeps of an element's text; repeated short texts share one.

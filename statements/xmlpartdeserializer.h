@@ -33,6 +33,8 @@ public:
     {}
 
     bool isEmpty() const { return !m_pairs || !m_pairs[0]; }
+    /// The names and values one after the other, ending with a null pointer, or null.
+    const char *const *pairs() const { return m_pairs; }
     /// The value of the attribute of that name (prefix included), or none.
     std::optional<QString> value(QStringView name) const
     {
@@ -252,7 +254,9 @@ Q_ALWAYS_INLINE void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
     else
         remove(readers, reader);
     reader->m_armedID = -1;
-    reader->detach();
+    // A reader that was handed no event since its parent last reset it armed nothing.
+    if (reader->m_touched)
+        reader->detach();
 }
 
 /// A part reader that yields a value of type `E` once its element has been read.
@@ -394,7 +398,7 @@ public:
                 this->m_dispatch->disarm(child);
             this->m_dispatch->closeDirectParent(this);
         }
-        if (watchesDescendants())
+        if (m_watches)
             this->m_dispatch->unwatch(this);
         if (m_checksChildren)
             this->m_dispatch->uncheckChildren(this);
@@ -432,7 +436,8 @@ private:
         m_hasChildren = !m_boundChildren.empty();
         m_checkedChildren = this->checkedChildren();
         m_checksChildren = m_checkedChildren != nullptr;
-        m_armsNothing = !m_hasChildren && !watchesDescendants() && !m_checksChildren;
+        m_watches = watchesDescendants();
+        m_armsNothing = !m_hasChildren && !m_watches && !m_checksChildren;
         m_bound = true;
     }
 
@@ -458,7 +463,7 @@ private:
                     dispatch->armDirect(child);
                 }
             }
-            if (watchesDescendants())
+            if (m_watches)
                 dispatch->watch(this);
             if (m_checksChildren)
                 dispatch->checkChildren(this, *m_checkedChildren);
@@ -477,6 +482,7 @@ private:
     std::span<XMLPartDeserializerMethods *const> m_boundChildren;
     const XMLChildNames *m_checkedChildren = nullptr;
     bool m_bound = false;
+    bool m_watches = false;
     bool m_checksChildren = false;
     bool m_hasChildren = false;
     /// A reader without children that watches nothing has nothing to arm (most are texts).

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,32 @@ namespace tarnwick {
 namespace {
 
 constexpr int chunkSize = 64 * 1024;
+
+/// The namespaces that XML reserves: the one of the prefix "xml", bound without a declaration,
+/// and the one of the declarations themselves, which no prefix may stand for.
+constexpr std::string_view xmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view xmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+/// A namespace declaration in force until the element that made it ends.
+struct Binding {
+    /// Empty for the default namespace.
+    std::string prefix;
+    /// Empty where the default namespace is declared to be none.
+    std::string uri;
+    /// Whether an element in `uri` is one of the document's namespace (see `XMLStreamParser`).
+    bool ofDocument = false;
+};
+
+/// What the parser keeps of an open element.
+struct OpenElement {
+    /// Where the local name begins in the name as written when the element is in the
+    /// document's namespace, else -1: its end has the same name, and needs no look.
+    int local = -1;
+    /// How many namespace declarations the element made.
+    int declarations = 0;
+    /// Whether its start was handed on: a start refused for its names gives no end either.
+    bool handed = false;
+};
 
 /// The state of one parse, shared by the expat callbacks.
 struct ParseState {
@@ -31,14 +58,19 @@ struct ParseState {
     XMLParserDelegate &delegate;
     QString documentElement;
     bool documentBegun = false;
-    /// The document element's namespace followed by the separator, as expat begins the name of
-    /// every element in it; empty for a document without a namespace.
+    /// The document element's namespace; empty for a document without one.
     std::string documentNamespace;
-    /// For each open element, where its local name begins in expat's name when it is an element
-    /// of the document's namespace, else -1: its end has the same name, and needs no look.
-    std::vector<int> localStarts;
-    /// The name of an element in no namespace in a document that has one.
+    /// The declarations in force, innermost last.
+    std::vector<Binding> bindings;
+    /// Whether an element without a prefix is in the document's namespace; kept with the
+    /// declarations, as nearly every element of a statement has no prefix and declares nothing.
+    bool defaultOfDocument = true;
+    std::vector<OpenElement> openElements;
+    /// The name of an element outside the document's namespace, and the names of prefixed
+    /// attributes, with their namespace; valid while their event is handled.
     std::string otherName;
+    std::vector<std::string> attributeNames;
+    std::vector<const char *> attributes;
     /// The encoding the XML declaration names, or none.
     std::optional<QString> declaredEncoding;
     /// The first bytes of the document, which tell UTF-16 from the 8-bit encodings.
@@ -109,53 +141,299 @@ inline void checkDelegate(ParseState &state)
         stopForDelegate(state);
 }
 
-/// The name of an element outside the document's namespace: expat's own, namespace and local
-/// name apart, or the local name behind the separator for an element in no namespace. Either
-/// way the separator is in it, and no reader takes it for one of the document's names.
-[[gnu::noinline]] const char *otherName(ParseState &state, const char *name)
+/// Whether a local name may begin with the character at `local`, a byte of 0x80 or above: as
+/// expat's namespace processing judges it, by its own tables, on a name made of it alone.
+[[gnu::noinline]] bool beginsLocalNameBeyondASCII(const char *local)
 {
-    if (std::strchr(name, XMLStreamParser::namespaceSeparator))
+    const auto lead = static_cast<unsigned char>(local[0]);
+    const int size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const std::string document = "<p:" + std::string(local, std::size_t(size)) + " xmlns:p='u'/>";
+    XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+    if (!parser)
+        return false;
+    const bool taken =
+        XML_Parse(parser, document.data(), int(document.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return taken;
+}
+
+/// Where the only colon of a name as written is (-1: none) and how long the name is; false when
+/// XML's namespaces do not allow the name: a colon first, last or twice, or a local name that
+/// does not begin as a name does (with a digit, "-" or ".").
+inline bool splitName(const char *name, int &colon, int &length)
+{
+    colon = -1;
+    int index = 0;
+    for (char c = name[0]; c != 0; c = name[++index]) {
+        if (c == ':') [[unlikely]] {
+            if (colon >= 0 || index == 0)
+                return false;
+            colon = index;
+        }
+    }
+    length = index;
+    if (colon < 0) [[likely]]
+        return true;
+    if (colon + 1 == length)
+        return false;
+    const auto first = static_cast<unsigned char>(name[colon + 1]);
+    if (first >= 0x80)
+        return beginsLocalNameBeyondASCII(name + colon + 1);
+    return (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_';
+}
+
+[[gnu::noinline]] void failForName(ParseState &state, XML_Error code)
+{
+    fail(state, XMLStreamParser::Error::Kind::malformed,
+         code == XML_ERROR_UNBOUND_PREFIX
+             ? u"A name here has a namespace prefix that no element declares."_s
+             : QString::fromUtf8(XML_ErrorString(code)));
+}
+
+/// The declaration that `prefix` stands for now, or null for a prefix that none binds.
+const Binding *boundPrefix(const ParseState &state, std::string_view prefix)
+{
+    for (auto binding = state.bindings.rbegin(); binding != state.bindings.rend(); ++binding) {
+        if (binding->prefix == prefix)
+            return &*binding;
+    }
+    // The prefix "xml" is bound without a declaration.
+    if (prefix == "xml") {
+        static const Binding xml{"xml", std::string(xmlNamespace), false};
+        return &xml;
+    }
+    return nullptr;
+}
+
+bool ofDocument(const ParseState &state, std::string_view uri)
+{
+    return uri == state.documentNamespace;
+}
+
+/// Whether an element without a prefix is in the document's namespace, after the declarations
+/// changed.
+void updateDefault(ParseState &state)
+{
+    const Binding *binding = boundPrefix(state, {});
+    state.defaultOfDocument = binding ? binding->ofDocument : state.documentNamespace.empty();
+}
+
+/// Takes a namespace declaration, with the checks of XML's namespaces: a prefix may not be
+/// undeclared, "xmlns" not declared, "xml" bound to its own namespace only, and neither reserved
+/// namespace to any other prefix. False when it breaks one.
+bool declare(ParseState &state, std::string_view prefix, std::string_view uri)
+{
+    XML_Error error = XML_ERROR_NONE;
+    if (uri.empty() && !prefix.empty())
+        error = XML_ERROR_UNDECLARING_PREFIX;
+    else if (prefix == "xmlns")
+        error = XML_ERROR_RESERVED_PREFIX_XMLNS;
+    else if ((prefix == "xml") != (uri == xmlNamespace))
+        error = prefix == "xml" ? XML_ERROR_RESERVED_PREFIX_XML : XML_ERROR_RESERVED_NAMESPACE_URI;
+    else if (uri == xmlnsNamespace)
+        error = XML_ERROR_RESERVED_NAMESPACE_URI;
+    if (error != XML_ERROR_NONE) {
+        failForName(state, error);
+        return false;
+    }
+    state.bindings.push_back(
+        {std::string(prefix), std::string(uri), state.documentBegun && ofDocument(state, uri)});
+    return true;
+}
+
+/// The name an element outside the document's namespace is handed on with: its namespace, the
+/// separator and its local name, or the separator and its local name for an element in none.
+/// Either way the separator is in it, and no reader takes it for one of the document's names.
+const char *expandedName(std::string &out, const Binding *binding, const char *local)
+{
+    out.clear();
+    if (binding)
+        out += binding->uri;
+    out += XMLStreamParser::namespaceSeparator;
+    out += local;
+    return out.c_str();
+}
+
+/// Whether an attribute, by its name as written, declares a namespace: "xmlns" or "xmlns:…".
+inline bool isDeclaration(const char *name)
+{
+    return name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 &&
+           (name[5] == 0 || name[5] == ':');
+}
+
+/// Takes the namespace declarations among an element's attributes and gives its attributes as
+/// expat's namespace processing gives them: without the declarations, a prefixed one by its
+/// namespace, the separator and its local name. Null when a name breaks the rules of XML's
+/// namespaces (the parse is stopped then).
+const char *const *declareAndExpand(ParseState &state, const char *const *attributes,
+                                    OpenElement &element)
+{
+    bool plain = true;
+    for (const char *const *pair = attributes; pair[0]; pair += 2) {
+        int colon = -1;
+        int length = 0;
+        if (!splitName(pair[0], colon, length)) {
+            failForName(state, XML_ERROR_INVALID_TOKEN);
+            return nullptr;
+        }
+        if (colon < 0 && !isDeclaration(pair[0]))
+            continue;
+        plain = false;
+        if (!isDeclaration(pair[0]))
+            continue;
+        const std::string_view prefix = colon < 0 ? std::string_view() : pair[0] + colon + 1;
+        if (!declare(state, prefix, pair[1]))
+            return nullptr;
+        ++element.declarations;
+    }
+    if (element.declarations > 0)
+        updateDefault(state);
+    if (plain)
+        return attributes;
+    // Rare: a prefixed attribute or a declaration.
+    state.attributeNames.clear();
+    state.attributes.clear();
+    std::size_t expanded = 0;
+    for (const char *const *pair = attributes; pair[0]; pair += 2) {
+        if (!isDeclaration(pair[0]) && std::strchr(pair[0], ':'))
+            ++expanded;
+    }
+    state.attributeNames.resize(expanded);
+    expanded = 0;
+    for (const char *const *pair = attributes; pair[0]; pair += 2) {
+        if (isDeclaration(pair[0]))
+            continue;
+        const char *colon = std::strchr(pair[0], ':');
+        if (!colon) {
+            state.attributes.push_back(pair[0]);
+            state.attributes.push_back(pair[1]);
+            continue;
+        }
+        const Binding *binding =
+            boundPrefix(state, std::string_view(pair[0], std::size_t(colon - pair[0])));
+        if (!binding) {
+            failForName(state, XML_ERROR_UNBOUND_PREFIX);
+            return nullptr;
+        }
+        std::string &name = state.attributeNames[expanded];
+        expandedName(name, binding, colon + 1);
+        // Two prefixes for one namespace make two attributes of one name.
+        for (std::size_t other = 0; other < expanded; ++other) {
+            if (state.attributeNames[other] == name) {
+                failForName(state, XML_ERROR_DUPLICATE_ATTRIBUTE);
+                return nullptr;
+            }
+        }
+        ++expanded;
+        state.attributes.push_back(name.c_str());
+        state.attributes.push_back(pair[1]);
+    }
+    state.attributes.push_back(nullptr);
+    return state.attributes.data();
+}
+
+/// Resolves the namespace of an element's start as XML's namespaces have it: declarations on
+/// the element itself count for it. Gives the name it is handed on with (its local name when it
+/// is in the document's namespace, in none for a document without one, else `expandedName`)
+/// and sets its attributes as handed on; null when a name breaks the rules of XML's namespaces.
+/// Its place among the open elements is taken first, whatever comes: the end of an empty
+/// element still follows a stop.
+inline const char *openElement(ParseState &state, const char *name, const char *const *&attributes,
+                               int &handedLength)
+{
+    OpenElement &element = state.openElements.emplace_back();
+    if (attributes[0]) {
+        attributes = declareAndExpand(state, attributes, element);
+        if (!attributes) [[unlikely]]
+            return nullptr;
+    }
+    int colon = -1;
+    int length = 0;
+    if (!splitName(name, colon, length)) [[unlikely]] {
+        failForName(state, XML_ERROR_INVALID_TOKEN);
+        return nullptr;
+    }
+    element.handed = true;
+    if (colon < 0 && state.defaultOfDocument) [[likely]] {
+        element.local = 0;
+        handedLength = length;
         return name;
-    state.otherName.assign(1, XMLStreamParser::namespaceSeparator);
-    state.otherName += name;
+    }
+    const Binding *binding =
+        colon < 0 ? boundPrefix(state, {}) : boundPrefix(state, std::string_view(name, colon));
+    if (!binding && colon >= 0) {
+        element.handed = false;
+        failForName(state, XML_ERROR_UNBOUND_PREFIX);
+        return nullptr;
+    }
+    if (binding ? binding->ofDocument : state.documentNamespace.empty()) {
+        element.local = colon + 1;
+        handedLength = length - element.local;
+        return name + element.local;
+    }
+    expandedName(state.otherName, binding, name + colon + 1);
+    handedLength = int(state.otherName.size());
     return state.otherName.c_str();
 }
 
-/// The name an element's start is handed on with: its local name when it is in the document's
-/// namespace (in none, for a document without one), else `otherName`.
-inline const char *startName(ParseState &state, const char *name)
+/// The name an element's end is handed on with, the same as its start's, or null when its
+/// start was not handed on; its declarations end with it.
+inline const char *closeElement(ParseState &state, const char *name)
 {
-    const std::string &documentNamespace = state.documentNamespace;
-    int local = -1;
-    if (!documentNamespace.empty()) {
-        if (std::strncmp(name, documentNamespace.data(), documentNamespace.size()) == 0)
-            local = int(documentNamespace.size());
-    } else if (!std::strchr(name, XMLStreamParser::namespaceSeparator)) {
-        local = 0;
+    const OpenElement element = state.openElements.back();
+    state.openElements.pop_back();
+    const char *handed = nullptr;
+    if (element.handed) {
+        if (element.local >= 0) {
+            handed = name + element.local;
+        } else {
+            const char *colon = std::strchr(name, ':');
+            const Binding *binding =
+                colon ? boundPrefix(state, std::string_view(name, std::size_t(colon - name)))
+                      : boundPrefix(state, {});
+            handed = expandedName(state.otherName, binding, colon ? colon + 1 : name);
+        }
     }
-    state.localStarts.push_back(local);
-    return local >= 0 ? name + local : otherName(state, name);
-}
-
-/// The name an element's end is handed on with, the same as its start's.
-inline const char *endName(ParseState &state, const char *name)
-{
-    const int local = state.localStarts.back();
-    state.localStarts.pop_back();
-    return local >= 0 ? name + local : otherName(state, name);
+    if (element.declarations > 0) [[unlikely]] {
+        state.bindings.resize(state.bindings.size() - std::size_t(element.declarations));
+        updateDefault(state);
+    }
+    return handed;
 }
 
 /// Takes the document element's namespace and tells the delegate; false when the delegate
 /// refused the document.
-[[gnu::noinline]] bool beginDocument(ParseState &state, const char *name)
+[[gnu::noinline]] bool beginDocument(ParseState &state, const char *name,
+                                     const char *const *&attributes)
 {
     state.documentBegun = true;
-    const char *separator = std::strchr(name, XMLStreamParser::namespaceSeparator);
-    const QString namespaceURI = separator ? QString::fromUtf8(name, separator - name) : QString();
-    const char *local = separator ? separator + 1 : name;
-    if (separator)
-        state.documentNamespace.assign(name, size_t(separator - name) + 1);
-    state.documentElement = QString::fromUtf8(local);
+    OpenElement &element = state.openElements.emplace_back();
+    if (attributes[0]) {
+        attributes = declareAndExpand(state, attributes, element);
+        if (!attributes)
+            return false;
+    }
+    int colon = -1;
+    int length = 0;
+    if (!splitName(name, colon, length)) {
+        failForName(state, XML_ERROR_INVALID_TOKEN);
+        return false;
+    }
+    const Binding *binding =
+        colon < 0 ? boundPrefix(state, {}) : boundPrefix(state, std::string_view(name, colon));
+    if (!binding && colon >= 0) {
+        failForName(state, XML_ERROR_UNBOUND_PREFIX);
+        return false;
+    }
+    if (binding)
+        state.documentNamespace = binding->uri;
+    for (Binding &declared : state.bindings)
+        declared.ofDocument = ofDocument(state, declared.uri);
+    updateDefault(state);
+    element.local = colon + 1;
+    element.handed = true;
+    const QString namespaceURI = QString::fromStdString(state.documentNamespace);
+    state.documentElement = QString::fromUtf8(name + element.local);
     state.delegate.didBeginDocument(state.documentElement, namespaceURI);
     checkDelegate(state);
     return !state.failure;
@@ -167,13 +445,11 @@ inline const char *endName(ParseState &state, const char *name)
          u"Elements are nested more than %1 deep."_s.arg(XMLStreamParser::maximumDepth));
 }
 
-/// The start handler for a delegate that takes names widened.
-void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **attributes)
+/// Hands a start on to a delegate that takes names widened, with the name and attributes that
+/// `openElement` gave.
+void handWideStart(ParseState &state, const char *handed, const char *const *attributes)
 {
-    auto &state = *static_cast<ParseState *>(data);
-    ++state.events;
-    // Taken before anything else: the end of an empty element still follows a stop.
-    const QStringView wideName = pushName(startName(state, name), state);
+    const QStringView wideName = pushName(handed, state);
     if (++state.depth > XMLStreamParser::maximumDepth) {
         failForDepth(state);
         return;
@@ -182,38 +458,62 @@ void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **att
     checkDelegate(state);
 }
 
+/// The start handler for a delegate that takes names widened.
+void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **attributes)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    const char *const *handedAttributes = attributes;
+    int length = 0;
+    if (const char *handed = openElement(state, name, handedAttributes, length))
+        handWideStart(state, handed, handedAttributes);
+}
+
 void XMLCALL endElement(void *data, const XML_Char *name)
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
+    if (!closeElement(state, name))
+        return;
     --state.depth;
-    endName(state, name);
     // Expat checks that an end tag names the element it closes before it reports it.
     state.delegate.didEndElement(topName(state));
     popName(state);
     checkDelegate(state);
 }
 
-/// The start handler for a delegate that takes UTF-8 names, which are handed on as expat has
-/// them, but for the namespace of the document's elements.
-void XMLCALL startUTF8Element(void *data, const XML_Char *name, const XML_Char **attributes)
+/// Hands a start on to a delegate that takes UTF-8 names, with the name and attributes that
+/// `openElement` gave.
+inline void handUTF8Start(ParseState &state, const char *handed, int length,
+                          const char *const *attributes)
 {
-    auto &state = *static_cast<ParseState *>(data);
-    ++state.events;
-    const char *handed = startName(state, name);
     if (++state.depth > XMLStreamParser::maximumDepth) {
         failForDepth(state);
         return;
     }
-    state.delegate.didStartUTF8Element(handed, XMLAttributes(attributes));
+    state.delegate.didStartUTF8Element(handed, length, XMLAttributes(attributes));
     checkDelegate(state);
+}
+
+/// The start handler for a delegate that takes UTF-8 names, which are handed on as written, but
+/// for the namespace of the document's elements.
+void XMLCALL startUTF8Element(void *data, const XML_Char *name, const XML_Char **attributes)
+{
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    const char *const *handedAttributes = attributes;
+    int length = 0;
+    if (const char *handed = openElement(state, name, handedAttributes, length)) [[likely]]
+        handUTF8Start(state, handed, length, handedAttributes);
 }
 
 void XMLCALL endUTF8Element(void *data, const XML_Char *name)
 {
     auto &state = *static_cast<ParseState *>(data);
     ++state.events;
-    const char *handed = endName(state, name);
+    const char *handed = closeElement(state, name);
+    if (!handed) [[unlikely]]
+        return;
     // Only a start that passed the nesting limit stops there without being handed on; the end
     // of that element, when it is empty, still comes.
     if (state.depth-- > XMLStreamParser::maximumDepth) {
@@ -245,17 +545,20 @@ void XMLCALL ignoredEnd(void *data, const XML_Char *)
 void XMLCALL startDocumentElement(void *data, const XML_Char *name, const XML_Char **attributes)
 {
     auto &state = *static_cast<ParseState *>(data);
-    if (!beginDocument(state, name)) {
+    ++state.events;
+    const char *const *handedAttributes = attributes;
+    if (!beginDocument(state, name, handedAttributes)) {
         XML_SetElementHandler(state.parser, ignoredStart, ignoredEnd);
-        ignoredStart(data, name, attributes);
+        ++state.depth;
         return;
     }
+    const char *handed = name + state.openElements.back().local;
     if (state.delegate.takesUTF8Names()) {
         XML_SetElementHandler(state.parser, startUTF8Element, endUTF8Element);
-        startUTF8Element(data, name, attributes);
+        handUTF8Start(state, handed, int(std::strlen(handed)), handedAttributes);
     } else {
         XML_SetElementHandler(state.parser, startElement, endElement);
-        startElement(data, name, attributes);
+        handWideStart(state, handed, handedAttributes);
     }
 }
 
@@ -294,9 +597,13 @@ void XMLCALL comment(void *data, const XML_Char *)
     ++static_cast<ParseState *>(data)->events;
 }
 
-void XMLCALL processingInstruction(void *data, const XML_Char *, const XML_Char *)
+void XMLCALL processingInstruction(void *data, const XML_Char *target, const XML_Char *)
 {
-    ++static_cast<ParseState *>(data)->events;
+    auto &state = *static_cast<ParseState *>(data);
+    ++state.events;
+    // A colon in a target is as out of place as in a name, where XML's namespaces are read.
+    if (std::strchr(target, ':'))
+        failForName(state, XML_ERROR_INVALID_TOKEN);
 }
 
 void XMLCALL xmlDeclaration(void *data, const XML_Char *, const XML_Char *encoding, int)
@@ -449,8 +756,7 @@ platform::Expected<QString, XMLStreamParser::Error>
 XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
 {
     using Kind = Error::Kind;
-    const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(
-        XML_ParserCreateNS(nullptr, namespaceSeparator));
+    const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
     if (!parser)
         return platform::Unexpected(Error{Kind::malformed, 0, 0, u"Out of memory."_s});
     ParseState state(parser.get(), delegate);

@@ -43,10 +43,13 @@ public:
     /// `didStartUTF8Element` and `didEndUTF8Element`; asked once, when the parse begins. A
     /// delegate that knows most names already spares widening each of them.
     virtual bool takesUTF8Names() const { return false; }
-    /// A start, with its name null-terminated, valid during the call only.
-    virtual void didStartUTF8Element(const char *name, const XMLAttributes &attributes)
+    /// A start, with its name null-terminated and its length in bytes, valid during the call
+    /// only.
+    virtual void didStartUTF8Element(const char *name, qsizetype length,
+                                     const XMLAttributes &attributes)
     {
         Q_UNUSED(name);
+        Q_UNUSED(length);
         Q_UNUSED(attributes);
     }
     /// The end of the innermost element whose start came through `didStartUTF8Element` and has
@@ -101,8 +104,11 @@ private:
 /// Runs over an XML document in one pass, straight from its device, and reports each event to a
 /// delegate; no document tree is built.
 ///
-/// Namespaces are resolved element by element as XML has them, by expat: a prefix declared on
-/// any element, a default namespace declared again further in, a prefix declared and never used.
+/// Namespaces are resolved element by element as XML has them: a prefix declared on any element,
+/// a default namespace declared again further in, a prefix declared and never used. The parser
+/// resolves them itself over expat's plain names, with the checks of expat's namespace processing
+/// (a prefix bound nowhere, undeclared or reserved, two prefixes making one attribute name twice,
+/// a name with more than one colon), which would otherwise copy the namespace into every name.
 /// An element in the document element's namespace reaches the delegate by its local name,
 /// however its prefix is written; for a document without a namespace, that is an element in
 /// none. Any other element reaches it by its namespace, `namespaceSeparator` and its local name
