@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -334,6 +335,49 @@ TEST_F(MakeInstructionsTest, PaymentsDueTodayOnAnISO20022AccountAskForExpressFir
     EXPECT_EQ(rent->paymentGroup()->rawInstructionPriority(), 2);
     EXPECT_NE(power->paymentGroup()->rawInstructionPriority(), 2);
     EXPECT_EQ(files().size(), 1);
+}
+
+// The writer takes the check's verdicts instead of judging again only while nothing has
+// changed: a payment, or an address it names, changed while the express sheet asks is judged
+// again, and a payment the bank would refuse reaches no file.
+TEST_F(MakeInstructionsTest, APaymentChangedWhileTheExpressSheetAsksIsJudgedAgainBeforeTheFile)
+{
+    const struct {
+        const char *what;
+        std::function<void(Payment &)> change;
+    } changes[] = {
+        {"its account",
+         [](Payment &payment) { payment.setCreditorAccountID(u"CH93 0076 2011 6238 5295 8"_s); }},
+        {"its creditor's name",
+         [](Payment &payment) { payment.creditorAddress()->setName(QString()); }},
+    };
+    for (const auto &each : changes) {
+        SCOPED_TRACE(each.what);
+        DebitAccount *iso = account(u"Haupt.xml"_s, 1);
+        Payment *rent = payment(iso, today());
+        Payment *power = payment(iso, tomorrow());
+        alerts.clear();
+        openWindow();
+        window->makeInstruction({rent, power});
+        settle();
+        ExpressAlertViewController *sheet = expressSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(alerts.isEmpty()) << "both pass the check";
+
+        each.change(*power);
+        sheet->continueButton()->click();
+        settle();
+        EXPECT_TRUE(orders().isEmpty());
+        EXPECT_TRUE(files().isEmpty());
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts.constFirst().informativeText.contains(
+            InstructionFileWriter::paymentName(*power)))
+            << alerts.constFirst().informativeText.toStdString();
+        EXPECT_EQ(power->listGroup(), SidebarGroup::payments);
+        window.reset();
+        context->deleteObject(rent);
+        context->deleteObject(power);
+    }
 }
 
 TEST_F(MakeInstructionsTest, DTAAccountsAreNotAskedAboutExpressAndGetLatin1Files)
