@@ -42,11 +42,10 @@ QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
             ownChange([&] { deletePaymentOrder(order, context); });
             continue;
         }
+        ownChange([&] { order->setPath(*path); });
+        // The writer asks for the verdicts before it changes anything.
         platform::Expected<void, InstructionFileWriter::Error> result;
-        ownChange([&] {
-            order->setPath(*path);
-            result = writer.write(*order, *path, caller.verdicts);
-        });
+        ownChange([&] { result = writer.write(*order, *path, caller.verdicts); });
         if (!result) {
             // Files of a failed run would look like payment files for payments that are open
             // again: sent to the bank and made anew, they would be paid twice.
