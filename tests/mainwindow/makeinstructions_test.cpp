@@ -20,6 +20,8 @@
 #include <paymentfiles/dta/dtaserialization.h>
 #include <paymentfiles/instructionfilewriter.h>
 #include <paymentfiles/paymentorderwriting.h>
+#include <paymentfiles/paymentverdicts.h>
+#include <rules/paymentchecklookups.h>
 #include <rules/paymentvalidator.h>
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <platform/clock.h>
@@ -378,6 +380,38 @@ TEST_F(MakeInstructionsTest, APaymentChangedWhileTheExpressSheetAsksIsJudgedAgai
         context->deleteObject(rent);
         context->deleteObject(power);
     }
+}
+
+// The orders, groups, path and identifiers the run makes itself leave the verdicts standing,
+// so that the writer does not judge every payment a second time; any other change ends them.
+TEST_F(MakeInstructionsTest, VerdictsHoldAcrossTheRunsOwnChangesAndEndWithAnyOther)
+{
+    DebitAccount *iso = account(u"Haupt.xml"_s, 1);
+    DebitAccount *other = account(u"Neben.xml"_s, 1);
+    Payment *rent = payment(iso, tomorrow());
+    Payment *power = payment(iso, tomorrow());
+    Payment *unjudged = payment(iso, tomorrow());
+    const InstructionFileWriter writer(std::make_shared<SwissFormats>());
+    PaymentVerdicts verdicts(*context, writer.makeLookups());
+    for (Payment *each : {rent, power}) {
+        ASSERT_FALSE(writer.refusal(*each, verdicts.lookups()));
+        verdicts.notePassed(*each);
+    }
+    PaymentOrderWriting caller;
+    caller.path = [&](const PaymentInstruction &) {
+        return std::optional(folder.filePath(u"verdicts.xml"_s));
+    };
+    caller.refused = [](const InstructionFileWriter::Error &) { ADD_FAILURE(); };
+    caller.verdicts = &verdicts;
+    ASSERT_EQ(writePaymentOrders({rent, power}, *context, false, writer, caller).size(), 1);
+    EXPECT_TRUE(verdicts.isCurrent());
+    EXPECT_TRUE(verdicts.vouchesFor(*rent, iso));
+    EXPECT_FALSE(verdicts.vouchesFor(*unjudged, iso)) << "never judged";
+    EXPECT_FALSE(verdicts.vouchesFor(*rent, other)) << "judged for another account's file";
+
+    unjudged->setMessage(u"Januar"_s);
+    EXPECT_FALSE(verdicts.isCurrent());
+    EXPECT_FALSE(verdicts.vouchesFor(*rent, iso));
 }
 
 TEST_F(MakeInstructionsTest, DTAAccountsAreNotAskedAboutExpressAndGetLatin1Files)
