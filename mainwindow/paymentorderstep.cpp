@@ -10,6 +10,7 @@
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
 #include <paymentfiles/paymentorderwriting.h>
+#include <paymentfiles/paymentverdicts.h>
 #include <platform/clock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
@@ -174,8 +175,13 @@ PaymentOrderStep::PaymentOrderStep(QWidget *window, SavedFilesBar *savedFiles,
 
 void PaymentOrderStep::makeInstruction(const QList<Payment *> &payments)
 {
+    if (!m_context)
+        return;
     const QDateTime now = platform::Clock::now();
-    const std::optional<QList<Payment *>> kept = checkedPayments(payments, now);
+    // The master data's answers for this run only: an update after it is seen by the next.
+    auto verdicts =
+        std::make_shared<PaymentVerdicts>(*m_context, m_instructionWriter.makeLookups());
+    const std::optional<QList<Payment *>> kept = checkedPayments(payments, now, *verdicts);
     if (!kept)
         return;
     const auto dueToday =
@@ -187,22 +193,25 @@ void PaymentOrderStep::makeInstruction(const QList<Payment *> &payments)
     });
     // Only ISO 20022 files can ask the bank for express execution.
     if (dueToday == 0 || !anyISO20022) {
-        writeInstructionFile(*kept, false);
+        writeInstructionFile(*kept, false, verdicts.get());
         return;
     }
     auto *sheet = new ExpressAlertViewController(m_window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setCount(int(dueToday));
-    sheet->setCompletion([step = QPointer(this), ids = idsOf(*kept)](bool express) {
+    // Whatever changes while the sheet asks, the change count tells the writer.
+    sheet->setCompletion([step = QPointer(this), ids = idsOf(*kept), verdicts](bool express) {
         if (step && step->m_context)
-            step->writeInstructionFile(objectsOf<Payment>(ids, *step->m_context), express);
+            step->writeInstructionFile(objectsOf<Payment>(ids, *step->m_context), express,
+                                       verdicts.get());
     });
     sheet->open();
 }
 
 std::optional<QList<Payment *>> PaymentOrderStep::checkedPayments(const QList<Payment *> &payments,
-                                                                  const QDateTime &now)
+                                                                  const QDateTime &now,
+                                                                  PaymentVerdicts &verdicts)
 {
     QList<Payment *> kept;
     for (Payment *payment : livePayments(payments, m_context)) {
@@ -213,20 +222,19 @@ std::optional<QList<Payment *>> PaymentOrderStep::checkedPayments(const QList<Pa
     }
     if (kept.isEmpty())
         return std::nullopt;
-    // The master data's answers for this run only: an update after it is seen by the next.
-    const std::unique_ptr<PaymentCheckLookups> lookups = m_instructionWriter.makeLookups();
     // Each bank's setting once, not once per payment.
     QHash<QString, std::optional<qint64>> allowedDays;
     for (Payment *payment : std::as_const(kept))
-        if (!mayBecomeOrder(*payment, *lookups, allowedDays, now))
+        if (!mayBecomeOrder(*payment, verdicts, allowedDays, now))
             return std::nullopt;
     return kept;
 }
 
-bool PaymentOrderStep::mayBecomeOrder(Payment &payment, const PaymentCheckLookups &lookups,
+bool PaymentOrderStep::mayBecomeOrder(Payment &payment, PaymentVerdicts &verdicts,
                                       QHash<QString, std::optional<qint64>> &allowedDays,
                                       const QDateTime &now)
 {
+    const PaymentCheckLookups &lookups = verdicts.lookups();
     // Checked again here because a payment may have changed since the command was enabled.
     const DebitAccount *account = payment.debitAccount();
     if (!account)
@@ -258,6 +266,7 @@ bool PaymentOrderStep::mayBecomeOrder(Payment &payment, const PaymentCheckLookup
         m_presentAlert(describeInstructionFileError(*refusal), {});
         return false;
     }
+    verdicts.notePassed(payment);
     return payment.isDone();
 }
 
@@ -284,7 +293,8 @@ std::optional<QString> PaymentOrderStep::exportURL(const PaymentInstruction &ord
     return std::nullopt;
 }
 
-void PaymentOrderStep::writeInstructionFile(const QList<Payment *> &payments, bool express)
+void PaymentOrderStep::writeInstructionFile(const QList<Payment *> &payments, bool express,
+                                            PaymentVerdicts *verdicts)
 {
     if (!m_context)
         return;
@@ -296,6 +306,7 @@ void PaymentOrderStep::writeInstructionFile(const QList<Payment *> &payments, bo
         caller.refused = [this](const InstructionFileWriter::Error &error) {
             m_presentAlert(describeInstructionFileError(error), {});
         };
+        caller.verdicts = verdicts;
         made = writePaymentOrders(livePayments(payments, m_context), context, express,
                                   m_instructionWriter, caller);
         reportWritten(made);

@@ -25,6 +25,7 @@ class UserDefaults;
 class Payment;
 class PaymentCheckLookups;
 class PaymentInstruction;
+class PaymentVerdicts;
 class SavedFilesBar;
 
 /// Makes payment orders of the main window's payments: checks them again, asks whether those
@@ -71,15 +72,20 @@ public:
 private:
     /// The payments that become orders; none when there is none, or, after telling why, when
     /// one of them may not.
+    /// \a verdicts gets the payments judged fit for a file.
     std::optional<QList<Payment *>> checkedPayments(const QList<Payment *> &payments,
-                                                    const QDateTime &now);
+                                                    const QDateTime &now,
+                                                    PaymentVerdicts &verdicts);
     /// Whether \a payment may go into an order now; tells the user why not where it can.
     /// \a allowedDays keeps the allowed days of each bank asked about in the run.
-    bool mayBecomeOrder(Payment &payment, const PaymentCheckLookups &lookups,
+    bool mayBecomeOrder(Payment &payment, PaymentVerdicts &verdicts,
                         QHash<QString, std::optional<qint64>> &allowedDays, const QDateTime &now);
     /// Makes one order per debit account of \a payments and writes their files, as one
-    /// undoable step; opens the payment-orders window unless undoing or redoing.
-    void writeInstructionFile(const QList<Payment *> &payments, bool express);
+    /// undoable step; opens the payment-orders window unless undoing or redoing. \a verdicts,
+    /// those of the check just before, spare the writer judging the payments again while the
+    /// document is unchanged.
+    void writeInstructionFile(const QList<Payment *> &payments, bool express,
+                              PaymentVerdicts *verdicts = nullptr);
     /// What the user learns of the orders just made: where the files went, and the payments
     /// the bank may handle otherwise than entered.
     void reportWritten(const QList<PaymentInstruction *> &made);

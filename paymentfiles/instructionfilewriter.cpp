@@ -1,6 +1,7 @@
 #include "instructionfilewriter.h"
 
 #include "paymentfilecheck.h"
+#include "paymentverdicts.h"
 
 #include <model/address.h>
 #include <model/amounttexts.h>
@@ -200,32 +201,59 @@ InstructionFileWriter::InstructionFileWriter(std::shared_ptr<const IBANFormatsPr
 {}
 
 platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction &order,
-                                                             const QString &path) const
+                                                             const QString &path,
+                                                             const PaymentVerdicts *verdicts) const
 {
     if (!writesFiles(order))
         return platform::Unexpected(Error{Error::Kind::noFormat, 0, {}, {}, {}});
     // Every payment judged as the order step judges it, so that a file never holds one the
-    // order step would refuse, and names the first it does.
-    const std::unique_ptr<PaymentCheckLookups> lookups = makeLookups();
+    // order step would refuse, and names the first it does. A verdict of the order step stands
+    // in for the judgement only while nothing has changed since it was made.
+    std::unique_ptr<PaymentCheckLookups> ownLookups;
+    if (!verdicts)
+        ownLookups = makeLookups();
+    const PaymentCheckLookups &lookups = verdicts ? verdicts->lookups() : *ownLookups;
+    const DebitAccount *account = order.debitAccount();
     for (Payment *payment : order.payments()) {
-        if (std::optional<Error> refused = refusal(*payment, *lookups))
+        if (verdicts && verdicts->vouchesFor(*payment, account))
+            continue;
+        if (std::optional<Error> refused = refusal(*payment, lookups))
             return platform::Unexpected(std::move(*refused));
     }
     // The writers ask for the formats of the same few countries as the checks did.
-    switch (order.debitAccount()->rawFormat()) {
+    switch (account->rawFormat()) {
     case qint32(DebitAccount::Format::iso): {
         ISO20022Serialization::Environment environment;
-        environment.ibanFormats = lookups->ibanFormats();
-        const auto data = ISO20022Serialization(environment).data(order);
-        if (!data)
+        environment.ibanFormats = lookups.ibanFormats();
+        // Judged just above by these rules and more, with nothing in between.
+        environment.checksPayments = false;
+        const ISO20022Serialization serialization(environment);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return platform::Unexpected(Error{Error::Kind::file, 0, file.errorString(), {}, {}});
+        const auto plain = serialization.write(order, file);
+        if (!plain) {
+            file.cancelWriting();
             return platform::Unexpected(
-                writerRefusal(Error::Kind::iso20022, errorCode(data.error()),
+                writerRefusal(Error::Kind::iso20022, errorCode(plain.error()),
                               refusedISO20022Payment(order, environment), m_ibanFormats));
-        return writeFile(*data, path);
+        }
+        if (!*plain) {
+            file.cancelWriting();
+            const auto data = serialization.data(order);
+            if (!data)
+                return platform::Unexpected(
+                    writerRefusal(Error::Kind::iso20022, errorCode(data.error()),
+                                  refusedISO20022Payment(order, environment), m_ibanFormats));
+            return writeFile(*data, path);
+        }
+        if (!file.commit())
+            return platform::Unexpected(Error{Error::Kind::file, 0, file.errorString(), {}, {}});
+        return {};
     }
     case qint32(DebitAccount::Format::dta): {
         DTASerialization::Environment environment;
-        environment.ibanFormats = lookups->ibanFormats();
+        environment.ibanFormats = lookups.ibanFormats();
         const auto text = DTASerialization(environment).serialize(order);
         if (!text)
             return platform::Unexpected(writerRefusal(Error::Kind::dta, errorCode(text.error()),

@@ -17,6 +17,7 @@ class IBANFormatsProvider;
 class Payment;
 class PaymentCheckLookups;
 class PaymentInstruction;
+class PaymentVerdicts;
 
 /// Writes a payment order's file in the format of its debit account: a pain.001 document for
 /// ISO 20022 accounts, a DTA file in ISO Latin-1 for DTA accounts. A file appears whole or not
@@ -49,9 +50,11 @@ public:
     static bool writesFiles(const PaymentInstruction &order);
 
     /// Writes \a order to \a path, replacing what is there (an order without file format is an
-    /// error); the writers store the identifiers
-    /// they generate into the order.
-    platform::Expected<void, Error> write(PaymentInstruction &order, const QString &path) const;
+    /// error); the writers store the identifiers they generate into the order. Every payment is
+    /// judged as `refusal` judges it first, and the first refused one named; a payment
+    /// \a verdicts vouch for, as nothing has changed since it was judged, is not judged again.
+    platform::Expected<void, Error> write(PaymentInstruction &order, const QString &path,
+                                          const PaymentVerdicts *verdicts = nullptr) const;
 
     /// Why \a payment may not go into an order of its debit account: the first check of the
     /// payment validator it fails, judged as when it was saved, the first field the account's

@@ -1,5 +1,7 @@
 #include "paymentorderwriting.h"
 
+#include "paymentverdicts.h"
+
 #include <model/paymentinstruction.h>
 #include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>
@@ -15,23 +17,35 @@ QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
                                                const InstructionFileWriter &writer,
                                                const PaymentOrderWriting &caller)
 {
-    const QList<PaymentInstruction *> orders = makePaymentInstructions(payments, context, express);
+    // The orders, their groups, a file's path and the identifiers a file stores are all the
+    // run changes of the payments; no verdict rests on them. What the caller is asked between
+    // (where a file goes) may run dialogs, and is left to the change count.
+    const auto ownChange = [&caller](auto &&change) {
+        if (caller.verdicts)
+            caller.verdicts->ownChanges(change);
+        else
+            change();
+    };
+    QList<PaymentInstruction *> orders;
+    ownChange([&] { orders = makePaymentInstructions(payments, context, express); });
     QList<PaymentInstruction *> written;
     QStringList writtenPaths;
-    for (PaymentInstruction *order : orders) {
+    for (PaymentInstruction *order : std::as_const(orders)) {
         // An order whose account writes no file format would only look as if it were sent.
         if (!InstructionFileWriter::writesFiles(*order)) {
             caller.refused({InstructionFileWriter::Error::Kind::noFormat, 0, {}, {}, {}});
-            deletePaymentOrder(order, context);
+            ownChange([&] { deletePaymentOrder(order, context); });
             continue;
         }
         const std::optional<QString> path = caller.path(*order);
         if (!path) {
-            deletePaymentOrder(order, context);
+            ownChange([&] { deletePaymentOrder(order, context); });
             continue;
         }
-        order->setPath(*path);
-        const auto result = writer.write(*order, *path);
+        ownChange([&] { order->setPath(*path); });
+        // The writer asks for the verdicts before it changes anything.
+        platform::Expected<void, InstructionFileWriter::Error> result;
+        ownChange([&] { result = writer.write(*order, *path, caller.verdicts); });
         if (!result) {
             // Files of a failed run would look like payment files for payments that are open
             // again: sent to the bank and made anew, they would be paid twice.

@@ -16,6 +16,7 @@ class ObjectContext;
 
 class Payment;
 class PaymentInstruction;
+class PaymentVerdicts;
 
 /// What the last step of a payment's road asks of its caller.
 struct PaymentOrderWriting {
@@ -25,6 +26,9 @@ struct PaymentOrderWriting {
     /// Told of an order that cannot be written: its account writes no file format (the order is
     /// dropped and the others go on), or its file failed (the run is taken back).
     std::function<void(const InstructionFileWriter::Error &error)> refused;
+    /// What the caller found judging the payments just before, which spares judging them again
+    /// while the document is unchanged; without it every payment is judged.
+    PaymentVerdicts *verdicts = nullptr;
 };
 
 /// The last step of a payment's road: groups \a payments into one payment order per debit

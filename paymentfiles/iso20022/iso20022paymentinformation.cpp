@@ -71,9 +71,39 @@ ISO20022Serialization::PaymentInformation::PaymentInformation(const Environment 
     : m_environment(environment)
 {}
 
+bool ISO20022Serialization::PaymentInformation::transactionsWritePaymentType(
+    const PaymentsGroup &group)
+{
+    return !(group.isSEPA() || group.isSalary() || group.isExpress());
+}
+
 platform::Expected<XMLElement, Error>
 ISO20022Serialization::PaymentInformation::serialize(PaymentsGroup &group,
                                                      const DebitAccount &account) const
+{
+    auto element = serializeHead(group, account);
+    if (!element)
+        return element;
+    // Every transaction is made before any is attached, so a failing one leaves no block.
+    const bool writesPaymentType = transactionsWritePaymentType(group);
+    const TransactionInformation transaction(m_environment);
+    const QList<Payment *> payments = group.payments();
+    std::vector<XMLElement> transactions;
+    transactions.reserve(payments.size());
+    for (Payment *payment : payments) {
+        auto made = transaction.serialize(*payment, writesPaymentType);
+        if (!made)
+            return platform::Unexpected(made.error());
+        transactions.push_back(std::move(*made));
+    }
+    for (XMLElement &made : transactions)
+        element->append(std::move(made));
+    return element;
+}
+
+platform::Expected<XMLElement, Error>
+ISO20022Serialization::PaymentInformation::serializeHead(PaymentsGroup &group,
+                                                         const DebitAccount &account) const
 {
     // An empty identifier would be an empty "PmtInfId", which the schema refuses: it is made
     // anew like a missing one.
@@ -88,14 +118,13 @@ ISO20022Serialization::PaymentInformation::serialize(PaymentsGroup &group,
     element.append(u"PmtMtd"_s, group.isCheque() ? u"CHK"_s : u"TRF"_s);
     element.append(u"BtchBookg"_s, group.batchBooking() ? u"true"_s : u"false"_s);
 
-    const QList<Payment *> payments = group.payments();
     const bool isExpress = group.isExpress();
-    const bool writesPaymentType = group.isSEPA() || group.isSalary() || isExpress;
-    if (writesPaymentType) {
+    if (!transactionsWritePaymentType(group)) {
         PaymentType::PaymentTypeInformation information;
         if (group.isSEPA())
             information.service = serviceLevelISOCode(ServiceLevel::sepa);
         information.isSalary = group.isSalary();
+        const QList<Payment *> payments = group.payments();
         if (isExpress && !payments.isEmpty() &&
             payments.first()->kind() == std::optional(PaymentKind::isr))
             information.code = u"CH01"_s;
@@ -140,19 +169,6 @@ ISO20022Serialization::PaymentInformation::serialize(PaymentsGroup &group,
     const QString feeAccount = account.feeAccountNumber().value_or(QString());
     if (!feeAccount.isEmpty())
         element.append(accountElement(u"ChrgsAcct"_s, feeAccount));
-
-    // Every transaction is made before any is attached, so a failing one leaves no block.
-    const TransactionInformation transaction(m_environment);
-    std::vector<XMLElement> transactions;
-    transactions.reserve(payments.size());
-    for (Payment *payment : payments) {
-        auto made = transaction.serialize(*payment, !writesPaymentType);
-        if (!made)
-            return platform::Unexpected(made.error());
-        transactions.push_back(std::move(*made));
-    }
-    for (XMLElement &made : transactions)
-        element.append(std::move(made));
     return element;
 }
 

@@ -37,6 +37,13 @@ public:
     /// failures of the transactions.
     platform::Expected<XMLElement, Error> serialize(PaymentsGroup &group,
                                                     const DebitAccount &account) const;
+    /// The block as `serialize` makes it, without its transactions, which follow the elements
+    /// it holds; the same identifier and failures but those of the transactions.
+    platform::Expected<XMLElement, Error> serializeHead(PaymentsGroup &group,
+                                                        const DebitAccount &account) const;
+    /// Whether each transaction of \a group says its own payment type, as the block says
+    /// none.
+    static bool transactionsWritePaymentType(const PaymentsGroup &group);
 
 private:
     const Environment &m_environment;

@@ -2,6 +2,7 @@
 
 #include "iso20022parties.h"
 #include "iso20022paymentinformation.h"
+#include "iso20022transaction.h"
 
 #include <rules/paymenttext.h>
 
@@ -12,6 +13,7 @@
 #include <model/paymentsgroup.h>
 #include <platform/clock.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QUuid>
 
@@ -61,6 +63,22 @@ QDateTime ISO20022Serialization::currentTime()
     return platform::Clock::now();
 }
 
+namespace {
+
+// Namespaces are plain attributes so that they stand on the root, in this order.
+XMLElement documentElement()
+{
+    XMLElement document(u"Document"_s);
+    document.setAttribute(u"xmlns"_s, ISO20022Serialization::schemaURL.toString());
+    document.setAttribute(u"xmlns:xsi"_s, u"http://www.w3.org/2001/XMLSchema-instance"_s);
+    document.setAttribute(u"xsi:schemaLocation"_s,
+                          ISO20022Serialization::schemaURL.toString() + u"  "_s +
+                              ISO20022Serialization::schemaFileName.toString());
+    return document;
+}
+
+} // namespace
+
 platform::Expected<XMLElement, Error>
 ISO20022Serialization::serialize(PaymentInstruction &order) const
 {
@@ -68,13 +86,7 @@ ISO20022Serialization::serialize(PaymentInstruction &order) const
     if (!account)
         return platform::Unexpected(Error::debitAccountIncorrect);
 
-    // Namespaces are plain attributes so that they stand on the root, in this order.
-    XMLElement document(u"Document"_s);
-    document.setAttribute(u"xmlns"_s, schemaURL.toString());
-    document.setAttribute(u"xmlns:xsi"_s, u"http://www.w3.org/2001/XMLSchema-instance"_s);
-    document.setAttribute(u"xsi:schemaLocation"_s,
-                          schemaURL.toString() + u"  "_s + schemaFileName.toString());
-
+    XMLElement document = documentElement();
     auto header = Header(m_environment).serialize(order);
     if (!header)
         return platform::Unexpected(header.error());
@@ -98,10 +110,58 @@ ISO20022Serialization::serialize(PaymentInstruction &order) const
 
 platform::Expected<QByteArray, Error> ISO20022Serialization::data(PaymentInstruction &order) const
 {
+    QByteArray streamed;
+    QBuffer buffer(&streamed);
+    buffer.open(QIODevice::WriteOnly);
+    const auto plain = write(order, buffer);
+    if (!plain)
+        return platform::Unexpected(plain.error());
+    if (*plain)
+        return streamed;
+    // The identifiers the first pass made are stored by now, so the tree repeats them.
     const auto document = serialize(order);
     if (!document)
         return platform::Unexpected(document.error());
     return document->documentData();
+}
+
+platform::Expected<bool, Error> ISO20022Serialization::write(PaymentInstruction &order,
+                                                             QIODevice &device) const
+{
+    // The same steps as `serialize`, in the same order, so that a failure leaves the same
+    // identifiers stored; each transaction is written as soon as it is made.
+    const DebitAccount *account = order.debitAccount();
+    if (!account)
+        return platform::Unexpected(Error::debitAccountIncorrect);
+    auto header = Header(m_environment).serialize(order);
+    if (!header)
+        return platform::Unexpected(header.error());
+
+    XMLDocumentStream stream(device);
+    stream.open(documentElement());
+    stream.open(XMLElement(u"CstmrCdtTrfInitn"_s));
+    stream.write(*header);
+    const PaymentInformation information(m_environment);
+    const TransactionInformation transaction(m_environment);
+    for (PaymentsGroup *group : order.childs()) {
+        const auto head = information.serializeHead(*group, *account);
+        if (!head)
+            return platform::Unexpected(head.error());
+        stream.open(*head);
+        for (const XMLElement &child : head->children())
+            stream.write(child);
+        const bool writesPaymentType = PaymentInformation::transactionsWritePaymentType(*group);
+        for (Payment *payment : group->payments()) {
+            const auto made = transaction.serialize(*payment, writesPaymentType);
+            if (!made)
+                return platform::Unexpected(made.error());
+            stream.write(*made);
+        }
+        stream.close();
+    }
+    stream.close();
+    stream.close();
+    return stream.finish();
 }
 
 ISO20022Serialization::Header::Header(const Environment &environment)

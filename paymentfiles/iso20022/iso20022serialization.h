@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
+
 namespace tarnwick {
 
 class IBANFormatsProvider;
@@ -58,6 +60,10 @@ public:
         std::function<QString()> newIdentifier = randomIdentifier;
         /// The current moment, for an order without creation date.
         std::function<QDateTime()> now = currentTime;
+        /// Whether each transaction judges its payment by `PaymentFileCheck` before writing it.
+        /// Off only for a caller that has judged every payment of the order by those rules at
+        /// least, on the payments as they stand, just before writing it.
+        bool checksPayments = true;
     };
 
     class Header;
@@ -84,6 +90,11 @@ public:
     platform::Expected<XMLElement, Error> serialize(PaymentInstruction &order) const;
     /// The file's bytes: UTF-8 with declaration, one element per line.
     platform::Expected<QByteArray, Error> data(PaymentInstruction &order) const;
+    /// The same bytes as `data`, written to \a device transaction by transaction, so that an
+    /// order of a million payments never stands whole in memory. On a failure the device holds
+    /// a part of the document; false when the document holds a text the streamed layout does
+    /// not take (a control character), for which `data` is the way.
+    platform::Expected<bool, Error> write(PaymentInstruction &order, QIODevice &device) const;
 
     /// A random UUID as 32 upper-case hexadecimal digits.
     static QString randomIdentifier();

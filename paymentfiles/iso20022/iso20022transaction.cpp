@@ -225,7 +225,7 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
     // A payment the banks would refuse, or whose file would say something else than was
     // entered, never gets this far in the program; one stored before, or changed since, stops
     // the file here.
-    if (PaymentFileCheck::check(payment, m_environment.ibanFormats))
+    if (m_environment.checksPayments && PaymentFileCheck::check(payment, m_environment.ibanFormats))
         return platform::Unexpected(Error::paymentInvalid);
 
     // 1. Identifiers. An empty one would be an empty element the schema refuses, so empty

@@ -1,5 +1,6 @@
 #include "xmlelement.h"
 
+#include <QIODevice>
 #include <QStringEncoder>
 #include <QXmlStreamWriter>
 
@@ -99,6 +100,20 @@ public:
     /// Appends \a element at \a depth; false, with the buffer in no useful state, when the
     /// element is not plain.
     bool write(const XMLElement &element, int depth);
+    /// Appends the start tag of \a element at \a depth without its closing bracket, which its
+    /// first child adds (`endStartTag`); false when the name or an attribute is not plain.
+    bool writeStartTag(const XMLElement &element, int depth);
+    void endStartTag() { writeASCII(">"); }
+    /// Closes the element \a name at \a depth: "/>" when it got no child, else its end tag.
+    void writeEndTag(const QString &name, int depth, bool hadChildren);
+    /// Hands the bytes written so far to \a device and empties the buffer.
+    void flushTo(QIODevice &device)
+    {
+        if (m_used > 0)
+            device.write(m_data.constData(), m_used);
+        m_used = 0;
+    }
+    qsizetype size() const { return m_used; }
     void writeASCII(std::string_view text)
     {
         char *out = room(qsizetype(text.size()));
@@ -180,7 +195,151 @@ bool PlainWriter::write(const XMLElement &element, int depth)
     return true;
 }
 
+bool PlainWriter::writeStartTag(const XMLElement &element, int depth)
+{
+    const QString &name = element.name();
+    if (!isPlainName(name))
+        return false;
+    qsizetype most = 2 + depth * 4 + name.size() * mostBytesPerUnit;
+    for (const auto &[key, value] : element.attributes()) {
+        if (!isPlainName(key))
+            return false;
+        most += 4 + key.size() * mostBytesPerUnit + value.size() * mostEscapedBytesPerUnit;
+    }
+    char *out = room(most);
+    *out++ = '\n';
+    putIndentation(out, depth);
+    *out++ = '<';
+    putText(out, m_encoder, name);
+    for (const auto &[key, value] : element.attributes()) {
+        *out++ = ' ';
+        putText(out, m_encoder, key);
+        putASCII(out, "=\"");
+        if (!putEscaped(out, m_encoder, value))
+            return false;
+        *out++ = '"';
+    }
+    m_used = out - m_data.data();
+    return true;
+}
+
+void PlainWriter::writeEndTag(const QString &name, int depth, bool hadChildren)
+{
+    if (!hadChildren) {
+        writeASCII("/>");
+        return;
+    }
+    char *out = room(1 + depth * 4 + 3 + name.size() * mostBytesPerUnit);
+    *out++ = '\n';
+    putIndentation(out, depth);
+    putASCII(out, "</");
+    putText(out, m_encoder, name);
+    *out++ = '>';
+    m_used = out - m_data.data();
+}
+
 } // namespace
+
+// The open elements are a stack of names, each with whether its start tag still lacks its
+// bracket (no child yet). The buffer goes to the device whenever it holds a good part of a
+// megabyte, so that memory stays bounded whatever the document's length.
+class XMLDocumentStream::Writer {
+public:
+    explicit Writer(QIODevice &device)
+        : m_device(device)
+    {
+        m_plain.writeASCII("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    }
+
+    void open(const XMLElement &element)
+    {
+        if (!beginChild())
+            return;
+        m_isPlain = m_plain.writeStartTag(element, depth());
+        m_open.push_back({element.name(), false});
+    }
+    void write(const XMLElement &element)
+    {
+        if (!beginChild())
+            return;
+        m_isPlain = m_plain.write(element, depth());
+        flushWhenFull();
+    }
+    void close()
+    {
+        if (!m_isPlain || m_open.empty())
+            return;
+        const Open ended = std::move(m_open.back());
+        m_open.pop_back();
+        m_plain.writeEndTag(ended.name, depth(), ended.hasChildren);
+        flushWhenFull();
+    }
+    bool finish()
+    {
+        if (!m_isPlain || !m_open.empty())
+            return false;
+        m_plain.writeASCII("\n");
+        m_plain.flushTo(m_device);
+        return true;
+    }
+
+private:
+    struct Open {
+        QString name;
+        bool hasChildren = false;
+    };
+    static constexpr qsizetype flushSize = 512 * 1024;
+
+    int depth() const { return int(m_open.size()); }
+    // Closes the start tag of the element the child goes into; false once the document is not
+    // plain.
+    bool beginChild()
+    {
+        if (!m_isPlain)
+            return false;
+        if (!m_open.empty() && !m_open.back().hasChildren) {
+            m_plain.endStartTag();
+            m_open.back().hasChildren = true;
+        }
+        return true;
+    }
+    void flushWhenFull()
+    {
+        if (m_isPlain && m_plain.size() >= flushSize)
+            m_plain.flushTo(m_device);
+    }
+
+    QIODevice &m_device;
+    PlainWriter m_plain;
+    std::vector<Open> m_open;
+    bool m_isPlain = true;
+};
+
+XMLDocumentStream::XMLDocumentStream(QIODevice &device)
+    : m_writer(std::make_unique<Writer>(device))
+{}
+
+XMLDocumentStream::~XMLDocumentStream() = default;
+
+void XMLDocumentStream::open(const XMLElement &element)
+{
+    m_writer->open(element);
+}
+
+void XMLDocumentStream::write(const XMLElement &element)
+{
+    m_writer->write(element);
+}
+
+void XMLDocumentStream::close()
+{
+    m_writer->close();
+}
+
+bool XMLDocumentStream::finish()
+{
+    return m_writer->finish();
+}
 
 XMLElement::XMLElement(QString name, QString text)
     : m_name(std::move(name))

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <vector>
+
+class QIODevice;
 
 namespace tarnwick {
 
@@ -45,6 +48,34 @@ private:
     QString m_text;
     QList<QPair<QString, QString>> m_attributes;
     std::vector<XMLElement> m_children;
+};
+
+/// Writes a document element by element to a device, byte for byte as `documentData` lays out
+/// the same tree, so that a document of a million elements never stands whole in memory. Only
+/// plain documents: where `documentData` would fall back to the stream writer, `finish` says so
+/// and the device holds no useful document.
+class XMLDocumentStream {
+public:
+    /// Writes the XML declaration.
+    explicit XMLDocumentStream(QIODevice &device);
+    ~XMLDocumentStream();
+    XMLDocumentStream(const XMLDocumentStream &) = delete;
+    XMLDocumentStream &operator=(const XMLDocumentStream &) = delete;
+
+    /// Begins \a element, of which only the name and attributes count: what is written until
+    /// the matching `close` are its children.
+    void open(const XMLElement &element);
+    /// Writes \a element whole, as a child of the element opened last.
+    void write(const XMLElement &element);
+    /// Ends the element opened last.
+    void close();
+    /// Ends the document and hands the rest to the device; false when an element was not plain.
+    /// Whether the device took every byte, it records itself.
+    bool finish();
+
+private:
+    class Writer;
+    std::unique_ptr<Writer> m_writer;
 };
 
 } // namespace tarnwick

@@ -410,6 +410,8 @@ void ObjectContext::setUndoManager(UndoManager *undoManager)
 
 void ObjectContext::scheduleNotification()
 {
+    // Every change passes here, so this is where it is counted.
+    ++m_changeCount;
     if (m_notificationScheduled)
         return;
     m_notificationScheduled = true;

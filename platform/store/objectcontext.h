@@ -97,6 +97,10 @@ public:
     QList<ManagedObject *> deletedObjects() const;
     /// Sends the pending objects-did-change notification now instead of at the end of the turn.
     void processPendingChanges();
+    /// Grows with every change of an object's values, relationships or existence in this
+    /// context, undo, redo and merged saves of other contexts included: equal at two moments,
+    /// nothing changed between them.
+    quint64 changeCount() const { return m_changeCount; }
     /// Reloads an unchanged object's values from the store.
     void refreshObject(ManagedObject *object);
 
@@ -279,6 +283,7 @@ private:
     PendingChanges m_pending;
     ObjectList m_deleted;
     bool m_notificationScheduled = false;
+    quint64 m_changeCount = 0;
     QHash<int, WillSaveHook> m_hooks;
     int m_nextHook = 1;
     QPointer<UndoManager> m_undoManager;

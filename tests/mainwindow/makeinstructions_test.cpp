@@ -20,6 +20,8 @@
 #include <paymentfiles/dta/dtaserialization.h>
 #include <paymentfiles/instructionfilewriter.h>
 #include <paymentfiles/paymentorderwriting.h>
+#include <paymentfiles/paymentverdicts.h>
+#include <rules/paymentchecklookups.h>
 #include <rules/paymentvalidator.h>
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <platform/clock.h>
@@ -46,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -334,6 +337,81 @@ TEST_F(MakeInstructionsTest, PaymentsDueTodayOnAnISO20022AccountAskForExpressFir
     EXPECT_EQ(rent->paymentGroup()->rawInstructionPriority(), 2);
     EXPECT_NE(power->paymentGroup()->rawInstructionPriority(), 2);
     EXPECT_EQ(files().size(), 1);
+}
+
+// The writer takes the check's verdicts instead of judging again only while nothing has
+// changed: a payment, or an address it names, changed while the express sheet asks is judged
+// again, and a payment the bank would refuse reaches no file.
+TEST_F(MakeInstructionsTest, APaymentChangedWhileTheExpressSheetAsksIsJudgedAgainBeforeTheFile)
+{
+    const struct {
+        const char *what;
+        std::function<void(Payment &)> change;
+    } changes[] = {
+        {"its account",
+         [](Payment &payment) { payment.setCreditorAccountID(u"CH93 0076 2011 6238 5295 8"_s); }},
+        {"its creditor's name",
+         [](Payment &payment) { payment.creditorAddress()->setName(QString()); }},
+    };
+    for (const auto &each : changes) {
+        SCOPED_TRACE(each.what);
+        DebitAccount *iso = account(u"Haupt.xml"_s, 1);
+        Payment *rent = payment(iso, today());
+        Payment *power = payment(iso, tomorrow());
+        alerts.clear();
+        openWindow();
+        window->makeInstruction({rent, power});
+        settle();
+        ExpressAlertViewController *sheet = expressSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(alerts.isEmpty()) << "both pass the check";
+
+        each.change(*power);
+        sheet->continueButton()->click();
+        settle();
+        EXPECT_TRUE(orders().isEmpty());
+        EXPECT_TRUE(files().isEmpty());
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts.constFirst().informativeText.contains(
+            InstructionFileWriter::paymentName(*power)))
+            << alerts.constFirst().informativeText.toStdString();
+        EXPECT_EQ(power->listGroup(), SidebarGroup::payments);
+        window.reset();
+        context->deleteObject(rent);
+        context->deleteObject(power);
+    }
+}
+
+// The orders, groups, path and identifiers the run makes itself leave the verdicts standing,
+// so that the writer does not judge every payment a second time; any other change ends them.
+TEST_F(MakeInstructionsTest, VerdictsHoldAcrossTheRunsOwnChangesAndEndWithAnyOther)
+{
+    DebitAccount *iso = account(u"Haupt.xml"_s, 1);
+    DebitAccount *other = account(u"Neben.xml"_s, 1);
+    Payment *rent = payment(iso, tomorrow());
+    Payment *power = payment(iso, tomorrow());
+    Payment *unjudged = payment(iso, tomorrow());
+    const InstructionFileWriter writer(std::make_shared<SwissFormats>());
+    PaymentVerdicts verdicts(*context, writer.makeLookups());
+    for (Payment *each : {rent, power}) {
+        ASSERT_FALSE(writer.refusal(*each, verdicts.lookups()));
+        verdicts.notePassed(*each);
+    }
+    PaymentOrderWriting caller;
+    caller.path = [&](const PaymentInstruction &) {
+        return std::optional(folder.filePath(u"verdicts.xml"_s));
+    };
+    caller.refused = [](const InstructionFileWriter::Error &) { ADD_FAILURE(); };
+    caller.verdicts = &verdicts;
+    ASSERT_EQ(writePaymentOrders({rent, power}, *context, false, writer, caller).size(), 1);
+    EXPECT_TRUE(verdicts.isCurrent());
+    EXPECT_TRUE(verdicts.vouchesFor(*rent, iso));
+    EXPECT_FALSE(verdicts.vouchesFor(*unjudged, iso)) << "never judged";
+    EXPECT_FALSE(verdicts.vouchesFor(*rent, other)) << "judged for another account's file";
+
+    unjudged->setMessage(u"Januar"_s);
+    EXPECT_FALSE(verdicts.isCurrent());
+    EXPECT_FALSE(verdicts.vouchesFor(*rent, iso));
 }
 
 TEST_F(MakeInstructionsTest, DTAAccountsAreNotAskedAboutExpressAndGetLatin1Files)

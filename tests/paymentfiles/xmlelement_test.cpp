@@ -1,5 +1,6 @@
 #include <paymentfiles/iso20022/xmlelement.h>
 
+#include <QBuffer>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,54 @@ TEST(XMLElement, WritesTheBytesOfQtsStreamWriter)
     XMLElement mixed(u"M"_s, u"text"_s);
     mixed.append(u"C"_s, u"line\nbreak\ttab"_s);
     EXPECT_EQ(mixed.documentData(), mixed.streamedDocumentData());
+}
+
+// Streamed element by element, with the buffer handed on many times, a document has the bytes
+// the whole tree gives; one that is not plain is refused rather than laid out otherwise.
+TEST(XMLDocumentStream, WritesTheBytesOfTheWholeTree)
+{
+    XMLElement root(u"Document"_s);
+    root.setAttribute(u"xmlns"_s, u"urn:a&b"_s);
+    XMLElement block(u"PmtInf"_s);
+    block.append(u"PmtInfId"_s, u"B1"_s);
+    XMLElement transaction(u"CdtTrfTxInf"_s);
+    transaction.append(XMLElement(u"PmtId"_s)).append(u"EndToEndId"_s, u"Zoë <&> €"_s);
+    transaction.append(u"InstdAmt"_s, u"1.00"_s).setAttribute(u"Ccy"_s, u"CHF"_s);
+    XMLElement emptyBlock(u"Empty"_s);
+    emptyBlock.setAttribute(u"k"_s, u"v"_s);
+
+    // Enough transactions that the stream hands its buffer on several times.
+    constexpr int transactions = 20000;
+    QByteArray streamed;
+    QBuffer buffer(&streamed);
+    buffer.open(QIODevice::WriteOnly);
+    XMLDocumentStream stream(buffer);
+    stream.open(root);
+    stream.open(block);
+    for (const XMLElement &child : block.children())
+        stream.write(child);
+    for (int i = 0; i < transactions; ++i)
+        stream.write(transaction);
+    stream.close();
+    stream.open(emptyBlock);
+    stream.close();
+    stream.close();
+    ASSERT_TRUE(stream.finish());
+
+    XMLElement &whole = root.append(block);
+    for (int i = 0; i < transactions; ++i)
+        whole.append(transaction);
+    root.append(emptyBlock);
+    EXPECT_EQ(streamed, root.documentData());
+
+    QByteArray refused;
+    QBuffer other(&refused);
+    other.open(QIODevice::WriteOnly);
+    XMLDocumentStream notPlain(other);
+    notPlain.open(XMLElement(u"Document"_s));
+    notPlain.write(XMLElement(u"Nm"_s, u"line\nbreak"_s));
+    notPlain.close();
+    EXPECT_FALSE(notPlain.finish());
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#include "paymentverdicts.h"
+
+#include <model/basepayment.h>
+#include <platform/store/objectcontext.h>
+#include <rules/paymentchecklookups.h>
+
+namespace tarnwick {
+
+PaymentVerdicts::PaymentVerdicts(platform::ObjectContext &context,
+                                 std::unique_ptr<PaymentCheckLookups> lookups)
+    : m_context(&context)
+    , m_lookups(std::move(lookups))
+    , m_stamp(context.changeCount())
+{}
+
+PaymentVerdicts::~PaymentVerdicts() = default;
+
+void PaymentVerdicts::notePassed(const Payment &payment)
+{
+    m_passed.insert(&payment);
+}
+
+bool PaymentVerdicts::isCurrent() const
+{
+    if (m_current && (!m_context || m_context->changeCount() != m_stamp))
+        m_current = false;
+    return m_current;
+}
+
+bool PaymentVerdicts::vouchesFor(const Payment &payment, const DebitAccount *writingAccount) const
+{
+    // A payment is judged before it is in an order, for the file of its own debit account.
+    return isCurrent() && payment.context() == m_context && writingAccount &&
+           payment.debitAccount() == writingAccount && m_passed.contains(&payment);
+}
+
+void PaymentVerdicts::restamp()
+{
+    if (m_context)
+        m_stamp = m_context->changeCount();
+}
+
+} // namespace tarnwick
