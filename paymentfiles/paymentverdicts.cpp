@@ -1,6 +1,7 @@
 #include "paymentverdicts.h"
 
 #include <model/basepayment.h>
+#include <platform/clock.h>
 #include <platform/store/objectcontext.h>
 #include <rules/paymentchecklookups.h>
 
@@ -11,6 +12,7 @@ PaymentVerdicts::PaymentVerdicts(platform::ObjectContext &context,
     : m_context(&context)
     , m_lookups(std::move(lookups))
     , m_stamp(context.changeCount())
+    , m_day(platform::Clock::now().date())
 {}
 
 PaymentVerdicts::~PaymentVerdicts() = default;
@@ -22,7 +24,10 @@ void PaymentVerdicts::notePassed(const Payment &payment)
 
 bool PaymentVerdicts::isCurrent() const
 {
-    if (m_current && (!m_context || m_context->changeCount() != m_stamp))
+    // A sheet left open past midnight makes "today" another day, and the dates were judged
+    // against the day the judging began.
+    if (m_current && (!m_context || m_context->changeCount() != m_stamp ||
+                      platform::Clock::now().date() != m_day))
         m_current = false;
     return m_current;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QPointer>
 #include <QSet>
 
@@ -38,7 +39,7 @@ public:
     /// its verdict holds for a file of \a writingAccount, the account it was judged for.
     bool vouchesFor(const Payment &payment, const DebitAccount *writingAccount) const;
     /// Whether nothing in the document has changed since the judging began, besides the changes
-    /// declared with `ownChanges`. Once false it stays false.
+    /// declared with `ownChanges`, and it is still the day it began. Once false it stays false.
     bool isCurrent() const;
 
     /// Runs \a change, which changes nothing a verdict rests on, and lets the verdicts hold
@@ -58,6 +59,7 @@ private:
     QPointer<platform::ObjectContext> m_context;
     std::unique_ptr<PaymentCheckLookups> m_lookups;
     mutable quint64 m_stamp = 0;
+    QDate m_day;
     mutable bool m_current = true;
     QSet<const Payment *> m_passed;
 };

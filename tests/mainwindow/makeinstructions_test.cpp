@@ -412,6 +412,12 @@ TEST_F(MakeInstructionsTest, VerdictsHoldAcrossTheRunsOwnChangesAndEndWithAnyOth
     unjudged->setMessage(u"Januar"_s);
     EXPECT_FALSE(verdicts.isCurrent());
     EXPECT_FALSE(verdicts.vouchesFor(*rent, iso));
+
+    PaymentVerdicts overnight(*context, writer.makeLookups());
+    overnight.notePassed(*rent);
+    EXPECT_TRUE(overnight.vouchesFor(*rent, iso));
+    platform::Clock::pinNow(platform::Clock::now().addDays(1));
+    EXPECT_FALSE(overnight.vouchesFor(*rent, iso)) << "judged yesterday";
 }
 
 TEST_F(MakeInstructionsTest, DTAAccountsAreNotAskedAboutExpressAndGetLatin1Files)
