@@ -84,8 +84,8 @@ const StoredRow *StoredRow::read(const sqlite::Statement &row, const EntityDescr
     QVarLengthArray<std::uint64_t, 64> cells(count, 0);
     QVarLengthArray<Piece, 64> pieces(count);
     QVarLengthArray<std::uint64_t, 2> nulls(qsizetype(words), 0);
-    // Reserved in full: the pieces point into it.
-    QVarLengthArray<Decimal, 8> decimals;
+    // Reserved in full, on the stack for any usual entity: the pieces point into it.
+    QVarLengthArray<Decimal, 64> decimals;
     decimals.reserve(count);
     std::size_t bytes = 0;
     for (const PropertyDescription *property : entity.properties()) {
