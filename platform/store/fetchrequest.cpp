@@ -264,20 +264,55 @@ void ObjectSorter::sort(QList<ManagedObject *> &objects) const
             }
         }
     }
+    // A typed column in which every row has the same key orders nothing: it is left out, so
+    // that rows tied on one key are not compared again on keys they all share (one currency,
+    // one account).
+    std::vector<std::size_t> compared;
+    for (std::size_t column = 0; column < width; ++column) {
+        const KeyColumn &typed = columns[column];
+        bool constant = typed.kind != KeyColumn::Kind::Variant;
+        for (std::size_t row = 1; row < count && constant; ++row)
+            constant = typed.compare(0, row) == 0;
+        if (!constant)
+            compared.push_back(column);
+    }
     std::vector<std::size_t> order(count);
     for (std::size_t row = 0; row < count; ++row)
         order[row] = row;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        for (std::size_t i = 0; i < width; ++i) {
-            const int compared =
-                columns[i].kind == KeyColumn::Kind::Variant
-                    ? compareValues(keys[a * width + i], keys[b * width + i], qsizetype(i))
-                    : columns[i].compare(a, b);
-            if (compared != 0)
-                return compared < 0;
-        }
-        return false;
-    });
+    const auto single = compared.size() == 1 ? &columns[compared.front()] : nullptr;
+    if (single && single->kind == KeyColumn::Kind::Integer) {
+        // One key of whole numbers (dates among them): the rows sort as a block of numbers,
+        // without going back to the columns for every comparison.
+        struct Row {
+            qint64 key;
+            std::size_t index;
+            bool missing;
+        };
+        std::vector<Row> rows(count);
+        for (std::size_t row = 0; row < count; ++row)
+            rows[row] = {single->integers[row], row, single->missing[row]};
+        // Nil first when ascending, as `KeyColumn::compare` orders it.
+        const bool ascending = single->ascending;
+        std::stable_sort(rows.begin(), rows.end(), [ascending](const Row &a, const Row &b) {
+            if (a.missing || b.missing)
+                return ascending ? (a.missing && !b.missing) : (b.missing && !a.missing);
+            return ascending ? a.key < b.key : b.key < a.key;
+        });
+        for (std::size_t row = 0; row < count; ++row)
+            order[row] = rows[row].index;
+    } else if (!compared.empty()) {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            for (const std::size_t i : compared) {
+                const int result =
+                    columns[i].kind == KeyColumn::Kind::Variant
+                        ? compareValues(keys[a * width + i], keys[b * width + i], qsizetype(i))
+                        : columns[i].compare(a, b);
+                if (result != 0)
+                    return result < 0;
+            }
+            return false;
+        });
+    }
     const QList<ManagedObject *> unsorted = objects;
     for (std::size_t i = 0; i < count; ++i)
         objects[qsizetype(i)] = unsorted[qsizetype(order[i])];

@@ -49,10 +49,26 @@ ManagedObject::ManagedObject() = default;
 
 ManagedObject::~ManagedObject()
 {
-    if (m_slots) {
-        for (const PropertyDescription *property : m_entity->properties())
-            m_slots[std::size_t(property->index)].end(property->kind);
+    for (const PropertyDescription *property : m_entity->properties()) {
+        if (!property->isAttribute())
+            link(*property).end(property->kind);
+        else if (m_values)
+            m_values[std::size_t(property->place)].end(property->kind);
     }
+}
+
+void ManagedObject::keepValues()
+{
+    const auto count = std::size_t(m_entity->attributeCount());
+    if (m_values || count == 0)
+        return;
+    Q_ASSERT(m_context);
+    Slot *values = m_context->m_slotPool.allocate(count);
+    for (const PropertyDescription *property : m_entity->properties()) {
+        if (property->isAttribute())
+            new (values + property->place) Slot(m_row ? m_row->value(*property) : QVariant());
+    }
+    m_values = values;
 }
 
 void ManagedObject::awakeFromInsert()
@@ -87,7 +103,7 @@ QVariant ManagedObject::value(const PropertyDescription &property) const
 {
     switch (property.kind) {
     case PropertyDescription::Kind::Attribute:
-        return m_slots[std::size_t(property.index)].value();
+        return attributeValue(property);
     case PropertyDescription::Kind::ToOne:
         if (ManagedObject *target = toOne(property))
             return QVariant::fromValue(target);
@@ -117,7 +133,7 @@ bool ManagedObject::setValue(const QString &key, const QVariant &value)
             qWarning() << "Value of the wrong kind for" << m_entity->name() << key << value;
             return false;
         }
-        const QVariant &current = m_slots[std::size_t(property->index)].value();
+        const QVariant current = attributeValue(*property);
         if (current.metaType() == coerced->metaType() && sv::valuesEqual(current, *coerced) &&
             current == *coerced)
             return true;
@@ -270,7 +286,7 @@ QVariantMap ManagedObject::changedValues() const
 
 void ManagedObject::ensureLoaded(const PropertyDescription &property) const
 {
-    Slot &slot = m_slots[std::size_t(property.index)];
+    Slot &slot = link(property);
     if (slot.isLoaded() || !m_context)
         return;
     slot.setLoaded(true);
@@ -290,13 +306,13 @@ void ManagedObject::ensureLoaded(const PropertyDescription &property) const
 ManagedObject *ManagedObject::toOne(const PropertyDescription &property) const
 {
     ensureLoaded(property);
-    return m_slots[std::size_t(property.index)].target();
+    return link(property).target();
 }
 
 const QList<ManagedObject *> &ManagedObject::toMany(const PropertyDescription &property) const
 {
     ensureLoaded(property);
-    return m_slots[std::size_t(property.index)].targets();
+    return link(property).targets();
 }
 
 void ManagedObject::setToOne(const PropertyDescription &property, ManagedObject *target)
@@ -374,15 +390,16 @@ QVariant ManagedObject::slotValue(const PropertyDescription &property) const
 void ManagedObject::primitiveSetAttribute(const PropertyDescription &property,
                                           const QVariant &value)
 {
+    keepValues();
     if (m_context)
         m_context->willChange(*this, property);
-    m_slots[std::size_t(property.index)].value() = value;
+    m_values[std::size_t(property.place)].value() = value;
 }
 
 void ManagedObject::primitiveSetToOne(const PropertyDescription &property, ManagedObject *target)
 {
     ensureLoaded(property);
-    Slot &slot = m_slots[std::size_t(property.index)];
+    Slot &slot = link(property);
     if (slot.target() == target)
         return;
     if (m_context)
@@ -395,7 +412,7 @@ void ManagedObject::primitiveSetToMany(const PropertyDescription &property,
                                        QList<ManagedObject *> targets)
 {
     ensureLoaded(property);
-    Slot &slot = m_slots[std::size_t(property.index)];
+    Slot &slot = link(property);
     if (slot.targets() == targets)
         return;
     if (m_context)
@@ -416,7 +433,7 @@ void ManagedObject::primitiveAppend(const PropertyDescription &property, Managed
     (void)toMany(property);
     if (m_context)
         m_context->willChange(*this, property);
-    m_slots[std::size_t(property.index)].targets().append(target);
+    link(property).targets().append(target);
 }
 
 void ManagedObject::primitiveRemove(const PropertyDescription &property, ManagedObject *target)
@@ -425,7 +442,7 @@ void ManagedObject::primitiveRemove(const PropertyDescription &property, Managed
         return;
     if (m_context)
         m_context->willChange(*this, property);
-    m_slots[std::size_t(property.index)].targets().removeOne(target);
+    link(property).targets().removeOne(target);
 }
 
 } // namespace tarnwick::platform

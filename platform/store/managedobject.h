@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storedrow.h"
 #include "storemodel.h"
 
 #include "tarnwick_platform_export.h"
@@ -63,10 +64,12 @@ public:
     /// missing object give an invalid QVariant.
     QVariant value(const QString &keyPath) const;
     QVariant value(const PropertyDescription &property) const;
-    /// The value an attribute of this object's entity holds, read in place.
-    const QVariant &attributeValue(const PropertyDescription &attribute) const
+    /// The value an attribute of this object's entity holds.
+    QVariant attributeValue(const PropertyDescription &attribute) const
     {
-        return m_slots[std::size_t(attribute.index)].value();
+        if (m_values)
+            return m_values[std::size_t(attribute.place)].value();
+        return m_row ? m_row->value(attribute) : QVariant();
     }
     /// The target of a to-one of this object's entity.
     ManagedObject *object(const PropertyDescription &property) const;
@@ -222,8 +225,17 @@ private:
             ToMany m_many;
         };
     };
-    // A slot is as big as the value it may hold: one per property of every object.
+    // A slot is as big as the value it may hold: one per relationship of every object, and one
+    // per attribute of every new or changed one.
     static_assert(sizeof(Slot) == sizeof(QVariant));
+
+    /// A relationship's slot.
+    Slot &link(const PropertyDescription &relationship) const
+    {
+        return m_slots[std::size_t(relationship.place)];
+    }
+    /// Turns the stored row into values that can change, once.
+    void keepValues();
 
     const PropertyDescription *relationship(const QString &key,
                                             PropertyDescription::Kind kind) const;
@@ -251,9 +263,16 @@ private:
     bool m_deleted = false;
     /// This one's place in `m_fetchBatch`.
     std::uint32_t m_batchIndex = 0;
-    /// One per property of the entity, in the context's pool; the object ends them, the pool
+    /// One per relationship of the entity, in the context's pool; the object ends them, the pool
     /// frees their memory.
     Slot *m_slots = nullptr;
+    /// One per attribute of the entity, in the same pool, once the object is new or changed an
+    /// attribute (or was read again); until then the attributes are read from `m_row`, so that an
+    /// object only read keeps its values in the compact form its row gave them.
+    Slot *m_values = nullptr;
+    /// The attributes as the row of the fetch that made the object held them; in the context's
+    /// arena.
+    const StoredRow *m_row = nullptr;
     ChangedKeys m_dirty;
     /// The objects one fetch read with this one, this one at `m_batchIndex`: the first to-one
     /// fault of one of them loads the targets of its neighbours too, in one query. The context

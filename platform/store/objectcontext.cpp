@@ -94,14 +94,16 @@ ManagedObject::Slot *ObjectContext::SlotPool::allocate(std::size_t count)
 
 void ObjectContext::makeSlots(ManagedObject &object, const EntityDescription &entity)
 {
-    const QList<const PropertyDescription *> &properties = entity.properties();
-    const auto count = std::size_t(properties.size());
-    if (count == 0)
-        return;
-    ManagedObject::Slot *slots = m_slotPool.allocate(count);
-    for (const PropertyDescription *property : properties)
-        new (slots + property->index) ManagedObject::Slot(property->kind);
-    object.m_slots = slots;
+    const auto links = std::size_t(entity.relationshipCount());
+    const auto values = std::size_t(entity.attributeCount());
+    ManagedObject::Slot *slots = links + values > 0 ? m_slotPool.allocate(links + values) : nullptr;
+    for (const PropertyDescription *property : entity.properties()) {
+        const auto place = std::size_t(property->place);
+        new (property->isAttribute() ? slots + links + place : slots + place)
+            ManagedObject::Slot(property->kind);
+    }
+    object.m_slots = links > 0 ? slots : nullptr;
+    object.m_values = values > 0 ? slots + links : nullptr;
 }
 
 ManagedObject *ObjectContext::adopt(std::unique_ptr<ManagedObject> object)
@@ -128,7 +130,7 @@ ManagedObject *ObjectContext::insertObject(const QString &entityName)
     makeSlots(*object, *entity);
     for (const PropertyDescription *property : entity->properties()) {
         if (property->isAttribute())
-            object->m_slots[std::size_t(property->index)].value() =
+            object->m_values[std::size_t(property->place)].value() =
                 sv::coerce(property->defaultValue, property->type).value_or(QVariant());
     }
     ManagedObject *raw = adopt(std::move(object));
@@ -236,7 +238,7 @@ void ObjectContext::nullifyReferencesTo(ManagedObject &object)
         for (const PropertyDescription *property : std::as_const(oneWay)) {
             if (!owner->m_entity->isKindOf(property->owner))
                 continue;
-            const ManagedObject::Slot &slot = owner->m_slots[std::size_t(property->index)];
+            const ManagedObject::Slot &slot = owner->link(*property);
             if (property->isToOne()) {
                 const bool points =
                     slot.isLoaded() ? slot.target() == &object
@@ -538,7 +540,9 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
             if (gone.contains(object))
                 return;
             for (const PropertyDescription *property : object->m_entity->properties()) {
-                ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
+                if (property->isAttribute())
+                    continue;
+                ManagedObject::Slot &slot = object->link(*property);
                 if (property->isToOne() && slot.isLoaded() && gone.contains(slot.target())) {
                     slot.target() = nullptr;
                     slot.key() = 0;
@@ -604,8 +608,10 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
         if (object->hasChanges())
             return;
         for (const PropertyDescription *property : object->m_entity->properties()) {
-            ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
-            if (property->isToMany() && slot.isLoaded()) {
+            if (!property->isToMany())
+                continue;
+            ManagedObject::Slot &slot = object->link(*property);
+            if (slot.isLoaded()) {
                 slot.setLoaded(false);
                 slot.targets().clear();
             }

@@ -149,19 +149,6 @@ private:
         /// `columnOf` by entity id and property index, for reading rows without a look-up per
         /// value.
         std::vector<std::vector<int>> columnsByEntity;
-        /// The last text read from each text column: a row with the same text there shares its
-        /// string, as the payments of a document share their currencies and often their
-        /// accounts. A column whose texts seldom repeat is soon left alone.
-        struct RecentText {
-            QByteArray utf8;
-            QString text;
-            bool isSet = false;
-            qint64 hits = 0;
-            qint64 misses = 0;
-        };
-        mutable std::vector<RecentText> recentTexts;
-        /// The text of a column that is not null, shared with the row before when the same.
-        QString recentText(const sqlite::Statement &row, int column) const;
     };
 
     ObjectContext(std::shared_ptr<PersistentStore> store,
@@ -170,7 +157,8 @@ private:
     static quint64 registryKey(const EntityDescription &entity, qint64 primaryKey);
     ManagedObject *registered(const EntityDescription &entity, qint64 primaryKey) const;
     ManagedObject *adopt(std::unique_ptr<ManagedObject> object);
-    /// Gives `object` one slot per property of `entity`, each empty for its kind.
+    /// Gives `object` one slot per property of `entity`, each empty for its kind: a new object
+    /// keeps its attributes as values from the start.
     void makeSlots(ManagedObject &object, const EntityDescription &entity);
     ManagedObject *resolve(const EntityDescription &destination, qint64 primaryKey);
     /// Loads the targets of `property` for the objects fetched with `object`, from it on.
@@ -232,6 +220,8 @@ private:
         std::size_t m_used = 0;
     };
     SlotPool m_slotPool;
+    /// The stored rows of the objects read, freed after them too.
+    RowArena m_rowArena;
     std::vector<std::unique_ptr<ManagedObject>> m_objects;
     /// The objects of each fetch that read new ones, for loading their to-ones together.
     std::vector<std::unique_ptr<const std::vector<ManagedObject *>>> m_fetchBatches;

@@ -201,8 +201,7 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         int index = first;
         for (const PropertyDescription *property : sql.columns) {
             if (property->isAttribute()) {
-                statement.bindValue(index++, object->m_slots[std::size_t(property->index)].value(),
-                                    property->type);
+                statement.bindValue(index++, object->attributeValue(*property), property->type);
             } else if (const qint64 key = referenceKey(*object, *property)) {
                 statement.bindInt(index++, key);
             } else {
@@ -267,8 +266,7 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         int index = 1;
         for (const PropertyDescription *property : sql.columns) {
             if (property->isAttribute()) {
-                sql.update->bindValue(
-                    index++, object->m_slots[std::size_t(property->index)].value(), property->type);
+                sql.update->bindValue(index++, object->attributeValue(*property), property->type);
             } else if (const qint64 key = referenceKey(*object, *property)) {
                 sql.update->bindInt(index++, key);
             } else {

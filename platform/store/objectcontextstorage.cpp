@@ -64,28 +64,6 @@ const ObjectContext::TableLayout &ObjectContext::tableLayout(const EntityDescrip
     return *m_tables.emplace(root->entityId(), std::move(layout)).first->second;
 }
 
-QString ObjectContext::TableLayout::recentText(const sqlite::Statement &row, int column) const
-{
-    if (recentTexts.size() <= std::size_t(column))
-        recentTexts.resize(std::size_t(column) + 1);
-    RecentText &recent = recentTexts[std::size_t(column)];
-    // A column whose texts keep changing (names, messages) is no longer compared.
-    if (recent.misses > 16 && recent.misses > 4 * recent.hits)
-        return row.columnText(column);
-    const QByteArrayView utf8 = row.columnUtf8(column);
-    if (recent.isSet && utf8 == QByteArrayView(recent.utf8)) {
-        ++recent.hits;
-        return recent.text;
-    }
-    ++recent.misses;
-    // Copied into the bytes kept so far, which keep their room: no allocation per row.
-    recent.utf8.resize(utf8.size());
-    std::copy(utf8.begin(), utf8.end(), recent.utf8.data());
-    recent.text = row.columnText(column);
-    recent.isSet = true;
-    return recent.text;
-}
-
 ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const TableLayout &layout)
 {
     const qint64 primaryKey = row.columnInt(0);
@@ -104,27 +82,34 @@ ManagedObject *ObjectContext::materialize(const sqlite::Statement &row, const Ta
         id < layout.columnsByEntity.size() && !layout.columnsByEntity[id].empty()
             ? &layout.columnsByEntity[id]
             : nullptr;
-    // Each slot is made with its value in place, rather than made empty and then assigned.
+    // The attributes stay as the row gives them until one changes; only the relationships get
+    // slots, a to-one holding its target's key.
     const QList<const PropertyDescription *> &properties = entity->properties();
-    if (!properties.isEmpty()) {
-        ManagedObject::Slot *slots = m_slotPool.allocate(std::size_t(properties.size()));
+    if (entity->relationshipCount() > 0) {
+        ManagedObject::Slot *slots = m_slotPool.allocate(std::size_t(entity->relationshipCount()));
         for (const PropertyDescription *property : properties) {
-            void *place = slots + property->index;
+            if (property->isAttribute())
+                continue;
+            void *place = slots + property->place;
             if (property->isToMany()) {
                 (new (place) ManagedObject::Slot(property->kind))->setLoaded(false);
                 continue;
             }
             const int column = columnOfIndex ? (*columnOfIndex)[std::size_t(property->index)]
                                              : layout.columnOf.value(property);
-            if (property->isAttribute() && property->type == AttributeType::String &&
-                !row.isNull(column))
-                new (place) ManagedObject::Slot(QVariant(layout.recentText(row, column)));
-            else if (property->isAttribute())
-                new (place) ManagedObject::Slot(row.columnValue(column, property->type));
-            else
-                new (place) ManagedObject::Slot(row.isNull(column) ? 0 : row.columnInt(column));
+            new (place) ManagedObject::Slot(row.isNull(column) ? 0 : row.columnInt(column));
         }
         object->m_slots = slots;
+    }
+    if (entity->attributeCount() > 0) {
+        if (columnOfIndex) {
+            object->m_row = StoredRow::read(row, *entity, *columnOfIndex, m_rowArena);
+        } else {
+            std::vector<int> columns(std::size_t(properties.size()), 0);
+            for (const PropertyDescription *property : properties)
+                columns[std::size_t(property->index)] = layout.columnOf.value(property);
+            object->m_row = StoredRow::read(row, *entity, columns, m_rowArena);
+        }
     }
     return adopt(std::move(object));
 }
@@ -173,7 +158,7 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
         if (other->m_context != this || other->m_deleted ||
             !other->m_entity->isKindOf(property.owner))
             continue;
-        const ManagedObject::Slot &slot = other->m_slots[std::size_t(property.index)];
+        const ManagedObject::Slot &slot = other->link(property);
         if (slot.isLoaded() || slot.key() == 0 || registered(destination, slot.key()))
             continue;
         keys.push_back(slot.key());
@@ -262,7 +247,7 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject &owner,
             continue;
         if (property.storage == PropertyDescription::Storage::ChildForeignKey) {
             // A child moved elsewhere in memory no longer belongs here.
-            const ManagedObject::Slot &back = target->m_slots[std::size_t(property.inverse->index)];
+            const ManagedObject::Slot &back = target->link(*property.inverse);
             if (back.isLoaded() && back.target() != &owner)
                 continue;
         }
@@ -480,20 +465,23 @@ void ObjectContext::refreshObject(ManagedObject *object)
         return;
     }
     QVariantMap previous;
+    // Values read again are kept as values: the stored row stays as the first fetch gave it.
+    object->keepValues();
     for (const PropertyDescription *property : object->m_entity->properties()) {
-        ManagedObject::Slot &slot = object->m_slots[std::size_t(property->index)];
+        const int column = layout.columnOf.value(property);
+        if (property->isAttribute()) {
+            QVariant &current = object->m_values[std::size_t(property->place)].value();
+            const QVariant value = statement->columnValue(column, property->type);
+            if (!(value == current)) {
+                previous.insert(property->name, current);
+                current = value;
+            }
+            continue;
+        }
+        ManagedObject::Slot &slot = object->link(*property);
         if (property->isToMany()) {
             slot.setLoaded(false);
             slot.targets().clear();
-            continue;
-        }
-        const int column = layout.columnOf.value(property);
-        if (property->isAttribute()) {
-            const QVariant value = statement->columnValue(column, property->type);
-            if (!(value == slot.value())) {
-                previous.insert(property->name, slot.value());
-                slot.value() = value;
-            }
         } else {
             const qint64 key = statement->isNull(column) ? 0 : statement->columnInt(column);
             const qint64 current =

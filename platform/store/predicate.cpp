@@ -113,7 +113,7 @@ const QVariant &lastValue(const ManagedObject &object, const PropertyDescription
                           Holder &holder, Reading reading)
 {
     if (property.isAttribute())
-        return object.attributeValue(property);
+        return held(holder, object.attributeValue(property));
     if (property.isToOne() && reading == Reading::Presence) {
         static const QVariant present(true);
         return object.object(property) ? present : nothing();
@@ -121,8 +121,8 @@ const QVariant &lastValue(const ManagedObject &object, const PropertyDescription
     return held(holder, object.value(property));
 }
 
-/// The expression's value for `self`: read in place where it is a constant or an attribute
-/// (copying a QVariant per object and node adds up), otherwise made in `holder`.
+/// The expression's value for `self`: read in place where it is a constant (copying a QVariant
+/// per object and node adds up), otherwise made in `holder`.
 const QVariant &evaluateExpression(const PredicateExpression &expression, const Subject &self,
                                    Holder &holder, Reading reading = Reading::Value)
 {

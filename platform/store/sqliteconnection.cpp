@@ -462,12 +462,8 @@ QByteArrayView Statement::columnUtf8(int column) const
     return QByteArrayView(text, sqlite3_column_bytes(m_statement, column));
 }
 
-QString Statement::columnText(int column) const
+QString textFromUtf8(const char *text, int bytes)
 {
-    // Read as stored: asking for UTF-16 would make SQLite convert into a buffer of its own
-    // first.
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-    const int bytes = sqlite3_column_bytes(m_statement, column);
     if (bytes > 0 && isAsciiText(text, bytes)) {
         // Most stored texts are ASCII: widened directly, without the general decoder.
         QString result(bytes, Qt::Uninitialized);
@@ -477,6 +473,25 @@ QString Statement::columnText(int column) const
         return result;
     }
     return QString::fromUtf8(text, bytes);
+}
+
+QString Statement::columnText(int column) const
+{
+    // Read as stored: asking for UTF-16 would make SQLite convert into a buffer of its own
+    // first.
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return textFromUtf8(text, sqlite3_column_bytes(m_statement, column));
+}
+
+double Statement::columnDouble(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QByteArrayView Statement::columnBlob(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+    return QByteArrayView(data, sqlite3_column_bytes(m_statement, column));
 }
 
 QVariant Statement::columnValue(int column, AttributeType type) const

@@ -24,6 +24,9 @@ namespace tarnwick::platform::sqlite {
 // The thin layer over the sqlite3 C API that the store uses. SQL text is made only from model
 // names; every value travels as a bound parameter.
 
+/// A stored text read as the store reads every text: UTF-8 bytes, ASCII widened directly.
+QString textFromUtf8(const char *text, int bytes);
+
 class Statement {
 public:
     explicit Statement(sqlite3_stmt *statement);
@@ -48,6 +51,9 @@ public:
     QString columnText(int column) const;
     /// The column's text as stored, in UTF-8; valid until the statement steps or resets.
     QByteArrayView columnUtf8(int column) const;
+    double columnDouble(int column) const;
+    /// The column's bytes as stored; valid until the statement steps or resets.
+    QByteArrayView columnBlob(int column) const;
     QVariant columnValue(int column, AttributeType type) const;
 
 private:

@@ -282,11 +282,15 @@ Expected<std::shared_ptr<const ManagedObjectModel>, StoreError> ModelBuilder::bu
             flatten(parent);
             list = parent->m_properties;
         }
+        int attributes = entity->m_parent ? entity->m_parent->m_attributeCount : 0;
+        int relationships = int(list.size()) - attributes;
         for (auto &property : entity->m_declared) {
             property->index = int(list.size());
+            property->place = property->isAttribute() ? attributes++ : relationships++;
             list.append(property.get());
         }
         entity->m_properties = list;
+        entity->m_attributeCount = attributes;
     };
     for (const auto &entity : model->m_entities)
         flatten(entity.get());

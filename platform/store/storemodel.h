@@ -66,6 +66,9 @@ struct TARNWICK_PLATFORM_EXPORT PropertyDescription {
 
     /// Position of the value in every object of the owner and of its sub-entities.
     int index = 0;
+    /// Position among the attributes, or among the relationships, of the owner and of its
+    /// sub-entities: an object keeps the two apart.
+    int place = 0;
 
     Storage storage = Storage::Column;
     /// The owner's column (attributes and to-ones).
@@ -101,6 +104,9 @@ public:
     QString tableName() const { return root()->m_name; }
 
     const QList<const PropertyDescription *> &properties() const { return m_properties; }
+    /// How many of the properties are attributes, and how many relationships.
+    int attributeCount() const { return m_attributeCount; }
+    int relationshipCount() const { return int(m_properties.size()) - m_attributeCount; }
     const PropertyDescription *property(const QString &name) const;
     const ComputedKey *computedKey(const QString &name) const;
 
@@ -120,6 +126,7 @@ private:
     int m_entityId = 0;
     std::vector<std::unique_ptr<PropertyDescription>> m_declared;
     QList<const PropertyDescription *> m_properties;
+    int m_attributeCount = 0;
     /// Looked up for every key of every predicate and sort: a plain FNV hash is much cheaper
     /// than QHash's seeded one here.
     struct KeyHash {

@@ -9,6 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -316,6 +319,25 @@ Expected<void, StoreError> check(sqlite::Connection &connection, const ManagedOb
     return {};
 }
 
+namespace {
+
+/// The most bytes a row of `table` holds, as the table's pages tell without reading a row; none
+/// when SQLite cannot tell.
+std::optional<qint64> largestRowBytes(sqlite::Connection &connection, const QString &table)
+{
+    // Called as a table-valued function, the name can only mean SQLite's own page statistics.
+    const std::unique_ptr<sqlite::Statement> statement =
+        connection.prepareOwned(u"SELECT max(mx_payload) FROM dbstat('main', 1) WHERE name = ?"_s);
+    if (!statement)
+        return std::nullopt;
+    statement->bindText(1, table);
+    if (statement->step() != SQLITE_ROW || statement->isNull(0))
+        return std::nullopt;
+    return statement->columnInt(0);
+}
+
+} // namespace
+
 Expected<void, StoreError> checkTextLengths(sqlite::Connection &connection,
                                             const ManagedObjectModel &model)
 {
@@ -344,6 +366,15 @@ Expected<void, StoreError> checkTextLengths(sqlite::Connection &connection,
             }
         }
         if (bounded.empty() && conditions.isEmpty())
+            continue;
+        // A text has at most as many characters as bytes, and no more bytes than its row: when
+        // the largest row of the table is within the smallest bound, no row needs reading.
+        qint64 smallestBound = conditions.isEmpty() ? std::numeric_limits<qint64>::max()
+                                                    : sqlite::Connection::maximumRowBytes;
+        for (const PropertyDescription *property : bounded)
+            smallestBound = std::min(smallestBound, qint64(property->maximumLength));
+        if (const std::optional<qint64> largest = largestRowBytes(connection, root->name());
+            largest && *largest <= smallestBound)
             continue;
         QStringList cases;
         for (std::size_t i = 0; i < bounded.size(); ++i) {

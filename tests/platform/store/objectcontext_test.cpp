@@ -665,5 +665,44 @@ TEST(ObjectContext, MakesTheEntityClassesOfTheModel)
     EXPECT_EQ(static_cast<Note *>(fetched->first())->awakenings, 0);
 }
 
+TEST(ObjectContext, ReadsEveryValueOfAnEntityOfManyAttributesAndRelationships)
+{
+    // More attributes than one word of null marks holds, with relationships between them.
+    ModelBuilder builder(u"Wide"_s, u"1"_s);
+    auto &wide = builder.entity(u"Wide"_s);
+    constexpr int count = 150;
+    for (int i = 0; i < count; ++i) {
+        wide.attribute(u"a%1"_s.arg(i), i % 2 ? AttributeType::String : AttributeType::Int64);
+        if (i % 50 == 0)
+            wide.toOne(u"next%1"_s.arg(i), u"Wide"_s);
+    }
+    auto store = *PersistentStore::openInMemory(*builder.build());
+    auto writer = *ObjectContext::create(store);
+    ManagedObject *first = writer->insertObject(u"Wide"_s);
+    ManagedObject *second = writer->insertObject(u"Wide"_s);
+    // Every third value stays unset.
+    for (int i = 0; i < count; ++i) {
+        if (i % 3 == 0)
+            continue;
+        first->setValue(u"a%1"_s.arg(i), i % 2 ? QVariant(u"text %1"_s.arg(i)) : QVariant(i));
+    }
+    first->setObject(u"next100"_s, second);
+    ASSERT_TRUE(writer->save());
+
+    auto reader = *ObjectContext::create(store);
+    ManagedObject *read = *reader->existingObject(first->objectId());
+    for (int i = 0; i < count; ++i) {
+        const QVariant value = read->value(u"a%1"_s.arg(i));
+        if (i % 3 == 0)
+            EXPECT_FALSE(value.isValid()) << i;
+        else if (i % 2)
+            EXPECT_EQ(value.toString(), u"text %1"_s.arg(i)) << i;
+        else
+            EXPECT_EQ(value.toLongLong(), i) << i;
+    }
+    EXPECT_EQ(read->object(u"next100"_s)->objectId(), second->objectId());
+    EXPECT_EQ(read->object(u"next0"_s), nullptr);
+}
+
 } // namespace
 } // namespace tarnwick::platform

@@ -1,9 +1,11 @@
 #include "storetestmodel.h"
 
+#include <platform/decimal.h>
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <algorithm>
 
@@ -224,6 +226,56 @@ TEST_F(StoreUndo, AStepOfManyInsertionsAndRepeatedChangesUndoesAndRedoesWhole)
     const auto stored = reader->existingObject(group->objectId());
     ASSERT_TRUE(stored);
     EXPECT_EQ((*stored)->objects(u"payments"_s).size(), 100);
+}
+
+TEST_F(StoreUndo, AFetchedObjectChangesOneValueKeepsTheOthersAndUndoesIt)
+{
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1735689600123LL, Qt::UTC);
+    ManagedObject *written = fixture.context->insertObject(u"Payment"_s);
+    written->setValue(u"title"_s, u"Miete Jänner"_s);
+    written->setValue(u"amount"_s, QVariant::fromValue(*Decimal::fromString(u"-1234.50"_s)));
+    written->setValue(u"executionDate"_s, when);
+    written->setValue(u"rawType"_s, 21);
+    written->setValue(u"data"_s, QByteArray("\0\1\2", 3));
+    ManagedObject *empty = fixture.context->insertObject(u"Payment"_s);
+    empty->setValue(u"title"_s, QString(u""_s));
+    ASSERT_TRUE(fixture.context->save());
+    const ObjectId id = written->objectId();
+    const ObjectId emptyId = empty->objectId();
+
+    auto reader = fixture.newContext();
+    reader->setUndoManager(&undo);
+    undo.removeAllActions();
+    ManagedObject *read = *reader->existingObject(id);
+    const auto expectStored = [&](const QString &title) {
+        EXPECT_EQ(read->value(u"title"_s).toString(), title);
+        EXPECT_EQ(read->value(u"amount"_s).value<Decimal>(), *Decimal::fromString(u"-1234.5"_s));
+        EXPECT_EQ(read->value(u"executionDate"_s).toDateTime(), when);
+        EXPECT_EQ(read->value(u"rawType"_s).toLongLong(), 21);
+        EXPECT_EQ(read->value(u"data"_s).toByteArray(), QByteArray("\0\1\2", 3));
+        EXPECT_TRUE(read->value(u"isActive"_s).toBool());
+        EXPECT_FALSE(read->isSet(u"count64"_s));
+        EXPECT_FALSE(read->isSet(u"ratio"_s));
+    };
+    expectStored(u"Miete Jänner"_s);
+    // An empty text is still a text, apart from one never set.
+    ManagedObject *readEmpty = *reader->existingObject(emptyId);
+    EXPECT_TRUE(readEmpty->isSet(u"title"_s));
+    EXPECT_TRUE(readEmpty->value(u"title"_s).toString().isEmpty());
+    EXPECT_FALSE(readEmpty->isSet(u"amount"_s));
+
+    read->setValue(u"title"_s, u"Miete Februar"_s);
+    endTurn();
+    expectStored(u"Miete Februar"_s);
+    EXPECT_EQ(read->changedValues().keys(), QStringList{u"title"_s});
+    ASSERT_TRUE(undo.undo());
+    expectStored(u"Miete Jänner"_s);
+    ASSERT_TRUE(undo.redo());
+    ASSERT_TRUE(reader->save());
+
+    auto later = fixture.newContext();
+    read = *later->existingObject(id);
+    expectStored(u"Miete Februar"_s);
 }
 
 } // namespace
