@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storemodel.h"
+#include "tarnwick_platform_export.h"
 
 #include <QVariant>
 
@@ -37,7 +38,8 @@ private:
 /// numbers, decimals parsed, texts as their UTF-8 bytes. A value becomes a QVariant only when
 /// it is read, so that reading many rows makes no string, variant or allocation per value.
 /// The values are the ones `sqlite::Statement::columnValue` gives for the same columns.
-class StoredRow {
+// Exported because `ManagedObject::attributeValue`, inline, reads it in other modules.
+class TARNWICK_PLATFORM_EXPORT StoredRow {
 public:
     StoredRow(const StoredRow &) = delete;
     StoredRow &operator=(const StoredRow &) = delete;
