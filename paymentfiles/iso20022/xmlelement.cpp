@@ -131,6 +131,12 @@ private:
     static constexpr qsizetype mostBytesPerUnit = 3;
     static constexpr qsizetype mostEscapedBytesPerUnit = 6;
 
+    // The most bytes the start tag of \a element at \a depth takes without its closing
+    // bracket, or -1 when its name or an attribute is not plain.
+    static qsizetype startTagRoom(const XMLElement &element, int depth);
+    // Puts that start tag at \a out; false when an attribute's value is not plain.
+    bool putStartTag(char *&out, const XMLElement &element, int depth);
+
     char *room(qsizetype bytes)
     {
         if (m_data.size() - m_used < bytes)
@@ -148,28 +154,13 @@ bool PlainWriter::write(const XMLElement &element, int depth)
     const QString &name = element.name();
     const QString &text = element.text();
     const bool hasChildren = !element.children().empty();
-    if (!isPlainName(name) || (!text.isEmpty() && hasChildren))
+    const qsizetype startTag = startTagRoom(element, depth);
+    if (startTag < 0 || (!text.isEmpty() && hasChildren))
         return false;
-    qsizetype most = 2 * (1 + depth * 4 + name.size() * mostBytesPerUnit) + 5 +
-                     text.size() * mostEscapedBytesPerUnit;
-    for (const auto &[key, value] : element.attributes()) {
-        if (!isPlainName(key))
-            return false;
-        most += 4 + key.size() * mostBytesPerUnit + value.size() * mostEscapedBytesPerUnit;
-    }
-    char *out = room(most);
-    *out++ = '\n';
-    putIndentation(out, depth);
-    *out++ = '<';
-    putText(out, m_encoder, name);
-    for (const auto &[key, value] : element.attributes()) {
-        *out++ = ' ';
-        putText(out, m_encoder, key);
-        putASCII(out, "=\"");
-        if (!putEscaped(out, m_encoder, value))
-            return false;
-        *out++ = '"';
-    }
+    char *out = room(startTag + depth * 4 + name.size() * mostBytesPerUnit + 5 +
+                     text.size() * mostEscapedBytesPerUnit);
+    if (!putStartTag(out, element, depth))
+        return false;
     if (!hasChildren && text.isEmpty()) {
         putASCII(out, "/>");
         m_used = out - m_data.data();
@@ -197,20 +188,36 @@ bool PlainWriter::write(const XMLElement &element, int depth)
 
 bool PlainWriter::writeStartTag(const XMLElement &element, int depth)
 {
+    const qsizetype startTag = startTagRoom(element, depth);
+    if (startTag < 0)
+        return false;
+    char *out = room(startTag);
+    if (!putStartTag(out, element, depth))
+        return false;
+    m_used = out - m_data.data();
+    return true;
+}
+
+qsizetype PlainWriter::startTagRoom(const XMLElement &element, int depth)
+{
     const QString &name = element.name();
     if (!isPlainName(name))
-        return false;
+        return -1;
     qsizetype most = 2 + depth * 4 + name.size() * mostBytesPerUnit;
     for (const auto &[key, value] : element.attributes()) {
         if (!isPlainName(key))
-            return false;
+            return -1;
         most += 4 + key.size() * mostBytesPerUnit + value.size() * mostEscapedBytesPerUnit;
     }
-    char *out = room(most);
+    return most;
+}
+
+bool PlainWriter::putStartTag(char *&out, const XMLElement &element, int depth)
+{
     *out++ = '\n';
     putIndentation(out, depth);
     *out++ = '<';
-    putText(out, m_encoder, name);
+    putText(out, m_encoder, element.name());
     for (const auto &[key, value] : element.attributes()) {
         *out++ = ' ';
         putText(out, m_encoder, key);
@@ -219,7 +226,6 @@ bool PlainWriter::writeStartTag(const XMLElement &element, int depth)
             return false;
         *out++ = '"';
     }
-    m_used = out - m_data.data();
     return true;
 }
 
