@@ -51,6 +51,10 @@ std::optional<Decimal> readDecimal(const QVariant &value)
 
 qint32 readInteger(const QVariant &value)
 {
+    // The store gives integers of every width as 64 bits; `toInt` would take them through
+    // the general conversion, which cuts them the same way.
+    if (value.metaType() == QMetaType::fromType<qint64>())
+        return qint32(*static_cast<const qint64 *>(value.constData()));
     return value.toInt();
 }
 
