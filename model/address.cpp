@@ -9,6 +9,21 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+// The accessors read these of many objects: each key remembers its property per entity.
+namespace addressKey {
+const platform::PropertyKey name{u"name"_s};
+const platform::PropertyKey street{u"street"_s};
+const platform::PropertyKey buildingNo{u"buildingNo"_s};
+const platform::PropertyKey postalCode{u"postalCode"_s};
+const platform::PropertyKey city{u"city"_s};
+const platform::PropertyKey countryCode{u"countryCode"_s};
+const platform::PropertyKey searchString{u"searchString"_s};
+} // namespace addressKey
+
+} // namespace
+
 platform::FetchRequest Address::fetchRequest()
 {
     platform::FetchRequest request;
@@ -18,7 +33,7 @@ platform::FetchRequest Address::fetchRequest()
 
 std::optional<QString> Address::name() const
 {
-    return values::text(*this, u"name"_s);
+    return values::text(*this, addressKey::name);
 }
 
 void Address::setName(const std::optional<QString> &value)
@@ -28,7 +43,7 @@ void Address::setName(const std::optional<QString> &value)
 
 std::optional<QString> Address::street() const
 {
-    return values::text(*this, u"street"_s);
+    return values::text(*this, addressKey::street);
 }
 
 void Address::setStreet(const std::optional<QString> &value)
@@ -38,7 +53,7 @@ void Address::setStreet(const std::optional<QString> &value)
 
 std::optional<QString> Address::buildingNo() const
 {
-    return values::text(*this, u"buildingNo"_s);
+    return values::text(*this, addressKey::buildingNo);
 }
 
 void Address::setBuildingNo(const std::optional<QString> &value)
@@ -48,7 +63,7 @@ void Address::setBuildingNo(const std::optional<QString> &value)
 
 std::optional<QString> Address::postalCode() const
 {
-    return values::text(*this, u"postalCode"_s);
+    return values::text(*this, addressKey::postalCode);
 }
 
 void Address::setPostalCode(const std::optional<QString> &value)
@@ -58,7 +73,7 @@ void Address::setPostalCode(const std::optional<QString> &value)
 
 std::optional<QString> Address::city() const
 {
-    return values::text(*this, u"city"_s);
+    return values::text(*this, addressKey::city);
 }
 
 void Address::setCity(const std::optional<QString> &value)
@@ -68,7 +83,7 @@ void Address::setCity(const std::optional<QString> &value)
 
 std::optional<QString> Address::countryCode() const
 {
-    return values::text(*this, u"countryCode"_s);
+    return values::text(*this, addressKey::countryCode);
 }
 
 void Address::setCountryCode(const std::optional<QString> &value)
@@ -78,7 +93,7 @@ void Address::setCountryCode(const std::optional<QString> &value)
 
 std::optional<QString> Address::searchString() const
 {
-    return values::text(*this, u"searchString"_s);
+    return values::text(*this, addressKey::searchString);
 }
 
 void Address::setSearchString(const std::optional<QString> &value)

@@ -14,6 +14,55 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+// The accessors read these of many objects: each key remembers its property per entity.
+namespace paymentKey {
+const platform::PropertyKey amount{u"amount"_s};
+const platform::PropertyKey currency{u"currency"_s};
+const platform::PropertyKey creditorAccountID{u"creditorAccountID"_s};
+const platform::PropertyKey creditorAgentID{u"creditorAgentID"_s};
+const platform::PropertyKey creditorAgentAccountID{u"creditorAgentAccountID"_s};
+const platform::PropertyKey isCreditorAgentBIC{u"isCreditorAgentBIC"_s};
+const platform::PropertyKey referenceNumber{u"referenceNumber"_s};
+const platform::PropertyKey message{u"message"_s};
+const platform::PropertyKey title{u"title"_s};
+const platform::PropertyKey accountingText{u"accountingText"_s};
+const platform::PropertyKey accountingCreditID{u"accountingCreditID"_s};
+const platform::PropertyKey invoiceID{u"invoiceID"_s};
+const platform::PropertyKey invoiceDate{u"invoiceDate"_s};
+const platform::PropertyKey instructionForDebtorAgent{u"instructionForDebtorAgent"_s};
+const platform::PropertyKey isSalaryPayment{u"isSalaryPayment"_s};
+const platform::PropertyKey rawType{u"rawType"_s};
+const platform::PropertyKey rawViewType{u"rawViewType"_s};
+const platform::PropertyKey rawChargeBearer{u"rawChargeBearer"_s};
+const platform::PropertyKey rawServiceLevelCode{u"rawServiceLevelCode"_s};
+const platform::PropertyKey executionDate{u"executionDate"_s};
+const platform::PropertyKey isActive{u"isActive"_s};
+const platform::PropertyKey isDone{u"isDone"_s};
+const platform::PropertyKey inArchive{u"inArchive"_s};
+const platform::PropertyKey id{u"id"_s};
+const platform::PropertyKey endToEndID{u"endToEndID"_s};
+const platform::PropertyKey formCode{u"formCode"_s};
+const platform::PropertyKey rawLegacyType{u"rawLegacyType"_s};
+const platform::PropertyKey senderCurrencyISO{u"senderCurrencyISO"_s};
+const platform::PropertyKey taxAccountID{u"taxAccountID"_s};
+const platform::PropertyKey searchString{u"searchString"_s};
+const platform::PropertyKey searchDateString{u"searchDateString"_s};
+const platform::PropertyKey isValid{u"isValid"_s};
+const platform::PropertyKey ocrReferenceNumber{u"ocrReferenceNumber"_s};
+const platform::PropertyKey creditorAddress{u"creditorAddress"_s};
+const platform::PropertyKey creditorAgentAddress{u"creditorAgentAddress"_s};
+const platform::PropertyKey ultimateCreditorAddress{u"ultimateCreditorAddress"_s};
+const platform::PropertyKey ultimateDebtorAddress{u"ultimateDebtorAddress"_s};
+const platform::PropertyKey info{u"info"_s};
+const platform::PropertyKey debitAccount{u"debitAccount"_s};
+const platform::PropertyKey paymentGroup{u"paymentGroup"_s};
+const platform::PropertyKey templateDebitAccount{u"templateDebitAccount"_s};
+} // namespace paymentKey
+
+} // namespace
+
 platform::FetchRequest BasePayment::fetchRequest()
 {
     platform::FetchRequest request;
@@ -23,7 +72,7 @@ platform::FetchRequest BasePayment::fetchRequest()
 
 std::optional<platform::Decimal> BasePayment::amount() const
 {
-    return values::decimal(*this, u"amount"_s);
+    return values::decimal(*this, paymentKey::amount);
 }
 
 void BasePayment::setAmount(const std::optional<platform::Decimal> &value)
@@ -33,7 +82,7 @@ void BasePayment::setAmount(const std::optional<platform::Decimal> &value)
 
 std::optional<QString> BasePayment::currency() const
 {
-    return values::text(*this, u"currency"_s);
+    return values::text(*this, paymentKey::currency);
 }
 
 void BasePayment::setCurrency(const std::optional<QString> &value)
@@ -43,7 +92,7 @@ void BasePayment::setCurrency(const std::optional<QString> &value)
 
 std::optional<QString> BasePayment::creditorAccountID() const
 {
-    return values::text(*this, u"creditorAccountID"_s);
+    return values::text(*this, paymentKey::creditorAccountID);
 }
 
 void BasePayment::setCreditorAccountID(const std::optional<QString> &value)
@@ -53,7 +102,7 @@ void BasePayment::setCreditorAccountID(const std::optional<QString> &value)
 
 std::optional<QString> BasePayment::creditorAgentID() const
 {
-    return values::text(*this, u"creditorAgentID"_s);
+    return values::text(*this, paymentKey::creditorAgentID);
 }
 
 void BasePayment::setCreditorAgentID(const std::optional<QString> &value)
@@ -63,7 +112,7 @@ void BasePayment::setCreditorAgentID(const std::optional<QString> &value)
 
 std::optional<QString> BasePayment::creditorAgentAccountID() const
 {
-    return values::text(*this, u"creditorAgentAccountID"_s);
+    return values::text(*this, paymentKey::creditorAgentAccountID);
 }
 
 void BasePayment::setCreditorAgentAccountID(const std::optional<QString> &value)
@@ -73,7 +122,7 @@ void BasePayment::setCreditorAgentAccountID(const std::optional<QString> &value)
 
 bool BasePayment::isCreditorAgentBIC() const
 {
-    return values::boolean(*this, u"isCreditorAgentBIC"_s);
+    return values::boolean(*this, paymentKey::isCreditorAgentBIC);
 }
 
 void BasePayment::setIsCreditorAgentBIC(bool value)
@@ -83,7 +132,7 @@ void BasePayment::setIsCreditorAgentBIC(bool value)
 
 std::optional<QString> BasePayment::referenceNumber() const
 {
-    return values::text(*this, u"referenceNumber"_s);
+    return values::text(*this, paymentKey::referenceNumber);
 }
 
 void BasePayment::setReferenceNumber(const std::optional<QString> &value)
@@ -93,7 +142,7 @@ void BasePayment::setReferenceNumber(const std::optional<QString> &value)
 
 std::optional<QString> BasePayment::message() const
 {
-    return values::text(*this, u"message"_s);
+    return values::text(*this, paymentKey::message);
 }
 
 void BasePayment::setMessage(const std::optional<QString> &value)
@@ -103,7 +152,7 @@ void BasePayment::setMessage(const std::optional<QString> &value)
 
 std::optional<QString> BasePayment::title() const
 {
-    return values::text(*this, u"title"_s);
+    return values::text(*this, paymentKey::title);
 }
 
 void BasePayment::setTitle(const std::optional<QString> &value)
@@ -113,7 +162,7 @@ void BasePayment::setTitle(const std::optional<QString> &value)
 
 std::optional<QString> BasePayment::accountingText() const
 {
-    return values::text(*this, u"accountingText"_s);
+    return values::text(*this, paymentKey::accountingText);
 }
 
 void BasePayment::setAccountingText(const std::optional<QString> &value)
@@ -123,7 +172,7 @@ void BasePayment::setAccountingText(const std::optional<QString> &value)
 
 std::optional<QString> BasePayment::accountingCreditID() const
 {
-    return values::text(*this, u"accountingCreditID"_s);
+    return values::text(*this, paymentKey::accountingCreditID);
 }
 
 void BasePayment::setAccountingCreditID(const std::optional<QString> &value)
@@ -133,7 +182,7 @@ void BasePayment::setAccountingCreditID(const std::optional<QString> &value)
 
 std::optional<QString> BasePayment::invoiceID() const
 {
-    return values::text(*this, u"invoiceID"_s);
+    return values::text(*this, paymentKey::invoiceID);
 }
 
 void BasePayment::setInvoiceID(const std::optional<QString> &value)
@@ -143,7 +192,7 @@ void BasePayment::setInvoiceID(const std::optional<QString> &value)
 
 std::optional<QDateTime> BasePayment::invoiceDate() const
 {
-    return values::date(*this, u"invoiceDate"_s);
+    return values::date(*this, paymentKey::invoiceDate);
 }
 
 void BasePayment::setInvoiceDate(const std::optional<QDateTime> &value)
@@ -153,7 +202,7 @@ void BasePayment::setInvoiceDate(const std::optional<QDateTime> &value)
 
 std::optional<QString> BasePayment::instructionForDebtorAgent() const
 {
-    return values::text(*this, u"instructionForDebtorAgent"_s);
+    return values::text(*this, paymentKey::instructionForDebtorAgent);
 }
 
 void BasePayment::setInstructionForDebtorAgent(const std::optional<QString> &value)
@@ -163,7 +212,7 @@ void BasePayment::setInstructionForDebtorAgent(const std::optional<QString> &val
 
 bool BasePayment::isSalaryPayment() const
 {
-    return values::boolean(*this, u"isSalaryPayment"_s);
+    return values::boolean(*this, paymentKey::isSalaryPayment);
 }
 
 void BasePayment::setIsSalaryPayment(bool value)
@@ -173,7 +222,7 @@ void BasePayment::setIsSalaryPayment(bool value)
 
 qint32 BasePayment::rawType() const
 {
-    return values::integer(*this, u"rawType"_s);
+    return values::integer(*this, paymentKey::rawType);
 }
 
 void BasePayment::setRawType(qint32 value)
@@ -183,7 +232,7 @@ void BasePayment::setRawType(qint32 value)
 
 qint32 BasePayment::rawViewType() const
 {
-    return values::integer(*this, u"rawViewType"_s);
+    return values::integer(*this, paymentKey::rawViewType);
 }
 
 void BasePayment::setRawViewType(qint32 value)
@@ -193,7 +242,7 @@ void BasePayment::setRawViewType(qint32 value)
 
 qint32 BasePayment::rawChargeBearer() const
 {
-    return values::integer(*this, u"rawChargeBearer"_s);
+    return values::integer(*this, paymentKey::rawChargeBearer);
 }
 
 void BasePayment::setRawChargeBearer(qint32 value)
@@ -203,7 +252,7 @@ void BasePayment::setRawChargeBearer(qint32 value)
 
 qint32 BasePayment::rawServiceLevelCode() const
 {
-    return values::integer(*this, u"rawServiceLevelCode"_s);
+    return values::integer(*this, paymentKey::rawServiceLevelCode);
 }
 
 void BasePayment::setRawServiceLevelCode(qint32 value)
@@ -213,7 +262,7 @@ void BasePayment::setRawServiceLevelCode(qint32 value)
 
 Address *BasePayment::creditorAddress() const
 {
-    return dynamic_cast<Address *>(object(u"creditorAddress"_s));
+    return dynamic_cast<Address *>(values::object(*this, paymentKey::creditorAddress));
 }
 
 void BasePayment::setCreditorAddress(Address *value)
@@ -223,7 +272,7 @@ void BasePayment::setCreditorAddress(Address *value)
 
 Address *BasePayment::creditorAgentAddress() const
 {
-    return dynamic_cast<Address *>(object(u"creditorAgentAddress"_s));
+    return dynamic_cast<Address *>(values::object(*this, paymentKey::creditorAgentAddress));
 }
 
 void BasePayment::setCreditorAgentAddress(Address *value)
@@ -233,7 +282,7 @@ void BasePayment::setCreditorAgentAddress(Address *value)
 
 Address *BasePayment::ultimateCreditorAddress() const
 {
-    return dynamic_cast<Address *>(object(u"ultimateCreditorAddress"_s));
+    return dynamic_cast<Address *>(values::object(*this, paymentKey::ultimateCreditorAddress));
 }
 
 void BasePayment::setUltimateCreditorAddress(Address *value)
@@ -243,7 +292,7 @@ void BasePayment::setUltimateCreditorAddress(Address *value)
 
 Address *BasePayment::ultimateDebtorAddress() const
 {
-    return dynamic_cast<Address *>(object(u"ultimateDebtorAddress"_s));
+    return dynamic_cast<Address *>(values::object(*this, paymentKey::ultimateDebtorAddress));
 }
 
 void BasePayment::setUltimateDebtorAddress(Address *value)
@@ -253,7 +302,7 @@ void BasePayment::setUltimateDebtorAddress(Address *value)
 
 EntityInfo *BasePayment::info() const
 {
-    return dynamic_cast<EntityInfo *>(object(u"info"_s));
+    return dynamic_cast<EntityInfo *>(values::object(*this, paymentKey::info));
 }
 
 void BasePayment::setInfo(EntityInfo *value)
@@ -275,7 +324,7 @@ platform::FetchRequest Payment::fetchRequest()
 
 std::optional<QDateTime> Payment::executionDate() const
 {
-    return values::date(*this, u"executionDate"_s);
+    return values::date(*this, paymentKey::executionDate);
 }
 
 void Payment::setExecutionDate(const std::optional<QDateTime> &value)
@@ -285,7 +334,7 @@ void Payment::setExecutionDate(const std::optional<QDateTime> &value)
 
 bool Payment::isActive() const
 {
-    return values::boolean(*this, u"isActive"_s);
+    return values::boolean(*this, paymentKey::isActive);
 }
 
 void Payment::setIsActive(bool value)
@@ -295,7 +344,7 @@ void Payment::setIsActive(bool value)
 
 bool Payment::isDone() const
 {
-    return values::boolean(*this, u"isDone"_s);
+    return values::boolean(*this, paymentKey::isDone);
 }
 
 void Payment::setIsDone(bool value)
@@ -305,7 +354,7 @@ void Payment::setIsDone(bool value)
 
 bool Payment::inArchive() const
 {
-    return values::boolean(*this, u"inArchive"_s);
+    return values::boolean(*this, paymentKey::inArchive);
 }
 
 void Payment::setInArchive(bool value)
@@ -315,7 +364,7 @@ void Payment::setInArchive(bool value)
 
 std::optional<QString> Payment::id() const
 {
-    return values::text(*this, u"id"_s);
+    return values::text(*this, paymentKey::id);
 }
 
 void Payment::setId(const std::optional<QString> &value)
@@ -325,7 +374,7 @@ void Payment::setId(const std::optional<QString> &value)
 
 std::optional<QString> Payment::endToEndID() const
 {
-    return values::text(*this, u"endToEndID"_s);
+    return values::text(*this, paymentKey::endToEndID);
 }
 
 void Payment::setEndToEndID(const std::optional<QString> &value)
@@ -335,7 +384,7 @@ void Payment::setEndToEndID(const std::optional<QString> &value)
 
 qint32 Payment::formCode() const
 {
-    return values::integer(*this, u"formCode"_s);
+    return values::integer(*this, paymentKey::formCode);
 }
 
 void Payment::setFormCode(qint32 value)
@@ -345,7 +394,7 @@ void Payment::setFormCode(qint32 value)
 
 qint32 Payment::rawLegacyType() const
 {
-    return values::integer(*this, u"rawLegacyType"_s);
+    return values::integer(*this, paymentKey::rawLegacyType);
 }
 
 void Payment::setRawLegacyType(qint32 value)
@@ -355,7 +404,7 @@ void Payment::setRawLegacyType(qint32 value)
 
 std::optional<QString> Payment::senderCurrencyISO() const
 {
-    return values::text(*this, u"senderCurrencyISO"_s);
+    return values::text(*this, paymentKey::senderCurrencyISO);
 }
 
 void Payment::setSenderCurrencyISO(const std::optional<QString> &value)
@@ -365,7 +414,7 @@ void Payment::setSenderCurrencyISO(const std::optional<QString> &value)
 
 std::optional<QString> Payment::taxAccountID() const
 {
-    return values::text(*this, u"taxAccountID"_s);
+    return values::text(*this, paymentKey::taxAccountID);
 }
 
 void Payment::setTaxAccountID(const std::optional<QString> &value)
@@ -375,7 +424,7 @@ void Payment::setTaxAccountID(const std::optional<QString> &value)
 
 std::optional<QString> Payment::searchString() const
 {
-    return values::text(*this, u"searchString"_s);
+    return values::text(*this, paymentKey::searchString);
 }
 
 void Payment::setSearchString(const std::optional<QString> &value)
@@ -385,7 +434,7 @@ void Payment::setSearchString(const std::optional<QString> &value)
 
 std::optional<QString> Payment::searchDateString() const
 {
-    return values::text(*this, u"searchDateString"_s);
+    return values::text(*this, paymentKey::searchDateString);
 }
 
 void Payment::setSearchDateString(const std::optional<QString> &value)
@@ -395,7 +444,7 @@ void Payment::setSearchDateString(const std::optional<QString> &value)
 
 DebitAccount *Payment::debitAccount() const
 {
-    return dynamic_cast<DebitAccount *>(object(u"debitAccount"_s));
+    return dynamic_cast<DebitAccount *>(values::object(*this, paymentKey::debitAccount));
 }
 
 void Payment::setDebitAccount(DebitAccount *value)
@@ -405,7 +454,7 @@ void Payment::setDebitAccount(DebitAccount *value)
 
 PaymentsGroup *Payment::paymentGroup() const
 {
-    return dynamic_cast<PaymentsGroup *>(object(u"paymentGroup"_s));
+    return dynamic_cast<PaymentsGroup *>(values::object(*this, paymentKey::paymentGroup));
 }
 
 void Payment::setPaymentGroup(PaymentsGroup *value)
@@ -422,7 +471,7 @@ platform::FetchRequest PaymentTemplate::fetchRequest()
 
 bool PaymentTemplate::isValid() const
 {
-    return values::boolean(*this, u"isValid"_s);
+    return values::boolean(*this, paymentKey::isValid);
 }
 
 void PaymentTemplate::setIsValid(bool value)
@@ -432,7 +481,7 @@ void PaymentTemplate::setIsValid(bool value)
 
 std::optional<QString> PaymentTemplate::ocrReferenceNumber() const
 {
-    return values::text(*this, u"ocrReferenceNumber"_s);
+    return values::text(*this, paymentKey::ocrReferenceNumber);
 }
 
 void PaymentTemplate::setOcrReferenceNumber(const std::optional<QString> &value)
@@ -442,7 +491,7 @@ void PaymentTemplate::setOcrReferenceNumber(const std::optional<QString> &value)
 
 DebitAccount *PaymentTemplate::debitAccount() const
 {
-    return dynamic_cast<DebitAccount *>(object(u"templateDebitAccount"_s));
+    return dynamic_cast<DebitAccount *>(values::object(*this, paymentKey::templateDebitAccount));
 }
 
 void PaymentTemplate::setDebitAccount(DebitAccount *value)

@@ -12,6 +12,31 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+// The accessors read these of many objects: each key remembers its property per entity.
+namespace accountKey {
+const platform::PropertyKey name{u"name"_s};
+const platform::PropertyKey number{u"number"_s};
+const platform::PropertyKey currency{u"currency"_s};
+const platform::PropertyKey rawFormat{u"rawFormat"_s};
+const platform::PropertyKey fileTemplate{u"fileTemplate"_s};
+const platform::PropertyKey storageLocation{u"storageLocation"_s};
+const platform::PropertyKey feeAccountNumber{u"feeAccountNumber"_s};
+const platform::PropertyKey rawDebitAdvice{u"rawDebitAdvice"_s};
+const platform::PropertyKey accountingDebitID{u"accountingDebitID"_s};
+const platform::PropertyKey ebankingURL{u"ebankingURL"_s};
+const platform::PropertyKey ebankingBrowser{u"ebankingBrowser"_s};
+const platform::PropertyKey isActive{u"isActive"_s};
+const platform::PropertyKey isDefault{u"isDefault"_s};
+const platform::PropertyKey isDone{u"isDone"_s};
+const platform::PropertyKey address{u"address"_s};
+const platform::PropertyKey info{u"info"_s};
+const platform::PropertyKey oldVersionData{u"oldVersionData"_s};
+} // namespace accountKey
+
+} // namespace
+
 platform::FetchRequest DebitAccount::fetchRequest()
 {
     platform::FetchRequest request;
@@ -21,7 +46,7 @@ platform::FetchRequest DebitAccount::fetchRequest()
 
 std::optional<QString> DebitAccount::name() const
 {
-    return values::text(*this, u"name"_s);
+    return values::text(*this, accountKey::name);
 }
 
 void DebitAccount::setName(const std::optional<QString> &value)
@@ -31,7 +56,7 @@ void DebitAccount::setName(const std::optional<QString> &value)
 
 std::optional<QString> DebitAccount::number() const
 {
-    return values::text(*this, u"number"_s);
+    return values::text(*this, accountKey::number);
 }
 
 void DebitAccount::setNumber(const std::optional<QString> &value)
@@ -41,7 +66,7 @@ void DebitAccount::setNumber(const std::optional<QString> &value)
 
 std::optional<QString> DebitAccount::currency() const
 {
-    return values::text(*this, u"currency"_s);
+    return values::text(*this, accountKey::currency);
 }
 
 void DebitAccount::setCurrency(const std::optional<QString> &value)
@@ -51,7 +76,7 @@ void DebitAccount::setCurrency(const std::optional<QString> &value)
 
 qint32 DebitAccount::rawFormat() const
 {
-    return values::integer(*this, u"rawFormat"_s);
+    return values::integer(*this, accountKey::rawFormat);
 }
 
 void DebitAccount::setRawFormat(qint32 value)
@@ -61,7 +86,7 @@ void DebitAccount::setRawFormat(qint32 value)
 
 std::optional<QString> DebitAccount::fileTemplate() const
 {
-    return values::text(*this, u"fileTemplate"_s);
+    return values::text(*this, accountKey::fileTemplate);
 }
 
 void DebitAccount::setFileTemplate(const std::optional<QString> &value)
@@ -71,7 +96,7 @@ void DebitAccount::setFileTemplate(const std::optional<QString> &value)
 
 std::optional<QString> DebitAccount::storageLocation() const
 {
-    return values::text(*this, u"storageLocation"_s);
+    return values::text(*this, accountKey::storageLocation);
 }
 
 void DebitAccount::setStorageLocation(const std::optional<QString> &value)
@@ -81,7 +106,7 @@ void DebitAccount::setStorageLocation(const std::optional<QString> &value)
 
 std::optional<QString> DebitAccount::feeAccountNumber() const
 {
-    return values::text(*this, u"feeAccountNumber"_s);
+    return values::text(*this, accountKey::feeAccountNumber);
 }
 
 void DebitAccount::setFeeAccountNumber(const std::optional<QString> &value)
@@ -91,7 +116,7 @@ void DebitAccount::setFeeAccountNumber(const std::optional<QString> &value)
 
 qint32 DebitAccount::rawDebitAdvice() const
 {
-    return values::integer(*this, u"rawDebitAdvice"_s);
+    return values::integer(*this, accountKey::rawDebitAdvice);
 }
 
 void DebitAccount::setRawDebitAdvice(qint32 value)
@@ -101,7 +126,7 @@ void DebitAccount::setRawDebitAdvice(qint32 value)
 
 std::optional<QString> DebitAccount::accountingDebitID() const
 {
-    return values::text(*this, u"accountingDebitID"_s);
+    return values::text(*this, accountKey::accountingDebitID);
 }
 
 void DebitAccount::setAccountingDebitID(const std::optional<QString> &value)
@@ -111,7 +136,7 @@ void DebitAccount::setAccountingDebitID(const std::optional<QString> &value)
 
 std::optional<QString> DebitAccount::ebankingURL() const
 {
-    return values::text(*this, u"ebankingURL"_s);
+    return values::text(*this, accountKey::ebankingURL);
 }
 
 void DebitAccount::setEbankingURL(const std::optional<QString> &value)
@@ -121,7 +146,7 @@ void DebitAccount::setEbankingURL(const std::optional<QString> &value)
 
 std::optional<QString> DebitAccount::ebankingBrowser() const
 {
-    return values::text(*this, u"ebankingBrowser"_s);
+    return values::text(*this, accountKey::ebankingBrowser);
 }
 
 void DebitAccount::setEbankingBrowser(const std::optional<QString> &value)
@@ -131,7 +156,7 @@ void DebitAccount::setEbankingBrowser(const std::optional<QString> &value)
 
 bool DebitAccount::isActive() const
 {
-    return values::boolean(*this, u"isActive"_s);
+    return values::boolean(*this, accountKey::isActive);
 }
 
 void DebitAccount::setIsActive(bool value)
@@ -141,7 +166,7 @@ void DebitAccount::setIsActive(bool value)
 
 bool DebitAccount::isDefault() const
 {
-    return values::boolean(*this, u"isDefault"_s);
+    return values::boolean(*this, accountKey::isDefault);
 }
 
 void DebitAccount::setIsDefault(bool value)
@@ -151,7 +176,7 @@ void DebitAccount::setIsDefault(bool value)
 
 bool DebitAccount::isDone() const
 {
-    return values::boolean(*this, u"isDone"_s);
+    return values::boolean(*this, accountKey::isDone);
 }
 
 void DebitAccount::setIsDone(bool value)
@@ -161,7 +186,7 @@ void DebitAccount::setIsDone(bool value)
 
 Address *DebitAccount::address() const
 {
-    return dynamic_cast<Address *>(object(u"address"_s));
+    return dynamic_cast<Address *>(values::object(*this, accountKey::address));
 }
 
 void DebitAccount::setAddress(Address *value)
@@ -171,7 +196,7 @@ void DebitAccount::setAddress(Address *value)
 
 EntityInfo *DebitAccount::info() const
 {
-    return dynamic_cast<EntityInfo *>(object(u"info"_s));
+    return dynamic_cast<EntityInfo *>(values::object(*this, accountKey::info));
 }
 
 void DebitAccount::setInfo(EntityInfo *value)
@@ -181,7 +206,7 @@ void DebitAccount::setInfo(EntityInfo *value)
 
 OldVersionDebitData *DebitAccount::oldVersionData() const
 {
-    return dynamic_cast<OldVersionDebitData *>(object(u"oldVersionData"_s));
+    return dynamic_cast<OldVersionDebitData *>(values::object(*this, accountKey::oldVersionData));
 }
 
 void DebitAccount::setOldVersionData(OldVersionDebitData *value)

@@ -8,6 +8,18 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+// The accessors read these of many objects: each key remembers its property per entity.
+namespace infoKey {
+const platform::PropertyKey creationDate{u"creationDate"_s};
+const platform::PropertyKey creationUser{u"creationUser"_s};
+const platform::PropertyKey modificationDate{u"modificationDate"_s};
+const platform::PropertyKey modificationUser{u"modificationUser"_s};
+} // namespace infoKey
+
+} // namespace
+
 platform::FetchRequest EntityInfo::fetchRequest()
 {
     platform::FetchRequest request;
@@ -17,7 +29,7 @@ platform::FetchRequest EntityInfo::fetchRequest()
 
 std::optional<QDateTime> EntityInfo::creationDate() const
 {
-    return values::date(*this, u"creationDate"_s);
+    return values::date(*this, infoKey::creationDate);
 }
 
 void EntityInfo::setCreationDate(const std::optional<QDateTime> &value)
@@ -27,7 +39,7 @@ void EntityInfo::setCreationDate(const std::optional<QDateTime> &value)
 
 std::optional<QString> EntityInfo::creationUser() const
 {
-    return values::text(*this, u"creationUser"_s);
+    return values::text(*this, infoKey::creationUser);
 }
 
 void EntityInfo::setCreationUser(const std::optional<QString> &value)
@@ -37,7 +49,7 @@ void EntityInfo::setCreationUser(const std::optional<QString> &value)
 
 std::optional<QDateTime> EntityInfo::modificationDate() const
 {
-    return values::date(*this, u"modificationDate"_s);
+    return values::date(*this, infoKey::modificationDate);
 }
 
 void EntityInfo::setModificationDate(const std::optional<QDateTime> &value)
@@ -47,7 +59,7 @@ void EntityInfo::setModificationDate(const std::optional<QDateTime> &value)
 
 std::optional<QString> EntityInfo::modificationUser() const
 {
-    return values::text(*this, u"modificationUser"_s);
+    return values::text(*this, infoKey::modificationUser);
 }
 
 void EntityInfo::setModificationUser(const std::optional<QString> &value)

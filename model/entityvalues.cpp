@@ -19,48 +19,124 @@ auto withValue(const ManagedObject &object, const QString &key, Read read)
     return read(object.value(key));
 }
 
+template<class Read>
+auto withValue(const ManagedObject &object, const platform::PropertyKey &key, Read read)
+{
+    if (const platform::PropertyDescription *property = object.entity().property(key);
+        property && property->isAttribute())
+        return read(object.attributeValue(*property));
+    return read(object.value(key.name()));
+}
+
+std::optional<QString> readText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QDateTime> readDate(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toDateTime();
+}
+
+std::optional<Decimal> readDecimal(const QVariant &value)
+{
+    if (!value.isValid() || value.metaType() != QMetaType::fromType<Decimal>())
+        return std::nullopt;
+    return value.value<Decimal>();
+}
+
+qint32 readInteger(const QVariant &value)
+{
+    // The store gives integers of every width as 64 bits; `toInt` would take them through
+    // the general conversion, which cuts them the same way.
+    if (value.metaType() == QMetaType::fromType<qint64>())
+        return qint32(*static_cast<const qint64 *>(value.constData()));
+    return value.toInt();
+}
+
+bool readBoolean(const QVariant &value)
+{
+    return value.toBool();
+}
+
+double readReal(const QVariant &value)
+{
+    return value.toDouble();
+}
+
 } // namespace
 
 std::optional<QString> text(const ManagedObject &object, const QString &key)
 {
-    return withValue(object, key, [](const QVariant &value) -> std::optional<QString> {
-        if (!value.isValid() || value.isNull())
-            return std::nullopt;
-        return value.toString();
-    });
+    return withValue(object, key, readText);
 }
 
 std::optional<QDateTime> date(const ManagedObject &object, const QString &key)
 {
-    return withValue(object, key, [](const QVariant &value) -> std::optional<QDateTime> {
-        if (!value.isValid() || value.isNull())
-            return std::nullopt;
-        return value.toDateTime();
-    });
+    return withValue(object, key, readDate);
 }
 
 std::optional<Decimal> decimal(const ManagedObject &object, const QString &key)
 {
-    return withValue(object, key, [](const QVariant &value) -> std::optional<Decimal> {
-        if (!value.isValid() || value.metaType() != QMetaType::fromType<Decimal>())
-            return std::nullopt;
-        return value.value<Decimal>();
-    });
+    return withValue(object, key, readDecimal);
 }
 
 qint32 integer(const ManagedObject &object, const QString &key)
 {
-    return withValue(object, key, [](const QVariant &value) { return value.toInt(); });
+    return withValue(object, key, readInteger);
 }
 
 bool boolean(const ManagedObject &object, const QString &key)
 {
-    return withValue(object, key, [](const QVariant &value) { return value.toBool(); });
+    return withValue(object, key, readBoolean);
 }
 
 double real(const ManagedObject &object, const QString &key)
 {
-    return withValue(object, key, [](const QVariant &value) { return value.toDouble(); });
+    return withValue(object, key, readReal);
+}
+
+std::optional<QString> text(const ManagedObject &object, const platform::PropertyKey &key)
+{
+    return withValue(object, key, readText);
+}
+
+std::optional<QDateTime> date(const ManagedObject &object, const platform::PropertyKey &key)
+{
+    return withValue(object, key, readDate);
+}
+
+std::optional<Decimal> decimal(const ManagedObject &object, const platform::PropertyKey &key)
+{
+    return withValue(object, key, readDecimal);
+}
+
+qint32 integer(const ManagedObject &object, const platform::PropertyKey &key)
+{
+    return withValue(object, key, readInteger);
+}
+
+bool boolean(const ManagedObject &object, const platform::PropertyKey &key)
+{
+    return withValue(object, key, readBoolean);
+}
+
+double real(const ManagedObject &object, const platform::PropertyKey &key)
+{
+    return withValue(object, key, readReal);
+}
+
+ManagedObject *object(const ManagedObject &object, const platform::PropertyKey &key)
+{
+    if (const platform::PropertyDescription *property = object.entity().property(key);
+        property && property->isToOne())
+        return object.object(*property);
+    // Warns as a look-up by name does.
+    return object.object(key.name());
 }
 
 void setText(ManagedObject &object, const QString &key, const std::optional<QString> &value)

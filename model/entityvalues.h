@@ -21,6 +21,20 @@ qint32 integer(const platform::ManagedObject &object, const QString &key);
 bool boolean(const platform::ManagedObject &object, const QString &key);
 double real(const platform::ManagedObject &object, const QString &key);
 
+// The same readings by a key that remembers its property per entity: what accessors use.
+std::optional<QString> text(const platform::ManagedObject &object,
+                            const platform::PropertyKey &key);
+std::optional<QDateTime> date(const platform::ManagedObject &object,
+                              const platform::PropertyKey &key);
+std::optional<platform::Decimal> decimal(const platform::ManagedObject &object,
+                                         const platform::PropertyKey &key);
+qint32 integer(const platform::ManagedObject &object, const platform::PropertyKey &key);
+bool boolean(const platform::ManagedObject &object, const platform::PropertyKey &key);
+double real(const platform::ManagedObject &object, const platform::PropertyKey &key);
+/// The object of a to-one relationship, as `ManagedObject::object` gives it.
+platform::ManagedObject *object(const platform::ManagedObject &object,
+                                const platform::PropertyKey &key);
+
 void setText(platform::ManagedObject &object, const QString &key,
              const std::optional<QString> &value);
 void setDate(platform::ManagedObject &object, const QString &key,

@@ -10,6 +10,29 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+// The accessors read these of many objects: each key remembers its property per entity.
+namespace organisingKey {
+const platform::PropertyKey stringValue{u"stringValue"_s};
+const platform::PropertyKey name{u"name"_s};
+const platform::PropertyKey type{u"type"_s};
+const platform::PropertyKey fromArchive{u"fromArchive"_s};
+const platform::PropertyKey fromTrash{u"fromTrash"_s};
+const platform::PropertyKey valueType{u"valueType"_s};
+const platform::PropertyKey value1{u"value1"_s};
+const platform::PropertyKey value2{u"value2"_s};
+const platform::PropertyKey accountID{u"accountID"_s};
+const platform::PropertyKey clearingID{u"clearingID"_s};
+const platform::PropertyKey rawFormat{u"rawFormat"_s};
+const platform::PropertyKey templateText{u"template"_s};
+const platform::PropertyKey layout{u"layout"_s};
+const platform::PropertyKey debitAccount{u"debitAccount"_s};
+const platform::PropertyKey tag{u"tag"_s};
+} // namespace organisingKey
+
+} // namespace
+
 platform::FetchRequest Tag::fetchRequest()
 {
     platform::FetchRequest request;
@@ -19,7 +42,7 @@ platform::FetchRequest Tag::fetchRequest()
 
 std::optional<QString> Tag::stringValue() const
 {
-    return values::text(*this, u"stringValue"_s);
+    return values::text(*this, organisingKey::stringValue);
 }
 
 void Tag::setStringValue(const std::optional<QString> &value)
@@ -34,7 +57,7 @@ QList<BasePayment *> Tag::payments() const
 
 TableLayout *Tag::layout() const
 {
-    return dynamic_cast<TableLayout *>(object(u"layout"_s));
+    return dynamic_cast<TableLayout *>(values::object(*this, organisingKey::layout));
 }
 
 void Tag::setLayout(TableLayout *value)
@@ -51,7 +74,7 @@ platform::FetchRequest SmartFolder::fetchRequest()
 
 std::optional<QString> SmartFolder::name() const
 {
-    return values::text(*this, u"name"_s);
+    return values::text(*this, organisingKey::name);
 }
 
 void SmartFolder::setName(const std::optional<QString> &value)
@@ -61,7 +84,7 @@ void SmartFolder::setName(const std::optional<QString> &value)
 
 qint32 SmartFolder::type() const
 {
-    return values::integer(*this, u"type"_s);
+    return values::integer(*this, organisingKey::type);
 }
 
 void SmartFolder::setType(qint32 value)
@@ -71,7 +94,7 @@ void SmartFolder::setType(qint32 value)
 
 bool SmartFolder::fromArchive() const
 {
-    return values::boolean(*this, u"fromArchive"_s);
+    return values::boolean(*this, organisingKey::fromArchive);
 }
 
 void SmartFolder::setFromArchive(bool value)
@@ -81,7 +104,7 @@ void SmartFolder::setFromArchive(bool value)
 
 bool SmartFolder::fromTrash() const
 {
-    return values::boolean(*this, u"fromTrash"_s);
+    return values::boolean(*this, organisingKey::fromTrash);
 }
 
 void SmartFolder::setFromTrash(bool value)
@@ -96,7 +119,7 @@ QList<SmartFolderConditionObject *> SmartFolder::conditions() const
 
 TableLayout *SmartFolder::layout() const
 {
-    return dynamic_cast<TableLayout *>(object(u"layout"_s));
+    return dynamic_cast<TableLayout *>(values::object(*this, organisingKey::layout));
 }
 
 void SmartFolder::setLayout(TableLayout *value)
@@ -113,7 +136,7 @@ platform::FetchRequest SmartFolderConditionObject::fetchRequest()
 
 qint32 SmartFolderConditionObject::type() const
 {
-    return values::integer(*this, u"type"_s);
+    return values::integer(*this, organisingKey::type);
 }
 
 void SmartFolderConditionObject::setType(qint32 value)
@@ -123,7 +146,7 @@ void SmartFolderConditionObject::setType(qint32 value)
 
 qint32 SmartFolderConditionObject::valueType() const
 {
-    return values::integer(*this, u"valueType"_s);
+    return values::integer(*this, organisingKey::valueType);
 }
 
 void SmartFolderConditionObject::setValueType(qint32 value)
@@ -133,7 +156,7 @@ void SmartFolderConditionObject::setValueType(qint32 value)
 
 std::optional<QString> SmartFolderConditionObject::value1() const
 {
-    return values::text(*this, u"value1"_s);
+    return values::text(*this, organisingKey::value1);
 }
 
 void SmartFolderConditionObject::setValue1(const std::optional<QString> &value)
@@ -143,7 +166,7 @@ void SmartFolderConditionObject::setValue1(const std::optional<QString> &value)
 
 std::optional<QString> SmartFolderConditionObject::value2() const
 {
-    return values::text(*this, u"value2"_s);
+    return values::text(*this, organisingKey::value2);
 }
 
 void SmartFolderConditionObject::setValue2(const std::optional<QString> &value)
@@ -153,7 +176,7 @@ void SmartFolderConditionObject::setValue2(const std::optional<QString> &value)
 
 DebitAccount *SmartFolderConditionObject::debitAccount() const
 {
-    return dynamic_cast<DebitAccount *>(object(u"debitAccount"_s));
+    return dynamic_cast<DebitAccount *>(values::object(*this, organisingKey::debitAccount));
 }
 
 void SmartFolderConditionObject::setDebitAccount(DebitAccount *value)
@@ -163,7 +186,7 @@ void SmartFolderConditionObject::setDebitAccount(DebitAccount *value)
 
 Tag *SmartFolderConditionObject::tag() const
 {
-    return dynamic_cast<Tag *>(object(u"tag"_s));
+    return dynamic_cast<Tag *>(values::object(*this, organisingKey::tag));
 }
 
 void SmartFolderConditionObject::setTag(Tag *value)
@@ -180,7 +203,7 @@ platform::FetchRequest OldVersionDebitData::fetchRequest()
 
 std::optional<QString> OldVersionDebitData::accountID() const
 {
-    return values::text(*this, u"accountID"_s);
+    return values::text(*this, organisingKey::accountID);
 }
 
 void OldVersionDebitData::setAccountID(const std::optional<QString> &value)
@@ -190,7 +213,7 @@ void OldVersionDebitData::setAccountID(const std::optional<QString> &value)
 
 std::optional<QString> OldVersionDebitData::clearingID() const
 {
-    return values::text(*this, u"clearingID"_s);
+    return values::text(*this, organisingKey::clearingID);
 }
 
 void OldVersionDebitData::setClearingID(const std::optional<QString> &value)
@@ -200,7 +223,7 @@ void OldVersionDebitData::setClearingID(const std::optional<QString> &value)
 
 qint32 OldVersionDebitData::rawFormat() const
 {
-    return values::integer(*this, u"rawFormat"_s);
+    return values::integer(*this, organisingKey::rawFormat);
 }
 
 void OldVersionDebitData::setRawFormat(qint32 value)
@@ -210,7 +233,7 @@ void OldVersionDebitData::setRawFormat(qint32 value)
 
 std::optional<QString> OldVersionDebitData::exportTemplate() const
 {
-    return values::text(*this, u"template"_s);
+    return values::text(*this, organisingKey::templateText);
 }
 
 void OldVersionDebitData::setExportTemplate(const std::optional<QString> &value)

@@ -9,6 +9,21 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+// The accessors read these of many objects: each key remembers its property per entity.
+namespace instructionKey {
+const platform::PropertyKey id{u"id"_s};
+const platform::PropertyKey name{u"name"_s};
+const platform::PropertyKey creationDate{u"creationDate"_s};
+const platform::PropertyKey path{u"path"_s};
+const platform::PropertyKey sum{u"sum"_s};
+const platform::PropertyKey inArchive{u"inArchive"_s};
+const platform::PropertyKey debitAccount{u"debitAccount"_s};
+} // namespace instructionKey
+
+} // namespace
+
 platform::FetchRequest PaymentInstruction::fetchRequest()
 {
     platform::FetchRequest request;
@@ -18,7 +33,7 @@ platform::FetchRequest PaymentInstruction::fetchRequest()
 
 std::optional<QString> PaymentInstruction::id() const
 {
-    return values::text(*this, u"id"_s);
+    return values::text(*this, instructionKey::id);
 }
 
 void PaymentInstruction::setId(const std::optional<QString> &value)
@@ -28,7 +43,7 @@ void PaymentInstruction::setId(const std::optional<QString> &value)
 
 std::optional<QString> PaymentInstruction::name() const
 {
-    return values::text(*this, u"name"_s);
+    return values::text(*this, instructionKey::name);
 }
 
 void PaymentInstruction::setName(const std::optional<QString> &value)
@@ -38,7 +53,7 @@ void PaymentInstruction::setName(const std::optional<QString> &value)
 
 std::optional<QDateTime> PaymentInstruction::creationDate() const
 {
-    return values::date(*this, u"creationDate"_s);
+    return values::date(*this, instructionKey::creationDate);
 }
 
 void PaymentInstruction::setCreationDate(const std::optional<QDateTime> &value)
@@ -48,7 +63,7 @@ void PaymentInstruction::setCreationDate(const std::optional<QDateTime> &value)
 
 std::optional<QString> PaymentInstruction::path() const
 {
-    return values::text(*this, u"path"_s);
+    return values::text(*this, instructionKey::path);
 }
 
 void PaymentInstruction::setPath(const std::optional<QString> &value)
@@ -58,7 +73,7 @@ void PaymentInstruction::setPath(const std::optional<QString> &value)
 
 std::optional<platform::Decimal> PaymentInstruction::sum() const
 {
-    return values::decimal(*this, u"sum"_s);
+    return values::decimal(*this, instructionKey::sum);
 }
 
 void PaymentInstruction::setSum(const std::optional<platform::Decimal> &value)
@@ -68,7 +83,7 @@ void PaymentInstruction::setSum(const std::optional<platform::Decimal> &value)
 
 bool PaymentInstruction::inArchive() const
 {
-    return values::boolean(*this, u"inArchive"_s);
+    return values::boolean(*this, instructionKey::inArchive);
 }
 
 void PaymentInstruction::setInArchive(bool value)
@@ -83,7 +98,7 @@ QList<PaymentsGroup *> PaymentInstruction::childs() const
 
 DebitAccount *PaymentInstruction::debitAccount() const
 {
-    return dynamic_cast<DebitAccount *>(object(u"debitAccount"_s));
+    return dynamic_cast<DebitAccount *>(values::object(*this, instructionKey::debitAccount));
 }
 
 void PaymentInstruction::setDebitAccount(DebitAccount *value)

@@ -8,6 +8,25 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+// The accessors read these of many objects: each key remembers its property per entity.
+namespace groupKeys {
+const platform::PropertyKey id{u"id"_s};
+const platform::PropertyKey currency{u"currency"_s};
+const platform::PropertyKey executionDate{u"executionDate"_s};
+const platform::PropertyKey totalAmount{u"totalAmount"_s};
+const platform::PropertyKey batchBooking{u"batchBooking"_s};
+const platform::PropertyKey isSalary{u"isSalary"_s};
+const platform::PropertyKey isSEPA{u"isSEPA"_s};
+const platform::PropertyKey rawDebitAdvice{u"rawDebitAdvice"_s};
+const platform::PropertyKey rawInstructionPriority{u"rawInstructionPriority"_s};
+const platform::PropertyKey rawPaymentMethod{u"rawPaymentMethod"_s};
+const platform::PropertyKey instruction{u"instruction"_s};
+} // namespace groupKeys
+
+} // namespace
+
 platform::FetchRequest PaymentsGroup::fetchRequest()
 {
     platform::FetchRequest request;
@@ -17,7 +36,7 @@ platform::FetchRequest PaymentsGroup::fetchRequest()
 
 std::optional<QString> PaymentsGroup::id() const
 {
-    return values::text(*this, u"id"_s);
+    return values::text(*this, groupKeys::id);
 }
 
 void PaymentsGroup::setId(const std::optional<QString> &value)
@@ -27,7 +46,7 @@ void PaymentsGroup::setId(const std::optional<QString> &value)
 
 std::optional<QString> PaymentsGroup::currency() const
 {
-    return values::text(*this, u"currency"_s);
+    return values::text(*this, groupKeys::currency);
 }
 
 void PaymentsGroup::setCurrency(const std::optional<QString> &value)
@@ -37,7 +56,7 @@ void PaymentsGroup::setCurrency(const std::optional<QString> &value)
 
 std::optional<QDateTime> PaymentsGroup::executionDate() const
 {
-    return values::date(*this, u"executionDate"_s);
+    return values::date(*this, groupKeys::executionDate);
 }
 
 void PaymentsGroup::setExecutionDate(const std::optional<QDateTime> &value)
@@ -47,7 +66,7 @@ void PaymentsGroup::setExecutionDate(const std::optional<QDateTime> &value)
 
 std::optional<platform::Decimal> PaymentsGroup::totalAmount() const
 {
-    return values::decimal(*this, u"totalAmount"_s);
+    return values::decimal(*this, groupKeys::totalAmount);
 }
 
 void PaymentsGroup::setTotalAmount(const std::optional<platform::Decimal> &value)
@@ -57,7 +76,7 @@ void PaymentsGroup::setTotalAmount(const std::optional<platform::Decimal> &value
 
 bool PaymentsGroup::batchBooking() const
 {
-    return values::boolean(*this, u"batchBooking"_s);
+    return values::boolean(*this, groupKeys::batchBooking);
 }
 
 void PaymentsGroup::setBatchBooking(bool value)
@@ -67,7 +86,7 @@ void PaymentsGroup::setBatchBooking(bool value)
 
 bool PaymentsGroup::isSalary() const
 {
-    return values::boolean(*this, u"isSalary"_s);
+    return values::boolean(*this, groupKeys::isSalary);
 }
 
 void PaymentsGroup::setIsSalary(bool value)
@@ -77,7 +96,7 @@ void PaymentsGroup::setIsSalary(bool value)
 
 bool PaymentsGroup::isSEPA() const
 {
-    return values::boolean(*this, u"isSEPA"_s);
+    return values::boolean(*this, groupKeys::isSEPA);
 }
 
 void PaymentsGroup::setIsSEPA(bool value)
@@ -87,7 +106,7 @@ void PaymentsGroup::setIsSEPA(bool value)
 
 qint32 PaymentsGroup::rawDebitAdvice() const
 {
-    return values::integer(*this, u"rawDebitAdvice"_s);
+    return values::integer(*this, groupKeys::rawDebitAdvice);
 }
 
 void PaymentsGroup::setRawDebitAdvice(qint32 value)
@@ -97,7 +116,7 @@ void PaymentsGroup::setRawDebitAdvice(qint32 value)
 
 qint32 PaymentsGroup::rawInstructionPriority() const
 {
-    return values::integer(*this, u"rawInstructionPriority"_s);
+    return values::integer(*this, groupKeys::rawInstructionPriority);
 }
 
 void PaymentsGroup::setRawInstructionPriority(qint32 value)
@@ -107,7 +126,7 @@ void PaymentsGroup::setRawInstructionPriority(qint32 value)
 
 qint32 PaymentsGroup::rawPaymentMethod() const
 {
-    return values::integer(*this, u"rawPaymentMethod"_s);
+    return values::integer(*this, groupKeys::rawPaymentMethod);
 }
 
 void PaymentsGroup::setRawPaymentMethod(qint32 value)
@@ -127,7 +146,7 @@ bool PaymentsGroup::isCheque() const
 
 PaymentInstruction *PaymentsGroup::instruction() const
 {
-    return dynamic_cast<PaymentInstruction *>(object(u"instruction"_s));
+    return dynamic_cast<PaymentInstruction *>(values::object(*this, groupKeys::instruction));
 }
 
 void PaymentsGroup::setInstruction(PaymentInstruction *value)

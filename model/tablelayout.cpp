@@ -9,6 +9,25 @@ using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
+namespace {
+
+// The accessors read these of many objects: each key remembers its property per entity.
+namespace layoutKey {
+const platform::PropertyKey name{u"name"_s};
+const platform::PropertyKey isDefault{u"isDefault"_s};
+const platform::PropertyKey isLastUsed{u"isLastUsed"_s};
+const platform::PropertyKey sortOrderColumn{u"sortOrderColumn"_s};
+const platform::PropertyKey ascending{u"ascending"_s};
+const platform::PropertyKey id{u"id"_s};
+const platform::PropertyKey isDisplayed{u"isDisplayed"_s};
+const platform::PropertyKey width{u"width"_s};
+const platform::PropertyKey rawGroup{u"rawGroup"_s};
+const platform::PropertyKey layout{u"layout"_s};
+const platform::PropertyKey account{u"account"_s};
+} // namespace layoutKey
+
+} // namespace
+
 platform::FetchRequest TableLayout::fetchRequest()
 {
     platform::FetchRequest request;
@@ -18,7 +37,7 @@ platform::FetchRequest TableLayout::fetchRequest()
 
 std::optional<QString> TableLayout::name() const
 {
-    return values::text(*this, u"name"_s);
+    return values::text(*this, layoutKey::name);
 }
 
 void TableLayout::setName(const std::optional<QString> &value)
@@ -28,7 +47,7 @@ void TableLayout::setName(const std::optional<QString> &value)
 
 bool TableLayout::isDefault() const
 {
-    return values::boolean(*this, u"isDefault"_s);
+    return values::boolean(*this, layoutKey::isDefault);
 }
 
 void TableLayout::setIsDefault(bool value)
@@ -38,7 +57,7 @@ void TableLayout::setIsDefault(bool value)
 
 bool TableLayout::isLastUsed() const
 {
-    return values::boolean(*this, u"isLastUsed"_s);
+    return values::boolean(*this, layoutKey::isLastUsed);
 }
 
 void TableLayout::setIsLastUsed(bool value)
@@ -48,7 +67,7 @@ void TableLayout::setIsLastUsed(bool value)
 
 std::optional<QString> TableLayout::sortOrderColumn() const
 {
-    return values::text(*this, u"sortOrderColumn"_s);
+    return values::text(*this, layoutKey::sortOrderColumn);
 }
 
 void TableLayout::setSortOrderColumn(const std::optional<QString> &value)
@@ -58,7 +77,7 @@ void TableLayout::setSortOrderColumn(const std::optional<QString> &value)
 
 bool TableLayout::ascending() const
 {
-    return values::boolean(*this, u"ascending"_s);
+    return values::boolean(*this, layoutKey::ascending);
 }
 
 void TableLayout::setAscending(bool value)
@@ -95,7 +114,7 @@ platform::FetchRequest TableLayoutColumn::fetchRequest()
 
 std::optional<QString> TableLayoutColumn::id() const
 {
-    return values::text(*this, u"id"_s);
+    return values::text(*this, layoutKey::id);
 }
 
 void TableLayoutColumn::setId(const std::optional<QString> &value)
@@ -105,7 +124,7 @@ void TableLayoutColumn::setId(const std::optional<QString> &value)
 
 bool TableLayoutColumn::isDisplayed() const
 {
-    return values::boolean(*this, u"isDisplayed"_s);
+    return values::boolean(*this, layoutKey::isDisplayed);
 }
 
 void TableLayoutColumn::setIsDisplayed(bool value)
@@ -115,7 +134,7 @@ void TableLayoutColumn::setIsDisplayed(bool value)
 
 double TableLayoutColumn::width() const
 {
-    return values::real(*this, u"width"_s);
+    return values::real(*this, layoutKey::width);
 }
 
 void TableLayoutColumn::setWidth(double value)
@@ -125,7 +144,7 @@ void TableLayoutColumn::setWidth(double value)
 
 TableLayout *TableLayoutColumn::layout() const
 {
-    return dynamic_cast<TableLayout *>(object(u"layout"_s));
+    return dynamic_cast<TableLayout *>(values::object(*this, layoutKey::layout));
 }
 
 void TableLayoutColumn::setLayout(TableLayout *value)
@@ -142,7 +161,7 @@ platform::FetchRequest TableLayoutPaymentGroup::fetchRequest()
 
 qint32 TableLayoutPaymentGroup::rawGroup() const
 {
-    return values::integer(*this, u"rawGroup"_s);
+    return values::integer(*this, layoutKey::rawGroup);
 }
 
 void TableLayoutPaymentGroup::setRawGroup(qint32 value)
@@ -152,7 +171,7 @@ void TableLayoutPaymentGroup::setRawGroup(qint32 value)
 
 DebitAccount *TableLayoutPaymentGroup::account() const
 {
-    return dynamic_cast<DebitAccount *>(object(u"account"_s));
+    return dynamic_cast<DebitAccount *>(values::object(*this, layoutKey::account));
 }
 
 void TableLayoutPaymentGroup::setAccount(DebitAccount *value)
@@ -162,7 +181,7 @@ void TableLayoutPaymentGroup::setAccount(DebitAccount *value)
 
 TableLayout *TableLayoutPaymentGroup::layout() const
 {
-    return dynamic_cast<TableLayout *>(object(u"layout"_s));
+    return dynamic_cast<TableLayout *>(values::object(*this, layoutKey::layout));
 }
 
 void TableLayoutPaymentGroup::setLayout(TableLayout *value)

@@ -17,6 +17,7 @@
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/iso20022rules.h>
 #include <rules/paymentchecklookups.h>
+#include <rules/paymentcheckvalues.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
 
@@ -281,26 +282,32 @@ std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
                                                     const PaymentCheckLookups &lookups) const
 {
     if (platform::ObjectContext *context = payment.context()) {
-        const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
+        // Read as a model would load it, without building one: this runs for every payment of
+        // an order.
+        const PaymentCheckValues values =
+            PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(&payment), *context);
         // The judge is asked below, to name the field it refuses.
-        PaymentValidator::Errors checks = PaymentValidator::storedChecks();
-        checks.erase(PaymentValidator::Error::fileRefusal);
+        static const PaymentValidator::Errors checks = [] {
+            PaymentValidator::Errors stored = PaymentValidator::storedChecks();
+            stored.erase(PaymentValidator::Error::fileRefusal);
+            return stored;
+        }();
         const PaymentValidator::Errors failed =
-            PaymentValidator::validate(model, checks, lookups.bankCheck(), lookups.ibanFormats());
+            PaymentValidator::validate(values, checks, lookups.bankCheck(), lookups.ibanFormats());
         // The set is ordered as the checks are, so the first is the one the form shows first.
         if (!failed.empty()) {
             if (const auto refused = addressRefusal(*failed.begin(), payment))
                 return Error{Error::Kind::orderability, 0, {}, paymentName(payment), *refused};
             if (const auto refused =
                     clearingNumberRefusal(*failed.begin(), payment, lookups.ibanFormats());
-                refused && !PaymentValidator::clearingCodeMessage(model))
+                refused && !PaymentValidator::clearingCodeMessage(values))
                 return Error{Error::Kind::orderability, 0, {}, paymentName(payment), *refused};
             const PaymentValidator::Error first = *failed.begin();
             QString reason;
             if (first == PaymentValidator::Error::amountDecimals)
                 reason = amountDecimalsReason(payment);
             if (first == PaymentValidator::Error::clearingNumber)
-                reason = PaymentValidator::clearingCodeMessage(model).value_or(QString());
+                reason = PaymentValidator::clearingCodeMessage(values).value_or(QString());
             return Error{Error::Kind::validation, int(first), reason, paymentName(payment), {}};
         }
     }

@@ -13,6 +13,7 @@
 #include "dtarecordrules.h"
 #include "masterdatacontext.h"
 #include "masterdatalookups.h"
+#include "paymentcheckvalues.h"
 #include "paymentorderability.h"
 #include "paymenttext.h"
 
@@ -57,7 +58,7 @@ public:
             fail(error);
     }
     bool asks(Error error) const { return m_checks.contains(error); }
-    Errors errors() const { return m_errors; }
+    Errors takeErrors() { return std::move(m_errors); }
 
 private:
     const Errors &m_checks;
@@ -69,29 +70,31 @@ QString withoutSpaces(QString text)
     return text.remove(u' ');
 }
 
-void checkAddress(Result &result, const AddressViewModel *address, Error name, Error city,
+using AddressTexts = std::optional<PaymentCheckValues::Address>;
+
+void checkAddress(Result &result, const AddressTexts &address, Error name, Error city,
                   std::optional<Error> zip)
 {
     // A name of blanks or of signs the bank files cannot carry is no name to the bank.
-    result.failWhen(!address || !BankPaymentRules::hasWritableName(address->name()), name);
-    result.failWhen(!address || address->city().isEmpty(), city);
+    result.failWhen(!address || !BankPaymentRules::hasWritableName(address->name), name);
+    result.failWhen(!address || address->city.isEmpty(), city);
     if (zip)
-        result.failWhen(!address || address->postalCode().isEmpty(), *zip);
+        result.failWhen(!address || address->postalCode.isEmpty(), *zip);
 }
 
-void checkFirstAddress(Result &result, const PaymentViewModel &model, bool withZIP = true)
+void checkFirstAddress(Result &result, const PaymentCheckValues &model, bool withZIP = true)
 {
-    checkAddress(result, model.firstAddress(), Error::firstAddressName, Error::firstAddressCity,
+    checkAddress(result, model.firstAddress, Error::firstAddressName, Error::firstAddressCity,
                  withZIP ? std::optional(Error::firstAddressZIP) : std::nullopt);
 }
 
-void checkSecondAddress(Result &result, const PaymentViewModel &model, bool withZIP = true)
+void checkSecondAddress(Result &result, const PaymentCheckValues &model, bool withZIP = true)
 {
-    checkAddress(result, model.secondAddress(), Error::secondAddressName, Error::secondAddressCity,
+    checkAddress(result, model.secondAddress, Error::secondAddressName, Error::secondAddressCity,
                  withZIP ? std::optional(Error::secondAddressZIP) : std::nullopt);
 }
 
-bool hasContent(const AddressViewModel *address)
+bool hasContent(const AddressTexts &address)
 {
     return address && address->hasContent();
 }
@@ -117,16 +120,16 @@ bool isAcceptedIBAN(const QString &number, const DebitAccountIBANValidator &vali
     return box->accepted;
 }
 
-void checkDates(Result &result, const PaymentViewModel &model)
+void checkDates(Result &result, const PaymentCheckValues &model)
 {
-    const Payment *stored = model.value().payment();
+    const Payment *stored = model.value.payment();
     const std::optional<QDateTime> storedDate =
         stored ? stored->executionDate() : std::optional<QDateTime>();
     result.failWhen(!storedDate, Error::emptyDate);
 
     // Reading the clock and the time zone costs more than the rest of a stored payment's check:
     // done only for the checks asked for.
-    const QDateTime date = model.executionDate();
+    const QDateTime date = model.executionDate;
     if (result.asks(Error::dateInPast)) {
         const bool isSettled = stored && (stored->paymentGroup() || stored->inArchive());
         if (!isSettled)
@@ -137,52 +140,52 @@ void checkDates(Result &result, const PaymentViewModel &model)
         result.failWhen(isWeekend(date), Error::weekendDate);
 }
 
-std::optional<DebitAccountFormat> debitAccountFormatOf(const PaymentViewModel &model)
+std::optional<DebitAccountFormat> debitAccountFormatOf(const PaymentCheckValues &model)
 {
-    const DebitAccount *account = model.debitAccount();
+    const DebitAccount *account = model.debitAccount;
     return account ? debitAccountFormat(account->rawFormat()) : std::nullopt;
 }
 
-void checkPaymentFields(Result &result, const PaymentViewModel &model)
+void checkPaymentFields(Result &result, const PaymentCheckValues &model)
 {
     // NaN compares false both ways, so "not above zero" catches it.
-    const platform::Decimal amount = model.amount();
+    const platform::Decimal amount = model.amount;
     result.failWhen(!(amount.toDouble() > 0.0), Error::littleAmount);
     result.failWhen(amount > BankPaymentRules::biggestAmount(), Error::bigAmount);
-    const QString currency = model.currencyCode();
+    const QString currency = model.currencyCode;
     result.failWhen(
         !BankPaymentRules::hasAllowedDecimals(amount, currency, debitAccountFormatOf(model)),
         Error::amountDecimals);
     result.failWhen(currency.isEmpty(), Error::currencyEmpty);
     result.failWhen(!currency.isEmpty() && !BankPaymentRules::isKnownCurrency(currency.toUpper()),
                     Error::currencyNotAccepted);
-    result.failWhen(model.type() == PaymentViewType::qr && !currency.isEmpty() &&
+    result.failWhen(model.type == PaymentViewType::qr && !currency.isEmpty() &&
                         !BankPaymentRules::isQRCurrency(currency.toUpper()),
                     Error::currencyNotAccepted);
-    result.failWhen(!model.debitAccount(), Error::debitAccountNil);
+    result.failWhen(!model.debitAccount, Error::debitAccountNil);
 }
 
-void checkAccount(Result &result, const PaymentViewModel &model,
+void checkAccount(Result &result, const PaymentCheckValues &model,
                   const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
     if (!result.asks(Error::firstNumberNotPost) && !result.asks(Error::firstNumberInvalid) &&
         !result.asks(Error::currencyInvalid) && !result.asks(Error::firstNumberEmpty))
         return;
-    if (const auto error = PaymentValidator::checkFirstNumber(model.type(), model.firstNumber(),
-                                                              model.currencyCode(), ibanFormats))
+    if (const auto error = PaymentValidator::checkFirstNumber(model.type, model.firstNumber,
+                                                              model.currencyCode, ibanFormats))
         result.fail(*error);
 }
 
 // The longest clearing number of the creditor's bank the pain.001 schema takes.
 constexpr qsizetype longestMemberIdentification = 35;
 
-void checkClearingNumber(Result &result, const PaymentViewModel &model,
+void checkClearingNumber(Result &result, const PaymentCheckValues &model,
                          const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
     if (!result.asks(Error::clearingNumber))
         return;
-    const QString clearing = withoutSpaces(model.creditorAgentID());
-    const DebitAccount *account = model.debitAccount();
+    const QString clearing = withoutSpaces(model.creditorAgentID);
+    const DebitAccount *account = model.debitAccount;
     if (clearing.isEmpty() || !account)
         return;
     qsizetype width = longestMemberIdentification;
@@ -199,31 +202,31 @@ void checkClearingNumber(Result &result, const PaymentViewModel &model,
 }
 
 // Complete means that the file of its debit account takes the payment as it is stored.
-void checkFile(Result &result, const PaymentViewModel &model,
+void checkFile(Result &result, const PaymentCheckValues &model,
                const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
-    const Payment *stored = model.value().payment();
+    const Payment *stored = model.value.payment();
     if (!result.asks(Error::fileRefusal) || !stored)
         return;
     result.failWhen(!PaymentOrderability::judge(*stored, ibanFormats).isOrderable(),
                     Error::fileRefusal);
 }
 
-void checkOrange(Result &result, const PaymentViewModel &model)
+void checkOrange(Result &result, const PaymentCheckValues &model)
 {
-    const QString reference = withoutSpaces(model.referenceNumber());
-    const bool templateWithoutReference = model.value().isTemplate() && reference.isEmpty();
+    const QString reference = withoutSpaces(model.referenceNumber);
+    const bool templateWithoutReference = model.value.isTemplate() && reference.isEmpty();
     result.failWhen(!templateWithoutReference && !BankPaymentRules::isISRReference(reference),
                     Error::referenceNumber);
-    if (hasContent(model.secondAddress()))
+    if (hasContent(model.secondAddress))
         checkFirstAddress(result, model);
 }
 
-void checkRed(Result &result, const PaymentViewModel &model,
+void checkRed(Result &result, const PaymentCheckValues &model,
               const DebitAccountIBANValidator *ibanValidator)
 {
-    const bool hasBeneficiary = hasContent(model.secondAddress());
-    const QString number = model.secondNumber();
+    const bool hasBeneficiary = hasContent(model.secondAddress);
+    const QString number = model.secondNumber;
     result.failWhen(hasBeneficiary && number.isEmpty(), Error::secondNumberEmpty);
     if (hasBeneficiary || !number.isEmpty())
         checkSecondAddress(result, model);
@@ -240,24 +243,24 @@ void checkRed(Result &result, const PaymentViewModel &model,
 
 // Whether an international payment goes as a SEPA payment, whose IBAN names the creditor's
 // bank: it needs neither a BIC nor the bank's address.
-bool goesAsSEPA(const PaymentViewModel &model)
+bool goesAsSEPA(const PaymentCheckValues &model)
 {
     if (SEPAViewModelChecker::qualifies(model))
         return true;
     // A SEPA payment judged on the day it goes is still one: its kind was decided when it was
     // saved, and its date is the order step's to judge.
-    const Payment *stored = model.value().payment();
+    const Payment *stored = model.value.payment();
     return stored && stored->rawType() == rawValue(PaymentKind::foreignSEPA) &&
            SEPAViewModelChecker::qualifies(model, {SEPAViewModelChecker::Condition::execution});
 }
 
-void checkInternational(Result &result, const PaymentViewModel &model)
+void checkInternational(Result &result, const PaymentCheckValues &model)
 {
-    const QString agent = withoutSpaces(model.creditorAgentID());
-    if (model.isCreditorAgentIDIsBIC()) {
+    const QString agent = withoutSpaces(model.creditorAgentID);
+    if (model.isCreditorAgentIDIsBIC) {
         // A BIC typed is checked whatever the payment; none is needed for SEPA.
         if (!agent.isEmpty() || !goesAsSEPA(model))
-            result.failWhen(!BankPaymentRules::isBIC(model.creditorAgentID()), Error::bic);
+            result.failWhen(!BankPaymentRules::isBIC(model.creditorAgentID), Error::bic);
     } else if (!goesAsSEPA(model)) {
         checkSecondAddress(result, model, false);
         // A national bank number is read in the clearing system of the bank's country: one
@@ -271,13 +274,13 @@ void checkInternational(Result &result, const PaymentViewModel &model)
 // Whether the creditor's account of a national payment names its bank: a Swiss or
 // Liechtenstein IBAN holds the bank's clearing number, which the files carry in place of its
 // address; else a clearing number the bank master knows.
-bool namesItsBank(const PaymentViewModel &model,
+bool namesItsBank(const PaymentCheckValues &model,
                   const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
-    if (IBANValidator({u"CH"_s, u"LI"_s}, ibanFormats).isValid(model.firstNumber()))
+    if (IBANValidator({u"CH"_s, u"LI"_s}, ibanFormats).isValid(model.firstNumber))
         return true;
     bool isNumber = false;
-    const qint32 clearing = withoutSpaces(model.creditorAgentID()).toInt(&isNumber);
+    const qint32 clearing = withoutSpaces(model.creditorAgentID).toInt(&isNumber);
     platform::ObjectContext *masterData = masterDataViewContext();
     if (!isNumber || !masterData)
         return false;
@@ -285,30 +288,28 @@ bool namesItsBank(const PaymentViewModel &model,
     return record && *record;
 }
 
-void checkQR(Result &result, const PaymentViewModel &model)
+void checkQR(Result &result, const PaymentCheckValues &model)
 {
     // The account decides the kind of reference: a QR-IBAN takes only a QR reference, any
     // other IBAN a creditor reference or none.
-    const QString reference = withoutSpaces(model.referenceNumber());
+    const QString reference = withoutSpaces(model.referenceNumber);
     const bool isCreditorReference = reference.left(2).toUpper() == u"RF"_s;
     const bool referenceIsValid = isCreditorReference
                                       ? BankPaymentRules::isCreditorReference(reference)
                                       : BankPaymentRules::isQRReference(reference);
     result.failWhen(!reference.isEmpty() && !referenceIsValid, Error::referenceNumber);
-    const bool isQRIBAN = BankPaymentRules::isQRIBAN(model.firstNumber());
+    const bool isQRIBAN = BankPaymentRules::isQRIBAN(model.firstNumber);
     const bool isQRReference = !reference.isEmpty() && !isCreditorReference;
     // A template may leave the reference to each payment made from it.
-    const bool templateWithoutReference = model.value().isTemplate() && reference.isEmpty();
+    const bool templateWithoutReference = model.value.isTemplate() && reference.isEmpty();
     result.failWhen(isQRIBAN != isQRReference && !templateWithoutReference,
                     Error::referenceTypeMismatch);
     checkFirstAddress(result, model);
 }
 
-} // namespace
-
-Errors PaymentValidator::allChecks()
+// Asked for once per payment judged: built once, and read in place where it is the checks.
+const Errors &everyCheck()
 {
-    // Asked for once per payment judged: built once, copied out.
     static const Errors all = [] {
         Errors checks;
         for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::fileRefusal); ++raw)
@@ -318,10 +319,10 @@ Errors PaymentValidator::allChecks()
     return all;
 }
 
-Errors PaymentValidator::storedChecks()
+const Errors &everyStoredCheck()
 {
     static const Errors stored = [] {
-        Errors checks = allChecks();
+        Errors checks = everyCheck();
         checks.erase(Error::dateInPast);
         checks.erase(Error::weekendDate);
         return checks;
@@ -329,25 +330,49 @@ Errors PaymentValidator::storedChecks()
     return stored;
 }
 
+} // namespace
+
+Errors PaymentValidator::allChecks()
+{
+    return everyCheck();
+}
+
+Errors PaymentValidator::storedChecks()
+{
+    return everyStoredCheck();
+}
+
 Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks)
 {
-    return validate(model, checks, nullptr, nullptr);
+    return validate(PaymentCheckValues::of(model), checks, nullptr, nullptr);
 }
 
 Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks,
                                   const DebitAccountIBANValidator &ibanValidator)
 {
-    return validate(model, checks, &ibanValidator, nullptr);
+    return validate(PaymentCheckValues::of(model), checks, &ibanValidator, nullptr);
 }
 
 Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks,
                                   const DebitAccountIBANValidator &ibanValidator,
                                   const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
-    return validate(model, checks, &ibanValidator, ibanFormats);
+    return validate(PaymentCheckValues::of(model), checks, &ibanValidator, ibanFormats);
 }
 
-Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &checks,
+Errors PaymentValidator::validate(const PaymentCheckValues &values, const Errors &checks)
+{
+    return validate(values, checks, nullptr, nullptr);
+}
+
+Errors PaymentValidator::validate(const PaymentCheckValues &values, const Errors &checks,
+                                  const DebitAccountIBANValidator &ibanValidator,
+                                  const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    return validate(values, checks, &ibanValidator, ibanFormats);
+}
+
+Errors PaymentValidator::validate(const PaymentCheckValues &model, const Errors &checks,
                                   const DebitAccountIBANValidator *ibanValidator,
                                   std::shared_ptr<const IBANFormatsProvider> ibanFormats)
 {
@@ -355,15 +380,15 @@ Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &c
         ibanFormats = ExternalDataIBANFormatsProvider::shared();
     Result result(checks);
     // Templates carry no date, amount, currency or account of their own to judge.
-    if (!model.value().isTemplate()) {
+    if (!model.value.isTemplate()) {
         checkDates(result, model);
         checkPaymentFields(result, model);
     }
     checkAccount(result, model, ibanFormats);
     checkClearingNumber(result, model, ibanFormats);
-    if (!model.value().isTemplate())
+    if (!model.value.isTemplate())
         checkFile(result, model, ibanFormats);
-    switch (model.type()) {
+    switch (model.type) {
     case PaymentViewType::orange:
         checkOrange(result, model);
         break;
@@ -385,7 +410,7 @@ Errors PaymentValidator::validate(const PaymentViewModel &model, const Errors &c
         checkQR(result, model);
         break;
     }
-    return result.errors();
+    return result.takeErrors();
 }
 
 std::optional<Error> PaymentValidator::checkFirstNumber(PaymentViewType type, const QString &number,
@@ -446,28 +471,34 @@ std::optional<DTARecordType>
 PaymentValidator::dtaRecord(const PaymentViewModel &model,
                             const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
-    const DebitAccount *account = model.debitAccount();
+    return dtaRecord(PaymentCheckValues::of(model), ibanFormats);
+}
+
+std::optional<DTARecordType>
+PaymentValidator::dtaRecord(const PaymentCheckValues &model,
+                            const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    const DebitAccount *account = model.debitAccount;
     if (!account || account->rawFormat() != qint32(DebitAccountFormat::dta))
         return std::nullopt;
     // The kind the payment is stored with, as saving decides it.
-    const QString currency = model.currencyCode().toLower();
+    const QString currency = model.currencyCode.toLower();
     const bool isDomesticCurrency = currency == u"chf"_s || currency == u"eur"_s;
     PaymentKind kind = PaymentKind::isr;
     bool hasAgentAddress = false;
-    switch (model.type()) {
+    switch (model.type) {
     case PaymentViewType::orange:
         kind = PaymentKind::isr;
         break;
     case PaymentViewType::red:
-        kind = hasContent(model.secondAddress()) || !model.secondNumber().isEmpty()
-                   ? PaymentKind::is2
-                   : PaymentKind::is1;
+        kind = hasContent(model.secondAddress) || !model.secondNumber.isEmpty() ? PaymentKind::is2
+                                                                                : PaymentKind::is1;
         break;
     case PaymentViewType::national: {
         kind = isDomesticCurrency ? PaymentKind::iban : PaymentKind::foreignCurrency;
-        const AddressViewModel *bank = model.secondAddress();
-        hasAgentAddress = bank && (!bank->name().isEmpty() || !bank->postalCode().isEmpty() ||
-                                   !bank->city().isEmpty());
+        const AddressTexts &bank = model.secondAddress;
+        hasAgentAddress =
+            bank && (!bank->name.isEmpty() || !bank->postalCode.isEmpty() || !bank->city.isEmpty());
         break;
     }
     case PaymentViewType::qr:
@@ -483,12 +514,10 @@ PaymentValidator::dtaRecord(const PaymentViewModel &model,
     // The forms of Swiss IBANs take no other account, so theirs counts as valid here: an
     // account still being typed must not move the payment into another record.
     const bool takesOnlyIBANs =
-        model.type() == PaymentViewType::national || model.type() == PaymentViewType::qr;
+        model.type == PaymentViewType::national || model.type == PaymentViewType::qr;
     const auto record = dtaRecordType(
         kind, currency,
-        [&] {
-            return takesOnlyIBANs || IBANValidator({}, ibanFormats).isValid(model.firstNumber());
-        },
+        [&] { return takesOnlyIBANs || IBANValidator({}, ibanFormats).isValid(model.firstNumber); },
         hasAgentAddress);
     return record ? std::optional(*record) : std::nullopt;
 }
@@ -498,8 +527,10 @@ bool PaymentValidator::isDone(Payment &payment)
     platform::ObjectContext *context = payment.context();
     if (!context)
         return false;
-    const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
-    return validate(model, storedChecks()).empty();
+    return validate(
+               PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(&payment), *context),
+               everyStoredCheck())
+        .empty();
 }
 
 PaymentValidator::Errors PaymentValidator::storedFailures(Payment &payment)
@@ -507,8 +538,9 @@ PaymentValidator::Errors PaymentValidator::storedFailures(Payment &payment)
     platform::ObjectContext *context = payment.context();
     if (!context)
         return {};
-    const PaymentViewModel model(PaymentViewModel::Value::forPayment(&payment), *context);
-    Errors failed = validate(model, storedChecks());
+    Errors failed = validate(
+        PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(&payment), *context),
+        everyStoredCheck());
     // The model puts a default date in place of a missing one; the stored payment tells.
     if (!payment.executionDate())
         failed.insert(Error::emptyDate);
@@ -534,10 +566,15 @@ QString PaymentValidator::amountDecimalsMessage(const QString &currency,
 
 std::optional<QString> PaymentValidator::clearingCodeMessage(const PaymentViewModel &model)
 {
-    if (model.type() != PaymentViewType::international || model.isCreditorAgentIDIsBIC())
+    return clearingCodeMessage(PaymentCheckValues::of(model));
+}
+
+std::optional<QString> PaymentValidator::clearingCodeMessage(const PaymentCheckValues &model)
+{
+    if (model.type != PaymentViewType::international || model.isCreditorAgentIDIsBIC)
         return std::nullopt;
-    const QString agent = withoutSpaces(model.creditorAgentID());
-    const std::optional<ClearingSystem> system = ClearingSystem::of(model.countryCode());
+    const QString agent = withoutSpaces(model.creditorAgentID);
+    const std::optional<ClearingSystem> system = ClearingSystem::of(model.countryCode);
     if (agent.isEmpty() || !system || system->fits(agent))
         return std::nullopt;
     return LocalizedStrings::lookup(u"create_payments.error.clearing_code"_s)

@@ -15,6 +15,7 @@ class DebitAccountIBANValidator;
 class IBANFormatsProvider;
 class Payment;
 class PaymentViewModel;
+struct PaymentCheckValues;
 enum class DTARecordType;
 enum class DebitAccountFormat : qint32;
 
@@ -83,6 +84,12 @@ public:
     static Errors validate(const PaymentViewModel &model, const Errors &checks,
                            const DebitAccountIBANValidator &ibanValidator,
                            const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
+    /// The same judgement of the values a model holds, or would hold once loaded: what a run
+    /// over many stored payments asks, without a model per payment.
+    static Errors validate(const PaymentCheckValues &values, const Errors &checks);
+    static Errors validate(const PaymentCheckValues &values, const Errors &checks,
+                           const DebitAccountIBANValidator &ibanValidator,
+                           const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
 
     /// The check of the creditor's account for a payment type; nothing when it passes.
     static std::optional<Error> checkFirstNumber(PaymentViewType type, const QString &number,
@@ -98,6 +105,9 @@ public:
     static std::optional<DTARecordType>
     dtaRecord(const PaymentViewModel &model,
               const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
+    static std::optional<DTARecordType>
+    dtaRecord(const PaymentCheckValues &values,
+              const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
 
     /// Whether \a payment, as stored in its context, passes `storedChecks()`: the `isDone` of a
     /// copied or imported payment.
@@ -112,13 +122,14 @@ public:
     /// Why the bank number of an international payment's bank has not the form of its
     /// country's clearing system; none when it has, or the payment names its bank otherwise.
     static std::optional<QString> clearingCodeMessage(const PaymentViewModel &model);
+    static std::optional<QString> clearingCodeMessage(const PaymentCheckValues &values);
     /// Why an amount in \a currency has too many decimals for the file of \a format, naming
     /// the decimals the currency has and, for DTA, the two the file carries.
     static QString amountDecimalsMessage(const QString &currency,
                                          std::optional<DebitAccountFormat> format);
 
 private:
-    static Errors validate(const PaymentViewModel &model, const Errors &checks,
+    static Errors validate(const PaymentCheckValues &values, const Errors &checks,
                            const DebitAccountIBANValidator *ibanValidator,
                            std::shared_ptr<const IBANFormatsProvider> ibanFormats);
 };

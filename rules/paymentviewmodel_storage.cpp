@@ -16,6 +16,7 @@
 #include <model/newpaymentdefaults.h>
 #include <rules/bankpaymentrules.h>
 #include <rules/externaldataibanformatsprovider.h>
+#include <rules/paymentcheckvalues.h>
 #include <rules/paymentorderability.h>
 #include <rules/paymentvalidator.h>
 #include <rules/sepaviewmodelchecker.h>
@@ -296,11 +297,10 @@ void PaymentViewModel::saveTemplate(PaymentTemplate *paymentTemplate, bool inclu
         writeFields(target);
 
         // A template is judged as it loads, without the checks that only concern a date.
-        const PaymentViewModel loaded(Value::forTemplate(target), *m_context);
-        PaymentValidator::Errors checks = PaymentValidator::allChecks();
-        checks.erase(PaymentValidator::Error::dateInPast);
-        checks.erase(PaymentValidator::Error::weekendDate);
-        target->setIsValid(PaymentValidator::validate(loaded, checks).empty());
+        const PaymentCheckValues loaded =
+            PaymentCheckValues::loaded(Value::forTemplate(target), *m_context);
+        target->setIsValid(
+            PaymentValidator::validate(loaded, PaymentValidator::storedChecks()).empty());
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include <rules/paymentcheckvalues.h>
 #include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
 #include <model/paymentinstruction.h>
@@ -29,24 +30,24 @@ constexpr Condition allConditions[] = {Condition::account,   Condition::currency
 
 // Whether the payee's bank lies in the SEPA area: the country its BIC names, else a territory
 // the payment names that uses the IBAN's numbers, else the IBAN's country.
-bool isPayeeBankInSEPA(const PaymentViewModel &model)
+bool isPayeeBankInSEPA(const PaymentCheckValues &model)
 {
     platform::ObjectContext *context = masterDataViewContext();
-    const QString number = model.firstNumber();
+    const QString number = model.firstNumber;
     if (number.size() < 3 || !context)
         return false;
-    const bool byBIC = model.isCreditorAgentIDIsBIC();
-    const QStringList named = byBIC ? QStringList{model.creditorCountryCode()}
-                                    : QStringList{model.countryCode(), model.creditorCountryCode()};
-    return isPayeeBankInSEPA(number, byBIC ? model.creditorAgentID() : QString(), named,
+    const bool byBIC = model.isCreditorAgentIDIsBIC;
+    const QStringList named = byBIC ? QStringList{model.creditorCountryCode}
+                                    : QStringList{model.countryCode, model.creditorCountryCode};
+    return isPayeeBankInSEPA(number, byBIC ? model.creditorAgentID : QString(), named,
                              *ExternalDataIBANFormatsProvider::shared(), *context);
 }
 
 /// When the order holding the payment was made; none for a new payment, one in no order, or
 /// an order without a date.
-std::optional<QDateTime> orderCreationDate(const PaymentViewModel &model)
+std::optional<QDateTime> orderCreationDate(const PaymentCheckValues &model)
 {
-    const Payment *payment = model.value().payment();
+    const Payment *payment = model.value.payment();
     const PaymentsGroup *group = payment ? payment->paymentGroup() : nullptr;
     const PaymentInstruction *instruction = group ? group->instruction() : nullptr;
     return instruction ? instruction->creationDate() : std::nullopt;
@@ -85,6 +86,12 @@ bool SEPAViewModelChecker::check(Condition condition) const
 bool SEPAViewModelChecker::qualifies(const PaymentViewModel &model,
                                      std::initializer_list<Condition> except)
 {
+    return qualifies(PaymentCheckValues::of(model), except);
+}
+
+bool SEPAViewModelChecker::qualifies(const PaymentCheckValues &model,
+                                     std::initializer_list<Condition> except)
+{
     for (const Condition condition : allConditions) {
         if (std::find(except.begin(), except.end(), condition) == except.end() &&
             !check(model, condition))
@@ -95,16 +102,21 @@ bool SEPAViewModelChecker::qualifies(const PaymentViewModel &model,
 
 bool SEPAViewModelChecker::check(const PaymentViewModel &model, Condition condition)
 {
+    return check(PaymentCheckValues::of(model), condition);
+}
+
+bool SEPAViewModelChecker::check(const PaymentCheckValues &model, Condition condition)
+{
     switch (condition) {
     case Condition::account:
         return IBANValidator({}, ExternalDataIBANFormatsProvider::shared())
-            .isValid(model.firstNumber());
+            .isValid(model.firstNumber);
     case Condition::currency:
-        return model.currencyCode().toLower() == u"eur"_s;
+        return model.currencyCode.toLower() == u"eur"_s;
     case Condition::fees:
-        return model.fee() == qint32(ChargeBearer::shar);
+        return model.fee == qint32(ChargeBearer::shar);
     case Condition::urgent:
-        return !model.isUrgent();
+        return !model.isUrgent;
     case Condition::execution:
         return checkExecution(model);
     case Condition::country:
@@ -113,12 +125,12 @@ bool SEPAViewModelChecker::check(const PaymentViewModel &model, Condition condit
     return false;
 }
 
-bool SEPAViewModelChecker::checkExecution(const PaymentViewModel &model)
+bool SEPAViewModelChecker::checkExecution(const PaymentCheckValues &model)
 {
-    const QDateTime date = model.executionDate();
+    const QDateTime date = model.executionDate;
     if (isWeekend(date))
         return false;
-    if (model.value().isTemplate())
+    if (model.value.isTemplate())
         return true;
     const std::optional<QDateTime> created = orderCreationDate(model);
     if (!created) {

@@ -16,6 +16,7 @@
 namespace tarnwick {
 
 class PaymentViewModel;
+struct PaymentCheckValues;
 
 /// Follows an international payment being edited and says whether it can go as a SEPA
 /// payment: each condition is judged once, then again whenever the model property it depends
@@ -61,6 +62,10 @@ public:
     /// Whether \a model meets every condition but those in \a except, judged once.
     static bool qualifies(const PaymentViewModel &model,
                           std::initializer_list<Condition> except = {});
+    /// The same judgements of the values a model holds, or would hold once loaded.
+    static bool check(const PaymentCheckValues &values, Condition condition);
+    static bool qualifies(const PaymentCheckValues &values,
+                          std::initializer_list<Condition> except = {});
     /// Judges every condition, caching and announcing after each.
     void checkAll();
     /// Judges \a condition again when it is cached, then announces.
@@ -69,7 +74,7 @@ public:
     void observeViewModel();
 
 private:
-    static bool checkExecution(const PaymentViewModel &model);
+    static bool checkExecution(const PaymentCheckValues &values);
     void publish();
 
     /// Ends its subscription when dropped.

@@ -23,6 +23,37 @@ const PropertyDescription *EntityDescription::property(const QString &name) cons
     return found == m_byName.end() ? nullptr : found->second;
 }
 
+namespace {
+
+constinit std::atomic<int> nextKeySlot = 0;
+
+// Remembered in place of a key that names no property of the entity.
+const PropertyDescription noProperty;
+
+} // namespace
+
+PropertyKey::PropertyKey(QString name)
+    : m_name(std::move(name))
+{
+    const int slot = nextKeySlot.fetch_add(1, std::memory_order_relaxed);
+    if (slot < rememberedKeys)
+        m_slot = slot;
+}
+
+const PropertyDescription *EntityDescription::property(const PropertyKey &key) const
+{
+    if (key.m_slot < 0)
+        return property(key.m_name);
+    std::atomic<const PropertyDescription *> &remembered = m_remembered[std::size_t(key.m_slot)];
+    const PropertyDescription *known = remembered.load(std::memory_order_acquire);
+    if (!known) {
+        const PropertyDescription *found = property(key.m_name);
+        known = found ? found : &noProperty;
+        remembered.store(known, std::memory_order_release);
+    }
+    return known == &noProperty ? nullptr : known;
+}
+
 const ComputedKey *EntityDescription::computedKey(const QString &name) const
 {
     for (const EntityDescription *entity = this; entity; entity = entity->m_parent) {

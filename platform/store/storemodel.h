@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -85,6 +86,27 @@ struct TARNWICK_PLATFORM_EXPORT PropertyDescription {
     bool isRelationship() const { return kind != Kind::Attribute; }
 };
 
+/// The name of a property, for code that reads it of many objects: each entity it is looked up
+/// in remembers which property it names, so that the name is hashed and compared once per
+/// entity, not at every read. Meant to live as long as the program, as accessors' keys do.
+class TARNWICK_PLATFORM_EXPORT PropertyKey {
+public:
+    explicit PropertyKey(QString name);
+    PropertyKey(const PropertyKey &) = delete;
+    PropertyKey &operator=(const PropertyKey &) = delete;
+
+    const QString &name() const { return m_name; }
+
+private:
+    friend class EntityDescription;
+    /// How many keys the entities remember; later keys are looked up by name.
+    static constexpr int rememberedKeys = 512;
+
+    QString m_name;
+    /// Where each entity remembers this key's property; -1 when it does not.
+    int m_slot = -1;
+};
+
 /// A value worked out from an object's stored values, readable by key like a stored one.
 using ComputedKey = std::function<QVariant(const ManagedObject &object)>;
 /// Makes the object class of an entity; entities without one get plain `ManagedObject`s.
@@ -108,6 +130,8 @@ public:
     int attributeCount() const { return m_attributeCount; }
     int relationshipCount() const { return int(m_properties.size()) - m_attributeCount; }
     const PropertyDescription *property(const QString &name) const;
+    /// As above, remembered after the first look-up of \a key in this entity.
+    const PropertyDescription *property(const PropertyKey &key) const;
     const ComputedKey *computedKey(const QString &name) const;
 
     /// This entity and every entity below it.
@@ -140,6 +164,10 @@ private:
     };
     std::unordered_map<QString, const PropertyDescription *, KeyHash> m_byName;
     QHash<QString, ComputedKey> m_computed;
+    /// What each key names here, by the key's slot: null before its first look-up. Readers on
+    /// several threads may fill a slot at once; they write the same answer.
+    std::unique_ptr<std::atomic<const PropertyDescription *>[]> m_remembered =
+        std::make_unique<std::atomic<const PropertyDescription *>[]>(PropertyKey::rememberedKeys);
     QList<const EntityDescription *> m_family;
     ObjectFactory m_factory;
 };

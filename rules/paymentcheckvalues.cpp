@@ -1,0 +1,175 @@
+#include "paymentcheckvalues.h"
+
+#include "addressviewmodel.h"
+#include "defaultexecutiondate.h"
+
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <platform/clock.h>
+#include <platform/store/objectcontext.h>
+
+namespace tarnwick {
+
+namespace {
+
+using Values = PaymentCheckValues;
+
+std::optional<Values::Address> texts(const AddressViewModel *model)
+{
+    if (!model)
+        return std::nullopt;
+    return Values::Address{model->name(), model->street(), model->buildingNo(), model->postalCode(),
+                           model->city()};
+}
+
+// As `AddressViewModel::load` reads it: no address, or a missing text, gives the empty text.
+Values::Address texts(const Address *address)
+{
+    if (!address)
+        return {};
+    return Values::Address{
+        address->name().value_or(QString()),       address->street().value_or(QString()),
+        address->buildingNo().value_or(QString()), address->postalCode().value_or(QString()),
+        address->city().value_or(QString()),
+    };
+}
+
+/// The model takes a stored text only when it is there and not empty; else it keeps its own.
+void takeText(QString &field, const std::optional<QString> &text)
+{
+    if (text && !text->isEmpty())
+        field = *text;
+}
+
+QString countryOf(const Address *address)
+{
+    std::optional<QString> code = address ? address->countryCode() : std::nullopt;
+    return code ? *code : QString();
+}
+
+// The first of two countries that is there and not empty.
+QString countryOf(const Address *first, const Address *second)
+{
+    const QString code = countryOf(first);
+    return code.isEmpty() ? countryOf(second) : code;
+}
+
+PaymentViewType viewType(qint32 raw)
+{
+    if (raw < qint32(PaymentViewType::orange) || raw > qint32(PaymentViewType::qr))
+        return PaymentViewType::orange;
+    return PaymentViewType(raw);
+}
+
+// The model's `fillAddresses`, for the places the check reads.
+void readAddresses(Values &values, const BasePayment &entity)
+{
+    const Address *creditor = entity.creditorAddress();
+    const Address *bank = entity.creditorAgentAddress();
+    switch (values.type) {
+    case PaymentViewType::orange:
+    case PaymentViewType::red:
+        if (bank) {
+            values.firstAddress = texts(bank);
+            values.secondAddress = texts(creditor);
+            if (values.type == PaymentViewType::red)
+                takeText(values.secondNumber, entity.creditorAccountID());
+            takeText(values.firstNumber, entity.creditorAgentAccountID());
+            values.countryCode = countryOf(bank, creditor);
+        } else {
+            values.firstAddress = texts(creditor);
+            if (values.type == PaymentViewType::red)
+                takeText(values.secondNumber, entity.creditorAgentAccountID());
+            values.countryCode = countryOf(creditor);
+        }
+        return;
+    case PaymentViewType::national:
+        values.firstAddress = texts(creditor);
+        values.secondAddress = texts(bank);
+        takeText(values.secondNumber, entity.creditorAgentAccountID());
+        values.countryCode = countryOf(creditor, bank);
+        return;
+    case PaymentViewType::international:
+        values.firstAddress = texts(creditor);
+        values.secondAddress = texts(bank);
+        values.countryCode = countryOf(bank);
+        values.creditorCountryCode = countryOf(creditor);
+        return;
+    case PaymentViewType::internationalCash:
+        return;
+    case PaymentViewType::qr:
+        values.secondAddress = texts(entity.ultimateDebtorAddress());
+        values.firstAddress = texts(creditor);
+        values.thirdHiddenAddress = texts(entity.ultimateCreditorAddress());
+        values.countryCode = countryOf(creditor, bank);
+        return;
+    }
+}
+
+} // namespace
+
+bool PaymentCheckValues::Address::hasContent() const
+{
+    return !city.isEmpty() || !name.isEmpty() || !postalCode.isEmpty() || !street.isEmpty() ||
+           !buildingNo.isEmpty();
+}
+
+PaymentCheckValues PaymentCheckValues::of(const PaymentViewModel &model)
+{
+    Values values;
+    values.value = model.value();
+    values.debitAccount = model.debitAccount();
+    values.firstNumber = model.firstNumber();
+    values.secondNumber = model.secondNumber();
+    values.amount = model.amount();
+    values.currencyCode = model.currencyCode();
+    values.executionDate = model.executionDate();
+    values.creditorCountryCode = model.creditorCountryCode();
+    values.countryCode = model.countryCode();
+    values.referenceNumber = model.referenceNumber();
+    values.creditorAgentID = model.creditorAgentID();
+    values.isCreditorAgentIDIsBIC = model.isCreditorAgentIDIsBIC();
+    values.isUrgent = model.isUrgent();
+    values.fee = model.fee();
+    values.type = model.type();
+    values.firstAddress = texts(model.firstAddress());
+    values.secondAddress = texts(model.secondAddress());
+    values.thirdHiddenAddress = texts(model.thirdHiddenAddress());
+    return values;
+}
+
+PaymentCheckValues PaymentCheckValues::loaded(const PaymentViewModel::Value &value,
+                                              platform::ObjectContext &context)
+{
+    Values values;
+    values.value = value;
+    const BasePayment *entity = value.entity();
+    if (!entity)
+        return values;
+    context.performAndWait([&] {
+        if (value.isTemplate()) {
+            // A template keeps the moment its model was made.
+            values.executionDate = platform::Clock::now();
+        } else {
+            const Payment *payment = value.payment();
+            values.debitAccount = payment->debitAccount();
+            const std::optional<QDateTime> date = payment->executionDate();
+            values.executionDate = date ? *date : defaultExecutionDate(&context);
+        }
+        values.currencyCode = entity->currency().value_or(QString());
+        if (const std::optional<platform::Decimal> amount = entity->amount();
+            amount && *amount > platform::Decimal())
+            values.amount = *amount;
+        values.type = viewType(entity->rawViewType());
+        takeText(values.firstNumber, entity->creditorAccountID());
+        readAddresses(values, *entity);
+        takeText(values.creditorAgentID, entity->creditorAgentID());
+        values.isUrgent = entity->rawServiceLevelCode() == rawValue(ServiceLevel::urgp);
+        values.fee = entity->rawChargeBearer();
+        takeText(values.referenceNumber, entity->referenceNumber());
+        values.isCreditorAgentIDIsBIC = entity->isCreditorAgentBIC();
+    });
+    return values;
+}
+
+} // namespace tarnwick

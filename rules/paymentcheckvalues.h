@@ -1,0 +1,63 @@
+#pragma once
+
+#include <rules/paymentviewmodel.h>
+
+#include <model/storedcodes.h>
+#include <platform/decimal.h>
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick {
+
+class DebitAccount;
+
+/// What the payment check reads of one payment or template, as plain values: an editor's model
+/// as it stands, or a stored entity read as the model loads it, without the model's objects and
+/// events. A run that judges many stored payments judges them in this form.
+struct PaymentCheckValues {
+    /// The texts of one address of the model.
+    struct Address {
+        QString name;
+        QString street;
+        QString buildingNo;
+        QString postalCode;
+        QString city;
+
+        /// Any of the five texts is not empty.
+        bool hasContent() const;
+    };
+
+    PaymentViewModel::Value value = PaymentViewModel::Value::forPayment();
+    DebitAccount *debitAccount = nullptr;
+    QString firstNumber;
+    QString secondNumber;
+    platform::Decimal amount;
+    QString currencyCode;
+    QDateTime executionDate;
+    QString creditorCountryCode;
+    QString countryCode;
+    QString referenceNumber;
+    QString creditorAgentID;
+    bool isCreditorAgentIDIsBIC = false;
+    bool isUrgent = false;
+    /// Who bears the charges, a `ChargeBearer` raw value (0 none).
+    qint32 fee = 0;
+    PaymentViewType type = PaymentViewType::orange;
+    /// None where the model has no address model in that place.
+    std::optional<Address> firstAddress = Address();
+    std::optional<Address> secondAddress = Address();
+    std::optional<Address> thirdHiddenAddress = Address();
+
+    /// The values \a model holds now.
+    static PaymentCheckValues of(const PaymentViewModel &model);
+    /// The values a model made for the existing payment or template of \a value would hold
+    /// once loaded: the same reading, on the context's thread, less what no check reads (title,
+    /// tags, message, accounting and invoice data). \a value must name an entity.
+    static PaymentCheckValues loaded(const PaymentViewModel::Value &value,
+                                     platform::ObjectContext &context);
+};
+
+} // namespace tarnwick
