@@ -343,12 +343,22 @@ void PaymentOrderStep::reportWritten(const QList<PaymentInstruction *> &made)
     // Stored and imported slips still go into orders, but since 30 September 2022 Swiss banks
     // take no orange or red slips: the user learns which payments the bank may return, and the
     // file is kept as it was written.
-    QStringList slips;
-    for (const PaymentInstruction *order : made)
-        for (const Payment *payment : order->payments())
-            if (isRetiredSlip(*payment))
-                slips.append(InstructionFileWriter::paymentName(*payment));
-    if (!slips.isEmpty())
+    // One line each, without a list of names beside the text: an order of a million payments
+    // may hold hundreds of thousands of slips.
+    const InstructionFileWriter::PaymentNamer name;
+    QString slips;
+    bool anySlip = false;
+    for (const PaymentInstruction *order : made) {
+        for (const Payment *payment : order->payments()) {
+            if (!isRetiredSlip(*payment))
+                continue;
+            if (anySlip)
+                slips.append(u'\n');
+            slips.append(name(*payment));
+            anySlip = true;
+        }
+    }
+    if (anySlip)
         m_presentAlert(describeRetiredSlips(slips), {});
 }
 
