@@ -206,7 +206,7 @@ void PaymentOrderStep::makeInstruction(const QList<Payment *> &payments)
     // The master data's answers for this run only: an update after it is seen by the next.
     auto verdicts =
         std::make_shared<PaymentVerdicts>(*m_context, m_instructionWriter.makeLookups());
-    const std::optional<QList<Payment *>> kept = checkedPayments(payments, now, *verdicts);
+    std::optional<QList<Payment *>> kept = checkedPayments(payments, now, *verdicts);
     if (!kept)
         return;
     const auto dueToday =
@@ -218,7 +218,7 @@ void PaymentOrderStep::makeInstruction(const QList<Payment *> &payments)
     });
     // Only ISO 20022 files can ask the bank for express execution.
     if (dueToday == 0 || !anyISO20022) {
-        writeInstructionFile(*kept, false, verdicts.get());
+        writeInstructionFile(std::move(*kept), false, verdicts.get());
         return;
     }
     auto *sheet = new ExpressAlertViewController(m_window);
@@ -324,7 +324,7 @@ std::optional<QString> PaymentOrderStep::exportURL(const PaymentInstruction &ord
     return std::nullopt;
 }
 
-void PaymentOrderStep::writeInstructionFile(const QList<Payment *> &payments, bool express,
+void PaymentOrderStep::writeInstructionFile(QList<Payment *> payments, bool express,
                                             PaymentVerdicts *verdicts)
 {
     if (!m_context)
@@ -340,6 +340,11 @@ void PaymentOrderStep::writeInstructionFile(const QList<Payment *> &payments, bo
         caller.verdicts = verdicts;
         made = writePaymentOrders(livePayments(payments, m_context), context, express,
                                   m_instructionWriter, caller);
+        // What the judging and writing needed is let go before the report, which an order of a
+        // million payments makes while all its changes are held.
+        if (verdicts)
+            verdicts->release();
+        payments = {};
         reportWritten(made);
     });
     if (!undo)
@@ -389,8 +394,11 @@ void PaymentOrderStep::reportWritten(const QList<PaymentInstruction *> &made)
             anySlip = true;
         }
     }
-    if (anySlip)
+    if (anySlip) {
+        // The room the growing text left is given back before the warning copies it.
+        slips.squeeze();
         m_presentAlert(describeRetiredSlips(slips), {});
+    }
 }
 
 void PaymentOrderStep::undoInstruction(const QList<PaymentInstruction *> &orders, bool express)

@@ -87,7 +87,7 @@ private:
     /// undoable step; opens the payment-orders window unless undoing or redoing. \a verdicts,
     /// those of the check just before, spare the writer judging the payments again while the
     /// document is unchanged.
-    void writeInstructionFile(const QList<Payment *> &payments, bool express,
+    void writeInstructionFile(QList<Payment *> payments, bool express,
                               PaymentVerdicts *verdicts = nullptr);
     /// What the user learns of the orders just made: where the files went, and the payments
     /// the bank may handle otherwise than entered.
