@@ -210,11 +210,16 @@ AlertDescription describeShortenedAccountingTexts(const QStringList &shortened)
 
 AlertDescription describeRetiredSlips(const QStringList &payments)
 {
+    return describeRetiredSlips(payments.join(u'\n'));
+}
+
+AlertDescription describeRetiredSlips(const QString &paymentLines)
+{
     AlertDescription alert;
     alert.style = AlertDescription::Style::warning;
     alert.messageText = LocalizedStrings::lookup(u"payments.export.retired_slips"_s);
-    alert.informativeText = LocalizedStrings::formatValue(
-        u"payments.export.retired_slips.details"_s, payments.join(u'\n'));
+    alert.informativeText =
+        LocalizedStrings::formatValue(u"payments.export.retired_slips.details"_s, paymentLines);
     alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
     return alert;
 }

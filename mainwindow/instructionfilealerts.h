@@ -17,5 +17,7 @@ AlertDescription describeShortenedAccountingTexts(const QStringList &shortened);
 /// The warning after an order was written that holds orange or red slips, each named as the
 /// alerts name payments.
 AlertDescription describeRetiredSlips(const QStringList &payments);
+/// The same with the payments' names already on one line each.
+AlertDescription describeRetiredSlips(const QString &paymentLines);
 
 } // namespace tarnwick

@@ -67,23 +67,48 @@ bool isToday(const QDateTime &date, const QDateTime &now)
     return date.toLocalTime().date() == now.toLocalTime().date();
 }
 
-// The refusal of the execution date of \a payment, as the order step reports it, with the
-// allowed days of its bank and the holidays of the run.
-std::optional<InstructionFileWriter::Error> executionDateRefusal(const Payment &payment,
-                                                                 std::optional<qint64> allowedDays,
-                                                                 const PaymentCheckLookups &lookups,
-                                                                 const QDateTime &now)
-{
-    const auto refusal =
-        PaymentOrderability::judgeExecutionDate(payment, now, allowedDays, &lookups.bankHolidays());
-    if (!refusal)
-        return std::nullopt;
-    return InstructionFileWriter::Error{InstructionFileWriter::Error::Kind::orderability,
-                                        0,
-                                        {},
-                                        InstructionFileWriter::paymentName(payment),
-                                        *refusal};
-}
+} // namespace
+
+// What the date check of one run answered: it judges a payment by the moment of its execution
+// date, its bank and the kind of its form alone (and by the run's clock, holidays and the
+// bank's allowed days), which many payments of an order share.
+class PaymentOrderStep::DateVerdicts {
+public:
+    /// The refusal of the execution date of \a payment of the bank \a iid, with the allowed
+    /// days of that bank and the holidays of the run.
+    std::optional<PaymentOrderability::Refusal> refusal(const Payment &payment, const QString &iid,
+                                                        std::optional<qint64> allowedDays,
+                                                        const PaymentCheckLookups &lookups,
+                                                        const QDateTime &now)
+    {
+        const std::optional<QDateTime> date = payment.executionDate();
+        if (!date || !date->isValid())
+            return PaymentOrderability::judgeExecutionDate(payment, now, allowedDays,
+                                                           &lookups.bankHolidays());
+        const Key key{date->toMSecsSinceEpoch(), iid, payment.rawViewType()};
+        auto found = m_known.constFind(key);
+        if (found == m_known.cend())
+            found =
+                m_known.insert(key, PaymentOrderability::judgeExecutionDate(
+                                        *date, payment, now, allowedDays, &lookups.bankHolidays()));
+        return *found;
+    }
+
+private:
+    struct Key {
+        qint64 moment = 0;
+        QString iid;
+        qint32 viewType = 0;
+        friend bool operator==(const Key &, const Key &) = default;
+        friend size_t qHash(const Key &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.moment, key.iid, key.viewType);
+        }
+    };
+    QHash<Key, std::optional<PaymentOrderability::Refusal>> m_known;
+};
+
+namespace {
 
 // Undo steps outlive objects the user deletes meanwhile; they keep ids, not pointers.
 template<typename T>
@@ -181,7 +206,7 @@ void PaymentOrderStep::makeInstruction(const QList<Payment *> &payments)
     // The master data's answers for this run only: an update after it is seen by the next.
     auto verdicts =
         std::make_shared<PaymentVerdicts>(*m_context, m_instructionWriter.makeLookups());
-    const std::optional<QList<Payment *>> kept = checkedPayments(payments, now, *verdicts);
+    std::optional<QList<Payment *>> kept = checkedPayments(payments, now, *verdicts);
     if (!kept)
         return;
     const auto dueToday =
@@ -193,7 +218,7 @@ void PaymentOrderStep::makeInstruction(const QList<Payment *> &payments)
     });
     // Only ISO 20022 files can ask the bank for express execution.
     if (dueToday == 0 || !anyISO20022) {
-        writeInstructionFile(*kept, false, verdicts.get());
+        writeInstructionFile(std::move(*kept), false, verdicts.get());
         return;
     }
     auto *sheet = new ExpressAlertViewController(m_window);
@@ -222,17 +247,18 @@ std::optional<QList<Payment *>> PaymentOrderStep::checkedPayments(const QList<Pa
     }
     if (kept.isEmpty())
         return std::nullopt;
-    // Each bank's setting once, not once per payment.
+    // Each bank's setting once, not once per payment, and each date once per bank and form.
     QHash<QString, std::optional<qint64>> allowedDays;
+    DateVerdicts dates;
     for (Payment *payment : std::as_const(kept))
-        if (!mayBecomeOrder(*payment, verdicts, allowedDays, now))
+        if (!mayBecomeOrder(*payment, verdicts, allowedDays, dates, now))
             return std::nullopt;
     return kept;
 }
 
 bool PaymentOrderStep::mayBecomeOrder(Payment &payment, PaymentVerdicts &verdicts,
                                       QHash<QString, std::optional<qint64>> &allowedDays,
-                                      const QDateTime &now)
+                                      DateVerdicts &dates, const QDateTime &now)
 {
     const PaymentCheckLookups &lookups = verdicts.lookups();
     // Checked again here because a payment may have changed since the command was enabled.
@@ -256,8 +282,13 @@ bool PaymentOrderStep::mayBecomeOrder(Payment &payment, PaymentVerdicts &verdict
     if (allowed == allowedDays.end())
         allowed = allowedDays.insert(iid, allowedExecutionDays(iid));
     // The date is judged as the form judges it, and the user learns why it cannot go.
-    if (const auto refusal = executionDateRefusal(payment, *allowed, lookups, now)) {
-        m_presentAlert(describeInstructionFileError(*refusal), {});
+    if (auto refusal = dates.refusal(payment, iid, *allowed, lookups, now)) {
+        const InstructionFileWriter::Error error{InstructionFileWriter::Error::Kind::orderability,
+                                                 0,
+                                                 {},
+                                                 InstructionFileWriter::paymentName(payment),
+                                                 std::move(*refusal)};
+        m_presentAlert(describeInstructionFileError(error), {});
         return false;
     }
     // Judged again here, not by the flag saved with it: the rules may have grown since, and a
@@ -293,7 +324,7 @@ std::optional<QString> PaymentOrderStep::exportURL(const PaymentInstruction &ord
     return std::nullopt;
 }
 
-void PaymentOrderStep::writeInstructionFile(const QList<Payment *> &payments, bool express,
+void PaymentOrderStep::writeInstructionFile(QList<Payment *> payments, bool express,
                                             PaymentVerdicts *verdicts)
 {
     if (!m_context)
@@ -309,6 +340,11 @@ void PaymentOrderStep::writeInstructionFile(const QList<Payment *> &payments, bo
         caller.verdicts = verdicts;
         made = writePaymentOrders(livePayments(payments, m_context), context, express,
                                   m_instructionWriter, caller);
+        // What the judging and writing needed is let go before the report, which an order of a
+        // million payments makes while all its changes are held.
+        if (verdicts)
+            verdicts->release();
+        payments = {};
         reportWritten(made);
     });
     if (!undo)
@@ -343,13 +379,26 @@ void PaymentOrderStep::reportWritten(const QList<PaymentInstruction *> &made)
     // Stored and imported slips still go into orders, but since 30 September 2022 Swiss banks
     // take no orange or red slips: the user learns which payments the bank may return, and the
     // file is kept as it was written.
-    QStringList slips;
-    for (const PaymentInstruction *order : made)
-        for (const Payment *payment : order->payments())
-            if (isRetiredSlip(*payment))
-                slips.append(InstructionFileWriter::paymentName(*payment));
-    if (!slips.isEmpty())
+    // One line each, without a list of names beside the text: an order of a million payments
+    // may hold hundreds of thousands of slips.
+    const InstructionFileWriter::PaymentNamer name;
+    QString slips;
+    bool anySlip = false;
+    for (const PaymentInstruction *order : made) {
+        for (const Payment *payment : order->payments()) {
+            if (!isRetiredSlip(*payment))
+                continue;
+            if (anySlip)
+                slips.append(u'\n');
+            slips.append(name(*payment));
+            anySlip = true;
+        }
+    }
+    if (anySlip) {
+        // The room the growing text left is given back before the warning copies it.
+        slips.squeeze();
         m_presentAlert(describeRetiredSlips(slips), {});
+    }
 }
 
 void PaymentOrderStep::undoInstruction(const QList<PaymentInstruction *> &orders, bool express)

@@ -76,15 +76,18 @@ private:
     std::optional<QList<Payment *>> checkedPayments(const QList<Payment *> &payments,
                                                     const QDateTime &now,
                                                     PaymentVerdicts &verdicts);
+    class DateVerdicts;
     /// Whether \a payment may go into an order now; tells the user why not where it can.
-    /// \a allowedDays keeps the allowed days of each bank asked about in the run.
+    /// \a allowedDays keeps the allowed days of each bank asked about in the run, \a dates the
+    /// answers of the date check.
     bool mayBecomeOrder(Payment &payment, PaymentVerdicts &verdicts,
-                        QHash<QString, std::optional<qint64>> &allowedDays, const QDateTime &now);
+                        QHash<QString, std::optional<qint64>> &allowedDays, DateVerdicts &dates,
+                        const QDateTime &now);
     /// Makes one order per debit account of \a payments and writes their files, as one
     /// undoable step; opens the payment-orders window unless undoing or redoing. \a verdicts,
     /// those of the check just before, spare the writer judging the payments again while the
     /// document is unchanged.
-    void writeInstructionFile(const QList<Payment *> &payments, bool express,
+    void writeInstructionFile(QList<Payment *> payments, bool express,
                               PaymentVerdicts *verdicts = nullptr);
     /// What the user learns of the orders just made: where the files went, and the payments
     /// the bank may handle otherwise than entered.

@@ -12,6 +12,7 @@
 #include <unicode/uloc.h>
 
 #include <map>
+#include <tuple>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -273,17 +274,21 @@ Expected<DateFormatter, DateFormatter::Error> makeShared(Shared kind, const QByt
 const DateFormatter &shared(Shared kind)
 {
     static std::mutex s_mutex;
-    static std::map<QByteArray, std::unique_ptr<DateFormatter>> s_formatters;
+    // Found by its parts rather than by a key text made at every call: the order step asks for
+    // the ISO formatter a few times per payment.
+    static std::map<std::tuple<int, QByteArray, QByteArray>, std::unique_ptr<DateFormatter>>
+        s_formatters;
 
     const bool fixed = kind == Shared::ISO || kind == Shared::Dotted;
-    const QByteArray locale = fixed ? QByteArray(posixLocale) : currentLocaleId();
-    const QByteArray key =
-        QByteArray::number(static_cast<int>(kind)) + '|' + locale + '|' + currentTimeZoneId();
+    const auto key = std::make_tuple(
+        static_cast<int>(kind),
+        fixed ? QByteArray::fromRawData(posixLocale, sizeof posixLocale - 1) : currentLocaleId(),
+        currentTimeZoneId());
 
     std::lock_guard locker(s_mutex);
     auto &slot = s_formatters[key];
     if (!slot) {
-        auto made = makeShared(kind, locale);
+        auto made = makeShared(kind, std::get<1>(key));
         if (!made)
             made = makeShared(kind, posixLocale);
         if (!made)

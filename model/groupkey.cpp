@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <cstdio>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -16,7 +18,8 @@ namespace tarnwick {
 
 QString groupKey(const GroupKeyFields &fields)
 {
-    const QStringList parts = {
+    // Joined into one string made at its length: the order step makes a key per payment.
+    const QString parts[] = {
         fields.currency.value_or(QString()).toLower(),
         fields.executionDate ? isoDateFormatter().string(*fields.executionDate) : QString(),
         fields.isSalary ? u"true"_s : u"false"_s,
@@ -25,7 +28,17 @@ QString groupKey(const GroupKeyFields &fields)
         fields.isHighPriority ? u"HIGH"_s : u"NORMAL"_s,
         fields.isISRMark ? u"1"_s : u"0"_s,
     };
-    return parts.join(u'_');
+    qsizetype length = qsizetype(std::size(parts)) - 1;
+    for (const QString &part : parts)
+        length += part.size();
+    QString key;
+    key.reserve(length);
+    for (const QString &part : parts) {
+        if (&part != parts)
+            key.append(u'_');
+        key.append(part);
+    }
+    return key;
 }
 
 const DateFormatter &identifierDateFormatter()
@@ -65,8 +78,25 @@ QString groupIdentifier(int groupIndex, const QDateTime &now)
 
 QString paymentIdentifier(int groupIndex, const QDateTime &now, int paymentNumber)
 {
-    return u"CLVL-"_s + QString::number(groupIndex) + u'-' + identifierDateFormatter().string(now) +
-           u'-' + QString::number(paymentNumber);
+    return paymentIdentifier(groupIndex, identifierDateFormatter().string(now), paymentNumber);
+}
+
+QString paymentIdentifier(int groupIndex, QStringView stamp, int paymentNumber)
+{
+    // Made at its exact length: every payment of an order keeps its identifier until saved.
+    char group[16];
+    char number[16];
+    const int groupLength = std::snprintf(group, sizeof group, "%d", groupIndex);
+    const int numberLength = std::snprintf(number, sizeof number, "%d", paymentNumber);
+    QString identifier;
+    identifier.reserve(5 + groupLength + 1 + stamp.size() + 1 + numberLength);
+    identifier.append(u"CLVL-"_s);
+    identifier.append(QLatin1StringView(group, groupLength));
+    identifier.append(u'-');
+    identifier.append(stamp);
+    identifier.append(u'-');
+    identifier.append(QLatin1StringView(number, numberLength));
+    return identifier;
 }
 
 } // namespace tarnwick

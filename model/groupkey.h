@@ -40,5 +40,8 @@ QDateTime uniqueIdentifierMoment(const QDateTime &now);
 QString groupIdentifier(int groupIndex, const QDateTime &now);
 /// "CLVL-" + group index + "-" + stamp of `now` + "-" + the payment's number in its group.
 QString paymentIdentifier(int groupIndex, const QDateTime &now, int paymentNumber);
+/// The same with the stamp already made by `identifierDateFormatter`, for the many payments of
+/// one run.
+QString paymentIdentifier(int groupIndex, QStringView stamp, int paymentNumber);
 
 } // namespace tarnwick

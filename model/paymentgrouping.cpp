@@ -7,6 +7,7 @@
 #include "paymentsgroup.h"
 
 #include "amounttexts.h"
+#include "dateformatters.h"
 
 #include <platform/clock.h>
 #include <platform/store/objectcontext.h>
@@ -141,6 +142,49 @@ bool paymentIsOrderedBefore(const Payment &a, const Payment &b)
 
 namespace {
 
+// A payment with what `paymentIsOrderedBefore` compares, each read once: the binary insertion
+// asks for them some log n times per payment, and every read decodes the stored value anew.
+class Ranked {
+public:
+    explicit Ranked(Payment *payment)
+        : m_payment(payment)
+        , m_amount(payment->amount())
+    {}
+
+    Payment *payment() const { return m_payment; }
+    const std::optional<platform::Decimal> &amount() const { return m_amount; }
+    // Only asked for when amounts cannot decide, which in most orders is seldom.
+    const std::optional<QString> &name() const
+    {
+        if (!m_nameRead) {
+            const Address *address = m_payment->creditorAddress();
+            m_name = address ? address->name() : std::nullopt;
+            m_nameRead = true;
+        }
+        return m_name;
+    }
+
+private:
+    Payment *m_payment;
+    std::optional<platform::Decimal> m_amount;
+    mutable std::optional<QString> m_name;
+    mutable bool m_nameRead = false;
+};
+
+// `paymentIsOrderedBefore` over the values read once.
+bool isOrderedBefore(const Ranked &a, const Ranked &b)
+{
+    if (a.amount() && b.amount() && *a.amount() != *b.amount())
+        return *a.amount() < *b.amount();
+    const std::optional<QString> &nameB = b.name();
+    if (!nameB)
+        return false;
+    const std::optional<QString> &nameA = a.name();
+    if (!nameA)
+        return false;
+    return QString::compare(*nameA, *nameB, Qt::CaseSensitive) < 0;
+}
+
 // A list that takes an insertion anywhere without moving everything behind it: blocks of some
 // square root of the expected size, and where each begins. The payments of a group go in one by
 // one where `insertionIndex` puts them, which a plain list made quadratic for an order of
@@ -153,26 +197,26 @@ public:
 
     qsizetype size() const { return m_size; }
 
-    const Payment &at(qsizetype index) const
+    const Ranked &at(qsizetype index) const
     {
         const std::size_t block = blockOf(index);
         return *m_blocks[block][std::size_t(index - m_starts[block])];
     }
 
-    void insert(qsizetype index, Payment *payment)
+    void insert(qsizetype index, const Ranked *payment)
     {
         if (m_blocks.empty()) {
             m_blocks.emplace_back();
             m_starts.push_back(0);
         }
         const std::size_t block = index == m_size ? m_blocks.size() - 1 : blockOf(index);
-        std::vector<Payment *> &items = m_blocks[block];
+        std::vector<const Ranked *> &items = m_blocks[block];
         items.insert(items.begin() + (index - m_starts[block]), payment);
         for (std::size_t later = block + 1; later < m_starts.size(); ++later)
             ++m_starts[later];
         ++m_size;
         if (qsizetype(items.size()) > 2 * m_blockSize) {
-            std::vector<Payment *> tail(items.begin() + m_blockSize, items.end());
+            std::vector<const Ranked *> tail(items.begin() + m_blockSize, items.end());
             items.resize(std::size_t(m_blockSize));
             const qsizetype tailStart = m_starts[block] + m_blockSize;
             m_blocks.insert(m_blocks.begin() + qsizetype(block) + 1, std::move(tail));
@@ -184,9 +228,9 @@ public:
     {
         QList<platform::ManagedObject *> list;
         list.reserve(m_size);
-        for (const std::vector<Payment *> &items : m_blocks)
-            for (Payment *payment : items)
-                list.append(payment);
+        for (const std::vector<const Ranked *> &items : m_blocks)
+            for (const Ranked *payment : items)
+                list.append(payment->payment());
         return list;
     }
 
@@ -200,21 +244,21 @@ private:
 
     qsizetype m_blockSize;
     qsizetype m_size = 0;
-    std::vector<std::vector<Payment *>> m_blocks;
+    std::vector<std::vector<const Ranked *>> m_blocks;
     std::vector<qsizetype> m_starts;
 };
 
 // The binary search of `insertionIndex` over an `InsertionList`.
-qsizetype insertionIndex(const InsertionList &list, const Payment &payment)
+qsizetype insertionIndex(const InsertionList &list, const Ranked &payment)
 {
     qsizetype lo = 0;
     qsizetype hi = list.size() - 1;
     while (lo <= hi) {
         const qsizetype mid = (lo + hi) / 2;
-        const Payment &element = list.at(mid);
-        if (paymentIsOrderedBefore(element, payment))
+        const Ranked &element = list.at(mid);
+        if (isOrderedBefore(element, payment))
             lo = mid + 1;
-        else if (paymentIsOrderedBefore(payment, element))
+        else if (isOrderedBefore(payment, element))
             hi = mid - 1;
         else
             return mid;
@@ -239,6 +283,7 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
     // One stamp for the whole run, one no other run of this process has: the identifiers of
     // its groups and payments are unique by it and their numbers.
     const QDateTime stamp = uniqueIdentifierMoment(platform::Clock::now());
+    const QString stampText = identifierDateFormatter().string(stamp);
 
     for (Payment *payment : payments) {
         const bool paymentIsExpress = isExpress(*payment, express, today);
@@ -256,7 +301,7 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
         }
         const int groupIndex = indexOfGroup.value(group, 1);
         const int number = nextPaymentNumber.value(groupIndex, 1);
-        payment->setId(paymentIdentifier(groupIndex, stamp, number));
+        payment->setId(paymentIdentifier(groupIndex, stampText, number));
         nextPaymentNumber.insert(groupIndex, number + 1);
 
         if (const std::optional<platform::Decimal> total = group->totalAmount())
@@ -268,11 +313,17 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
     for (PaymentsGroup *group : std::as_const(made)) {
         const QList<platform::ManagedObject *> present = group->objects(u"payments"_s);
         const QList<Payment *> &arriving = members[group];
-        InsertionList list(present.size() + arriving.size());
+        std::vector<Ranked> ranked;
+        ranked.reserve(std::size_t(present.size() + arriving.size()));
         for (platform::ManagedObject *object : present)
-            list.insert(list.size(), static_cast<Payment *>(object));
+            ranked.emplace_back(static_cast<Payment *>(object));
         for (Payment *payment : arriving)
-            list.insert(insertionIndex(list, *payment), payment);
+            ranked.emplace_back(payment);
+        InsertionList list(qsizetype(ranked.size()));
+        for (qsizetype i = 0; i < present.size(); ++i)
+            list.insert(list.size(), &ranked[std::size_t(i)]);
+        for (auto each = ranked.cbegin() + present.size(); each != ranked.cend(); ++each)
+            list.insert(insertionIndex(list, *each), &*each);
         group->setObjects(u"payments"_s, list.toList());
     }
     return made;

@@ -331,6 +331,7 @@ QStringList InstructionFileWriter::shortenedAccountingTexts(const PaymentInstruc
     if (!account || account->rawFormat() != qint32(DebitAccount::Format::dta))
         return {};
     QStringList shortened;
+    const PaymentNamer nameOf;
     for (const Payment *payment : order.payments()) {
         const auto record = DTASerialization::recordType(*payment, m_ibanFormats);
         if (!record)
@@ -338,13 +339,21 @@ QStringList InstructionFileWriter::shortenedAccountingTexts(const PaymentInstruc
         const QString text = dtaAccountingText(*payment);
         const qsizetype width = dtaAccountingTextWidth(*record);
         if (text.size() > width)
-            shortened.append(paymentName(*payment) + u": \u201C"_s + text.left(width) +
-                             u"\u201D"_s);
+            shortened.append(nameOf(*payment) + u": \u201C"_s + text.left(width) + u"\u201D"_s);
     }
     return shortened;
 }
 
 QString InstructionFileWriter::paymentName(const Payment &payment)
+{
+    return PaymentNamer()(payment);
+}
+
+InstructionFileWriter::PaymentNamer::PaymentNamer()
+    : m_pattern(LocalizedStrings::lookup(u"payments.export.error.payment_name"_s))
+{}
+
+QString InstructionFileWriter::PaymentNamer::operator()(const Payment &payment) const
 {
     const Address *creditor = payment.displayCreditorAddress();
     QString name = creditor ? creditor->name().value_or(QString()).trimmed() : QString();
@@ -353,9 +362,7 @@ QString InstructionFileWriter::paymentName(const Payment &payment)
     // Exact, so that an amount refused for its decimals is shown with them.
     const QString amount = exactCurrencyCodeAmountText(
         payment.amount().value_or(platform::Decimal(0)), payment.currency().value_or(QString()));
-    return LocalizedStrings::lookup(u"payments.export.error.payment_name"_s)
-        .replace(u"${CREDITOR}"_s, name)
-        .replace(u"${AMOUNT}"_s, amount);
+    return QString(m_pattern).replace(u"${CREDITOR}"_s, name).replace(u"${AMOUNT}"_s, amount);
 }
 
 } // namespace tarnwick

@@ -77,6 +77,15 @@ public:
 
     /// How the alerts name \a payment: its creditor and amount.
     static QString paymentName(const Payment &payment);
+    /// Names payments as `paymentName` does, with the alerts' wording looked up once for many.
+    class PaymentNamer {
+    public:
+        PaymentNamer();
+        QString operator()(const Payment &payment) const;
+
+    private:
+        QString m_pattern;
+    };
 
 private:
     std::shared_ptr<const IBANFormatsProvider> m_ibanFormats;

@@ -39,6 +39,12 @@ bool PaymentVerdicts::vouchesFor(const Payment &payment, const DebitAccount *wri
            payment.debitAccount() == writingAccount && m_passed.contains(&payment);
 }
 
+void PaymentVerdicts::release()
+{
+    m_current = false;
+    m_passed = {};
+}
+
 void PaymentVerdicts::restamp()
 {
     if (m_context)

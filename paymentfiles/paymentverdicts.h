@@ -42,6 +42,10 @@ public:
     /// declared with `ownChanges`, and it is still the day it began. Once false it stays false.
     bool isCurrent() const;
 
+    /// The run has written its files: the verdicts let go of what they hold, and vouch for
+    /// nothing from now on.
+    void release();
+
     /// Runs \a change, which changes nothing a verdict rests on, and lets the verdicts hold
     /// across it when they held before it.
     template<typename Change>

@@ -55,7 +55,18 @@ ISO20022Serialization::ISO20022Serialization(Environment environment)
 
 QString ISO20022Serialization::randomIdentifier()
 {
-    return QUuid::createUuid().toString(QUuid::Id128).toUpper();
+    // The 32 hexadecimal digits of a random UUID in capitals, written at once: every payment
+    // of an order without an end-to-end identifier gets one.
+    const QByteArray bytes = QUuid::createUuid().toRfc4122();
+    constexpr char digits[] = "0123456789ABCDEF";
+    QString identifier(bytes.size() * 2, Qt::Uninitialized);
+    QChar *out = identifier.data();
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        *out++ = QLatin1Char(digits[value >> 4]);
+        *out++ = QLatin1Char(digits[value & 0x0F]);
+    }
+    return identifier;
 }
 
 QDateTime ISO20022Serialization::currentTime()

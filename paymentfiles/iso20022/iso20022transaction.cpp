@@ -76,7 +76,12 @@ QString identifierOrNew(const std::optional<QString> &stored,
     const QString cut = firstCharacters(textOrEmpty(stored), 35);
     if (!cut.isEmpty())
         return cut;
-    const QString made = prefix + newIdentifier();
+    const QString identifier = newIdentifier();
+    // At its exact length: the payment keeps it, and an order keeps many payments.
+    QString made;
+    made.reserve(prefix.size() + identifier.size());
+    made.append(prefix);
+    made.append(identifier);
     store(made);
     return made;
 }

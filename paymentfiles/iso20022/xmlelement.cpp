@@ -59,14 +59,40 @@ void putIndentation(char *&out, int depth)
     out += depth * 4;
 }
 
-// Qt's encoder turns a whole run into UTF-8 at once, far faster than character by character.
-void putText(char *&out, QStringEncoder &encoder, QStringView text)
+// Qt's encoder turns a whole run into UTF-8 at once, far faster than character by character;
+// ASCII, which names and most texts of a payment file are throughout, is cheaper still copied
+// as it is. The encoder keeps a high surrogate that ends a run for the next one, so after such
+// a run everything goes through it again, as it always did.
+class UTF8Encoder {
+public:
+    void put(char *&out, QStringView text)
+    {
+        if (text.isEmpty())
+            return;
+        const char16_t *each = text.utf16();
+        const char16_t *const end = each + text.size();
+        if (!m_holdsSurrogate) {
+            for (; each != end && *each < 0x80; ++each)
+                *out++ = char(*each);
+            if (each == end)
+                return;
+        }
+        out = m_encoder.appendToBuffer(out, QStringView(each, end));
+        m_holdsSurrogate = QChar::isHighSurrogate(*(end - 1));
+    }
+
+private:
+    QStringEncoder m_encoder{QStringConverter::Utf8};
+    bool m_holdsSurrogate = false;
+};
+
+void putText(char *&out, UTF8Encoder &encoder, QStringView text)
 {
-    out = encoder.appendToBuffer(out, text);
+    encoder.put(out, text);
 }
 
 // The text escaped; false when it holds a control character, which a plain document has not.
-bool putEscaped(char *&out, QStringEncoder &encoder, QStringView text)
+bool putEscaped(char *&out, UTF8Encoder &encoder, QStringView text)
 {
     qsizetype start = 0;
     const qsizetype size = text.size();
@@ -146,7 +172,7 @@ private:
 
     QByteArray m_data;
     qsizetype m_used = 0;
-    QStringEncoder m_encoder{QStringConverter::Utf8};
+    UTF8Encoder m_encoder;
 };
 
 bool PlainWriter::write(const XMLElement &element, int depth)

@@ -669,6 +669,28 @@ TEST_F(MakeInstructionsTest, ExecutionDatesTheFormRefusesOrWarnsOfStopTheOrderWi
     EXPECT_EQ(orders().size(), 1);
 }
 
+// The date check is answered once per date, bank and form for a whole order; a holiday of
+// payments abroad still stops the one abroad that shares its date with a national one.
+TEST_F(MakeInstructionsTest, AHolidayOfPaymentsAbroadStopsTheOneAbroadAmongNationalOnes)
+{
+    rules.insert(u"Holiday"_s, {{u"dateString"_s, u"2025-03-06"_s},
+                                {u"iids"_s, QString()},
+                                {u"isDomestic"_s, false},
+                                {u"isInternational"_s, true},
+                                {u"name"_s, u"ascension_day"_s}});
+    DebitAccount *iso = account(u"Haupt.xml"_s, 1);
+    Payment *national = payment(iso, QDate(2025, 3, 6));
+    Payment *abroad = payment(iso, QDate(2025, 3, 6));
+    abroad->setRawViewType(rawValue(PaymentViewType::international));
+    openWindow();
+    window->makeInstruction({national, payment(iso, QDate(2025, 3, 6)), abroad});
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.constFirst().informativeText.contains(LocalizedStrings::formatValue(
+        u"payments_details.bank_holiday_warning"_s, text("holiday.ascension_day"))))
+        << alerts.constFirst().informativeText.toStdString();
+    EXPECT_TRUE(orders().isEmpty());
+}
+
 namespace {
 
 // One payment the file of its account may or may not take, and the verdict expected of every

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -289,6 +290,12 @@ TEST(ISO20022Serialization, GeneratesMessageIdentifierFromARandomUUID)
         << str(written);
     EXPECT_EQ(order->id(), written);
     expectValidPain001(document->documentData());
+
+    // The digits are a random UUID's, in its own order, in capitals.
+    const QString made = ISO20022Serialization::randomIdentifier();
+    const QUuid uuid = QUuid::fromRfc4122(QByteArray::fromHex(made.toLatin1()));
+    EXPECT_EQ(uuid.version(), QUuid::Random);
+    EXPECT_EQ(uuid.toString(QUuid::Id128).toUpper(), made);
 }
 
 TEST(ISO20022Serialization, CutsLongIdentifiersOnlyInTheFile)
