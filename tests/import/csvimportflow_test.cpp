@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -769,6 +771,67 @@ TEST(CSVFinish, DoesNothingWithoutADocument)
 
 namespace tarnwick {
 namespace {
+
+// Long files are read in shares on several threads: what they make must be what one reading
+// makes, the listed errors the first ones of the file, each payment with its own line.
+TEST(CSVReading, SharesOnSeveralThreadsMakeWhatOneReadingMakes)
+{
+    QStringList lines;
+    for (int i = 0; i < 1'300; ++i) {
+        if (i % 50 == 7)
+            lines.append(paymentLine({{15, u"Creditor %1"_s.arg(i)}}));
+        else if (i % 50 == 21)
+            lines.append(paymentLine({{15, u"Late %1"_s.arg(i)}, {4, u"someday"_s}}) + u'\r');
+        else
+            lines.append(paymentLine({{0, u"9"_s}}));
+    }
+    const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
+    const auto payments = [](CSVFixture &fixture, const CSVReadingResult &result) {
+        QMap<qint64, QString> byLine;
+        for (Payment *payment : fixture.importPayments()) {
+            const Address *address = payment->creditorAddress();
+            byLine.insert(result.paymentLines.value(payment->objectId(), -1),
+                          (address ? address->name().value_or(QString()) : QString()) +
+                              (payment->isDone() ? u" done"_s : u" open"_s));
+        }
+        return byLine;
+    };
+
+    CSVFixture single;
+    single.addImportAccount(debitNumber);
+    const QString singlePath = single.writeFile(u"payments.csv"_s, bytes);
+    auto singleReader = openCSVReader(singlePath, CSVEncoding::utf8);
+    ASSERT_TRUE(singleReader.has_value());
+    CSVPaymentDeserializer deserializer(single.importContext(), single.masterDataStore());
+    CSVReadingResult one = readCSVPayments(*singleReader, CSVDelimiter::semicolon, deserializer);
+    one.paymentLines = deserializer.paymentLines();
+
+    CSVFixture shared;
+    shared.addImportAccount(debitNumber);
+    const QString sharedPath = shared.writeFile(u"payments.csv"_s, bytes);
+    auto sharedReader = openCSVReader(sharedPath, CSVEncoding::utf8);
+    ASSERT_TRUE(sharedReader.has_value());
+    std::atomic<qint64> progress = 0;
+    const CSVReadingResult several =
+        readCSVPaymentsInShares(*sharedReader, CSVDelimiter::semicolon, shared.importContext(),
+                                shared.masterDataStore(), 3, [&progress] { ++progress; });
+
+    EXPECT_EQ(progress, 1'300);
+    EXPECT_EQ(several.lineCount, one.lineCount);
+    EXPECT_EQ(several.refusedCount, one.refusedCount);
+    EXPECT_EQ(several.invalidCount, one.invalidCount);
+    EXPECT_EQ(several.invalidCount, 26);
+    ASSERT_EQ(several.errors.size(), csvMaximumListedErrors + 1);
+    EXPECT_EQ(several.errors, one.errors);
+    EXPECT_EQ(several.errors.last().error.moreCount, 1'300 - 52 - csvMaximumListedErrors);
+    EXPECT_EQ(several.refusedLineTexts, one.refusedLineTexts);
+    const QMap<qint64, QString> made = payments(shared, several);
+    EXPECT_EQ(made, payments(single, one));
+    EXPECT_EQ(made.size(), 52);
+    EXPECT_EQ(made.value(7), u"Creditor 7 done"_s);
+    EXPECT_EQ(made.value(1'271), u"Late 1271 open"_s);
+    EXPECT_FALSE(shared.importContext().hasChanges());
+}
 
 TEST(CSVReadingStep, ReadsInTheBackgroundIntoTheImportStore)
 {
