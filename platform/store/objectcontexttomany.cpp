@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -42,38 +43,53 @@ bool ObjectContext::prefetchToMany(const ManagedObject &owner, const PropertyDes
     const TableLayout &layout = tableLayout(*property.destination);
     // The owner's key comes last, after the columns `materialize` reads.
     const int ownerColumn = int(layout.columnOf.size()) + 2;
+    qint64 lowest = owners.front()->m_primaryKey;
+    qint64 highest = lowest;
+    for (const ManagedObject *each : owners) {
+        lowest = std::min(lowest, each->m_primaryKey);
+        highest = std::max(highest, each->m_primaryKey);
+    }
+    // Owners fetched together mostly lie together: then a scan of their key range, skipping the
+    // rows of owners nobody asked for, is cheaper than a look-up per key.
+    const bool dense = highest - lowest + 1 <= qint64(owners.size()) * 2;
+    const QString among = dense ? u"BETWEEN ? AND ?"_s : u"IN (SELECT value FROM json_each(?))"_s;
     QString sql;
     if (childKey) {
         const PropertyDescription &inverse = *property.inverse;
         const QString column = u"t."_s + sqlite::quoted(inverse.column);
-        sql =
-            u"SELECT %1, %2 FROM %3 t WHERE %2 IN (SELECT value FROM json_each(?)) ORDER BY %2, "_s
-                .arg(layout.select, column, layout.table);
+        sql = u"SELECT %1, %2 FROM %3 t WHERE %2 %4 ORDER BY %2, "_s.arg(layout.select, column,
+                                                                         layout.table, among);
         if (!inverse.orderColumn.isEmpty())
             sql += u"t."_s + sqlite::quoted(inverse.orderColumn) + u", "_s;
         sql += u"t.Z_PK"_s;
     } else {
         const QString ownerSide = property.joinReversed ? u"j.Z_DST"_s : u"j.Z_SRC"_s;
         const QString targetSide = property.joinReversed ? u"j.Z_SRC"_s : u"j.Z_DST"_s;
-        sql = u"SELECT %1, %2 FROM %3 j JOIN %4 t ON t.Z_PK = %5 WHERE %2 IN (SELECT value FROM "
-              u"json_each(?)) ORDER BY %2, j.Z_POS, j.rowid"_s.arg(
-                  layout.select, ownerSide, sqlite::quoted(property.joinTable), layout.table,
-                  targetSide);
+        sql = u"SELECT %1, %2 FROM %3 j JOIN %4 t ON t.Z_PK = %5 WHERE %2 %6 "
+              u"ORDER BY %2, j.Z_POS, j.rowid"_s.arg(layout.select, ownerSide,
+                                                     sqlite::quoted(property.joinTable),
+                                                     layout.table, targetSide, among);
     }
     sqlite::Statement *statement = m_connection->prepare(sql);
     if (!statement)
         return false;
     std::unordered_map<qint64, ManagedObject *> byKey;
     byKey.reserve(owners.size());
-    QString list = u"["_s;
-    for (ManagedObject *each : owners) {
-        if (list.size() > 1)
-            list += u',';
-        list += QString::number(each->m_primaryKey);
+    for (ManagedObject *each : owners)
         byKey.emplace(each->m_primaryKey, each);
+    if (dense) {
+        statement->bindInt(1, lowest);
+        statement->bindInt(2, highest);
+    } else {
+        QString list = u"["_s;
+        for (const ManagedObject *each : owners) {
+            if (list.size() > 1)
+                list += u',';
+            list += QString::number(each->m_primaryKey);
+        }
+        list += u']';
+        statement->bindText(1, list);
     }
-    list += u']';
-    statement->bindText(1, list);
     std::unordered_map<ManagedObject *, QList<ManagedObject *>> found;
     int code;
     while ((code = statement->step()) == SQLITE_ROW) {

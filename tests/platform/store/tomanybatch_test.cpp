@@ -84,6 +84,18 @@ TEST(ToManyBatch, ListsOfFetchedObjectsAreTheirOwn)
     EXPECT_EQ(valuesOf(groups[0]->objects(u"payments"_s), u"title"_s),
               (QStringList{u"z"_s, u"y"_s}));
     EXPECT_EQ(valuesOf(groups[1]->objects(u"payments"_s), u"title"_s), QStringList{u"x"_s});
+
+    // Owners far apart from each other are asked for by key.
+    auto sparse = fixture.newContext();
+    const auto ends = *sparse->fetch({u"Payment"_s,
+                                      Predicate::format(u"bcNo = 0 OR bcNo = 5"_s),
+                                      {{u"bcNo"_s, true, {}}},
+                                      0,
+                                      true});
+    ASSERT_EQ(ends.size(), 2);
+    EXPECT_EQ(valuesOf(ends[0]->objects(u"tags"_s), u"stringValue"_s),
+              (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(valuesOf(ends[1]->objects(u"tags"_s), u"stringValue"_s), QStringList{u"b"_s});
 }
 
 } // namespace
