@@ -13,6 +13,10 @@
 #include <QPointer>
 #include <QThread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -103,6 +107,13 @@ struct Tally {
         }
     }
 };
+
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 void saveRead(platform::ObjectContext &context)
 {
@@ -204,7 +215,10 @@ readCSVPaymentsInShares(StreamReader &reader, CSVDelimiter delimiter,
                 read(share, **own);
         });
     }
-    read(parts.front(), context);
+    // The first share too reads into a context of its own, which ends with it: the objects of
+    // every share are gone once the pass returns.
+    if (auto own = platform::ObjectContext::create(store))
+        read(parts.front(), **own);
     for (std::thread &thread : threads)
         thread.join();
     // A share without a context of its own is read here, after the others.
@@ -284,6 +298,10 @@ CSVReadingStep::start(const ImportContainer &container, platform::ObjectContext 
                                                   std::min(QThread::idealThreadCount(), 4)));
         const CSVReadingResult result =
             readCSVPaymentsInShares(*sharedReader, delimiter, context, masterData, shares, step);
+        // The payments' objects of the pass are gone, but their memory stays with the reading
+        // threads' heaps, where the list and the copy, made on the main thread, cannot use
+        // it: given back, it does not add to what the rest of the import takes.
+        releaseFreeMemory();
         if (QObject *target = guard.data())
             QMetaObject::invokeMethod(
                 target,

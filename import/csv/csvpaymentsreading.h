@@ -88,7 +88,8 @@ inline constexpr qint64 csvLinesPerShare = 2'000;
 
 /// As `readCSVPayments`, with the lines cut into up to \a shares runs of neighbouring lines,
 /// each read into payments of its own context of \a context's store on a thread of its own
-/// (the first on this thread, into \a context) and saved there. The file is read to its end
+/// (the first on this thread) and saved there; \a context reads a share only when no context
+/// of its own could be made for it. The file is read to its end
 /// first: a read error, or a line past `csvMaximumLines`, ends the pass before any line
 /// becomes a payment. The result is the one `readCSVPayments` gives for the file, with
 /// `paymentLines` filled; \a progress is called once per line, from the threads that read.
