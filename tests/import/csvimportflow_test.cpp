@@ -875,6 +875,51 @@ TEST(CSVReadingStep, ReadsInTheBackgroundIntoTheImportStore)
     EXPECT_EQ(missing.error(), StreamReader::Error::FileUnreadable);
 }
 
+// A long file goes to several threads: the window still gets a step per line, the payments at
+// their lines and the errors in the order of the file.
+TEST(CSVReadingStep, ReadsALongFileOnSeveralThreads)
+{
+    CSVFixture fixture;
+    fixture.addDocumentAccount(debitNumber, true);
+    ImportContainer container(documentModel());
+    ASSERT_TRUE(container.loadPersistentStores().has_value());
+    QStringList lines = {paymentLine()};
+    for (qint64 i = 0; i < 2 * csvLinesPerShare; ++i)
+        lines.append(u"wrong"_s);
+    lines.append(paymentLine());
+    const QString path = fixture.writeFile(u"payments.csv"_s, lines.join(u'\n').toUtf8());
+
+    CSVReadingStep step;
+    step.filePath = path;
+    step.delimiter = CSVDelimiter::semicolon;
+    QObject receiver;
+    QEventLoop loop;
+    qint64 progress = 0;
+    CSVReadingResult result;
+    const auto started = step.start(
+        container, &fixture.documentContext(), &receiver, {}, [&progress] { ++progress; },
+        [&result, &loop](const CSVReadingResult &read) {
+            result = read;
+            loop.quit();
+        });
+    ASSERT_TRUE(started.has_value());
+    loop.exec();
+    const qint64 total = 2 * csvLinesPerShare + 2;
+    EXPECT_EQ(progress, total);
+    EXPECT_EQ(result.lineCount, total);
+    EXPECT_EQ(result.refusedCount, total - 2);
+    ASSERT_EQ(result.errors.size(), csvMaximumListedErrors + 1);
+    EXPECT_EQ(result.errors.first(), (CSVLineError{{Case::invalidFieldsCount, 1}, 1}));
+    EXPECT_EQ(result.errors.at(csvMaximumListedErrors - 1).line, csvMaximumListedErrors);
+    EXPECT_EQ(result.errors.last().error.moreCount, total - 2 - csvMaximumListedErrors);
+    QList<qint64> paymentLines = result.paymentLines.values();
+    std::sort(paymentLines.begin(), paymentLines.end());
+    EXPECT_EQ(paymentLines, (QList<qint64>{0, total - 1}));
+    auto context = platform::ObjectContext::create(container.persistentStores().first());
+    ASSERT_TRUE(context.has_value());
+    EXPECT_EQ((*context)->count(Payment::fetchRequest()).value_or(0), 2);
+}
+
 // Twenty million blank lines, twenty megabytes: counted no further than the cap, and refused
 // before a line of them is read.
 TEST(CSVReadingStep, RefusesAFileOfMoreLinesThanAnImportTakesBeforeReadingIt)
