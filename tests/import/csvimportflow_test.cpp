@@ -584,6 +584,50 @@ TEST_F(CSVFinishTest, CopiesThePaymentsUnsavedIntoTheDocument)
     EXPECT_EQ(templateCount(), 0);
 }
 
+// The list reads the read payments afresh, in a context of its own, and their tags come in one
+// query for many of them: each copy must still get the tags of its own line.
+TEST_F(CSVFinishTest, EachCopyGetsTheTagsOfItsLineWhenTheListReadThePaymentsAfresh)
+{
+    CSVPaymentDeserializer more(fixture.importContext());
+    more.setNextLineIndex(2);
+    ASSERT_TRUE(
+        more.deserialize(test::paymentFields({{4, u"04.01.2020"_s}, {13, u"car"_s}})).has_value());
+    ASSERT_TRUE(
+        more.deserialize(test::paymentFields({{4, u"05.01.2020"_s}, {13, u""_s}})).has_value());
+    ASSERT_TRUE(fixture.importContext().save().has_value());
+    auto list = platform::ObjectContext::create(fixture.importStore());
+    ASSERT_TRUE(list.has_value());
+    const auto byDate = [](const Payment *left, const Payment *right) {
+        return left->executionDate() < right->executionDate();
+    };
+    QList<Payment *> read;
+    for (platform::ManagedObject *object :
+         (*list)->fetch(Payment::fetchRequest()).value_or(QList<platform::ManagedObject *>()))
+        read.append(dynamic_cast<Payment *>(object));
+    std::sort(read.begin(), read.end(), byDate);
+    ASSERT_EQ(read.size(), 4);
+
+    CSVFinishImport step = finish({});
+    step.payments = read;
+    ASSERT_TRUE(step.finishImport().has_value());
+    QList<Payment *> copies;
+    for (platform::ManagedObject *object : fixture.documentContext()
+                                               .fetch(Payment::fetchRequest())
+                                               .value_or(QList<platform::ManagedObject *>()))
+        copies.append(dynamic_cast<Payment *>(object));
+    std::sort(copies.begin(), copies.end(), byDate);
+    QList<QStringList> names;
+    for (const Payment *copy : std::as_const(copies)) {
+        QStringList tags;
+        for (const Tag *tag : copy->tags())
+            tags.append(tag->stringValue().value_or(QString()));
+        tags.sort();
+        names.append(tags);
+    }
+    EXPECT_EQ(names,
+              (QList<QStringList>{{u"home"_s, u"rent"_s}, {u"home"_s, u"rent"_s}, {u"car"_s}, {}}));
+}
+
 TEST_F(CSVFinishTest, IsOneStepThatUndoTakesBackWholeAndRedoBringsBack)
 {
     platform::ObjectContext &document = fixture.documentContext();
