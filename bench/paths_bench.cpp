@@ -52,6 +52,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -387,6 +388,8 @@ void BM_CSVImport(benchmark::State &state)
     std::vector<double> cpuTimes;
     std::vector<double> waits;
     double perPayment = 0;
+    // Reading, judging the list, copying, saving.
+    std::array<double, 4> peaks{};
     for (auto _ : state) {
         QTemporaryDir folder;
         const QString path = copyOf(*empty, folder);
@@ -434,6 +437,13 @@ void BM_CSVImport(benchmark::State &state)
             state.SkipWithError("the file was not read");
             return;
         }
+        // The peak of each phase over the document, so that the largest is known by name.
+        std::vector<double> phasePeaks;
+        const auto endPhase = [&phasePeaks, residentBefore] {
+            phasePeaks.push_back(bench::peakResidentBytes() - residentBefore);
+            bench::resetPeakResident();
+        };
+        endPhase();
         auto context = platform::ObjectContext::create(container.persistentStores().first());
         if (!context) {
             state.SkipWithError("no context on the import store");
@@ -466,12 +476,15 @@ void BM_CSVImport(benchmark::State &state)
             return;
         }
         const CSVImportSummary summary = list.summary(chosen);
+        endPhase();
         CSVFinishImport finish;
         finish.documentContext = document->managedObjectContext();
         finish.filePath = file;
         finish.payments = chosen;
         finish.progress = [] {};
-        if (!finish.finishImport() || !document->write(document->filePath())) {
+        const bool copied = finish.finishImport().has_value();
+        endPhase();
+        if (!copied || !document->write(document->filePath())) {
             state.SkipWithError("the payments did not reach the document's file");
             return;
         }
@@ -479,7 +492,10 @@ void BM_CSVImport(benchmark::State &state)
         const double milliseconds = millisecondsSince(started);
         const double cpu = processCPUMilliseconds() - cpuBefore;
         const double waited = runQueueMilliseconds() - waitedBefore;
-        const double peak = bench::peakResidentBytes();
+        endPhase();
+        const double peak = *std::max_element(phasePeaks.begin(), phasePeaks.end());
+        for (std::size_t i = 0; i < phasePeaks.size(); ++i)
+            peaks[i] = std::max(peaks[i], phasePeaks[i] / double(count));
         rows.setPayments({});
         platform::UndoManager *undo = document->managedObjectContext()->undoManager();
         if (summary.imported != count || !undo || !undo->canUndo() ||
@@ -491,12 +507,16 @@ void BM_CSVImport(benchmark::State &state)
         times.push_back(milliseconds);
         cpuTimes.push_back(cpu);
         waits.push_back(waited);
-        perPayment = std::max(perPayment, (peak - residentBefore) / double(count));
+        perPayment = std::max(perPayment, peak / double(count));
     }
     state.counters["import_ms"] = median(times);
     state.counters["cpu_ms"] = median(cpuTimes);
     state.counters["runqueue_ms"] = median(waits);
     state.counters["peak_B_per_payment"] = perPayment;
+    state.counters["read_B_per_payment"] = peaks[0];
+    state.counters["list_B_per_payment"] = peaks[1];
+    state.counters["copy_B_per_payment"] = peaks[2];
+    state.counters["save_B_per_payment"] = peaks[3];
 }
 // An import takes at most 100,000 lines (a longer file is refused before it is read), so the
 // import has no size of 1,000,000.

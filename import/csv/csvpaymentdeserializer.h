@@ -92,6 +92,9 @@ public:
     /// The index in the file of the line each payment made so far came from, by the payment's
     /// id. The reading calls `deserialize` once per line, in the order of the file.
     const QHash<platform::ObjectId, qint64> &paymentLines() const { return m_paymentLines; }
+    /// The index in the file of the line the next `deserialize` reads: a reading that hands a
+    /// share of a file to each of several deserializers starts each at its share's first line.
+    void setNextLineIndex(qint64 index) { m_lineIndex = index; }
 
     /// The new payment, inserted into the context and not saved; the error of the first failed
     /// check, with nothing inserted.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -121,11 +122,16 @@ void CSVPaymentsListViewModel::reload()
         if (auto *payment = dynamic_cast<Payment *>(object))
             m_payments.append(payment);
     }
-    // In the order of the file, so that the list and the line numbers read alike.
-    std::stable_sort(m_payments.begin(), m_payments.end(),
-                     [this](const Payment *left, const Payment *right) {
-                         return lineOf(left).value_or(-1) < lineOf(right).value_or(-1);
-                     });
+    // In the order of the file, so that the list and the line numbers read alike. Each line is
+    // looked up once, not at every comparison.
+    std::vector<std::pair<qint64, Payment *>> byLine;
+    byLine.reserve(std::size_t(m_payments.size()));
+    for (Payment *payment : std::as_const(m_payments))
+        byLine.emplace_back(lineOf(payment).value_or(-1), payment);
+    std::stable_sort(byLine.begin(), byLine.end(),
+                     [](const auto &left, const auto &right) { return left.first < right.first; });
+    for (qsizetype i = 0; i < m_payments.size(); ++i)
+        m_payments[i] = byLine[std::size_t(i)].second;
     for (Payment *payment : std::as_const(m_payments))
         judge(payment);
 }
@@ -155,7 +161,9 @@ void CSVPaymentsListViewModel::judge(Payment *payment)
                 *refusal, *payment->executionDate(), notes.nextDate);
         }
     }
-    notes.duplicate = m_documentKeys.contains(csvDuplicateKey(*payment));
+    // A document without payments has no twins: no key to make.
+    notes.duplicate =
+        !m_documentKeys.isEmpty() && m_documentKeys.contains(csvDuplicateKey(*payment));
     m_notes.insert(payment, notes);
 }
 

@@ -11,6 +11,15 @@
 #include <QDebug>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -43,67 +52,195 @@ qint64 countCSVLines(const QString &path, CSVEncoding encoding)
     return count;
 }
 
-CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
-                                 CSVPaymentDeserializer &deserializer,
-                                 const std::function<void()> &progress)
-{
-    const CSVLineParser parser(delimiterCharacter(delimiter));
+namespace {
+
+/// What the lines read so far made; rejected lines past the listed ones are only counted.
+struct Tally {
     CSVReadingResult result;
     qint64 unlisted = 0;
-    const auto refuse = [&result, &unlisted](CSVLineError entry) {
+
+    void refuse(CSVLineError entry)
+    {
         ++result.refusedCount;
         if (result.errors.size() < csvMaximumListedErrors)
             result.errors.append(std::move(entry));
         else
             ++unlisted;
-    };
-    while (std::optional<QString> line = reader.nextLine()) {
-        if (result.lineCount == csvMaximumLines) {
-            // Past the cap nothing is kept: a part of the file is no import of it.
-            result.tooManyLines = true;
-            return result;
-        }
+    }
+
+    /// Turns the line of index \a index into a payment or an error entry.
+    void take(QString &line, qint64 index, const CSVLineParser &parser,
+              CSVPaymentDeserializer &deserializer)
+    {
         // Lines of Windows programs end in CR LF; left in place the CR would become part of
         // the last column and turn its urgent flag off.
-        if (line->endsWith(u'\r'))
-            line->chop(1);
-        const auto payment = deserializer.deserialize(parser.fields(*line));
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const auto payment = deserializer.deserialize(parser.fields(line));
         if (!payment)
-            refuse({payment.error(), result.lineCount});
+            refuse({payment.error(), index});
         else if (!(*payment)->isDone())
             ++result.invalidCount;
         if (!payment || !(*payment)->isDone())
-            result.refusedLineTexts.insert(result.lineCount, *line);
+            result.refusedLineTexts.insert(index, line);
         ++result.lineCount;
+    }
+
+    /// The entry of the line that stopped the reading, if one did, and the count of the
+    /// rejected lines left out of the list.
+    void close(const StreamReader &reader, const std::function<void()> &progress)
+    {
+        using Case = CSVPaymentDeserializer::Error::Case;
+        const auto failed = reader.decodingError();
+        const auto overlong = reader.overlongLine();
+        if (failed || overlong) {
+            refuse({{failed ? Case::unreadableLine : Case::lineTooLong},
+                    (failed ? *failed : *overlong) - 1});
+            ++result.lineCount;
+            if (progress)
+                progress();
+        }
+        if (unlisted > 0) {
+            CSVPaymentDeserializer::Error more{Case::moreLines};
+            more.moreCount = unlisted;
+            result.errors.append({more, result.lineCount});
+        }
+    }
+};
+
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+void saveRead(platform::ObjectContext &context)
+{
+    if (context.hasChanges()) {
+        if (const auto saved = context.save(); !saved)
+            qWarning() << "The payments of the CSV import were not saved:" << saved.error().detail;
+    }
+}
+
+} // namespace
+
+CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
+                                 CSVPaymentDeserializer &deserializer,
+                                 const std::function<void()> &progress)
+{
+    const CSVLineParser parser(delimiterCharacter(delimiter));
+    Tally tally;
+    while (std::optional<QString> line = reader.nextLine()) {
+        if (tally.result.lineCount == csvMaximumLines) {
+            // Past the cap nothing is kept: a part of the file is no import of it.
+            tally.result.tooManyLines = true;
+            return tally.result;
+        }
+        tally.take(*line, tally.result.lineCount, parser, deserializer);
         if (progress)
             progress();
     }
     // The task's context goes unsaved, so nothing of a cut-short file reaches the store.
     if (reader.readError()) {
-        result.readFailed = true;
-        return result;
+        tally.result.readFailed = true;
+        return tally.result;
     }
-    using Case = CSVPaymentDeserializer::Error::Case;
-    const auto failed = reader.decodingError();
-    const auto overlong = reader.overlongLine();
-    if (failed || overlong) {
-        refuse({{failed ? Case::unreadableLine : Case::lineTooLong},
-                (failed ? *failed : *overlong) - 1});
-        ++result.lineCount;
-        if (progress)
-            progress();
+    tally.close(reader, progress);
+    saveRead(deserializer.context());
+    return tally.result;
+}
+
+CSVReadingResult
+readCSVPaymentsInShares(StreamReader &reader, CSVDelimiter delimiter,
+                        platform::ObjectContext &context,
+                        const std::shared_ptr<platform::PersistentStore> &masterData, int shares,
+                        const std::function<void()> &progress)
+{
+    // The whole file first: what ends a pass is known before a line becomes a payment.
+    std::vector<QString> lines;
+    while (std::optional<QString> line = reader.nextLine()) {
+        if (qint64(lines.size()) == csvMaximumLines) {
+            CSVReadingResult refused;
+            refused.tooManyLines = true;
+            return refused;
+        }
+        lines.push_back(std::move(*line));
     }
-    if (unlisted > 0) {
-        CSVPaymentDeserializer::Error more{Case::moreLines};
-        more.moreCount = unlisted;
-        result.errors.append({more, result.lineCount});
+    if (reader.readError()) {
+        CSVReadingResult failed;
+        failed.readFailed = true;
+        return failed;
     }
-    platform::ObjectContext &context = deserializer.context();
-    if (context.hasChanges()) {
-        if (const auto saved = context.save(); !saved)
-            qWarning() << "The payments of the CSV import were not saved:" << saved.error().detail;
+    const auto total = qint64(lines.size());
+    const qint64 count = std::clamp<qint64>(shares, 1, std::max<qint64>(total, 1));
+    struct Share {
+        qint64 first = 0;
+        qint64 end = 0;
+        Tally tally;
+        QHash<platform::ObjectId, qint64> paymentLines;
+        bool done = false;
+    };
+    std::vector<Share> parts(static_cast<std::size_t>(count));
+    for (qint64 i = 0; i < count; ++i) {
+        parts[std::size_t(i)].first = total * i / count;
+        parts[std::size_t(i)].end = total * (i + 1) / count;
     }
-    return result;
+    const CSVLineParser parser(delimiterCharacter(delimiter));
+    const auto read = [&lines, &parser, &masterData, &progress](Share &share,
+                                                                platform::ObjectContext &into) {
+        CSVPaymentDeserializer deserializer(into, masterData);
+        deserializer.setNextLineIndex(share.first);
+        for (qint64 index = share.first; index < share.end; ++index) {
+            QString &line = lines[std::size_t(index)];
+            share.tally.take(line, index, parser, deserializer);
+            // A line kept for the list of refused ones stays shared there.
+            line = QString();
+            if (progress)
+                progress();
+        }
+        share.paymentLines = deserializer.paymentLines();
+        saveRead(into);
+        share.done = true;
+    };
+    // Each share's objects live in a context of the thread that reads it; they meet in the
+    // store, where the list reads them in the order of their lines.
+    std::vector<std::thread> threads;
+    threads.reserve(std::size_t(count - 1));
+    const std::shared_ptr<platform::PersistentStore> store = context.sharedStore();
+    for (qint64 i = 1; i < count; ++i) {
+        threads.emplace_back([&read, &share = parts[std::size_t(i)], store] {
+            auto own = platform::ObjectContext::create(store);
+            if (own)
+                read(share, **own);
+        });
+    }
+    // The first share too reads into a context of its own, which ends with it: the objects of
+    // every share are gone once the pass returns.
+    if (auto own = platform::ObjectContext::create(store))
+        read(parts.front(), **own);
+    for (std::thread &thread : threads)
+        thread.join();
+    // A share without a context of its own is read here, after the others.
+    for (Share &share : parts) {
+        if (!share.done)
+            read(share, context);
+    }
+
+    Tally whole;
+    for (Share &share : parts) {
+        const CSVReadingResult &part = share.tally.result;
+        for (const CSVLineError &error : part.errors)
+            whole.refuse(error);
+        whole.unlisted += share.tally.unlisted;
+        whole.result.refusedCount += part.refusedCount - part.errors.size();
+        whole.result.invalidCount += part.invalidCount;
+        whole.result.lineCount += part.lineCount;
+        whole.result.refusedLineTexts.insert(part.refusedLineTexts);
+        whole.result.paymentLines.insert(share.paymentLines);
+    }
+    whole.close(reader, progress);
+    return whole.result;
 }
 
 platform::Expected<void, StreamReader::Error>
@@ -139,34 +276,41 @@ CSVReadingStep::start(const ImportContainer &container, platform::ObjectContext 
     // The reader moves into the task; std::function needs a copyable capture.
     auto sharedReader = std::make_shared<StreamReader>(std::move(*reader));
     QPointer<QObject> guard(receiver);
-    container.performBackgroundTask(
-        [sharedReader, guard, delimiter = delimiter, masterData = masterData,
-         progress = std::move(progress),
-         finished = std::move(finished)](platform::ObjectContext &context) {
-            CSVPaymentDeserializer deserializer(context, masterData);
-            const auto step = [guard, progress] {
-                if (!progress)
-                    return;
-                if (QObject *target = guard.data())
-                    QMetaObject::invokeMethod(
-                        target,
-                        [guard, progress] {
-                            if (guard)
-                                progress();
-                        },
-                        Qt::QueuedConnection);
-            };
-            CSVReadingResult result = readCSVPayments(*sharedReader, delimiter, deserializer, step);
-            result.paymentLines = deserializer.paymentLines();
+    container.performBackgroundTask([sharedReader, guard, counted, delimiter = delimiter,
+                                     masterData = masterData, progress = std::move(progress),
+                                     finished =
+                                         std::move(finished)](platform::ObjectContext &context) {
+        const auto step = [guard, progress] {
+            if (!progress)
+                return;
             if (QObject *target = guard.data())
                 QMetaObject::invokeMethod(
                     target,
-                    [guard, finished, result] {
-                        if (guard && finished)
-                            finished(result);
+                    [guard, progress] {
+                        if (guard)
+                            progress();
                     },
                     Qt::QueuedConnection);
-        });
+        };
+        // Judging a line costs far more than reading it: long files are read by several
+        // threads at once.
+        const int shares = int(std::clamp<qint64>(counted / csvLinesPerShare, 1,
+                                                  std::min(QThread::idealThreadCount(), 4)));
+        const CSVReadingResult result =
+            readCSVPaymentsInShares(*sharedReader, delimiter, context, masterData, shares, step);
+        // The payments' objects of the pass are gone, but their memory stays with the reading
+        // threads' heaps, where the list and the copy, made on the main thread, cannot use
+        // it: given back, it does not add to what the rest of the import takes.
+        releaseFreeMemory();
+        if (QObject *target = guard.data())
+            QMetaObject::invokeMethod(
+                target,
+                [guard, finished, result] {
+                    if (guard && finished)
+                        finished(result);
+                },
+                Qt::QueuedConnection);
+    });
     return {};
 }
 

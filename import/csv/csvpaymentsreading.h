@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QObject;
 
@@ -81,6 +82,22 @@ qint64 countCSVLines(const QString &path, CSVEncoding encoding);
 CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
                                  CSVPaymentDeserializer &deserializer,
                                  const std::function<void()> &progress = {});
+
+/// The lines one share of a pass reads at the least: a share costs a context and a thread.
+inline constexpr qint64 csvLinesPerShare = 2'000;
+
+/// As `readCSVPayments`, with the lines cut into up to \a shares runs of neighbouring lines,
+/// each read into payments of its own context of \a context's store on a thread of its own
+/// (the first on this thread) and saved there; \a context reads a share only when no context
+/// of its own could be made for it. The file is read to its end
+/// first: a read error, or a line past `csvMaximumLines`, ends the pass before any line
+/// becomes a payment. The result is the one `readCSVPayments` gives for the file, with
+/// `paymentLines` filled; \a progress is called once per line, from the threads that read.
+CSVReadingResult
+readCSVPaymentsInShares(StreamReader &reader, CSVDelimiter delimiter,
+                        platform::ObjectContext &context,
+                        const std::shared_ptr<platform::PersistentStore> &masterData, int shares,
+                        const std::function<void()> &progress = {});
 
 /// The reading step of the CSV import, without its screen: copies the document's debit accounts
 /// into the container's store (when there is a document), then reads the file in a background

@@ -298,7 +298,7 @@ void ManagedObject::ensureLoaded(const PropertyDescription &property) const
         if (!target)
             target = m_context->resolve(*property.destination, slot.key());
         slot.target() = target && !target->m_deleted ? target : nullptr;
-    } else {
+    } else if (!m_context->prefetchToMany(*this, property)) {
         slot.targets() = m_context->loadToMany(*this, property);
     }
 }

@@ -165,6 +165,9 @@ private:
     void prefetchToOne(const ManagedObject &object, const PropertyDescription &property);
     QList<ManagedObject *> loadToMany(const ManagedObject &owner,
                                       const PropertyDescription &property);
+    /// Loads `property` for `owner` and the objects fetched with it that have not loaded it
+    /// yet, in one query; false when it loaded nothing (then `loadToMany` does it alone).
+    bool prefetchToMany(const ManagedObject &owner, const PropertyDescription &property);
     void willChange(ManagedObject &object, const PropertyDescription &property);
     void markDeleted(ManagedObject &object, bool deleted);
     void scheduleNotification();

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -582,6 +584,50 @@ TEST_F(CSVFinishTest, CopiesThePaymentsUnsavedIntoTheDocument)
     EXPECT_EQ(templateCount(), 0);
 }
 
+// The list reads the read payments afresh, in a context of its own, and their tags come in one
+// query for many of them: each copy must still get the tags of its own line.
+TEST_F(CSVFinishTest, EachCopyGetsTheTagsOfItsLineWhenTheListReadThePaymentsAfresh)
+{
+    CSVPaymentDeserializer more(fixture.importContext());
+    more.setNextLineIndex(2);
+    ASSERT_TRUE(
+        more.deserialize(test::paymentFields({{4, u"04.01.2020"_s}, {13, u"car"_s}})).has_value());
+    ASSERT_TRUE(
+        more.deserialize(test::paymentFields({{4, u"05.01.2020"_s}, {13, u""_s}})).has_value());
+    ASSERT_TRUE(fixture.importContext().save().has_value());
+    auto list = platform::ObjectContext::create(fixture.importStore());
+    ASSERT_TRUE(list.has_value());
+    const auto byDate = [](const Payment *left, const Payment *right) {
+        return left->executionDate() < right->executionDate();
+    };
+    QList<Payment *> read;
+    for (platform::ManagedObject *object :
+         (*list)->fetch(Payment::fetchRequest()).value_or(QList<platform::ManagedObject *>()))
+        read.append(dynamic_cast<Payment *>(object));
+    std::sort(read.begin(), read.end(), byDate);
+    ASSERT_EQ(read.size(), 4);
+
+    CSVFinishImport step = finish({});
+    step.payments = read;
+    ASSERT_TRUE(step.finishImport().has_value());
+    QList<Payment *> copies;
+    for (platform::ManagedObject *object : fixture.documentContext()
+                                               .fetch(Payment::fetchRequest())
+                                               .value_or(QList<platform::ManagedObject *>()))
+        copies.append(dynamic_cast<Payment *>(object));
+    std::sort(copies.begin(), copies.end(), byDate);
+    QList<QStringList> names;
+    for (const Payment *copy : std::as_const(copies)) {
+        QStringList tags;
+        for (const Tag *tag : copy->tags())
+            tags.append(tag->stringValue().value_or(QString()));
+        tags.sort();
+        names.append(tags);
+    }
+    EXPECT_EQ(names,
+              (QList<QStringList>{{u"home"_s, u"rent"_s}, {u"home"_s, u"rent"_s}, {u"car"_s}, {}}));
+}
+
 TEST_F(CSVFinishTest, IsOneStepThatUndoTakesBackWholeAndRedoBringsBack)
 {
     platform::ObjectContext &document = fixture.documentContext();
@@ -770,6 +816,67 @@ TEST(CSVFinish, DoesNothingWithoutADocument)
 namespace tarnwick {
 namespace {
 
+// Long files are read in shares on several threads: what they make must be what one reading
+// makes, the listed errors the first ones of the file, each payment with its own line.
+TEST(CSVReading, SharesOnSeveralThreadsMakeWhatOneReadingMakes)
+{
+    QStringList lines;
+    for (int i = 0; i < 1'300; ++i) {
+        if (i % 50 == 7)
+            lines.append(paymentLine({{15, u"Creditor %1"_s.arg(i)}}));
+        else if (i % 50 == 21)
+            lines.append(paymentLine({{15, u"Late %1"_s.arg(i)}, {4, u"someday"_s}}) + u'\r');
+        else
+            lines.append(paymentLine({{0, u"9"_s}}));
+    }
+    const QByteArray bytes = (lines.join(u'\n') + u'\n').toUtf8();
+    const auto payments = [](CSVFixture &fixture, const CSVReadingResult &result) {
+        QMap<qint64, QString> byLine;
+        for (Payment *payment : fixture.importPayments()) {
+            const Address *address = payment->creditorAddress();
+            byLine.insert(result.paymentLines.value(payment->objectId(), -1),
+                          (address ? address->name().value_or(QString()) : QString()) +
+                              (payment->isDone() ? u" done"_s : u" open"_s));
+        }
+        return byLine;
+    };
+
+    CSVFixture single;
+    single.addImportAccount(debitNumber);
+    const QString singlePath = single.writeFile(u"payments.csv"_s, bytes);
+    auto singleReader = openCSVReader(singlePath, CSVEncoding::utf8);
+    ASSERT_TRUE(singleReader.has_value());
+    CSVPaymentDeserializer deserializer(single.importContext(), single.masterDataStore());
+    CSVReadingResult one = readCSVPayments(*singleReader, CSVDelimiter::semicolon, deserializer);
+    one.paymentLines = deserializer.paymentLines();
+
+    CSVFixture shared;
+    shared.addImportAccount(debitNumber);
+    const QString sharedPath = shared.writeFile(u"payments.csv"_s, bytes);
+    auto sharedReader = openCSVReader(sharedPath, CSVEncoding::utf8);
+    ASSERT_TRUE(sharedReader.has_value());
+    std::atomic<qint64> progress = 0;
+    const CSVReadingResult several =
+        readCSVPaymentsInShares(*sharedReader, CSVDelimiter::semicolon, shared.importContext(),
+                                shared.masterDataStore(), 3, [&progress] { ++progress; });
+
+    EXPECT_EQ(progress, 1'300);
+    EXPECT_EQ(several.lineCount, one.lineCount);
+    EXPECT_EQ(several.refusedCount, one.refusedCount);
+    EXPECT_EQ(several.invalidCount, one.invalidCount);
+    EXPECT_EQ(several.invalidCount, 26);
+    ASSERT_EQ(several.errors.size(), csvMaximumListedErrors + 1);
+    EXPECT_EQ(several.errors, one.errors);
+    EXPECT_EQ(several.errors.last().error.moreCount, 1'300 - 52 - csvMaximumListedErrors);
+    EXPECT_EQ(several.refusedLineTexts, one.refusedLineTexts);
+    const QMap<qint64, QString> made = payments(shared, several);
+    EXPECT_EQ(made, payments(single, one));
+    EXPECT_EQ(made.size(), 52);
+    EXPECT_EQ(made.value(7), u"Creditor 7 done"_s);
+    EXPECT_EQ(made.value(1'271), u"Late 1271 open"_s);
+    EXPECT_FALSE(shared.importContext().hasChanges());
+}
+
 TEST(CSVReadingStep, ReadsInTheBackgroundIntoTheImportStore)
 {
     CSVFixture fixture;
@@ -810,6 +917,51 @@ TEST(CSVReadingStep, ReadsInTheBackgroundIntoTheImportStore)
     const auto missing = step.start(container, nullptr, &receiver, {}, {}, {});
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error(), StreamReader::Error::FileUnreadable);
+}
+
+// A long file goes to several threads: the window still gets a step per line, the payments at
+// their lines and the errors in the order of the file.
+TEST(CSVReadingStep, ReadsALongFileOnSeveralThreads)
+{
+    CSVFixture fixture;
+    fixture.addDocumentAccount(debitNumber, true);
+    ImportContainer container(documentModel());
+    ASSERT_TRUE(container.loadPersistentStores().has_value());
+    QStringList lines = {paymentLine()};
+    for (qint64 i = 0; i < 2 * csvLinesPerShare; ++i)
+        lines.append(u"wrong"_s);
+    lines.append(paymentLine());
+    const QString path = fixture.writeFile(u"payments.csv"_s, lines.join(u'\n').toUtf8());
+
+    CSVReadingStep step;
+    step.filePath = path;
+    step.delimiter = CSVDelimiter::semicolon;
+    QObject receiver;
+    QEventLoop loop;
+    qint64 progress = 0;
+    CSVReadingResult result;
+    const auto started = step.start(
+        container, &fixture.documentContext(), &receiver, {}, [&progress] { ++progress; },
+        [&result, &loop](const CSVReadingResult &read) {
+            result = read;
+            loop.quit();
+        });
+    ASSERT_TRUE(started.has_value());
+    loop.exec();
+    const qint64 total = 2 * csvLinesPerShare + 2;
+    EXPECT_EQ(progress, total);
+    EXPECT_EQ(result.lineCount, total);
+    EXPECT_EQ(result.refusedCount, total - 2);
+    ASSERT_EQ(result.errors.size(), csvMaximumListedErrors + 1);
+    EXPECT_EQ(result.errors.first(), (CSVLineError{{Case::invalidFieldsCount, 1}, 1}));
+    EXPECT_EQ(result.errors.at(csvMaximumListedErrors - 1).line, csvMaximumListedErrors);
+    EXPECT_EQ(result.errors.last().error.moreCount, total - 2 - csvMaximumListedErrors);
+    QList<qint64> paymentLines = result.paymentLines.values();
+    std::sort(paymentLines.begin(), paymentLines.end());
+    EXPECT_EQ(paymentLines, (QList<qint64>{0, total - 1}));
+    auto context = platform::ObjectContext::create(container.persistentStores().first());
+    ASSERT_TRUE(context.has_value());
+    EXPECT_EQ((*context)->count(Payment::fetchRequest()).value_or(0), 2);
 }
 
 // Twenty million blank lines, twenty megabytes: counted no further than the cap, and refused
