@@ -169,11 +169,13 @@ void FetchedResultsController::contextChanged(const ObjectsChange &change)
             changes.deleted.append(object);
         } else if (before >= 0) {
             changes.updated.append(object);
-            changes.previousValues.insert(object, change.previousValues.value(object));
             if (sorted && (many ? after.value(object, -1) : m_objects.indexOf(object)) != before)
                 changes.moved.append(object);
         }
     }
+    // Shared whole: a turn that changed a million fetched objects copies no value of them.
+    if (!changes.updated.isEmpty())
+        changes.previousValues = change.previousValues;
     if (!changes.isEmpty())
         Q_EMIT didChangeContent(changes);
 }

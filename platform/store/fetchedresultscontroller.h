@@ -27,8 +27,9 @@ public:
         QList<ManagedObject *> updated;
         /// Objects still fetched whose position changed.
         QList<ManagedObject *> moved;
-        /// For updated objects: the changed keys and their values before this turn.
-        QHash<ManagedObject *, QVariantMap> previousValues;
+        /// For updated objects: the changed keys and their values before this turn (it may hold
+        /// other objects of the context's change too).
+        PreviousValues previousValues;
 
         bool isEmpty() const
         {

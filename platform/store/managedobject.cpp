@@ -55,6 +55,61 @@ ManagedObject::~ManagedObject()
         else if (m_values)
             m_values[std::size_t(property->place)].end(property->kind);
     }
+    ChangedAttributes::destroy(m_changed);
+}
+
+QVariant &ManagedObject::ChangedAttributes::value(ChangedAttributes *&changed, std::size_t place)
+{
+    Q_ASSERT(place < placeLimit);
+    const std::uint64_t bit = std::uint64_t(1) << place;
+    const std::uint64_t places = changed ? changed->m_places : 0;
+    const auto at = std::size_t(std::popcount(places & (bit - 1)));
+    if (places & bit)
+        return changed->values()[at];
+    // A block one value larger: an object changes few of its attributes, each once or a few
+    // times, so the block is made again only when another attribute joins.
+    const auto count = std::size_t(std::popcount(places));
+    void *room = ::operator new(sizeof(ChangedAttributes) + (count + 1) * sizeof(QVariant));
+    auto *grown = new (room) ChangedAttributes();
+    grown->m_places = places | bit;
+    QVariant *values = grown->values();
+    for (std::size_t i = 0; i < count; ++i)
+        new (values + (i < at ? i : i + 1)) QVariant(std::move(changed->values()[i]));
+    new (values + at) QVariant();
+    destroy(changed);
+    changed = grown;
+    return values[at];
+}
+
+void ManagedObject::ChangedAttributes::destroy(ChangedAttributes *changed)
+{
+    if (!changed)
+        return;
+    const int count = std::popcount(changed->m_places);
+    for (int i = 0; i < count; ++i)
+        changed->values()[i].~QVariant();
+    changed->~ChangedAttributes();
+    ::operator delete(changed);
+}
+
+QVariant ManagedObject::storedValue(const PropertyDescription &attribute) const
+{
+    return m_row->value(attribute, m_context ? &m_context->m_storedTexts : nullptr);
+}
+
+QVariant &ManagedObject::writableValue(const PropertyDescription &attribute)
+{
+    if (!m_values && m_row &&
+        std::size_t(m_entity->attributeCount()) <= ChangedAttributes::placeLimit)
+        return ChangedAttributes::value(m_changed, std::size_t(attribute.place));
+    keepValues();
+    return m_values[std::size_t(attribute.place)].value();
+}
+
+void ManagedObject::dropChangedValues()
+{
+    ChangedAttributes::destroy(m_changed);
+    m_changed = nullptr;
 }
 
 void ManagedObject::keepValues()
@@ -66,9 +121,10 @@ void ManagedObject::keepValues()
     Slot *values = m_context->m_slotPool.allocate(count);
     for (const PropertyDescription *property : m_entity->properties()) {
         if (property->isAttribute())
-            new (values + property->place) Slot(m_row ? m_row->value(*property) : QVariant());
+            new (values + property->place) Slot(attributeValue(*property));
     }
     m_values = values;
+    dropChangedValues();
 }
 
 void ManagedObject::awakeFromInsert()
@@ -390,10 +446,9 @@ QVariant ManagedObject::slotValue(const PropertyDescription &property) const
 void ManagedObject::primitiveSetAttribute(const PropertyDescription &property,
                                           const QVariant &value)
 {
-    keepValues();
     if (m_context)
         m_context->willChange(*this, property);
-    m_values[std::size_t(property.place)].value() = value;
+    writableValue(property) = value;
 }
 
 void ManagedObject::primitiveSetToOne(const PropertyDescription &property, ManagedObject *target)

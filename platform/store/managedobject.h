@@ -69,7 +69,11 @@ public:
     {
         if (m_values)
             return m_values[std::size_t(attribute.place)].value();
-        return m_row ? m_row->value(attribute) : QVariant();
+        if (m_changed) {
+            if (const QVariant *changed = m_changed->find(std::size_t(attribute.place)))
+                return *changed;
+        }
+        return m_row ? storedValue(attribute) : QVariant();
     }
     /// The target of a to-one of this object's entity.
     ManagedObject *object(const PropertyDescription &property) const;
@@ -229,6 +233,37 @@ private:
     // per attribute of every new or changed one.
     static_assert(sizeof(Slot) == sizeof(QVariant));
 
+    /// The attributes an object read from a row has changed, with their values in the order of
+    /// their places; the others are still read from the row. An order that stores an identifier
+    /// in each of a million payments keeps that one value each, not a slot per attribute and
+    /// every text of the row decoded. One block, sized to the values it holds.
+    class ChangedAttributes {
+    public:
+        /// Places are bits of one word: larger entities keep slots for every attribute instead.
+        static constexpr std::size_t placeLimit = 64;
+
+        const QVariant *find(std::size_t place) const
+        {
+            const std::uint64_t bit = std::uint64_t(1) << place;
+            if (!(m_places & bit))
+                return nullptr;
+            return values() + std::popcount(m_places & (bit - 1));
+        }
+        /// The value at `place` in `changed`, made (invalid) when there was none; may move the
+        /// block, so `changed` is updated.
+        static QVariant &value(ChangedAttributes *&changed, std::size_t place);
+        static void destroy(ChangedAttributes *changed);
+
+    private:
+        ChangedAttributes() = default;
+        QVariant *values() { return reinterpret_cast<QVariant *>(this + 1); }
+        const QVariant *values() const { return reinterpret_cast<const QVariant *>(this + 1); }
+
+        // Followed by one QVariant per bit set.
+        std::uint64_t m_places = 0;
+    };
+    static_assert(sizeof(ChangedAttributes) % alignof(QVariant) == 0);
+
     /// A relationship's slot.
     Slot &link(const PropertyDescription &relationship) const
     {
@@ -236,6 +271,12 @@ private:
     }
     /// Turns the stored row into values that can change, once.
     void keepValues();
+    /// An attribute's value as the stored row holds it.
+    QVariant storedValue(const PropertyDescription &attribute) const;
+    /// Where a new value of an attribute goes.
+    QVariant &writableValue(const PropertyDescription &attribute);
+    /// Forgets the changed values: the stored row holds them all now.
+    void dropChangedValues();
 
     const PropertyDescription *relationship(const QString &key,
                                             PropertyDescription::Kind kind) const;
@@ -270,9 +311,11 @@ private:
     /// attribute (or was read again); until then the attributes are read from `m_row`, so that an
     /// object only read keeps its values in the compact form its row gave them.
     Slot *m_values = nullptr;
-    /// The attributes as the row of the fetch that made the object held them; in the context's
-    /// arena.
+    /// The attributes as the row of the fetch that made the object held them (or the last
+    /// refresh that found them changed); in the context's arena.
     const StoredRow *m_row = nullptr;
+    /// The attributes changed since the row was read, when the object has no slots for them.
+    ChangedAttributes *m_changed = nullptr;
     ChangedKeys m_dirty;
     /// The objects one fetch read with this one, this one at `m_batchIndex`: the first to-one
     /// fault of one of them loads the targets of its neighbours too, in one query. The context

@@ -259,13 +259,12 @@ void ObjectContext::willChange(ManagedObject &object, const PropertyDescription 
     // change of a to-many list copy the list.
     const bool undoable = m_undoManager && m_undoManager->isUndoRegistrationEnabled() &&
                           needsUndoRecord(object, property.index);
-    // One look-up: an object that is not new gets its entry on its first change anyway.
-    QVariantMap *noted = object.m_inserted ? nullptr : &m_pending.previousValues[&object];
-    const bool reported = noted && !noted->contains(property.name);
+    const bool reported =
+        !object.m_inserted && !m_pending.previousValues.contains(&object, property);
     if (undoable || reported) {
         const QVariant previous = object.slotValue(property);
         if (reported)
-            noted->insert(property.name, previous);
+            m_pending.previousValues.insert(&object, property, previous);
         if (undoable)
             registerUndo(object, property, previous);
     }
@@ -424,19 +423,16 @@ void ObjectContext::processPendingChanges()
 {
     m_notificationScheduled = false;
     if (m_pending.isEmpty()) {
-        m_pending.previousValues.clear();
+        m_pending.previousValues = {};
         return;
     }
     PendingChanges pending = std::move(m_pending);
     m_pending = {};
     ObjectsChange change{pending.inserted.list(), pending.updated.list(), pending.deleted.list(),
                          std::move(pending.previousValues)};
-    for (auto it = change.previousValues.begin(); it != change.previousValues.end();) {
-        if (!pending.updated.contains(it.key()))
-            it = change.previousValues.erase(it);
-        else
-            ++it;
-    }
+    change.previousValues.keepOnly([&pending](const ManagedObject *object) {
+        return pending.updated.contains(const_cast<ManagedObject *>(object));
+    });
     Q_EMIT objectsDidChange(change);
 }
 

@@ -4,6 +4,7 @@
 #include "managedobject.h"
 #include "objectregistry.h"
 #include "persistentstore.h"
+#include "previousvalues.h"
 #include "storeerror.h"
 #include "translationcache.h"
 
@@ -37,7 +38,7 @@ struct TARNWICK_PLATFORM_EXPORT ObjectsChange {
     QList<ManagedObject *> inserted;
     QList<ManagedObject *> updated;
     QList<ManagedObject *> deleted;
-    QHash<ManagedObject *, QVariantMap> previousValues;
+    PreviousValues previousValues;
 
     bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
 };
@@ -225,6 +226,8 @@ private:
     SlotPool m_slotPool;
     /// The stored rows of the objects read, freed after them too.
     RowArena m_rowArena;
+    /// Texts read from those rows, shared between reads.
+    StoredTexts m_storedTexts;
     std::vector<std::unique_ptr<ManagedObject>> m_objects;
     /// The objects of each fetch that read new ones, for loading their to-ones together.
     std::vector<std::unique_ptr<const std::vector<ManagedObject *>>> m_fetchBatches;
@@ -267,7 +270,7 @@ private:
         ObjectList inserted;
         ObjectList updated;
         ObjectList deleted;
-        QHash<ManagedObject *, QVariantMap> previousValues;
+        PreviousValues previousValues;
         bool isEmpty() const
         {
             return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty();

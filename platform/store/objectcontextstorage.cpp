@@ -464,17 +464,19 @@ void ObjectContext::refreshObject(ManagedObject *object)
         statement->reset();
         return;
     }
-    QVariantMap previous;
-    // Values read again are kept as values: the stored row stays as the first fetch gave it.
-    object->keepValues();
-    for (const PropertyDescription *property : object->m_entity->properties()) {
+    PreviousValues &previous = m_pending.previousValues;
+    const EntityDescription &entity = *object->m_entity;
+    bool attributesDiffer = false;
+    for (const PropertyDescription *property : entity.properties()) {
         const int column = layout.columnOf.value(property);
         if (property->isAttribute()) {
-            QVariant &current = object->m_values[std::size_t(property->place)].value();
+            const QVariant current = object->attributeValue(*property);
             const QVariant value = statement->columnValue(column, property->type);
             if (!(value == current)) {
-                previous.insert(property->name, current);
-                current = value;
+                previous.insert(object, *property, current);
+                attributesDiffer = true;
+                if (object->m_values)
+                    object->m_values[std::size_t(property->place)].value() = value;
             }
             continue;
         }
@@ -487,23 +489,32 @@ void ObjectContext::refreshObject(ManagedObject *object)
             const qint64 current =
                 slot.isLoaded() ? (slot.target() ? slot.target()->m_primaryKey : 0) : slot.key();
             if (key != current) {
-                previous.insert(property->name, slot.isLoaded() && slot.target()
-                                                    ? QVariant::fromValue(slot.target())
-                                                    : QVariant());
+                previous.insert(object, *property,
+                                slot.isLoaded() && slot.target()
+                                    ? QVariant::fromValue(slot.target())
+                                    : QVariant());
                 slot.key() = key;
                 slot.target() = nullptr;
                 slot.setLoaded(key == 0);
             }
         }
     }
-    statement->reset();
-    if (!previous.isEmpty()) {
-        QVariantMap &pending = m_pending.previousValues[object];
-        for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
-            if (!pending.contains(it.key()))
-                pending.insert(it.key(), it.value());
+    // An object without slots reads its attributes from the row of the last read that changed
+    // them: an unchanged row is not kept again.
+    if (attributesDiffer && !object->m_values) {
+        const auto id = std::size_t(entity.entityId());
+        if (id < layout.columnsByEntity.size() && !layout.columnsByEntity[id].empty()) {
+            object->m_row =
+                StoredRow::read(*statement, entity, layout.columnsByEntity[id], m_rowArena);
+        } else {
+            std::vector<int> columns(std::size_t(entity.properties().size()), 0);
+            for (const PropertyDescription *property : entity.properties())
+                columns[std::size_t(property->index)] = layout.columnOf.value(property);
+            object->m_row = StoredRow::read(*statement, entity, columns, m_rowArena);
         }
+        object->dropChangedValues();
     }
+    statement->reset();
     if (!m_pending.updated.contains(object))
         m_pending.updated.append(object);
     scheduleNotification();

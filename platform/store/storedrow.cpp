@@ -158,7 +158,7 @@ const StoredRow *StoredRow::read(const sqlite::Statement &row, const EntityDescr
     return stored;
 }
 
-QVariant StoredRow::value(const PropertyDescription &attribute) const
+QVariant StoredRow::value(const PropertyDescription &attribute, StoredTexts *texts) const
 {
     const auto place = std::size_t(attribute.place);
     if (place >= m_count || (nullWords()[place / 64] >> (place % 64)) & 1)
@@ -167,7 +167,7 @@ QVariant StoredRow::value(const PropertyDescription &attribute) const
     const auto size = int(std::uint32_t(cell));
     switch (attribute.type) {
     case AttributeType::String:
-        return sqlite::textFromUtf8(bytesAt(cell), size);
+        return texts ? texts->text(bytesAt(cell), size) : sqlite::textFromUtf8(bytesAt(cell), size);
     case AttributeType::Variant:
         return storevalue::decodeVariant(sqlite::textFromUtf8(bytesAt(cell), size));
     case AttributeType::Binary:

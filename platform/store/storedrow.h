@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storedtexts.h"
 #include "storemodel.h"
 #include "tarnwick_platform_export.h"
 
@@ -49,8 +50,9 @@ public:
     static const StoredRow *read(const sqlite::Statement &row, const EntityDescription &entity,
                                  const std::vector<int> &columnOfIndex, RowArena &arena);
 
-    /// The value of an attribute of the entity the row was read for.
-    QVariant value(const PropertyDescription &attribute) const;
+    /// The value of an attribute of the entity the row was read for; a text through `texts`
+    /// when given.
+    QVariant value(const PropertyDescription &attribute, StoredTexts *texts = nullptr) const;
 
 private:
     StoredRow() = default;

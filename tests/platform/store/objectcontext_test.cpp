@@ -702,6 +702,18 @@ TEST(ObjectContext, ReadsEveryValueOfAnEntityOfManyAttributesAndRelationships)
     }
     EXPECT_EQ(read->object(u"next100"_s)->objectId(), second->objectId());
     EXPECT_EQ(read->object(u"next0"_s), nullptr);
+
+    // Values changed beyond the first 64 attributes and before them are kept and saved.
+    read->setValue(u"a101"_s, u"changed"_s);
+    read->setValue(u"a2"_s, 7);
+    EXPECT_EQ(read->value(u"a101"_s).toString(), u"changed"_s);
+    EXPECT_EQ(read->value(u"a97"_s).toString(), u"text 97"_s);
+    ASSERT_TRUE(reader->save());
+    auto later = *ObjectContext::create(store);
+    ManagedObject *saved = *later->existingObject(first->objectId());
+    EXPECT_EQ(saved->value(u"a101"_s).toString(), u"changed"_s);
+    EXPECT_EQ(saved->value(u"a2"_s).toLongLong(), 7);
+    EXPECT_EQ(saved->value(u"a97"_s).toString(), u"text 97"_s);
 }
 
 } // namespace

@@ -278,5 +278,79 @@ TEST_F(StoreUndo, AFetchedObjectChangesOneValueKeepsTheOthersAndUndoesIt)
     expectStored(u"Miete Februar"_s);
 }
 
+TEST_F(StoreUndo, FetchedObjectsOfTheSameTextsChangeUndoAndRefreshEachAlone)
+{
+    for (int i = 0; i < 3; ++i) {
+        ManagedObject *payment = fixture.context->insertObject(u"Payment"_s);
+        payment->setValue(u"title"_s, u"Miete"_s);
+        payment->setValue(u"rawType"_s, 7);
+        payment->setValue(u"bcNo"_s, 100 + i);
+    }
+    ASSERT_TRUE(fixture.context->save());
+
+    auto reader = fixture.newContext();
+    reader->setUndoManager(&undo);
+    undo.removeAllActions();
+    FetchRequest request{u"Payment"_s, {}, {{u"bcNo"_s, true}}, 0, true};
+    const QList<ManagedObject *> read = *reader->fetch(request);
+    ASSERT_EQ(read.size(), 3);
+    const auto expectValues = [&](const QStringList &titles, const QList<int> &numbers) {
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i]->value(u"title"_s).toString(), titles[i]) << i;
+            EXPECT_EQ(read[i]->value(u"bcNo"_s).toInt(), numbers[i]) << i;
+            EXPECT_EQ(read[i]->value(u"rawType"_s).toInt(), 7) << i;
+        }
+    };
+    // A reader's own copy of a text read changes alone.
+    QString taken = read[0]->value(u"title"_s).toString();
+    taken.append(u" (Kopie)"_s);
+    expectValues({u"Miete"_s, u"Miete"_s, u"Miete"_s}, {100, 101, 102});
+
+    QList<ObjectsChange> heard;
+    QObject::connect(reader.get(), &ObjectContext::objectsDidChange, reader.get(),
+                     [&heard](const ObjectsChange &change) { heard.append(change); });
+    // The later attribute first, one of them twice.
+    read[1]->setValue(u"bcNo"_s, 201);
+    read[1]->setValue(u"title"_s, u"Miete Februar"_s);
+    read[1]->setValue(u"bcNo"_s, 202);
+    endTurn();
+    expectValues({u"Miete"_s, u"Miete Februar"_s, u"Miete"_s}, {100, 202, 102});
+    const QVariantMap changed = read[1]->changedValues();
+    EXPECT_EQ(changed.keys(), (QStringList{u"bcNo"_s, u"title"_s}));
+    EXPECT_EQ(changed.value(u"bcNo"_s).toInt(), 202);
+    ASSERT_EQ(heard.size(), 1);
+    const QVariantMap previous = heard[0].previousValues.value(read[1]);
+    EXPECT_EQ(previous.keys(), (QStringList{u"bcNo"_s, u"title"_s}));
+    EXPECT_EQ(previous.value(u"bcNo"_s).toInt(), 101);
+    EXPECT_EQ(previous.value(u"title"_s).toString(), u"Miete"_s);
+    EXPECT_TRUE(heard[0].previousValues.value(read[0]).isEmpty());
+
+    ASSERT_TRUE(undo.undo());
+    expectValues({u"Miete"_s, u"Miete"_s, u"Miete"_s}, {100, 101, 102});
+    ASSERT_TRUE(undo.redo());
+    ASSERT_TRUE(reader->save());
+    EXPECT_FALSE(read[1]->hasChanges());
+    expectValues({u"Miete"_s, u"Miete Februar"_s, u"Miete"_s}, {100, 202, 102});
+
+    // Saved by another context: read again here, with what it was before.
+    auto writer = fixture.newContext();
+    (*writer->existingObject(read[1]->objectId()))->setValue(u"title"_s, u"Miete März"_s);
+    heard.clear();
+    ASSERT_TRUE(writer->save());
+    endTurn();
+    expectValues({u"Miete"_s, u"Miete März"_s, u"Miete"_s}, {100, 202, 102});
+    EXPECT_FALSE(read[1]->hasChanges());
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].previousValues.value(read[1]).value(u"title"_s).toString(),
+              u"Miete Februar"_s);
+
+    auto later = fixture.newContext();
+    const QList<ManagedObject *> stored = *later->fetch(request);
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[1]->value(u"title"_s).toString(), u"Miete"_s);
+    EXPECT_EQ(stored[2]->value(u"title"_s).toString(), u"Miete März"_s);
+    EXPECT_EQ(stored[2]->value(u"bcNo"_s).toInt(), 202);
+}
+
 } // namespace
 } // namespace tarnwick::platform
