@@ -5,6 +5,7 @@
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 #include <rules/paymentchecklookups.h>
+#include <rules/paymentcheckvalues.h>
 #include <rules/paymentcopy.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
@@ -40,8 +41,9 @@ platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport()
         platform::ObjectContext *context = copy.context();
         if (!context)
             return false;
-        const PaymentViewModel model(PaymentViewModel::Value::forPayment(&copy), *context);
-        return PaymentValidator::validate(model, PaymentValidator::storedChecks(),
+        const PaymentCheckValues values =
+            PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(&copy), *context);
+        return PaymentValidator::validate(values, PaymentValidator::storedChecks(),
                                           lookups.bankCheck(), lookups.ibanFormats())
             .empty();
     };

@@ -22,6 +22,7 @@
 #include <rules/masterdatalookups.h>
 #include <rules/messagelinelength.h>
 #include <rules/paymentchecklookups.h>
+#include <rules/paymentcheckvalues.h>
 #include <rules/paymentviewmodel.h>
 #include <rules/streetparser.h>
 
@@ -205,10 +206,10 @@ CSVPaymentDeserializer::CSVPaymentDeserializer(
     , m_validation(std::move(validation))
 {
     if (!m_validation) {
-        m_validation = [this](const PaymentViewModel &model,
+        m_validation = [this](const PaymentCheckValues &values,
                               const PaymentValidator::Errors &checks) {
             const PaymentCheckLookups &lookups = checkLookups();
-            return PaymentValidator::validate(model, checks, lookups.bankCheck(),
+            return PaymentValidator::validate(values, checks, lookups.bankCheck(),
                                               lookups.ibanFormats());
         };
     }
@@ -391,11 +392,13 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
         completeBankAddress(*payment);
 
     // The editor's model puts a default date in place of a missing one, so the validator would
-    // never see that the line's date could not be read.
-    const PaymentViewModel model(PaymentViewModel::Value::forPayment(payment), m_context);
+    // never see that the line's date could not be read. The line is judged by the values an
+    // editor's model would load, without building one for every line.
+    const PaymentCheckValues values =
+        PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(payment), m_context);
     payment->setIsDone(payment->executionDate().has_value() &&
                        !CSVPaymentReasons::isQRIBANOutsideQRBill(*payment) &&
-                       m_validation(model, m_storedChecks).empty());
+                       m_validation(values, m_storedChecks).empty());
     m_paymentLines.insert(payment->objectId(), line);
     return payment;
 }

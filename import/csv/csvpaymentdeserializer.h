@@ -70,7 +70,7 @@ public:
 
     /// The failures that keep a payment from being done, among the checks asked for.
     using Validation = std::function<PaymentValidator::Errors(
-        const PaymentViewModel &model, const PaymentValidator::Errors &checks)>;
+        const PaymentCheckValues &values, const PaymentValidator::Errors &checks)>;
 
     static constexpr qsizetype fieldsCount = 28;
     /// The longest field a line may hold, in characters: more than any payment text takes, so

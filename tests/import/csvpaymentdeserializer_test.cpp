@@ -327,7 +327,7 @@ TEST_F(CSVPaymentDeserializerTest, JudgesCompletenessWithoutDateInPastOrWeekend)
 {
     PaymentValidator::Errors asked;
     const CSVPaymentDeserializer::Validation validation =
-        [&asked](const PaymentViewModel &, const PaymentValidator::Errors &checks) {
+        [&asked](const PaymentCheckValues &, const PaymentValidator::Errors &checks) {
             asked = checks;
             return PaymentValidator::Errors();
         };
