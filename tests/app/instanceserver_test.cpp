@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -156,7 +157,13 @@ TEST(InstanceServer, RefusesAPeerOfAnotherUser)
         std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
         if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
             _exit(3);
-        if (write(fd, framed.constData(), static_cast<size_t>(framed.size())) != framed.size())
+        // The server may hang up before the request is all written: that is a refusal too,
+        // not a signal that ends this child.
+        const ssize_t sent =
+            send(fd, framed.constData(), static_cast<size_t>(framed.size()), MSG_NOSIGNAL);
+        if (sent < 0 && (errno == EPIPE || errno == ECONNRESET))
+            _exit(0);
+        if (sent != framed.size())
             _exit(4);
         char byte = 0;
         _exit(read(fd, &byte, 1) <= 0 ? 0 : 5);
