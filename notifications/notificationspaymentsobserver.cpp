@@ -142,10 +142,14 @@ void NotificationsPaymentsObserver::paymentsChanged(
     const platform::FetchedResultsController::Changes &changes)
 {
     bool acted = false;
+    // The reminders are made afresh from every open payment, so one rebuild after the whole
+    // change ends where one per payment would: an import of thousands of payments must not
+    // rebuild them thousands of times.
+    bool rebuild = false;
     for (platform::ManagedObject *object : changes.inserted) {
         if (auto *payment = dynamic_cast<Payment *>(object)) {
             scheduleNotification(*payment);
-            rebuildReminders();
+            rebuild = true;
             acted = true;
         }
     }
@@ -161,7 +165,7 @@ void NotificationsPaymentsObserver::paymentsChanged(
             m_notificationsCreator.removeNotification(
                 *execution, tarnwick::notificationDate(*execution, iid, knownForm(*payment)));
         }
-        rebuildReminders();
+        rebuild = true;
         acted = true;
     }
     for (platform::ManagedObject *object : changes.updated) {
@@ -172,21 +176,23 @@ void NotificationsPaymentsObserver::paymentsChanged(
         const bool accountFound = previousAccount(previous) != nullptr;
         if (!previousDate(previous) && !(accountFound && usePrevDayIfBankingDay()))
             continue;
-        paymentUpdated(*payment, previous);
+        rebuild = paymentUpdated(*payment, previous) || rebuild;
         acted = true;
     }
+    if (rebuild)
+        rebuildReminders();
     rememberAccounts();
     if (acted)
         listPendingNotifications();
 }
 
-void NotificationsPaymentsObserver::paymentUpdated(Payment &payment, const QVariantMap &previous)
+bool NotificationsPaymentsObserver::paymentUpdated(Payment &payment, const QVariantMap &previous)
 {
     const std::optional<QDateTime> oldExecution = previousDate(previous);
     const bool accountChanged = previous.contains(u"debitAccount"_s);
     const std::optional<QDateTime> oldDate = oldExecution ? oldExecution : payment.executionDate();
     if (!oldDate)
-        return;
+        return false;
     // The old day is the one the notification was counted on: with the account the payment had
     // before this change, whenever the account changed too.
     std::optional<QString> oldIid = accountIid(payment.debitAccount());
@@ -200,7 +206,7 @@ void NotificationsPaymentsObserver::paymentUpdated(Payment &payment, const QVari
     const QDateTime oldAlarm = tarnwick::notificationDate(*oldDate, oldIid, knownForm(payment));
     m_notificationsCreator.removeNotification(*oldDate, oldAlarm);
     scheduleNotification(payment);
-    rebuildReminders();
+    return true;
 }
 
 void NotificationsPaymentsObserver::accountsChanged(
@@ -256,11 +262,13 @@ void NotificationsPaymentsObserver::rebuildReminders()
         const std::optional<QDateTime> execution = payment->executionDate();
         if (!execution || *execution <= now)
             continue;
-        const QDateTime alarm = notificationDate(*execution, *payment);
-        if (alarm <= now)
-            continue;
+        // A day that has its reminder already needs no alarm worked out (a bank-holiday look-up
+        // each): only a payment whose alarm is still ahead gives its day one.
         const QDate day = execution->toLocalTime().date();
         if (days.contains(day))
+            continue;
+        const QDateTime alarm = notificationDate(*execution, *payment);
+        if (alarm <= now)
             continue;
         days.insert(day);
         items.append({*execution, alarm});

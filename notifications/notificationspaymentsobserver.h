@@ -56,7 +56,8 @@ private:
     void start();
     void paymentsChanged(const platform::FetchedResultsController::Changes &changes);
     void accountsChanged(const platform::FetchedResultsController::Changes &changes);
-    void paymentUpdated(Payment &payment, const QVariantMap &previous);
+    /// Moves the payment's notification; true when the reminders need rebuilding.
+    bool paymentUpdated(Payment &payment, const QVariantMap &previous);
     void scheduleNotification(const Payment &payment);
     void rebuildReminders();
     void listPendingNotifications();

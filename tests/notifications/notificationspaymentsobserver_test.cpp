@@ -334,5 +334,57 @@ TEST_F(ObserverTest, startedAfterOpeningItEndsWhereOneStartedAtOnceEnds)
     EXPECT_EQ(reminders()->reminders[0].alarm, at(5, 31, 12));
 }
 
+/// Hands every replacement on to the files, counting them.
+class CountingReminderStore : public platform::ReminderStore {
+public:
+    explicit CountingReminderStore(platform::ReminderStore &files)
+        : m_files(files)
+    {}
+    Kind kind() const override { return m_files.kind(); }
+    void replace(const QString &title, const QString &owner,
+                 const QList<platform::Reminder> &reminders, Completion done) override
+    {
+        ++replacements;
+        m_files.replace(title, owner, reminders, std::move(done));
+    }
+    int replacements = 0;
+
+private:
+    platform::ReminderStore &m_files;
+};
+
+TEST_F(ObserverTest, manyPaymentsSavedTogetherRebuildTheRemindersOnce)
+{
+    CountingReminderStore counting(store);
+    settle();
+    const NotificationsPaymentsObserver observer(
+        u"Tarnwick 2 - Rent"_s, documentFile, fixture.context.get(), creator, counting,
+        [this](const AlertDescription &alert) { alerts.append(alert); });
+    const int before = counting.replacements;
+    // Hundreds of payments on five days, as an import makes them: one list of five reminders.
+    QList<Payment *> made;
+    for (int i = 0; i < 300; ++i)
+        made.append(payment(QString::number(i), at(6, 3 + i % 5, 9), i % 2 ? bank : noBank));
+    settle();
+    EXPECT_EQ(counting.replacements - before, 1);
+    ASSERT_TRUE(reminders().has_value());
+    EXPECT_EQ(reminders()->reminders.size(), 5);
+    // Monday's payments through a bank are announced on the Friday before.
+    EXPECT_EQ(count(u"2024-05-31"_s), 30);
+    EXPECT_EQ(count(u"2024-06-02"_s), 30);
+
+    // Moving them all and deleting some is one rebuild too, and leaves the days they are on.
+    for (int i = 0; i < 300; ++i) {
+        if (i % 5 == 4)
+            fixture.context->deleteObject(made[i]);
+        else
+            made[i]->setExecutionDate(at(6, 12 + i % 5, 9));
+    }
+    settle();
+    EXPECT_EQ(counting.replacements - before, 2);
+    EXPECT_EQ(reminders()->reminders.size(), 4);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
 } // namespace
 } // namespace tarnwick
