@@ -2,6 +2,7 @@
 
 #include "predicatesql.h"
 #include "sqliteconnection.h"
+#include "tomanyorder.h"
 
 #include <QVarLengthArray>
 
@@ -224,17 +225,15 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject &owner,
     QString sql;
     if (property.storage == PropertyDescription::Storage::ChildForeignKey) {
         const PropertyDescription &inverse = *property.inverse;
-        sql = u"SELECT %1 FROM %2 t WHERE t.%3 = ? ORDER BY "_s.arg(layout.select, layout.table,
-                                                                    sqlite::quoted(inverse.column));
-        if (!inverse.orderColumn.isEmpty())
-            sql += u"t."_s + sqlite::quoted(inverse.orderColumn) + u", "_s;
-        sql += u"t.Z_PK"_s;
+        sql = u"SELECT %1 FROM %2 t WHERE t.%3 = ? ORDER BY %4"_s.arg(
+            layout.select, layout.table, sqlite::quoted(inverse.column),
+            toManyOrderTerms(property));
     } else {
         const QString ownerColumn = property.joinReversed ? u"Z_DST"_s : u"Z_SRC"_s;
         const QString targetColumn = property.joinReversed ? u"Z_SRC"_s : u"Z_DST"_s;
-        sql = u"SELECT %1 FROM %2 j JOIN %3 t ON t.Z_PK = j.%4 WHERE j.%5 = ? "
-              u"ORDER BY j.Z_POS, j.rowid"_s.arg(layout.select, sqlite::quoted(property.joinTable),
-                                                 layout.table, targetColumn, ownerColumn);
+        sql = u"SELECT %1 FROM %2 j JOIN %3 t ON t.Z_PK = j.%4 WHERE j.%5 = ? ORDER BY %6"_s.arg(
+            layout.select, sqlite::quoted(property.joinTable), layout.table, targetColumn,
+            ownerColumn, toManyOrderTerms(property));
     }
     sqlite::Statement *statement = m_connection->prepare(sql);
     if (!statement)

@@ -1,6 +1,7 @@
 #include "objectcontext.h"
 
 #include "sqliteconnection.h"
+#include "tomanyorder.h"
 
 #include <sqlite3.h>
 
@@ -57,18 +58,14 @@ bool ObjectContext::prefetchToMany(const ManagedObject &owner, const PropertyDes
     if (childKey) {
         const PropertyDescription &inverse = *property.inverse;
         const QString column = u"t."_s + sqlite::quoted(inverse.column);
-        sql = u"SELECT %1, %2 FROM %3 t WHERE %2 %4 ORDER BY %2, "_s.arg(layout.select, column,
-                                                                         layout.table, among);
-        if (!inverse.orderColumn.isEmpty())
-            sql += u"t."_s + sqlite::quoted(inverse.orderColumn) + u", "_s;
-        sql += u"t.Z_PK"_s;
+        sql = u"SELECT %1, %2 FROM %3 t WHERE %2 %4 ORDER BY %2, %5"_s.arg(
+            layout.select, column, layout.table, among, toManyOrderTerms(property));
     } else {
         const QString ownerSide = property.joinReversed ? u"j.Z_DST"_s : u"j.Z_SRC"_s;
         const QString targetSide = property.joinReversed ? u"j.Z_SRC"_s : u"j.Z_DST"_s;
-        sql = u"SELECT %1, %2 FROM %3 j JOIN %4 t ON t.Z_PK = %5 WHERE %2 %6 "
-              u"ORDER BY %2, j.Z_POS, j.rowid"_s.arg(layout.select, ownerSide,
-                                                     sqlite::quoted(property.joinTable),
-                                                     layout.table, targetSide, among);
+        sql = u"SELECT %1, %2 FROM %3 j JOIN %4 t ON t.Z_PK = %5 WHERE %2 %6 ORDER BY %2, %7"_s.arg(
+            layout.select, ownerSide, sqlite::quoted(property.joinTable), layout.table, targetSide,
+            among, toManyOrderTerms(property));
     }
     sqlite::Statement *statement = m_connection->prepare(sql);
     if (!statement)
