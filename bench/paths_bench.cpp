@@ -372,7 +372,8 @@ double runQueueMilliseconds()
 /// judged as the window judges them (dates against the bank's allowed days and holidays, twins
 /// in the document, the issues, the totals), the done ones copied into the document as one
 /// step of its undo manager, the document saved as its autosave saves it. `cpu_ms` counts
-/// every thread, `runqueue_ms` the time threads waited for a core.
+/// every thread, `runqueue_ms` the time threads waited for a core; `read_ms`, `list_ms`,
+/// `copy_ms` and `save_ms` the wall time of each phase.
 void BM_CSVImport(benchmark::State &state)
 {
     const qsizetype count = state.range(0);
@@ -390,6 +391,7 @@ void BM_CSVImport(benchmark::State &state)
     double perPayment = 0;
     // Reading, judging the list, copying, saving.
     std::array<double, 4> peaks{};
+    std::array<std::vector<double>, 4> phaseTimes;
     for (auto _ : state) {
         QTemporaryDir folder;
         const QString path = copyOf(*empty, folder);
@@ -439,9 +441,13 @@ void BM_CSVImport(benchmark::State &state)
         }
         // The peak of each phase over the document, so that the largest is known by name.
         std::vector<double> phasePeaks;
-        const auto endPhase = [&phasePeaks, residentBefore] {
+        std::vector<double> phaseMilliseconds;
+        auto phaseStarted = started;
+        const auto endPhase = [&phasePeaks, &phaseMilliseconds, &phaseStarted, residentBefore] {
             phasePeaks.push_back(bench::peakResidentBytes() - residentBefore);
             bench::resetPeakResident();
+            phaseMilliseconds.push_back(millisecondsSince(phaseStarted));
+            phaseStarted = Clock::now();
         };
         endPhase();
         auto context = platform::ObjectContext::create(container.persistentStores().first());
@@ -494,8 +500,10 @@ void BM_CSVImport(benchmark::State &state)
         const double waited = runQueueMilliseconds() - waitedBefore;
         endPhase();
         const double peak = *std::max_element(phasePeaks.begin(), phasePeaks.end());
-        for (std::size_t i = 0; i < phasePeaks.size(); ++i)
+        for (std::size_t i = 0; i < phasePeaks.size(); ++i) {
             peaks[i] = std::max(peaks[i], phasePeaks[i] / double(count));
+            phaseTimes[i].push_back(phaseMilliseconds[i]);
+        }
         rows.setPayments({});
         platform::UndoManager *undo = document->managedObjectContext()->undoManager();
         if (summary.imported != count || !undo || !undo->canUndo() ||
@@ -517,6 +525,10 @@ void BM_CSVImport(benchmark::State &state)
     state.counters["list_B_per_payment"] = peaks[1];
     state.counters["copy_B_per_payment"] = peaks[2];
     state.counters["save_B_per_payment"] = peaks[3];
+    state.counters["read_ms"] = median(phaseTimes[0]);
+    state.counters["list_ms"] = median(phaseTimes[1]);
+    state.counters["copy_ms"] = median(phaseTimes[2]);
+    state.counters["save_ms"] = median(phaseTimes[3]);
 }
 // An import takes at most 100,000 lines (a longer file is refused before it is read), so the
 // import has no size of 1,000,000.
