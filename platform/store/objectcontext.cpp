@@ -95,12 +95,19 @@ ManagedObject::Slot *ObjectContext::SlotPool::allocate(std::size_t count)
 void ObjectContext::makeSlots(ManagedObject &object, const EntityDescription &entity)
 {
     const auto links = std::size_t(entity.relationshipCount());
-    const auto values = std::size_t(entity.attributeCount());
+    // Only entities too large for the block of set values give a new object a slot per
+    // attribute; the others keep what is set in that block, the rest is the defaults.
+    const auto values =
+        std::size_t(entity.attributeCount()) > ManagedObject::ChangedAttributes::placeLimit
+            ? std::size_t(entity.attributeCount())
+            : 0;
     ManagedObject::Slot *slots = links + values > 0 ? m_slotPool.allocate(links + values) : nullptr;
     for (const PropertyDescription *property : entity.properties()) {
         const auto place = std::size_t(property->place);
-        new (property->isAttribute() ? slots + links + place : slots + place)
-            ManagedObject::Slot(property->kind);
+        if (!property->isAttribute())
+            new (slots + place) ManagedObject::Slot(property->kind);
+        else if (values > 0)
+            new (slots + links + place) ManagedObject::Slot(QVariant(property->initialValue));
     }
     object.m_slots = links > 0 ? slots : nullptr;
     object.m_values = values > 0 ? slots + links : nullptr;
@@ -128,11 +135,6 @@ ManagedObject *ObjectContext::insertObject(const QString &entityName)
     object->m_primaryKey = m_store->nextPrimaryKey(*entity);
     object->m_inserted = true;
     makeSlots(*object, *entity);
-    for (const PropertyDescription *property : entity->properties()) {
-        if (property->isAttribute())
-            object->m_values[std::size_t(property->place)].value() =
-                sv::coerce(property->defaultValue, property->type).value_or(QVariant());
-    }
     ManagedObject *raw = adopt(std::move(object));
     noteInserted(*raw);
     raw->awakeFromInsert();
