@@ -541,6 +541,14 @@ TEST(PersistentStore, InMemoryStoreServesContextsAndBacksUpToOneFile)
     const auto tags = fetchAll(*context, u"Tag"_s);
     ASSERT_EQ(tags.size(), 1);
     EXPECT_EQ(tags.first()->value(u"stringValue"_s).toString(), u"scratch"_s);
+
+    // The store in memory leaves out indexes a file has; its copy has them all again.
+    const QString made = fixture.folder.filePath(u"Made.sqlite"_s);
+    ASSERT_TRUE(PersistentStore::open(made, test::testModel(), PersistentStore::Kind::Document));
+    const QString schema = u"SELECT group_concat(type || ' ' || name || ' ' || ifnull(sql, ''), "
+                           u"char(10)) FROM (SELECT * FROM sqlite_master ORDER BY name)"_s;
+    EXPECT_TRUE(rawQuery(made, schema).contains(u"_Z_ENT"_s));
+    EXPECT_EQ(rawQuery(target, schema), rawQuery(made, schema));
 }
 
 TEST(PersistentStore, InMemoryStoreTakesSavesFromAWorkerThread)
