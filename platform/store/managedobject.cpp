@@ -63,9 +63,11 @@ ManagedObject::~ManagedObject()
 
 std::size_t ManagedObject::ChangedAttributes::capacityFor(std::size_t count)
 {
+    // Doubled up to eight, then by half: a new payment holds a few dozen values for as long as
+    // the document is open, and room left over is kept that long too.
     std::size_t capacity = 1;
     while (capacity < count)
-        capacity = capacity < 4 ? capacity * 2 : capacity + capacity / 2;
+        capacity = capacity < 8 ? capacity * 2 : capacity + capacity / 2;
     return std::min(capacity, placeLimit);
 }
 

@@ -144,8 +144,7 @@ ManagedObject *ObjectContext::insertObject(const QString &entityName)
 void ObjectContext::noteInserted(ManagedObject &object)
 {
     m_inserted.append(&object);
-    if (!m_pending.inserted.contains(&object))
-        m_pending.inserted.append(&object);
+    m_pending.inserted.append(&object);
     m_pending.deleted.removeOne(&object);
     // Noted for the step the insertion goes into: registering it may close that step (an undo
     // manager that does not group by turns makes each registration a step of its own).

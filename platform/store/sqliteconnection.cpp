@@ -314,6 +314,11 @@ void Statement::reset()
     sqlite3_clear_bindings(m_statement);
 }
 
+void Statement::rewind()
+{
+    sqlite3_reset(m_statement);
+}
+
 void Statement::bindNull(int index)
 {
     sqlite3_bind_null(m_statement, index);
