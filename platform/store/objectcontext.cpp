@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
@@ -564,10 +565,18 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
             refreshObject(object);
     }
     // New rows are read a thousand at a time: a master-data set brings thousands at once, and
-    // one query each would hold up this context's thread.
+    // one query each would hold up this context's thread. They are read only for whoever hears
+    // of this context's changes: unheard, they would only be objects made to be dropped (a
+    // reading thread's context took in every row the other threads saved), and a fetch reads
+    // them from the store as it reads any row.
+    const QList<ObjectId> none;
+    const QList<ObjectId> &inserted =
+        isSignalConnected(QMetaMethod::fromSignal(&ObjectContext::objectsDidChange))
+            ? changes.inserted
+            : none;
     QSet<quint64> unknown;
     QHash<const EntityDescription *, QStringList> keysByTable;
-    for (const ObjectId &id : changes.inserted) {
+    for (const ObjectId &id : inserted) {
         const EntityDescription *entity = model().entityWithId(id.entityId);
         if (!entity || registered(*entity, id.primaryKey))
             continue;
@@ -590,7 +599,7 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
             statement->reset();
         }
     }
-    for (const ObjectId &id : changes.inserted) {
+    for (const ObjectId &id : inserted) {
         const EntityDescription *entity = model().entityWithId(id.entityId);
         if (!entity || !unknown.contains(registryKey(*entity, id.primaryKey)))
             continue;

@@ -692,8 +692,9 @@ TEST(ObjectContext, ANewObjectHoldsTheValuesSetInAnyOrderAndTheDefaultsForTheRes
     // Every third stays unset; the others are set in a scrambled order.
     for (int step = 0; step < count; ++step) {
         const int i = step * 7 % count;
-        if (i % 3 != 0)
+        if (i % 3 != 0) {
             ASSERT_TRUE(object->setValue(u"a%1"_s.arg(i), i));
+        }
     }
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(object->value(u"a%1"_s.arg(i)), expected(i)) << i;
