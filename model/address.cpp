@@ -38,7 +38,7 @@ std::optional<QString> Address::name() const
 
 void Address::setName(const std::optional<QString> &value)
 {
-    values::setText(*this, u"name"_s, value);
+    values::setText(*this, addressKey::name, value);
 }
 
 std::optional<QString> Address::street() const
@@ -48,7 +48,7 @@ std::optional<QString> Address::street() const
 
 void Address::setStreet(const std::optional<QString> &value)
 {
-    values::setText(*this, u"street"_s, value);
+    values::setText(*this, addressKey::street, value);
 }
 
 std::optional<QString> Address::buildingNo() const
@@ -58,7 +58,7 @@ std::optional<QString> Address::buildingNo() const
 
 void Address::setBuildingNo(const std::optional<QString> &value)
 {
-    values::setText(*this, u"buildingNo"_s, value);
+    values::setText(*this, addressKey::buildingNo, value);
 }
 
 std::optional<QString> Address::postalCode() const
@@ -68,7 +68,7 @@ std::optional<QString> Address::postalCode() const
 
 void Address::setPostalCode(const std::optional<QString> &value)
 {
-    values::setText(*this, u"postalCode"_s, value);
+    values::setText(*this, addressKey::postalCode, value);
 }
 
 std::optional<QString> Address::city() const
@@ -78,7 +78,7 @@ std::optional<QString> Address::city() const
 
 void Address::setCity(const std::optional<QString> &value)
 {
-    values::setText(*this, u"city"_s, value);
+    values::setText(*this, addressKey::city, value);
 }
 
 std::optional<QString> Address::countryCode() const
@@ -88,7 +88,7 @@ std::optional<QString> Address::countryCode() const
 
 void Address::setCountryCode(const std::optional<QString> &value)
 {
-    values::setText(*this, u"countryCode"_s, value);
+    values::setText(*this, addressKey::countryCode, value);
 }
 
 std::optional<QString> Address::searchString() const
@@ -98,7 +98,7 @@ std::optional<QString> Address::searchString() const
 
 void Address::setSearchString(const std::optional<QString> &value)
 {
-    values::setText(*this, u"searchString"_s, value);
+    values::setText(*this, addressKey::searchString, value);
 }
 
 Address *Address::insertNew(platform::ObjectContext &context)

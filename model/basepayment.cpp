@@ -77,7 +77,7 @@ std::optional<platform::Decimal> BasePayment::amount() const
 
 void BasePayment::setAmount(const std::optional<platform::Decimal> &value)
 {
-    values::setDecimal(*this, u"amount"_s, value);
+    values::setDecimal(*this, paymentKey::amount, value);
 }
 
 std::optional<QString> BasePayment::currency() const
@@ -87,7 +87,7 @@ std::optional<QString> BasePayment::currency() const
 
 void BasePayment::setCurrency(const std::optional<QString> &value)
 {
-    values::setText(*this, u"currency"_s, value);
+    values::setText(*this, paymentKey::currency, value);
 }
 
 std::optional<QString> BasePayment::creditorAccountID() const
@@ -97,7 +97,7 @@ std::optional<QString> BasePayment::creditorAccountID() const
 
 void BasePayment::setCreditorAccountID(const std::optional<QString> &value)
 {
-    values::setText(*this, u"creditorAccountID"_s, value);
+    values::setText(*this, paymentKey::creditorAccountID, value);
 }
 
 std::optional<QString> BasePayment::creditorAgentID() const
@@ -107,7 +107,7 @@ std::optional<QString> BasePayment::creditorAgentID() const
 
 void BasePayment::setCreditorAgentID(const std::optional<QString> &value)
 {
-    values::setText(*this, u"creditorAgentID"_s, value);
+    values::setText(*this, paymentKey::creditorAgentID, value);
 }
 
 std::optional<QString> BasePayment::creditorAgentAccountID() const
@@ -117,7 +117,7 @@ std::optional<QString> BasePayment::creditorAgentAccountID() const
 
 void BasePayment::setCreditorAgentAccountID(const std::optional<QString> &value)
 {
-    values::setText(*this, u"creditorAgentAccountID"_s, value);
+    values::setText(*this, paymentKey::creditorAgentAccountID, value);
 }
 
 bool BasePayment::isCreditorAgentBIC() const
@@ -127,7 +127,7 @@ bool BasePayment::isCreditorAgentBIC() const
 
 void BasePayment::setIsCreditorAgentBIC(bool value)
 {
-    values::setBoolean(*this, u"isCreditorAgentBIC"_s, value);
+    values::setBoolean(*this, paymentKey::isCreditorAgentBIC, value);
 }
 
 std::optional<QString> BasePayment::referenceNumber() const
@@ -137,7 +137,7 @@ std::optional<QString> BasePayment::referenceNumber() const
 
 void BasePayment::setReferenceNumber(const std::optional<QString> &value)
 {
-    values::setText(*this, u"referenceNumber"_s, value);
+    values::setText(*this, paymentKey::referenceNumber, value);
 }
 
 std::optional<QString> BasePayment::message() const
@@ -147,7 +147,7 @@ std::optional<QString> BasePayment::message() const
 
 void BasePayment::setMessage(const std::optional<QString> &value)
 {
-    values::setText(*this, u"message"_s, value);
+    values::setText(*this, paymentKey::message, value);
 }
 
 std::optional<QString> BasePayment::title() const
@@ -157,7 +157,7 @@ std::optional<QString> BasePayment::title() const
 
 void BasePayment::setTitle(const std::optional<QString> &value)
 {
-    values::setText(*this, u"title"_s, value);
+    values::setText(*this, paymentKey::title, value);
 }
 
 std::optional<QString> BasePayment::accountingText() const
@@ -167,7 +167,7 @@ std::optional<QString> BasePayment::accountingText() const
 
 void BasePayment::setAccountingText(const std::optional<QString> &value)
 {
-    values::setText(*this, u"accountingText"_s, value);
+    values::setText(*this, paymentKey::accountingText, value);
 }
 
 std::optional<QString> BasePayment::accountingCreditID() const
@@ -177,7 +177,7 @@ std::optional<QString> BasePayment::accountingCreditID() const
 
 void BasePayment::setAccountingCreditID(const std::optional<QString> &value)
 {
-    values::setText(*this, u"accountingCreditID"_s, value);
+    values::setText(*this, paymentKey::accountingCreditID, value);
 }
 
 std::optional<QString> BasePayment::invoiceID() const
@@ -187,7 +187,7 @@ std::optional<QString> BasePayment::invoiceID() const
 
 void BasePayment::setInvoiceID(const std::optional<QString> &value)
 {
-    values::setText(*this, u"invoiceID"_s, value);
+    values::setText(*this, paymentKey::invoiceID, value);
 }
 
 std::optional<QDateTime> BasePayment::invoiceDate() const
@@ -197,7 +197,7 @@ std::optional<QDateTime> BasePayment::invoiceDate() const
 
 void BasePayment::setInvoiceDate(const std::optional<QDateTime> &value)
 {
-    values::setDate(*this, u"invoiceDate"_s, value);
+    values::setDate(*this, paymentKey::invoiceDate, value);
 }
 
 std::optional<QString> BasePayment::instructionForDebtorAgent() const
@@ -207,7 +207,7 @@ std::optional<QString> BasePayment::instructionForDebtorAgent() const
 
 void BasePayment::setInstructionForDebtorAgent(const std::optional<QString> &value)
 {
-    values::setText(*this, u"instructionForDebtorAgent"_s, value);
+    values::setText(*this, paymentKey::instructionForDebtorAgent, value);
 }
 
 bool BasePayment::isSalaryPayment() const
@@ -217,7 +217,7 @@ bool BasePayment::isSalaryPayment() const
 
 void BasePayment::setIsSalaryPayment(bool value)
 {
-    values::setBoolean(*this, u"isSalaryPayment"_s, value);
+    values::setBoolean(*this, paymentKey::isSalaryPayment, value);
 }
 
 qint32 BasePayment::rawType() const
@@ -227,7 +227,7 @@ qint32 BasePayment::rawType() const
 
 void BasePayment::setRawType(qint32 value)
 {
-    values::setInteger(*this, u"rawType"_s, value);
+    values::setInteger(*this, paymentKey::rawType, value);
 }
 
 qint32 BasePayment::rawViewType() const
@@ -237,7 +237,7 @@ qint32 BasePayment::rawViewType() const
 
 void BasePayment::setRawViewType(qint32 value)
 {
-    values::setInteger(*this, u"rawViewType"_s, value);
+    values::setInteger(*this, paymentKey::rawViewType, value);
 }
 
 qint32 BasePayment::rawChargeBearer() const
@@ -247,7 +247,7 @@ qint32 BasePayment::rawChargeBearer() const
 
 void BasePayment::setRawChargeBearer(qint32 value)
 {
-    values::setInteger(*this, u"rawChargeBearer"_s, value);
+    values::setInteger(*this, paymentKey::rawChargeBearer, value);
 }
 
 qint32 BasePayment::rawServiceLevelCode() const
@@ -257,7 +257,7 @@ qint32 BasePayment::rawServiceLevelCode() const
 
 void BasePayment::setRawServiceLevelCode(qint32 value)
 {
-    values::setInteger(*this, u"rawServiceLevelCode"_s, value);
+    values::setInteger(*this, paymentKey::rawServiceLevelCode, value);
 }
 
 Address *BasePayment::creditorAddress() const
@@ -329,7 +329,7 @@ std::optional<QDateTime> Payment::executionDate() const
 
 void Payment::setExecutionDate(const std::optional<QDateTime> &value)
 {
-    values::setDate(*this, u"executionDate"_s, value);
+    values::setDate(*this, paymentKey::executionDate, value);
 }
 
 bool Payment::isActive() const
@@ -339,7 +339,7 @@ bool Payment::isActive() const
 
 void Payment::setIsActive(bool value)
 {
-    values::setBoolean(*this, u"isActive"_s, value);
+    values::setBoolean(*this, paymentKey::isActive, value);
 }
 
 bool Payment::isDone() const
@@ -349,7 +349,7 @@ bool Payment::isDone() const
 
 void Payment::setIsDone(bool value)
 {
-    values::setBoolean(*this, u"isDone"_s, value);
+    values::setBoolean(*this, paymentKey::isDone, value);
 }
 
 bool Payment::inArchive() const
@@ -359,7 +359,7 @@ bool Payment::inArchive() const
 
 void Payment::setInArchive(bool value)
 {
-    values::setBoolean(*this, u"inArchive"_s, value);
+    values::setBoolean(*this, paymentKey::inArchive, value);
 }
 
 std::optional<QString> Payment::id() const
@@ -369,7 +369,7 @@ std::optional<QString> Payment::id() const
 
 void Payment::setId(const std::optional<QString> &value)
 {
-    values::setText(*this, u"id"_s, value);
+    values::setText(*this, paymentKey::id, value);
 }
 
 std::optional<QString> Payment::endToEndID() const
@@ -379,7 +379,7 @@ std::optional<QString> Payment::endToEndID() const
 
 void Payment::setEndToEndID(const std::optional<QString> &value)
 {
-    values::setText(*this, u"endToEndID"_s, value);
+    values::setText(*this, paymentKey::endToEndID, value);
 }
 
 qint32 Payment::formCode() const
@@ -389,7 +389,7 @@ qint32 Payment::formCode() const
 
 void Payment::setFormCode(qint32 value)
 {
-    values::setInteger(*this, u"formCode"_s, value);
+    values::setInteger(*this, paymentKey::formCode, value);
 }
 
 qint32 Payment::rawLegacyType() const
@@ -399,7 +399,7 @@ qint32 Payment::rawLegacyType() const
 
 void Payment::setRawLegacyType(qint32 value)
 {
-    values::setInteger(*this, u"rawLegacyType"_s, value);
+    values::setInteger(*this, paymentKey::rawLegacyType, value);
 }
 
 std::optional<QString> Payment::senderCurrencyISO() const
@@ -409,7 +409,7 @@ std::optional<QString> Payment::senderCurrencyISO() const
 
 void Payment::setSenderCurrencyISO(const std::optional<QString> &value)
 {
-    values::setText(*this, u"senderCurrencyISO"_s, value);
+    values::setText(*this, paymentKey::senderCurrencyISO, value);
 }
 
 std::optional<QString> Payment::taxAccountID() const
@@ -419,7 +419,7 @@ std::optional<QString> Payment::taxAccountID() const
 
 void Payment::setTaxAccountID(const std::optional<QString> &value)
 {
-    values::setText(*this, u"taxAccountID"_s, value);
+    values::setText(*this, paymentKey::taxAccountID, value);
 }
 
 std::optional<QString> Payment::searchString() const
@@ -429,7 +429,7 @@ std::optional<QString> Payment::searchString() const
 
 void Payment::setSearchString(const std::optional<QString> &value)
 {
-    values::setText(*this, u"searchString"_s, value);
+    values::setText(*this, paymentKey::searchString, value);
 }
 
 std::optional<QString> Payment::searchDateString() const
@@ -439,7 +439,7 @@ std::optional<QString> Payment::searchDateString() const
 
 void Payment::setSearchDateString(const std::optional<QString> &value)
 {
-    values::setText(*this, u"searchDateString"_s, value);
+    values::setText(*this, paymentKey::searchDateString, value);
 }
 
 DebitAccount *Payment::debitAccount() const
@@ -476,7 +476,7 @@ bool PaymentTemplate::isValid() const
 
 void PaymentTemplate::setIsValid(bool value)
 {
-    values::setBoolean(*this, u"isValid"_s, value);
+    values::setBoolean(*this, paymentKey::isValid, value);
 }
 
 std::optional<QString> PaymentTemplate::ocrReferenceNumber() const
@@ -486,7 +486,7 @@ std::optional<QString> PaymentTemplate::ocrReferenceNumber() const
 
 void PaymentTemplate::setOcrReferenceNumber(const std::optional<QString> &value)
 {
-    values::setText(*this, u"ocrReferenceNumber"_s, value);
+    values::setText(*this, paymentKey::ocrReferenceNumber, value);
 }
 
 DebitAccount *PaymentTemplate::debitAccount() const

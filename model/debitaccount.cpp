@@ -51,7 +51,7 @@ std::optional<QString> DebitAccount::name() const
 
 void DebitAccount::setName(const std::optional<QString> &value)
 {
-    values::setText(*this, u"name"_s, value);
+    values::setText(*this, accountKey::name, value);
 }
 
 std::optional<QString> DebitAccount::number() const
@@ -61,7 +61,7 @@ std::optional<QString> DebitAccount::number() const
 
 void DebitAccount::setNumber(const std::optional<QString> &value)
 {
-    values::setText(*this, u"number"_s, value);
+    values::setText(*this, accountKey::number, value);
 }
 
 std::optional<QString> DebitAccount::currency() const
@@ -71,7 +71,7 @@ std::optional<QString> DebitAccount::currency() const
 
 void DebitAccount::setCurrency(const std::optional<QString> &value)
 {
-    values::setText(*this, u"currency"_s, value);
+    values::setText(*this, accountKey::currency, value);
 }
 
 qint32 DebitAccount::rawFormat() const
@@ -81,7 +81,7 @@ qint32 DebitAccount::rawFormat() const
 
 void DebitAccount::setRawFormat(qint32 value)
 {
-    values::setInteger(*this, u"rawFormat"_s, value);
+    values::setInteger(*this, accountKey::rawFormat, value);
 }
 
 std::optional<QString> DebitAccount::fileTemplate() const
@@ -91,7 +91,7 @@ std::optional<QString> DebitAccount::fileTemplate() const
 
 void DebitAccount::setFileTemplate(const std::optional<QString> &value)
 {
-    values::setText(*this, u"fileTemplate"_s, value);
+    values::setText(*this, accountKey::fileTemplate, value);
 }
 
 std::optional<QString> DebitAccount::storageLocation() const
@@ -101,7 +101,7 @@ std::optional<QString> DebitAccount::storageLocation() const
 
 void DebitAccount::setStorageLocation(const std::optional<QString> &value)
 {
-    values::setText(*this, u"storageLocation"_s, value);
+    values::setText(*this, accountKey::storageLocation, value);
 }
 
 std::optional<QString> DebitAccount::feeAccountNumber() const
@@ -111,7 +111,7 @@ std::optional<QString> DebitAccount::feeAccountNumber() const
 
 void DebitAccount::setFeeAccountNumber(const std::optional<QString> &value)
 {
-    values::setText(*this, u"feeAccountNumber"_s, value);
+    values::setText(*this, accountKey::feeAccountNumber, value);
 }
 
 qint32 DebitAccount::rawDebitAdvice() const
@@ -121,7 +121,7 @@ qint32 DebitAccount::rawDebitAdvice() const
 
 void DebitAccount::setRawDebitAdvice(qint32 value)
 {
-    values::setInteger(*this, u"rawDebitAdvice"_s, value);
+    values::setInteger(*this, accountKey::rawDebitAdvice, value);
 }
 
 std::optional<QString> DebitAccount::accountingDebitID() const
@@ -131,7 +131,7 @@ std::optional<QString> DebitAccount::accountingDebitID() const
 
 void DebitAccount::setAccountingDebitID(const std::optional<QString> &value)
 {
-    values::setText(*this, u"accountingDebitID"_s, value);
+    values::setText(*this, accountKey::accountingDebitID, value);
 }
 
 std::optional<QString> DebitAccount::ebankingURL() const
@@ -141,7 +141,7 @@ std::optional<QString> DebitAccount::ebankingURL() const
 
 void DebitAccount::setEbankingURL(const std::optional<QString> &value)
 {
-    values::setText(*this, u"ebankingURL"_s, value);
+    values::setText(*this, accountKey::ebankingURL, value);
 }
 
 std::optional<QString> DebitAccount::ebankingBrowser() const
@@ -151,7 +151,7 @@ std::optional<QString> DebitAccount::ebankingBrowser() const
 
 void DebitAccount::setEbankingBrowser(const std::optional<QString> &value)
 {
-    values::setText(*this, u"ebankingBrowser"_s, value);
+    values::setText(*this, accountKey::ebankingBrowser, value);
 }
 
 bool DebitAccount::isActive() const
@@ -161,7 +161,7 @@ bool DebitAccount::isActive() const
 
 void DebitAccount::setIsActive(bool value)
 {
-    values::setBoolean(*this, u"isActive"_s, value);
+    values::setBoolean(*this, accountKey::isActive, value);
 }
 
 bool DebitAccount::isDefault() const
@@ -171,7 +171,7 @@ bool DebitAccount::isDefault() const
 
 void DebitAccount::setIsDefault(bool value)
 {
-    values::setBoolean(*this, u"isDefault"_s, value);
+    values::setBoolean(*this, accountKey::isDefault, value);
 }
 
 bool DebitAccount::isDone() const
@@ -181,7 +181,7 @@ bool DebitAccount::isDone() const
 
 void DebitAccount::setIsDone(bool value)
 {
-    values::setBoolean(*this, u"isDone"_s, value);
+    values::setBoolean(*this, accountKey::isDone, value);
 }
 
 Address *DebitAccount::address() const

@@ -28,6 +28,15 @@ auto withValue(const ManagedObject &object, const platform::PropertyKey &key, Re
     return read(object.value(key.name()));
 }
 
+/// Sets the value \a key names; a key the entity does not have warns as a look-up by name does.
+void setByKey(ManagedObject &object, const platform::PropertyKey &key, const QVariant &value)
+{
+    if (const platform::PropertyDescription *property = object.entity().property(key))
+        object.setValue(*property, value);
+    else
+        object.setValue(key.name(), value);
+}
+
 std::optional<QString> readText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -167,6 +176,39 @@ void setBoolean(ManagedObject &object, const QString &key, bool value)
 void setReal(ManagedObject &object, const QString &key, double value)
 {
     object.setValue(key, QVariant(value));
+}
+
+void setText(ManagedObject &object, const platform::PropertyKey &key,
+             const std::optional<QString> &value)
+{
+    setByKey(object, key, value ? QVariant(*value) : QVariant());
+}
+
+void setDate(ManagedObject &object, const platform::PropertyKey &key,
+             const std::optional<QDateTime> &value)
+{
+    setByKey(object, key, value ? QVariant(*value) : QVariant());
+}
+
+void setDecimal(ManagedObject &object, const platform::PropertyKey &key,
+                const std::optional<Decimal> &value)
+{
+    setByKey(object, key, value ? QVariant::fromValue(*value) : QVariant());
+}
+
+void setInteger(ManagedObject &object, const platform::PropertyKey &key, qint32 value)
+{
+    setByKey(object, key, QVariant(value));
+}
+
+void setBoolean(ManagedObject &object, const platform::PropertyKey &key, bool value)
+{
+    setByKey(object, key, QVariant(value));
+}
+
+void setReal(ManagedObject &object, const platform::PropertyKey &key, double value)
+{
+    setByKey(object, key, QVariant(value));
 }
 
 } // namespace tarnwick::values

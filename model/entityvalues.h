@@ -45,6 +45,17 @@ void setInteger(platform::ManagedObject &object, const QString &key, qint32 valu
 void setBoolean(platform::ManagedObject &object, const QString &key, bool value);
 void setReal(platform::ManagedObject &object, const QString &key, double value);
 
+// The same writings by a key that remembers its property per entity: what setters use.
+void setText(platform::ManagedObject &object, const platform::PropertyKey &key,
+             const std::optional<QString> &value);
+void setDate(platform::ManagedObject &object, const platform::PropertyKey &key,
+             const std::optional<QDateTime> &value);
+void setDecimal(platform::ManagedObject &object, const platform::PropertyKey &key,
+                const std::optional<platform::Decimal> &value);
+void setInteger(platform::ManagedObject &object, const platform::PropertyKey &key, qint32 value);
+void setBoolean(platform::ManagedObject &object, const platform::PropertyKey &key, bool value);
+void setReal(platform::ManagedObject &object, const platform::PropertyKey &key, double value);
+
 /// The objects of a to-many relationship as their entity class.
 template<typename T>
 QList<T *> objectsOf(const platform::ManagedObject &object, const QString &key)

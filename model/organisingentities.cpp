@@ -47,7 +47,7 @@ std::optional<QString> Tag::stringValue() const
 
 void Tag::setStringValue(const std::optional<QString> &value)
 {
-    values::setText(*this, u"stringValue"_s, value);
+    values::setText(*this, organisingKey::stringValue, value);
 }
 
 QList<BasePayment *> Tag::payments() const
@@ -79,7 +79,7 @@ std::optional<QString> SmartFolder::name() const
 
 void SmartFolder::setName(const std::optional<QString> &value)
 {
-    values::setText(*this, u"name"_s, value);
+    values::setText(*this, organisingKey::name, value);
 }
 
 qint32 SmartFolder::type() const
@@ -89,7 +89,7 @@ qint32 SmartFolder::type() const
 
 void SmartFolder::setType(qint32 value)
 {
-    values::setInteger(*this, u"type"_s, value);
+    values::setInteger(*this, organisingKey::type, value);
 }
 
 bool SmartFolder::fromArchive() const
@@ -99,7 +99,7 @@ bool SmartFolder::fromArchive() const
 
 void SmartFolder::setFromArchive(bool value)
 {
-    values::setBoolean(*this, u"fromArchive"_s, value);
+    values::setBoolean(*this, organisingKey::fromArchive, value);
 }
 
 bool SmartFolder::fromTrash() const
@@ -109,7 +109,7 @@ bool SmartFolder::fromTrash() const
 
 void SmartFolder::setFromTrash(bool value)
 {
-    values::setBoolean(*this, u"fromTrash"_s, value);
+    values::setBoolean(*this, organisingKey::fromTrash, value);
 }
 
 QList<SmartFolderConditionObject *> SmartFolder::conditions() const
@@ -141,7 +141,7 @@ qint32 SmartFolderConditionObject::type() const
 
 void SmartFolderConditionObject::setType(qint32 value)
 {
-    values::setInteger(*this, u"type"_s, value);
+    values::setInteger(*this, organisingKey::type, value);
 }
 
 qint32 SmartFolderConditionObject::valueType() const
@@ -151,7 +151,7 @@ qint32 SmartFolderConditionObject::valueType() const
 
 void SmartFolderConditionObject::setValueType(qint32 value)
 {
-    values::setInteger(*this, u"valueType"_s, value);
+    values::setInteger(*this, organisingKey::valueType, value);
 }
 
 std::optional<QString> SmartFolderConditionObject::value1() const
@@ -161,7 +161,7 @@ std::optional<QString> SmartFolderConditionObject::value1() const
 
 void SmartFolderConditionObject::setValue1(const std::optional<QString> &value)
 {
-    values::setText(*this, u"value1"_s, value);
+    values::setText(*this, organisingKey::value1, value);
 }
 
 std::optional<QString> SmartFolderConditionObject::value2() const
@@ -171,7 +171,7 @@ std::optional<QString> SmartFolderConditionObject::value2() const
 
 void SmartFolderConditionObject::setValue2(const std::optional<QString> &value)
 {
-    values::setText(*this, u"value2"_s, value);
+    values::setText(*this, organisingKey::value2, value);
 }
 
 DebitAccount *SmartFolderConditionObject::debitAccount() const
@@ -208,7 +208,7 @@ std::optional<QString> OldVersionDebitData::accountID() const
 
 void OldVersionDebitData::setAccountID(const std::optional<QString> &value)
 {
-    values::setText(*this, u"accountID"_s, value);
+    values::setText(*this, organisingKey::accountID, value);
 }
 
 std::optional<QString> OldVersionDebitData::clearingID() const
@@ -218,7 +218,7 @@ std::optional<QString> OldVersionDebitData::clearingID() const
 
 void OldVersionDebitData::setClearingID(const std::optional<QString> &value)
 {
-    values::setText(*this, u"clearingID"_s, value);
+    values::setText(*this, organisingKey::clearingID, value);
 }
 
 qint32 OldVersionDebitData::rawFormat() const
@@ -228,7 +228,7 @@ qint32 OldVersionDebitData::rawFormat() const
 
 void OldVersionDebitData::setRawFormat(qint32 value)
 {
-    values::setInteger(*this, u"rawFormat"_s, value);
+    values::setInteger(*this, organisingKey::rawFormat, value);
 }
 
 std::optional<QString> OldVersionDebitData::exportTemplate() const
@@ -238,7 +238,7 @@ std::optional<QString> OldVersionDebitData::exportTemplate() const
 
 void OldVersionDebitData::setExportTemplate(const std::optional<QString> &value)
 {
-    values::setText(*this, u"template"_s, value);
+    values::setText(*this, organisingKey::templateText, value);
 }
 
 Tag *Tag::insertNew(platform::ObjectContext &context)

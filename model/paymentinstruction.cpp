@@ -38,7 +38,7 @@ std::optional<QString> PaymentInstruction::id() const
 
 void PaymentInstruction::setId(const std::optional<QString> &value)
 {
-    values::setText(*this, u"id"_s, value);
+    values::setText(*this, instructionKey::id, value);
 }
 
 std::optional<QString> PaymentInstruction::name() const
@@ -48,7 +48,7 @@ std::optional<QString> PaymentInstruction::name() const
 
 void PaymentInstruction::setName(const std::optional<QString> &value)
 {
-    values::setText(*this, u"name"_s, value);
+    values::setText(*this, instructionKey::name, value);
 }
 
 std::optional<QDateTime> PaymentInstruction::creationDate() const
@@ -58,7 +58,7 @@ std::optional<QDateTime> PaymentInstruction::creationDate() const
 
 void PaymentInstruction::setCreationDate(const std::optional<QDateTime> &value)
 {
-    values::setDate(*this, u"creationDate"_s, value);
+    values::setDate(*this, instructionKey::creationDate, value);
 }
 
 std::optional<QString> PaymentInstruction::path() const
@@ -68,7 +68,7 @@ std::optional<QString> PaymentInstruction::path() const
 
 void PaymentInstruction::setPath(const std::optional<QString> &value)
 {
-    values::setText(*this, u"path"_s, value);
+    values::setText(*this, instructionKey::path, value);
 }
 
 std::optional<platform::Decimal> PaymentInstruction::sum() const
@@ -78,7 +78,7 @@ std::optional<platform::Decimal> PaymentInstruction::sum() const
 
 void PaymentInstruction::setSum(const std::optional<platform::Decimal> &value)
 {
-    values::setDecimal(*this, u"sum"_s, value);
+    values::setDecimal(*this, instructionKey::sum, value);
 }
 
 bool PaymentInstruction::inArchive() const
@@ -88,7 +88,7 @@ bool PaymentInstruction::inArchive() const
 
 void PaymentInstruction::setInArchive(bool value)
 {
-    values::setBoolean(*this, u"inArchive"_s, value);
+    values::setBoolean(*this, instructionKey::inArchive, value);
 }
 
 QList<PaymentsGroup *> PaymentInstruction::childs() const

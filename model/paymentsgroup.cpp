@@ -41,7 +41,7 @@ std::optional<QString> PaymentsGroup::id() const
 
 void PaymentsGroup::setId(const std::optional<QString> &value)
 {
-    values::setText(*this, u"id"_s, value);
+    values::setText(*this, groupKeys::id, value);
 }
 
 std::optional<QString> PaymentsGroup::currency() const
@@ -51,7 +51,7 @@ std::optional<QString> PaymentsGroup::currency() const
 
 void PaymentsGroup::setCurrency(const std::optional<QString> &value)
 {
-    values::setText(*this, u"currency"_s, value);
+    values::setText(*this, groupKeys::currency, value);
 }
 
 std::optional<QDateTime> PaymentsGroup::executionDate() const
@@ -61,7 +61,7 @@ std::optional<QDateTime> PaymentsGroup::executionDate() const
 
 void PaymentsGroup::setExecutionDate(const std::optional<QDateTime> &value)
 {
-    values::setDate(*this, u"executionDate"_s, value);
+    values::setDate(*this, groupKeys::executionDate, value);
 }
 
 std::optional<platform::Decimal> PaymentsGroup::totalAmount() const
@@ -71,7 +71,7 @@ std::optional<platform::Decimal> PaymentsGroup::totalAmount() const
 
 void PaymentsGroup::setTotalAmount(const std::optional<platform::Decimal> &value)
 {
-    values::setDecimal(*this, u"totalAmount"_s, value);
+    values::setDecimal(*this, groupKeys::totalAmount, value);
 }
 
 bool PaymentsGroup::batchBooking() const
@@ -81,7 +81,7 @@ bool PaymentsGroup::batchBooking() const
 
 void PaymentsGroup::setBatchBooking(bool value)
 {
-    values::setBoolean(*this, u"batchBooking"_s, value);
+    values::setBoolean(*this, groupKeys::batchBooking, value);
 }
 
 bool PaymentsGroup::isSalary() const
@@ -91,7 +91,7 @@ bool PaymentsGroup::isSalary() const
 
 void PaymentsGroup::setIsSalary(bool value)
 {
-    values::setBoolean(*this, u"isSalary"_s, value);
+    values::setBoolean(*this, groupKeys::isSalary, value);
 }
 
 bool PaymentsGroup::isSEPA() const
@@ -101,7 +101,7 @@ bool PaymentsGroup::isSEPA() const
 
 void PaymentsGroup::setIsSEPA(bool value)
 {
-    values::setBoolean(*this, u"isSEPA"_s, value);
+    values::setBoolean(*this, groupKeys::isSEPA, value);
 }
 
 qint32 PaymentsGroup::rawDebitAdvice() const
@@ -111,7 +111,7 @@ qint32 PaymentsGroup::rawDebitAdvice() const
 
 void PaymentsGroup::setRawDebitAdvice(qint32 value)
 {
-    values::setInteger(*this, u"rawDebitAdvice"_s, value);
+    values::setInteger(*this, groupKeys::rawDebitAdvice, value);
 }
 
 qint32 PaymentsGroup::rawInstructionPriority() const
@@ -121,7 +121,7 @@ qint32 PaymentsGroup::rawInstructionPriority() const
 
 void PaymentsGroup::setRawInstructionPriority(qint32 value)
 {
-    values::setInteger(*this, u"rawInstructionPriority"_s, value);
+    values::setInteger(*this, groupKeys::rawInstructionPriority, value);
 }
 
 qint32 PaymentsGroup::rawPaymentMethod() const
@@ -131,7 +131,7 @@ qint32 PaymentsGroup::rawPaymentMethod() const
 
 void PaymentsGroup::setRawPaymentMethod(qint32 value)
 {
-    values::setInteger(*this, u"rawPaymentMethod"_s, value);
+    values::setInteger(*this, groupKeys::rawPaymentMethod, value);
 }
 
 bool PaymentsGroup::isExpress() const

@@ -42,7 +42,7 @@ std::optional<QString> TableLayout::name() const
 
 void TableLayout::setName(const std::optional<QString> &value)
 {
-    values::setText(*this, u"name"_s, value);
+    values::setText(*this, layoutKey::name, value);
 }
 
 bool TableLayout::isDefault() const
@@ -52,7 +52,7 @@ bool TableLayout::isDefault() const
 
 void TableLayout::setIsDefault(bool value)
 {
-    values::setBoolean(*this, u"isDefault"_s, value);
+    values::setBoolean(*this, layoutKey::isDefault, value);
 }
 
 bool TableLayout::isLastUsed() const
@@ -62,7 +62,7 @@ bool TableLayout::isLastUsed() const
 
 void TableLayout::setIsLastUsed(bool value)
 {
-    values::setBoolean(*this, u"isLastUsed"_s, value);
+    values::setBoolean(*this, layoutKey::isLastUsed, value);
 }
 
 std::optional<QString> TableLayout::sortOrderColumn() const
@@ -72,7 +72,7 @@ std::optional<QString> TableLayout::sortOrderColumn() const
 
 void TableLayout::setSortOrderColumn(const std::optional<QString> &value)
 {
-    values::setText(*this, u"sortOrderColumn"_s, value);
+    values::setText(*this, layoutKey::sortOrderColumn, value);
 }
 
 bool TableLayout::ascending() const
@@ -82,7 +82,7 @@ bool TableLayout::ascending() const
 
 void TableLayout::setAscending(bool value)
 {
-    values::setBoolean(*this, u"ascending"_s, value);
+    values::setBoolean(*this, layoutKey::ascending, value);
 }
 
 QList<TableLayoutColumn *> TableLayout::columns() const
@@ -119,7 +119,7 @@ std::optional<QString> TableLayoutColumn::id() const
 
 void TableLayoutColumn::setId(const std::optional<QString> &value)
 {
-    values::setText(*this, u"id"_s, value);
+    values::setText(*this, layoutKey::id, value);
 }
 
 bool TableLayoutColumn::isDisplayed() const
@@ -129,7 +129,7 @@ bool TableLayoutColumn::isDisplayed() const
 
 void TableLayoutColumn::setIsDisplayed(bool value)
 {
-    values::setBoolean(*this, u"isDisplayed"_s, value);
+    values::setBoolean(*this, layoutKey::isDisplayed, value);
 }
 
 double TableLayoutColumn::width() const
@@ -139,7 +139,7 @@ double TableLayoutColumn::width() const
 
 void TableLayoutColumn::setWidth(double value)
 {
-    values::setReal(*this, u"width"_s, value);
+    values::setReal(*this, layoutKey::width, value);
 }
 
 TableLayout *TableLayoutColumn::layout() const
@@ -166,7 +166,7 @@ qint32 TableLayoutPaymentGroup::rawGroup() const
 
 void TableLayoutPaymentGroup::setRawGroup(qint32 value)
 {
-    values::setInteger(*this, u"rawGroup"_s, value);
+    values::setInteger(*this, layoutKey::rawGroup, value);
 }
 
 DebitAccount *TableLayoutPaymentGroup::account() const

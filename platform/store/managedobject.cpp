@@ -7,6 +7,9 @@
 #include <QDebug>
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::platform {
@@ -58,6 +61,16 @@ ManagedObject::~ManagedObject()
     ChangedAttributes::destroy(m_changed);
 }
 
+std::size_t ManagedObject::ChangedAttributes::capacityFor(std::size_t count)
+{
+    // Doubled up to eight, then by half: a new payment holds a few dozen values for as long as
+    // the document is open, and room left over is kept that long too.
+    std::size_t capacity = 1;
+    while (capacity < count)
+        capacity = capacity < 8 ? capacity * 2 : capacity + capacity / 2;
+    return std::min(capacity, placeLimit);
+}
+
 QVariant &ManagedObject::ChangedAttributes::value(ChangedAttributes *&changed, std::size_t place)
 {
     Q_ASSERT(place < placeLimit);
@@ -66,18 +79,29 @@ QVariant &ManagedObject::ChangedAttributes::value(ChangedAttributes *&changed, s
     const auto at = std::size_t(std::popcount(places & (bit - 1)));
     if (places & bit)
         return changed->values()[at];
-    // A block one value larger: an object changes few of its attributes, each once or a few
-    // times, so the block is made again only when another attribute joins.
+    // The block's room follows from the number of values it holds, so that it needs no field of
+    // its own: a changed object read from a row mostly changes one or two attributes and gets
+    // room for those only, a new one being filled grows by half at a time, not by one.
     const auto count = std::size_t(std::popcount(places));
-    void *room = ::operator new(sizeof(ChangedAttributes) + (count + 1) * sizeof(QVariant));
-    auto *grown = new (room) ChangedAttributes();
-    grown->m_places = places | bit;
-    QVariant *values = grown->values();
-    for (std::size_t i = 0; i < count; ++i)
-        new (values + (i < at ? i : i + 1)) QVariant(std::move(changed->values()[i]));
+    static_assert(QTypeInfo<QVariant>::isRelocatable);
+    if (!changed || count == capacityFor(count)) {
+        const std::size_t capacity = capacityFor(count + 1);
+        void *room = ::operator new(sizeof(ChangedAttributes) + capacity * sizeof(QVariant));
+        auto *grown = new (room) ChangedAttributes();
+        grown->m_places = places;
+        if (changed) {
+            std::memcpy(static_cast<void *>(grown->values()),
+                        static_cast<const void *>(changed->values()), count * sizeof(QVariant));
+            changed->~ChangedAttributes();
+            ::operator delete(changed);
+        }
+        changed = grown;
+    }
+    QVariant *values = changed->values();
+    std::memmove(static_cast<void *>(values + at + 1), static_cast<const void *>(values + at),
+                 (count - at) * sizeof(QVariant));
     new (values + at) QVariant();
-    destroy(changed);
-    changed = grown;
+    changed->m_places = places | bit;
     return values[at];
 }
 
@@ -99,8 +123,7 @@ QVariant ManagedObject::storedValue(const PropertyDescription &attribute) const
 
 QVariant &ManagedObject::writableValue(const PropertyDescription &attribute)
 {
-    if (!m_values && m_row &&
-        std::size_t(m_entity->attributeCount()) <= ChangedAttributes::placeLimit)
+    if (!m_values && std::size_t(m_entity->attributeCount()) <= ChangedAttributes::placeLimit)
         return ChangedAttributes::value(m_changed, std::size_t(attribute.place));
     keepValues();
     return m_values[std::size_t(attribute.place)].value();
@@ -182,24 +205,35 @@ bool ManagedObject::setValue(const QString &key, const QVariant &value)
         qWarning() << "No key" << key << "in entity" << m_entity->name();
         return false;
     }
-    switch (property->kind) {
+    return setValue(*property, value);
+}
+
+bool ManagedObject::setValue(const PropertyDescription &property, const QVariant &value)
+{
+    switch (property.kind) {
     case PropertyDescription::Kind::Attribute: {
-        const auto coerced = sv::coerce(value, property->type);
+        const auto coerced = sv::coerce(value, property.type);
         if (!coerced) {
-            qWarning() << "Value of the wrong kind for" << m_entity->name() << key << value;
+            qWarning() << "Value of the wrong kind for" << m_entity->name() << property.name
+                       << value;
             return false;
         }
-        const QVariant current = attributeValue(*property);
+        const QVariant current = attributeValue(property);
         if (current.metaType() == coerced->metaType() && sv::valuesEqual(current, *coerced) &&
             current == *coerced)
             return true;
-        primitiveSetAttribute(*property, *coerced);
+        primitiveSetAttribute(property, *coerced);
         return true;
     }
-    case PropertyDescription::Kind::ToOne:
+    case PropertyDescription::Kind::ToOne: {
         if (value.isValid() && !sv::isObject(value))
             return false;
-        return setObject(key, value.isValid() ? value.value<ManagedObject *>() : nullptr);
+        ManagedObject *target = value.isValid() ? value.value<ManagedObject *>() : nullptr;
+        if (!acceptsTarget(property, target))
+            return false;
+        setToOne(property, target);
+        return true;
+    }
     case PropertyDescription::Kind::ToMany: {
         if (value.isValid() && !sv::isList(value))
             return false;
@@ -209,7 +243,7 @@ bool ManagedObject::setValue(const QString &key, const QVariant &value)
                 return false;
             targets.append(element.value<ManagedObject *>());
         }
-        return setObjects(key, targets);
+        return setObjects(property, targets);
     }
     }
     return false;
@@ -267,19 +301,23 @@ bool ManagedObject::setObject(const QString &key, ManagedObject *target)
 bool ManagedObject::setObjects(const QString &key, const QList<ManagedObject *> &targets)
 {
     const PropertyDescription *property = relationship(key, PropertyDescription::Kind::ToMany);
-    if (!property)
-        return false;
+    return property && setObjects(*property, targets);
+}
+
+bool ManagedObject::setObjects(const PropertyDescription &property,
+                               const QList<ManagedObject *> &targets)
+{
     QList<ManagedObject *> unique;
     QSet<ManagedObject *> seen;
     for (ManagedObject *target : targets) {
-        if (!target || !acceptsTarget(*property, target))
+        if (!target || !acceptsTarget(property, target))
             return false;
         if (!seen.contains(target)) {
             seen.insert(target);
             unique.append(target);
         }
     }
-    setToMany(*property, unique);
+    setToMany(property, unique);
     return true;
 }
 

@@ -73,13 +73,16 @@ public:
             if (const QVariant *changed = m_changed->find(std::size_t(attribute.place)))
                 return *changed;
         }
-        return m_row ? storedValue(attribute) : QVariant();
+        // A new object holds only the values set: the others are the defaults.
+        return m_row ? storedValue(attribute) : attribute.initialValue;
     }
     /// The target of a to-one of this object's entity.
     ManagedObject *object(const PropertyDescription &property) const;
     /// Sets an attribute (converted to its type) or a relationship (an object, a list of
     /// objects or nothing). Returns false for an unknown key or a value of the wrong kind.
     bool setValue(const QString &key, const QVariant &value);
+    /// `setValue` for a property of this object's entity, without looking its key up.
+    bool setValue(const PropertyDescription &property, const QVariant &value);
     bool isSet(const QString &key) const;
 
     ManagedObject *object(const QString &key) const;
@@ -230,13 +233,14 @@ private:
         };
     };
     // A slot is as big as the value it may hold: one per relationship of every object, and one
-    // per attribute of every new or changed one.
+    // per attribute of the objects of entities too large for `ChangedAttributes`.
     static_assert(sizeof(Slot) == sizeof(QVariant));
 
     /// The attributes an object read from a row has changed, with their values in the order of
     /// their places; the others are still read from the row. An order that stores an identifier
     /// in each of a million payments keeps that one value each, not a slot per attribute and
-    /// every text of the row decoded. One block, sized to the values it holds.
+    /// every text of the row decoded. One block, with room for a few more values the more it
+    /// holds. A new object keeps the values set since it was made here, the same way.
     class ChangedAttributes {
     public:
         /// Places are bits of one word: larger entities keep slots for every attribute instead.
@@ -256,10 +260,12 @@ private:
 
     private:
         ChangedAttributes() = default;
+        /// The room of a block holding `count` values.
+        static std::size_t capacityFor(std::size_t count);
         QVariant *values() { return reinterpret_cast<QVariant *>(this + 1); }
         const QVariant *values() const { return reinterpret_cast<const QVariant *>(this + 1); }
 
-        // Followed by one QVariant per bit set.
+        // Followed by one QVariant per bit set, and room for `capacityFor` of their count.
         std::uint64_t m_places = 0;
     };
     static_assert(sizeof(ChangedAttributes) % alignof(QVariant) == 0);
@@ -287,6 +293,7 @@ private:
 
     void setToOne(const PropertyDescription &property, ManagedObject *target);
     void setToMany(const PropertyDescription &property, QList<ManagedObject *> targets);
+    bool setObjects(const PropertyDescription &property, const QList<ManagedObject *> &targets);
     // Primitive changes: recorded for saving, notifications and undo; no inverse upkeep.
     void primitiveSetAttribute(const PropertyDescription &property, const QVariant &value);
     void primitiveSetToOne(const PropertyDescription &property, ManagedObject *target);
@@ -307,14 +314,17 @@ private:
     /// One per relationship of the entity, in the context's pool; the object ends them, the pool
     /// frees their memory.
     Slot *m_slots = nullptr;
-    /// One per attribute of the entity, in the same pool, once the object is new or changed an
-    /// attribute (or was read again); until then the attributes are read from `m_row`, so that an
-    /// object only read keeps its values in the compact form its row gave them.
+    /// One per attribute of the entity, in the same pool, only for entities of more attributes
+    /// than `ChangedAttributes` takes; the others read their attributes from `m_changed`, then
+    /// from `m_row` (an object read) or the defaults (a new one), so that an object only read
+    /// keeps its values in the compact form its row gave them and a new one holds only the
+    /// values set.
     Slot *m_values = nullptr;
     /// The attributes as the row of the fetch that made the object held them (or the last
     /// refresh that found them changed); in the context's arena.
     const StoredRow *m_row = nullptr;
-    /// The attributes changed since the row was read, when the object has no slots for them.
+    /// The attributes changed since the row was read, or set since the object was made, when
+    /// the object has no slots for them.
     ChangedAttributes *m_changed = nullptr;
     ChangedKeys m_dirty;
     /// The objects one fetch read with this one, this one at `m_batchIndex`: the first to-one

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
@@ -95,12 +96,19 @@ ManagedObject::Slot *ObjectContext::SlotPool::allocate(std::size_t count)
 void ObjectContext::makeSlots(ManagedObject &object, const EntityDescription &entity)
 {
     const auto links = std::size_t(entity.relationshipCount());
-    const auto values = std::size_t(entity.attributeCount());
+    // Only entities too large for the block of set values give a new object a slot per
+    // attribute; the others keep what is set in that block, the rest is the defaults.
+    const auto values =
+        std::size_t(entity.attributeCount()) > ManagedObject::ChangedAttributes::placeLimit
+            ? std::size_t(entity.attributeCount())
+            : 0;
     ManagedObject::Slot *slots = links + values > 0 ? m_slotPool.allocate(links + values) : nullptr;
     for (const PropertyDescription *property : entity.properties()) {
         const auto place = std::size_t(property->place);
-        new (property->isAttribute() ? slots + links + place : slots + place)
-            ManagedObject::Slot(property->kind);
+        if (!property->isAttribute())
+            new (slots + place) ManagedObject::Slot(property->kind);
+        else if (values > 0)
+            new (slots + links + place) ManagedObject::Slot(QVariant(property->initialValue));
     }
     object.m_slots = links > 0 ? slots : nullptr;
     object.m_values = values > 0 ? slots + links : nullptr;
@@ -128,11 +136,6 @@ ManagedObject *ObjectContext::insertObject(const QString &entityName)
     object->m_primaryKey = m_store->nextPrimaryKey(*entity);
     object->m_inserted = true;
     makeSlots(*object, *entity);
-    for (const PropertyDescription *property : entity->properties()) {
-        if (property->isAttribute())
-            object->m_values[std::size_t(property->place)].value() =
-                sv::coerce(property->defaultValue, property->type).value_or(QVariant());
-    }
     ManagedObject *raw = adopt(std::move(object));
     noteInserted(*raw);
     raw->awakeFromInsert();
@@ -142,8 +145,7 @@ ManagedObject *ObjectContext::insertObject(const QString &entityName)
 void ObjectContext::noteInserted(ManagedObject &object)
 {
     m_inserted.append(&object);
-    if (!m_pending.inserted.contains(&object))
-        m_pending.inserted.append(&object);
+    m_pending.inserted.append(&object);
     m_pending.deleted.removeOne(&object);
     // Noted for the step the insertion goes into: registering it may close that step (an undo
     // manager that does not group by turns makes each registration a step of its own).
@@ -563,10 +565,18 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
             refreshObject(object);
     }
     // New rows are read a thousand at a time: a master-data set brings thousands at once, and
-    // one query each would hold up this context's thread.
+    // one query each would hold up this context's thread. They are read only for whoever hears
+    // of this context's changes: unheard, they would only be objects made to be dropped (a
+    // reading thread's context took in every row the other threads saved), and a fetch reads
+    // them from the store as it reads any row.
+    const QList<ObjectId> none;
+    const QList<ObjectId> &inserted =
+        isSignalConnected(QMetaMethod::fromSignal(&ObjectContext::objectsDidChange))
+            ? changes.inserted
+            : none;
     QSet<quint64> unknown;
     QHash<const EntityDescription *, QStringList> keysByTable;
-    for (const ObjectId &id : changes.inserted) {
+    for (const ObjectId &id : inserted) {
         const EntityDescription *entity = model().entityWithId(id.entityId);
         if (!entity || registered(*entity, id.primaryKey))
             continue;
@@ -589,7 +599,7 @@ void ObjectContext::mergeSavedChanges(const SavedChanges &changes)
             statement->reset();
         }
     }
-    for (const ObjectId &id : changes.inserted) {
+    for (const ObjectId &id : inserted) {
         const EntityDescription *entity = model().entityWithId(id.entityId);
         if (!entity || !unknown.contains(registryKey(*entity, id.primaryKey)))
             continue;

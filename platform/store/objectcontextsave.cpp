@@ -210,9 +210,10 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         }
         return index;
     };
+    // Each row binds every parameter of its statement: nothing of the last one stays.
     const auto step = [](sqlite::Statement &statement) {
         const int code = statement.step();
-        statement.reset();
+        statement.rewind();
         if (code == SQLITE_DONE)
             return SQLITE_OK;
         return code == SQLITE_ROW ? SQLITE_ERROR : code;

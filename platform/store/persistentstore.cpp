@@ -158,7 +158,9 @@ Expected<void, StoreError> PersistentStore::prepareSchema(sqlite::Connection &co
     if (hasTable(connection, u"Z_METADATA"_s))
         return {};
 
-    const QStringList statements = storeschema::creationStatements(*m_model);
+    const QStringList statements = storeschema::creationStatements(
+        *m_model, m_kind == Kind::InMemory ? storeschema::Indexes::ForRelationships
+                                           : storeschema::Indexes::All);
     if (connection.execute(u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
         return Unexpected(sqliteError(StoreError::Code::OpenFailed, connection));
     for (const QString &statement : std::as_const(statements)) {
@@ -303,6 +305,13 @@ Expected<void, StoreError> PersistentStore::backup(const QString &path)
             return Unexpected(sqliteError(StoreError::Code::FileOperationFailed, **target));
         sqlite3_backup_step(backup, -1);
         code = sqlite3_backup_finish(backup);
+    }
+    // A store in memory has fewer indexes than a file: the copy gets the others.
+    if (code == SQLITE_OK && m_kind == Kind::InMemory) {
+        for (const QString &statement : storeschema::leftOutIndexStatements(*m_model)) {
+            if (code = (*target)->execute(statement); code != SQLITE_OK)
+                break;
+        }
     }
     if (code == SQLITE_OK)
         code = (*target)->execute(u"PRAGMA journal_mode=DELETE"_s);

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -311,6 +314,11 @@ void Statement::reset()
     sqlite3_clear_bindings(m_statement);
 }
 
+void Statement::rewind()
+{
+    sqlite3_reset(m_statement);
+}
+
 void Statement::bindNull(int index)
 {
     sqlite3_bind_null(m_statement, index);
@@ -333,8 +341,23 @@ void Statement::bindText(int index, const QString &text)
         bytes.resize(text.size() * 3);
         char *out = bytes.data();
         bool surrogate = false;
-        for (const QChar character : text) {
-            const char16_t c = character.unicode();
+        const auto *in = reinterpret_cast<const char16_t *>(text.constData());
+        const char16_t *const end = in + text.size();
+        // Most stored texts are ASCII: four characters at a time while they are.
+        while (std::endian::native == std::endian::little && end - in >= 4) {
+            std::uint64_t four;
+            std::memcpy(&four, in, sizeof four);
+            if (four & 0xff80ff80ff80ff80ULL)
+                break;
+            out[0] = char(four);
+            out[1] = char(four >> 16);
+            out[2] = char(four >> 32);
+            out[3] = char(four >> 48);
+            out += 4;
+            in += 4;
+        }
+        for (; in != end; ++in) {
+            const char16_t c = *in;
             if (c < 0x80) {
                 *out++ = char(c);
             } else if (c < 0x800) {
@@ -411,17 +434,56 @@ void Statement::bindValue(int index, const QVariant &value, AttributeType type)
         bindNull(index);
         return;
     }
+    // A value as its attribute keeps it is bound from its own data: every row of a save passes
+    // here once per column.
+    const QMetaType metaType = value.metaType();
+    const void *data = value.constData();
     switch (type) {
     case AttributeType::Variant:
         bindText(index, storevalue::encodeVariant(value));
         return;
     case AttributeType::Boolean:
-        bindInt(index, value.toBool() ? 1 : 0);
+        if (metaType == QMetaType::fromType<bool>())
+            bindInt(index, *static_cast<const bool *>(data) ? 1 : 0);
+        else
+            bindInt(index, value.toBool() ? 1 : 0);
         return;
-    default:
-        bindVariant(index, value);
-        return;
+    case AttributeType::String:
+        if (metaType == QMetaType::fromType<QString>()) {
+            bindText(index, *static_cast<const QString *>(data));
+            return;
+        }
+        break;
+    case AttributeType::Int16:
+    case AttributeType::Int32:
+    case AttributeType::Int64:
+        if (metaType == QMetaType::fromType<qint64>()) {
+            bindInt(index, *static_cast<const qint64 *>(data));
+            return;
+        }
+        break;
+    case AttributeType::Date:
+        if (metaType == QMetaType::fromType<QDateTime>()) {
+            bindInt(index, static_cast<const QDateTime *>(data)->toMSecsSinceEpoch());
+            return;
+        }
+        break;
+    case AttributeType::Decimal:
+        if (metaType == QMetaType::fromType<Decimal>()) {
+            bindText(index, static_cast<const Decimal *>(data)->toString());
+            return;
+        }
+        break;
+    case AttributeType::Double:
+        if (metaType == QMetaType::fromType<double>()) {
+            sqlite3_bind_double(m_statement, index, *static_cast<const double *>(data));
+            return;
+        }
+        break;
+    case AttributeType::Binary:
+        break;
     }
+    bindVariant(index, value);
 }
 
 bool Statement::isBusy() const

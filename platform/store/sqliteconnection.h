@@ -35,6 +35,8 @@ public:
     Statement &operator=(const Statement &) = delete;
 
     void reset();
+    /// `reset` keeping the bound values: for a caller that binds every parameter anew anyway.
+    void rewind();
     void bindNull(int index);
     void bindInt(int index, qint64 value);
     void bindText(int index, const QString &text);

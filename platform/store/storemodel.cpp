@@ -1,6 +1,7 @@
 #include "storemodel.h"
 
 #include "managedobject.h"
+#include "storevalue.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -316,6 +317,9 @@ Expected<std::shared_ptr<const ManagedObjectModel>, StoreError> ModelBuilder::bu
         int attributes = entity->m_parent ? entity->m_parent->m_attributeCount : 0;
         int relationships = int(list.size()) - attributes;
         for (auto &property : entity->m_declared) {
+            if (property->isAttribute())
+                property->initialValue =
+                    storevalue::coerce(property->defaultValue, property->type).value_or(QVariant());
             property->index = int(list.size());
             property->place = property->isAttribute() ? attributes++ : relationships++;
             list.append(property.get());

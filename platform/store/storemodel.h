@@ -54,6 +54,8 @@ struct TARNWICK_PLATFORM_EXPORT PropertyDescription {
     Kind kind = Kind::Attribute;
     AttributeType type = AttributeType::String;
     QVariant defaultValue;
+    /// `defaultValue` as the attribute keeps it: what a new object holds until it is set.
+    QVariant initialValue;
     bool indexed = false;
     /// The most characters a text attribute may hold in a stored file; 0 for no bound. A file
     /// holding a longer text is refused when it is opened.

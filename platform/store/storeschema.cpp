@@ -94,6 +94,12 @@ QString schemaIndexSQL(const QString &name, const QString &table, const QString 
     return u"CREATE INDEX %1 ON %2 (%3)"_s.arg(sqlite::quoted(name), sqlite::quoted(table), column);
 }
 
+/// The index of a table's entity column.
+QString entityIndexName(const QString &table)
+{
+    return u"Z_"_s + table + u"_Z_ENT"_s;
+}
+
 /// The tables of a model as the store makes them: one per inheritance root, then the join
 /// tables; each with its indexes.
 std::vector<SchemaTable> schemaTablesOf(const ManagedObjectModel &model)
@@ -105,7 +111,7 @@ std::vector<SchemaTable> schemaTablesOf(const ManagedObjectModel &model)
             {{u"Z_PK"_s, u"Z_PK INTEGER PRIMARY KEY"_s}, {u"Z_ENT"_s, u"Z_ENT INTEGER NOT NULL"_s}},
             {},
             {}};
-        const QString zEnt = u"Z_"_s + root->name() + u"_Z_ENT"_s;
+        const QString zEnt = entityIndexName(root->name());
         table.indexes.push_back({zEnt, schemaIndexSQL(zEnt, root->name(), u"Z_ENT"_s)});
         QSet<const PropertyDescription *> seen;
         QStringList indexed;
@@ -260,13 +266,28 @@ bool isSchemaIndex(const SchemaTable &table, const FileSchemaEntry &entry)
 
 } // namespace
 
-QStringList creationStatements(const ManagedObjectModel &model)
+QStringList creationStatements(const ManagedObjectModel &model, Indexes indexes)
 {
     QStringList statements{metadataTableSQL};
     for (const SchemaTable &table : schemaTablesOf(model)) {
         statements.append(table.sql());
-        for (const SchemaIndex &index : table.indexes)
+        for (const SchemaIndex &index : table.indexes) {
+            if (indexes == Indexes::ForRelationships && index.name == entityIndexName(table.name))
+                continue;
             statements.append(index.sql);
+        }
+    }
+    return statements;
+}
+
+QStringList leftOutIndexStatements(const ManagedObjectModel &model)
+{
+    QStringList statements;
+    for (const SchemaTable &table : schemaTablesOf(model)) {
+        for (const SchemaIndex &index : table.indexes) {
+            if (index.name == entityIndexName(table.name))
+                statements.append(index.sql);
+        }
     }
     return statements;
 }

@@ -18,9 +18,23 @@ class Connection;
 /// nothing else before the store works on it.
 namespace storeschema {
 
+/// Which indexes a new store gets.
+enum class Indexes {
+    /// Every index of a store file.
+    All,
+    /// Without the index of each table's entity column: a store in memory that takes rows in
+    /// bulk and is read whole (an import's staging store) pays for that index at every row it
+    /// writes and hardly ever reads through it. The indexes that relationships are read and
+    /// nullified through stay.
+    ForRelationships
+};
+
 /// The statements that make the tables and indexes of an empty store, the metadata table
 /// first; its rows are the caller's.
-QStringList creationStatements(const ManagedObjectModel &model);
+QStringList creationStatements(const ManagedObjectModel &model, Indexes indexes = Indexes::All);
+/// The statements that make the indexes `Indexes::ForRelationships` leaves out: what a copy of
+/// such a store needs to be a store file.
+QStringList leftOutIndexStatements(const ManagedObjectModel &model);
 
 /// Fails with `ForeignSchema` unless every entry of the file's schema is one that
 /// `creationStatements` makes (or an index of one column of its table in the same form, or one

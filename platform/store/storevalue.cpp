@@ -426,6 +426,37 @@ std::optional<QVariant> coerce(const QVariant &value, AttributeType type)
     if (!value.isValid())
         return QVariant();
     const int id = value.metaType().id();
+    // Values the setters give in the form the attribute keeps pass as they are: every value set
+    // passes here.
+    switch (type) {
+    case AttributeType::Date:
+        if (id == QMetaType::QDateTime &&
+            static_cast<const QDateTime *>(value.constData())->timeSpec() == Qt::UTC)
+            return value;
+        break;
+    case AttributeType::Decimal:
+        if (isDecimal(value))
+            return value;
+        break;
+    case AttributeType::Int64:
+        if (id == QMetaType::LongLong)
+            return value;
+        break;
+    case AttributeType::Int16:
+    case AttributeType::Int32:
+        if (id == QMetaType::Int) {
+            const qint64 number = *static_cast<const int *>(value.constData());
+            if (type == AttributeType::Int32 || (number <= 32767 && number >= -32768))
+                return QVariant(number);
+        }
+        break;
+    case AttributeType::Boolean:
+        if (id == QMetaType::Bool)
+            return value;
+        break;
+    default:
+        break;
+    }
     switch (type) {
     case AttributeType::String:
         if (id == QMetaType::QString)

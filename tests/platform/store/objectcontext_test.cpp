@@ -541,6 +541,14 @@ TEST(PersistentStore, InMemoryStoreServesContextsAndBacksUpToOneFile)
     const auto tags = fetchAll(*context, u"Tag"_s);
     ASSERT_EQ(tags.size(), 1);
     EXPECT_EQ(tags.first()->value(u"stringValue"_s).toString(), u"scratch"_s);
+
+    // The store in memory leaves out indexes a file has; its copy has them all again.
+    const QString made = fixture.folder.filePath(u"Made.sqlite"_s);
+    ASSERT_TRUE(PersistentStore::open(made, test::testModel(), PersistentStore::Kind::Document));
+    const QString schema = u"SELECT group_concat(type || ' ' || name || ' ' || ifnull(sql, ''), "
+                           u"char(10)) FROM (SELECT * FROM sqlite_master ORDER BY name)"_s;
+    EXPECT_TRUE(rawQuery(made, schema).contains(u"_Z_ENT"_s));
+    EXPECT_EQ(rawQuery(target, schema), rawQuery(made, schema));
 }
 
 TEST(PersistentStore, InMemoryStoreTakesSavesFromAWorkerThread)
@@ -663,6 +671,47 @@ TEST(ObjectContext, MakesTheEntityClassesOfTheModel)
     ASSERT_TRUE(searchable);
     EXPECT_EQ(searchable->searchText(), u"new note"_s);
     EXPECT_EQ(static_cast<Note *>(fetched->first())->awakenings, 0);
+}
+
+TEST(ObjectContext, ANewObjectHoldsTheValuesSetInAnyOrderAndTheDefaultsForTheRest)
+{
+    // A new object keeps only what is set, in a block that grows as values join it out of
+    // order; the rest reads as the defaults, which the row gets too.
+    ModelBuilder builder(u"Many"_s, u"1"_s);
+    auto &many = builder.entity(u"Many"_s);
+    constexpr int count = 60;
+    for (int i = 0; i < count; ++i)
+        many.attribute(u"a%1"_s.arg(i), AttributeType::Int64,
+                       i % 4 == 0 ? QVariant(-i) : QVariant());
+    auto store = *PersistentStore::openInMemory(*builder.build());
+    auto writer = *ObjectContext::create(store);
+    ManagedObject *object = writer->insertObject(u"Many"_s);
+    const auto expected = [](int i) {
+        return i % 3 == 0 ? (i % 4 == 0 ? QVariant(qint64(-i)) : QVariant()) : QVariant(qint64(i));
+    };
+    // Every third stays unset; the others are set in a scrambled order.
+    for (int step = 0; step < count; ++step) {
+        const int i = step * 7 % count;
+        if (i % 3 != 0) {
+            ASSERT_TRUE(object->setValue(u"a%1"_s.arg(i), i));
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(object->value(u"a%1"_s.arg(i)), expected(i)) << i;
+    ASSERT_TRUE(writer->save());
+
+    auto reader = *ObjectContext::create(store);
+    ManagedObject *read = *reader->existingObject(object->objectId());
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(read->value(u"a%1"_s.arg(i)), expected(i)) << i;
+    // Saved, it changes as any object does, and another context's change reaches it.
+    read->setValue(u"a3"_s, 33);
+    ASSERT_TRUE(reader->save());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(object->value(u"a3"_s).toLongLong(), 33);
+    EXPECT_EQ(object->value(u"a4"_s).toLongLong(), 4);
+    EXPECT_EQ(object->value(u"a0"_s).toLongLong(), 0);
+    EXPECT_EQ(object->value(u"a12"_s).toLongLong(), -12);
 }
 
 TEST(ObjectContext, ReadsEveryValueOfAnEntityOfManyAttributesAndRelationships)

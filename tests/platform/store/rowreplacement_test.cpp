@@ -143,10 +143,16 @@ TEST_F(Rows, ValuesTheAttributeDoesNotTakeAreRefusedAndLeaveTheDefault)
 TEST_F(Rows, TextsOfEveryWidthReadBackAsWritten)
 {
     // Texts are encoded to UTF-8 by hand on their way in: one, two and three bytes a character,
-    // a pair of surrogates (sent as UTF-16), and the empty text. Each goes in twice: as a
+    // a pair of surrogates (sent as UTF-16), the empty text, and ASCII runs (taken four
+    // characters at a time) before and after the others. Each goes in twice: as a
     // string, and as UTF-8 bytes the caller has already made (the empty one without any data).
-    const QStringList texts = {u""_s,         u"plain ASCII"_s,         u"Zoë Müller"_s,
-                               u"€ 12 → ₣"_s, u"clef \U0001D11E end"_s, u"ü€\U0001F600a"_s};
+    const QStringList texts = {u""_s,
+                               u"plain ASCII"_s,
+                               u"Zoë Müller"_s,
+                               u"€ 12 → ₣"_s,
+                               u"clef \U0001D11E end"_s,
+                               u"ü€\U0001F600a"_s,
+                               u"Bahnhofstrasse 5, Zürich"_s};
     auto rows = *RowReplacement::begin(*context, u"Record"_s, {u"text"_s});
     for (const QString &text : texts) {
         ASSERT_TRUE(rows->setText(0, text));
