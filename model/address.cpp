@@ -2,6 +2,7 @@
 
 #include "entityvalues.h"
 #include "addresstexts.h"
+#include "sharedsearchtexts.h"
 #include <platform/store/objectcontext.h>
 #include <QStringList>
 
@@ -112,12 +113,18 @@ Address *Address::copy(platform::ObjectContext *into) const
     if (!target)
         return nullptr;
     Address *copied = insertNew(*target);
-    copied->setCity(city());
-    copied->setCountryCode(countryCode());
-    copied->setName(name());
-    copied->setStreet(street());
-    copied->setPostalCode(postalCode());
-    copied->setBuildingNo(buildingNo());
+    // A new address has no field set: only those with a text need a setter.
+    const auto keep = [copied](void (Address::*set)(const std::optional<QString> &),
+                               const std::optional<QString> &value) {
+        if (value)
+            (copied->*set)(value);
+    };
+    keep(&Address::setCity, city());
+    keep(&Address::setCountryCode, countryCode());
+    keep(&Address::setName, name());
+    keep(&Address::setStreet, street());
+    keep(&Address::setPostalCode, postalCode());
+    keep(&Address::setBuildingNo, buildingNo());
     return copied;
 }
 
@@ -144,17 +151,19 @@ std::optional<QString> Address::displayCountry() const
 
 void Address::generateSearchString()
 {
-    const std::optional<QString> code = countryCode();
-    const QString country =
-        code ? countryDisplayName(code->toUpper()).value_or(QString()) : QString();
-    QStringList parts;
-    if (const auto text = name())
-        parts.append(*text);
+    SharedSearchTexts shared;
+    generateSearchString(shared);
+}
+
+void Address::generateSearchString(SharedSearchTexts &shared)
+{
+    QString text;
+    if (const auto part = name())
+        text = *part + u' ';
     if (const auto town = city())
-        parts.append(*town);
+        text += *town + u' ';
     // The country stays a part even when empty, so such a text ends with a space.
-    parts.append(country);
-    const QString text = parts.join(u' ');
+    text += shared.countryName(countryCode());
     if (searchString() != text)
         setSearchString(text);
 }

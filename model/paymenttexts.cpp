@@ -5,6 +5,7 @@
 #include "amounttexts.h"
 #include "dateformatters.h"
 #include "entityvalues.h"
+#include "sharedsearchtexts.h"
 
 #include <model/accountingtexttransformer.h>
 #include <platform/clock.h>
@@ -92,28 +93,38 @@ QString Payment::invoiceNo() const
 
 void Payment::generateSearchString()
 {
+    SharedSearchTexts shared;
+    generateSearchString(shared);
+}
+
+void Payment::generateSearchString(SharedSearchTexts &shared)
+{
     const std::optional<QDateTime> date = executionDate();
-    const QString dateText =
-        date ? mediumDateFormatter().string(*date) + u' ' + shortDateFormatter().string(*date)
-             : u" "_s;
+    const QString dateText = shared.dateText(date);
     if (searchDateString() != dateText)
         setSearchDateString(dateText);
 
-    QStringList parts = {relativeAccountingText()};
-    for (const std::optional<QString> &part : {invoiceID(), creditorAccountID(), creditorAgentID(),
-                                               creditorAgentAccountID(), currency()}) {
+    // The parts, each after a space.
+    QString text = AccountingTextTransformer::expandWildcards(
+        accountingText().value_or(QString()), date.value_or(platform::Clock::now()));
+    const auto add = [&text](const QString &part) {
+        text += u' ';
+        text += part;
+    };
+    const std::optional<QString> code = currency();
+    for (const std::optional<QString> &part :
+         {invoiceID(), creditorAccountID(), creditorAgentID(), creditorAgentAccountID(), code}) {
         if (part)
-            parts.append(*part);
+            add(*part);
     }
     // An absent amount still leaves its (empty) place; one that cannot be written leaves none.
     if (const std::optional<platform::Decimal> value = amount()) {
-        const QString text = accountingAmountText(*value, currency().value_or(QString()));
-        if (!text.isEmpty())
-            parts.append(text);
+        const QString amountText = accountingAmountText(*value, code.value_or(QString()));
+        if (!amountText.isEmpty())
+            add(amountText);
     } else {
-        parts.append(QString());
+        add(QString());
     }
-    const QString text = parts.join(u' ');
     if (searchString() != text)
         setSearchString(text);
 }

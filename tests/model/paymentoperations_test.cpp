@@ -1,6 +1,7 @@
 #include <support/model/documentfixture.h>
 
 #include <model/entityinfo.h>
+#include <model/managedobjectcontextobserver.h>
 #include <model/tagobjects.h>
 #include <model/organisingentities.h>
 #include <model/paymentsgroup.h>
@@ -192,6 +193,61 @@ TEST(SearchTexts, OfAddressesAndPayments)
     QLocale::setDefault(QLocale(u"en_US"_s));
     payment->generateSearchString();
     EXPECT_EQ(payment->searchDateString(), u"Mar 7, 2025 3/7/25"_s);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+}
+
+// A save makes the texts of all its objects together, sharing formatters and country names:
+// each must read as the object makes it alone, and the next save must follow a new locale.
+TEST(SearchTexts, MadeTogetherInASaveReadAsEachAlone)
+{
+    DocumentFixture document;
+    QList<Payment *> payments;
+    QList<Address *> addresses;
+    const std::optional<QDateTime> dates[] = {DocumentFixture::day(2025, 3, 7), std::nullopt,
+                                              DocumentFixture::day(2025, 12, 24),
+                                              DocumentFixture::day(2025, 3, 7)};
+    const std::optional<QString> codes[] = {u"ch"_s, u"CH"_s, std::nullopt, u"de"_s, u"XX"_s};
+    for (const std::optional<QDateTime> &date : dates) {
+        Payment *payment = document.payment(nullptr, "-12.5", u"EUR"_s, date);
+        payment->setAccountingText(u"Lohn ${MONTH}"_s);
+        payment->setInvoiceID(u"R-1"_s);
+        payments.append(payment);
+    }
+    payments.append(document.payment(nullptr, nullptr, u"CHF"_s, std::nullopt));
+    for (const std::optional<QString> &code : codes) {
+        Address *address = Address::insertNew(*document.context);
+        address->setName(u"Muster"_s);
+        address->setCountryCode(code);
+        addresses.append(address);
+    }
+    const auto expectEachAsAlone = [&] {
+        ManagedObjectContextObserver::stampBeforeSave(*document.context);
+        for (Payment *payment : std::as_const(payments)) {
+            const auto together = payment->searchString();
+            const auto dateTogether = payment->searchDateString();
+            payment->generateSearchString();
+            EXPECT_EQ(together, payment->searchString());
+            EXPECT_EQ(dateTogether, payment->searchDateString());
+        }
+        for (Address *address : std::as_const(addresses)) {
+            const auto together = address->searchString();
+            address->generateSearchString();
+            EXPECT_EQ(together, address->searchString());
+        }
+    };
+    expectEachAsAlone();
+    EXPECT_EQ(payments.first()->searchDateString(), u"07.03.2025 07.03.25"_s);
+    EXPECT_EQ(addresses.first()->searchString(), u"Muster Schweiz"_s);
+    ASSERT_TRUE(document.context->save());
+
+    QLocale::setDefault(QLocale(u"en_US"_s));
+    for (Payment *payment : std::as_const(payments))
+        payment->setSearchDateString(std::nullopt);
+    for (Address *address : std::as_const(addresses))
+        address->setSearchString(std::nullopt);
+    expectEachAsAlone();
+    EXPECT_EQ(payments.first()->searchDateString(), u"Mar 7, 2025 3/7/25"_s);
+    EXPECT_EQ(addresses.first()->searchString(), u"Muster Switzerland"_s);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
 }
 
