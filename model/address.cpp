@@ -157,13 +157,21 @@ void Address::generateSearchString()
 
 void Address::generateSearchString(SharedSearchTexts &shared)
 {
+    const std::optional<QString> own = name();
+    const std::optional<QString> town = city();
+    const QString country = shared.countryName(countryCode());
+    // Put together at its exact length: the text is kept until the save.
     QString text;
-    if (const auto part = name())
-        text = *part + u' ';
-    if (const auto town = city())
+    if (const qsizetype length =
+            (own ? own->size() + 1 : 0) + (town ? town->size() + 1 : 0) + country.size();
+        length > 0)
+        text.reserve(length);
+    if (own)
+        text += *own + u' ';
+    if (town)
         text += *town + u' ';
     // The country stays a part even when empty, so such a text ends with a space.
-    text += shared.countryName(countryCode());
+    text += country;
     if (searchString() != text)
         setSearchString(text);
 }

@@ -11,6 +11,7 @@
 #include <platform/clock.h>
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 using namespace Qt::StringLiterals;
 
@@ -104,26 +105,36 @@ void Payment::generateSearchString(SharedSearchTexts &shared)
     if (searchDateString() != dateText)
         setSearchDateString(dateText);
 
-    // The parts, each after a space.
-    QString text = AccountingTextTransformer::expandWildcards(
-        accountingText().value_or(QString()), date.value_or(platform::Clock::now()));
-    const auto add = [&text](const QString &part) {
-        text += u' ';
-        text += part;
-    };
+    // The accounting text, then the other parts, each after a space; put together at their
+    // exact length, so that the text kept until the save holds no spare room.
+    QVarLengthArray<QString, 8> parts;
+    parts.append(AccountingTextTransformer::expandWildcards(accountingText().value_or(QString()),
+                                                            date.value_or(platform::Clock::now())));
     const std::optional<QString> code = currency();
     for (const std::optional<QString> &part :
          {invoiceID(), creditorAccountID(), creditorAgentID(), creditorAgentAccountID(), code}) {
         if (part)
-            add(*part);
+            parts.append(*part);
     }
     // An absent amount still leaves its (empty) place; one that cannot be written leaves none.
     if (const std::optional<platform::Decimal> value = amount()) {
-        const QString amountText = accountingAmountText(*value, code.value_or(QString()));
+        QString amountText = shared.amountText(*value, code.value_or(QString()));
         if (!amountText.isEmpty())
-            add(amountText);
+            parts.append(std::move(amountText));
     } else {
-        add(QString());
+        parts.append(QString());
+    }
+    qsizetype length = parts.size() - 1;
+    for (const QString &part : parts)
+        length += part.size();
+    // Nothing to write stays a null text, as joining the parts made it.
+    QString text;
+    if (length > 0)
+        text.reserve(length);
+    for (const QString &part : parts) {
+        if (&part != &parts.front())
+            text += u' ';
+        text += part;
     }
     if (searchString() != text)
         setSearchString(text);

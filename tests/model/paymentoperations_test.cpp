@@ -1,7 +1,9 @@
 #include <support/model/documentfixture.h>
 
 #include <model/entityinfo.h>
+#include <model/amounttexts.h>
 #include <model/managedobjectcontextobserver.h>
+#include <model/sharedsearchtexts.h>
 #include <model/tagobjects.h>
 #include <model/organisingentities.h>
 #include <model/paymentsgroup.h>
@@ -248,6 +250,31 @@ TEST(SearchTexts, MadeTogetherInASaveReadAsEachAlone)
     expectEachAsAlone();
     EXPECT_EQ(payments.first()->searchDateString(), u"Mar 7, 2025 3/7/25"_s);
     EXPECT_EQ(addresses.first()->searchString(), u"Muster Switzerland"_s);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+}
+
+// Once a currency recurs, a save writes its amounts without the number formatter: every
+// amount must still read as the formatter writes it, in every locale and currency.
+TEST(SearchTexts, AmountsOfASaveReadAsTheFormatterWritesThem)
+{
+    const char *locales[] = {"de_CH", "en_US", "fr_CH", "de_DE", "ar_EG", "hi_IN", "nl_NL"};
+    const QString currencies[] = {u"CHF"_s, u"EUR"_s, u"JPY"_s, u"BHD"_s, QString(), u"chf"_s};
+    const char *amounts[] = {"1234.5", "-0.05", "0",          "-9876543210.99",
+                             "7",      "0.001", "-1000000",   "12345678901234.5",
+                             "100.10", "-3",    "4999999.99", "0.5"};
+    for (const char *locale : locales) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        SharedSearchTexts shared;
+        for (const QString &currency : currencies) {
+            for (int round = 0; round < 2; ++round) {
+                for (const char *amount : amounts) {
+                    EXPECT_EQ(shared.amountText(decimal(amount), currency),
+                              accountingAmountText(decimal(amount), currency))
+                        << locale << ' ' << currency.toStdString() << ' ' << amount;
+                }
+            }
+        }
+    }
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
 }
 
