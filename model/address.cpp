@@ -166,10 +166,14 @@ void Address::generateSearchString(SharedSearchTexts &shared)
             (own ? own->size() + 1 : 0) + (town ? town->size() + 1 : 0) + country.size();
         length > 0)
         text.reserve(length);
-    if (own)
-        text += *own + u' ';
-    if (town)
-        text += *town + u' ';
+    if (own) {
+        text += *own;
+        text += u' ';
+    }
+    if (town) {
+        text += *town;
+        text += u' ';
+    }
     // The country stays a part even when empty, so such a text ends with a space.
     text += country;
     if (searchString() != text)

@@ -11,7 +11,6 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
 
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -177,12 +176,10 @@ Payment *Payment::copy(bool keepingExecutionDate, platform::ObjectContext *into,
                 for (Tag *tag : tagObjects(unknown, *target))
                     targets->tags[tag->stringValue().value_or(QString())].append(tag);
             }
-            QSet<QString> seen;
-            for (const QString &text : std::as_const(texts)) {
-                if (!seen.contains(text)) {
-                    seen.insert(text);
-                    found += targets->tags.value(text);
-                }
+            // A payment has a few tags: a look back finds a repeated text sooner than a set.
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                if (texts.indexOf(texts.at(i)) == i)
+                    found += targets->tags.value(texts.at(i));
             }
         }
         for (Tag *tag : std::as_const(found))
