@@ -11,7 +11,6 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
 
-
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
