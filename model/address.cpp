@@ -2,6 +2,7 @@
 
 #include "entityvalues.h"
 #include "addresstexts.h"
+#include "sharedsearchtexts.h"
 #include <platform/store/objectcontext.h>
 #include <QStringList>
 
@@ -112,12 +113,18 @@ Address *Address::copy(platform::ObjectContext *into) const
     if (!target)
         return nullptr;
     Address *copied = insertNew(*target);
-    copied->setCity(city());
-    copied->setCountryCode(countryCode());
-    copied->setName(name());
-    copied->setStreet(street());
-    copied->setPostalCode(postalCode());
-    copied->setBuildingNo(buildingNo());
+    // A new address has no field set: only those with a text need a setter.
+    const auto keep = [copied](void (Address::*set)(const std::optional<QString> &),
+                               const std::optional<QString> &value) {
+        if (value)
+            (copied->*set)(value);
+    };
+    keep(&Address::setCity, city());
+    keep(&Address::setCountryCode, countryCode());
+    keep(&Address::setName, name());
+    keep(&Address::setStreet, street());
+    keep(&Address::setPostalCode, postalCode());
+    keep(&Address::setBuildingNo, buildingNo());
     return copied;
 }
 
@@ -144,17 +151,31 @@ std::optional<QString> Address::displayCountry() const
 
 void Address::generateSearchString()
 {
-    const std::optional<QString> code = countryCode();
-    const QString country =
-        code ? countryDisplayName(code->toUpper()).value_or(QString()) : QString();
-    QStringList parts;
-    if (const auto text = name())
-        parts.append(*text);
-    if (const auto town = city())
-        parts.append(*town);
+    SharedSearchTexts shared;
+    generateSearchString(shared);
+}
+
+void Address::generateSearchString(SharedSearchTexts &shared)
+{
+    const std::optional<QString> own = name();
+    const std::optional<QString> town = city();
+    const QString country = shared.countryName(countryCode());
+    // Put together at its exact length: the text is kept until the save.
+    QString text;
+    if (const qsizetype length =
+            (own ? own->size() + 1 : 0) + (town ? town->size() + 1 : 0) + country.size();
+        length > 0)
+        text.reserve(length);
+    if (own) {
+        text += *own;
+        text += u' ';
+    }
+    if (town) {
+        text += *town;
+        text += u' ';
+    }
     // The country stays a part even when empty, so such a text ends with a space.
-    parts.append(country);
-    const QString text = parts.join(u' ');
+    text += country;
     if (searchString() != text)
         setSearchString(text);
 }

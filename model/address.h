@@ -55,6 +55,7 @@ public:
     /// The country's name in the current locale; none when the locale knows none.
     std::optional<QString> displayCountry() const;
     void generateSearchString() override;
+    void generateSearchString(SharedSearchTexts &shared) override;
 };
 
 } // namespace tarnwick

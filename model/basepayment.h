@@ -159,6 +159,9 @@ public:
     struct CopyTargets {
         QHash<QString, DebitAccount *> accounts;
         QHash<QString, QList<Tag *>> tags;
+        /// The moment and user of the copies' creation data, taken at the run's first copy.
+        QDateTime created;
+        QString creator;
     };
 
     /// A new payment with its creation data, nothing else set.
@@ -173,6 +176,7 @@ public:
     EntityInfo *info() const override;
     void setInfo(EntityInfo *value) override;
     void generateSearchString() override;
+    void generateSearchString(SharedSearchTexts &shared) override;
 
     /// The accounting text with its date variables expanded for the execution date (now when
     /// there is none); empty without accounting text.

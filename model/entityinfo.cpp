@@ -69,14 +69,21 @@ void EntityInfo::setModificationUser(const std::optional<QString> &value)
 
 EntityInfo *EntityInfo::create(platform::ObjectContext &context)
 {
+    return create(context, platform::Clock::now(), platform::Clock::loginName());
+}
+
+EntityInfo *EntityInfo::create(platform::ObjectContext &context, const QDateTime &moment,
+                               const QString &user)
+{
     auto *info = context.insert<EntityInfo>(entityName.toString());
     Q_ASSERT(info);
-    const QDateTime now = platform::Clock::now();
-    const QString user = platform::Clock::loginName();
-    info->setCreationDate(now);
+    // The store keeps moments in UTC: given so, neither date is converted from the local zone
+    // again, which costs more than the rest of the info.
+    const QDateTime utc = moment.timeSpec() == Qt::UTC ? moment : moment.toUTC();
+    info->setCreationDate(utc);
     info->setCreationUser(user);
     info->setModificationUser(user);
-    info->setModificationDate(now);
+    info->setModificationDate(utc);
     return info;
 }
 

@@ -36,6 +36,10 @@ public:
 
     /// A new info whose creation and modification data are now and the login name.
     static EntityInfo *create(platform::ObjectContext &context);
+    /// A new info created and modified at \a moment by \a user: for a run of objects made
+    /// together, which share one moment.
+    static EntityInfo *create(platform::ObjectContext &context, const QDateTime &moment,
+                              const QString &user);
 };
 
 } // namespace tarnwick

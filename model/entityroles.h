@@ -7,6 +7,7 @@
 namespace tarnwick {
 
 class EntityInfo;
+class SharedSearchTexts;
 
 // Roles some entities adopt; any object can be asked with dynamic_cast whether it plays one.
 
@@ -24,6 +25,8 @@ public:
     virtual ~Searchable() = default;
     virtual std::optional<QString> searchString() const = 0;
     virtual void generateSearchString() = 0;
+    /// The same, with what the texts of the other objects of one save share.
+    virtual void generateSearchString(SharedSearchTexts &shared) = 0;
 };
 
 /// Can be switched off: inactive accounts are not offered, inactive payments lie in the trash.

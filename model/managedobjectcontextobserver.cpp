@@ -1,6 +1,7 @@
 #include "managedobjectcontextobserver.h"
 
 #include "entityroles.h"
+#include "sharedsearchtexts.h"
 
 #include <model/basepayment.h>
 #include <model/entityinfo.h>
@@ -87,6 +88,7 @@ void ManagedObjectContextObserver::stampBeforeSave(platform::ObjectContext &cont
     platform::UndoManager *undo = context.undoManager();
     if (undo)
         undo->disableUndoRegistration();
+    SharedSearchTexts shared;
     for (platform::ManagedObject *object : context.updatedObjects()) {
         if (const auto *informed = dynamic_cast<HasInformation *>(object)) {
             if (EntityInfo *info = informed->info()) {
@@ -98,13 +100,13 @@ void ManagedObjectContextObserver::stampBeforeSave(platform::ObjectContext &cont
             continue;
         if (auto *searchable = dynamic_cast<Searchable *>(object);
             searchable && searchTextsMayHaveChanged(*object))
-            searchable->generateSearchString();
+            searchable->generateSearchString(shared);
     }
     // Inserted objects got their creation data when they were made.
     if (refreshing) {
         for (platform::ManagedObject *object : context.insertedObjects()) {
             if (auto *searchable = dynamic_cast<Searchable *>(object))
-                searchable->generateSearchString();
+                searchable->generateSearchString(shared);
         }
     }
     if (undo)

@@ -7,10 +7,9 @@
 
 #include <model/entityinfo.h>
 #include <model/tagobjects.h>
+#include <platform/clock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
-
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -70,19 +69,38 @@ Payment *Payment::copy(bool keepingExecutionDate, platform::ObjectContext *into,
     platform::ObjectContext *target = into ? into : context();
     if (!target)
         return nullptr;
-    Payment *duplicate = insertNew(*target);
+    Payment *duplicate = nullptr;
+    if (targets) {
+        // One moment and one user for the creation data of the whole run.
+        if (!targets->created.isValid()) {
+            targets->created = platform::Clock::now().toUTC();
+            targets->creator = platform::Clock::loginName();
+        }
+        duplicate = target->insert<Payment>(entityName.toString());
+        if (duplicate)
+            duplicate->setInfo(EntityInfo::create(*target, targets->created, targets->creator));
+    } else {
+        duplicate = insertNew(*target);
+    }
     if (!duplicate)
         return nullptr;
-    duplicate->setEndToEndID(std::nullopt);
-    duplicate->setExecutionDate(keepingExecutionDate ? executionDate()
-                                                     : defaultExecutionDate(target));
-    duplicate->setFormCode(formCode());
-    duplicate->setRawLegacyType(rawLegacyType());
-    duplicate->setInArchive(false);
-    duplicate->setIsActive(true);
-    duplicate->setSenderCurrencyISO(senderCurrencyISO());
-    duplicate->setTaxAccountID(taxAccountID());
-    duplicate->setPaymentGroup(nullptr);
+    // A new payment holds its entity's defaults, and most of a payment's fields are empty: a
+    // value the copy holds already needs no setter, each of which records a change.
+    const auto keep = [duplicate](auto get, auto set, const auto &value) {
+        if (!((duplicate->*get)() == value))
+            (duplicate->*set)(value);
+    };
+    keep(&Payment::endToEndID, &Payment::setEndToEndID, std::optional<QString>());
+    keep(&Payment::executionDate, &Payment::setExecutionDate,
+         keepingExecutionDate ? executionDate() : defaultExecutionDate(target));
+    keep(&Payment::formCode, &Payment::setFormCode, formCode());
+    keep(&Payment::rawLegacyType, &Payment::setRawLegacyType, rawLegacyType());
+    keep(&Payment::inArchive, &Payment::setInArchive, false);
+    keep(&Payment::isActive, &Payment::setIsActive, true);
+    keep(&Payment::senderCurrencyISO, &Payment::setSenderCurrencyISO, senderCurrencyISO());
+    keep(&Payment::taxAccountID, &Payment::setTaxAccountID, taxAccountID());
+    if (duplicate->paymentGroup())
+        duplicate->setPaymentGroup(nullptr);
 
     const bool sameContext = context() == target;
     if (sameContext) {
@@ -100,33 +118,39 @@ Payment *Payment::copy(bool keepingExecutionDate, platform::ObjectContext *into,
         duplicate->setDebitAccount(accountWithNumber(debitAccount(), *target));
     }
 
-    duplicate->setAccountingCreditID(accountingCreditID());
-    duplicate->setAccountingText(accountingText());
-    duplicate->setAmount(amount());
-    duplicate->setCreditorAccountID(creditorAccountID());
-    duplicate->setCreditorAgentAccountID(creditorAgentAccountID());
-    duplicate->setCreditorAgentID(creditorAgentID());
-    duplicate->setCurrency(currency());
-    duplicate->setInstructionForDebtorAgent(instructionForDebtorAgent());
-    duplicate->setInvoiceDate(invoiceDate());
-    duplicate->setInvoiceID(invoiceID());
-    duplicate->setIsCreditorAgentBIC(isCreditorAgentBIC());
-    duplicate->setIsSalaryPayment(isSalaryPayment());
-    duplicate->setMessage(message());
-    duplicate->setRawChargeBearer(rawChargeBearer());
-    duplicate->setRawServiceLevelCode(rawServiceLevelCode());
-    duplicate->setRawType(rawType());
-    duplicate->setRawViewType(rawViewType());
-    duplicate->setReferenceNumber(referenceNumber());
-    duplicate->setTitle(title());
+    keep(&Payment::accountingCreditID, &Payment::setAccountingCreditID, accountingCreditID());
+    keep(&Payment::accountingText, &Payment::setAccountingText, accountingText());
+    keep(&Payment::amount, &Payment::setAmount, amount());
+    keep(&Payment::creditorAccountID, &Payment::setCreditorAccountID, creditorAccountID());
+    keep(&Payment::creditorAgentAccountID, &Payment::setCreditorAgentAccountID,
+         creditorAgentAccountID());
+    keep(&Payment::creditorAgentID, &Payment::setCreditorAgentID, creditorAgentID());
+    keep(&Payment::currency, &Payment::setCurrency, currency());
+    keep(&Payment::instructionForDebtorAgent, &Payment::setInstructionForDebtorAgent,
+         instructionForDebtorAgent());
+    keep(&Payment::invoiceDate, &Payment::setInvoiceDate, invoiceDate());
+    keep(&Payment::invoiceID, &Payment::setInvoiceID, invoiceID());
+    keep(&Payment::isCreditorAgentBIC, &Payment::setIsCreditorAgentBIC, isCreditorAgentBIC());
+    keep(&Payment::isSalaryPayment, &Payment::setIsSalaryPayment, isSalaryPayment());
+    keep(&Payment::message, &Payment::setMessage, message());
+    keep(&Payment::rawChargeBearer, &Payment::setRawChargeBearer, rawChargeBearer());
+    keep(&Payment::rawServiceLevelCode, &Payment::setRawServiceLevelCode, rawServiceLevelCode());
+    keep(&Payment::rawType, &Payment::setRawType, rawType());
+    keep(&Payment::rawViewType, &Payment::setRawViewType, rawViewType());
+    keep(&Payment::referenceNumber, &Payment::setReferenceNumber, referenceNumber());
+    keep(&Payment::title, &Payment::setTitle, title());
 
     // The editor writes into the address objects a payment refers to, so a copy that shared
     // them would let an edit of the copy rewrite the original, even one already sent. Each
     // copy gets addresses of its own, in its own document too.
-    duplicate->setCreditorAddress(copied(creditorAddress(), *target));
-    duplicate->setCreditorAgentAddress(copied(creditorAgentAddress(), *target));
-    duplicate->setUltimateCreditorAddress(copied(ultimateCreditorAddress(), *target));
-    duplicate->setUltimateDebtorAddress(copied(ultimateDebtorAddress(), *target));
+    if (Address *address = copied(creditorAddress(), *target))
+        duplicate->setCreditorAddress(address);
+    if (Address *address = copied(creditorAgentAddress(), *target))
+        duplicate->setCreditorAgentAddress(address);
+    if (Address *address = copied(ultimateCreditorAddress(), *target))
+        duplicate->setUltimateCreditorAddress(address);
+    if (Address *address = copied(ultimateDebtorAddress(), *target))
+        duplicate->setUltimateDebtorAddress(address);
 
     if (sameContext) {
         duplicate->setObjects(u"tags"_s, objects(u"tags"_s));
@@ -151,19 +175,17 @@ Payment *Payment::copy(bool keepingExecutionDate, platform::ObjectContext *into,
                 for (Tag *tag : tagObjects(unknown, *target))
                     targets->tags[tag->stringValue().value_or(QString())].append(tag);
             }
-            QSet<QString> seen;
-            for (const QString &text : std::as_const(texts)) {
-                if (!seen.contains(text)) {
-                    seen.insert(text);
-                    found += targets->tags.value(text);
-                }
+            // A payment has a few tags: a look back finds a repeated text sooner than a set.
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                if (texts.indexOf(texts.at(i)) == i)
+                    found += targets->tags.value(texts.at(i));
             }
         }
         for (Tag *tag : std::as_const(found))
             duplicate->addObject(u"tags"_s, tag);
     }
 
-    duplicate->setIsDone(isDone(*duplicate));
+    keep(&Payment::isDone, &Payment::setIsDone, isDone(*duplicate));
     return duplicate;
 }
 

@@ -5,11 +5,13 @@
 #include "amounttexts.h"
 #include "dateformatters.h"
 #include "entityvalues.h"
+#include "sharedsearchtexts.h"
 
 #include <model/accountingtexttransformer.h>
 #include <platform/clock.h>
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 using namespace Qt::StringLiterals;
 
@@ -92,28 +94,48 @@ QString Payment::invoiceNo() const
 
 void Payment::generateSearchString()
 {
+    SharedSearchTexts shared;
+    generateSearchString(shared);
+}
+
+void Payment::generateSearchString(SharedSearchTexts &shared)
+{
     const std::optional<QDateTime> date = executionDate();
-    const QString dateText =
-        date ? mediumDateFormatter().string(*date) + u' ' + shortDateFormatter().string(*date)
-             : u" "_s;
+    const QString dateText = shared.dateText(date);
     if (searchDateString() != dateText)
         setSearchDateString(dateText);
 
-    QStringList parts = {relativeAccountingText()};
-    for (const std::optional<QString> &part : {invoiceID(), creditorAccountID(), creditorAgentID(),
-                                               creditorAgentAccountID(), currency()}) {
+    // The accounting text, then the other parts, each after a space; put together at their
+    // exact length, so that the text kept until the save holds no spare room.
+    QVarLengthArray<QString, 8> parts;
+    parts.append(AccountingTextTransformer::expandWildcards(accountingText().value_or(QString()),
+                                                            date.value_or(platform::Clock::now())));
+    const std::optional<QString> code = currency();
+    for (const std::optional<QString> &part :
+         {invoiceID(), creditorAccountID(), creditorAgentID(), creditorAgentAccountID(), code}) {
         if (part)
             parts.append(*part);
     }
     // An absent amount still leaves its (empty) place; one that cannot be written leaves none.
     if (const std::optional<platform::Decimal> value = amount()) {
-        const QString text = accountingAmountText(*value, currency().value_or(QString()));
-        if (!text.isEmpty())
-            parts.append(text);
+        QString amountText = shared.amountText(*value, code.value_or(QString()));
+        if (!amountText.isEmpty())
+            parts.append(std::move(amountText));
     } else {
         parts.append(QString());
     }
-    const QString text = parts.join(u' ');
+    qsizetype length = parts.size() - 1;
+    for (const QString &part : parts)
+        length += part.size();
+    // Nothing to write stays a null text, as joining the parts made it.
+    QString text;
+    if (length > 0)
+        text.reserve(length);
+    for (const QString &part : parts) {
+        if (&part != &parts.front())
+            text += u' ';
+        text += part;
+    }
     if (searchString() != text)
         setSearchString(text);
 }

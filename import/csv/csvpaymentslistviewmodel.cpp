@@ -113,6 +113,7 @@ void CSVPaymentsListViewModel::reload()
 {
     m_payments.clear();
     m_notes.clear();
+    m_dateJudgements.clear();
     m_holidays = std::make_unique<BankHolidayCalendar>();
     m_allowedDays.clear();
     const auto fetched = m_context.fetch(Payment::fetchRequest());
@@ -132,39 +133,66 @@ void CSVPaymentsListViewModel::reload()
                      [](const auto &left, const auto &right) { return left.first < right.first; });
     for (qsizetype i = 0; i < m_payments.size(); ++i)
         m_payments[i] = byLine[std::size_t(i)].second;
+    // One moment for the whole list, so that payments of the same day are judged alike.
+    const QDateTime at = now();
     for (Payment *payment : std::as_const(m_payments))
-        judge(payment);
+        judge(payment, at, true);
 }
 
-void CSVPaymentsListViewModel::judge(Payment *payment)
+void CSVPaymentsListViewModel::judge(Payment *payment, const QDateTime &at, bool remembered)
 {
     Notes notes;
     if (!payment->isDone())
         notes.failures = CSVPaymentReasons::failures(*payment, m_judging.describeRefusal);
     // The execution date as the order step will judge it, so that nothing listed as fine is
     // refused there.
-    if (payment->executionDate()) {
+    if (const std::optional<QDateTime> date = payment->executionDate()) {
         const DebitAccount *account = payment->debitAccount();
         const QString iid = account ? account->iid().value_or(QString()) : QString();
-        auto known = m_allowedDays.constFind(iid);
-        if (known == m_allowedDays.cend())
-            known = m_allowedDays.insert(iid, m_judging.allowedDays ? m_judging.allowedDays(iid)
-                                                                    : std::nullopt);
-        const std::optional<qint64> allowed = *known;
-        const QDateTime at = now();
-        const BankHolidayCalendar *holidays = m_holidays.get();
-        if (const auto refusal =
-                PaymentOrderability::judgeExecutionDate(*payment, at, allowed, holidays)) {
-            notes.nextDate =
-                PaymentOrderability::nextPossibleExecutionDate(*payment, at, allowed, holidays);
-            notes.dateWarning = CSVPaymentReasons::executionDateWarning(
-                *refusal, *payment->executionDate(), notes.nextDate);
+        const DateCase key{date->toMSecsSinceEpoch(), iid, payment->rawViewType()};
+        auto judged = remembered ? m_dateJudgements.constFind(key) : m_dateJudgements.cend();
+        if (judged == m_dateJudgements.cend()) {
+            auto known = m_allowedDays.constFind(iid);
+            if (known == m_allowedDays.cend())
+                known = m_allowedDays.insert(iid, m_judging.allowedDays ? m_judging.allowedDays(iid)
+                                                                        : std::nullopt);
+            const std::optional<qint64> allowed = *known;
+            const BankHolidayCalendar *holidays = m_holidays.get();
+            DateJudgement judgement;
+            if (const auto refusal =
+                    PaymentOrderability::judgeExecutionDate(*payment, at, allowed, holidays)) {
+                judgement.next =
+                    PaymentOrderability::nextPossibleExecutionDate(*payment, at, allowed, holidays);
+                judgement.warning =
+                    CSVPaymentReasons::executionDateWarning(*refusal, *date, judgement.next);
+            }
+            if (!remembered) {
+                notes.dateWarning = judgement.warning;
+                notes.nextDate = judgement.next;
+            } else {
+                judged = m_dateJudgements.insert(key, judgement);
+            }
+        }
+        if (judged != m_dateJudgements.cend()) {
+            notes.dateWarning = judged->warning;
+            notes.nextDate = judged->next;
         }
     }
     // A document without payments has no twins: no key to make.
     notes.duplicate =
         !m_documentKeys.isEmpty() && m_documentKeys.contains(csvDuplicateKey(*payment));
-    m_notes.insert(payment, notes);
+    if (notes.isEmpty())
+        m_notes.remove(payment);
+    else
+        m_notes.insert(payment, notes);
+}
+
+const CSVPaymentsListViewModel::Notes &
+CSVPaymentsListViewModel::notesOf(const Payment *payment) const
+{
+    static const Notes none;
+    const auto found = m_notes.constFind(payment);
+    return found != m_notes.cend() ? *found : none;
 }
 
 void CSVPaymentsListViewModel::rejudge(Payment *payment)
@@ -185,8 +213,9 @@ CSVPaymentsListViewModel::Mark CSVPaymentsListViewModel::mark(const Payment *pay
 {
     if (!payment->isDone())
         return Mark::invalid;
-    const Notes notes = m_notes.value(payment);
-    return notes.dateWarning || notes.duplicate ? Mark::warning : Mark::valid;
+    const auto found = m_notes.constFind(payment);
+    return found != m_notes.cend() && (found->dateWarning || found->duplicate) ? Mark::warning
+                                                                               : Mark::valid;
 }
 
 bool CSVPaymentsListViewModel::hasDateWarning(const Payment *payment) const
@@ -197,7 +226,7 @@ bool CSVPaymentsListViewModel::hasDateWarning(const Payment *payment) const
 
 QStringList CSVPaymentsListViewModel::notes(const Payment *payment) const
 {
-    const Notes notes = m_notes.value(payment);
+    const Notes &notes = notesOf(payment);
     QStringList texts;
     if (!payment->isDone())
         texts.append(notes.failures);
@@ -229,7 +258,7 @@ qint64 CSVPaymentsListViewModel::dateWarningCount() const
 qint64 CSVPaymentsListViewModel::duplicateCount() const
 {
     return std::count_if(m_payments.cbegin(), m_payments.cend(), [this](const Payment *payment) {
-        return payment->isDone() && m_notes.value(payment).duplicate;
+        return payment->isDone() && notesOf(payment).duplicate;
     });
 }
 
@@ -242,7 +271,7 @@ QList<CSVLineIssue> CSVPaymentsListViewModel::issues() const
             {Kind::rejected, entry.line, entry.error.text(), m_lineTexts.value(entry.line)});
     for (const Payment *payment : m_payments) {
         const qint64 line = lineOf(payment).value_or(-1);
-        const Notes notes = m_notes.value(payment);
+        const Notes &notes = notesOf(payment);
         if (!payment->isDone()) {
             // An incomplete payment stays behind: its line is kept with the refused ones.
             const QString source = m_lineTexts.value(line);
@@ -338,12 +367,13 @@ qint64 CSVPaymentsListViewModel::moveToNextPossibleDates()
 {
     qint64 moved = 0;
     for (Payment *payment : std::as_const(m_payments)) {
-        const Notes notes = m_notes.value(payment);
+        const Notes &notes = notesOf(payment);
         if (!notes.dateWarning || !notes.nextDate || !payment->executionDate())
             continue;
-        // The day changes; the hour the line gave stays.
+        // The day changes; the hour the line gave stays. Judging anew replaces the notes.
         const QDateTime before = payment->executionDate()->toLocalTime();
-        payment->setExecutionDate(QDateTime(notes.nextDate->date(), before.time()));
+        const QDate day = notes.nextDate->date();
+        payment->setExecutionDate(QDateTime(day, before.time()));
         ++moved;
         judge(payment);
     }
@@ -359,7 +389,7 @@ QList<Payment *> CSVPaymentsListViewModel::paymentsToImport(bool withoutDuplicat
 {
     QList<Payment *> done;
     for (Payment *payment : m_payments) {
-        if (payment->isDone() && !(withoutDuplicates && m_notes.value(payment).duplicate))
+        if (payment->isDone() && !(withoutDuplicates && notesOf(payment).duplicate))
             done.append(payment);
     }
     return done;
@@ -379,7 +409,7 @@ CSVImportSummary CSVPaymentsListViewModel::summary(const QList<Payment *> &impor
             summary.amounts.append({currency, amount});
         else
             same->second += amount;
-        const Notes notes = m_notes.value(payment);
+        const Notes &notes = notesOf(payment);
         if (notes.dateWarning)
             ++summary.dateWarnings;
         if (notes.duplicate)

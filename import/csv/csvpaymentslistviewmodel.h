@@ -158,9 +158,35 @@ private:
         std::optional<QString> dateWarning;
         std::optional<QDateTime> nextDate;
         bool duplicate = false;
+
+        bool isEmpty() const
+        {
+            return failures.isEmpty() && !dateWarning && !nextDate && !duplicate;
+        }
+    };
+    /// What the judgement of an execution date depends on besides the moment of judging.
+    struct DateCase {
+        qint64 date = 0;
+        QString iid;
+        qint32 viewType = 0;
+
+        friend bool operator==(const DateCase &, const DateCase &) = default;
+        friend size_t qHash(const DateCase &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.date, key.iid, key.viewType);
+        }
+    };
+    struct DateJudgement {
+        std::optional<QString> warning;
+        std::optional<QDateTime> next;
     };
 
-    void judge(Payment *payment);
+    /// Judges \a payment at \a at; \a remembered takes and keeps the date's judgement among
+    /// those of the reload, all made at the same moment.
+    void judge(Payment *payment, const QDateTime &at, bool remembered);
+    void judge(Payment *payment) { judge(payment, now(), false); }
+    /// The notes of \a payment, empty ones when it has none.
+    const Notes &notesOf(const Payment *payment) const;
     QDateTime now() const;
     void collectDocumentPayments();
 
@@ -176,7 +202,10 @@ private:
     QHash<QString, std::optional<qint64>> m_allowedDays;
     QSet<QString> m_documentKeys;
     QList<Payment *> m_payments;
+    /// Only payments with something to say: most of a long file's have nothing.
     QHash<const Payment *, Notes> m_notes;
+    /// The execution dates judged in the last reload: a file's payments share a few days.
+    QHash<DateCase, DateJudgement> m_dateJudgements;
     qint64 m_removed = 0;
 };
 

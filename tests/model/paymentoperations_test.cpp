@@ -1,6 +1,9 @@
 #include <support/model/documentfixture.h>
 
 #include <model/entityinfo.h>
+#include <model/amounttexts.h>
+#include <model/managedobjectcontextobserver.h>
+#include <model/sharedsearchtexts.h>
 #include <model/tagobjects.h>
 #include <model/organisingentities.h>
 #include <model/paymentsgroup.h>
@@ -192,6 +195,86 @@ TEST(SearchTexts, OfAddressesAndPayments)
     QLocale::setDefault(QLocale(u"en_US"_s));
     payment->generateSearchString();
     EXPECT_EQ(payment->searchDateString(), u"Mar 7, 2025 3/7/25"_s);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+}
+
+// A save makes the texts of all its objects together, sharing formatters and country names:
+// each must read as the object makes it alone, and the next save must follow a new locale.
+TEST(SearchTexts, MadeTogetherInASaveReadAsEachAlone)
+{
+    DocumentFixture document;
+    QList<Payment *> payments;
+    QList<Address *> addresses;
+    const std::optional<QDateTime> dates[] = {DocumentFixture::day(2025, 3, 7), std::nullopt,
+                                              DocumentFixture::day(2025, 12, 24),
+                                              DocumentFixture::day(2025, 3, 7)};
+    const std::optional<QString> codes[] = {u"ch"_s, u"CH"_s, std::nullopt, u"de"_s, u"XX"_s};
+    for (const std::optional<QDateTime> &date : dates) {
+        Payment *payment = document.payment(nullptr, "-12.5", u"EUR"_s, date);
+        payment->setAccountingText(u"Lohn ${MONTH}"_s);
+        payment->setInvoiceID(u"R-1"_s);
+        payments.append(payment);
+    }
+    payments.append(document.payment(nullptr, nullptr, u"CHF"_s, std::nullopt));
+    for (const std::optional<QString> &code : codes) {
+        Address *address = Address::insertNew(*document.context);
+        address->setName(u"Muster"_s);
+        address->setCountryCode(code);
+        addresses.append(address);
+    }
+    const auto expectEachAsAlone = [&] {
+        ManagedObjectContextObserver::stampBeforeSave(*document.context);
+        for (Payment *payment : std::as_const(payments)) {
+            const auto together = payment->searchString();
+            const auto dateTogether = payment->searchDateString();
+            payment->generateSearchString();
+            EXPECT_EQ(together, payment->searchString());
+            EXPECT_EQ(dateTogether, payment->searchDateString());
+        }
+        for (Address *address : std::as_const(addresses)) {
+            const auto together = address->searchString();
+            address->generateSearchString();
+            EXPECT_EQ(together, address->searchString());
+        }
+    };
+    expectEachAsAlone();
+    EXPECT_EQ(payments.first()->searchDateString(), u"07.03.2025 07.03.25"_s);
+    EXPECT_EQ(addresses.first()->searchString(), u"Muster Schweiz"_s);
+    ASSERT_TRUE(document.context->save());
+
+    QLocale::setDefault(QLocale(u"en_US"_s));
+    for (Payment *payment : std::as_const(payments))
+        payment->setSearchDateString(std::nullopt);
+    for (Address *address : std::as_const(addresses))
+        address->setSearchString(std::nullopt);
+    expectEachAsAlone();
+    EXPECT_EQ(payments.first()->searchDateString(), u"Mar 7, 2025 3/7/25"_s);
+    EXPECT_EQ(addresses.first()->searchString(), u"Muster Switzerland"_s);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+}
+
+// Once a currency recurs, a save writes its amounts without the number formatter: every
+// amount must still read as the formatter writes it, in every locale and currency.
+TEST(SearchTexts, AmountsOfASaveReadAsTheFormatterWritesThem)
+{
+    const char *locales[] = {"de_CH", "en_US", "fr_CH", "de_DE", "ar_EG", "hi_IN", "nl_NL"};
+    const QString currencies[] = {u"CHF"_s, u"EUR"_s, u"JPY"_s, u"BHD"_s, QString(), u"chf"_s};
+    const char *amounts[] = {"1234.5", "-0.05", "0",          "-9876543210.99",
+                             "7",      "0.001", "-1000000",   "12345678901234.5",
+                             "100.10", "-3",    "4999999.99", "0.5"};
+    for (const char *locale : locales) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        SharedSearchTexts shared;
+        for (const QString &currency : currencies) {
+            for (int round = 0; round < 2; ++round) {
+                for (const char *amount : amounts) {
+                    EXPECT_EQ(shared.amountText(decimal(amount), currency),
+                              accountingAmountText(decimal(amount), currency))
+                        << locale << ' ' << currency.toStdString() << ' ' << amount;
+                }
+            }
+        }
+    }
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
 }
 

@@ -1,7 +1,9 @@
 #include <support/model/documentfixture.h>
 
+#include <model/entityinfo.h>
 #include <model/organisingentities.h>
 #include <model/paymentsgroup.h>
+#include <platform/clock.h>
 #include <rules/paymentcopy.h>
 
 #include <QSet>
@@ -59,7 +61,68 @@ Payment *sentPayment(DocumentFixture &document, DebitAccount *account)
     return source;
 }
 
+/// A value of the attribute's type that differs from the attribute's default.
+QVariant otherThanDefault(const platform::PropertyDescription &attribute)
+{
+    switch (attribute.type) {
+    case platform::AttributeType::String:
+        return u"v-"_s + attribute.name;
+    case platform::AttributeType::Date:
+        return QVariant(DocumentFixture::day(2024, 11, 5));
+    case platform::AttributeType::Decimal:
+        return QVariant::fromValue(decimal("-0.05"));
+    case platform::AttributeType::Boolean:
+        return !attribute.defaultValue.toBool();
+    case platform::AttributeType::Double:
+        return 2.5;
+    default:
+        return 7;
+    }
+}
+
 } // namespace
+
+// What the copy sets anew rather than takes over; every other attribute is the original's.
+TEST(PaymentOperations, ACopyHoldsEveryOtherAttributeOfItsOriginal)
+{
+    const QSet<QString> setAnew = {
+        u"id"_s,     u"endToEndID"_s,   u"inArchive"_s,       u"isActive"_s,
+        u"isDone"_s, u"searchString"_s, u"searchDateString"_s};
+    DocumentFixture source;
+    DebitAccount *account = source.account(u"Main"_s, ibanA);
+    Payment *filled = sentPayment(source, account);
+    Payment *empty = Payment::insertNew(*source.context);
+    for (const platform::PropertyDescription *property : filled->entity().properties()) {
+        if (property->isAttribute()) {
+            ASSERT_TRUE(filled->setValue(property->name, otherThanDefault(*property)))
+                << property->name.toStdString();
+        }
+    }
+    for (Payment *payment : {filled, empty}) {
+        DocumentFixture target;
+        target.account(u"Same number"_s, ibanA);
+        Payment::CopyTargets run;
+        for (Payment::CopyTargets *targets : {&run, static_cast<Payment::CopyTargets *>(nullptr)}) {
+            Payment *copy = copyPayment(*payment, true, target.context.get(), {}, targets);
+            ASSERT_TRUE(copy);
+            for (const platform::PropertyDescription *property : payment->entity().properties()) {
+                if (property->isAttribute() && !setAnew.contains(property->name)) {
+                    EXPECT_EQ(copy->value(property->name), payment->value(property->name))
+                        << property->name.toStdString();
+                }
+            }
+            EXPECT_FALSE(copy->id().has_value());
+            EXPECT_FALSE(copy->endToEndID().has_value());
+            EXPECT_FALSE(copy->inArchive());
+            EXPECT_TRUE(copy->isActive());
+            ASSERT_TRUE(copy->info());
+            EXPECT_EQ(copy->info()->creationDate(), DocumentFixture::pinnedNow());
+            EXPECT_EQ(copy->info()->modificationDate(), DocumentFixture::pinnedNow());
+            EXPECT_EQ(copy->info()->creationUser(), platform::Clock::loginName());
+        }
+        ASSERT_TRUE(target.context->save());
+    }
+}
 
 TEST(PaymentOperations, CopyInTheSameDocumentGetsAddressesOfItsOwn)
 {
