@@ -32,6 +32,10 @@ platform::NotificationSchedule &NotificationsCreator::sharedSchedule()
     return s_schedule;
 }
 
+NotificationsCreator::Batch::Batch(const NotificationsCreator &creator)
+    : m_batch(creator.m_center.schedule())
+{}
+
 NotificationsCreator &NotificationsCreator::shared()
 {
     static NotificationsCreator s_creator(sharedSchedule());

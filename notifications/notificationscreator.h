@@ -2,15 +2,13 @@
 
 #include "localnotificationcenter.h"
 
+#include <platform/desktopnotifications/notificationschedule.h>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <functional>
-
-namespace tarnwick::platform {
-class NotificationSchedule;
-}
 
 namespace tarnwick {
 
@@ -45,6 +43,16 @@ public:
 
     /// \a date moved by \a seconds on the local wall clock.
     static QDateTime shiftedOnWallClock(const QDateTime &date, qint64 seconds);
+
+    /// Holds the schedule for a run of changes as one step: read at its start, written once at
+    /// its end, another process kept from coming between.
+    class Batch {
+    public:
+        explicit Batch(const NotificationsCreator &creator);
+
+    private:
+        platform::NotificationSchedule::Batch m_batch;
+    };
 
 private:
     static QString body(const QDateTime &executionDate);
