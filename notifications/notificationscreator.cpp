@@ -96,6 +96,14 @@ void NotificationsCreator::addNotification(const QDateTime &executionDate,
     updateNotification(alarmDate, 1, body(executionDate));
 }
 
+void NotificationsCreator::addNotifications(const QDateTime &executionDate,
+                                            const QDateTime &alarmDate, qint64 count)
+{
+    if (!shouldCreateNotification() || count <= 0)
+        return;
+    updateNotification(alarmDate, count, body(executionDate));
+}
+
 void NotificationsCreator::removeNotification(const QDateTime &executionDate,
                                               const QDateTime &alarmDate)
 {

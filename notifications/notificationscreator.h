@@ -33,6 +33,9 @@ public:
     void shiftNotifications(qint64 seconds);
     /// One payment more for the day of \a alarmDate.
     void addNotification(const QDateTime &executionDate, const QDateTime &alarmDate);
+    /// \a count payments more for the day of \a alarmDate, the last of them executing on
+    /// \a executionDate: where \a count calls of `addNotification` would end, in one step.
+    void addNotifications(const QDateTime &executionDate, const QDateTime &alarmDate, qint64 count);
     /// One payment less for the day of \a alarmDate.
     void removeNotification(const QDateTime &executionDate, const QDateTime &alarmDate);
 

@@ -202,14 +202,38 @@ void NotificationsPaymentsObserver::paymentsChanged(
         std::optional<NotificationsCreator::Batch> batch;
         if (notify)
             batch.emplace(m_notificationsCreator);
+        // Each day's notification counts the new payments announced on it in one step, which
+        // ends where one step per payment ends (the count grows by each, the text names the last
+        // one's execution day) without making the text and searching the schedule per payment.
+        struct Added {
+            QDateTime execution;
+            QDateTime alarm;
+            qint64 count = 0;
+        };
+        // By the day a notification stands for, as the schedule finds it.
+        QHash<QDate, Added> added;
+        const QDateTime now = platform::Clock::now();
         for (platform::ManagedObject *object : changes.inserted) {
-            if (auto *payment = dynamic_cast<Payment *>(object)) {
-                if (notify)
-                    scheduleNotification(*payment);
-                rebuild = true;
-                acted = true;
-            }
+            auto *payment = dynamic_cast<Payment *>(object);
+            if (!payment)
+                continue;
+            rebuild = true;
+            acted = true;
+            const std::optional<QDateTime> execution =
+                notify ? payment->executionDate() : std::nullopt;
+            if (!execution)
+                continue;
+            const QDateTime alarm =
+                alarmFor(*execution, iidOf(payment->debitAccount()), knownForm(*payment));
+            if (alarm <= now)
+                continue;
+            Added &day = added[alarm.toLocalTime().date()];
+            day.execution = *execution;
+            day.alarm = alarm;
+            ++day.count;
         }
+        for (const Added &day : std::as_const(added))
+            m_notificationsCreator.addNotifications(day.execution, day.alarm, day.count);
         for (platform::ManagedObject *object : changes.deleted) {
             auto *payment = dynamic_cast<Payment *>(object);
             if (!payment)
