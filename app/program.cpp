@@ -71,9 +71,9 @@ std::function<void()> showMigrationWindow()
     };
 }
 
-// Each window of a document gets the menus; its notifications and reminders are kept while its
-// windows are open.
-Document::WindowServices windowServices(MenuDispatcher &dispatcher)
+} // namespace
+
+Document::WindowServices documentWindowServices(MenuDispatcher &dispatcher)
 {
     Document::WindowServices services;
     services.makeNotificationsObserver = [](Document &document, const QString &name) {
@@ -88,8 +88,6 @@ Document::WindowServices windowServices(MenuDispatcher &dispatcher)
     };
     return services;
 }
-
-} // namespace
 
 Program::Program(QApplication &application, platform::UserDefaults &defaults)
     : m_defaults(defaults)
@@ -156,7 +154,7 @@ void Program::showDocument(Document &document)
             },
             Qt::QueuedConnection);
     });
-    document.setWindowServices(windowServices(m_dispatcher));
+    document.setWindowServices(documentWindowServices(m_dispatcher));
     document.makeWindowControllers();
     // A document whose accounts cannot be read has told the user and shows nothing: it does
     // not stay open unseen.

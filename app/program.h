@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appdelegate.h"
+#include "document.h"
 #include "documentcontroller.h"
 
 #include <ui/menufactory.h>
@@ -30,6 +31,10 @@ class PhonlinkPrompts;
 class StartServices;
 class WelcomeCloseWatcher;
 class WelcomeWindow;
+
+/// What each window of a document gets from the program: the menus of \a dispatcher, and the
+/// observer that keeps the document's notifications and reminders while its windows are open.
+Document::WindowServices documentWindowServices(MenuDispatcher &dispatcher);
 
 /// The services of the running program, made and wired to each other in the order the start
 /// needs: the menus, the documents, the welcome window, the update checks, the scanner and

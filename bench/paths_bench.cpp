@@ -8,6 +8,7 @@
 
 #include <app/document.h>
 #include <app/documentscenes.h>
+#include <app/program.h>
 #include <entry/executiondatewarning.h>
 #include <entry/paymentorderabilitytexts.h>
 #include <import/csv/csvfinishimport.h>
@@ -31,6 +32,7 @@
 #include <platform/store/storemodel.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
+#include <ui/menufactory.h>
 #include <rules/paymentchecklookups.h>
 #include <rules/paymentorderability.h>
 
@@ -120,7 +122,26 @@ std::optional<QString> documentOf(benchmark::State &state, qsizetype count)
     return path;
 }
 
-/// A document as the program opens it, whose alerts are answered at once.
+/// How many notifications observers the program's window services have made: a path that
+/// opens a document's windows checks that its document got the one the program gives it.
+int notificationsObserversMade = 0;
+
+/// What the program gives each document's windows (their menus, the notifications observer),
+/// counting the observers made.
+Document::WindowServices programWindowServices()
+{
+    static MenuDispatcher dispatcher;
+    Document::WindowServices services = documentWindowServices(dispatcher);
+    services.makeNotificationsObserver =
+        [make = services.makeNotificationsObserver](Document &document, const QString &name) {
+            ++notificationsObserversMade;
+            return make(document, name);
+        };
+    return services;
+}
+
+/// A document as the program opens it, whose alerts are answered at once; its windows, once
+/// made, get what the program gives them.
 std::unique_ptr<Document> openDocument(const QString &path)
 {
     DocumentServices services;
@@ -130,10 +151,53 @@ std::unique_ptr<Document> openDocument(const QString &path)
                          DocumentServices::Repaired) {};
     services.documentsFolder = []() -> std::optional<QString> { return std::nullopt; };
     auto document = std::make_unique<Document>(services);
+    document->setWindowServices(programWindowServices());
     if (!document->configurePersistentStore(path))
         return nullptr;
     return document;
 }
+
+/// A document opened as the program opens one: the store, its first window (the main window
+/// with the sidebar, the list of new payments and its table model, the menus) and the observer
+/// of its notifications, shown, until the program has nothing left to do; none when it did not
+/// open or got no observer.
+std::unique_ptr<Document> openUntilIdle(const QString &path)
+{
+    std::unique_ptr<Document> document = openDocument(path);
+    if (!document)
+        return nullptr;
+    const int observers = notificationsObserversMade;
+    document->makeWindowControllers();
+    if (notificationsObserversMade != observers + 1)
+        return nullptr;
+    document->showWindows();
+    runUntilIdle();
+    return document;
+}
+
+/// The rows the main window's list of \a document shows, or -1 without one.
+qsizetype listedRows(const Document &document)
+{
+    const QList<DocumentWindowController *> windows = document.windowControllers();
+    const auto *list =
+        windows.isEmpty() ? nullptr : windows.first()->findChild<PaymentsTableModel *>();
+    return list ? list->rowCount() : -1;
+}
+
+/// Closes \a document as its window's closing does, and lets the program finish with it.
+void closeDocument(std::unique_ptr<Document> document)
+{
+    if (document)
+        document->close();
+    document.reset();
+    runUntilIdle();
+}
+
+/// Closes the document at the end of its scope, after what was made after it.
+struct ClosedAtEnd {
+    std::unique_ptr<Document> &document;
+    ~ClosedAtEnd() { closeDocument(std::move(document)); }
+};
 
 QList<Payment *> openPayments(platform::ObjectContext &context)
 {
@@ -368,11 +432,12 @@ double runQueueMilliseconds()
 }
 
 /// The CSV import window's path over a file of \a count lines into a document holding only the
-/// debit account: the lines read and judged on the import's worker, the list of read payments
-/// judged as the window judges them (dates against the bank's allowed days and holidays, twins
-/// in the document, the issues, the totals), the done ones copied into the document as one
-/// step of its undo manager, the document saved as its autosave saves it. `cpu_ms` counts
-/// every thread, `runqueue_ms` the time threads waited for a core; `read_ms`, `list_ms`,
+/// debit account, opened with its windows as the program opens it (the main window's list and
+/// the notifications observer follow the import): the lines read and judged on the import's worker,
+/// the list of read payments judged as the window judges them (dates against the bank's allowed
+/// days and holidays, twins in the document, the issues, the totals), the done ones copied into the
+/// document as one step of its undo manager, the document saved as its autosave saves it. `cpu_ms`
+/// counts every thread, `runqueue_ms` the time threads waited for a core; `read_ms`, `list_ms`,
 /// `copy_ms` and `save_ms` the wall time of each phase.
 void BM_CSVImport(benchmark::State &state)
 {
@@ -395,12 +460,13 @@ void BM_CSVImport(benchmark::State &state)
     for (auto _ : state) {
         QTemporaryDir folder;
         const QString path = copyOf(*empty, folder);
-        std::unique_ptr<Document> document = path.isEmpty() ? nullptr : openDocument(path);
-        if (!document) {
-            state.SkipWithError("the document did not open");
+        std::unique_ptr<Document> document = path.isEmpty() ? nullptr : openUntilIdle(path);
+        if (!document || listedRows(*document) != 0) {
+            state.SkipWithError("the document did not open with its windows");
             return;
         }
-        runUntilIdle();
+        // Closed after the import's window and steps have gone, as the user closes it.
+        const ClosedAtEnd closing{document};
         bench::resetPeakResident();
         const double residentBefore = bench::residentBytes();
         const double cpuBefore = processCPUMilliseconds();
@@ -507,8 +573,9 @@ void BM_CSVImport(benchmark::State &state)
         rows.setPayments({});
         platform::UndoManager *undo = document->managedObjectContext()->undoManager();
         if (summary.imported != count || !undo || !undo->canUndo() ||
-            openPayments(*document->managedObjectContext()).size() != count) {
-            state.SkipWithError("the document holds another number of payments");
+            openPayments(*document->managedObjectContext()).size() != count ||
+            listedRows(*document) != count) {
+            state.SkipWithError("the document or its window holds another number of payments");
             return;
         }
         state.SetIterationTime(milliseconds / 1000.0);
@@ -540,29 +607,6 @@ BENCHMARK(BM_CSVImport)
     ->Iterations(1);
 
 // --- Opening ----------------------------------------------------------------------------------
-
-/// A document opened as the program opens one: the store, its first window (the main window
-/// with the sidebar, the list of new payments and its table model), shown, until the program
-/// has nothing left to do; none when it did not open.
-std::unique_ptr<Document> openUntilIdle(const QString &path)
-{
-    std::unique_ptr<Document> document = openDocument(path);
-    if (!document)
-        return nullptr;
-    document->makeWindowControllers();
-    document->showWindows();
-    runUntilIdle();
-    return document;
-}
-
-/// The rows the main window's list of \a document shows, or -1 without one.
-qsizetype listedRows(const Document &document)
-{
-    const QList<DocumentWindowController *> windows = document.windowControllers();
-    const auto *list =
-        windows.isEmpty() ? nullptr : windows.first()->findChild<PaymentsTableModel *>();
-    return list ? list->rowCount() : -1;
-}
 
 /// Set to a document's path, the program opens it until idle and prints what was resident
 /// before, the peak while opening and the rows listed, then ends: memory measured in a process
@@ -629,9 +673,7 @@ void BM_OpenDocument(benchmark::State &state)
         }
         state.SetIterationTime(milliseconds / 1000.0);
         times.push_back(milliseconds);
-        document->close();
-        document.reset();
-        runUntilIdle();
+        closeDocument(std::move(document));
     }
     const std::optional<std::pair<double, double>> resident = residentInChild(*path, count);
     if (!resident) {

@@ -32,6 +32,10 @@ platform::NotificationSchedule &NotificationsCreator::sharedSchedule()
     return s_schedule;
 }
 
+NotificationsCreator::Batch::Batch(const NotificationsCreator &creator)
+    : m_batch(creator.m_center.schedule())
+{}
+
 NotificationsCreator &NotificationsCreator::shared()
 {
     static NotificationsCreator s_creator(sharedSchedule());
@@ -90,6 +94,14 @@ void NotificationsCreator::addNotification(const QDateTime &executionDate,
     if (!shouldCreateNotification())
         return;
     updateNotification(alarmDate, 1, body(executionDate));
+}
+
+void NotificationsCreator::addNotifications(const QDateTime &executionDate,
+                                            const QDateTime &alarmDate, qint64 count)
+{
+    if (!shouldCreateNotification() || count <= 0)
+        return;
+    updateNotification(alarmDate, count, body(executionDate));
 }
 
 void NotificationsCreator::removeNotification(const QDateTime &executionDate,

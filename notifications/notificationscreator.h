@@ -2,15 +2,13 @@
 
 #include "localnotificationcenter.h"
 
+#include <platform/desktopnotifications/notificationschedule.h>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <functional>
-
-namespace tarnwick::platform {
-class NotificationSchedule;
-}
 
 namespace tarnwick {
 
@@ -35,6 +33,9 @@ public:
     void shiftNotifications(qint64 seconds);
     /// One payment more for the day of \a alarmDate.
     void addNotification(const QDateTime &executionDate, const QDateTime &alarmDate);
+    /// \a count payments more for the day of \a alarmDate, the last of them executing on
+    /// \a executionDate: where \a count calls of `addNotification` would end, in one step.
+    void addNotifications(const QDateTime &executionDate, const QDateTime &alarmDate, qint64 count);
     /// One payment less for the day of \a alarmDate.
     void removeNotification(const QDateTime &executionDate, const QDateTime &alarmDate);
 
@@ -45,6 +46,16 @@ public:
 
     /// \a date moved by \a seconds on the local wall clock.
     static QDateTime shiftedOnWallClock(const QDateTime &date, qint64 seconds);
+
+    /// Holds the schedule for a run of changes as one step: read at its start, written once at
+    /// its end, another process kept from coming between.
+    class Batch {
+    public:
+        explicit Batch(const NotificationsCreator &creator);
+
+    private:
+        platform::NotificationSchedule::Batch m_batch;
+    };
 
 private:
     static QString body(const QDateTime &executionDate);

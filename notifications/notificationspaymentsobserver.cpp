@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <optional>
+
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -102,8 +104,51 @@ void NotificationsPaymentsObserver::rememberAccounts()
     m_knownIids.clear();
     for (const platform::ManagedObject *object : m_paymentsController->fetchedObjects()) {
         if (const auto *payment = dynamic_cast<const Payment *>(object))
-            m_knownIids.insert(object, accountIid(payment->debitAccount()));
+            m_knownIids.insert(object, iidOf(payment->debitAccount()));
     }
+}
+
+void NotificationsPaymentsObserver::rememberAccounts(
+    const platform::FetchedResultsController::Changes &changes)
+{
+    // Only the payments of the change can have joined, left or changed their account: going
+    // over every open payment would make each edit in a large document cost as much as all.
+    for (const platform::ManagedObject *object : changes.deleted)
+        m_knownIids.remove(object);
+    for (const QList<platform::ManagedObject *> *changed : {&changes.inserted, &changes.updated})
+        for (const platform::ManagedObject *object : *changed)
+            if (const auto *payment = dynamic_cast<const Payment *>(object))
+                m_knownIids.insert(object, iidOf(payment->debitAccount()));
+}
+
+void NotificationsPaymentsObserver::beginChange()
+{
+    m_alarms.clear();
+    m_accountIids.clear();
+}
+
+std::optional<QString> NotificationsPaymentsObserver::iidOf(const DebitAccount *account)
+{
+    if (!account)
+        return std::nullopt;
+    const auto found = m_accountIids.constFind(account);
+    if (found != m_accountIids.constEnd())
+        return *found;
+    return *m_accountIids.insert(account, accountIid(account));
+}
+
+QDateTime NotificationsPaymentsObserver::alarmFor(const QDateTime &executionDate,
+                                                  const std::optional<QString> &iid,
+                                                  std::optional<PaymentViewType> form)
+{
+    // The alarm depends on the execution date's day alone, never on its time.
+    AlarmKey key{executionDate.toLocalTime().date(), iid, form};
+    const auto found = m_alarms.constFind(key);
+    if (found != m_alarms.constEnd())
+        return *found;
+    const QDateTime alarm = tarnwick::notificationDate(executionDate, iid, form);
+    m_alarms.insert(std::move(key), alarm);
+    return alarm;
 }
 
 NotificationsPaymentsObserver::~NotificationsPaymentsObserver()
@@ -133,7 +178,7 @@ void NotificationsPaymentsObserver::scheduleNotification(const Payment &payment)
     const std::optional<QDateTime> execution = payment.executionDate();
     if (!execution)
         return;
-    const QDateTime alarm = notificationDate(*execution, payment);
+    const QDateTime alarm = alarmFor(*execution, iidOf(payment.debitAccount()), knownForm(payment));
     if (alarm > platform::Clock::now())
         m_notificationsCreator.addNotification(*execution, alarm);
 }
@@ -141,69 +186,112 @@ void NotificationsPaymentsObserver::scheduleNotification(const Payment &payment)
 void NotificationsPaymentsObserver::paymentsChanged(
     const platform::FetchedResultsController::Changes &changes)
 {
+    beginChange();
+    // Notifications and reminders that are switched off would do nothing with what is worked
+    // out for them.
+    const bool notify = shouldCreateNotification();
+    const bool remind = shouldCreateReminder();
     bool acted = false;
     // The reminders are made afresh from every open payment, so one rebuild after the whole
     // change ends where one per payment would: an import of thousands of payments must not
     // rebuild them thousands of times.
     bool rebuild = false;
-    for (platform::ManagedObject *object : changes.inserted) {
-        if (auto *payment = dynamic_cast<Payment *>(object)) {
-            scheduleNotification(*payment);
+    {
+        // The schedule is a file: read once and written once for the whole change, not once per
+        // payment.
+        std::optional<NotificationsCreator::Batch> batch;
+        if (notify)
+            batch.emplace(m_notificationsCreator);
+        // Each day's notification counts the new payments announced on it in one step, which
+        // ends where one step per payment ends (the count grows by each, the text names the last
+        // one's execution day) without making the text and searching the schedule per payment.
+        struct Added {
+            QDateTime execution;
+            QDateTime alarm;
+            qint64 count = 0;
+        };
+        // By the day a notification stands for, as the schedule finds it.
+        QHash<QDate, Added> added;
+        const QDateTime now = platform::Clock::now();
+        for (platform::ManagedObject *object : changes.inserted) {
+            auto *payment = dynamic_cast<Payment *>(object);
+            if (!payment)
+                continue;
+            rebuild = true;
+            acted = true;
+            const std::optional<QDateTime> execution =
+                notify ? payment->executionDate() : std::nullopt;
+            if (!execution)
+                continue;
+            const QDateTime alarm =
+                alarmFor(*execution, iidOf(payment->debitAccount()), knownForm(*payment));
+            if (alarm <= now)
+                continue;
+            Added &day = added[alarm.toLocalTime().date()];
+            day.execution = *execution;
+            day.alarm = alarm;
+            ++day.count;
+        }
+        for (const Added &day : std::as_const(added))
+            m_notificationsCreator.addNotifications(day.execution, day.alarm, day.count);
+        for (platform::ManagedObject *object : changes.deleted) {
+            auto *payment = dynamic_cast<Payment *>(object);
+            if (!payment)
+                continue;
+            const std::optional<QDateTime> execution =
+                notify ? payment->executionDate() : std::nullopt;
+            if (execution) {
+                const std::optional<QString> iid = payment->debitAccount()
+                                                       ? iidOf(payment->debitAccount())
+                                                       : m_knownIids.value(object);
+                m_notificationsCreator.removeNotification(
+                    *execution, alarmFor(*execution, iid, knownForm(*payment)));
+            }
             rebuild = true;
             acted = true;
         }
-    }
-    for (platform::ManagedObject *object : changes.deleted) {
-        auto *payment = dynamic_cast<Payment *>(object);
-        if (!payment)
-            continue;
-        const std::optional<QDateTime> execution = payment->executionDate();
-        if (execution) {
-            const std::optional<QString> iid = payment->debitAccount()
-                                                   ? accountIid(payment->debitAccount())
-                                                   : m_knownIids.value(object);
-            m_notificationsCreator.removeNotification(
-                *execution, tarnwick::notificationDate(*execution, iid, knownForm(*payment)));
+        if (notify || remind) {
+            for (platform::ManagedObject *object : changes.updated) {
+                auto *payment = dynamic_cast<Payment *>(object);
+                if (!payment)
+                    continue;
+                const QVariantMap previous = changes.previousValues.value(object);
+                const bool accountFound = previousAccount(previous) != nullptr;
+                if (!previousDate(previous) && !(accountFound && usePrevDayIfBankingDay()))
+                    continue;
+                rebuild = paymentUpdated(*payment, previous, notify) || rebuild;
+                acted = true;
+            }
         }
-        rebuild = true;
-        acted = true;
     }
-    for (platform::ManagedObject *object : changes.updated) {
-        auto *payment = dynamic_cast<Payment *>(object);
-        if (!payment)
-            continue;
-        const QVariantMap previous = changes.previousValues.value(object);
-        const bool accountFound = previousAccount(previous) != nullptr;
-        if (!previousDate(previous) && !(accountFound && usePrevDayIfBankingDay()))
-            continue;
-        rebuild = paymentUpdated(*payment, previous) || rebuild;
-        acted = true;
-    }
-    if (rebuild)
+    if (rebuild && remind)
         rebuildReminders();
-    rememberAccounts();
-    if (acted)
+    rememberAccounts(changes);
+    if (acted && notify)
         listPendingNotifications();
 }
 
-bool NotificationsPaymentsObserver::paymentUpdated(Payment &payment, const QVariantMap &previous)
+bool NotificationsPaymentsObserver::paymentUpdated(Payment &payment, const QVariantMap &previous,
+                                                   bool notify)
 {
     const std::optional<QDateTime> oldExecution = previousDate(previous);
     const bool accountChanged = previous.contains(u"debitAccount"_s);
     const std::optional<QDateTime> oldDate = oldExecution ? oldExecution : payment.executionDate();
     if (!oldDate)
         return false;
+    if (!notify)
+        return true;
     // The old day is the one the notification was counted on: with the account the payment had
     // before this change, whenever the account changed too.
-    std::optional<QString> oldIid = accountIid(payment.debitAccount());
+    std::optional<QString> oldIid = iidOf(payment.debitAccount());
     const DebitAccount *before = previousAccount(previous);
     if (usePrevDayIfBankingDay()) {
-        if (const std::optional<QString> beforeIid = accountIid(before))
+        if (const std::optional<QString> beforeIid = iidOf(before))
             oldIid = beforeIid;
     } else if (accountChanged) {
-        oldIid = accountIid(before);
+        oldIid = iidOf(before);
     }
-    const QDateTime oldAlarm = tarnwick::notificationDate(*oldDate, oldIid, knownForm(payment));
+    const QDateTime oldAlarm = alarmFor(*oldDate, oldIid, knownForm(payment));
     m_notificationsCreator.removeNotification(*oldDate, oldAlarm);
     scheduleNotification(payment);
     return true;
@@ -214,7 +302,14 @@ void NotificationsPaymentsObserver::accountsChanged(
 {
     if (!usePrevDayIfBankingDay())
         return;
+    beginChange();
+    const bool notify = shouldCreateNotification();
+    const bool remind = shouldCreateReminder();
     bool acted = false;
+    bool rebuild = false;
+    std::optional<NotificationsCreator::Batch> batch;
+    if (notify)
+        batch.emplace(m_notificationsCreator);
     QList<platform::ManagedObject *> changed = changes.updated;
     for (platform::ManagedObject *object : changes.moved) {
         if (!changed.contains(object))
@@ -234,17 +329,22 @@ void NotificationsPaymentsObserver::accountsChanged(
             if (!open.evaluate(payment))
                 continue;
             any = true;
-            const std::optional<QDateTime> execution = payment->executionDate();
+            const std::optional<QDateTime> execution =
+                notify ? payment->executionDate() : std::nullopt;
             if (!execution)
                 continue;
             m_notificationsCreator.removeNotification(
-                *execution, tarnwick::notificationDate(*execution, oldIid, knownForm(*payment)));
+                *execution, alarmFor(*execution, oldIid, knownForm(*payment)));
             scheduleNotification(*payment);
             acted = true;
         }
-        if (any)
-            rebuildReminders();
+        rebuild = rebuild || any;
     }
+    batch.reset();
+    // Each account's payments were worked into the schedule above; the reminders come from
+    // every open payment, so one rebuild covers every account of the change.
+    if (rebuild && remind)
+        rebuildReminders();
     rememberAccounts();
     if (acted)
         listPendingNotifications();
@@ -267,7 +367,8 @@ void NotificationsPaymentsObserver::rebuildReminders()
         const QDate day = execution->toLocalTime().date();
         if (days.contains(day))
             continue;
-        const QDateTime alarm = notificationDate(*execution, *payment);
+        const QDateTime alarm =
+            alarmFor(*execution, iidOf(payment->debitAccount()), knownForm(*payment));
         if (alarm <= now)
             continue;
         days.insert(day);

@@ -15,6 +15,7 @@
 
 namespace tarnwick {
 
+class DebitAccount;
 class NotificationsCreator;
 class Payment;
 
@@ -56,12 +57,37 @@ private:
     void start();
     void paymentsChanged(const platform::FetchedResultsController::Changes &changes);
     void accountsChanged(const platform::FetchedResultsController::Changes &changes);
-    /// Moves the payment's notification; true when the reminders need rebuilding.
-    bool paymentUpdated(Payment &payment, const QVariantMap &previous);
+    /// Moves the payment's notification (when \a notify); true when the reminders need
+    /// rebuilding.
+    bool paymentUpdated(Payment &payment, const QVariantMap &previous, bool notify);
     void scheduleNotification(const Payment &payment);
     void rebuildReminders();
     void listPendingNotifications();
     void rememberAccounts();
+    /// Keeps the clearing numbers of the payments \a changes names, the others as they were.
+    void rememberAccounts(const platform::FetchedResultsController::Changes &changes);
+    /// Forgets the answers of the last change: the next may follow other settings or holidays.
+    void beginChange();
+    /// The clearing number of \a account, worked out once per change.
+    std::optional<QString> iidOf(const DebitAccount *account);
+    /// `notificationDate` of a payment of \a form through the bank \a iid executing on
+    /// \a executionDate, worked out once per change for each day, bank and form: each takes a
+    /// bank-holiday look-up per day it steps back over, and an import brings thousands of
+    /// payments on a few days.
+    QDateTime alarmFor(const QDateTime &executionDate, const std::optional<QString> &iid,
+                       std::optional<PaymentViewType> form);
+
+    struct AlarmKey {
+        QDate day;
+        std::optional<QString> iid;
+        std::optional<PaymentViewType> form;
+        friend bool operator==(const AlarmKey &, const AlarmKey &) = default;
+        friend size_t qHash(const AlarmKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.day, key.iid.value_or(QString()), key.iid.has_value(),
+                              key.form ? int(*key.form) : -1);
+        }
+    };
 
     std::unique_ptr<platform::FetchedResultsController> m_paymentsController;
     std::unique_ptr<platform::FetchedResultsController> m_accountsController;
@@ -70,6 +96,9 @@ private:
     /// The clearing number of each open payment's account as last seen: a deleted payment has
     /// lost its account by the time it is reported.
     QHash<const platform::ManagedObject *, std::optional<QString>> m_knownIids;
+    // What the change at hand has worked out already.
+    QHash<AlarmKey, QDateTime> m_alarms;
+    QHash<const DebitAccount *, std::optional<QString>> m_accountIids;
     bool m_started = false;
 };
 

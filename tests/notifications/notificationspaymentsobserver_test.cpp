@@ -9,6 +9,7 @@
 #include <platform/desktopnotifications/notificationschedule.h>
 #include <platform/reminders/reminderfiles.h>
 #include <platform/userdefaults.h>
+#include <rules/bankholidaytest.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -384,6 +385,73 @@ TEST_F(ObserverTest, manyPaymentsSavedTogetherRebuildTheRemindersOnce)
     EXPECT_EQ(counting.replacements - before, 2);
     EXPECT_EQ(reminders()->reminders.size(), 4);
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// An import brings thousands of payments on a few days: each day, bank and form is asked for its
+// holidays once per change, and payments that share the day but not the bank or the form keep
+// their own alarms.
+TEST_F(ObserverTest, aChangeAsksEachDayBankAndFormOnceAndKeepsTheirAlarmsApart)
+{
+    int lookUps = 0;
+    // Friday 31 May is a holiday of bank 762 for national payments only.
+    setBankHolidayTest([&lookUps](QDate day, const QString &iid, PaymentViewType type) {
+        ++lookUps;
+        return day == QDate(2024, 5, 31) && iid == u"00762"_s && type == PaymentViewType::national;
+    });
+    DebitAccount *other = account(u"CH9300999011623852957"_s);
+    const auto observer = observe();
+    for (int i = 0; i < 120; ++i) {
+        const int kind = i % 4;
+        Payment *made =
+            payment(u"%1"_s.arg(i, 3, 10, QChar(u'0')), at(6, i % 8 < 4 ? 3 : 10, 9 + i % 7),
+                    kind == 2   ? other
+                    : kind == 3 ? noBank
+                                : bank);
+        if (kind == 1)
+            made->setRawViewType(qint32(PaymentViewType::international));
+    }
+    settle();
+    // Monday 3 June: through bank 762 at home on Thursday, abroad and through bank 999 on the
+    // Friday, without a bank on the Sunday; Monday 10 June has no holiday before it.
+    EXPECT_EQ(count(u"2024-05-30"_s), 15);
+    EXPECT_EQ(count(u"2024-05-31"_s), 30);
+    EXPECT_EQ(count(u"2024-06-02"_s), 15);
+    EXPECT_EQ(count(u"2024-06-07"_s), 45);
+    EXPECT_EQ(count(u"2024-06-09"_s), 15);
+    ASSERT_TRUE(reminders().has_value());
+    ASSERT_EQ(reminders()->reminders.size(), 2);
+    EXPECT_EQ(reminders()->reminders[0].alarm, at(5, 30, 12));
+    EXPECT_EQ(reminders()->reminders[1].alarm, at(6, 7, 12));
+    // Three kinds through a bank on two days: each asks its Friday, bank 762 at home its Thursday
+    // too.
+    EXPECT_EQ(lookUps, 7);
+
+    // Switched off, neither is worked out.
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setValue(notificationKeys::shouldCreateNotification, false);
+    defaults.setValue(notificationKeys::shouldCreateReminder, false);
+    lookUps = 0;
+    for (int i = 0; i < 20; ++i)
+        payment(u"1%1"_s.arg(i), at(6, 3, 9), bank);
+    settle();
+    EXPECT_EQ(lookUps, 0);
+}
+
+// The account of a payment that goes together with it is gone when the change is reported: the
+// day it was counted on is the one its account gave when it came.
+TEST_F(ObserverTest, aPaymentDeletedWithItsAccountCountsDownTheDayItWasCountedOn)
+{
+    const auto observer = observe();
+    DebitAccount *closed = account(test::ibanOfBank762);
+    Payment *paid = payment(u"1"_s, at(6, 3, 9), closed);
+    settle();
+    ASSERT_EQ(count(u"2024-05-31"_s), 1);
+
+    fixture.context->deleteObject(paid);
+    fixture.context->deleteObject(closed);
+    settle();
+    EXPECT_EQ(count(u"2024-05-31"_s), std::nullopt);
+    EXPECT_EQ(count(u"2024-06-02"_s), std::nullopt);
 }
 
 } // namespace
