@@ -18,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -283,14 +284,18 @@ CSVReadingStep::start(const ImportContainer &container, platform::ObjectContext 
                                      masterData = masterData, progress = std::move(progress),
                                      finished =
                                          std::move(finished)](platform::ObjectContext &context) {
-        const auto step = [guard, progress] {
-            if (!progress)
+        // The steps of the reading threads reach the window's thread together: only a step
+        // that finds none waiting posts, and the window takes every step made until it runs.
+        // Each line still makes one call of `progress`, all before `finished`.
+        const auto waiting = std::make_shared<std::atomic<qint64>>(0);
+        const auto step = [guard, progress, waiting] {
+            if (!progress || waiting->fetch_add(1) != 0)
                 return;
             if (QObject *target = guard.data())
                 QMetaObject::invokeMethod(
                     target,
-                    [guard, progress] {
-                        if (guard)
+                    [guard, progress, waiting] {
+                        for (qint64 steps = waiting->exchange(0); steps > 0 && guard; --steps)
                             progress();
                     },
                     Qt::QueuedConnection);
