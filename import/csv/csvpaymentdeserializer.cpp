@@ -115,18 +115,24 @@ QString withoutBlanks(QString text)
 std::optional<QDateTime> dateOf(const QString &field)
 {
     const QString text = trimmedBlanks(field);
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 3 || parts[0].isEmpty() || parts[0].size() > 2 || parts[1].isEmpty() ||
-        parts[1].size() > 2 || parts[2].size() != 4)
-        return std::nullopt;
+    // Each part's digits, read in place: every line has two dates.
     int numbers[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        for (QChar character : parts[i]) {
-            if (character < u'0' || character > u'9')
+    qsizetype part = 0;
+    qsizetype digits = 0;
+    for (QChar character : text) {
+        if (character == u'.') {
+            if (digits == 0 || part == 2)
                 return std::nullopt;
+            ++part;
+            digits = 0;
+            continue;
         }
-        numbers[i] = parts[i].toInt();
+        if (character < u'0' || character > u'9' || ++digits > (part == 2 ? 4 : 2))
+            return std::nullopt;
+        numbers[part] = numbers[part] * 10 + (character.unicode() - u'0');
     }
+    if (part != 2 || digits != 4)
+        return std::nullopt;
     const QDate date(numbers[2], numbers[1], numbers[0]);
     if (!date.isValid())
         return std::nullopt;
@@ -355,11 +361,8 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
         const QString name = trimmedBlanks(piece);
         if (name.isEmpty())
             continue;
-        Tag *tag = Tag::insertNew(m_context);
-        if (!tag)
-            continue;
-        tag->setStringValue(name);
-        payment->addObject(u"tags"_s, tag);
+        if (Tag *tag = this->tag(name))
+            payment->addObject(u"tags"_s, tag);
     }
 
     QString message = fields.at(messageColumn);
@@ -420,6 +423,21 @@ DebitAccount *CSVPaymentDeserializer::debitAccount(const QString &number)
     if (accounts)
         m_accounts.insert(number, account);
     return account;
+}
+
+Tag *CSVPaymentDeserializer::tag(const QString &name)
+{
+    // The payments of a file that name a tag share one: the copy into the document looks its
+    // tags up by name, so one object per name is all the list and the copy need, and a file
+    // naming a few tags on thousands of lines does not make a tag for each.
+    const auto known = m_tags.constFind(name);
+    if (known != m_tags.constEnd())
+        return *known;
+    Tag *tag = Tag::insertNew(m_context);
+    if (tag)
+        tag->setStringValue(name);
+    m_tags.insert(name, tag);
+    return tag;
 }
 
 platform::ObjectContext *CSVPaymentDeserializer::masterDataContext()

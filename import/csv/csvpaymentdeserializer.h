@@ -24,6 +24,7 @@ class Address;
 class DebitAccount;
 class Payment;
 class PaymentCheckLookups;
+class Tag;
 
 /// Turns the fields of one line of a CSV payment file into a new payment of the import store,
 /// after the checks that decide whether the line can be a payment at all.
@@ -111,6 +112,7 @@ public:
 
 private:
     DebitAccount *debitAccount(const QString &number);
+    Tag *tag(const QString &name);
     void completeBankAddress(Payment &payment);
     platform::ObjectContext *masterDataContext();
     const PaymentCheckLookups &checkLookups();
@@ -124,6 +126,8 @@ private:
     /// The checks a stored payment passes, built once rather than for every line.
     PaymentValidator::Errors m_storedChecks = PaymentValidator::storedChecks();
     QHash<QString, DebitAccount *> m_accounts;
+    /// The tags made so far, by name.
+    QHash<QString, Tag *> m_tags;
     qint64 m_lineIndex = 0;
     QHash<platform::ObjectId, qint64> m_paymentLines;
     /// The address of each bank the file names, as the master data gives it; none for a bank

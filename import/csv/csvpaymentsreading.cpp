@@ -18,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -175,55 +176,58 @@ readCSVPaymentsInShares(StreamReader &reader, CSVDelimiter delimiter,
     const auto total = qint64(lines.size());
     const qint64 count = std::clamp<qint64>(shares, 1, std::max<qint64>(total, 1));
     struct Share {
-        qint64 first = 0;
+        qint64 next = 0;
         qint64 end = 0;
         Tally tally;
         QHash<platform::ObjectId, qint64> paymentLines;
-        bool done = false;
     };
     std::vector<Share> parts(static_cast<std::size_t>(count));
     for (qint64 i = 0; i < count; ++i) {
-        parts[std::size_t(i)].first = total * i / count;
+        parts[std::size_t(i)].next = total * i / count;
         parts[std::size_t(i)].end = total * (i + 1) / count;
     }
     const CSVLineParser parser(delimiterCharacter(delimiter));
+    // Each batch is saved at its end, so that the saves of one share, which wait for each other
+    // on the store's one connection, overlap the reading of the others instead of all coming
+    // last. The share's objects stay with its context to the share's end: a context of its
+    // own for each batch would read every payment saved so far anew, as the account's list of
+    // payments, before its first payment joins it.
     const auto read = [&lines, &parser, &masterData, &progress](Share &share,
                                                                 platform::ObjectContext &into) {
         CSVPaymentDeserializer deserializer(into, masterData);
-        deserializer.setNextLineIndex(share.first);
-        for (qint64 index = share.first; index < share.end; ++index) {
-            QString &line = lines[std::size_t(index)];
-            share.tally.take(line, index, parser, deserializer);
-            // A line kept for the list of refused ones stays shared there.
-            line = QString();
-            if (progress)
-                progress();
+        deserializer.setNextLineIndex(share.next);
+        while (share.next < share.end) {
+            const qint64 end = std::min(share.end, share.next + csvLinesPerBatch);
+            for (; share.next < end; ++share.next) {
+                QString &line = lines[std::size_t(share.next)];
+                share.tally.take(line, share.next, parser, deserializer);
+                // A line kept for the list of refused ones stays shared there.
+                line = QString();
+                if (progress)
+                    progress();
+            }
+            saveRead(into);
         }
         share.paymentLines = deserializer.paymentLines();
-        saveRead(into);
-        share.done = true;
     };
-    // Each share's objects live in a context of the thread that reads it; they meet in the
-    // store, where the list reads them in the order of their lines.
-    std::vector<std::thread> threads;
-    threads.reserve(std::size_t(count - 1));
+    // Each share is read on a thread of its own into a context of that thread, which ends with
+    // it; the shares meet in the store, where the list reads them in the order of their lines.
+    // No other context of the store lives on these threads, so none takes in the objects each
+    // save announces.
     const std::shared_ptr<platform::PersistentStore> store = context.sharedStore();
-    for (qint64 i = 1; i < count; ++i) {
-        threads.emplace_back([&read, &share = parts[std::size_t(i)], store] {
-            auto own = platform::ObjectContext::create(store);
-            if (own)
+    std::vector<std::thread> threads;
+    threads.reserve(std::size_t(count));
+    for (Share &share : parts) {
+        threads.emplace_back([&read, &share, store] {
+            if (auto own = platform::ObjectContext::create(store))
                 read(share, **own);
         });
     }
-    // The first share too reads into a context of its own, which ends with it: the objects of
-    // every share are gone once the pass returns.
-    if (auto own = platform::ObjectContext::create(store))
-        read(parts.front(), **own);
     for (std::thread &thread : threads)
         thread.join();
     // A share without a context of its own is read here, after the others.
     for (Share &share : parts) {
-        if (!share.done)
+        if (share.next < share.end)
             read(share, context);
     }
 
@@ -280,14 +284,18 @@ CSVReadingStep::start(const ImportContainer &container, platform::ObjectContext 
                                      masterData = masterData, progress = std::move(progress),
                                      finished =
                                          std::move(finished)](platform::ObjectContext &context) {
-        const auto step = [guard, progress] {
-            if (!progress)
+        // The steps of the reading threads reach the window's thread together: only a step
+        // that finds none waiting posts, and the window takes every step made until it runs.
+        // Each line still makes one call of `progress`, all before `finished`.
+        const auto waiting = std::make_shared<std::atomic<qint64>>(0);
+        const auto step = [guard, progress, waiting] {
+            if (!progress || waiting->fetch_add(1) != 0)
                 return;
             if (QObject *target = guard.data())
                 QMetaObject::invokeMethod(
                     target,
-                    [guard, progress] {
-                        if (guard)
+                    [guard, progress, waiting] {
+                        for (qint64 steps = waiting->exchange(0); steps > 0 && guard; --steps)
                             progress();
                     },
                     Qt::QueuedConnection);

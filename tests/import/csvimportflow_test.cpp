@@ -816,14 +816,17 @@ TEST(CSVFinish, DoesNothingWithoutADocument)
 namespace tarnwick {
 namespace {
 
-// Long files are read in shares on several threads: what they make must be what one reading
-// makes, the listed errors the first ones of the file, each payment with its own line.
+// Long files are read in shares on several threads, each saved in batches: what they make must
+// be what one reading makes, the listed errors the first ones of the file, each payment with its
+// own line and tags.
 TEST(CSVReading, SharesOnSeveralThreadsMakeWhatOneReadingMakes)
 {
+    static_assert(1'300 / 3 > csvLinesPerBatch, "a share's lines go into more than one save");
     QStringList lines;
     for (int i = 0; i < 1'300; ++i) {
         if (i % 50 == 7)
-            lines.append(paymentLine({{15, u"Creditor %1"_s.arg(i)}}));
+            lines.append(
+                paymentLine({{15, u"Creditor %1"_s.arg(i)}, {13, u"rent,q%1"_s.arg(i % 4)}}));
         else if (i % 50 == 21)
             lines.append(paymentLine({{15, u"Late %1"_s.arg(i)}, {4, u"someday"_s}}) + u'\r');
         else
@@ -834,9 +837,14 @@ TEST(CSVReading, SharesOnSeveralThreadsMakeWhatOneReadingMakes)
         QMap<qint64, QString> byLine;
         for (Payment *payment : fixture.importPayments()) {
             const Address *address = payment->creditorAddress();
+            QStringList tags;
+            for (const Tag *tag : payment->tags())
+                tags.append(tag->stringValue().value_or(QString()));
+            tags.sort();
             byLine.insert(result.paymentLines.value(payment->objectId(), -1),
                           (address ? address->name().value_or(QString()) : QString()) +
-                              (payment->isDone() ? u" done"_s : u" open"_s));
+                              (payment->isDone() ? u" done"_s : u" open"_s) + u' ' +
+                              tags.join(u','));
         }
         return byLine;
     };
@@ -872,8 +880,8 @@ TEST(CSVReading, SharesOnSeveralThreadsMakeWhatOneReadingMakes)
     const QMap<qint64, QString> made = payments(shared, several);
     EXPECT_EQ(made, payments(single, one));
     EXPECT_EQ(made.size(), 52);
-    EXPECT_EQ(made.value(7), u"Creditor 7 done"_s);
-    EXPECT_EQ(made.value(1'271), u"Late 1271 open"_s);
+    EXPECT_EQ(made.value(7), u"Creditor 7 done q3,rent"_s);
+    EXPECT_EQ(made.value(1'271), u"Late 1271 open "_s);
     EXPECT_FALSE(shared.importContext().hasChanges());
 }
 

@@ -205,6 +205,26 @@ TEST_F(CSVPaymentDeserializerTest, TakesTheClearingNumberAndBankAddress)
     EXPECT_EQ(redSlip->creditorAgentAddress(), nullptr);
 }
 
+TEST_F(CSVPaymentDeserializerTest, ReadsDatesOfDayMonthAndFourDigitYear)
+{
+    const QList<std::pair<QString, std::optional<QDate>>> cases = {
+        {u"1.2.2027"_s, QDate(2027, 2, 1)},     {u" 01.02.2027\t"_s, QDate(2027, 2, 1)},
+        {u"31.12.2027"_s, QDate(2027, 12, 31)}, {u"29.2.2028"_s, QDate(2028, 2, 29)},
+        {u"29.2.2027"_s, std::nullopt},         {u"1.2.27"_s, std::nullopt},
+        {u"1.2.20270"_s, std::nullopt},         {u"001.2.2027"_s, std::nullopt},
+        {u"1.002.2027"_s, std::nullopt},        {u"1..2027"_s, std::nullopt},
+        {u".1.2027"_s, std::nullopt},           {u"1.2.2027."_s, std::nullopt},
+        {u"1.2.3.2027"_s, std::nullopt},        {u"1.2"_s, std::nullopt},
+        {u"1.2.2O27"_s, std::nullopt},          {u"1 .2.2027"_s, std::nullopt},
+        {u"+1.2.2027"_s, std::nullopt},         {u""_s, std::nullopt},
+    };
+    for (const auto &[text, date] : cases) {
+        const std::optional<QDateTime> expected =
+            date ? std::optional(QDateTime(*date, QTime(0, 0))) : std::nullopt;
+        EXPECT_EQ(accepted({{4, text}})->executionDate(), expected) << text.toStdString();
+    }
+}
+
 TEST_F(CSVPaymentDeserializerTest, ConvertsTheOtherColumns)
 {
     Payment *payment = accepted({{0, u"6"_s},
@@ -232,6 +252,17 @@ TEST_F(CSVPaymentDeserializerTest, ConvertsTheOtherColumns)
         tags.append(tag->stringValue().value_or(QString()));
     tags.sort();
     EXPECT_EQ(tags, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+
+    // The payments of one reading that name a tag share it; a name written twice on a line is
+    // one tag.
+    CSVPaymentDeserializer reading(fixture.importContext(), fixture.masterDataStore());
+    const auto first = reading.deserialize(paymentFields({{13, u"a,b"_s}}));
+    const auto second = reading.deserialize(paymentFields({{13, u"b,a, a"_s}}));
+    ASSERT_TRUE(first && second);
+    const QList<Tag *> firstTags = (*first)->tags();
+    const QList<Tag *> secondTags = (*second)->tags();
+    EXPECT_EQ(secondTags.size(), 2);
+    EXPECT_EQ(QSet(secondTags.begin(), secondTags.end()), QSet(firstTags.begin(), firstTags.end()));
 
     EXPECT_EQ(accepted({{0, u"6"_s}, {3, u"EUR"_s}, {26, u"sha"_s}})->rawChargeBearer(), 0);
     EXPECT_TRUE(accepted({{12, u"1"_s}})->isSalaryPayment());
