@@ -391,16 +391,16 @@ void PaymentOrderStep::reportWritten(const QList<PaymentInstruction *> &made)
     QString slips;
     bool anySlip = false;
     for (const PaymentInstruction *order : made) {
-        const QList<Payment *> payments = order->payments();
-        AddressLending addresses = AddressLending::creditors(payments);
-        for (qsizetype i = 0; i < payments.size(); ++i) {
-            const Payment *payment = payments.at(i);
-            if (!isRetiredSlip(*payment))
-                continue;
-            addresses.reach(i);
+        QList<Payment *> retired;
+        for (Payment *payment : order->payments())
+            if (isRetiredSlip(*payment))
+                retired.append(payment);
+        AddressLending creditors = AddressLending::creditors(retired);
+        for (qsizetype i = 0; i < retired.size(); ++i) {
+            creditors.reach(i);
             if (anySlip)
                 slips.append(u'\n');
-            slips.append(name(*payment));
+            slips.append(name(*retired.at(i)));
             anySlip = true;
         }
     }

@@ -11,7 +11,7 @@ namespace tarnwick::platform {
 
 class ManagedObject;
 class ObjectContext;
-class PropertyDescription;
+struct PropertyDescription;
 class RowArena;
 
 /// Targets of to-ones read for a while without becoming objects of their context (see
