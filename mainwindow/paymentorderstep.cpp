@@ -9,6 +9,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
+#include <paymentfiles/addresslending.h>
 #include <paymentfiles/paymentorderwriting.h>
 #include <paymentfiles/paymentverdicts.h>
 #include <platform/clock.h>
@@ -250,9 +251,14 @@ std::optional<QList<Payment *>> PaymentOrderStep::checkedPayments(const QList<Pa
     // Each bank's setting once, not once per payment, and each date once per bank and form.
     QHash<QString, std::optional<qint64>> allowedDays;
     DateVerdicts dates;
-    for (Payment *payment : std::as_const(kept))
-        if (!mayBecomeOrder(*payment, verdicts, allowedDays, dates, now))
+    // The judgement reads every payment's addresses once; an order of a million payments would
+    // otherwise keep them all as objects of the document.
+    AddressLending addresses(kept);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        addresses.reach(i);
+        if (!mayBecomeOrder(*kept.at(i), verdicts, allowedDays, dates, now))
             return std::nullopt;
+    }
     return kept;
 }
 
@@ -385,12 +391,16 @@ void PaymentOrderStep::reportWritten(const QList<PaymentInstruction *> &made)
     QString slips;
     bool anySlip = false;
     for (const PaymentInstruction *order : made) {
-        for (const Payment *payment : order->payments()) {
-            if (!isRetiredSlip(*payment))
-                continue;
+        QList<Payment *> retired;
+        for (Payment *payment : order->payments())
+            if (isRetiredSlip(*payment))
+                retired.append(payment);
+        AddressLending creditors = AddressLending::creditors(retired);
+        for (qsizetype i = 0; i < retired.size(); ++i) {
+            creditors.reach(i);
             if (anySlip)
                 slips.append(u'\n');
-            slips.append(name(*payment));
+            slips.append(name(*retired.at(i)));
             anySlip = true;
         }
     }

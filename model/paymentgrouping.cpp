@@ -153,7 +153,7 @@ public:
 
     Payment *payment() const { return m_payment; }
     const std::optional<platform::Decimal> &amount() const { return m_amount; }
-    // Only asked for when amounts cannot decide, which in most orders is seldom.
+    // Read once, on first asking (see `readCreditorNames`).
     const std::optional<QString> &name() const
     {
         if (!m_nameRead) {
@@ -183,6 +183,41 @@ bool isOrderedBefore(const Ranked &a, const Ranked &b)
     if (!nameA)
         return false;
     return QString::compare(*nameA, *nameB, Qt::CaseSensitive) < 0;
+}
+
+// The binary insertion asks for names all over the group, wherever amounts are equal (a salary
+// run) or missing: those names are read once in the list's order instead, the creditors'
+// addresses lent a run at a time, so that an order of a million payments keeps no address as an
+// object. Names that no comparison asks for are not read.
+void readCreditorNames(const std::vector<Ranked> &ranked, platform::ObjectContext &context)
+{
+    QHash<platform::Decimal, int> amounts;
+    bool anyMissing = false;
+    for (const Ranked &each : ranked) {
+        if (each.amount())
+            ++amounts[*each.amount()];
+        else
+            anyMissing = true;
+    }
+    const auto asked = [&](const Ranked &each) {
+        return anyMissing || amounts.value(*each.amount()) > 1;
+    };
+    constexpr std::size_t runLength = 4096;
+    const QStringList keys = {u"creditorAddress"_s};
+    std::vector<platform::ManagedObject *> owners;
+    for (std::size_t from = 0; from < ranked.size(); from += runLength) {
+        const std::size_t end = std::min(ranked.size(), from + runLength);
+        owners.clear();
+        for (std::size_t i = from; i < end; ++i)
+            if (asked(ranked[i]))
+                owners.push_back(ranked[i].payment());
+        if (owners.empty())
+            continue;
+        const platform::LentTargets lent = context.lendToOnes(owners, keys);
+        for (std::size_t i = from; i < end; ++i)
+            if (asked(ranked[i]))
+                ranked[i].name();
+    }
 }
 
 // A list that takes an insertion anywhere without moving everything behind it: blocks of some
@@ -319,6 +354,7 @@ QList<PaymentsGroup *> groupPayments(const QList<Payment *> &payments,
             ranked.emplace_back(static_cast<Payment *>(object));
         for (Payment *payment : arriving)
             ranked.emplace_back(payment);
+        readCreditorNames(ranked, context);
         InsertionList list(qsizetype(ranked.size()));
         for (qsizetype i = 0; i < present.size(); ++i)
             list.insert(list.size(), &ranked[std::size_t(i)]);

@@ -1,5 +1,6 @@
 #include "instructionfilewriter.h"
 
+#include "addresslending.h"
 #include "paymentfilecheck.h"
 #include "paymentverdicts.h"
 
@@ -215,11 +216,17 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
         ownLookups = makeLookups();
     const PaymentCheckLookups &lookups = verdicts ? verdicts->lookups() : *ownLookups;
     const DebitAccount *account = order.debitAccount();
-    for (Payment *payment : order.payments()) {
-        if (verdicts && verdicts->vouchesFor(*payment, account))
-            continue;
-        if (std::optional<Error> refused = refusal(*payment, lookups))
-            return platform::Unexpected(std::move(*refused));
+    {
+        const QList<Payment *> payments = order.payments();
+        AddressLending addresses(payments);
+        for (qsizetype i = 0; i < payments.size(); ++i) {
+            Payment *payment = payments.at(i);
+            if (verdicts && verdicts->vouchesFor(*payment, account))
+                continue;
+            addresses.reach(i);
+            if (std::optional<Error> refused = refusal(*payment, lookups))
+                return platform::Unexpected(std::move(*refused));
+        }
     }
     // The writers ask for the formats of the same few countries as the checks did.
     switch (account->rawFormat()) {

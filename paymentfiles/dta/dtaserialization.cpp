@@ -11,6 +11,7 @@
 #include <model/basepayment.h>
 #include <model/paymentinstruction.h>
 #include <model/storedcodes.h>
+#include <paymentfiles/addresslending.h>
 #include <paymentfiles/paymentfilecheck.h>
 #include <platform/clock.h>
 #include <rules/ibanvalidator.h>
@@ -94,7 +95,10 @@ platform::Expected<QString, Error> DTASerialization::serialize(PaymentInstructio
     text.reserve((payments.size() * 5 + 1) * 128);
     platform::Decimal total;
     int number = 0;
+    // Each record reads its payment's addresses once: lent, they stay no objects of the document.
+    AddressLending addresses(payments);
     for (const Payment *payment : std::as_const(payments)) {
+        addresses.reach(number);
         ++number;
         const auto record =
             makeRecord(PaymentData{*payment, *exportDate, number, m_environment.ibanFormats});

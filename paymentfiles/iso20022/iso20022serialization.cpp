@@ -4,6 +4,8 @@
 #include "iso20022paymentinformation.h"
 #include "iso20022transaction.h"
 
+#include <paymentfiles/addresslending.h>
+
 #include <rules/paymenttext.h>
 
 #include <model/address.h>
@@ -162,8 +164,13 @@ platform::Expected<bool, Error> ISO20022Serialization::write(PaymentInstruction 
         for (const XMLElement &child : head->children())
             stream.write(child);
         const bool writesPaymentType = PaymentInformation::transactionsWritePaymentType(*group);
-        for (Payment *payment : group->payments()) {
-            const auto made = transaction.serialize(*payment, writesPaymentType);
+        const QList<Payment *> payments = group->payments();
+        // Each transaction reads its payment's addresses once: lent, they stay no objects of
+        // the document after the file.
+        AddressLending addresses(payments);
+        for (qsizetype i = 0; i < payments.size(); ++i) {
+            addresses.reach(i);
+            const auto made = transaction.serialize(*payments.at(i), writesPaymentType);
             if (!made)
                 return platform::Unexpected(made.error());
             stream.write(*made);

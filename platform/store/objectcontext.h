@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fetchrequest.h"
+#include "lenttargets.h"
 #include "managedobject.h"
 #include "objectregistry.h"
 #include "persistentstore.h"
@@ -85,6 +86,12 @@ public:
     /// The values of one key of the fetched objects, in fetch order.
     Expected<QVariantList, StoreError> fetchValues(const FetchRequest &request,
                                                    const QString &keyPath);
+    /// The targets of the to-ones named \a keys of \a owners that this context has not made
+    /// yet, read together (one query a table) as objects of no context, which those links give
+    /// until the result is given back: reading the related rows of many objects once keeps no
+    /// object for each. Only targets whose entity has no relationships are lent; the links and
+    /// the lent objects must not change meanwhile.
+    LentTargets lendToOnes(const std::vector<ManagedObject *> &owners, const QStringList &keys);
     /// The object of this context for an id from any context of the same store; an error when
     /// the row does not exist (any more).
     Expected<ManagedObject *, StoreError> existingObject(const ObjectId &id);
@@ -142,6 +149,7 @@ private:
     friend class FetchedResultsController;
     friend class RowReplacement;
     friend class KeptConnection;
+    friend class LentTargets;
     struct TableLayout {
         QString table;
         /// "t.Z_PK, t.Z_ENT, t.<column>…"
@@ -164,6 +172,8 @@ private:
     ManagedObject *resolve(const EntityDescription &destination, qint64 primaryKey);
     /// Loads the targets of `property` for the objects fetched with `object`, from it on.
     void prefetchToOne(const ManagedObject &object, const PropertyDescription &property);
+    /// Makes the links `lent` stood in for faults again and ends its objects.
+    void giveBack(LentTargets &lent);
     QList<ManagedObject *> loadToMany(const ManagedObject &owner,
                                       const PropertyDescription &property);
     /// Loads `property` for `owner` and the objects fetched with it that have not loaded it

@@ -5,6 +5,7 @@
 #include <mainwindow/expressalertviewcontroller.h>
 #include <mainwindow/mainpagealertfactory.h>
 #include <mainwindow/mainpagewindowcontroller.h>
+#include <mainwindow/paymentorderstep.h>
 #include <mainwindow/paymentslistviewcontroller.h>
 #include <mainwindow/paymentstablemodel.h>
 #include <mainwindow/savedfilesbar.h>
@@ -38,6 +39,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -689,6 +692,102 @@ TEST_F(MakeInstructionsTest, AHolidayOfPaymentsAbroadStopsTheOneAbroadAmongNatio
         u"payments_details.bank_holiday_warning"_s, text("holiday.ascension_day"))))
         << alerts.constFirst().informativeText.toStdString();
     EXPECT_TRUE(orders().isEmpty());
+}
+
+// Payments read afresh from a saved document find their addresses as faults, which the order
+// step and its file read a run at a time without keeping them. They must read what the context
+// holds: a saved address the bank refuses stops the order, changes not saved yet go into the
+// file, and the creditors' names order a group's equal amounts. Both file formats.
+TEST_F(MakeInstructionsTest, PaymentsReadAfreshAreJudgedAndWrittenWithTheAddressesTheContextHolds)
+{
+    const struct {
+        qint32 format;
+        QString file;
+        const char *name;
+    } cases[] = {{1, u"Auftrag.xml"_s, "<Nm>%1<"}, {2, u"Zahlung.dta"_s, "%1 "}};
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.file.toStdString());
+        alerts.clear();
+        QTemporaryDir documentFolder;
+        auto store = platform::PersistentStore::open(
+            documentFolder.filePath(u"Dokument.tarnwick2"_s), documentModel(),
+            platform::PersistentStore::Kind::Document);
+        ASSERT_TRUE(store);
+        context = std::move(platform::ObjectContext::create(*store)).value();
+        DebitAccount *from = account(QFileInfo(each.file).completeBaseName(), each.format);
+        for (const QString &name : {u"Cora"_s, u"Anna"_s, u"Bea"_s, u"Dino"_s})
+            payment(from, tomorrow())->creditorAddress()->setName(name);
+        ASSERT_TRUE(context->save());
+        context = std::move(platform::ObjectContext::create(*store)).value();
+        context->setUndoManager(&undo);
+        const auto fetched = context->fetch(Payment::fetchRequest());
+        ASSERT_TRUE(fetched);
+        QList<Payment *> read;
+        for (platform::ManagedObject *object : *fetched)
+            read.append(dynamic_cast<Payment *>(object));
+        ASSERT_EQ(read.size(), 4);
+        // In the order they were made, without reading an address: Cora, Anna, Bea, Dino.
+        std::sort(read.begin(), read.end(), [](const Payment *a, const Payment *b) {
+            return a->objectId().primaryKey < b->objectId().primaryKey;
+        });
+        // Dino's town goes in another context: the saved address the bank refuses.
+        {
+            auto other = std::move(platform::ObjectContext::create(*store)).value();
+            const auto theirs = other->fetch(Payment::fetchRequest());
+            ASSERT_TRUE(theirs);
+            Payment *dino = nullptr;
+            for (platform::ManagedObject *object : *theirs)
+                if (auto *payment = dynamic_cast<Payment *>(object);
+                    payment->creditorAddress()->name() == u"Dino"_s)
+                    dino = payment;
+            ASSERT_TRUE(dino);
+            dino->creditorAddress()->setCity(QString());
+            ASSERT_TRUE(other->save());
+        }
+        QWidget host;
+        SavedFilesBar bar(&host);
+        PaymentOrderStep step(&host, &bar,
+                              [this](const AlertDescription &alert,
+                                     MainPageAlertFactory::Completion) { alerts.append(alert); });
+        step.setUserDefaults(&defaults);
+        step.setInstructionFileWriter(InstructionFileWriter(std::make_shared<SwissFormats>()));
+        step.setContext(context.get());
+
+        step.makeInstruction(read);
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts.constFirst().messageText.contains(u"Dino"_s) ||
+                    alerts.constFirst().informativeText.contains(u"Dino"_s));
+        EXPECT_FALSE(files().contains(each.file));
+
+        // Neither change saved: the file has what the user sees. Anna's and Cora's addresses
+        // are still faults.
+        ASSERT_EQ(read[3]->creditorAddress()->name(), u"Dino"_s);
+        read[3]->creditorAddress()->setCity(u"Bern"_s);
+        ASSERT_EQ(read[2]->creditorAddress()->name(), u"Bea"_s);
+        read[2]->creditorAddress()->setName(u"Bella"_s);
+        alerts.clear();
+        step.makeInstruction(read);
+        settle();
+        EXPECT_TRUE(alerts.isEmpty());
+        ASSERT_TRUE(files().contains(each.file));
+        QFile file(folder.filePath(each.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        if (each.format == 1)
+            test::expectValidPain001(data);
+        const auto pattern = [&each](const char *name) {
+            return QString::fromLatin1(each.name).arg(QLatin1StringView(name)).toLatin1();
+        };
+        EXPECT_FALSE(data.contains(pattern("Bea")));
+        qsizetype last = -1;
+        for (const char *name : {"Anna", "Bella", "Cora", "Dino"}) {
+            const qsizetype at = data.indexOf(pattern(name));
+            EXPECT_GT(at, last) << name;
+            last = at;
+        }
+        // The step kept none of the addresses it read: reading one makes the context's own.
+        EXPECT_EQ(read.constFirst()->creditorAddress()->context(), context.get());
+    }
 }
 
 namespace {
