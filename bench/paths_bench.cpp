@@ -253,15 +253,18 @@ bool xmllintAccepts(const QString &schema, const QString &path)
            process.exitCode() == 0;
 }
 
-/// One order step over every open payment of a fresh copy of the document: the payments
-/// checked again, one order made, its file written. Gives the file, or "" after stopping
-/// \a state; \a milliseconds gets the step's wall time, \a peak its peak resident memory.
+/// One order step over every open payment of a fresh copy of the document, opened as the
+/// program opens it: the payments checked again, one order made, its file written. Gives the file,
+/// or "" after stopping \a state; \a milliseconds gets the step's wall time, \a peak its peak
+/// resident memory.
 QString runOrderStep(benchmark::State &state, const QString &document, qsizetype count,
                      double &milliseconds, double &peak)
 {
     QTemporaryDir folder;
     const QString path = copyOf(document, folder);
-    std::unique_ptr<Document> opened = path.isEmpty() ? nullptr : openDocument(path);
+    // With the windows the program gives a document: they and the notifications observer
+    // follow the payments as they leave the open list, which is part of what the user waits for.
+    std::unique_ptr<Document> opened = path.isEmpty() ? nullptr : openUntilIdle(path);
     if (!opened) {
         state.SkipWithError("the document did not open");
         return {};
@@ -287,6 +290,7 @@ QString runOrderStep(benchmark::State &state, const QString &document, qsizetype
     bench::resetPeakResident();
     const auto started = Clock::now();
     step.makeInstruction(payments);
+    runUntilIdle();
     milliseconds = millisecondsSince(started);
     peak = bench::peakResidentBytes();
 
