@@ -107,34 +107,9 @@ LentTargets ObjectContext::lendToOnes(const std::vector<ManagedObject *> &owners
         std::sort(primaryKeys.begin(), primaryKeys.end());
         primaryKeys.erase(std::unique(primaryKeys.begin(), primaryKeys.end()), primaryKeys.end());
         const TableLayout &layout = tableLayout(*root);
-        // As prefetching does: a scan of the key range when the targets lie together, else a
-        // look-up per key.
-        const bool dense =
-            primaryKeys.back() - primaryKeys.front() + 1 <= qint64(primaryKeys.size()) * 2;
-        sqlite::Statement *statement = nullptr;
-        if (dense) {
-            statement = m_connection->prepare(
-                u"SELECT %1 FROM %2 t WHERE t.Z_PK BETWEEN ? AND ? ORDER BY t.Z_PK"_s.arg(
-                    layout.select, layout.table));
-            if (!statement)
-                continue;
-            statement->bindInt(1, primaryKeys.front());
-            statement->bindInt(2, primaryKeys.back());
-        } else {
-            statement = m_connection->prepare(
-                u"SELECT %1 FROM %2 t WHERE t.Z_PK IN (SELECT value FROM json_each(?)) "
-                u"ORDER BY t.Z_PK"_s.arg(layout.select, layout.table));
-            if (!statement)
-                continue;
-            QString list = u"["_s;
-            for (std::size_t i = 0; i < primaryKeys.size(); ++i) {
-                if (i > 0)
-                    list += u',';
-                list += QString::number(primaryKeys[i]);
-            }
-            list += u']';
-            statement->bindText(1, list);
-        }
+        sqlite::Statement *statement = rowsWithKeys(layout, primaryKeys);
+        if (!statement)
+            continue;
         std::unordered_map<qint64, ManagedObject *> byKey;
         byKey.reserve(primaryKeys.size());
         auto next = primaryKeys.cbegin();

@@ -208,6 +208,9 @@ private:
     void nullifyReferencesTo(ManagedObject &object);
     StoreError wrongThread() const;
     const TableLayout &tableLayout(const EntityDescription &entity);
+    /// The rows of `keys` (sorted, unique, at least one) in key order; rows between them may
+    /// come too. Bound and ready to step; the caller holds the connection's lock.
+    sqlite::Statement *rowsWithKeys(const TableLayout &layout, const std::vector<qint64> &keys);
     ManagedObject *materialize(const sqlite::Statement &row, const TableLayout &layout);
     bool hasPendingChanges(const EntityDescription &root) const;
     Expected<void, StoreError> writeChanges(const QList<ManagedObject *> &inserted,

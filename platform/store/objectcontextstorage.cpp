@@ -145,6 +145,39 @@ ManagedObject *ObjectContext::resolve(const EntityDescription &destination, qint
     return object;
 }
 
+sqlite::Statement *ObjectContext::rowsWithKeys(const TableLayout &layout,
+                                               const std::vector<qint64> &keys)
+{
+    // Targets made together mostly lie together: then a scan of their key range, skipping the
+    // rows nobody asked for, is cheaper than a look-up per key. Either way the rows come in key
+    // order, as the keys are.
+    const bool dense = keys.back() - keys.front() + 1 <= qint64(keys.size()) * 2;
+    if (dense) {
+        sqlite::Statement *statement = m_connection->prepare(
+            u"SELECT %1 FROM %2 t WHERE t.Z_PK BETWEEN ? AND ? ORDER BY t.Z_PK"_s.arg(
+                layout.select, layout.table));
+        if (statement) {
+            statement->bindInt(1, keys.front());
+            statement->bindInt(2, keys.back());
+        }
+        return statement;
+    }
+    sqlite::Statement *statement = m_connection->prepare(
+        u"SELECT %1 FROM %2 t WHERE t.Z_PK IN (SELECT value FROM json_each(?)) "
+        u"ORDER BY t.Z_PK"_s.arg(layout.select, layout.table));
+    if (!statement)
+        return nullptr;
+    QString list = u"["_s;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            list += u',';
+        list += QString::number(keys[i]);
+    }
+    list += u']';
+    statement->bindText(1, list);
+    return statement;
+}
+
 void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDescription &property)
 {
     // One query for many faults: walking a fetched list and reading a to-one of each object
@@ -172,44 +205,18 @@ void ObjectContext::prefetchToOne(const ManagedObject &object, const PropertyDes
     std::lock_guard lock(m_connection->mutex());
     const TableLayout &layout = tableLayout(destination);
     m_registry.reserve(destination.root()->entityId(), keys.back());
-    // Targets made together mostly lie together: then a scan of their key range, skipping the
-    // rows nobody asked for, is cheaper than a look-up per key.
-    const qint64 span = keys.back() - keys.front() + 1;
-    const bool dense = span <= qint64(keys.size()) * 2;
-    sqlite::Statement *statement = nullptr;
-    if (dense) {
-        statement = m_connection->prepare(
-            u"SELECT %1 FROM %2 t WHERE t.Z_PK BETWEEN ? AND ? ORDER BY t.Z_PK"_s.arg(
-                layout.select, layout.table));
-        if (!statement)
-            return;
-        statement->bindInt(1, keys.front());
-        statement->bindInt(2, keys.back());
-    } else {
-        statement = m_connection->prepare(
-            u"SELECT %1 FROM %2 t WHERE t.Z_PK IN (SELECT value FROM json_each(?))"_s.arg(
-                layout.select, layout.table));
-        if (!statement)
-            return;
-        QString list = u"["_s;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (i > 0)
-                list += u',';
-            list += QString::number(keys[i]);
-        }
-        list += u']';
-        statement->bindText(1, list);
-    }
-    // Rows of the range come in key order, as the keys are: one walk through both.
+    sqlite::Statement *statement = rowsWithKeys(layout, keys);
+    if (!statement)
+        return;
+    // Rows come in key order, as the keys are: one walk through both skips the rows of a range
+    // nobody asked for.
     auto wanted = keys.cbegin();
     while (statement->step() == SQLITE_ROW) {
-        if (dense) {
-            const qint64 key = statement->columnInt(0);
-            while (wanted != keys.cend() && *wanted < key)
-                ++wanted;
-            if (wanted == keys.cend() || *wanted != key)
-                continue;
-        }
+        const qint64 key = statement->columnInt(0);
+        while (wanted != keys.cend() && *wanted < key)
+            ++wanted;
+        if (wanted == keys.cend() || *wanted != key)
+            continue;
         materialize(*statement, layout);
     }
     statement->reset();
