@@ -152,6 +152,7 @@ void NotificationsPaymentsObserver::startReading()
 void NotificationsPaymentsObserver::rememberAccounts()
 {
     m_knownIids.clear();
+    m_knownIids.reserve(m_paymentsController->fetchedObjects().size());
     for (const platform::ManagedObject *object : m_paymentsController->fetchedObjects()) {
         if (const auto *payment = dynamic_cast<const Payment *>(object))
             m_knownIids.insert(object, iidOf(payment->debitAccount()));

@@ -489,10 +489,11 @@ TEST_F(ObserverTest, switchedOnLaterItFollowsEveryOpenPayment)
     defaults.setValue(notificationKeys::shouldCreateNotification, false);
     defaults.setValue(notificationKeys::shouldCreateReminder, false);
     Payment *opened = payment(u"1"_s, at(6, 3, 9), bank);
+    // A change before the late start starts it, while the change is being told.
     const auto observer = observe(NotificationsPaymentsObserver::Start::afterOpening);
-    QCoreApplication::processEvents();
     Payment *whileOff = payment(u"2"_s, at(6, 10, 9), bank);
     settle();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(schedule.pending().isEmpty());
     EXPECT_TRUE(store.lists().isEmpty());
 
