@@ -23,6 +23,7 @@
 #include <model/documentmodel.h>
 #include <model/entityinfo.h>
 #include <model/managedobjectcontextobserver.h>
+#include <model/notificationsettings.h>
 #include <model/paymentinstruction.h>
 #include <paymentfiles/instructionfilewriter.h>
 #include <platform/clock.h>
@@ -1069,6 +1070,25 @@ BENCHMARK(BM_SaveSpreadChangesPaired)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(11);
+
+/// `BM_OpenDocument` with notifications and reminders switched on, so that the notifications
+/// observer reads every open payment as the document opens (the memory counters come from a
+/// process of its own, with both switched off).
+void BM_OpenDocumentNotifying(benchmark::State &state)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setValue(notificationKeys::shouldCreateNotification, true);
+    defaults.setValue(notificationKeys::shouldCreateReminder, true);
+    BM_OpenDocument(state);
+    defaults.setValue(notificationKeys::shouldCreateNotification, false);
+    defaults.setValue(notificationKeys::shouldCreateReminder, false);
+}
+BENCHMARK(BM_OpenDocumentNotifying)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

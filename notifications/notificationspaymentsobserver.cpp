@@ -7,10 +7,12 @@
 #include <model/debitaccount.h>
 #include <model/notificationsettings.h>
 #include <platform/clock.h>
+#include <platform/userdefaults.h>
 #include <rules/iid.h>
 
 #include <QFileInfo>
-#include <QSet>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -59,24 +61,19 @@ NotificationsPaymentsObserver::NotificationsPaymentsObserver(
     NotificationsCreator &notificationsCreator, platform::ReminderStore &reminderStore,
     RemindersCreator::AlertPresenter presentAlert, QObject *parent, Start start)
     : QObject(parent)
+    , m_context(context)
     , m_notificationsCreator(notificationsCreator)
     , m_remindersCreator(name, documentFile, reminderStore, std::move(presentAlert))
 {
-    if (start == Start::afterOpening) {
-        // Connected before the controllers, so that a change reaches this first: they must
-        // have their objects before they compare the change with them.
-        connect(context, &platform::ObjectContext::objectsDidChange, this,
-                &NotificationsPaymentsObserver::start);
+    // Connected before the controllers, so that a change reaches this first: they must have
+    // their objects before they compare the change with them.
+    connect(context, &platform::ObjectContext::objectsDidChange, this,
+            &NotificationsPaymentsObserver::contextChanged);
+    if (start == Start::afterOpening)
         QMetaObject::invokeMethod(this, &NotificationsPaymentsObserver::start,
                                   Qt::QueuedConnection);
-    }
 
-    platform::FetchRequest payments = Payment::fetchRequest();
-    payments.predicate = Payment::predicate(SidebarGroup::payments);
-    payments.sortDescriptors = {{u"id"_s}};
-    m_paymentsController = std::make_unique<platform::FetchedResultsController>(context, payments);
-    connect(m_paymentsController.get(), &platform::FetchedResultsController::didChangeContent, this,
-            &NotificationsPaymentsObserver::paymentsChanged);
+    m_paymentsController = makePaymentsController();
 
     platform::FetchRequest accounts = DebitAccount::fetchRequest();
     accounts.sortDescriptors = {{u"currency"_s}};
@@ -88,20 +85,74 @@ NotificationsPaymentsObserver::NotificationsPaymentsObserver(
         this->start();
 }
 
+std::unique_ptr<platform::FetchedResultsController>
+NotificationsPaymentsObserver::makePaymentsController()
+{
+    platform::FetchRequest payments = Payment::fetchRequest();
+    payments.predicate = Payment::predicate(SidebarGroup::payments);
+    auto controller = std::make_unique<platform::FetchedResultsController>(m_context, payments);
+    connect(controller.get(), &platform::FetchedResultsController::didChangeContent, this,
+            &NotificationsPaymentsObserver::paymentsChanged);
+    return controller;
+}
+
 void NotificationsPaymentsObserver::start()
 {
     if (m_started)
         return;
     m_started = true;
+    // A failed fetch leaves the observer without accounts; it is made all the same.
+    (void)m_accountsController->performFetch();
+    if (shouldCreateNotification() || shouldCreateReminder()) {
+        startReading();
+        return;
+    }
+    // Switched off, the payments are left unread until a switch goes on: a controller that has
+    // not read them would take every change for payments joining.
+    m_paymentsController.reset();
+    connect(&platform::UserDefaults::standard(), &platform::UserDefaults::changed, this,
+            &NotificationsPaymentsObserver::settingChanged);
+}
+
+void NotificationsPaymentsObserver::contextChanged()
+{
+    if (!m_started) {
+        start();
+        return;
+    }
+    // The switches were turned on without a word from the defaults (another process): the
+    // payments are read as they are after this change.
+    if (!m_reading && (shouldCreateNotification() || shouldCreateReminder()))
+        startReading();
+}
+
+void NotificationsPaymentsObserver::settingChanged(const QString &key)
+{
+    if (key != notificationKeys::shouldCreateNotification &&
+        key != notificationKeys::shouldCreateReminder)
+        return;
+    if (shouldCreateNotification() || shouldCreateReminder())
+        startReading();
+}
+
+void NotificationsPaymentsObserver::startReading()
+{
+    if (m_reading || !m_context)
+        return;
+    m_reading = true;
+    disconnect(&platform::UserDefaults::standard(), &platform::UserDefaults::changed, this,
+               &NotificationsPaymentsObserver::settingChanged);
+    if (!m_paymentsController)
+        m_paymentsController = makePaymentsController();
     // A failed fetch leaves the observer without payments; it is made all the same.
     (void)m_paymentsController->performFetch();
-    (void)m_accountsController->performFetch();
     rememberAccounts();
 }
 
 void NotificationsPaymentsObserver::rememberAccounts()
 {
     m_knownIids.clear();
+    m_knownIids.reserve(m_paymentsController->fetchedObjects().size());
     for (const platform::ManagedObject *object : m_paymentsController->fetchedObjects()) {
         if (const auto *payment = dynamic_cast<const Payment *>(object))
             m_knownIids.insert(object, iidOf(payment->debitAccount()));
@@ -300,7 +351,8 @@ bool NotificationsPaymentsObserver::paymentUpdated(Payment &payment, const QVari
 void NotificationsPaymentsObserver::accountsChanged(
     const platform::FetchedResultsController::Changes &changes)
 {
-    if (!usePrevDayIfBankingDay())
+    // Unread payments have neither notifications nor reminders to move.
+    if (!m_reading || !usePrevDayIfBankingDay())
         return;
     beginChange();
     const bool notify = shouldCreateNotification();
@@ -352,28 +404,62 @@ void NotificationsPaymentsObserver::accountsChanged(
 
 void NotificationsPaymentsObserver::rebuildReminders()
 {
+    // Each day's reminder is the one of its first payment by identifier (code points, none
+    // first) whose alarm is still ahead; among equal identifiers the one read first.
+    struct First {
+        QVariant id;
+        QDateTime execution;
+        QDateTime alarm;
+        /// Where the payment stands among those read, for ties of identifiers between days.
+        qsizetype position = 0;
+    };
     const QDateTime now = platform::Clock::now();
-    QSet<QDate> days;
-    QList<ReminderItem> items;
-    for (platform::ManagedObject *object : m_paymentsController->fetchedObjects()) {
-        const auto *payment = dynamic_cast<const Payment *>(object);
+    QHash<QDate, qsizetype> dayIndex;
+    QList<First> firsts;
+    // The identifier's description, looked up once per entity rather than by name per payment.
+    const platform::EntityDescription *entity = nullptr;
+    const platform::PropertyDescription *idProperty = nullptr;
+    const QList<platform::ManagedObject *> &objects = m_paymentsController->fetchedObjects();
+    for (qsizetype position = 0; position < objects.size(); ++position) {
+        const auto *payment = dynamic_cast<const Payment *>(objects.at(position));
         if (!payment)
             continue;
         const std::optional<QDateTime> execution = payment->executionDate();
         if (!execution || *execution <= now)
             continue;
-        // A day that has its reminder already needs no alarm worked out (a bank-holiday look-up
-        // each): only a payment whose alarm is still ahead gives its day one.
+        if (&payment->entity() != entity) {
+            entity = &payment->entity();
+            idProperty = entity->property(u"id"_s);
+        }
+        QVariant id = idProperty ? payment->value(*idProperty) : QVariant();
         const QDate day = execution->toLocalTime().date();
-        if (days.contains(day))
+        const auto found = dayIndex.constFind(day);
+        // A payment after its day's first needs no alarm worked out (a bank-holiday look-up
+        // each).
+        if (found != dayIndex.constEnd() &&
+            m_idOrder.compareValues(id, firsts.at(*found).id, 0) >= 0)
             continue;
         const QDateTime alarm =
             alarmFor(*execution, iidOf(payment->debitAccount()), knownForm(*payment));
         if (alarm <= now)
             continue;
-        days.insert(day);
-        items.append({*execution, alarm});
+        First first{std::move(id), *execution, alarm, position};
+        if (found != dayIndex.constEnd()) {
+            firsts[*found] = std::move(first);
+        } else {
+            dayIndex.insert(day, firsts.size());
+            firsts.append(std::move(first));
+        }
     }
+    // In the order of the payments they stand for.
+    std::sort(firsts.begin(), firsts.end(), [this](const First &left, const First &right) {
+        const int order = m_idOrder.compareValues(left.id, right.id, 0);
+        return order != 0 ? order < 0 : left.position < right.position;
+    });
+    QList<ReminderItem> items;
+    items.reserve(firsts.size());
+    for (const First &first : std::as_const(firsts))
+        items.append({first.execution, first.alarm});
     m_remindersCreator.createReminders(items);
 }
 

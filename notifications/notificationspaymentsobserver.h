@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -21,8 +22,9 @@ class Payment;
 
 /// Keeps a document's notifications and reminders in step with its open payments (active, in
 /// no payment order, not archived) while the document is open. Opening schedules nothing: only
-/// changes of payments and of debit accounts do. Belongs to a document's own context, never to
-/// an import store.
+/// changes of payments and of debit accounts do. While notifications and reminders are both
+/// switched off it reads no payment; switching either on reads them all at that moment. Belongs
+/// to a document's own context, never to an import store.
 class NotificationsPaymentsObserver final : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +57,12 @@ public:
 
 private:
     void start();
+    /// Starts the late start, or reading when the switches were turned on behind its back.
+    void contextChanged();
+    void settingChanged(const QString &key);
+    /// Reads every open payment and follows them from now on.
+    void startReading();
+    std::unique_ptr<platform::FetchedResultsController> makePaymentsController();
     void paymentsChanged(const platform::FetchedResultsController::Changes &changes);
     void accountsChanged(const platform::FetchedResultsController::Changes &changes);
     /// Moves the payment's notification (when \a notify); true when the reminders need
@@ -89,6 +97,9 @@ private:
         }
     };
 
+    QPointer<platform::ObjectContext> m_context;
+    /// Unsorted: only the reminders care for the payments' order, and they work out each day's
+    /// first by identifier themselves rather than have every open payment sorted at opening.
     std::unique_ptr<platform::FetchedResultsController> m_paymentsController;
     std::unique_ptr<platform::FetchedResultsController> m_accountsController;
     NotificationsCreator &m_notificationsCreator;
@@ -99,7 +110,12 @@ private:
     // What the change at hand has worked out already.
     QHash<AlarmKey, QDateTime> m_alarms;
     QHash<const DebitAccount *, std::optional<QString>> m_accountIids;
+    /// The opening is over.
+    /// The order of the payments' identifiers, as a sort by identifier gives it.
+    platform::ObjectSorter m_idOrder{QList<platform::SortDescriptor>{{QStringLiteral("id")}}};
     bool m_started = false;
+    /// The open payments have been read and are followed.
+    bool m_reading = false;
 };
 
 } // namespace tarnwick

@@ -454,5 +454,67 @@ TEST_F(ObserverTest, aPaymentDeletedWithItsAccountCountsDownTheDayItWasCountedOn
     EXPECT_EQ(count(u"2024-06-02"_s), std::nullopt);
 }
 
+// The reminders stand for each day's first payment by identifier whose alarm is still ahead,
+// listed in the order of those identifiers, whichever order the payments were read or made in.
+TEST_F(ObserverTest, eachDaysReminderIsItsFirstPaymentByIdentifierWithAnAlarmAhead)
+{
+    // Monday 27 May is a holiday of bank 762: its Tuesday payments are announced on the Friday
+    // before, which is past.
+    fixture.addHoliday(QDate(2024, 5, 27), u"00762"_s);
+    payment(u"m"_s, at(6, 3, 9), bank);
+    const auto observer = observe();
+    payment(u"e"_s, at(6, 3, 15), nullptr);
+    payment(u"p"_s, at(5, 28, 9), bank);
+    payment(u"q"_s, at(5, 28, 16), nullptr);
+    payment(u"a"_s, at(6, 10, 9), bank);
+    settle();
+    ASSERT_TRUE(reminders().has_value());
+    const QList<platform::Reminder> list = reminders()->reminders;
+    ASSERT_EQ(list.size(), 3);
+    // "a" on 10 June, "e" (made after opening, without bank) before "m" on 3 June, and "q"
+    // because "p"'s alarm has passed.
+    EXPECT_EQ(list[0].due, at(6, 10, 12));
+    EXPECT_EQ(list[0].alarm, at(6, 7, 12));
+    EXPECT_EQ(list[1].due, at(6, 3, 12));
+    EXPECT_EQ(list[1].alarm, at(6, 2, 12));
+    EXPECT_EQ(list[2].due, at(5, 28, 12));
+    EXPECT_EQ(list[2].alarm, at(5, 27, 12));
+}
+
+// Switched off, the observer reads nothing; switched on, it follows every open payment, those
+// of the opening and those made while it was off.
+TEST_F(ObserverTest, switchedOnLaterItFollowsEveryOpenPayment)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setValue(notificationKeys::shouldCreateNotification, false);
+    defaults.setValue(notificationKeys::shouldCreateReminder, false);
+    Payment *opened = payment(u"1"_s, at(6, 3, 9), bank);
+    // A change before the late start starts it, while the change is being told.
+    const auto observer = observe(NotificationsPaymentsObserver::Start::afterOpening);
+    Payment *whileOff = payment(u"2"_s, at(6, 10, 9), bank);
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(schedule.pending().isEmpty());
+    EXPECT_TRUE(store.lists().isEmpty());
+
+    defaults.setValue(notificationKeys::shouldCreateNotification, true);
+    defaults.setValue(notificationKeys::shouldCreateReminder, true);
+    opened->setExecutionDate(at(6, 4, 9));
+    settle();
+    EXPECT_EQ(count(u"2024-06-03"_s), 1);
+    ASSERT_TRUE(reminders().has_value());
+    ASSERT_EQ(reminders()->reminders.size(), 2);
+    EXPECT_EQ(reminders()->reminders[1].due, at(6, 10, 12));
+
+    // Known as open, both count down as they go.
+    fixture.context->deleteObject(opened);
+    whileOff->setExecutionDate(at(6, 11, 9));
+    settle();
+    EXPECT_EQ(count(u"2024-06-03"_s), std::nullopt);
+    EXPECT_EQ(count(u"2024-06-10"_s), 1);
+    ASSERT_EQ(reminders()->reminders.size(), 1);
+    EXPECT_EQ(reminders()->reminders[0].due, at(6, 11, 12));
+}
+
 } // namespace
 } // namespace tarnwick
