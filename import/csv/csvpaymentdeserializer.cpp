@@ -207,7 +207,7 @@ bool isISOCurrencyCode(const QString &code)
 CSVPaymentDeserializer::CSVPaymentDeserializer(
     platform::ObjectContext &context, std::shared_ptr<platform::PersistentStore> masterData,
     Validation validation)
-    : m_context(context)
+    : m_context(&context)
     , m_masterData(std::move(masterData))
     , m_validation(std::move(validation))
 {
@@ -222,6 +222,14 @@ CSVPaymentDeserializer::CSVPaymentDeserializer(
 }
 
 CSVPaymentDeserializer::~CSVPaymentDeserializer() = default;
+
+void CSVPaymentDeserializer::setContext(platform::ObjectContext &context)
+{
+    m_context = &context;
+    // Objects of the previous context.
+    m_accounts.clear();
+    m_tags.clear();
+}
 
 bool CSVPaymentDeserializer::hasAddress(const QStringList &fields, int name, int street,
                                         int postalCode, int city)
@@ -238,7 +246,7 @@ Address *CSVPaymentDeserializer::makeAddress(const QStringList &fields, int name
 {
     if (!hasAddress(fields, name, street, postalCode, city))
         return nullptr;
-    Address *address = Address::insertNew(m_context);
+    Address *address = Address::insertNew(*m_context);
     if (!address)
         return nullptr;
     if (const QString text = trimmedBlanks(fields.at(name)); !text.isEmpty())
@@ -307,7 +315,7 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     if (!amount && amount.error().kind == CSVAmount::Error::Kind::ambiguous)
         return platform::Unexpected(Error{Case::ambiguousAmount, 0, amount.error().reading});
 
-    Payment *payment = Payment::insertNew(m_context);
+    Payment *payment = Payment::insertNew(*m_context);
     if (!payment)
         return platform::Unexpected(Error{Case::invalidDebitAccount});
     payment->setDebitAccount(account);
@@ -398,7 +406,7 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     // never see that the line's date could not be read. The line is judged by the values an
     // editor's model would load, without building one for every line.
     const PaymentCheckValues values =
-        PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(payment), m_context);
+        PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(payment), *m_context);
     payment->setIsDone(payment->executionDate().has_value() &&
                        !CSVPaymentReasons::isQRIBANOutsideQRBill(*payment) &&
                        m_validation(values, m_storedChecks).empty());
@@ -416,7 +424,7 @@ DebitAccount *CSVPaymentDeserializer::debitAccount(const QString &number)
     platform::FetchRequest request = DebitAccount::fetchRequest();
     request.predicate = platform::Predicate::format(u"number = %@"_s, number);
     request.limit = 1;
-    const auto accounts = m_context.fetch(request);
+    const auto accounts = m_context->fetch(request);
     DebitAccount *account = accounts && !accounts->isEmpty()
                                 ? dynamic_cast<DebitAccount *>(accounts->first())
                                 : nullptr;
@@ -433,7 +441,7 @@ Tag *CSVPaymentDeserializer::tag(const QString &name)
     const auto known = m_tags.constFind(name);
     if (known != m_tags.constEnd())
         return *known;
-    Tag *tag = Tag::insertNew(m_context);
+    Tag *tag = Tag::insertNew(*m_context);
     if (tag)
         tag->setStringValue(name);
     m_tags.insert(name, tag);
@@ -519,7 +527,7 @@ void CSVPaymentDeserializer::completeBankAddress(Payment &payment)
         return;
     const BankAddress &bank = **known;
     if (!address)
-        address = Address::insertNew(m_context);
+        address = Address::insertNew(*m_context);
     if (!address)
         return;
     address->setName(bank.name);

@@ -88,7 +88,13 @@ public:
     CSVPaymentDeserializer(const CSVPaymentDeserializer &) = delete;
     CSVPaymentDeserializer &operator=(const CSVPaymentDeserializer &) = delete;
 
-    platform::ObjectContext &context() const { return m_context; }
+    platform::ObjectContext &context() const { return *m_context; }
+    /// Makes the next payments in \a context, each batch of a long file in a context of its
+    /// own that goes with the batch's objects once they are saved. The payments join the
+    /// stored account of their line in \a context, whose list of the payments saved before is
+    /// not read for it. What the deserializer remembers of objects of an earlier context is
+    /// forgotten; what it knows of the master data stays.
+    void setContext(platform::ObjectContext &context);
 
     /// The index in the file of the line each payment made so far came from, by the payment's
     /// id. The reading calls `deserialize` once per line, in the order of the file.
@@ -117,7 +123,7 @@ private:
     platform::ObjectContext *masterDataContext();
     const PaymentCheckLookups &checkLookups();
 
-    platform::ObjectContext &m_context;
+    platform::ObjectContext *m_context;
     std::shared_ptr<platform::PersistentStore> m_masterData;
     std::unique_ptr<platform::ObjectContext> m_masterDataContext;
     bool m_masterDataTried = false;

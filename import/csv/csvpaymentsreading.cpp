@@ -189,15 +189,26 @@ readCSVPaymentsInShares(StreamReader &reader, CSVDelimiter delimiter,
     const CSVLineParser parser(delimiterCharacter(delimiter));
     // Each batch is saved at its end, so that the saves of one share, which wait for each other
     // on the store's one connection, overlap the reading of the others instead of all coming
-    // last. The share's objects stay with its context to the share's end: a context of its
-    // own for each batch would read every payment saved so far anew, as the account's list of
-    // payments, before its first payment joins it.
+    // last. On a thread of its own, each batch goes into a context of its own, which ends once
+    // the batch is saved: the objects of a long file never live all at once, and the next
+    // batch takes the memory the last one gave back. Only one context of the store lives on
+    // such a thread at a time, so none takes in the objects another's save announces.
+    // \a fixed, when given, takes every line of the share instead.
+    using MakeContext = std::function<std::unique_ptr<platform::ObjectContext>()>;
     const auto read = [&lines, &parser, &masterData, &progress](Share &share,
-                                                                platform::ObjectContext &into) {
-        CSVPaymentDeserializer deserializer(into, masterData);
+                                                                platform::ObjectContext *fixed,
+                                                                const MakeContext &batchContext) {
+        std::unique_ptr<platform::ObjectContext> batch = fixed ? nullptr : batchContext();
+        platform::ObjectContext *current = fixed ? fixed : batch.get();
+        if (!current)
+            return;
+        CSVPaymentDeserializer deserializer(*current, masterData);
         deserializer.setNextLineIndex(share.next);
+        if (!fixed)
+            deserializer.setContext(*current);
         while (share.next < share.end) {
-            const qint64 end = std::min(share.end, share.next + csvLinesPerBatch);
+            const qint64 end =
+                fixed ? share.end : std::min(share.end, share.next + csvLinesPerBatch);
             for (; share.next < end; ++share.next) {
                 QString &line = lines[std::size_t(share.next)];
                 share.tally.take(line, share.next, parser, deserializer);
@@ -206,29 +217,35 @@ readCSVPaymentsInShares(StreamReader &reader, CSVDelimiter delimiter,
                 if (progress)
                     progress();
             }
-            saveRead(into);
+            saveRead(*current);
+            if (fixed || share.next == share.end)
+                break;
+            batch.reset();
+            batch = batchContext();
+            if (!batch)
+                break;
+            current = batch.get();
+            deserializer.setContext(*current);
         }
-        share.paymentLines = deserializer.paymentLines();
+        share.paymentLines.insert(deserializer.paymentLines());
     };
-    // Each share is read on a thread of its own into a context of that thread, which ends with
-    // it; the shares meet in the store, where the list reads them in the order of their lines.
-    // No other context of the store lives on these threads, so none takes in the objects each
-    // save announces.
     const std::shared_ptr<platform::PersistentStore> store = context.sharedStore();
+    const MakeContext makeContext = [&store]() -> std::unique_ptr<platform::ObjectContext> {
+        auto made = platform::ObjectContext::create(store);
+        return made ? std::move(*made) : nullptr;
+    };
+    // The batches of the shares meet in the store, where the list reads them in the order of
+    // their lines.
     std::vector<std::thread> threads;
     threads.reserve(std::size_t(count));
-    for (Share &share : parts) {
-        threads.emplace_back([&read, &share, store] {
-            if (auto own = platform::ObjectContext::create(store))
-                read(share, **own);
-        });
-    }
+    for (Share &share : parts)
+        threads.emplace_back([&read, &share, &makeContext] { read(share, nullptr, makeContext); });
     for (std::thread &thread : threads)
         thread.join();
-    // A share without a context of its own is read here, after the others.
+    // What a share could not read in contexts of its own is read here, after the others.
     for (Share &share : parts) {
         if (share.next < share.end)
-            read(share, context);
+            read(share, &context, {});
     }
 
     Tally whole;

@@ -85,14 +85,15 @@ CSVReadingResult readCSVPayments(StreamReader &reader, CSVDelimiter delimiter,
 
 /// The lines one share of a pass reads at the least: a share costs a context and a thread.
 inline constexpr qint64 csvLinesPerShare = 2'000;
-/// The lines a share reads before it saves them: the saves of one share overlap the reading of
-/// the others.
+/// The lines a share reads into one context before it saves them and lets their objects go:
+/// the saves of one share overlap the reading of the others, and the objects of a long file
+/// never live all at once.
 inline constexpr qint64 csvLinesPerBatch = 250;
 
 /// As `readCSVPayments`, with the lines cut into up to \a shares runs of neighbouring lines,
-/// each read on a thread of its own into payments of a context of its own of \a context's
-/// store, saved there every `csvLinesPerBatch` lines; \a context reads a share only when no
-/// context of its own could be made for it. The file is read to its end
+/// each read on a thread of its own, every `csvLinesPerBatch` lines into payments of a new
+/// context of \a context's store, saved there and let go; \a context reads what is left of a
+/// share only when no context of its own could be made for it. The file is read to its end
 /// first: a read error, or a line past `csvMaximumLines`, ends the pass before any line
 /// becomes a payment. The result is the one `readCSVPayments` gives for the file, with
 /// `paymentLines` filled; \a progress is called once per line, from the threads that read.

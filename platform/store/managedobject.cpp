@@ -2,6 +2,7 @@
 
 #include "keypath.h"
 #include "objectcontext.h"
+#include "previousvalues.h"
 #include "storevalue.h"
 
 #include <QDebug>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -383,8 +385,8 @@ void ManagedObject::ensureLoaded(const PropertyDescription &property) const
     Slot &slot = link(property);
     if (slot.isLoaded() || !m_context)
         return;
-    slot.setLoaded(true);
     if (property.isToOne()) {
+        slot.setLoaded(true);
         ManagedObject *target =
             slot.key() != 0 ? m_context->registered(*property.destination, slot.key()) : nullptr;
         if (!target && m_fetchBatch && slot.key() != 0)
@@ -392,9 +394,56 @@ void ManagedObject::ensureLoaded(const PropertyDescription &property) const
         if (!target)
             target = m_context->resolve(*property.destination, slot.key());
         slot.target() = target && !target->m_deleted ? target : nullptr;
-    } else if (!m_context->prefetchToMany(*this, property)) {
-        slot.targets() = m_context->loadToMany(*this, property);
+        return;
     }
+    const QList<ManagedObject *> added = std::exchange(unsavedAdditions(property), {});
+    slot.setLoaded(true);
+    if (!m_context->prefetchToMany(*this, property))
+        slot.targets() = m_context->loadToMany(*this, property);
+    appendUnsaved(slot.targets(), added);
+}
+
+QList<ManagedObject *> &ManagedObject::unsavedAdditions(const PropertyDescription &property) const
+{
+    QList<ManagedObject *> &added = link(property).targets();
+    // Only a change marks the list changed, and only a save clears the mark: without it, the
+    // additions are in the stored rows now.
+    if (!added.isEmpty() && !m_dirty.contains(property.index))
+        added.clear();
+    return added;
+}
+
+bool ManagedObject::mayLeaveUnread() const
+{
+    return m_context &&
+           !(m_context->m_undoManager && m_context->m_undoManager->isUndoRegistrationEnabled());
+}
+
+void ManagedObject::appendUnsaved(QList<ManagedObject *> &stored,
+                                  const QList<ManagedObject *> &added)
+{
+    if (added.isEmpty())
+        return;
+    if (stored.isEmpty()) {
+        stored = added;
+        return;
+    }
+    // They joined after the stored members. A save reads an ordered list after it has written
+    // the new rows: the stored rows may hold them by then, in no particular place.
+    {
+        const Membership joined(added);
+        stored.removeIf([&joined](ManagedObject *object) { return joined.contains(object); });
+    }
+    stored += added;
+}
+
+QList<ManagedObject *> ManagedObject::listBefore(const PropertyDescription &property,
+                                                 const QList<ManagedObject *> &added) const
+{
+    QList<ManagedObject *> list =
+        m_context ? m_context->loadToMany(*this, property) : QList<ManagedObject *>();
+    appendUnsaved(list, added);
+    return list;
 }
 
 ManagedObject *ManagedObject::toOne(const PropertyDescription &property) const
@@ -478,6 +527,10 @@ void ManagedObject::setToMany(const PropertyDescription &property, QList<Managed
 
 QVariant ManagedObject::slotValue(const PropertyDescription &property) const
 {
+    // A list not read stays unread: its stored members are read only if the previous value is
+    // asked for.
+    if (property.isToMany() && m_context && !link(property).isLoaded())
+        return QVariant::fromValue(UnreadListBefore{unsavedAdditions(property)});
     return value(property);
 }
 
@@ -523,6 +576,14 @@ void ManagedObject::primitiveAdd(const PropertyDescription &property, ManagedObj
 
 void ManagedObject::primitiveAppend(const PropertyDescription &property, ManagedObject *target)
 {
+    // An account that takes new payments does not read the thousands it holds already: the new
+    // ones wait beside the list until it is read.
+    if (!link(property).isLoaded() && mayLeaveUnread()) {
+        (void)unsavedAdditions(property);
+        m_context->willChange(*this, property);
+        link(property).targets().append(target);
+        return;
+    }
     (void)toMany(property);
     if (m_context)
         m_context->willChange(*this, property);
@@ -531,6 +592,13 @@ void ManagedObject::primitiveAppend(const PropertyDescription &property, Managed
 
 void ManagedObject::primitiveRemove(const PropertyDescription &property, ManagedObject *target)
 {
+    // A new object that joined an unread list leaves it without the list being read.
+    if (!link(property).isLoaded() && mayLeaveUnread() &&
+        unsavedAdditions(property).contains(target)) {
+        m_context->willChange(*this, property);
+        link(property).targets().removeOne(target);
+        return;
+    }
     if (!toMany(property).contains(target))
         return;
     if (m_context)

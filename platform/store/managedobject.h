@@ -103,6 +103,7 @@ protected:
 
 private:
     friend class ObjectContext;
+    friend class PreviousValues;
 
     /// The indexes of changed properties, a bit each; the first 64 need no allocation, so that
     /// thousands of inserted objects do not each carry a hash set.
@@ -122,6 +123,13 @@ private:
             (*m_high)[word] |= std::uint64_t(1) << (index % 64);
         }
         bool isEmpty() const { return m_low == 0 && !m_high; }
+        bool contains(int index) const
+        {
+            if (index < 64)
+                return (m_low >> index) & 1;
+            const std::size_t word = std::size_t(index / 64 - 1);
+            return m_high && word < m_high->size() && (((*m_high)[word] >> (index % 64)) & 1);
+        }
         void clear()
         {
             m_low = 0;
@@ -151,7 +159,8 @@ private:
     };
 
     /// One property's state: an attribute's value, a to-one's target (its key until it is
-    /// loaded) or a to-many's list. The kinds share their storage, and the slot does not record
+    /// loaded) or a to-many's list (until it is loaded, the objects never saved that joined it
+    /// since, see `unsavedAdditions`). The kinds share their storage, and the slot does not record
     /// its kind, which the property gives: an object of many properties stays small, and the
     /// context keeps every object's slots in one pool. The object ends each slot by `end`.
     class Slot {
@@ -287,6 +296,19 @@ private:
     const PropertyDescription *relationship(const QString &key,
                                             PropertyDescription::Kind kind) const;
     void ensureLoaded(const PropertyDescription &property) const;
+    /// The objects added to a to-many that is not read yet, none of them saved, in the order
+    /// they joined: they go after the stored members when the list is read. A save of this
+    /// object clears its changed keys and so makes them stored members, forgotten here.
+    QList<ManagedObject *> &unsavedAdditions(const PropertyDescription &property) const;
+    /// Whether a change of a to-many that is not read yet may leave it unread: not while undo
+    /// registration is on, which keeps the whole previous list.
+    bool mayLeaveUnread() const;
+    /// `stored` without the members of `added`, then `added`.
+    static void appendUnsaved(QList<ManagedObject *> &stored, const QList<ManagedObject *> &added);
+    /// A to-many's previous value taken while it was not read: the stored members, read now,
+    /// and `added`.
+    QList<ManagedObject *> listBefore(const PropertyDescription &property,
+                                      const QList<ManagedObject *> &added) const;
     ManagedObject *toOne(const PropertyDescription &property) const;
     const QList<ManagedObject *> &toMany(const PropertyDescription &property) const;
     bool acceptsTarget(const PropertyDescription &property, const ManagedObject *target) const;

@@ -307,6 +307,11 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                 const PropertyDescription *property = object->m_entity->properties().at(index);
                 if (!property->isToMany())
                     continue;
+                // A child's row holds its unordered list: such a list is not read here, where an
+                // account's would be read for each new payment it takes.
+                if (property->storage != PropertyDescription::Storage::JoinTable &&
+                    !property->ordered)
+                    continue;
                 const QList<ManagedObject *> &targets = object->toMany(*property);
                 if (property->storage == PropertyDescription::Storage::JoinTable) {
                     if (property->joinReversed)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -108,10 +109,13 @@ bool ObjectContext::prefetchToMany(const ManagedObject &owner, const PropertyDes
     if (code != SQLITE_DONE)
         return false;
     for (ManagedObject *each : owners) {
+        // The asking owner took its own additions before it asked.
+        const QList<ManagedObject *> added = std::exchange(each->unsavedAdditions(property), {});
         ManagedObject::Slot &slot = each->link(property);
         slot.setLoaded(true);
         const auto targets = found.find(each);
         slot.targets() = targets == found.end() ? QList<ManagedObject *>() : targets->second;
+        ManagedObject::appendUnsaved(slot.targets(), added);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "previousvalues.h"
 
+#include "managedobject.h"
+
 namespace tarnwick::platform {
 
 std::uint32_t PreviousValues::lastOf(const ManagedObject *object) const
@@ -12,7 +14,13 @@ QVariantMap PreviousValues::value(const ManagedObject *object) const
     QVariantMap values;
     for (std::uint32_t index = lastOf(object); index != none;) {
         const Entry &entry = m_data->at(index);
-        values.insert(entry.property->name, entry.value);
+        if (entry.value.metaType() == QMetaType::fromType<UnreadListBefore>()) {
+            const auto &unread = *static_cast<const UnreadListBefore *>(entry.value.constData());
+            values.insert(entry.property->name,
+                          QVariant::fromValue(object->listBefore(*entry.property, unread.added)));
+        } else {
+            values.insert(entry.property->name, entry.value);
+        }
         index = entry.earlier;
     }
     return values;

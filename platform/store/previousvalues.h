@@ -5,6 +5,8 @@
 #include "tarnwick_platform_export.h"
 
 #include <QHash>
+#include <QList>
+#include <QMetaType>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -15,6 +17,14 @@
 namespace tarnwick::platform {
 
 class ManagedObject;
+
+/// The previous value of a to-many noted while the list was not read: its stored members, read
+/// only when someone asks for the previous values, and the objects never saved that had joined it
+/// by then. The stored rows cannot change before that: a save hands out the previous values
+/// before it writes.
+struct UnreadListBefore {
+    QList<ManagedObject *> added;
+};
 
 /// For each object changed in one turn, the keys it changed with the values they had before the
 /// turn's first change. Kept as one value per changed key rather than a map per object: a turn
@@ -78,3 +88,5 @@ private:
 };
 
 } // namespace tarnwick::platform
+
+Q_DECLARE_METATYPE(tarnwick::platform::UnreadListBefore)

@@ -883,6 +883,15 @@ TEST(CSVReading, SharesOnSeveralThreadsMakeWhatOneReadingMakes)
     EXPECT_EQ(made.value(7), u"Creditor 7 done q3,rent"_s);
     EXPECT_EQ(made.value(1'271), u"Late 1271 open "_s);
     EXPECT_FALSE(shared.importContext().hasChanges());
+    // The payment editor of the import window offers the accounts of the import store: the
+    // batches' payments joined its one account, no copy of it.
+    const auto accounts = shared.importContext().fetch(DebitAccount::fetchRequest());
+    ASSERT_TRUE(accounts.has_value());
+    ASSERT_EQ(accounts->size(), 1);
+    for (Payment *payment : shared.importPayments())
+        EXPECT_EQ(payment->debitAccount(), accounts->first());
+    QCoreApplication::processEvents(); // the batches' saves reach this context
+    EXPECT_EQ(accounts->first()->objects(u"payments"_s).size(), 52);
 }
 
 TEST(CSVReadingStep, ReadsInTheBackgroundIntoTheImportStore)
