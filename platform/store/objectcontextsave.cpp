@@ -20,6 +20,9 @@ namespace tarnwick::platform {
 
 namespace {
 
+/// A save of at least this many new rows is one of an import or the like.
+constexpr qsizetype manyInsertedRows = 5000;
+
 StoreError sqliteError(StoreError::Code code, sqlite::Connection &connection)
 {
     return {code, connection.lastCode(), connection.lastMessage()};
@@ -108,6 +111,31 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
 {
     sqlite::Connection &connection = *m_connection;
     std::lock_guard lock(connection.mutex());
+    // The pages of a save of many new rows would all stay in the page cache, up to its limit,
+    // until the commit and after it: an import of 100,000 payments kept some 60 MB there. Such a
+    // save writes out what does not fit in a smaller cache as it goes; the limit is back after.
+    struct SmallerCache {
+        sqlite::Connection *connection = nullptr;
+        qint64 limit = 0;
+        ~SmallerCache()
+        {
+            if (connection)
+                connection->execute(u"PRAGMA cache_size=%1"_s.arg(limit));
+        }
+    } smallerCache;
+    if (inserted.size() >= manyInsertedRows && m_store->kind() != PersistentStore::Kind::InMemory) {
+        if (sqlite::Statement *current = connection.prepare(u"PRAGMA cache_size"_s)) {
+            if (current->step() == SQLITE_ROW) {
+                smallerCache.limit = current->columnInt(0);
+                // Negative limits are in KiB.
+                if (smallerCache.limit < -8192 || smallerCache.limit > 2048) {
+                    smallerCache.connection = &connection;
+                    connection.execute(u"PRAGMA cache_size=-8192"_s);
+                }
+            }
+            current->reset();
+        }
+    }
     if (connection.execute(u"BEGIN IMMEDIATE"_s) != SQLITE_OK)
         return Unexpected(sqliteError(StoreError::Code::SaveFailed, connection));
     const auto failed = [&connection](int code) {

@@ -99,6 +99,32 @@ TEST(StoreModel, RejectsBrokenDeclarations)
     EXPECT_FALSE(build([](ModelBuilder &b) { b.entity(u"A"_s, u"Nobody"_s); }));
 }
 
+TEST(ObjectContext, ASaveOfThousandsOfNewRowsWritesThemAllAndLaterSavesStillWork)
+{
+    // Past the size at which a save holds fewer pages in memory while it writes.
+    constexpr int count = 6000;
+    StoreFixture fixture;
+    for (int index = 0; index < count; ++index) {
+        ManagedObject *payment = fixture.context->insertObject(u"Payment"_s);
+        ASSERT_TRUE(payment);
+        payment->setValue(u"title"_s, u"Zahlung %1"_s.arg(index));
+        payment->setValue(u"amount"_s, dec("10.05"));
+    }
+    ASSERT_TRUE(fixture.context->save());
+    ManagedObject *later = fixture.context->insertObject(u"Payment"_s);
+    later->setValue(u"title"_s, u"Danach"_s);
+    ASSERT_TRUE(fixture.context->save());
+    fixture.context.reset();
+
+    EXPECT_EQ(rawQuery(fixture.path(), u"SELECT count(*) FROM BasePayment"_s),
+              QString::number(count + 1));
+    EXPECT_EQ(rawQuery(fixture.path(),
+                       u"SELECT count(DISTINCT title) FROM BasePayment WHERE amount = '10.05'"_s),
+              QString::number(count));
+    auto context = fixture.newContext();
+    EXPECT_EQ(fetchAll(*context, u"Payment"_s).size(), count + 1);
+}
+
 TEST(ObjectContext, SavesEveryAttributeKindAndReadsItBack)
 {
     StoreFixture fixture;
