@@ -144,8 +144,12 @@ void FetchedResultsController::contextChanged(const ObjectsChange &change)
     if (changed.empty() && changes.isEmpty())
         return;
     const bool many = qsizetype(changed.size()) > fewChanges;
+    // The context names an object at most once in each list: only one named in both is met
+    // twice. Many are indexed only where the list is to be walked or such twins are possible,
+    // so that a first fetch's newcomers cost no look-ups.
+    const bool inBothLists = !change.inserted.isEmpty() && !change.updated.isEmpty();
     EntryOf entryOf;
-    if (many) {
+    if (many && (inBothLists || !m_objects.isEmpty())) {
         entryOf.reserve(qsizetype(changed.size()));
         // An object named twice keeps its first place.
         std::size_t kept = 0;
@@ -156,7 +160,7 @@ void FetchedResultsController::contextChanged(const ObjectsChange &change)
             changed[kept++] = changed[i];
         }
         changed.resize(kept);
-    } else {
+    } else if (inBothLists) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < changed.size(); ++i) {
             const auto first = changed.begin() + std::ptrdiff_t(kept);
