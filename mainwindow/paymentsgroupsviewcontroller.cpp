@@ -294,6 +294,35 @@ void PaymentsGroupsViewController::setManagedObjectContext(platform::ObjectConte
         selectRow(1);
 }
 
+namespace {
+
+/// Whether \a changes only gave accounts payments, templates or orders or took them away: the
+/// sidebar shows none of these and the list chooses by the account itself, so the rows stay
+/// and nobody needs telling. Every payment an import brings or an order takes changes its
+/// account's list, and choosing the row again would fetch the whole list anew. An update
+/// whose changed keys went unrecorded (one read in from another context) counts as any change.
+bool onlyAccountsListsChanged(const platform::FetchedResultsController::Changes &changes)
+{
+    if (changes.updated.isEmpty() || !changes.inserted.isEmpty() || !changes.deleted.isEmpty() ||
+        !changes.moved.isEmpty())
+        return false;
+    static const QStringList lists = {u"payments"_s, u"paymentTemplates"_s,
+                                      u"paymentInstructions"_s};
+    for (const platform::ManagedObject *object : changes.updated) {
+        if (!dynamic_cast<const DebitAccount *>(object))
+            return false;
+        const QVariantMap changed = changes.previousValues.value(object);
+        if (changed.isEmpty())
+            return false;
+        for (auto key = changed.keyBegin(); key != changed.keyEnd(); ++key)
+            if (!lists.contains(*key))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void PaymentsGroupsViewController::setUpFetches()
 {
     if (!m_context)
@@ -308,7 +337,10 @@ void PaymentsGroupsViewController::setUpFetches()
         // A failed fetch shows an empty section.
         (void)controller->performFetch();
         connect(controller, &platform::FetchedResultsController::didChangeContent, this,
-                &PaymentsGroupsViewController::contentChanged);
+                [this](const platform::FetchedResultsController::Changes &changes) {
+                    if (!onlyAccountsListsChanged(changes))
+                        contentChanged();
+                });
         return controller;
     };
     if (!m_accountsController)

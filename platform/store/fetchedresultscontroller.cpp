@@ -135,8 +135,8 @@ void FetchedResultsController::contextChanged(const ObjectsChange &change)
 
     // Each inserted or updated object of the fetched entities once, inserted ones first, with
     // whether it matches now (the predicate is evaluated once per object and turn).
+    // Not reserved for the whole change: a controller of another entity takes none of it.
     std::vector<Changed> changed;
-    changed.reserve(std::size_t(change.inserted.size() + change.updated.size()));
     for (const QList<ManagedObject *> *list : {&change.inserted, &change.updated})
         for (ManagedObject *object : *list)
             if (isFetchedEntity(object, lastEntity, lastFetched))

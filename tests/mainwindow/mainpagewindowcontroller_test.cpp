@@ -252,6 +252,38 @@ TEST_F(MainPageWindowTest, TheSidebarChoosesTheListedPayments)
     EXPECT_EQ(list().model()->rowCount(), 3);
 }
 
+// Payments joining an account change only its list of payments, which the sidebar does not
+// show: its rows stay and the chosen row is not chosen again (which fetches the list anew). A
+// renamed account is shown anew and its row chosen again.
+TEST_F(MainPageWindowTest, TheChosenRowIsChosenAgainOnlyWhenWhatTheSidebarShowsChanged)
+{
+    payment(u"Miete"_s, "1500");
+    ASSERT_TRUE(context->save());
+    openWindow();
+    struct Counting final : PaymentsGroupsViewControllerDelegate {
+        int told = 0;
+        void didSelect(const PaymentsGroupsViewController::Item &, DebitAccount *) override
+        {
+            ++told;
+        }
+        std::optional<QList<Payment *>> draggedPayments(const QList<int> &, quint64) override
+        {
+            return std::nullopt;
+        }
+    } counting;
+    PaymentsGroupsViewControllerDelegate *const delegate = groups().delegate();
+    groups().setDelegate(&counting);
+
+    payment(u"Strom"_s, "80");
+    payment(u"Wasser"_s, "45");
+    settle();
+    EXPECT_EQ(counting.told, 0);
+    account->setName(u"Konto"_s);
+    settle();
+    EXPECT_EQ(counting.told, 1);
+    groups().setDelegate(delegate);
+}
+
 TEST_F(MainPageWindowTest, TheMenuAndTheFoldersMenuOpenTheSmartFolderSheet)
 {
     registerSmartFolderScenes();
