@@ -296,29 +296,36 @@ void PaymentsGroupsViewController::setManagedObjectContext(platform::ObjectConte
 
 namespace {
 
-/// Whether \a changes only gave accounts payments, templates or orders or took them away: the
-/// sidebar shows none of these and the list chooses by the account itself, so the rows stay
-/// and nobody needs telling. Every payment an import brings or an order takes changes its
-/// account's list, and choosing the row again would fetch the whole list anew. An update
-/// whose changed keys went unrecorded (one read in from another context) counts as any change.
-bool onlyAccountsListsChanged(const platform::FetchedResultsController::Changes &changes)
+/// Whether \a changes may change what the chosen row lists or how the list orders it: a change
+/// of the chosen smart folder or tag itself, or of an account beyond its lists of payments,
+/// templates or orders (the list sorts by account names; an update whose keys went unrecorded,
+/// one read in from another context, counts as any change). Accounts gaining or losing payments,
+/// as every import and order makes them, and rows of other tags or folders coming and going
+/// change neither; choosing the row again would only fetch the whole list anew.
+bool touchesChosenRow(const platform::FetchedResultsController::Changes &changes,
+                      const std::optional<PaymentsGroupsViewController::Selection> &chosen)
 {
-    if (changes.updated.isEmpty() || !changes.inserted.isEmpty() || !changes.deleted.isEmpty() ||
-        !changes.moved.isEmpty())
-        return false;
+    const auto isChosen = [&chosen](const platform::ManagedObject *object) {
+        return chosen && ((chosen->item.smartFolder && object == chosen->item.smartFolder) ||
+                          (chosen->item.tag && object == chosen->item.tag));
+    };
+    for (const QList<platform::ManagedObject *> *list :
+         {&changes.inserted, &changes.deleted, &changes.updated, &changes.moved})
+        if (std::any_of(list->cbegin(), list->cend(), isChosen))
+            return true;
     static const QStringList lists = {u"payments"_s, u"paymentTemplates"_s,
                                       u"paymentInstructions"_s};
     for (const platform::ManagedObject *object : changes.updated) {
         if (!dynamic_cast<const DebitAccount *>(object))
-            return false;
+            continue;
         const QVariantMap changed = changes.previousValues.value(object);
         if (changed.isEmpty())
-            return false;
+            return true;
         for (auto key = changed.keyBegin(); key != changed.keyEnd(); ++key)
             if (!lists.contains(*key))
-                return false;
+                return true;
     }
-    return true;
+    return false;
 }
 
 } // namespace
@@ -338,8 +345,7 @@ void PaymentsGroupsViewController::setUpFetches()
         (void)controller->performFetch();
         connect(controller, &platform::FetchedResultsController::didChangeContent, this,
                 [this](const platform::FetchedResultsController::Changes &changes) {
-                    if (!onlyAccountsListsChanged(changes))
-                        contentChanged();
+                    contentChanged(touchesChosenRow(changes, selectedItem()));
                 });
         return controller;
     };
@@ -519,8 +525,9 @@ bool PaymentsGroupsViewController::drop(const QMimeData &dragged, const QModelIn
     return true;
 }
 
-void PaymentsGroupsViewController::contentChanged()
+void PaymentsGroupsViewController::contentChanged(bool touched)
 {
+    const std::optional<Selection> chosen = selectedItem();
     auto [row, child] = selectedPosition();
     const bool couldExpand = m_model->groupsExpand();
     reloadItems();
@@ -529,6 +536,12 @@ void PaymentsGroupsViewController::contentChanged()
         row = 1;
         child = -1;
     }
+    // The reload kept the place selected; when that is still the same item, untouched, the
+    // list already shows what it would show again.
+    const std::optional<Selection> now = selectedItem();
+    if (!touched && chosen && now && now->item == chosen->item && now->account == chosen->account &&
+        selectedPosition() == std::pair(row, child))
+        return;
     selectRow(row, child);
 }
 

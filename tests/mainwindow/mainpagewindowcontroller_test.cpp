@@ -253,8 +253,8 @@ TEST_F(MainPageWindowTest, TheSidebarChoosesTheListedPayments)
 }
 
 // Payments joining an account change only its list of payments, which the sidebar does not
-// show: its rows stay and the chosen row is not chosen again (which fetches the list anew). A
-// renamed account is shown anew and its row chosen again.
+// show, and a new tag's row leaves the chosen row as it was: it is not chosen again (which
+// fetches the list anew). A renamed account, or a change of the chosen tag, is told again.
 TEST_F(MainPageWindowTest, TheChosenRowIsChosenAgainOnlyWhenWhatTheSidebarShowsChanged)
 {
     payment(u"Miete"_s, "1500");
@@ -275,12 +275,22 @@ TEST_F(MainPageWindowTest, TheChosenRowIsChosenAgainOnlyWhenWhatTheSidebarShowsC
     groups().setDelegate(&counting);
 
     payment(u"Strom"_s, "80");
-    payment(u"Wasser"_s, "45");
+    // A first tag brings its row; the chosen row stays what it was.
+    Tag *tag = Tag::insertNew(*context);
+    tag->setStringValue(u"Haus"_s);
+    payment(u"Wasser"_s, "45")->addObject(u"tags"_s, tag);
     settle();
+    EXPECT_EQ(groups().items().last(), PaymentsGroupsViewController::Item::ofTag(tag));
     EXPECT_EQ(counting.told, 0);
     account->setName(u"Konto"_s);
     settle();
     EXPECT_EQ(counting.told, 1);
+    // The chosen tag's own change is told.
+    groups().selectRow(int(groups().items().size()) - 1);
+    const int told = counting.told;
+    payment(u"Gas"_s, "30")->addObject(u"tags"_s, tag);
+    settle();
+    EXPECT_EQ(counting.told, told + 1);
     groups().setDelegate(delegate);
 }
 
