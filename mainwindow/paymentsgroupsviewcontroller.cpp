@@ -294,6 +294,42 @@ void PaymentsGroupsViewController::setManagedObjectContext(platform::ObjectConte
         selectRow(1);
 }
 
+namespace {
+
+/// Whether \a changes may change what the chosen row lists or how the list orders it: a change
+/// of the chosen smart folder or tag itself, or of an account beyond its lists of payments,
+/// templates or orders (the list sorts by account names; an update whose keys went unrecorded,
+/// one read in from another context, counts as any change). Accounts gaining or losing payments,
+/// as every import and order makes them, and rows of other tags or folders coming and going
+/// change neither; choosing the row again would only fetch the whole list anew.
+bool touchesChosenRow(const platform::FetchedResultsController::Changes &changes,
+                      const std::optional<PaymentsGroupsViewController::Selection> &chosen)
+{
+    const auto isChosen = [&chosen](const platform::ManagedObject *object) {
+        return chosen && ((chosen->item.smartFolder && object == chosen->item.smartFolder) ||
+                          (chosen->item.tag && object == chosen->item.tag));
+    };
+    for (const QList<platform::ManagedObject *> *list :
+         {&changes.inserted, &changes.deleted, &changes.updated, &changes.moved})
+        if (std::any_of(list->cbegin(), list->cend(), isChosen))
+            return true;
+    static const QStringList lists = {u"payments"_s, u"paymentTemplates"_s,
+                                      u"paymentInstructions"_s};
+    for (const platform::ManagedObject *object : changes.updated) {
+        if (!dynamic_cast<const DebitAccount *>(object))
+            continue;
+        const QVariantMap changed = changes.previousValues.value(object);
+        if (changed.isEmpty())
+            return true;
+        for (auto key = changed.keyBegin(); key != changed.keyEnd(); ++key)
+            if (!lists.contains(*key))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void PaymentsGroupsViewController::setUpFetches()
 {
     if (!m_context)
@@ -308,7 +344,9 @@ void PaymentsGroupsViewController::setUpFetches()
         // A failed fetch shows an empty section.
         (void)controller->performFetch();
         connect(controller, &platform::FetchedResultsController::didChangeContent, this,
-                &PaymentsGroupsViewController::contentChanged);
+                [this](const platform::FetchedResultsController::Changes &changes) {
+                    contentChanged(touchesChosenRow(changes, selectedItem()));
+                });
         return controller;
     };
     if (!m_accountsController)
@@ -487,8 +525,9 @@ bool PaymentsGroupsViewController::drop(const QMimeData &dragged, const QModelIn
     return true;
 }
 
-void PaymentsGroupsViewController::contentChanged()
+void PaymentsGroupsViewController::contentChanged(bool touched)
 {
+    const std::optional<Selection> chosen = selectedItem();
     auto [row, child] = selectedPosition();
     const bool couldExpand = m_model->groupsExpand();
     reloadItems();
@@ -497,6 +536,12 @@ void PaymentsGroupsViewController::contentChanged()
         row = 1;
         child = -1;
     }
+    // The reload kept the place selected; when that is still the same item, untouched, the
+    // list already shows what it would show again.
+    const std::optional<Selection> now = selectedItem();
+    if (!touched && chosen && now && now->item == chosen->item && now->account == chosen->account &&
+        selectedPosition() == std::pair(row, child))
+        return;
     selectRow(row, child);
 }
 

@@ -99,7 +99,7 @@ protected:
 
 private:
     void setUpFetches();
-    void contentChanged();
+    void contentChanged(bool touched = true);
     void selectionChanged();
     void tellDelegate();
     void contextDestroyed();

@@ -222,7 +222,9 @@ void PaymentsTableModel::merge(QList<platform::ManagedObject *> next)
         return;
     }
     const QSet<platform::ManagedObject *> nextSet(next.cbegin(), next.cend());
-    const QSet<platform::ManagedObject *> oldSet(m_objects.cbegin(), m_objects.cend());
+    // Whether an object of `next` was shown already: `m_rows` holds the shown ones, and after
+    // the removals only those that stay, which are the old ones `next` can hold.
+    const auto shown = [this](platform::ManagedObject *object) { return m_rows.contains(object); };
 
     // Rows that go, as runs from the bottom up.
     bool removed = false;
@@ -246,17 +248,17 @@ void PaymentsTableModel::merge(QList<platform::ManagedObject *> next)
     QList<platform::ManagedObject *> kept;
     kept.reserve(m_objects.size());
     for (platform::ManagedObject *object : std::as_const(next))
-        if (oldSet.contains(object))
+        if (shown(object))
             kept.append(object);
     if (kept != m_objects)
         reorder(kept);
 
     // New rows, as runs from the top down: the rows above a run already match `next`.
     for (qsizetype first = 0; first < next.size(); ++first) {
-        if (oldSet.contains(next.at(first)))
+        if (shown(next.at(first)))
             continue;
         qsizetype last = first;
-        while (last + 1 < next.size() && !oldSet.contains(next.at(last + 1)))
+        while (last + 1 < next.size() && !shown(next.at(last + 1)))
             ++last;
         ++m_generation;
         beginInsertRows({}, int(first), int(last));

@@ -52,13 +52,17 @@ Q_SIGNALS:
 private:
     void contextChanged(const ObjectsChange &change);
     qsizetype insertionIndex(const ManagedObject *object) const;
+    /// Whether \a object matches; only for objects of the fetched entities.
     bool belongs(const ManagedObject *object) const;
+    bool isFetchedEntity(const ManagedObject *object, const EntityDescription *&last,
+                         bool &lastFetched) const;
+    /// Puts \a newcomers into the sorted list, each after the objects with equal keys.
+    void mergeSorted(QList<ManagedObject *> newcomers);
 
     QPointer<ObjectContext> m_context;
     FetchRequest m_request;
     std::unique_ptr<ObjectSorter> m_sorter;
     QList<ManagedObject *> m_objects;
-    QSet<ManagedObject *> m_members;
     QSet<const EntityDescription *> m_entities;
 };
 

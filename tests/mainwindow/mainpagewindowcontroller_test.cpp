@@ -252,6 +252,48 @@ TEST_F(MainPageWindowTest, TheSidebarChoosesTheListedPayments)
     EXPECT_EQ(list().model()->rowCount(), 3);
 }
 
+// Payments joining an account change only its list of payments, which the sidebar does not
+// show, and a new tag's row leaves the chosen row as it was: it is not chosen again (which
+// fetches the list anew). A renamed account, or a change of the chosen tag, is told again.
+TEST_F(MainPageWindowTest, TheChosenRowIsChosenAgainOnlyWhenWhatTheSidebarShowsChanged)
+{
+    payment(u"Miete"_s, "1500");
+    ASSERT_TRUE(context->save());
+    openWindow();
+    struct Counting final : PaymentsGroupsViewControllerDelegate {
+        int told = 0;
+        void didSelect(const PaymentsGroupsViewController::Item &, DebitAccount *) override
+        {
+            ++told;
+        }
+        std::optional<QList<Payment *>> draggedPayments(const QList<int> &, quint64) override
+        {
+            return std::nullopt;
+        }
+    } counting;
+    PaymentsGroupsViewControllerDelegate *const delegate = groups().delegate();
+    groups().setDelegate(&counting);
+
+    payment(u"Strom"_s, "80");
+    // A first tag brings its row; the chosen row stays what it was.
+    Tag *tag = Tag::insertNew(*context);
+    tag->setStringValue(u"Haus"_s);
+    payment(u"Wasser"_s, "45")->addObject(u"tags"_s, tag);
+    settle();
+    EXPECT_EQ(groups().items().last(), PaymentsGroupsViewController::Item::ofTag(tag));
+    EXPECT_EQ(counting.told, 0);
+    account->setName(u"Konto"_s);
+    settle();
+    EXPECT_EQ(counting.told, 1);
+    // The chosen tag's own change is told.
+    groups().selectRow(int(groups().items().size()) - 1);
+    const int told = counting.told;
+    payment(u"Gas"_s, "30")->addObject(u"tags"_s, tag);
+    settle();
+    EXPECT_EQ(counting.told, told + 1);
+    groups().setDelegate(delegate);
+}
+
 TEST_F(MainPageWindowTest, TheMenuAndTheFoldersMenuOpenTheSmartFolderSheet)
 {
     registerSmartFolderScenes();

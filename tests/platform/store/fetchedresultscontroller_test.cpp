@@ -141,6 +141,71 @@ TEST_F(LiveFetch, ManyChangesInOneTurnLeaveTheListAsAFreshFetch)
     EXPECT_TRUE(report.moved.contains(tags[3]));
 }
 
+// Objects a fetch already found before their turn was reported (made, then fetched) are
+// updates, not newcomers, and stand once in the list; deletions and leavings keep the order of
+// the others. For one object and for many (which are looked for in one walk), sorted or not.
+TEST_F(LiveFetch, ObjectsFetchedBeforeTheirTurnAreUpdatedOnceAndTheRestKeepsItsOrder)
+{
+    for (const int count : {1, 40}) {
+        for (const bool sorted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << count << (sorted ? " sorted" : " unsorted"));
+            test::StoreFixture store;
+            ObjectContext &context = *store.context;
+            QList<ManagedObject *> old;
+            for (int i = 0; i < 2 * count + 2; ++i) {
+                old.append(context.insertObject(u"Tag"_s));
+                old.last()->setValue(u"stringValue"_s, u"m%1"_s.arg(i, 3, 10, QChar(u'0')));
+            }
+            ASSERT_TRUE(context.save());
+            FetchRequest request{
+                u"Tag"_s, Predicate::format(u"stringValue != %@"_s, u"z"_s), {}, 0, true};
+            if (sorted)
+                request.sortDescriptors = {{u"stringValue"_s, true, {}}};
+            FetchedResultsController controller(&context, request);
+            QList<ManagedObject *> fresh;
+            for (int i = 0; i < count; ++i) {
+                fresh.append(context.insertObject(u"Tag"_s));
+                fresh.last()->setValue(u"stringValue"_s, u"a%1"_s.arg(i, 3, 10, QChar(u'0')));
+            }
+            ASSERT_TRUE(controller.performFetch());
+            const QList<ManagedObject *> fetched = controller.fetchedObjects();
+            QList<Changes> seen;
+            QObject::connect(&controller, &FetchedResultsController::didChangeContent, &controller,
+                             [&seen](const Changes &changes) { seen.append(changes); });
+            // Every other old one leaves, half of them deleted, half no longer matching.
+            QList<ManagedObject *> leaving;
+            for (int i = 0; i < 2 * count + 2; i += 2) {
+                leaving.append(old.at(i));
+                if (i % 4 == 0)
+                    context.deleteObject(old.at(i));
+                else
+                    old.at(i)->setValue(u"stringValue"_s, u"z"_s);
+            }
+            context.processPendingChanges();
+
+            ASSERT_EQ(seen.size(), 1);
+            EXPECT_TRUE(seen[0].inserted.isEmpty());
+            EXPECT_EQ(QSet<ManagedObject *>(seen[0].updated.cbegin(), seen[0].updated.cend()),
+                      QSet<ManagedObject *>(fresh.cbegin(), fresh.cend()));
+            EXPECT_EQ(QSet<ManagedObject *>(seen[0].deleted.cbegin(), seen[0].deleted.cend()),
+                      QSet<ManagedObject *>(leaving.cbegin(), leaving.cend()));
+            QList<ManagedObject *> stayed;
+            for (ManagedObject *tag : std::as_const(old))
+                if (!leaving.contains(tag))
+                    stayed.append(tag);
+            if (sorted) {
+                // The fetched newcomers go back where their keys put them: before the old ones.
+                EXPECT_EQ(controller.fetchedObjects(), fresh + stayed);
+            } else {
+                // Those that stay, the fetched newcomers among them, keep their places.
+                QList<ManagedObject *> expected = fetched;
+                expected.removeIf([&leaving](ManagedObject *tag) { return leaving.contains(tag); });
+                EXPECT_EQ(controller.fetchedObjects(), expected);
+            }
+        }
+    }
+}
+
 TEST_F(LiveFetch, ATagLeavesWithItsLastPayment)
 {
     ObjectContext &context = *fixture.context;
