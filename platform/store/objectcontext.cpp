@@ -479,6 +479,69 @@ QList<ManagedObject *> ObjectContext::deletedObjects() const
     return objects;
 }
 
+ObjectContext::WiderPageCache::WiderPageCache(WiderPageCache &&other) noexcept
+    : m_connection(std::move(other.m_connection))
+    , m_before(other.m_before)
+{
+    other.m_connection = nullptr;
+}
+
+ObjectContext::WiderPageCache &
+ObjectContext::WiderPageCache::operator=(WiderPageCache &&other) noexcept
+{
+    if (this != &other) {
+        WiderPageCache ended(std::move(*this));
+        m_connection = std::move(other.m_connection);
+        m_before = other.m_before;
+        other.m_connection = nullptr;
+    }
+    return *this;
+}
+
+ObjectContext::WiderPageCache::~WiderPageCache()
+{
+    if (!m_connection)
+        return;
+    // A smaller limit lets go of the pages above it at once.
+    std::lock_guard lock(m_connection->mutex());
+    m_connection->execute(u"PRAGMA cache_size=%1"_s.arg(m_before));
+}
+
+ObjectContext::WiderPageCache ObjectContext::keepPagesRead(qint64 kibibytes)
+{
+    Q_ASSERT(isOnContextThread());
+    WiderPageCache wider;
+    std::lock_guard lock(m_connection->mutex());
+    const auto pragma = [this](const QString &name) -> std::optional<qint64> {
+        sqlite::Statement *statement = m_connection->prepare(u"PRAGMA "_s + name);
+        if (!statement)
+            return std::nullopt;
+        std::optional<qint64> value;
+        if (statement->step() == SQLITE_ROW)
+            value = statement->columnInt(0);
+        statement->reset();
+        return value;
+    };
+    const std::optional<qint64> before = pragma(u"cache_size"_s);
+    if (!before)
+        return wider;
+    // Negative limits are in KiB, positive ones in pages.
+    qint64 keptBefore = -*before;
+    if (*before >= 0) {
+        const std::optional<qint64> pageSize = pragma(u"page_size"_s);
+        if (!pageSize)
+            return wider;
+        keptBefore = *before * *pageSize / 1024;
+    }
+    if (keptBefore >= kibibytes)
+        return wider;
+    if (m_connection->execute(u"PRAGMA cache_size=%1"_s.arg(-kibibytes)) != SQLITE_OK)
+        return wider;
+    wider.m_connection = m_connection;
+    wider.m_before = *before;
+    return wider;
+}
+
 int ObjectContext::addWillSaveHook(WillSaveHook hook)
 {
     const int handle = m_nextHook++;
