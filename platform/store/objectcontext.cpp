@@ -261,21 +261,29 @@ void ObjectContext::willChange(ManagedObject &object, const PropertyDescription 
     // change of a to-many list copy the list.
     const bool undoable = m_undoManager && m_undoManager->isUndoRegistrationEnabled() &&
                           needsUndoRecord(object, property.index);
-    const bool reported =
-        !object.m_inserted && !m_pending.previousValues.contains(&object, property);
-    if (undoable || reported) {
-        const QVariant previous = object.slotValue(property);
-        if (reported)
-            m_pending.previousValues.insert(&object, property, previous);
-        if (undoable)
-            registerUndo(object, property, previous);
-    }
+    std::optional<QVariant> previous;
+    const auto read = [&]() -> const QVariant & {
+        if (!previous)
+            previous = object.slotValue(property);
+        return *previous;
+    };
+    if (!object.m_inserted)
+        m_pending.previousValues.insertIfAbsent(&object, property, read);
+    if (undoable)
+        registerUndo(object, property, read());
     object.m_dirty.insert(property.index);
     if (!object.m_inserted && !object.m_deleted)
         m_updated.insert(&object);
-    if (!object.m_deleted && !m_pending.inserted.contains(&object) &&
-        !m_pending.updated.contains(&object))
-        m_pending.updated.append(&object);
+    // Each look-up of a table of a million objects is a trip to memory: a new object is mostly
+    // among the turn's insertions, a stored one mostly not, and a second change of either is
+    // found at once.
+    if (object.m_deleted) {
+    } else if (object.m_inserted) {
+        if (!m_pending.inserted.contains(&object))
+            m_pending.updated.append(&object);
+    } else if (m_pending.updated.append(&object) && m_pending.inserted.contains(&object)) {
+        m_pending.updated.dropLast();
+    }
     scheduleNotification();
 }
 

@@ -276,12 +276,20 @@ private:
     class ObjectList {
     public:
         bool contains(ManagedObject *object) const { return m_set.contains(object); }
-        void append(ManagedObject *object)
+        /// Whether it was not there yet.
+        bool append(ManagedObject *object)
         {
             const qsizetype before = m_set.size();
             m_set.insert(object);
-            if (m_set.size() != before)
-                m_list.append(object);
+            if (m_set.size() == before)
+                return false;
+            m_list.append(object);
+            return true;
+        }
+        void dropLast()
+        {
+            m_set.remove(m_list.last());
+            m_list.removeLast();
         }
         bool removeOne(ManagedObject *object)
         {
