@@ -63,6 +63,19 @@ platform::UndoManager *changeWithoutUndoRegistration(platform::ObjectContext &co
     return undo;
 }
 
+// The step reads each payment's addresses several times: judging, sorting each group by its
+// creditors' names, writing, reporting. Writing reads them in the file's order, which is not
+// the order of their rows, so that once the addresses of an order outgrow the store's page cache
+// (at some hundreds of thousands of payments) nearly every one is read from the file again,
+// each time. Their rows take some 100 bytes a payment; the cache keeps that much while the step
+// runs.
+platform::ObjectContext::WiderPageCache keepAddressPages(platform::ObjectContext &context,
+                                                         qsizetype payments)
+{
+    constexpr qint64 addressBytesPerPayment = 100;
+    return context.keepPagesRead(qint64(payments) * addressBytesPerPayment / 1024);
+}
+
 bool isToday(const QDateTime &date, const QDateTime &now)
 {
     return date.toLocalTime().date() == now.toLocalTime().date();
@@ -207,6 +220,8 @@ void PaymentOrderStep::makeInstruction(const QList<Payment *> &payments)
     // The master data's answers for this run only: an update after it is seen by the next.
     auto verdicts =
         std::make_shared<PaymentVerdicts>(*m_context, m_instructionWriter.makeLookups());
+    const platform::ObjectContext::WiderPageCache addressPages =
+        keepAddressPages(*m_context, payments.size());
     std::optional<QList<Payment *>> kept = checkedPayments(payments, now, *verdicts);
     if (!kept)
         return;
@@ -336,6 +351,8 @@ void PaymentOrderStep::writeInstructionFile(QList<Payment *> payments, bool expr
     if (!m_context)
         return;
     platform::ObjectContext &context = *m_context;
+    const platform::ObjectContext::WiderPageCache addressPages =
+        keepAddressPages(context, payments.size());
     QList<PaymentInstruction *> made;
     platform::UndoManager *undo = changeWithoutUndoRegistration(context, [&] {
         PaymentOrderWriting caller;

@@ -261,21 +261,29 @@ void ObjectContext::willChange(ManagedObject &object, const PropertyDescription 
     // change of a to-many list copy the list.
     const bool undoable = m_undoManager && m_undoManager->isUndoRegistrationEnabled() &&
                           needsUndoRecord(object, property.index);
-    const bool reported =
-        !object.m_inserted && !m_pending.previousValues.contains(&object, property);
-    if (undoable || reported) {
-        const QVariant previous = object.slotValue(property);
-        if (reported)
-            m_pending.previousValues.insert(&object, property, previous);
-        if (undoable)
-            registerUndo(object, property, previous);
-    }
+    std::optional<QVariant> previous;
+    const auto read = [&]() -> const QVariant & {
+        if (!previous)
+            previous = object.slotValue(property);
+        return *previous;
+    };
+    if (!object.m_inserted)
+        m_pending.previousValues.insertIfAbsent(&object, property, read);
+    if (undoable)
+        registerUndo(object, property, read());
     object.m_dirty.insert(property.index);
     if (!object.m_inserted && !object.m_deleted)
         m_updated.insert(&object);
-    if (!object.m_deleted && !m_pending.inserted.contains(&object) &&
-        !m_pending.updated.contains(&object))
-        m_pending.updated.append(&object);
+    // Each look-up of a table of a million objects is a trip to memory: a new object is mostly
+    // among the turn's insertions, a stored one mostly not, and a second change of either is
+    // found at once.
+    if (object.m_deleted) {
+    } else if (object.m_inserted) {
+        if (!m_pending.inserted.contains(&object))
+            m_pending.updated.append(&object);
+    } else if (m_pending.updated.append(&object) && m_pending.inserted.contains(&object)) {
+        m_pending.updated.dropLast();
+    }
     scheduleNotification();
 }
 
@@ -477,6 +485,69 @@ QList<ManagedObject *> ObjectContext::deletedObjects() const
             objects.append(object);
     }
     return objects;
+}
+
+ObjectContext::WiderPageCache::WiderPageCache(WiderPageCache &&other) noexcept
+    : m_connection(std::move(other.m_connection))
+    , m_before(other.m_before)
+{
+    other.m_connection = nullptr;
+}
+
+ObjectContext::WiderPageCache &
+ObjectContext::WiderPageCache::operator=(WiderPageCache &&other) noexcept
+{
+    if (this != &other) {
+        WiderPageCache ended(std::move(*this));
+        m_connection = std::move(other.m_connection);
+        m_before = other.m_before;
+        other.m_connection = nullptr;
+    }
+    return *this;
+}
+
+ObjectContext::WiderPageCache::~WiderPageCache()
+{
+    if (!m_connection)
+        return;
+    // A smaller limit lets go of the pages above it at once.
+    std::lock_guard lock(m_connection->mutex());
+    m_connection->execute(u"PRAGMA cache_size=%1"_s.arg(m_before));
+}
+
+ObjectContext::WiderPageCache ObjectContext::keepPagesRead(qint64 kibibytes)
+{
+    Q_ASSERT(isOnContextThread());
+    WiderPageCache wider;
+    std::lock_guard lock(m_connection->mutex());
+    const auto pragma = [this](const QString &name) -> std::optional<qint64> {
+        sqlite::Statement *statement = m_connection->prepare(u"PRAGMA "_s + name);
+        if (!statement)
+            return std::nullopt;
+        std::optional<qint64> value;
+        if (statement->step() == SQLITE_ROW)
+            value = statement->columnInt(0);
+        statement->reset();
+        return value;
+    };
+    const std::optional<qint64> before = pragma(u"cache_size"_s);
+    if (!before)
+        return wider;
+    // Negative limits are in KiB, positive ones in pages.
+    qint64 keptBefore = -*before;
+    if (*before >= 0) {
+        const std::optional<qint64> pageSize = pragma(u"page_size"_s);
+        if (!pageSize)
+            return wider;
+        keptBefore = *before * *pageSize / 1024;
+    }
+    if (keptBefore >= kibibytes)
+        return wider;
+    if (m_connection->execute(u"PRAGMA cache_size=%1"_s.arg(-kibibytes)) != SQLITE_OK)
+        return wider;
+    wider.m_connection = m_connection;
+    wider.m_before = *before;
+    return wider;
 }
 
 int ObjectContext::addWillSaveHook(WillSaveHook hook)

@@ -112,6 +112,29 @@ public:
     /// Reloads an unchanged object's values from the store.
     void refreshObject(ManagedObject *object);
 
+    /// Keeps more of the store's pages in memory while it lives; see `keepPagesRead`.
+    class TARNWICK_PLATFORM_EXPORT WiderPageCache {
+    public:
+        WiderPageCache() = default;
+        WiderPageCache(WiderPageCache &&other) noexcept;
+        WiderPageCache &operator=(WiderPageCache &&other) noexcept;
+        WiderPageCache(const WiderPageCache &) = delete;
+        WiderPageCache &operator=(const WiderPageCache &) = delete;
+        /// Sets the limit back to what it was.
+        ~WiderPageCache();
+
+    private:
+        friend class ObjectContext;
+        std::shared_ptr<sqlite::Connection> m_connection;
+        /// SQLite's `cache_size` before: pages when positive, KiB when negative.
+        qint64 m_before = 0;
+    };
+    /// Until the returned value ends, the store keeps up to \a kibibytes of the pages it reads
+    /// in memory, or what it kept before when that is more. For work that reads the same rows
+    /// again and again, or in an order other than the file's, where the pages would otherwise be
+    /// read from the file each time.
+    [[nodiscard]] WiderPageCache keepPagesRead(qint64 kibibytes);
+
     int addWillSaveHook(WillSaveHook hook);
     void removeWillSaveHook(int handle);
 
@@ -253,12 +276,20 @@ private:
     class ObjectList {
     public:
         bool contains(ManagedObject *object) const { return m_set.contains(object); }
-        void append(ManagedObject *object)
+        /// Whether it was not there yet.
+        bool append(ManagedObject *object)
         {
             const qsizetype before = m_set.size();
             m_set.insert(object);
-            if (m_set.size() != before)
-                m_list.append(object);
+            if (m_set.size() == before)
+                return false;
+            m_list.append(object);
+            return true;
+        }
+        void dropLast()
+        {
+            m_set.remove(m_list.last());
+            m_list.removeLast();
         }
         bool removeOne(ManagedObject *object)
         {

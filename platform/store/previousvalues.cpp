@@ -34,7 +34,12 @@ bool PreviousValues::contains(const ManagedObject *object) const
 bool PreviousValues::contains(const ManagedObject *object,
                               const PropertyDescription &property) const
 {
-    for (std::uint32_t index = lastOf(object); index != none;) {
+    return isNoted(lastOf(object), property);
+}
+
+bool PreviousValues::isNoted(std::uint32_t last, const PropertyDescription &property) const
+{
+    for (std::uint32_t index = last; index != none;) {
         const Entry &entry = m_data->at(index);
         if (entry.property == &property)
             return true;
@@ -43,21 +48,16 @@ bool PreviousValues::contains(const ManagedObject *object,
     return false;
 }
 
-void PreviousValues::insert(const ManagedObject *object, const PropertyDescription &property,
-                            const QVariant &previous)
+void PreviousValues::append(const ManagedObject *object, std::uint32_t last,
+                            const PropertyDescription &property, const QVariant &previous)
 {
-    if (contains(object, property))
-        return;
+    // A copy keeps the entries where they were, so `last` holds in it too.
     Data &data = detach();
     const std::uint32_t index = data.count;
     if (index % blockSize == 0)
         data.blocks.push_back(std::make_unique<Entry[]>(blockSize));
-    auto found = data.last.find(object);
-    if (found == data.last.end())
-        found = data.last.insert(object, none);
-    std::uint32_t &last = found.value();
     data.at(index) = {&property, last, previous};
-    last = index;
+    data.last.insert(object, index);
     ++data.count;
 }
 

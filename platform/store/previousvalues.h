@@ -41,7 +41,22 @@ public:
     bool contains(const ManagedObject *object, const PropertyDescription &property) const;
     /// Notes the previous value of `property` of `object`, unless one is noted already.
     void insert(const ManagedObject *object, const PropertyDescription &property,
-                const QVariant &previous);
+                const QVariant &previous)
+    {
+        insertIfAbsent(object, property, [&previous] { return previous; });
+    }
+    /// As `insert`, with the value read by `read()` only when it is noted; whether it was. The
+    /// object is looked up once to see and once to note: a turn that changes a million objects
+    /// finds each of them far from the last.
+    template<class Read>
+    bool insertIfAbsent(const ManagedObject *object, const PropertyDescription &property, Read read)
+    {
+        const std::uint32_t last = lastOf(object);
+        if (isNoted(last, property))
+            return false;
+        append(object, last, property, read());
+        return true;
+    }
     /// Forgets everything noted of the objects for which `keep` is false.
     template<class Keep>
     void keepOnly(Keep keep)
@@ -83,6 +98,11 @@ private:
     /// The data, made or copied so that this one alone holds it.
     Data &detach();
     std::uint32_t lastOf(const ManagedObject *object) const;
+    /// Whether the entries from `last` on hold `property`.
+    bool isNoted(std::uint32_t last, const PropertyDescription &property) const;
+    /// Notes `previous` as the entry after `last`, the object's last entry so far.
+    void append(const ManagedObject *object, std::uint32_t last,
+                const PropertyDescription &property, const QVariant &previous);
 
     std::shared_ptr<Data> m_data;
 };
