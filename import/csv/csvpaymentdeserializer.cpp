@@ -315,7 +315,9 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     if (!amount && amount.error().kind == CSVAmount::Error::Kind::ambiguous)
         return platform::Unexpected(Error{Case::ambiguousAmount, 0, amount.error().reading});
 
-    Payment *payment = Payment::insertNew(*m_context);
+    // No creation data here: the staging payment never reaches the document, whose copy gets
+    // its own at the copy, and its data would be one more row for every line of the file.
+    Payment *payment = m_context->insert<Payment>(Payment::entityName.toString());
     if (!payment)
         return platform::Unexpected(Error{Case::invalidDebitAccount});
     payment->setDebitAccount(account);

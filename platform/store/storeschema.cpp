@@ -55,6 +55,8 @@ struct SchemaColumn {
 struct SchemaIndex {
     QString name;
     QString sql;
+    /// The quoted column of the index of a relationship's column; empty for the others.
+    QString relationshipColumn = {};
 };
 
 struct SchemaTable {
@@ -115,6 +117,7 @@ std::vector<SchemaTable> schemaTablesOf(const ManagedObjectModel &model)
         table.indexes.push_back({zEnt, schemaIndexSQL(zEnt, root->name(), u"Z_ENT"_s)});
         QSet<const PropertyDescription *> seen;
         QStringList indexed;
+        QSet<QString> relationshipColumns;
         for (const EntityDescription *entity : root->family()) {
             for (const PropertyDescription *property : entity->properties()) {
                 if (property->storage != PropertyDescription::Storage::Column ||
@@ -130,12 +133,15 @@ std::vector<SchemaTable> schemaTablesOf(const ManagedObjectModel &model)
                 table.indexable.insert(property->column);
                 if (property->indexed)
                     indexed.append(property->column);
+                if (property->indexed && property->isRelationship())
+                    relationshipColumns.insert(property->column);
             }
         }
         for (const QString &column : std::as_const(indexed)) {
             const QString name = u"Z_"_s + root->name() + u'_' + column;
             table.indexes.push_back(
-                {name, schemaIndexSQL(name, root->name(), sqlite::quoted(column))});
+                {name, schemaIndexSQL(name, root->name(), sqlite::quoted(column)),
+                 relationshipColumns.contains(column) ? sqlite::quoted(column) : QString()});
         }
         tables.push_back(std::move(table));
     }
@@ -274,6 +280,13 @@ QStringList creationStatements(const ManagedObjectModel &model, Indexes indexes)
         for (const SchemaIndex &index : table.indexes) {
             if (indexes == Indexes::ForRelationships && index.name == entityIndexName(table.name))
                 continue;
+            // SQLite reads through such an index for "column = ?" alone, which is all the store
+            // asks of it; the rows that refer to nothing are most of a table and not in it.
+            if (indexes == Indexes::ForRelationships && !index.relationshipColumn.isEmpty()) {
+                statements.append(index.sql + u" WHERE "_s + index.relationshipColumn +
+                                  u" IS NOT NULL"_s);
+                continue;
+            }
             statements.append(index.sql);
         }
     }
@@ -285,8 +298,13 @@ QStringList leftOutIndexStatements(const ManagedObjectModel &model)
     QStringList statements;
     for (const SchemaTable &table : schemaTablesOf(model)) {
         for (const SchemaIndex &index : table.indexes) {
-            if (index.name == entityIndexName(table.name))
+            if (index.name == entityIndexName(table.name)) {
                 statements.append(index.sql);
+            } else if (!index.relationshipColumn.isEmpty()) {
+                // The store in memory has this index over the rows that refer to something only.
+                statements.append(u"DROP INDEX "_s + sqlite::quoted(index.name));
+                statements.append(index.sql);
+            }
         }
     }
     return statements;

@@ -25,15 +25,16 @@ enum class Indexes {
     /// Without the index of each table's entity column: a store in memory that takes rows in
     /// bulk and is read whole (an import's staging store) pays for that index at every row it
     /// writes and hardly ever reads through it. The indexes that relationships are read and
-    /// nullified through stay.
+    /// nullified through stay, each over the rows whose column refers to something: most of a
+    /// new payment's relationships are empty, and each would cost an entry all the same.
     ForRelationships
 };
 
 /// The statements that make the tables and indexes of an empty store, the metadata table
 /// first; its rows are the caller's.
 QStringList creationStatements(const ManagedObjectModel &model, Indexes indexes = Indexes::All);
-/// The statements that make the indexes `Indexes::ForRelationships` leaves out: what a copy of
-/// such a store needs to be a store file.
+/// The statements that make the indexes `Indexes::ForRelationships` leaves out or keeps over
+/// part of the rows whole: what a copy of such a store needs to be a store file.
 QStringList leftOutIndexStatements(const ManagedObjectModel &model);
 
 /// Fails with `ForeignSchema` unless every entry of the file's schema is one that

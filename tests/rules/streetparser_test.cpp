@@ -1,7 +1,9 @@
+#include <platform/text.h>
 #include <rules/streetparser.h>
 #include <rules/swisscitylineparser.h>
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,44 @@ TEST(StreetParser, SplitsStreetAndBuildingNumber)
         const StreetParser parser(line);
         EXPECT_EQ(parser.street(), street) << line.toStdString();
         EXPECT_EQ(parser.buildingNo(), number) << line.toStdString();
+    }
+}
+
+// Lines of plain ASCII are split without the patterns; every short line of blanks, digits and
+// other characters must split as the patterns split it.
+TEST(StreetParser, PlainLinesSplitAsThePatternsSplitThem)
+{
+    const QRegularExpression numberFirst =
+        platform::unicodeRegularExpression(u"(^\\s*\\d.*?)\\s+(.+)"_s);
+    const QRegularExpression numberLast =
+        platform::unicodeRegularExpression(u"(^.*?)\\s+(?=(\\d\\S*)\\s*$)"_s);
+    const auto trimmed = [](const QString &text) {
+        return platform::trimWhiteSpaceAndLineBreaks(text);
+    };
+    const QString alphabet = u" 7a-"_s;
+    QList<QString> lines = {QString()};
+    for (qsizetype from = 0; lines.last().size() < 7;) {
+        const qsizetype end = lines.size();
+        for (qsizetype i = from; i < end; ++i) {
+            for (const QChar character : alphabet)
+                lines.append(lines.at(i) + character);
+        }
+        from = end;
+    }
+    lines.append({u"Bahnhofstrasse 12a"_s, u"  12  "_s, u"1 "_s, u"1  "_s, u"a 1 1"_s});
+    for (const QString &line : std::as_const(lines)) {
+        QString street = trimmed(line);
+        std::optional<QString> number;
+        if (const auto match = numberFirst.match(line); match.hasMatch()) {
+            number = trimmed(match.captured(1));
+            street = trimmed(match.captured(2));
+        } else if (const auto last = numberLast.match(line); last.hasMatch()) {
+            street = trimmed(last.captured(1));
+            number = trimmed(last.captured(2));
+        }
+        const StreetParser parser(line);
+        ASSERT_EQ(parser.street(), street) << '"' << line.toStdString() << '"';
+        ASSERT_EQ(parser.buildingNo(), number) << '"' << line.toStdString() << '"';
     }
 }
 
