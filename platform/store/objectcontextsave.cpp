@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include <array>
+
 #include <optional>
 #include <unordered_map>
 
@@ -22,6 +24,9 @@ namespace {
 
 /// A save of at least this many new rows is one of an import or the like.
 constexpr qsizetype manyInsertedRows = 5000;
+
+/// The rows of one statement that writes many new rows.
+constexpr qsizetype rowsPerStatement = 32;
 
 StoreError sqliteError(StoreError::Code code, sqlite::Connection &connection)
 {
@@ -197,47 +202,6 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         }
     }
 
-    // The statements of an entity are made once per save and kept apart from the connection's
-    // cache, and each row's values are bound straight from its object.
-    struct EntitySql {
-        QList<const PropertyDescription *> columns;
-        std::unique_ptr<sqlite::Statement> insert;
-        bool prepared = false;
-    };
-    std::unordered_map<const EntityDescription *, EntitySql> statements;
-    const auto sqlFor = [&statements, &connection](const EntityDescription *entity) -> EntitySql & {
-        EntitySql &sql = statements[entity];
-        if (sql.prepared)
-            return sql;
-        sql.prepared = true;
-        QStringList names = {u"Z_PK"_s, u"Z_ENT"_s};
-        QStringList marks = {u"?"_s, u"?"_s};
-        for (const PropertyDescription *property : entity->properties()) {
-            if (property->storage != PropertyDescription::Storage::Column)
-                continue;
-            sql.columns.append(property);
-            names.append(sqlite::quoted(property->column));
-            marks.append(u"?"_s);
-        }
-        const QString table = sqlite::quoted(entity->tableName());
-        sql.insert = connection.prepareOwned(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-            table, names.join(u", "_s), marks.join(u", "_s)));
-        return sql;
-    };
-    const auto bindColumns = [](sqlite::Statement &statement, ManagedObject *object,
-                                const EntitySql &sql, int first) {
-        int index = first;
-        for (const PropertyDescription *property : sql.columns) {
-            if (property->isAttribute()) {
-                statement.bindValue(index++, object->attributeValue(*property), property->type);
-            } else if (const qint64 key = referenceKey(*object, *property)) {
-                statement.bindInt(index++, key);
-            } else {
-                statement.bindNull(index++);
-            }
-        }
-        return index;
-    };
     // Each row binds every parameter of its statement: nothing of the last one stays.
     const auto step = [](sqlite::Statement &statement) {
         const int code = statement.step();
@@ -247,14 +211,100 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         return code == SQLITE_ROW ? SQLITE_ERROR : code;
     };
 
-    for (ManagedObject *object : inserted) {
-        EntitySql &sql = sqlFor(object->m_entity);
-        if (!sql.insert)
-            return failed(connection.lastCode() ? connection.lastCode() : SQLITE_ERROR);
-        sql.insert->bindInt(1, object->m_primaryKey);
-        sql.insert->bindInt(2, object->m_entity->entityId());
-        bindColumns(*sql.insert, object, sql, 3);
-        if (int code = step(*sql.insert); code != SQLITE_OK)
+    // New rows go in through statements of many rows each. SQLite opens a cursor on the table and
+    // on each of its indexes, and closes them again, once per statement: for a payment, whose
+    // table has nine indexes, that cost more than writing the row. A run too short for a
+    // statement of many rows goes in one row at a time. Statements are made once per save, kept
+    // apart from the connection's cache, and each row's values are bound straight from its
+    // object.
+    const int parameterLimit = sqlite3_limit(connection.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    struct RowsSql {
+        std::unique_ptr<sqlite::Statement> one;
+        std::unique_ptr<sqlite::Statement> many;
+        /// Rows of `many`; below 2, there is none.
+        qsizetype manyRows = 0;
+    };
+    // Writes `count` rows, once per save for each table: `bindRow(statement, row, first)` binds
+    // a row's values from parameter `first` on.
+    const auto writeRows = [&connection, &step, parameterLimit](RowsSql &sql, const QString &head,
+                                                                int parameters, qsizetype count,
+                                                                const auto &bindRow) {
+        QStringList marks;
+        for (int i = 0; i < parameters; ++i)
+            marks.append(u"?"_s);
+        const QString tuple = u"("_s + marks.join(u", "_s) + u")"_s;
+        sql.one = connection.prepareOwned(head + tuple);
+        sql.manyRows = std::min<qsizetype>(rowsPerStatement, parameterLimit / parameters);
+        if (sql.manyRows >= 2 && count >= sql.manyRows) {
+            QStringList tuples;
+            for (qsizetype i = 0; i < sql.manyRows; ++i)
+                tuples.append(tuple);
+            sql.many = connection.prepareOwned(head + tuples.join(u", "_s));
+        }
+        if (!sql.one)
+            return connection.lastCode() ? connection.lastCode() : SQLITE_ERROR;
+        qsizetype row = 0;
+        if (sql.many) {
+            for (; count - row >= sql.manyRows; row += sql.manyRows) {
+                for (qsizetype i = 0; i < sql.manyRows; ++i)
+                    bindRow(*sql.many, row + i, int(i) * parameters + 1);
+                if (int code = step(*sql.many); code != SQLITE_OK)
+                    return code;
+            }
+        }
+        for (; row < count; ++row) {
+            bindRow(*sql.one, row, 1);
+            if (int code = step(*sql.one); code != SQLITE_OK)
+                return code;
+        }
+        return SQLITE_OK;
+    };
+
+    // The new objects of each entity, in the order they came, the entities in the order of their
+    // first object.
+    struct EntityRows {
+        QList<const PropertyDescription *> columns;
+        std::vector<ManagedObject *> objects;
+        RowsSql sql;
+    };
+    std::vector<std::pair<const EntityDescription *, EntityRows>> entityRows;
+    {
+        std::unordered_map<const EntityDescription *, std::size_t> places;
+        for (ManagedObject *object : inserted) {
+            const auto [place, isNew] = places.try_emplace(object->m_entity, entityRows.size());
+            if (isNew)
+                entityRows.emplace_back(object->m_entity, EntityRows{});
+            entityRows[place->second].second.objects.push_back(object);
+        }
+    }
+    for (auto &[entity, rows] : entityRows) {
+        QStringList names = {u"Z_PK"_s, u"Z_ENT"_s};
+        for (const PropertyDescription *property : entity->properties()) {
+            if (property->storage != PropertyDescription::Storage::Column)
+                continue;
+            rows.columns.append(property);
+            names.append(sqlite::quoted(property->column));
+        }
+        const QString head = u"INSERT INTO %1 (%2) VALUES "_s.arg(
+            sqlite::quoted(entity->tableName()), names.join(u", "_s));
+        const auto bindRow = [&rows](sqlite::Statement &statement, qsizetype row, int first) {
+            ManagedObject *object = rows.objects[std::size_t(row)];
+            statement.bindInt(first, object->m_primaryKey);
+            statement.bindInt(first + 1, object->m_entity->entityId());
+            int index = first + 2;
+            for (const PropertyDescription *property : rows.columns) {
+                if (property->isAttribute()) {
+                    statement.bindValue(index++, object->attributeValue(*property), property->type);
+                } else if (const qint64 key = referenceKey(*object, *property)) {
+                    statement.bindInt(index++, key);
+                } else {
+                    statement.bindNull(index++);
+                }
+            }
+        };
+        if (int code = writeRows(rows.sql, head, int(rows.columns.size()) + 2,
+                                 qsizetype(rows.objects.size()), bindRow);
+            code != SQLITE_OK)
             return failed(code);
     }
     // A changed row gets only its changed columns: writing every column would make SQLite
@@ -329,6 +379,14 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
             statement->bindInt(3, *third);
         return step(*statement);
     };
+    // Join rows are written after every list's old rows have gone, in statements of many rows
+    // like the new objects' rows.
+    struct JoinRows {
+        std::vector<std::array<qint64, 3>> rows;
+        RowsSql sql;
+    };
+    std::vector<std::pair<const PropertyDescription *, JoinRows>> joinRows;
+    std::unordered_map<const PropertyDescription *, std::size_t> joinPlaces;
     for (const QList<ManagedObject *> *list : {&inserted, &updated}) {
         for (ManagedObject *object : *list) {
             for (int index : object->m_dirty.indexes()) {
@@ -353,18 +411,15 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                             code != SQLITE_OK)
                             return failed(code);
                     }
-                    sqlite::Statement *insert = listStatement(property, [property] {
-                        return u"INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES (?, ?, ?)"_s.arg(
-                            sqlite::quoted(property->joinTable));
-                    });
+                    const auto [place, isNew] = joinPlaces.try_emplace(property, joinRows.size());
+                    if (isNew)
+                        joinRows.emplace_back(property, JoinRows{});
+                    std::vector<std::array<qint64, 3>> &rows = joinRows[place->second].second.rows;
                     qint64 position = 0;
                     for (ManagedObject *target : targets) {
-                        if (target->m_deleted)
-                            continue;
-                        if (int code = runList(insert, object->m_primaryKey, target->m_primaryKey,
-                                               position++);
-                            code != SQLITE_OK)
-                            return failed(code);
+                        if (!target->m_deleted)
+                            rows.push_back(
+                                {object->m_primaryKey, target->m_primaryKey, position++});
                     }
                 } else if (property->ordered) {
                     sqlite::Statement *update = listStatement(property, [property] {
@@ -382,6 +437,20 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                 }
             }
         }
+    }
+
+    for (auto &[property, join] : joinRows) {
+        const auto bindRow = [&join](sqlite::Statement &statement, qsizetype row, int first) {
+            const std::array<qint64, 3> &values = join.rows[std::size_t(row)];
+            for (int i = 0; i < 3; ++i)
+                statement.bindInt(first + i, values[std::size_t(i)]);
+        };
+        if (int code = writeRows(join.sql,
+                                 u"INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES "_s.arg(
+                                     sqlite::quoted(property->joinTable)),
+                                 3, qsizetype(join.rows.size()), bindRow);
+            code != SQLITE_OK)
+            return failed(code);
     }
 
     if (const int injected = m_store->takeFailNextCommit()) {
