@@ -48,15 +48,24 @@ Expected<void, StoreError> ObjectContext::save()
 {
     if (!isOnContextThread())
         return Unexpected(wrongThread());
-    processPendingChanges();
-    if (hasChanges()) {
+    const auto runHooks = [this] {
         const QList<WillSaveHook> own = m_hooks.values();
         for (const WillSaveHook &hook : own)
             hook(*this);
         for (const PersistentStore::WillSaveHook &hook : m_store->willSaveHooks())
             hook(*this);
-    }
+    };
+    // The hooks change what the turn changed already (stamps, search texts of thousands of new
+    // payments): they run before the turn is reported, so that observers hear of it once and
+    // the lists showing those objects take them in once, not a second time for their stamps.
+    // What an observer changes in answer is stamped and reported after.
+    if (hasChanges())
+        runHooks();
     processPendingChanges();
+    if (!m_pending.isEmpty()) {
+        runHooks();
+        processPendingChanges();
+    }
     const QList<ManagedObject *> inserted = insertedObjects();
     const QList<ManagedObject *> updated = updatedObjects();
     const QList<ManagedObject *> deleted = deletedObjects();

@@ -542,6 +542,49 @@ TEST(ObjectContext, WillSaveHooksChangesGoIntoTheSameSave)
     EXPECT_EQ(storeCalls, 2);
 }
 
+// A save in the turn that made the changes reports them once, with what the hooks stamped on
+// them; what an observer changes in answer is stamped too and saved with them.
+TEST(ObjectContext, ASaveReportsTheTurnOnceWithWhatItsHooksChangedAndStampsTheAnswers)
+{
+    StoreFixture fixture;
+    ObjectContext &context = *fixture.context;
+    int hookCalls = 0;
+    context.addWillSaveHook([&hookCalls](ObjectContext &saving) {
+        ++hookCalls;
+        for (ManagedObject *object : saving.insertedObjects())
+            object->setValue(u"name"_s, u"stamped"_s);
+    });
+    QList<ObjectsChange> changes;
+    QStringList namesHeard;
+    ManagedObject *answer = nullptr;
+    QObject::connect(&context, &ObjectContext::objectsDidChange, &context,
+                     [&](const ObjectsChange &change) {
+                         changes.append(change);
+                         for (ManagedObject *object : change.inserted)
+                             namesHeard.append(object->value(u"name"_s).toString());
+                         // An observer that makes an object of its own when it hears of one.
+                         if (!answer && change.inserted.size() == 1) {
+                             answer = context.insertObject(u"Group"_s);
+                             answer->setValue(u"name"_s, u"answer"_s);
+                         }
+                     });
+    ManagedObject *group = context.insertObject(u"Group"_s);
+    group->setValue(u"name"_s, u"typed"_s);
+    ASSERT_TRUE(context.save());
+
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes[0].inserted, QList<ManagedObject *>{group});
+    EXPECT_TRUE(changes[0].updated.isEmpty());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(changes[1].inserted, QList<ManagedObject *>{answer});
+    EXPECT_TRUE(changes[1].updated.isEmpty());
+    EXPECT_EQ(namesHeard, (QStringList{u"stamped"_s, u"stamped"_s}));
+    EXPECT_EQ(hookCalls, 2);
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(rawQuery(fixture.path(), u"SELECT group_concat(name) FROM \"Group\""_s),
+              u"stamped,stamped"_s);
+}
+
 TEST(ObjectContext, ReportsChangesOncePerTurnWithPreviousValues)
 {
     StoreFixture fixture;
