@@ -33,15 +33,6 @@ StoreError sqliteError(StoreError::Code code, sqlite::Connection &connection)
     return {code, connection.lastCode(), connection.lastMessage()};
 }
 
-qint64 referenceKey(const ManagedObject &object, const PropertyDescription &property)
-{
-    const QVariant target = object.value(property);
-    if (!target.isValid())
-        return 0;
-    const ManagedObject *pointee = target.value<ManagedObject *>();
-    return pointee && !pointee->isDeleted() ? pointee->objectId().primaryKey : 0;
-}
-
 } // namespace
 
 Expected<void, StoreError> ObjectContext::save()
@@ -211,6 +202,29 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         }
     }
 
+    // A column's value as the object holds it: bound in place where the object keeps it as a
+    // value (every column of every new row passes here), and a to-one's key from its slot.
+    const auto bindColumn = [](sqlite::Statement &statement, int index, const ManagedObject &object,
+                               const PropertyDescription &property) {
+        if (property.isAttribute()) {
+            const auto place = std::size_t(property.place);
+            const QVariant *held = object.m_values    ? &object.m_values[place].value()
+                                   : object.m_changed ? object.m_changed->find(place)
+                                                      : nullptr;
+            if (held)
+                statement.bindValue(index, *held, property.type);
+            else
+                statement.bindValue(index, object.attributeValue(property), property.type);
+            return;
+        }
+        const ManagedObject::Slot &slot = object.link(property);
+        const ManagedObject *target = slot.isLoaded() ? slot.target() : object.object(property);
+        const qint64 key = target && !target->m_deleted ? target->m_primaryKey : 0;
+        if (key != 0)
+            statement.bindInt(index, key);
+        else
+            statement.bindNull(index);
+    };
     // Each row binds every parameter of its statement: nothing of the last one stays.
     const auto step = [](sqlite::Statement &statement) {
         const int code = statement.step();
@@ -296,20 +310,14 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         }
         const QString head = u"INSERT INTO %1 (%2) VALUES "_s.arg(
             sqlite::quoted(entity->tableName()), names.join(u", "_s));
-        const auto bindRow = [&rows](sqlite::Statement &statement, qsizetype row, int first) {
+        const auto bindRow = [&rows, &bindColumn](sqlite::Statement &statement, qsizetype row,
+                                                  int first) {
             ManagedObject *object = rows.objects[std::size_t(row)];
             statement.bindInt(first, object->m_primaryKey);
             statement.bindInt(first + 1, object->m_entity->entityId());
             int index = first + 2;
-            for (const PropertyDescription *property : rows.columns) {
-                if (property->isAttribute()) {
-                    statement.bindValue(index++, object->attributeValue(*property), property->type);
-                } else if (const qint64 key = referenceKey(*object, *property)) {
-                    statement.bindInt(index++, key);
-                } else {
-                    statement.bindNull(index++);
-                }
-            }
+            for (const PropertyDescription *property : rows.columns)
+                bindColumn(statement, index++, *object, *property);
         };
         if (int code = writeRows(rows.sql, head, int(rows.columns.size()) + 2,
                                  qsizetype(rows.objects.size()), bindRow);
@@ -352,15 +360,8 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                 return failed(connection.lastCode() ? connection.lastCode() : SQLITE_ERROR);
         }
         int index = 1;
-        for (const PropertyDescription *property : sql.columns) {
-            if (property->isAttribute()) {
-                sql.update->bindValue(index++, object->attributeValue(*property), property->type);
-            } else if (const qint64 key = referenceKey(*object, *property)) {
-                sql.update->bindInt(index++, key);
-            } else {
-                sql.update->bindNull(index++);
-            }
-        }
+        for (const PropertyDescription *property : sql.columns)
+            bindColumn(*sql.update, index++, *object, *property);
         sql.update->bindInt(index, object->m_primaryKey);
         if (int code = step(*sql.update); code != SQLITE_OK)
             return failed(code);
