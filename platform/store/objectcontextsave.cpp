@@ -5,7 +5,7 @@
 
 #include <QThread>
 
-#include <array>
+#include <algorithm>
 
 #include <optional>
 #include <unordered_map>
@@ -247,11 +247,11 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         /// Rows of `many`; below 2, there is none.
         qsizetype manyRows = 0;
     };
-    // Writes `count` rows, once per save for each table: `bindRow(statement, row, first)` binds
-    // a row's values from parameter `first` on.
+    // Writes `count` rows, once per save for each table: `bindNext(statement, first)` binds the
+    // next row's values from parameter `first` on.
     const auto writeRows = [&connection, &step, parameterLimit](RowsSql &sql, const QString &head,
                                                                 int parameters, qsizetype count,
-                                                                const auto &bindRow) {
+                                                                const auto &bindNext) {
         QStringList marks;
         for (int i = 0; i < parameters; ++i)
             marks.append(u"?"_s);
@@ -270,57 +270,61 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         if (sql.many) {
             for (; count - row >= sql.manyRows; row += sql.manyRows) {
                 for (qsizetype i = 0; i < sql.manyRows; ++i)
-                    bindRow(*sql.many, row + i, int(i) * parameters + 1);
+                    bindNext(*sql.many, int(i) * parameters + 1);
                 if (int code = step(*sql.many); code != SQLITE_OK)
                     return code;
             }
         }
         for (; row < count; ++row) {
-            bindRow(*sql.one, row, 1);
+            bindNext(*sql.one, 1);
             if (int code = step(*sql.one); code != SQLITE_OK)
                 return code;
         }
         return SQLITE_OK;
     };
 
-    // The new objects of each entity, in the order they came, the entities in the order of their
-    // first object.
+    // The new objects of each entity in the order they came, the entities in the order of their
+    // first object; a walk of the list per entity finds them, with no list of its own.
     struct EntityRows {
-        QList<const PropertyDescription *> columns;
-        std::vector<ManagedObject *> objects;
-        RowsSql sql;
+        const EntityDescription *entity = nullptr;
+        qsizetype first = 0;
+        qsizetype count = 0;
     };
-    std::vector<std::pair<const EntityDescription *, EntityRows>> entityRows;
+    std::vector<EntityRows> entityRows;
     {
         std::unordered_map<const EntityDescription *, std::size_t> places;
-        for (ManagedObject *object : inserted) {
-            const auto [place, isNew] = places.try_emplace(object->m_entity, entityRows.size());
+        for (qsizetype i = 0; i < inserted.size(); ++i) {
+            const EntityDescription *entity = inserted.at(i)->m_entity;
+            const auto [place, isNew] = places.try_emplace(entity, entityRows.size());
             if (isNew)
-                entityRows.emplace_back(object->m_entity, EntityRows{});
-            entityRows[place->second].second.objects.push_back(object);
+                entityRows.push_back({entity, i, 0});
+            ++entityRows[place->second].count;
         }
     }
-    for (auto &[entity, rows] : entityRows) {
+    for (const EntityRows &rows : entityRows) {
+        QList<const PropertyDescription *> columns;
         QStringList names = {u"Z_PK"_s, u"Z_ENT"_s};
-        for (const PropertyDescription *property : entity->properties()) {
+        for (const PropertyDescription *property : rows.entity->properties()) {
             if (property->storage != PropertyDescription::Storage::Column)
                 continue;
-            rows.columns.append(property);
+            columns.append(property);
             names.append(sqlite::quoted(property->column));
         }
         const QString head = u"INSERT INTO %1 (%2) VALUES "_s.arg(
-            sqlite::quoted(entity->tableName()), names.join(u", "_s));
-        const auto bindRow = [&rows, &bindColumn](sqlite::Statement &statement, qsizetype row,
-                                                  int first) {
-            ManagedObject *object = rows.objects[std::size_t(row)];
+            sqlite::quoted(rows.entity->tableName()), names.join(u", "_s));
+        qsizetype next = rows.first;
+        const auto bindNext = [&](sqlite::Statement &statement, int first) {
+            while (inserted.at(next)->m_entity != rows.entity)
+                ++next;
+            const ManagedObject *object = inserted.at(next++);
             statement.bindInt(first, object->m_primaryKey);
             statement.bindInt(first + 1, object->m_entity->entityId());
             int index = first + 2;
-            for (const PropertyDescription *property : rows.columns)
+            for (const PropertyDescription *property : std::as_const(columns))
                 bindColumn(statement, index++, *object, *property);
         };
-        if (int code = writeRows(rows.sql, head, int(rows.columns.size()) + 2,
-                                 qsizetype(rows.objects.size()), bindRow);
+        RowsSql sql;
+        if (int code = writeRows(sql, head, int(columns.size()) + 2, rows.count, bindNext);
             code != SQLITE_OK)
             return failed(code);
     }
@@ -390,12 +394,13 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         return step(*statement);
     };
     // Join rows are written after every list's old rows have gone, in statements of many rows
-    // like the new objects' rows.
+    // like the new objects' rows: each relationship keeps the objects whose lists it writes.
     struct JoinRows {
-        std::vector<std::array<qint64, 3>> rows;
-        RowsSql sql;
+        const PropertyDescription *property = nullptr;
+        std::vector<const ManagedObject *> owners;
+        qsizetype count = 0;
     };
-    std::vector<std::pair<const PropertyDescription *, JoinRows>> joinRows;
+    std::vector<JoinRows> joinRows;
     std::unordered_map<const PropertyDescription *, std::size_t> joinPlaces;
     for (const QList<ManagedObject *> *list : {&inserted, &updated}) {
         for (ManagedObject *object : *list) {
@@ -423,14 +428,12 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                     }
                     const auto [place, isNew] = joinPlaces.try_emplace(property, joinRows.size());
                     if (isNew)
-                        joinRows.emplace_back(property, JoinRows{});
-                    std::vector<std::array<qint64, 3>> &rows = joinRows[place->second].second.rows;
-                    qint64 position = 0;
-                    for (ManagedObject *target : targets) {
-                        if (!target->m_deleted)
-                            rows.push_back(
-                                {object->m_primaryKey, target->m_primaryKey, position++});
-                    }
+                        joinRows.push_back({property, {}, 0});
+                    JoinRows &join = joinRows[place->second];
+                    join.owners.push_back(object);
+                    join.count += std::count_if(
+                        targets.cbegin(), targets.cend(),
+                        [](const ManagedObject *target) { return !target->m_deleted; });
                 } else if (property->ordered) {
                     sqlite::Statement *update = listStatement(property, [property] {
                         return u"UPDATE %1 SET %2 = ? WHERE Z_PK = ?"_s.arg(
@@ -449,16 +452,34 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         }
     }
 
-    for (auto &[property, join] : joinRows) {
-        const auto bindRow = [&join](sqlite::Statement &statement, qsizetype row, int first) {
-            const std::array<qint64, 3> &values = join.rows[std::size_t(row)];
-            for (int i = 0; i < 3; ++i)
-                statement.bindInt(first + i, values[std::size_t(i)]);
+    for (const JoinRows &join : joinRows) {
+        // The owners' lists, read as above, walked in step with the rows written.
+        std::size_t owner = 0;
+        qsizetype target = 0;
+        qint64 position = 0;
+        const auto bindNext = [&](sqlite::Statement &statement, int first) {
+            for (;;) {
+                const QList<ManagedObject *> &targets = join.owners[owner]->toMany(*join.property);
+                if (target == targets.size()) {
+                    ++owner;
+                    target = 0;
+                    position = 0;
+                    continue;
+                }
+                const ManagedObject *member = targets.at(target++);
+                if (member->m_deleted)
+                    continue;
+                statement.bindInt(first, join.owners[owner]->m_primaryKey);
+                statement.bindInt(first + 1, member->m_primaryKey);
+                statement.bindInt(first + 2, position++);
+                return;
+            }
         };
-        if (int code = writeRows(join.sql,
+        RowsSql sql;
+        if (int code = writeRows(sql,
                                  u"INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES "_s.arg(
-                                     sqlite::quoted(property->joinTable)),
-                                 3, qsizetype(join.rows.size()), bindRow);
+                                     sqlite::quoted(join.property->joinTable)),
+                                 3, join.count, bindNext);
             code != SQLITE_OK)
             return failed(code);
     }
