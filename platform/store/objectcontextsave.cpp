@@ -247,6 +247,10 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         /// Rows of `many`; below 2, there is none.
         qsizetype manyRows = 0;
     };
+    // New rows and join rows go in `OR FAIL`: a statement that may stop half way otherwise keeps
+    // a journal of its own, and one of many rows outgrew SQLite's in-memory room for it and was
+    // written to a temporary file, some 13,000 pages for a 10,000-line import. Any failure rolls
+    // the whole save back, so a statement's own rows need no undoing of their own.
     // Writes `count` rows, once per save for each table: `bindNext(statement, first)` binds the
     // next row's values from parameter `first` on.
     const auto writeRows = [&connection, &step, parameterLimit](RowsSql &sql, const QString &head,
@@ -310,7 +314,7 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
             columns.append(property);
             names.append(sqlite::quoted(property->column));
         }
-        const QString head = u"INSERT INTO %1 (%2) VALUES "_s.arg(
+        const QString head = u"INSERT OR FAIL INTO %1 (%2) VALUES "_s.arg(
             sqlite::quoted(rows.entity->tableName()), names.join(u", "_s));
         qsizetype next = rows.first;
         const auto bindNext = [&](sqlite::Statement &statement, int first) {
@@ -477,7 +481,7 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         };
         RowsSql sql;
         if (int code = writeRows(sql,
-                                 u"INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES "_s.arg(
+                                 u"INSERT OR FAIL INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES "_s.arg(
                                      sqlite::quoted(join.property->joinTable)),
                                  3, join.count, bindNext);
             code != SQLITE_OK)
