@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 #include <optional>
 #include <unordered_map>
 
@@ -23,18 +25,12 @@ namespace {
 /// A save of at least this many new rows is one of an import or the like.
 constexpr qsizetype manyInsertedRows = 5000;
 
+/// The rows of one statement that writes many new rows.
+constexpr qsizetype rowsPerStatement = 32;
+
 StoreError sqliteError(StoreError::Code code, sqlite::Connection &connection)
 {
     return {code, connection.lastCode(), connection.lastMessage()};
-}
-
-qint64 referenceKey(const ManagedObject &object, const PropertyDescription &property)
-{
-    const QVariant target = object.value(property);
-    if (!target.isValid())
-        return 0;
-    const ManagedObject *pointee = target.value<ManagedObject *>();
-    return pointee && !pointee->isDeleted() ? pointee->objectId().primaryKey : 0;
 }
 
 } // namespace
@@ -43,15 +39,24 @@ Expected<void, StoreError> ObjectContext::save()
 {
     if (!isOnContextThread())
         return Unexpected(wrongThread());
-    processPendingChanges();
-    if (hasChanges()) {
+    const auto runHooks = [this] {
         const QList<WillSaveHook> own = m_hooks.values();
         for (const WillSaveHook &hook : own)
             hook(*this);
         for (const PersistentStore::WillSaveHook &hook : m_store->willSaveHooks())
             hook(*this);
-    }
+    };
+    // The hooks change what the turn changed already (stamps, search texts of thousands of new
+    // payments): they run before the turn is reported, so that observers hear of it once and
+    // the lists showing those objects take them in once, not a second time for their stamps.
+    // What an observer changes in answer is stamped and reported after.
+    if (hasChanges())
+        runHooks();
     processPendingChanges();
+    if (!m_pending.isEmpty()) {
+        runHooks();
+        processPendingChanges();
+    }
     const QList<ManagedObject *> inserted = insertedObjects();
     const QList<ManagedObject *> updated = updatedObjects();
     const QList<ManagedObject *> deleted = deletedObjects();
@@ -197,46 +202,28 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         }
     }
 
-    // The statements of an entity are made once per save and kept apart from the connection's
-    // cache, and each row's values are bound straight from its object.
-    struct EntitySql {
-        QList<const PropertyDescription *> columns;
-        std::unique_ptr<sqlite::Statement> insert;
-        bool prepared = false;
-    };
-    std::unordered_map<const EntityDescription *, EntitySql> statements;
-    const auto sqlFor = [&statements, &connection](const EntityDescription *entity) -> EntitySql & {
-        EntitySql &sql = statements[entity];
-        if (sql.prepared)
-            return sql;
-        sql.prepared = true;
-        QStringList names = {u"Z_PK"_s, u"Z_ENT"_s};
-        QStringList marks = {u"?"_s, u"?"_s};
-        for (const PropertyDescription *property : entity->properties()) {
-            if (property->storage != PropertyDescription::Storage::Column)
-                continue;
-            sql.columns.append(property);
-            names.append(sqlite::quoted(property->column));
-            marks.append(u"?"_s);
+    // A column's value as the object holds it: bound in place where the object keeps it as a
+    // value (every column of every new row passes here), and a to-one's key from its slot.
+    const auto bindColumn = [](sqlite::Statement &statement, int index, const ManagedObject &object,
+                               const PropertyDescription &property) {
+        if (property.isAttribute()) {
+            const auto place = std::size_t(property.place);
+            const QVariant *held = object.m_values    ? &object.m_values[place].value()
+                                   : object.m_changed ? object.m_changed->find(place)
+                                                      : nullptr;
+            if (held)
+                statement.bindValue(index, *held, property.type);
+            else
+                statement.bindValue(index, object.attributeValue(property), property.type);
+            return;
         }
-        const QString table = sqlite::quoted(entity->tableName());
-        sql.insert = connection.prepareOwned(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-            table, names.join(u", "_s), marks.join(u", "_s)));
-        return sql;
-    };
-    const auto bindColumns = [](sqlite::Statement &statement, ManagedObject *object,
-                                const EntitySql &sql, int first) {
-        int index = first;
-        for (const PropertyDescription *property : sql.columns) {
-            if (property->isAttribute()) {
-                statement.bindValue(index++, object->attributeValue(*property), property->type);
-            } else if (const qint64 key = referenceKey(*object, *property)) {
-                statement.bindInt(index++, key);
-            } else {
-                statement.bindNull(index++);
-            }
-        }
-        return index;
+        const ManagedObject::Slot &slot = object.link(property);
+        const ManagedObject *target = slot.isLoaded() ? slot.target() : object.object(property);
+        const qint64 key = target && !target->m_deleted ? target->m_primaryKey : 0;
+        if (key != 0)
+            statement.bindInt(index, key);
+        else
+            statement.bindNull(index);
     };
     // Each row binds every parameter of its statement: nothing of the last one stays.
     const auto step = [](sqlite::Statement &statement) {
@@ -247,14 +234,102 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
         return code == SQLITE_ROW ? SQLITE_ERROR : code;
     };
 
-    for (ManagedObject *object : inserted) {
-        EntitySql &sql = sqlFor(object->m_entity);
-        if (!sql.insert)
-            return failed(connection.lastCode() ? connection.lastCode() : SQLITE_ERROR);
-        sql.insert->bindInt(1, object->m_primaryKey);
-        sql.insert->bindInt(2, object->m_entity->entityId());
-        bindColumns(*sql.insert, object, sql, 3);
-        if (int code = step(*sql.insert); code != SQLITE_OK)
+    // New rows go in through statements of many rows each. SQLite opens a cursor on the table and
+    // on each of its indexes, and closes them again, once per statement: for a payment, whose
+    // table has nine indexes, that cost more than writing the row. A run too short for a
+    // statement of many rows goes in one row at a time. Statements are made once per save, kept
+    // apart from the connection's cache, and each row's values are bound straight from its
+    // object.
+    const int parameterLimit = sqlite3_limit(connection.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    struct RowsSql {
+        std::unique_ptr<sqlite::Statement> one;
+        std::unique_ptr<sqlite::Statement> many;
+        /// Rows of `many`; below 2, there is none.
+        qsizetype manyRows = 0;
+    };
+    // New rows and join rows go in `OR FAIL`: a statement that may stop half way otherwise keeps
+    // a journal of its own, and one of many rows outgrew SQLite's in-memory room for it and was
+    // written to a temporary file, some 13,000 pages for a 10,000-line import. Any failure rolls
+    // the whole save back, so a statement's own rows need no undoing of their own.
+    // Writes `count` rows, once per save for each table: `bindNext(statement, first)` binds the
+    // next row's values from parameter `first` on.
+    const auto writeRows = [&connection, &step, parameterLimit](RowsSql &sql, const QString &head,
+                                                                int parameters, qsizetype count,
+                                                                const auto &bindNext) {
+        QStringList marks;
+        for (int i = 0; i < parameters; ++i)
+            marks.append(u"?"_s);
+        const QString tuple = u"("_s + marks.join(u", "_s) + u")"_s;
+        sql.one = connection.prepareOwned(head + tuple);
+        sql.manyRows = std::min<qsizetype>(rowsPerStatement, parameterLimit / parameters);
+        if (sql.manyRows >= 2 && count >= sql.manyRows) {
+            QStringList tuples;
+            for (qsizetype i = 0; i < sql.manyRows; ++i)
+                tuples.append(tuple);
+            sql.many = connection.prepareOwned(head + tuples.join(u", "_s));
+        }
+        if (!sql.one)
+            return connection.lastCode() ? connection.lastCode() : SQLITE_ERROR;
+        qsizetype row = 0;
+        if (sql.many) {
+            for (; count - row >= sql.manyRows; row += sql.manyRows) {
+                for (qsizetype i = 0; i < sql.manyRows; ++i)
+                    bindNext(*sql.many, int(i) * parameters + 1);
+                if (int code = step(*sql.many); code != SQLITE_OK)
+                    return code;
+            }
+        }
+        for (; row < count; ++row) {
+            bindNext(*sql.one, 1);
+            if (int code = step(*sql.one); code != SQLITE_OK)
+                return code;
+        }
+        return SQLITE_OK;
+    };
+
+    // The new objects of each entity in the order they came, the entities in the order of their
+    // first object; a walk of the list per entity finds them, with no list of its own.
+    struct EntityRows {
+        const EntityDescription *entity = nullptr;
+        qsizetype first = 0;
+        qsizetype count = 0;
+    };
+    std::vector<EntityRows> entityRows;
+    {
+        std::unordered_map<const EntityDescription *, std::size_t> places;
+        for (qsizetype i = 0; i < inserted.size(); ++i) {
+            const EntityDescription *entity = inserted.at(i)->m_entity;
+            const auto [place, isNew] = places.try_emplace(entity, entityRows.size());
+            if (isNew)
+                entityRows.push_back({entity, i, 0});
+            ++entityRows[place->second].count;
+        }
+    }
+    for (const EntityRows &rows : entityRows) {
+        QList<const PropertyDescription *> columns;
+        QStringList names = {u"Z_PK"_s, u"Z_ENT"_s};
+        for (const PropertyDescription *property : rows.entity->properties()) {
+            if (property->storage != PropertyDescription::Storage::Column)
+                continue;
+            columns.append(property);
+            names.append(sqlite::quoted(property->column));
+        }
+        const QString head = u"INSERT OR FAIL INTO %1 (%2) VALUES "_s.arg(
+            sqlite::quoted(rows.entity->tableName()), names.join(u", "_s));
+        qsizetype next = rows.first;
+        const auto bindNext = [&](sqlite::Statement &statement, int first) {
+            while (inserted.at(next)->m_entity != rows.entity)
+                ++next;
+            const ManagedObject *object = inserted.at(next++);
+            statement.bindInt(first, object->m_primaryKey);
+            statement.bindInt(first + 1, object->m_entity->entityId());
+            int index = first + 2;
+            for (const PropertyDescription *property : std::as_const(columns))
+                bindColumn(statement, index++, *object, *property);
+        };
+        RowsSql sql;
+        if (int code = writeRows(sql, head, int(columns.size()) + 2, rows.count, bindNext);
+            code != SQLITE_OK)
             return failed(code);
     }
     // A changed row gets only its changed columns: writing every column would make SQLite
@@ -293,15 +368,8 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                 return failed(connection.lastCode() ? connection.lastCode() : SQLITE_ERROR);
         }
         int index = 1;
-        for (const PropertyDescription *property : sql.columns) {
-            if (property->isAttribute()) {
-                sql.update->bindValue(index++, object->attributeValue(*property), property->type);
-            } else if (const qint64 key = referenceKey(*object, *property)) {
-                sql.update->bindInt(index++, key);
-            } else {
-                sql.update->bindNull(index++);
-            }
-        }
+        for (const PropertyDescription *property : sql.columns)
+            bindColumn(*sql.update, index++, *object, *property);
         sql.update->bindInt(index, object->m_primaryKey);
         if (int code = step(*sql.update); code != SQLITE_OK)
             return failed(code);
@@ -329,6 +397,15 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
             statement->bindInt(3, *third);
         return step(*statement);
     };
+    // Join rows are written after every list's old rows have gone, in statements of many rows
+    // like the new objects' rows: each relationship keeps the objects whose lists it writes.
+    struct JoinRows {
+        const PropertyDescription *property = nullptr;
+        std::vector<const ManagedObject *> owners;
+        qsizetype count = 0;
+    };
+    std::vector<JoinRows> joinRows;
+    std::unordered_map<const PropertyDescription *, std::size_t> joinPlaces;
     for (const QList<ManagedObject *> *list : {&inserted, &updated}) {
         for (ManagedObject *object : *list) {
             for (int index : object->m_dirty.indexes()) {
@@ -353,19 +430,14 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                             code != SQLITE_OK)
                             return failed(code);
                     }
-                    sqlite::Statement *insert = listStatement(property, [property] {
-                        return u"INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES (?, ?, ?)"_s.arg(
-                            sqlite::quoted(property->joinTable));
-                    });
-                    qint64 position = 0;
-                    for (ManagedObject *target : targets) {
-                        if (target->m_deleted)
-                            continue;
-                        if (int code = runList(insert, object->m_primaryKey, target->m_primaryKey,
-                                               position++);
-                            code != SQLITE_OK)
-                            return failed(code);
-                    }
+                    const auto [place, isNew] = joinPlaces.try_emplace(property, joinRows.size());
+                    if (isNew)
+                        joinRows.push_back({property, {}, 0});
+                    JoinRows &join = joinRows[place->second];
+                    join.owners.push_back(object);
+                    join.count += std::count_if(
+                        targets.cbegin(), targets.cend(),
+                        [](const ManagedObject *target) { return !target->m_deleted; });
                 } else if (property->ordered) {
                     sqlite::Statement *update = listStatement(property, [property] {
                         return u"UPDATE %1 SET %2 = ? WHERE Z_PK = ?"_s.arg(
@@ -382,6 +454,38 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
                 }
             }
         }
+    }
+
+    for (const JoinRows &join : joinRows) {
+        // The owners' lists, read as above, walked in step with the rows written.
+        std::size_t owner = 0;
+        qsizetype target = 0;
+        qint64 position = 0;
+        const auto bindNext = [&](sqlite::Statement &statement, int first) {
+            for (;;) {
+                const QList<ManagedObject *> &targets = join.owners[owner]->toMany(*join.property);
+                if (target == targets.size()) {
+                    ++owner;
+                    target = 0;
+                    position = 0;
+                    continue;
+                }
+                const ManagedObject *member = targets.at(target++);
+                if (member->m_deleted)
+                    continue;
+                statement.bindInt(first, join.owners[owner]->m_primaryKey);
+                statement.bindInt(first + 1, member->m_primaryKey);
+                statement.bindInt(first + 2, position++);
+                return;
+            }
+        };
+        RowsSql sql;
+        if (int code = writeRows(sql,
+                                 u"INSERT OR FAIL INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES "_s.arg(
+                                     sqlite::quoted(join.property->joinTable)),
+                                 3, join.count, bindNext);
+            code != SQLITE_OK)
+            return failed(code);
     }
 
     if (const int injected = m_store->takeFailNextCommit()) {

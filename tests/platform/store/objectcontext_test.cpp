@@ -125,6 +125,85 @@ TEST(ObjectContext, ASaveOfThousandsOfNewRowsWritesThemAllAndLaterSavesStillWork
     EXPECT_EQ(fetchAll(*context, u"Payment"_s).size(), count + 1);
 }
 
+// New rows go in many to a statement: every row must get its own values and links, whatever
+// its place in a statement, with payments and templates sharing one table, and a saved
+// payment's join rows rewritten in the same save.
+TEST(ObjectContext, ManyNewRowsOfSeveralEntitiesKeepTheirOwnValuesAndLinks)
+{
+    StoreFixture fixture;
+    ObjectContext &context = *fixture.context;
+    QList<ManagedObject *> tags;
+    for (const QString &name : {u"rot"_s, u"grün"_s, u"blau"_s}) {
+        tags.append(context.insertObject(u"Tag"_s));
+        tags.last()->setValue(u"stringValue"_s, name);
+    }
+    ManagedObject *saved = context.insertObject(u"Payment"_s);
+    saved->setValue(u"title"_s, u"saved"_s);
+    saved->setObjects(u"tags"_s, {tags[0], tags[1]});
+    ASSERT_TRUE(context.save());
+
+    struct Expected {
+        QString entity;
+        QString amount;
+        QString address;
+        QStringList tags;
+    };
+    QHash<QString, Expected> expected;
+    // Not a multiple of any statement's rows, and templates in runs of their own too.
+    constexpr int count = 203;
+    for (int i = 0; i < count; ++i) {
+        const QString entity = i % 5 == 0 || (i > 150 && i < 190) ? u"Template"_s : u"Payment"_s;
+        ManagedObject *payment = context.insertObject(entity);
+        const QString title = u"P %1"_s.arg(i);
+        const QString amount = u"%1.%2"_s.arg(i).arg(i % 100, 2, 10, QChar(u'0'));
+        payment->setValue(u"title"_s, title);
+        payment->setValue(u"amount"_s, dec(amount.toLatin1().constData()));
+        QString addressName;
+        if (i % 3 != 0) {
+            ManagedObject *address = context.insertObject(u"Address"_s);
+            addressName = u"A %1"_s.arg(i);
+            address->setValue(u"name"_s, addressName);
+            payment->setObject(u"creditorAddress"_s, address);
+        }
+        QStringList names;
+        for (int t = 0; t < 3; ++t) {
+            if ((i >> t) & 1) {
+                payment->addObject(u"tags"_s, tags[t]);
+                names.append(tags[t]->value(u"stringValue"_s).toString());
+            }
+        }
+        expected.insert(title, {entity, amount, addressName, names});
+    }
+    saved->setObjects(u"tags"_s, {tags[2]});
+    ASSERT_TRUE(context.save());
+
+    auto reader = fixture.newContext();
+    const QList<ManagedObject *> read = fetchAll(*reader, u"BasePayment"_s);
+    ASSERT_EQ(read.size(), count + 1);
+    for (ManagedObject *payment : read) {
+        const QString title = payment->value(u"title"_s).toString();
+        QStringList names;
+        for (ManagedObject *tag : payment->objects(u"tags"_s))
+            names.append(tag->value(u"stringValue"_s).toString());
+        names.sort();
+        if (title == u"saved"_s) {
+            EXPECT_EQ(names, QStringList{u"blau"_s});
+            continue;
+        }
+        ASSERT_TRUE(expected.contains(title)) << title.toStdString();
+        Expected wanted = expected.value(title);
+        wanted.tags.sort();
+        EXPECT_EQ(payment->entity().name(), wanted.entity) << title.toStdString();
+        EXPECT_EQ(payment->value(u"amount"_s), dec(wanted.amount.toLatin1().constData()))
+            << title.toStdString();
+        const ManagedObject *address = payment->object(u"creditorAddress"_s);
+        EXPECT_EQ(address ? address->value(u"name"_s).toString() : QString(), wanted.address)
+            << title.toStdString();
+        EXPECT_EQ(names, wanted.tags) << title.toStdString();
+    }
+    EXPECT_EQ(rawQuery(fixture.path(), u"SELECT count(*) FROM Address"_s), u"135"_s);
+}
+
 TEST(ObjectContext, SavesEveryAttributeKindAndReadsItBack)
 {
     StoreFixture fixture;
@@ -461,6 +540,49 @@ TEST(ObjectContext, WillSaveHooksChangesGoIntoTheSameSave)
     fixture.store->removeWillSaveHook(handle);
     ASSERT_TRUE(other->save());
     EXPECT_EQ(storeCalls, 2);
+}
+
+// A save in the turn that made the changes reports them once, with what the hooks stamped on
+// them; what an observer changes in answer is stamped too and saved with them.
+TEST(ObjectContext, ASaveReportsTheTurnOnceWithWhatItsHooksChangedAndStampsTheAnswers)
+{
+    StoreFixture fixture;
+    ObjectContext &context = *fixture.context;
+    int hookCalls = 0;
+    context.addWillSaveHook([&hookCalls](ObjectContext &saving) {
+        ++hookCalls;
+        for (ManagedObject *object : saving.insertedObjects())
+            object->setValue(u"name"_s, u"stamped"_s);
+    });
+    QList<ObjectsChange> changes;
+    QStringList namesHeard;
+    ManagedObject *answer = nullptr;
+    QObject::connect(&context, &ObjectContext::objectsDidChange, &context,
+                     [&](const ObjectsChange &change) {
+                         changes.append(change);
+                         for (ManagedObject *object : change.inserted)
+                             namesHeard.append(object->value(u"name"_s).toString());
+                         // An observer that makes an object of its own when it hears of one.
+                         if (!answer && change.inserted.size() == 1) {
+                             answer = context.insertObject(u"Group"_s);
+                             answer->setValue(u"name"_s, u"answer"_s);
+                         }
+                     });
+    ManagedObject *group = context.insertObject(u"Group"_s);
+    group->setValue(u"name"_s, u"typed"_s);
+    ASSERT_TRUE(context.save());
+
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes[0].inserted, QList<ManagedObject *>{group});
+    EXPECT_TRUE(changes[0].updated.isEmpty());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(changes[1].inserted, QList<ManagedObject *>{answer});
+    EXPECT_TRUE(changes[1].updated.isEmpty());
+    EXPECT_EQ(namesHeard, (QStringList{u"stamped"_s, u"stamped"_s}));
+    EXPECT_EQ(hookCalls, 2);
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(rawQuery(fixture.path(), u"SELECT group_concat(name) FROM \"Group\""_s),
+              u"stamped,stamped"_s);
 }
 
 TEST(ObjectContext, ReportsChangesOncePerTurnWithPreviousValues)
