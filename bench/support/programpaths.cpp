@@ -12,6 +12,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
+#include <model/entityinfo.h>
 #include <model/organisingentities.h>
 #include <platform/clock.h>
 #include <platform/store/objectcontext.h>
@@ -295,6 +296,10 @@ bool writePaymentsDocument(const QString &path, qsizetype count, QString &error)
     const CSVLineParser parser(u';');
     // The tags of the document, one of each name, as the import's copy leaves them.
     QHash<QString, Tag *> tags;
+    // The reading makes payments without creation data, which the import's copy gives them;
+    // the document's payments carry it, as a document's always do, one moment for all.
+    const QDateTime created = platform::Clock::now().toUTC();
+    const QString creator = platform::Clock::loginName();
     for (qsizetype i = 0; i < count; ++i) {
         QStringList fields = parser.fields(paymentLine(i));
         const QStringList names = fields.value(13).split(u',');
@@ -304,6 +309,8 @@ bool writePaymentsDocument(const QString &path, qsizetype count, QString &error)
             error = u"line %1 was refused"_s.arg(i);
             return false;
         }
+        if (!(*payment)->info())
+            (*payment)->setInfo(EntityInfo::create(objects, created, creator));
         if (!(*payment)->isDone()) {
             error = u"line %1 is incomplete: %2"_s.arg(i).arg(failuresOf(**payment));
             return false;
