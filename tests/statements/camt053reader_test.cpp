@@ -147,10 +147,30 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
 TEST(Camt053Reader, StatementFixturesMeetTheSchema)
 {
     SKIP_WITHOUT_SAMPLES();
-    for (const QString &name : {u"whole-statement.xml"_s, u"iso-structures.xml"_s}) {
-        SCOPED_TRACE(name.toStdString());
-        const int exitCode =
-            schemaCheck(test::testDataFolder() + u"/xsd/camt.053.001.04.xsd"_s, fixture(name));
+    // The fixture of the newer editions is written in camt.053.001.13 and checked in .12 too,
+    // the same document in that edition's namespace.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile newer(fixture(u"newer-edition.xml"_s));
+    ASSERT_TRUE(newer.open(QIODevice::ReadOnly));
+    QFile edition12(folder.filePath(u"newer-edition-12.xml"_s));
+    ASSERT_TRUE(edition12.open(QIODevice::WriteOnly));
+    edition12.write(newer.readAll().replace("camt.053.001.13", "camt.053.001.12"));
+    edition12.close();
+    const struct {
+        QString file;
+        const char *schema;
+    } cases[] = {
+        {fixture(u"whole-statement.xml"_s), "04"},
+        {fixture(u"iso-structures.xml"_s), "04"},
+        {fixture(u"newer-edition.xml"_s), "13"},
+        {edition12.fileName(), "12"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const int exitCode = schemaCheck(test::testDataFolder() + u"/xsd/camt.053.001."_s +
+                                             QLatin1StringView(c.schema) + u".xsd"_s,
+                                         c.file);
         if (exitCode < 0)
             GTEST_SKIP() << "xmllint is not installed";
         EXPECT_EQ(exitCode, 0);

@@ -317,6 +317,7 @@ QJsonObject json(const Camt053RefDocInfo &info)
     put(document, u"number"_s, info.number);
     put(document, u"date"_s, info.date);
     put(document, u"dateType"_s, json(info.dateType));
+    put(document, u"typedDate"_s, info.typedDate);
     put(document, u"issuer"_s, info.issuer);
     return document;
 }
