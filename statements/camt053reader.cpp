@@ -73,9 +73,10 @@ Camt053Reader::Error describe(const XMLStreamParser::Error &fault, const XMLValu
         break;
     case XMLStreamParser::Error::Kind::truncated:
         return {Code::truncated, fault.line, fault.column,
-                u"The statement file ends at line %1 before the statement does: it is cut off, "
-                "perhaps not completely downloaded or saved. What came before was read."_s.arg(
-                    fault.line)};
+                u"The statement file ends at line %1, column %2, before the statement does: it "
+                "is cut off, perhaps not completely downloaded or saved. What came before was "
+                "read."_s.arg(fault.line)
+                    .arg(fault.column)};
     case XMLStreamParser::Error::Kind::encoding:
         return {Code::invalidEncoding, fault.line, fault.column,
                 u"The statement cannot be read on from line %1, column %2: %3 The file is "

@@ -294,7 +294,7 @@ TEST(Camt053Reader, SaysWhatItCouldNotReadAndKeepsWhatItRead)
         {"Latin-1 without a declaration", head + "\n<Ntry><NtryRef>M\xfcller</NtryRef>",
          Code::invalidEncoding, 3, 1, "declares no other encoding"},
         {"Latin-1 declared as UTF-8",
-         "<?xml version='1.0' encoding='UTF-8'?>\n" + head + "<Ntry><NtryRef>\xe9",
+         "<?xml version='1.0' encoding='UTF-8'?>\n" + head + "<Ntry><NtryRef>\xe9t",
          Code::invalidEncoding, 3, 1, "encoding the document declares"},
         {"another document", "<Document><CstmrCdtTrfInitn/></Document>", Code::noStatementMessage,
          0, 0, "\"Document\""},
@@ -327,6 +327,32 @@ TEST(Camt053Reader, SaysWhatItCouldNotReadAndKeepsWhatItRead)
         EXPECT_FALSE(result.error.has_value()) << result.error->message.toStdString();
         EXPECT_EQ(result.statement.statements.size(), 1);
     }
+}
+
+TEST(Camt053Reader, ReportsAFileCutAnywhereAsCutShort)
+{
+    // Cut after every byte before the document's last ">": in the declaration, a tag, a name,
+    // an attribute value, a text and inside its multi-byte characters ("Zürich", "Käufer").
+    QFile file(fixture(u"whole-statement.xml"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    const qsizetype end = whole.lastIndexOf('>');
+    int insideCharacter = 0;
+    for (qsizetype size = 1; size <= end; ++size) {
+        const QByteArray cut = whole.first(size);
+        SCOPED_TRACE(cut.right(40).toStdString());
+        const auto result = readBytes(cut);
+        ASSERT_TRUE(result.error.has_value());
+        ASSERT_EQ(result.error->code, Code::truncated) << result.error->message.toStdString();
+        EXPECT_GE(result.error->line, 1);
+        EXPECT_LE(result.error->line, cut.count('\n') + 1);
+        EXPECT_GE(result.error->column, 1);
+        EXPECT_TRUE(result.error->message.contains(
+            u"line %1, column %2"_s.arg(result.error->line).arg(result.error->column)));
+        if ((uchar(whole[size]) & 0xC0) == 0x80)
+            ++insideCharacter;
+    }
+    EXPECT_GE(insideCharacter, 2);
 }
 
 TEST(Camt053Reader, ReadsANamespaceWithAPrefix)
