@@ -89,8 +89,8 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     const Camt053Statement &first = statements[0];
     EXPECT_EQ(first.account.id.iban, u"CH9300762011623852957"_s);
     EXPECT_EQ(first.account.currency, u"CHF"_s);
-    EXPECT_EQ(first.account.owner.name, u"Muster AG"_s);
-    EXPECT_EQ(first.account.owner.address.town, u"Zürich"_s);
+    EXPECT_EQ(first.account.owner->name, u"Muster AG"_s);
+    EXPECT_EQ(first.account.owner->address.town, u"Zürich"_s);
     const QList<Camt053Balance> balances{{{u"2397.2"_s, u"CHF"_s},
                                           CreditDebitType::credit,
                                           {u"OPBD"_s, QString()},
@@ -569,7 +569,7 @@ TEST(Camt053Reader, ReadsAnEncodingThatTheParserDoesNotKnowItself)
                            "</Acct></Stmt></BkToCstmrStmt></Document>";
     const auto result = readBytes(xml);
     ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
-    EXPECT_EQ(result.statement.statements[0].account.owner.name, u"Müller €"_s);
+    EXPECT_EQ(result.statement.statements[0].account.owner->name, u"Müller €"_s);
 
     const auto unknown = readBytes("<?xml version=\"1.0\" encoding=\"x-nonsense\"?><Document/>");
     ASSERT_TRUE(unknown.error.has_value());
@@ -957,6 +957,43 @@ TEST(Camt053Reader, ReadsWholeInMemoryThatWhatItKeepsTakes)
     }
 }
 
+TEST(Camt053Reader, ReadsEmptyAndMinimalStatementsInLittleMemory)
+{
+    // A megabyte of statements that give nothing, or only what a statement must: each is kept,
+    // read whole or entry by entry, and costs what it holds rather than room for all it might.
+    const struct {
+        const char *name;
+        QByteArray statement;
+    } cases[] = {
+        {"empty", "<Stmt/>"},
+        {"minimal", "<Stmt><Id>1</Id><CreDtTm>2024-03-05T18:00:00</CreDtTm><Acct><Id><IBAN>"
+                    "CH9300762011623852957</IBAN></Id></Acct><Bal><Tp><CdOrPrtry><Cd>CLBD</Cd>"
+                    "</CdOrPrtry></Tp><Amt Ccy=\"CHF\">0</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt>"
+                    "<Dt>2024-03-05</Dt></Dt></Bal></Stmt>"},
+    };
+    for (const auto &c : cases) {
+        const qint64 count = (qint64(1) << 20) / c.statement.size();
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ", whole"));
+            GeneratedDevice device(
+                "<Document><BkToCstmrStmt>", count, [&c](qint64) { return c.statement; },
+                "</BkToCstmrStmt></Document>");
+            Camt053Reader::Result result;
+            const double growth = peakGrowthMB([&] {
+                result = streamed ? Camt053Reader::read(device, [](qsizetype, Camt053Entity) {})
+                                  : Camt053Reader::read(device);
+            });
+            if (growth < 0)
+                GTEST_SKIP() << "the peak resident size cannot be reset here";
+            ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+            EXPECT_EQ(result.statement.statements.size(), count);
+            if (residentSizeIsTheReaders) {
+                EXPECT_LE(growth, 50.0);
+            }
+        }
+    }
+}
+
 TEST(Camt053Reader, ReadsManySmallEntriesInWhatTheyTakeWhateverTheAllocatorKeeps)
 {
     // The heap as a program has it that read a statement before: a large block freed to glibc
@@ -1205,7 +1242,7 @@ TEST(Camt053Reader, ReadsAFileThatTheSwissSchemaRefuses)
     ASSERT_EQ(result.statement.statements.size(), 1);
     const Camt053Statement &statement = result.statement.statements[0];
     EXPECT_EQ(statement.account.id.other, u"NL26VAYB8060476890"_s);
-    EXPECT_EQ(statement.account.owner.name, u"FINPETROL"_s);
+    EXPECT_EQ(statement.account.owner->name, u"FINPETROL"_s);
     EXPECT_EQ(statement.balances.size(), 4);
     EXPECT_EQ(statement.entities.size(), 1);
 }
