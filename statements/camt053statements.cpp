@@ -40,6 +40,7 @@ Camt053StatementDeserializer::Camt053StatementDeserializer()
     , m_legalSequenceNumber(u"LglSeqNb"_s)
     , m_period(u"FrToDt"_s)
 {
+    m_entities.setSpansOccurrences(true);
     m_period.setChargedBytes(Camt053Rare<Camt053Period>::heldBytes);
 }
 

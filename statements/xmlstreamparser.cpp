@@ -782,6 +782,7 @@ XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
 
     quint64 eventsBefore = 0;
     qint64 quietBytes = 0;
+    qint64 total = 0;
     bool final = false;
     while (!final) {
         void *buffer = XML_GetBuffer(parser.get(), chunkSize);
@@ -795,6 +796,8 @@ XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
                       u"The file could not be read on: %1"_s.arg(device.errorString())});
         }
         final = count == 0;
+        total += count;
+        delegate.didReadBytes(total);
         if (state.head.size() < 4 && count > 0) {
             state.head.append(static_cast<const char *>(buffer),
                               qsizetype(std::min<qint64>(count, 4 - state.head.size())));

@@ -67,6 +67,10 @@ QDateTime utcDay(int year, int month, int day)
     return QDateTime(QDate(year, month, day), QTime(0, 0), QTimeZone::utc());
 }
 
+const QByteArray statementHeadForBatch =
+    "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\"><BkToCstmrStmt><Stmt>"
+    "<Acct><Id><IBAN>CH9300762011623852957</IBAN></Id></Acct>";
+
 /// The exit code of xmllint checking `file` against a schema, or -1 when xmllint is missing.
 int schemaCheck(const QString &schema, const QString &file)
 {
@@ -835,27 +839,32 @@ TEST(Camt053Reader, StreamsInBoundedMemoryHoweverEntriesAreShaped)
         const char *name;
         QByteArray xml;
         std::optional<Code> error;
+        qsizetype entries = 0;
+        /// What the values of the largest entry take, 40 MB of text here, and more than the
+        /// 16 MB that any other shape may grow by.
+        double growthMB = 16.0;
     } cases[] = {
         {"an internal entity used 200,000 times",
          "<!DOCTYPE Document [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>" + head +
              "<Ntry><NtryRef>" + QByteArray("&a;").repeated(200'000) + "</NtryRef></Ntry>" + tail,
          Code::documentTypeDeclaration},
+        // An entry may take what its size allows, as a whole read of it would.
         {"200,000 empty entry details in one entry",
          head + "<Ntry>" + QByteArray("<NtryDtls/>").repeated(200'000) + "</Ntry>" + tail,
-         Code::limitExceeded},
+         std::nullopt, 1},
         {"100,000 entries with empty entry details",
          head +
              QByteArray("<Ntry><NtryDtls/><NtryDtls><TxDtls/></NtryDtls></Ntry>")
                  .repeated(100'000) +
              tail,
-         std::nullopt},
+         std::nullopt, 100'000},
         {"a million balances", head + QByteArray("<Bal/>").repeated(1'000'000) + tail,
          Code::limitExceeded},
         {"long texts in one transaction",
          head + "<Ntry><NtryDtls><TxDtls><RmtInf>" +
              ("<Ustrd>" + longText + "</Ustrd>").repeated(20) +
              "</RmtInf></TxDtls></NtryDtls></Ntry>" + tail,
-         Code::limitExceeded},
+         std::nullopt, 1, 64.0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -870,14 +879,71 @@ TEST(Camt053Reader, StreamsInBoundedMemoryHoweverEntriesAreShaped)
         if (growth < 0)
             GTEST_SKIP() << "the peak resident size cannot be reset here";
         if (residentSizeIsTheReaders) {
-            EXPECT_LE(growth, 16.0);
+            EXPECT_LE(growth, c.growthMB);
         }
         ASSERT_EQ(result.error.has_value(), c.error.has_value())
             << (result.error ? result.error->message.toStdString() : std::string());
         if (c.error)
             EXPECT_EQ(result.error->code, *c.error);
         else
-            EXPECT_EQ(entries, 100'000);
+            EXPECT_EQ(entries, c.entries);
+    }
+}
+
+/// One transaction as a bank reports a payment received, about 850 bytes: references, amount,
+/// bank transaction code, the debtor with an address, account and bank, a QR reference.
+QByteArray realisticTransaction(int index)
+{
+    const QByteArray number = QByteArray::number(index);
+    return "<TxDtls><Refs><MsgId>MSG-20240305</MsgId><AcctSvcrRef>20240305" + number +
+           "</AcctSvcrRef><PmtInfId>PMT-1</PmtInfId><InstrId>INSTR-" + number +
+           "</InstrId><EndToEndId>E2E-" + number + "</EndToEndId></Refs><Amt Ccy=\"CHF\">" +
+           QByteArray::number(100 + index % 900) +
+           ".35</Amt><CdtDbtInd>CRDT</CdtDbtInd><BkTxCd><Domn><Cd>PMNT</Cd><Fmly><Cd>RCDT</Cd>"
+           "<SubFmlyCd>VCOM</SubFmlyCd></Fmly></Domn></BkTxCd><RltdPties><Dbtr><Pty><Nm>Debtor " +
+           number + " GmbH</Nm><PstlAdr><StrtNm>Bahnhofstrasse</StrtNm><BldgNb>" +
+           QByteArray::number(index % 90) +
+           "</BldgNb><PstCd>8001</PstCd><TwnNm>Zürich</TwnNm><Ctry>CH</Ctry></PstlAdr></Pty>"
+           "</Dbtr><DbtrAcct><Id><IBAN>CH5604835" +
+           QByteArray::number(100000000000 + index) +
+           "</IBAN></Id></DbtrAcct></RltdPties><RltdAgts><DbtrAgt><FinInstnId><BICFI>"
+           "CRESCHZZ80A</BICFI></FinInstnId></DbtrAgt></RltdAgts><RmtInf><Strd><CdtrRefInf><Tp>"
+           "<CdOrPrtry><Prtry>QRR</Prtry></CdOrPrtry></Tp><Ref>2100000000031394714" +
+           QByteArray::number(30000000 + index) +
+           "</Ref></CdtrRefInf></Strd></RmtInf><RltdDts><AccptncDtTm>2024-03-05T09:15:00"
+           "</AccptncDtTm></RltdDts></TxDtls>";
+}
+
+TEST(Camt053Reader, StreamsABatchEntryThatAWholeReadHolds)
+{
+    // A collective booking of 10,000 payments in one entry, 8.5 MB of it: read entry by entry,
+    // it takes what it takes read whole, bounded by its own size and not by the file's.
+    constexpr int transactions = 10'000;
+    QByteArray xml = statementHeadForBatch + "<Ntry><Amt Ccy=\"CHF\">1.00</Amt>"
+                                             "<NtryDtls><Btch><NbOfTxs>10000</NbOfTxs></Btch>";
+    for (int index = 0; index < transactions; ++index)
+        xml += realisticTransaction(index);
+    xml += "</NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>";
+
+    const auto whole = readBytes(xml);
+    ASSERT_FALSE(whole.error.has_value()) << whole.error->message.toStdString();
+    ASSERT_EQ(whole.statement.statements.value(0).entities.size(), 1);
+    const Camt053Entity &wholeEntry = whole.statement.statements[0].entities[0];
+    ASSERT_EQ(wholeEntry.details.value(0).transactions.size(), transactions);
+
+    QBuffer buffer;
+    buffer.setData(xml);
+    QList<Camt053Entity> handed;
+    Camt053Reader::Result result;
+    const double growth = peakGrowthMB([&] {
+        result = Camt053Reader::read(
+            buffer, [&handed](qsizetype, Camt053Entity entity) { handed.append(entity); });
+    });
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0], wholeEntry);
+    if (residentSizeIsTheReaders && growth >= 0) {
+        EXPECT_LE(growth, 3.0 * double(xml.size() >> 20) + 16.0);
     }
 }
 
