@@ -53,13 +53,13 @@ public:
         m_closedSpans += m_used - m_spanMark;
         m_spanStart = -1;
     }
-    bool isSpanOpen() const { return m_spanStart >= 0; }
     /// What the open span has charged, and the bytes of the file it covers so far.
     qint64 spanUsed() const { return m_spanStart < 0 ? 0 : m_used - m_spanMark; }
     qint64 spanBytes() const { return m_spanStart < 0 ? 0 : m_position - m_spanStart; }
     /// What closed spans left charged: in a whole read, what the entries read so far take.
     qint64 closedSpans() const { return m_closedSpans; }
-    /// What a span of `bytes` may take beside the limit with the allowance set.
+    /// The limit in force while a span of `bytes` is open: the fixed one and the span's
+    /// allowance.
     qint64 spanLimitFor(qint64 bytes) const
     {
         return std::max(m_limit, std::min(m_cap, m_limit + m_perByte * bytes));

@@ -333,13 +333,10 @@ TEST(Camt053Reader, SaysWhatItCouldNotReadAndKeepsWhatItRead)
     }
 }
 
-TEST(Camt053Reader, ReportsAFileCutAnywhereAsCutShort)
+/// Reads `whole` cut after each of its bytes up to its last ">" and expects each cut to be
+/// reported as cut short, with where.
+void expectCutShortWherever(const QByteArray &whole)
 {
-    // Cut after every byte before the document's last ">": in the declaration, a tag, a name,
-    // an attribute value, a text and inside its multi-byte characters ("Zürich", "Käufer").
-    QFile file(fixture(u"whole-statement.xml"_s));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
     const qsizetype end = whole.lastIndexOf('>');
     int insideCharacter = 0;
     for (qsizetype size = 1; size <= end; ++size) {
@@ -356,7 +353,20 @@ TEST(Camt053Reader, ReportsAFileCutAnywhereAsCutShort)
         if ((uchar(whole[size]) & 0xC0) == 0x80)
             ++insideCharacter;
     }
-    EXPECT_GE(insideCharacter, 2);
+    EXPECT_GE(insideCharacter, 1);
+}
+
+TEST(Camt053Reader, ReportsAFileCutAnywhereAsCutShort)
+{
+    // Cut after every byte before the document's last ">": in the declaration, a comment, a
+    // tag, a name, an attribute value, a text, a CDATA section and inside its multi-byte
+    // characters ("Zürich", "Käufer").
+    for (const QString &name : {u"whole-statement.xml"_s, u"newer-edition.xml"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(fixture(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        expectCutShortWherever(file.readAll());
+    }
 }
 
 TEST(Camt053Reader, ReadsANamespaceWithAPrefix)
