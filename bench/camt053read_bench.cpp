@@ -382,6 +382,7 @@ constexpr EmptyRepeats emptyRepeats[] = {
     {"entries", "<Stmt>", "<Ntry/>", "</Stmt>"},
     {"transactions", "<Stmt><Ntry><NtryDtls>", "<TxDtls/>", "</NtryDtls></Ntry></Stmt>"},
     {"details", "<Stmt><Ntry>", "<NtryDtls/>", "</Ntry></Stmt>"},
+    {"statements", "", "<Stmt/>", ""},
 };
 
 /// The file of `repeats` and how many times it repeats its element.
@@ -407,6 +408,8 @@ std::pair<QString, qint64> emptyRepeatsFile(const EmptyRepeats &repeats)
 qint64 countRepeated(const EmptyRepeats &repeats,
                      const tarnwick::Camt053BankToCustomerStatement &read)
 {
+    if (std::strcmp(repeats.name, "statements") == 0)
+        return read.statements.size();
     qint64 count = 0;
     for (const auto &statement : read.statements) {
         if (std::strcmp(repeats.name, "entries") == 0)
@@ -439,6 +442,104 @@ BENCHMARK(BM_Camt053ReadEmptyRepeats)
     ->DenseRange(0, std::size(emptyRepeats) - 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+/// The same megabyte of empty statements read entry by entry: every statement is still kept.
+void BM_Camt053StreamEmptyStatements(benchmark::State &state)
+{
+    const EmptyRepeats &repeats = emptyRepeats[3];
+    const auto [path, count] = emptyRepeatsFile(repeats);
+    runRead(
+        state,
+        [](QFile &file) {
+            return qint64(Camt053Reader::read(file, [](qsizetype, Camt053Entity) {
+                          }).statement.statements.size());
+        },
+        path, count);
+}
+BENCHMARK(BM_Camt053StreamEmptyStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// One collective booking: an entry of `transactions` payments, each as `transaction` writes it.
+QByteArray batchEntry(int index, int transactions)
+{
+    IndentedWriter out(3);
+    out.open("Ntry").leaf("NtryRef", QByteArray::number(index));
+    out.leaf("Amt", QByteArray::number(transactions) + ".00", " Ccy=\"CHF\"");
+    out.leaf("CdtDbtInd", "CRDT").leaf("Sts", "BOOK");
+    out.open("BookgDt").leaf("Dt", "2024-03-05").close("BookgDt");
+    bankTransactionCode(out, "RCDT", "CAJT");
+    out.open("NtryDtls").open("Btch").leaf("NbOfTxs", QByteArray::number(transactions));
+    out.leaf("CdtDbtInd", "CRDT").close("Btch");
+    QByteArray text = out.text();
+    for (int part = 0; part < transactions; ++part) {
+        IndentedWriter transactionOut(5);
+        transaction(transactionOut, index, part, "1.00");
+        text += transactionOut.text();
+    }
+    IndentedWriter tail(4);
+    tail.close("NtryDtls").close("Ntry");
+    return text + tail.text();
+}
+
+/// A statement file of about `megabytes` of batch entries of `transactions` payments each, and
+/// its count of entries.
+std::pair<QString, qint64> batchStatementFile(qint64 megabytes, int transactions)
+{
+    static QTemporaryDir folder;
+    const QString file =
+        folder.filePath(QStringLiteral("batches-%1-%2.xml").arg(megabytes).arg(transactions));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\">\n"
+              "  <BkToCstmrStmt>\n    <GrpHdr>\n      <MsgId>BENCH</MsgId>\n"
+              "    </GrpHdr>\n    <Stmt>\n"
+              "      <Acct>\n        <Id>\n          <IBAN>CH9300762011623852957</IBAN>\n"
+              "        </Id>\n      </Acct>\n");
+    const QByteArray balance = "      <Bal>\n        <Amt Ccy=\"CHF\">1.00</Amt>\n"
+                               "        <CdtDbtInd>CRDT</CdtDbtInd>\n      </Bal>\n";
+    out.write(balance);
+    qint64 entries = 0;
+    do {
+        out.write(batchEntry(int(entries++), transactions));
+    } while (out.size() < megabytes * 1024 * 1024);
+    out.write("    </Stmt>\n  </BkToCstmrStmt>\n</Document>\n");
+    return {file, entries};
+}
+
+qint64 countHanded(QFile &file)
+{
+    qint64 entries = 0;
+    const auto result =
+        Camt053Reader::read(file, [&entries](qsizetype, const Camt053Entity &) { ++entries; });
+    return result.error ? -1 : entries;
+}
+
+/// One batch entry of 10,000 payments read entry by entry: what it takes follows its size.
+void BM_Camt053StreamBatchEntry(benchmark::State &state)
+{
+    const auto [path, count] = batchStatementFile(0, 10'000);
+    runRead(state, countHanded, path, count);
+}
+BENCHMARK(BM_Camt053StreamBatchEntry)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// A file of 300 MB (TARNWICK_CAMT053_BATCH_MB names another size) of batch entries of 1,500
+/// payments each, read entry by entry; the whole read refuses it at once, advising just that.
+void BM_Camt053StreamLargeBatchFile(benchmark::State &state)
+{
+    bool isNumber = false;
+    const int megabytes = qEnvironmentVariableIntValue("TARNWICK_CAMT053_BATCH_MB", &isNumber);
+    const auto [path, count] = batchStatementFile(isNumber ? megabytes : 300, 1500);
+    QFile whole(path);
+    const auto refused = Camt053Reader::read(whole);
+    if (QFileInfo(path).size() > Camt053Reader::wholeReadFileLimit &&
+        (!refused.error || !refused.error->message.contains(QStringLiteral("entry by entry")))) {
+        state.SkipWithError("the whole read did not refuse the file with its advice");
+        return;
+    }
+    runRead(state, countHanded, path, count);
+}
+BENCHMARK(BM_Camt053StreamLargeBatchFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// The peer: expat alone over the same file, in the same chunks, with handlers that only count.
 /// The reader's time is measured against this one.

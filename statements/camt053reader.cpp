@@ -64,6 +64,20 @@ std::optional<Camt053Reader::Error> checkDocument(QStringView name, QStringView 
             .arg(newestVersion, 2, 10, QChar(u'0'))};
 }
 
+/// Whether a read entry by entry would read what a whole read stopped at for `budget`: the open
+/// entry within what its bytes allow it, and the headers within a streaming read's limit (all of
+/// them, which is more than that read holds at once: the advice is given only where it holds).
+bool readsEntryByEntry(const XMLValueBudget &budget)
+{
+    XMLValueBudget streaming(Camt053Reader::streamingReadLimit);
+    streaming.setSpanAllowance(Camt053Reader::streamingBytesPerEntryByte,
+                               Camt053Reader::wholeReadLimit);
+    const qint64 entry = budget.spanUsed();
+    const qint64 headers = budget.used() - budget.closedSpans() - entry;
+    return headers <= Camt053Reader::streamingReadLimit &&
+           headers + entry <= streaming.spanLimitFor(budget.spanBytes());
+}
+
 Camt053Reader::Error describe(const XMLStreamParser::Error &fault, const XMLValueBudget &budget,
                               bool streaming)
 {
@@ -73,9 +87,10 @@ Camt053Reader::Error describe(const XMLStreamParser::Error &fault, const XMLValu
         break;
     case XMLStreamParser::Error::Kind::truncated:
         return {Code::truncated, fault.line, fault.column,
-                u"The statement file ends at line %1 before the statement does: it is cut off, "
-                "perhaps not completely downloaded or saved. What came before was read."_s.arg(
-                    fault.line)};
+                u"The statement file ends at line %1, column %2, before the statement does: it "
+                "is cut off, perhaps not completely downloaded or saved. What came before was "
+                "read."_s.arg(fault.line)
+                    .arg(fault.column)};
     case XMLStreamParser::Error::Kind::encoding:
         return {Code::invalidEncoding, fault.line, fault.column,
                 u"The statement cannot be read on from line %1, column %2: %3 The file is "
@@ -103,8 +118,11 @@ Camt053Reader::Error describe(const XMLStreamParser::Error &fault, const XMLValu
                                  : streaming ? u"one statement's header and entry take"_s
                                              : u"the statement read so far takes"_s;
             const qint64 limit = headers ? budget.settledLimit() : budget.limit();
-            const QString advice =
-                streaming ? QString() : u" Read it entry by entry to read it whole."_s;
+            const QString advice = streaming ? QString()
+                                   : readsEntryByEntry(budget)
+                                       ? u" Read it entry by entry to read it whole."_s
+                                       : u" What is being read takes too much to be read "
+                                         "entry by entry either."_s;
             return {Code::limitExceeded, fault.line, fault.column,
                     u"The statement is too large to read: at line %1, column %2, %3 more than "
                     "%4 MB of memory.%5"_s.arg(fault.line)
@@ -149,8 +167,10 @@ Camt053Reader::Result Camt053Reader::read(QIODevice &device, const EntryHandler 
     }
 
     XMLValueBudget budget(handler ? streamingReadLimit : wholeReadLimit);
-    if (handler)
+    if (handler) {
         budget.setSettledLimit(wholeReadLimit);
+        budget.setSpanAllowance(streamingBytesPerEntryByte, wholeReadLimit);
+    }
     Camt053BankToCustomerStatementDeserializer top;
     top.setBudget(&budget);
     if (handler)

@@ -76,13 +76,21 @@ public:
     /// outgrew behind, so the process may take about three times this. The statements that
     /// closed before, which the result keeps, count against `wholeReadLimit` instead.
     static constexpr qint64 streamingReadLimit = qint64(4) << 20;
+    /// What an entry read entry by entry may take beyond `streamingReadLimit` for each byte it
+    /// has in the file, up to `wholeReadLimit` in all: a batch entry of ten thousand
+    /// transactions holds several megabytes of records, and an entry that a whole read could
+    /// hold reads entry by entry too, in memory that follows its own size and not the file's.
+    /// A bank's transaction takes three to fifteen times its bytes; the most a record can take
+    /// for the bytes that make it (an empty element) is some twenty times.
+    static constexpr qint64 streamingBytesPerEntryByte = 64;
 
     /// The largest statement file that is read whole. A whole read of a bank's statement takes
-    /// about 1.2 to 1.5 times the file's size, and its budget's account of it less than twice;
-    /// so every statement up to this size reads within the budget, in at most about twice its
-    /// size. A larger file could pass `wholeReadLimit` only after a long read, so it is refused
-    /// at once with the advice to read it entry by entry, which any size allows.
-    static constexpr qint64 wholeReadFileLimit = qint64(256) << 20;
+    /// about 1.2 to 1.6 times the file's size, but one whose texts are long takes more (each
+    /// character two bytes in memory): a real statement of 219 MB took 2.6 times. A file larger
+    /// than this is refused at once, before it takes that memory or time, with the advice to
+    /// read it entry by entry, which reads a file of any size and any entry a whole read could
+    /// hold.
+    static constexpr qint64 wholeReadFileLimit = qint64(128) << 20;
 
     /// Reads the whole statement message into memory; a file larger than `wholeReadFileLimit`
     /// is refused before anything is read.

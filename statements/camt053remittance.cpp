@@ -28,6 +28,15 @@ Camt053RelatedDateDeserializer::Camt053RelatedDateDeserializer()
     , m_date(u"Dt"_s)
 {}
 
+QString Camt053RelatedDateDeserializer::makeElement() const
+{
+    if (m_date.element().isEmpty())
+        return m_text;
+    const Camt053CodeOrProprietary type = m_type.makeElement();
+    const bool untyped = type.code.isEmpty() && type.proprietary.isEmpty();
+    return untyped || type.code == invoiceDate ? m_date.element() : QString();
+}
+
 bool Camt053RelatedDateDeserializer::didEndElement(QStringView name, QStringView text)
 {
     const bool finished = XMLBasePartDeserializer::didEndElement(name, text);
@@ -76,6 +85,67 @@ Camt053DocumentAdjustmentDeserializer::Camt053DocumentAdjustmentDeserializer()
     , m_addInfo(u"AddtlInf"_s)
 {}
 
+namespace {
+
+using Field = Camt053DocumentAmountField;
+
+/// ExternalDocumentAmountType1Code as ISO 20022 publishes it. Each amount that the editions
+/// before 2023 give an element of its own has its code: "DuePyblAmt" due payable, "DscntApldAmt"
+/// a discount of the discount types (whose codes are the same here), "CdtNoteAmt" credit note,
+/// "TaxAmt" a tax (of the tax types, whose codes are the same here), "RmtdAmt" remitted.
+constexpr Camt053DocumentAmountType documentAmountTypes[] = {
+    {u"APDS", u"AdditionalPromotionalDiscount", Field::discountApplied},
+    {u"CHAR", u"NewCharges", Field::none},
+    {u"CITY", u"CityTax", Field::tax},
+    {u"CNTY", u"CountyTax", Field::tax},
+    {u"CREN", u"CreditNote", Field::creditNote},
+    {u"CRTL", u"AvailableCredit", Field::none},
+    {u"DUPA", u"DuePayable", Field::duePayable},
+    {u"ESCO", u"Escrow", Field::none},
+    {u"FEES", u"Fees", Field::none},
+    {u"INSU", u"Insurance", Field::none},
+    {u"INTC", u"InterestCharges", Field::none},
+    {u"INTE", u"InterestPayment", Field::none},
+    {u"LOCL", u"LocalTax", Field::tax},
+    {u"MIDU", u"MinimumDue", Field::none},
+    {u"OBAL", u"OutstandingBalance", Field::none},
+    {u"PADU", u"PastDue", Field::none},
+    {u"PBAL", u"PreviousBalance", Field::none},
+    {u"PRIN", u"OutstandingPrincipal", Field::none},
+    {u"PROV", u"ProvinceTax", Field::tax},
+    {u"REMI", u"Remitted", Field::remitted},
+    {u"SBAL", u"StatementBalance", Field::none},
+    {u"STAT", u"StateTax", Field::tax},
+    {u"STDS", u"StandingDiscount", Field::discountApplied},
+    {u"TAXS", u"Tax", Field::tax},
+    {u"TMDS", u"TermsDiscount", Field::discountApplied},
+    {u"TOTA", u"TotalPayment", Field::none},
+};
+
+/// A discount written "DISC", which the code set does not list, is taken as a discount applied:
+/// it can mean nothing else.
+constexpr QStringView discount = u"DISC";
+
+} // namespace
+
+std::span<const Camt053DocumentAmountType> camt053DocumentAmountTypes()
+{
+    return documentAmountTypes;
+}
+
+Camt053DocumentAmountField camt053DocumentAmountField(QStringView code)
+{
+    if (code.size() != 4)
+        return Field::none;
+    if (code == discount)
+        return Field::discountApplied;
+    for (const Camt053DocumentAmountType &type : documentAmountTypes) {
+        if (type.code == code)
+            return type.field;
+    }
+    return Field::none;
+}
+
 Camt053ReferredDocumentAmountDeserializer::Camt053ReferredDocumentAmountDeserializer()
     : m_duePayable(u"DuePyblAmt"_s)
     , m_creditNote(u"CdtNoteAmt"_s)
@@ -96,17 +166,25 @@ Camt053ReferredDocumentAmount Camt053ReferredDocumentAmountDeserializer::makeEle
             field = typed.amount;
     };
     for (const Camt053TypedAmount &typed : std::as_const(amount.amountsAndTypes)) {
-        const QString &code = typed.type.code;
-        if (code == u"DUEP")
+        switch (camt053DocumentAmountField(typed.type.code)) {
+        case Field::none:
+            break;
+        case Field::duePayable:
             fill(amount.duePayable, typed);
-        else if (code == u"CREN")
-            fill(amount.creditNote, typed);
-        else if (code == u"RPAI")
-            fill(amount.remitted, typed);
-        else if (code == u"DSCA")
+            break;
+        case Field::discountApplied:
             amount.discountsApplied.append(typed);
-        else if (code == u"TAXA")
+            break;
+        case Field::creditNote:
+            fill(amount.creditNote, typed);
+            break;
+        case Field::tax:
             amount.taxes.append(typed);
+            break;
+        case Field::remitted:
+            fill(amount.remitted, typed);
+            break;
+        }
     }
     return amount;
 }

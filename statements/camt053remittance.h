@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 namespace tarnwick {
 
@@ -21,14 +22,20 @@ public:
 };
 
 /// The referred document of structured remittance information; `issuer` is the issuer of its
-/// type. `date` is its related date as written; from the 2023 edition on that date comes with a
-/// type of its own, `dateType`.
+/// type.
+///
+/// `date` is the document's own date: its related date as the editions before 2023 write it,
+/// and in the later ones the related date whose type says it is the invoice date ("INDA" of the
+/// ISO external code set of date types). From 2023 on the related date comes with its type,
+/// which says what date it is; `typedDate` and `dateType` keep it whatever its type, a due date
+/// or a type that the code set lacks included.
 struct Camt053RefDocInfo {
     Camt053Type type;
     QString number;
     QString date;
     QString issuer;
     Camt053CodeOrProprietary dateType;
+    QString typedDate;
 
     friend bool operator==(const Camt053RefDocInfo &, const Camt053RefDocInfo &) = default;
 };
@@ -39,18 +46,22 @@ class Camt053RelatedDateDeserializer final : public XMLBasePartDeserializer<QStr
 public:
     Camt053RelatedDateDeserializer();
 
+    /// The code of the date type that makes a related date the document's own date.
+    static constexpr QStringView invoiceDate = u"INDA";
+
     /// The type of the date, empty in the editions that give none.
     Camt053CodeOrProprietary type() const { return m_type.makeElement(); }
+    /// The date that the 2023 edition gives with its type ("Dt"), as written.
+    const QString &typedDate() const { return m_date.element(); }
 
     QStringView elementKey() const override { return u"RltdDt"; }
     std::span<XMLPartDeserializerMethods *const> childDeserializers() const override
     {
         return m_children;
     }
-    QString makeElement() const override
-    {
-        return m_date.element().isEmpty() ? m_text : m_date.element();
-    }
+    /// The document's own date: the element's text, or a typed date of the invoice-date type
+    /// (or, leniently, of no type at all).
+    QString makeElement() const override;
     bool didEndElement(QStringView name, QStringView text) override;
     void reset() override
     {
@@ -76,8 +87,8 @@ public:
     }
     Camt053RefDocInfo makeElement() const override
     {
-        return {m_type.makeElement(), m_number.element(), m_date.makeElement(), m_type.issuer(),
-                m_date.type()};
+        return {m_type.makeElement(), m_number.element(), m_date.makeElement(),
+                m_type.issuer(),      m_date.type(),      m_date.typedDate()};
     }
 
 private:
@@ -156,6 +167,30 @@ public:
     Camt053TaxAmountDeserializer();
 };
 
+/// The field of `Camt053ReferredDocumentAmount` that an amount of the 2023 edition fills by the
+/// code of its type, beside the list of every typed amount.
+enum class Camt053DocumentAmountField {
+    none,
+    duePayable,
+    discountApplied,
+    creditNote,
+    tax,
+    remitted
+};
+
+/// A code of the ISO 20022 external code set of document amount types
+/// (ExternalDocumentAmountType1Code), with its name in the code set and the field it fills.
+struct Camt053DocumentAmountType {
+    QStringView code;
+    QStringView name;
+    Camt053DocumentAmountField field;
+};
+
+/// The codes of the code set, in its order; a code it lacks fills no field.
+std::span<const Camt053DocumentAmountType> camt053DocumentAmountTypes();
+/// The field that an amount typed `code` fills.
+Camt053DocumentAmountField camt053DocumentAmountField(QStringView code);
+
 /// An amount of a referred document with its type, as the 2023 edition gives all of them.
 class Camt053AmountAndTypeDeserializer final : public Camt053TypedAmountDeserializer {
 public:
@@ -200,10 +235,13 @@ private:
 
 /// The amounts of a referred document ("RfrdDocAmt").
 ///
-/// The 2023 edition gives every amount with its type in `amountsAndTypes`; those of the types
-/// that the earlier editions give their own elements (due payable "DUEP", discount "DSCA",
-/// credit note "CREN", tax "TAXA", remitted "RPAI") fill the same fields as there, so that a
-/// statement means the same in every edition. The list keeps them all, of any type.
+/// The 2023 edition gives every amount with its type in `amountsAndTypes`, typed by the ISO
+/// external code set of document amount types. Those of the types that the earlier editions
+/// give their own elements fill the same fields as there (see `camt053DocumentAmountTypes`):
+/// due payable "DUPA", remitted "REMI", credit note "CREN", the discounts ("APDS", "STDS",
+/// "TMDS") and the taxes ("TAXS", and by jurisdiction "CITY", "CNTY", "LOCL", "PROV", "STAT"),
+/// whose codes are those of the discount and tax types of the earlier editions; so a statement
+/// means the same in every edition. The list keeps them all, of any type.
 struct Camt053ReferredDocumentAmount {
     Camt053Amount duePayable;
     QList<Camt053TypedAmount> discountsApplied;

@@ -11,8 +11,12 @@ Camt053OwnerDeserializer::Camt053OwnerDeserializer()
 
 Camt053AccountDeserializer::Camt053AccountDeserializer()
     : m_curreny(u"Ccy"_s)
+    , m_owner(u"Ownr"_s)
     , m_servicer(u"Svcr"_s)
-{}
+{
+    m_owner.setChargedBytes(Camt053Rare<Camt053Owner>::heldBytes);
+    m_servicer.setChargedBytes(Camt053Rare<Camt053PartyAgent>::heldBytes);
+}
 
 Camt053PeriodDeserializer::Camt053PeriodDeserializer()
     : m_from(u"FrDtTm"_s)
@@ -34,7 +38,11 @@ Camt053StatementDeserializer::Camt053StatementDeserializer()
     , m_creationDateTime(u"CreDtTm"_s)
     , m_electronicSequenceNumber(u"ElctrncSeqNb"_s)
     , m_legalSequenceNumber(u"LglSeqNb"_s)
-{}
+    , m_period(u"FrToDt"_s)
+{
+    m_entities.setSpansOccurrences(true);
+    m_period.setChargedBytes(Camt053Rare<Camt053Period>::heldBytes);
+}
 
 const XMLChildNames *Camt053StatementDeserializer::checkedChildren() const
 {
@@ -56,7 +64,7 @@ Camt053Statement Camt053StatementDeserializer::makeElement() const
             Camt053DateDeserializer::dateFromISODateTime(m_creationDateTime.element()),
             m_electronicSequenceNumber.element(),
             m_legalSequenceNumber.element(),
-            m_period.makeElement()};
+            rareValue(m_period)};
 }
 
 const XMLChildNames *Camt053BankToCustomerStatementDeserializer::checkedChildren() const

@@ -82,12 +82,14 @@ private:
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_name, &m_postalAddress};
 };
 
+/// The account of a statement. Its owner and the bank that keeps it are held apart: a message
+/// of many statements would otherwise cost their room in every one, given or not.
 struct Camt053Account {
     Camt053Identification id;
     QString currency;
-    Camt053Owner owner;
+    Camt053Rare<Camt053Owner> owner;
     /// The bank that keeps the account ("Svcr").
-    Camt053PartyAgent servicer;
+    Camt053Rare<Camt053PartyAgent> servicer;
 
     friend bool operator==(const Camt053Account &, const Camt053Account &) = default;
 };
@@ -103,14 +105,13 @@ public:
     }
     Camt053Account makeElement() const override
     {
-        return {m_id.makeElement(), m_curreny.element(), m_owner.makeElement(),
-                m_servicer.makeElement()};
+        return {m_id.makeElement(), m_curreny.element(), rareValue(m_owner), rareValue(m_servicer)};
     }
 
 private:
     Camt053IdentificationDeserializer m_id;
     XMLStringDeserializer m_curreny;
-    Camt053OwnerDeserializer m_owner;
+    XMLLazyDeserializer<Camt053OwnerDeserializer> m_owner;
     XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_servicer;
     std::array<XMLPartDeserializerMethods *, 4> m_children{&m_id, &m_curreny, &m_owner,
                                                            &m_servicer};
@@ -143,7 +144,8 @@ private:
 
 /// One statement ("Stmt"): its account, balances and entries, the bank's identification of the
 /// statement, when the bank made it, and its sequence numbers (by which a missing or repeated
-/// statement shows).
+/// statement shows). The period is held apart, as the account's owner and bank are: a statement
+/// that gives little costs little.
 struct Camt053Statement {
     Camt053Account account;
     QList<Camt053Balance> balances;
@@ -152,7 +154,7 @@ struct Camt053Statement {
     std::optional<QDateTime> creationDateTime;
     QString electronicSequenceNumber;
     QString legalSequenceNumber;
-    Camt053Period period;
+    Camt053Rare<Camt053Period> period;
 
     friend bool operator==(const Camt053Statement &, const Camt053Statement &) = default;
 };
@@ -184,7 +186,7 @@ private:
     XMLStringDeserializer m_creationDateTime;
     XMLStringDeserializer m_electronicSequenceNumber;
     XMLStringDeserializer m_legalSequenceNumber;
-    Camt053PeriodDeserializer m_period;
+    XMLLazyDeserializer<Camt053PeriodDeserializer> m_period;
     std::array<XMLPartDeserializerMethods *, 8> m_children{&m_account,
                                                            &m_balances,
                                                            &m_entities,

@@ -123,6 +123,9 @@ public:
     /// Charges each kept value apart from the budget's limit once it is read (see
     /// `XMLValueBudget::settle`).
     void setSettlesValues(bool settles) { m_settles = settles; }
+    /// Makes each occurrence a span of the budget (see `XMLValueBudget::openSpan`): one that
+    /// hands its values on may then take what its size in the file allows.
+    void setSpansOccurrences(bool spans) { m_spans = spans; }
     /// Runs on every fresh reader before it sees its first event.
     void setPreparation(Preparation preparation) { m_preparation = std::move(preparation); }
     QList<ItemElement> makeElement() const override { return m_elements.list(); }
@@ -145,6 +148,8 @@ public:
             // through other elements, whose charges stay.
             m_opened = true;
             m_mark = this->m_budget ? this->m_budget->used() : 0;
+            if (m_spans && this->m_budget)
+                this->m_budget->openSpan();
         }
         return own;
     }
@@ -187,6 +192,8 @@ public:
             }
             finishItem();
         }
+        if (m_spans && this->m_budget)
+            this->m_budget->closeSpan();
         return true;
     }
 
@@ -280,6 +287,7 @@ private:
     bool m_opened = false;
     bool m_settles = false;
     bool m_dropsEmpty = false;
+    bool m_spans = false;
 };
 
 /// Reads a repeated text element ("Ustrd", "AdrLine", …) into its texts in document order.

@@ -42,8 +42,9 @@ public:
     using DocumentCheck =
         std::function<std::optional<QString>(QStringView name, QStringView namespaceURI)>;
 
-    /// Stops the read once the readers have charged more than `budget` allows.
-    void setBudget(const XMLValueBudget *budget) { m_budget = budget; }
+    /// Stops the read once the readers have charged more than `budget` allows, and tells it
+    /// how far the document was read.
+    void setBudget(XMLValueBudget *budget) { m_budget = budget; }
     /// Refuses, before anything of it is read, a document that `check` does not accept.
     void setDocumentCheck(DocumentCheck check) { m_documentCheck = std::move(check); }
 
@@ -92,6 +93,12 @@ public:
         m_foundCharacters.appendUTF8(text, length);
         checkTextLength(m_foundCharacters.size() - before);
         setDropsWhitespace(m_foundCharacters.isEmpty());
+    }
+
+    void didReadBytes(qint64 total) override
+    {
+        if (m_budget)
+            m_budget->setPosition(total);
     }
 
     // The dispatch knows the names its readers wait for, and finds them from the parser's UTF-8.
@@ -178,7 +185,7 @@ private:
     std::vector<T *> m_items;
     XMLDispatch m_dispatch;
     XMLTextBuffer m_foundCharacters;
-    const XMLValueBudget *m_budget = nullptr;
+    XMLValueBudget *m_budget = nullptr;
     DocumentCheck m_documentCheck;
 };
 

@@ -644,14 +644,15 @@ int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
     return XML_STATUS_OK;
 }
 
-/// Whether the bytes at `at` begin a sequence that is not UTF-8; `end` is where the known
-/// bytes end, and a sequence cut off there is not UTF-8 either.
-bool beginsInvalidUTF8(const unsigned char *at, const unsigned char *end)
+/// What the bytes at `at` begin, up to `end`, where the known bytes end.
+enum class UTF8Sequence { valid, invalid, cutOff };
+
+UTF8Sequence beginsUTF8(const unsigned char *at, const unsigned char *end)
 {
     const unsigned char lead = at[0];
     int continuations = 0;
     if (lead < 0x80)
-        return false;
+        return UTF8Sequence::valid;
     if (lead >= 0xC2 && lead <= 0xDF)
         continuations = 1;
     else if (lead >= 0xE0 && lead <= 0xEF)
@@ -659,17 +660,21 @@ bool beginsInvalidUTF8(const unsigned char *at, const unsigned char *end)
     else if (lead >= 0xF0 && lead <= 0xF4)
         continuations = 3;
     else
-        return true;
+        return UTF8Sequence::invalid;
     for (int index = 1; index <= continuations; ++index) {
-        if (at + index >= end || (at[index] & 0xC0) != 0x80)
-            return true;
+        if (at + index >= end)
+            return UTF8Sequence::cutOff;
+        if ((at[index] & 0xC0) != 0x80)
+            return UTF8Sequence::invalid;
     }
-    return false;
+    return UTF8Sequence::valid;
 }
 
 /// Whether the parse stopped at bytes that are not UTF-8 in a document that is UTF-8 because it
-/// declares so or declares nothing; a Latin-1 file without a declaration is the common case.
-bool failedOnEncoding(const ParseState &state, XML_Error code)
+/// declares so or declares nothing; a Latin-1 file without a declaration is the common case. A
+/// character that the end of the file cuts off is no fault of the encoding but of the file, which
+/// was cut there (`atEnd`); before the end, the parser waits for the rest of it.
+bool failedOnEncoding(const ParseState &state, XML_Error code, bool atEnd)
 {
     if (code != XML_ERROR_INVALID_TOKEN && code != XML_ERROR_PARTIAL_CHAR)
         return false;
@@ -690,7 +695,8 @@ bool failedOnEncoding(const ParseState &state, XML_Error code)
     if (!context || offset < 0 || offset >= size)
         return false;
     const auto *bytes = reinterpret_cast<const unsigned char *>(context);
-    return beginsInvalidUTF8(bytes + offset, bytes + size);
+    const UTF8Sequence sequence = beginsUTF8(bytes + offset, bytes + size);
+    return sequence == UTF8Sequence::invalid || (sequence == UTF8Sequence::cutOff && !atEnd);
 }
 
 /// The failure of expat itself, told apart where the cause is plain: a file cut off, bytes in
@@ -701,7 +707,7 @@ XMLStreamParser::Error parserError(const ParseState &state, bool atEnd)
     const XML_Error code = XML_GetErrorCode(state.parser);
     const qint64 line = qint64(XML_GetCurrentLineNumber(state.parser));
     const qint64 column = qint64(XML_GetCurrentColumnNumber(state.parser)) + 1;
-    if (failedOnEncoding(state, code)) {
+    if (failedOnEncoding(state, code, atEnd)) {
         return {Kind::encoding, line, column,
                 state.declaredEncoding
                     ? u"The bytes here are not UTF-8, the encoding the document declares."_s
@@ -711,12 +717,15 @@ XMLStreamParser::Error parserError(const ParseState &state, bool atEnd)
     const bool unfinished = code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN ||
                             code == XML_ERROR_PARTIAL_CHAR ||
                             code == XML_ERROR_UNCLOSED_CDATA_SECTION;
-    if (atEnd && unfinished && state.documentBegun) {
-        return {Kind::truncated, line, column,
-                u"The document ends before its elements are closed."_s};
-    }
     if (atEnd && code == XML_ERROR_NO_ELEMENTS && state.head.isEmpty())
         return {Kind::malformed, line, column, u"The file is empty."_s};
+    // Cut off before its document element began, the file still ends inside what it began (its
+    // declaration, a comment, the first tag) or before any element.
+    if (atEnd && unfinished) {
+        return {Kind::truncated, line, column,
+                state.documentBegun ? u"The document ends before its elements are closed."_s
+                                    : u"The document ends before its first element."_s};
+    }
     if (code == XML_ERROR_UNBOUND_PREFIX) {
         return {Kind::malformed, line, column,
                 u"A name here has a namespace prefix that no element declares."_s};
@@ -773,6 +782,7 @@ XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
 
     quint64 eventsBefore = 0;
     qint64 quietBytes = 0;
+    qint64 total = 0;
     bool final = false;
     while (!final) {
         void *buffer = XML_GetBuffer(parser.get(), chunkSize);
@@ -786,6 +796,8 @@ XMLStreamParser::parse(QIODevice &device, XMLParserDelegate &delegate)
                       u"The file could not be read on: %1"_s.arg(device.errorString())});
         }
         final = count == 0;
+        total += count;
+        delegate.didReadBytes(total);
         if (state.head.size() < 4 && count > 0) {
             state.head.append(static_cast<const char *>(buffer),
                               qsizetype(std::min<qint64>(count, 4 - state.head.size())));

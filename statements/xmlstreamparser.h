@@ -39,6 +39,10 @@ public:
     /// can take it as it is and spare a copy.
     virtual void foundUTF8Characters(const char *text, qsizetype length);
 
+    /// The bytes of the document read so far, told before the parser takes the piece that
+    /// ends there: where in the file the events that follow stand, to within one piece.
+    virtual void didReadBytes(qint64 total) { Q_UNUSED(total); }
+
     /// Whether the delegate takes element names as the parser holds them, in UTF-8, through
     /// `didStartUTF8Element` and `didEndUTF8Element`; asked once, when the parse begins. A
     /// delegate that knows most names already spares widening each of them.

@@ -19,9 +19,51 @@ public:
         : m_limit(limit)
     {}
 
-    qint64 limit() const { return m_limit; }
+    /// The limit in force now: the fixed one, and the allowance of the open span.
+    qint64 limit() const { return m_spanStart < 0 ? m_limit : spanLimit(); }
     qint64 used() const { return m_used; }
-    bool isExceeded() const { return m_used > m_limit || isSettledExceeded(); }
+    bool isExceeded() const
+    {
+        return (m_used > m_limit && (m_spanStart < 0 || m_used > spanLimit())) ||
+               isSettledExceeded();
+    }
+
+    /// Lets a span of the document (see `openSpan`) take `perByte` bytes beyond the limit for
+    /// each byte of the file it covers, up to `cap` with the limit: what an entry of a read that
+    /// hands entries on may take then follows its size in the file, as what a whole read takes
+    /// follows the file's, rather than being one figure for an entry of any size.
+    void setSpanAllowance(qint64 perByte, qint64 cap)
+    {
+        m_perByte = perByte;
+        m_cap = cap;
+    }
+    /// The bytes of the document handed to the parser so far.
+    void setPosition(qint64 position) { m_position = position; }
+    /// Begins the span of one occurrence (an entry) at the position read so far.
+    void openSpan()
+    {
+        m_spanStart = m_position;
+        m_spanMark = m_used;
+    }
+    /// Ends the open span; what it left charged counts as that of closed spans.
+    void closeSpan()
+    {
+        if (m_spanStart < 0)
+            return;
+        m_closedSpans += m_used - m_spanMark;
+        m_spanStart = -1;
+    }
+    /// What the open span has charged, and the bytes of the file it covers so far.
+    qint64 spanUsed() const { return m_spanStart < 0 ? 0 : m_used - m_spanMark; }
+    qint64 spanBytes() const { return m_spanStart < 0 ? 0 : m_position - m_spanStart; }
+    /// What closed spans left charged: in a whole read, what the entries read so far take.
+    qint64 closedSpans() const { return m_closedSpans; }
+    /// The limit in force while a span of `bytes` is open: the fixed one and the span's
+    /// allowance.
+    qint64 spanLimitFor(qint64 bytes) const
+    {
+        return std::max(m_limit, std::min(m_cap, m_limit + m_perByte * bytes));
+    }
 
     /// Lets values that are kept for the whole read, once read, be charged apart from the
     /// limit (see `settle`), up to `limit` of their own; none are unless this is set.
@@ -60,10 +102,18 @@ public:
     }
 
 private:
+    qint64 spanLimit() const { return spanLimitFor(m_position - m_spanStart); }
+
     qint64 m_limit = 0;
     qint64 m_used = 0;
     qint64 m_settledLimit = 0;
     qint64 m_settled = 0;
+    qint64 m_perByte = 0;
+    qint64 m_cap = 0;
+    qint64 m_position = 0;
+    qint64 m_spanStart = -1;
+    qint64 m_spanMark = 0;
+    qint64 m_closedSpans = 0;
 };
 
 } // namespace tarnwick

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
@@ -135,7 +136,7 @@ TEST(Camt053IdentificationDeserializer, ReadsIBANOrTheIdInsideOthr)
         {"currency and owner's name from their own places",
          "<Acct><Nm>Account name</Nm><Ownr><Nm>Owner</Nm></Ownr><Svcr><Ccy>USD</Ccy></Svcr>"
          "<Ccy>CHF</Ccy></Acct>",
-         {{}, u"CHF"_s, {u"Owner"_s, {}}, {}}},
+         {{}, u"CHF"_s, Camt053Owner{u"Owner"_s, {}}, {}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,31 +283,107 @@ TEST(Camt053ReferredDocumentAmountDeserializer, ReadsEveryAmountInBothEditions)
               (QList<Camt053TypedAmount>{{{}, {u"2.00"_s, u"EUR"_s}}}));
     EXPECT_EQ(olderValue.taxes, (QList<Camt053TypedAmount>{{{}, {u"7.70"_s, u"EUR"_s}}}));
 
-    // From the 2023 edition on every amount comes with its type; those the earlier editions
-    // give an element of their own fill the same fields, and the list keeps them all.
+    // From the 2023 edition on every amount comes with its type of the ISO code set; those the
+    // earlier editions give an element of their own fill the same fields, the first of each
+    // kind where the field takes one, and the list keeps them all, of types the set lacks too.
     Camt053ReferredDocumentAmountDeserializer typed;
     const auto amountAndType = [](const char *code, const char *amount) {
         return "<RmtAmtAndTp><Tp><Cd>" + QByteArray(code) + "</Cd></Tp><Amt Ccy=\"CHF\">" + amount +
                "</Amt></RmtAmtAndTp>";
     };
     const QByteArray typedXML =
-        "<RfrdDocAmt>" + amountAndType("DUEP", "100.00") + amountAndType("DSCA", "2.00") +
-        amountAndType("CREN", "5.00") + amountAndType("TAXA", "7.70") +
-        amountAndType("RPAI", "93.00") + amountAndType("XXXX", "1.50") +
+        "<RfrdDocAmt>" + amountAndType("DUPA", "100.00") + amountAndType("APDS", "2.00") +
+        amountAndType("CREN", "5.00") + amountAndType("TAXS", "7.70") +
+        amountAndType("PROV", "0.30") + amountAndType("REMI", "93.00") +
+        amountAndType("DUPA", "99.00") + amountAndType("DUEP", "1.50") +
+        "<RmtAmtAndTp><Tp><Prtry>TAXS</Prtry></Tp><Amt Ccy=\"CHF\">0.10</Amt></RmtAmtAndTp>"
         "<AdjstmntAmtAndRsn><Amt Ccy=\"CHF\">1.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>"
         "<Rsn>DI</Rsn><AddtlInf>rounding</AddtlInf></AdjstmntAmtAndRsn></RfrdDocAmt>";
     const Camt053ReferredDocumentAmount typedValue = readWith(typed, typedXML.constData());
+    const auto typedAmount = [](const char *code, const char *amount) {
+        return Camt053TypedAmount{{QString::fromLatin1(code), QString()},
+                                  {QString::fromLatin1(amount), u"CHF"_s}};
+    };
     EXPECT_EQ(typedValue.duePayable, expected.duePayable);
     EXPECT_EQ(typedValue.creditNote, expected.creditNote);
     EXPECT_EQ(typedValue.remitted, expected.remitted);
     EXPECT_EQ(typedValue.adjustments, expected.adjustments);
-    EXPECT_EQ(typedValue.discountsApplied,
-              (QList<Camt053TypedAmount>{{{u"DSCA"_s, QString()}, {u"2.00"_s, u"CHF"_s}}}));
-    EXPECT_EQ(typedValue.taxes,
-              (QList<Camt053TypedAmount>{{{u"TAXA"_s, QString()}, {u"7.70"_s, u"CHF"_s}}}));
-    ASSERT_EQ(typedValue.amountsAndTypes.size(), 6);
-    EXPECT_EQ(typedValue.amountsAndTypes[5],
-              (Camt053TypedAmount{{u"XXXX"_s, QString()}, {u"1.50"_s, u"CHF"_s}}));
+    EXPECT_EQ(typedValue.discountsApplied, QList<Camt053TypedAmount>{typedAmount("APDS", "2.00")});
+    EXPECT_EQ(typedValue.taxes, (QList<Camt053TypedAmount>{typedAmount("TAXS", "7.70"),
+                                                           typedAmount("PROV", "0.30")}));
+    ASSERT_EQ(typedValue.amountsAndTypes.size(), 9);
+    EXPECT_EQ(typedValue.amountsAndTypes[7], typedAmount("DUEP", "1.50"));
+    EXPECT_EQ(typedValue.amountsAndTypes[8].type.proprietary, u"TAXS"_s);
+}
+
+TEST(Camt053ReferredDocumentAmountDeserializer, FillsFieldsByTheISOCodeSet)
+{
+    // ExternalDocumentAmountType1Code with the names ISO 20022 gives its codes; the discount
+    // and tax codes are also the whole of ExternalDiscountAmountType1Code and
+    // ExternalTaxAmountType1Code, by which the earlier editions type their discounts and taxes.
+    using Field = Camt053DocumentAmountField;
+    const struct {
+        const char *code;
+        const char *name;
+    } codeSet[] = {
+        {"APDS", "AdditionalPromotionalDiscount"},
+        {"CHAR", "NewCharges"},
+        {"CITY", "CityTax"},
+        {"CNTY", "CountyTax"},
+        {"CREN", "CreditNote"},
+        {"CRTL", "AvailableCredit"},
+        {"DUPA", "DuePayable"},
+        {"ESCO", "Escrow"},
+        {"FEES", "Fees"},
+        {"INSU", "Insurance"},
+        {"INTC", "InterestCharges"},
+        {"INTE", "InterestPayment"},
+        {"LOCL", "LocalTax"},
+        {"MIDU", "MinimumDue"},
+        {"OBAL", "OutstandingBalance"},
+        {"PADU", "PastDue"},
+        {"PBAL", "PreviousBalance"},
+        {"PRIN", "OutstandingPrincipal"},
+        {"PROV", "ProvinceTax"},
+        {"REMI", "Remitted"},
+        {"SBAL", "StatementBalance"},
+        {"STAT", "StateTax"},
+        {"STDS", "StandingDiscount"},
+        {"TAXS", "Tax"},
+        {"TMDS", "TermsDiscount"},
+        {"TOTA", "TotalPayment"},
+    };
+    const auto table = camt053DocumentAmountTypes();
+    ASSERT_EQ(table.size(), std::size(codeSet));
+    for (std::size_t index = 0; index < table.size(); ++index) {
+        const QString code = QString::fromLatin1(codeSet[index].code);
+        const QString name = QString::fromLatin1(codeSet[index].name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(table[index].code, code);
+        EXPECT_EQ(table[index].name, name);
+        // The field follows the name: the kinds of amount the earlier editions have elements
+        // for, by what the code set calls them; any other kind is only in the typed list.
+        const Field byName = name == u"DuePayable"                       ? Field::duePayable
+                             : name == u"Remitted"                       ? Field::remitted
+                             : name == u"CreditNote"                     ? Field::creditNote
+                             : name.endsWith(u"Discount"_s)              ? Field::discountApplied
+                             : name == u"Tax" || name.endsWith(u"Tax"_s) ? Field::tax
+                                                                         : Field::none;
+        EXPECT_EQ(table[index].field, byName);
+        EXPECT_EQ(camt053DocumentAmountField(code), byName);
+    }
+    for (const char *taxOfEarlierEditions : {"CITY", "CNTY", "LOCL", "PROV", "STAT"})
+        EXPECT_EQ(camt053DocumentAmountField(QString::fromLatin1(taxOfEarlierEditions)),
+                  Field::tax);
+    for (const char *discountOfEarlierEditions : {"APDS", "STDS", "TMDS"}) {
+        EXPECT_EQ(camt053DocumentAmountField(QString::fromLatin1(discountOfEarlierEditions)),
+                  Field::discountApplied);
+    }
+    // A plain discount, which the set does not list, can only be one; codes the set lacks, and
+    // codes written in another case, fill nothing.
+    EXPECT_EQ(camt053DocumentAmountField(u"DISC"), Field::discountApplied);
+    for (const char16_t *other : {u"DUEP", u"RPAI", u"dupa", u"", u"DUPAX"})
+        EXPECT_EQ(camt053DocumentAmountField(other), Field::none);
 }
 
 TEST(Camt053RefDocInfoDeserializer, ReadsTheRelatedDateOfEveryEdition)
@@ -316,12 +393,27 @@ TEST(Camt053RefDocInfoDeserializer, ReadsTheRelatedDateOfEveryEdition)
         readWith(older, "<RfrdDocInf><Nb>1</Nb><RltdDt>2024-03-01</RltdDt></RfrdDocInf>");
     EXPECT_EQ(olderValue.date, u"2024-03-01"_s);
     EXPECT_EQ(olderValue.dateType, Camt053CodeOrProprietary());
-    Camt053RefDocInfoDeserializer typed;
-    const Camt053RefDocInfo typedValue =
-        readWith(typed, "<RfrdDocInf><Nb>1</Nb><RltdDt><Tp><Cd>INDA</Cd></Tp><Dt>2024-03-01</Dt>"
-                        "</RltdDt></RfrdDocInf>");
-    EXPECT_EQ(typedValue.date, u"2024-03-01"_s);
-    EXPECT_EQ(typedValue.dateType.code, u"INDA"_s);
+    // From the 2023 edition on the date comes with its type (ISO's ExternalDateType1Code): the
+    // invoice date is the document's own date; every typed date is kept with its type.
+    const struct {
+        const char *type;
+        const char *date;
+    } cases[] = {
+        {"<Cd>INDA</Cd>", "2024-03-01"}, {"<Cd>PADD</Cd>", ""},       {"<Cd>NXBD</Cd>", ""},
+        {"<Cd>NTAV</Cd>", ""},           {"<Prtry>INDA</Prtry>", ""}, {"", "2024-03-01"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        Camt053RefDocInfoDeserializer typed;
+        const QByteArray xml = "<RfrdDocInf><Nb>1</Nb><RltdDt>" +
+                               (*c.type ? "<Tp>" + QByteArray(c.type) + "</Tp>" : QByteArray()) +
+                               "<Dt>2024-03-01</Dt></RltdDt></RfrdDocInf>";
+        const Camt053RefDocInfo typedValue = readWith(typed, xml.constData());
+        EXPECT_EQ(typedValue.date, QString::fromLatin1(c.date));
+        EXPECT_EQ(typedValue.typedDate, u"2024-03-01"_s);
+        EXPECT_EQ(typedValue.dateType.code + typedValue.dateType.proprietary,
+                  QString::fromLatin1(c.type).remove(QRegularExpression(u"<[^>]*>"_s)));
+    }
 }
 
 TEST(Camt053TransactionDetailsDeserializer, ReadsAmountsCodesAndCharges)

@@ -67,6 +67,10 @@ QDateTime utcDay(int year, int month, int day)
     return QDateTime(QDate(year, month, day), QTime(0, 0), QTimeZone::utc());
 }
 
+const QByteArray statementHeadForBatch =
+    "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\"><BkToCstmrStmt><Stmt>"
+    "<Acct><Id><IBAN>CH9300762011623852957</IBAN></Id></Acct>";
+
 /// The exit code of xmllint checking `file` against a schema, or -1 when xmllint is missing.
 int schemaCheck(const QString &schema, const QString &file)
 {
@@ -89,8 +93,8 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
     const Camt053Statement &first = statements[0];
     EXPECT_EQ(first.account.id.iban, u"CH9300762011623852957"_s);
     EXPECT_EQ(first.account.currency, u"CHF"_s);
-    EXPECT_EQ(first.account.owner.name, u"Muster AG"_s);
-    EXPECT_EQ(first.account.owner.address.town, u"Zürich"_s);
+    EXPECT_EQ(first.account.owner->name, u"Muster AG"_s);
+    EXPECT_EQ(first.account.owner->address.town, u"Zürich"_s);
     const QList<Camt053Balance> balances{{{u"2397.2"_s, u"CHF"_s},
                                           CreditDebitType::credit,
                                           {u"OPBD"_s, QString()},
@@ -147,10 +151,30 @@ TEST(Camt053Reader, ReadsAWholeStatementFile)
 TEST(Camt053Reader, StatementFixturesMeetTheSchema)
 {
     SKIP_WITHOUT_SAMPLES();
-    for (const QString &name : {u"whole-statement.xml"_s, u"iso-structures.xml"_s}) {
-        SCOPED_TRACE(name.toStdString());
-        const int exitCode =
-            schemaCheck(test::testDataFolder() + u"/xsd/camt.053.001.04.xsd"_s, fixture(name));
+    // The fixture of the newer editions is written in camt.053.001.13 and checked in .12 too,
+    // the same document in that edition's namespace.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile newer(fixture(u"newer-edition.xml"_s));
+    ASSERT_TRUE(newer.open(QIODevice::ReadOnly));
+    QFile edition12(folder.filePath(u"newer-edition-12.xml"_s));
+    ASSERT_TRUE(edition12.open(QIODevice::WriteOnly));
+    edition12.write(newer.readAll().replace("camt.053.001.13", "camt.053.001.12"));
+    edition12.close();
+    const struct {
+        QString file;
+        const char *schema;
+    } cases[] = {
+        {fixture(u"whole-statement.xml"_s), "04"},
+        {fixture(u"iso-structures.xml"_s), "04"},
+        {fixture(u"newer-edition.xml"_s), "13"},
+        {edition12.fileName(), "12"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const int exitCode = schemaCheck(test::testDataFolder() + u"/xsd/camt.053.001."_s +
+                                             QLatin1StringView(c.schema) + u".xsd"_s,
+                                         c.file);
         if (exitCode < 0)
             GTEST_SKIP() << "xmllint is not installed";
         EXPECT_EQ(exitCode, 0);
@@ -274,7 +298,7 @@ TEST(Camt053Reader, SaysWhatItCouldNotReadAndKeepsWhatItRead)
         {"Latin-1 without a declaration", head + "\n<Ntry><NtryRef>M\xfcller</NtryRef>",
          Code::invalidEncoding, 3, 1, "declares no other encoding"},
         {"Latin-1 declared as UTF-8",
-         "<?xml version='1.0' encoding='UTF-8'?>\n" + head + "<Ntry><NtryRef>\xe9",
+         "<?xml version='1.0' encoding='UTF-8'?>\n" + head + "<Ntry><NtryRef>\xe9t",
          Code::invalidEncoding, 3, 1, "encoding the document declares"},
         {"another document", "<Document><CstmrCdtTrfInitn/></Document>", Code::noStatementMessage,
          0, 0, "\"Document\""},
@@ -306,6 +330,42 @@ TEST(Camt053Reader, SaysWhatItCouldNotReadAndKeepsWhatItRead)
         const auto result = readBytes(iso(version));
         EXPECT_FALSE(result.error.has_value()) << result.error->message.toStdString();
         EXPECT_EQ(result.statement.statements.size(), 1);
+    }
+}
+
+/// Reads `whole` cut after each of its bytes up to its last ">" and expects each cut to be
+/// reported as cut short, with where.
+void expectCutShortWherever(const QByteArray &whole)
+{
+    const qsizetype end = whole.lastIndexOf('>');
+    int insideCharacter = 0;
+    for (qsizetype size = 1; size <= end; ++size) {
+        const QByteArray cut = whole.first(size);
+        SCOPED_TRACE(cut.right(40).toStdString());
+        const auto result = readBytes(cut);
+        ASSERT_TRUE(result.error.has_value());
+        ASSERT_EQ(result.error->code, Code::truncated) << result.error->message.toStdString();
+        EXPECT_GE(result.error->line, 1);
+        EXPECT_LE(result.error->line, cut.count('\n') + 1);
+        EXPECT_GE(result.error->column, 1);
+        EXPECT_TRUE(result.error->message.contains(
+            u"line %1, column %2"_s.arg(result.error->line).arg(result.error->column)));
+        if ((uchar(whole[size]) & 0xC0) == 0x80)
+            ++insideCharacter;
+    }
+    EXPECT_GE(insideCharacter, 1);
+}
+
+TEST(Camt053Reader, ReportsAFileCutAnywhereAsCutShort)
+{
+    // Cut after every byte before the document's last ">": in the declaration, a comment, a
+    // tag, a name, an attribute value, a text, a CDATA section and inside its multi-byte
+    // characters ("Zürich", "Käufer").
+    for (const QString &name : {u"whole-statement.xml"_s, u"newer-edition.xml"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(fixture(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        expectCutShortWherever(file.readAll());
     }
 }
 
@@ -523,7 +583,7 @@ TEST(Camt053Reader, ReadsAnEncodingThatTheParserDoesNotKnowItself)
                            "</Acct></Stmt></BkToCstmrStmt></Document>";
     const auto result = readBytes(xml);
     ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
-    EXPECT_EQ(result.statement.statements[0].account.owner.name, u"Müller €"_s);
+    EXPECT_EQ(result.statement.statements[0].account.owner->name, u"Müller €"_s);
 
     const auto unknown = readBytes("<?xml version=\"1.0\" encoding=\"x-nonsense\"?><Document/>");
     ASSERT_TRUE(unknown.error.has_value());
@@ -789,27 +849,32 @@ TEST(Camt053Reader, StreamsInBoundedMemoryHoweverEntriesAreShaped)
         const char *name;
         QByteArray xml;
         std::optional<Code> error;
+        qsizetype entries = 0;
+        /// What the values of the largest entry take, 40 MB of text here, and more than the
+        /// 16 MB that any other shape may grow by.
+        double growthMB = 16.0;
     } cases[] = {
         {"an internal entity used 200,000 times",
          "<!DOCTYPE Document [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>" + head +
              "<Ntry><NtryRef>" + QByteArray("&a;").repeated(200'000) + "</NtryRef></Ntry>" + tail,
          Code::documentTypeDeclaration},
+        // An entry may take what its size allows, as a whole read of it would.
         {"200,000 empty entry details in one entry",
          head + "<Ntry>" + QByteArray("<NtryDtls/>").repeated(200'000) + "</Ntry>" + tail,
-         Code::limitExceeded},
+         std::nullopt, 1},
         {"100,000 entries with empty entry details",
          head +
              QByteArray("<Ntry><NtryDtls/><NtryDtls><TxDtls/></NtryDtls></Ntry>")
                  .repeated(100'000) +
              tail,
-         std::nullopt},
+         std::nullopt, 100'000},
         {"a million balances", head + QByteArray("<Bal/>").repeated(1'000'000) + tail,
          Code::limitExceeded},
         {"long texts in one transaction",
          head + "<Ntry><NtryDtls><TxDtls><RmtInf>" +
              ("<Ustrd>" + longText + "</Ustrd>").repeated(20) +
              "</RmtInf></TxDtls></NtryDtls></Ntry>" + tail,
-         Code::limitExceeded},
+         std::nullopt, 1, 64.0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -824,14 +889,71 @@ TEST(Camt053Reader, StreamsInBoundedMemoryHoweverEntriesAreShaped)
         if (growth < 0)
             GTEST_SKIP() << "the peak resident size cannot be reset here";
         if (residentSizeIsTheReaders) {
-            EXPECT_LE(growth, 16.0);
+            EXPECT_LE(growth, c.growthMB);
         }
         ASSERT_EQ(result.error.has_value(), c.error.has_value())
             << (result.error ? result.error->message.toStdString() : std::string());
         if (c.error)
             EXPECT_EQ(result.error->code, *c.error);
         else
-            EXPECT_EQ(entries, 100'000);
+            EXPECT_EQ(entries, c.entries);
+    }
+}
+
+/// One transaction as a bank reports a payment received, about 850 bytes: references, amount,
+/// bank transaction code, the debtor with an address, account and bank, a QR reference.
+QByteArray realisticTransaction(int index)
+{
+    const QByteArray number = QByteArray::number(index);
+    return "<TxDtls><Refs><MsgId>MSG-20240305</MsgId><AcctSvcrRef>20240305" + number +
+           "</AcctSvcrRef><PmtInfId>PMT-1</PmtInfId><InstrId>INSTR-" + number +
+           "</InstrId><EndToEndId>E2E-" + number + "</EndToEndId></Refs><Amt Ccy=\"CHF\">" +
+           QByteArray::number(100 + index % 900) +
+           ".35</Amt><CdtDbtInd>CRDT</CdtDbtInd><BkTxCd><Domn><Cd>PMNT</Cd><Fmly><Cd>RCDT</Cd>"
+           "<SubFmlyCd>VCOM</SubFmlyCd></Fmly></Domn></BkTxCd><RltdPties><Dbtr><Pty><Nm>Debtor " +
+           number + " GmbH</Nm><PstlAdr><StrtNm>Bahnhofstrasse</StrtNm><BldgNb>" +
+           QByteArray::number(index % 90) +
+           "</BldgNb><PstCd>8001</PstCd><TwnNm>Zürich</TwnNm><Ctry>CH</Ctry></PstlAdr></Pty>"
+           "</Dbtr><DbtrAcct><Id><IBAN>CH5604835" +
+           QByteArray::number(100000000000 + index) +
+           "</IBAN></Id></DbtrAcct></RltdPties><RltdAgts><DbtrAgt><FinInstnId><BICFI>"
+           "CRESCHZZ80A</BICFI></FinInstnId></DbtrAgt></RltdAgts><RmtInf><Strd><CdtrRefInf><Tp>"
+           "<CdOrPrtry><Prtry>QRR</Prtry></CdOrPrtry></Tp><Ref>2100000000031394714" +
+           QByteArray::number(30000000 + index) +
+           "</Ref></CdtrRefInf></Strd></RmtInf><RltdDts><AccptncDtTm>2024-03-05T09:15:00"
+           "</AccptncDtTm></RltdDts></TxDtls>";
+}
+
+TEST(Camt053Reader, StreamsABatchEntryThatAWholeReadHolds)
+{
+    // A collective booking of 10,000 payments in one entry, 8.5 MB of it: read entry by entry,
+    // it takes what it takes read whole, bounded by its own size and not by the file's.
+    constexpr int transactions = 10'000;
+    QByteArray xml = statementHeadForBatch + "<Ntry><Amt Ccy=\"CHF\">1.00</Amt>"
+                                             "<NtryDtls><Btch><NbOfTxs>10000</NbOfTxs></Btch>";
+    for (int index = 0; index < transactions; ++index)
+        xml += realisticTransaction(index);
+    xml += "</NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>";
+
+    const auto whole = readBytes(xml);
+    ASSERT_FALSE(whole.error.has_value()) << whole.error->message.toStdString();
+    ASSERT_EQ(whole.statement.statements.value(0).entities.size(), 1);
+    const Camt053Entity &wholeEntry = whole.statement.statements[0].entities[0];
+    ASSERT_EQ(wholeEntry.details.value(0).transactions.size(), transactions);
+
+    QBuffer buffer;
+    buffer.setData(xml);
+    QList<Camt053Entity> handed;
+    Camt053Reader::Result result;
+    const double growth = peakGrowthMB([&] {
+        result = Camt053Reader::read(
+            buffer, [&handed](qsizetype, Camt053Entity entity) { handed.append(entity); });
+    });
+    ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0], wholeEntry);
+    if (residentSizeIsTheReaders && growth >= 0) {
+        EXPECT_LE(growth, 3.0 * double(xml.size() >> 20) + 16.0);
     }
 }
 
@@ -908,6 +1030,43 @@ TEST(Camt053Reader, ReadsWholeInMemoryThatWhatItKeepsTakes)
     EXPECT_EQ(result.statement.statements[0].entities[0].details.size(), 100'000);
     if (residentSizeIsTheReaders) {
         EXPECT_LE(growth, 50.0);
+    }
+}
+
+TEST(Camt053Reader, ReadsEmptyAndMinimalStatementsInLittleMemory)
+{
+    // A megabyte of statements that give nothing, or only what a statement must: each is kept,
+    // read whole or entry by entry, and costs what it holds rather than room for all it might.
+    const struct {
+        const char *name;
+        QByteArray statement;
+    } cases[] = {
+        {"empty", "<Stmt/>"},
+        {"minimal", "<Stmt><Id>1</Id><CreDtTm>2024-03-05T18:00:00</CreDtTm><Acct><Id><IBAN>"
+                    "CH9300762011623852957</IBAN></Id></Acct><Bal><Tp><CdOrPrtry><Cd>CLBD</Cd>"
+                    "</CdOrPrtry></Tp><Amt Ccy=\"CHF\">0</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt>"
+                    "<Dt>2024-03-05</Dt></Dt></Bal></Stmt>"},
+    };
+    for (const auto &c : cases) {
+        const qint64 count = (qint64(1) << 20) / c.statement.size();
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ", whole"));
+            GeneratedDevice device(
+                "<Document><BkToCstmrStmt>", count, [&c](qint64) { return c.statement; },
+                "</BkToCstmrStmt></Document>");
+            Camt053Reader::Result result;
+            const double growth = peakGrowthMB([&] {
+                result = streamed ? Camt053Reader::read(device, [](qsizetype, Camt053Entity) {})
+                                  : Camt053Reader::read(device);
+            });
+            if (growth < 0)
+                GTEST_SKIP() << "the peak resident size cannot be reset here";
+            ASSERT_FALSE(result.error.has_value()) << result.error->message.toStdString();
+            EXPECT_EQ(result.statement.statements.size(), count);
+            if (residentSizeIsTheReaders) {
+                EXPECT_LE(growth, 50.0);
+            }
+        }
     }
 }
 
@@ -1159,7 +1318,7 @@ TEST(Camt053Reader, ReadsAFileThatTheSwissSchemaRefuses)
     ASSERT_EQ(result.statement.statements.size(), 1);
     const Camt053Statement &statement = result.statement.statements[0];
     EXPECT_EQ(statement.account.id.other, u"NL26VAYB8060476890"_s);
-    EXPECT_EQ(statement.account.owner.name, u"FINPETROL"_s);
+    EXPECT_EQ(statement.account.owner->name, u"FINPETROL"_s);
     EXPECT_EQ(statement.balances.size(), 4);
     EXPECT_EQ(statement.entities.size(), 1);
 }

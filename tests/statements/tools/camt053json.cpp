@@ -317,6 +317,7 @@ QJsonObject json(const Camt053RefDocInfo &info)
     put(document, u"number"_s, info.number);
     put(document, u"date"_s, info.date);
     put(document, u"dateType"_s, json(info.dateType));
+    put(document, u"typedDate"_s, info.typedDate);
     put(document, u"issuer"_s, info.issuer);
     return document;
 }
@@ -481,16 +482,16 @@ QJsonObject json(const Camt053Entity &entry)
 QJsonObject json(const Camt053Statement &statement)
 {
     QJsonObject owner;
-    put(owner, u"name"_s, statement.account.owner.name);
-    put(owner, u"address"_s, json(statement.account.owner.address));
+    put(owner, u"name"_s, statement.account.owner->name);
+    put(owner, u"address"_s, json(statement.account.owner->address));
     QJsonObject account;
     put(account, u"id"_s, json(statement.account.id));
     put(account, u"currency"_s, statement.account.currency);
     put(account, u"owner"_s, owner);
-    put(account, u"servicer"_s, json(statement.account.servicer));
+    put(account, u"servicer"_s, json(*statement.account.servicer));
     QJsonObject period;
-    put(period, u"from"_s, statement.period.from);
-    put(period, u"to"_s, statement.period.to);
+    put(period, u"from"_s, statement.period->from);
+    put(period, u"to"_s, statement.period->to);
     QJsonObject object;
     put(object, u"id"_s, statement.id);
     put(object, u"creationDateTime"_s, statement.creationDateTime);
