@@ -2,6 +2,7 @@
 #include "paymentformfixture.h"
 
 #include <support/datetyping.h>
+#include <support/timezones.h>
 
 #include <ui/fieldserrorviewcontroller.h>
 #include <rules/ibanformatter.h>
@@ -17,7 +18,11 @@
 #include <entry/redpaymenttypeviewcontroller.h>
 #include <model/address.h>
 #include <model/basepayment.h>
+#include <model/dateformatters.h>
 #include <model/debitaccount.h>
+#include <model/newpaymentdefaults.h>
+#include <paymentfiles/dta/dtafields.h>
+#include <platform/calendarday.h>
 #include <platform/decimal.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
@@ -1164,6 +1169,66 @@ TEST_F(PaymentDetails, TheExecutionDateIsTypedKeyByKeyInEachLanguage)
         EXPECT_EQ(picker->date(), QDate(2025, 2, 24)) << name;
     }
     QLocale::setDefault(previous);
+}
+
+// A day reads alike in the lists (the user's medium date), the files (pain.001's ISO day, the
+// DTA's "yyMMdd") and the editor, in the zone the program runs in: the store gives moments back
+// in UTC, whose own day is the day before for a start of day east of Greenwich.
+TEST_F(PaymentDetails, TheEditorShowsAndKeepsTheDayTheListsAndTheFilesShowInEveryZone)
+{
+    const auto expectSameDay = [](const QDateTime &stored, QDate day) {
+        EXPECT_EQ(mediumDateFormatter().string(stored), mediumDateFormatter().string(day));
+        EXPECT_EQ(isoDateFormatter().string(stored), day.toString(u"yyyy-MM-dd"_s));
+        EXPECT_EQ(dtaDateText(stored), day.toString(u"yyMMdd"_s));
+    };
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    for (const char *zone : test::dayTestZones) {
+        SCOPED_TRACE(zone);
+        const test::ScopedTimeZone inZone(zone);
+        // A payment of the CSV import, kept as the start of its day where the user is.
+        Payment *payment = Payment::insertNew(*fixture.context);
+        payment->setDebitAccount(debit);
+        payment->setRawViewType(qint32(PaymentViewType::qr));
+        payment->setExecutionDate(platform::startOfCalendarDay(QDate(2025, 2, 4)));
+        ASSERT_TRUE(fixture.context->save().has_value());
+        expectSameDay(*payment->executionDate(), QDate(2025, 2, 4));
+        open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+        ErrorDatePicker *picker = details->metadataViewController()->executionDatePicker();
+        EXPECT_EQ(picker->date(), QDate(2025, 2, 4));
+
+        // The day the user picks is the day kept, written and offered to the next payment, also
+        // after the settings were read afresh, as at the next start.
+        chooseAccount(other);
+        typeCreditorAndAmount(u"CH9300762011623852957"_s, u"80"_s);
+        fillAddress(*details->controller(), u"Robert Schneider AG"_s, u"Rue du Lac"_s, u"2501"_s,
+                    u"Biel"_s);
+        test::typeDate(picker, QDate(2025, 2, 5));
+        details->saveButton()->click();
+        ASSERT_FALSE(details->isVisible());
+        expectSameDay(*payment->executionDate(), QDate(2025, 2, 5));
+        ASSERT_TRUE(defaults.synchronize().has_value());
+        const platform::UserDefaults reread(defaults.fileName());
+        const auto remembered = reread.value<QDateTime>(newPaymentDefaultKeys::lastExecutionDate);
+        ASSERT_TRUE(remembered.has_value());
+        expectSameDay(*remembered, QDate(2025, 2, 5));
+        open(new PaymentViewModel(PaymentViewModel::Value::forPayment(), *fixture.context));
+        EXPECT_EQ(details->metadataViewController()->executionDatePicker()->date(),
+                  QDate(2025, 2, 5));
+
+        // Days kept by earlier versions open on the day the list has always shown them.
+        for (const QDateTime &earlier : {QDateTime(QDate(2025, 2, 4), QTime(0, 0), Qt::UTC),
+                                         QDateTime(QDate(2025, 2, 3), QTime(23, 0), Qt::UTC)}) {
+            payment->setExecutionDate(earlier);
+            ASSERT_TRUE(fixture.context->save().has_value());
+            open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment),
+                                      *fixture.context));
+            expectSameDay(*payment->executionDate(),
+                          details->metadataViewController()->executionDatePicker()->date());
+        }
+        fixture.context->deleteObject(payment);
+        ASSERT_TRUE(fixture.context->save().has_value());
+        defaults.remove(newPaymentDefaultKeys::lastExecutionDate);
+    }
 }
 
 TEST_F(PaymentDetails, AnExecutionDateBeyondWhatTheBankTakesIsWarnedOf)
