@@ -5,6 +5,7 @@
 
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <platform/decimal.h>
 #include <platform/notificationcenter.h>
 #include <platform/undomanager.h>
 #include <resources/localizedstrings.h>
@@ -557,6 +558,15 @@ void PaymentMetadataViewController::selectTemplate(PaymentTemplate *paymentTempl
     m_debitAccount->reload();
     rebind();
     didApplyTemplate(paymentTemplate);
+    // The template told whom to pay; the window stays for what it cannot know: the amount, or
+    // when it brought one, the day.
+    QWidget *next = model && model->amount() <= platform::Decimal()
+                        ? static_cast<QWidget *>(m_amountField)
+                        : m_executionDate->picker();
+    QTimer::singleShot(0, next, [field = QPointer<QWidget>(next)] {
+        if (field)
+            field->setFocus();
+    });
 }
 
 void PaymentMetadataViewController::templatesSearchDidChoose(const TemplateSearchReport &report)
