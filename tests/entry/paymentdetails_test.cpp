@@ -1528,6 +1528,87 @@ TEST_F(PaymentDetails, SwitchingToAnAccountThatCannotPayTheCountryAsksAndNeverTa
     EXPECT_FALSE(model->isUrgent());
     EXPECT_EQ(model->currencyCode(), u"EUR"_s);
     EXPECT_EQ(details->findChild<QMessageBox *>(), nullptr) << "a box after the change";
+
+    // A payee in Austria paid through its BIC: the bank's country is no field of the form then,
+    // so the question names the fees the user chose, not the Switzerland left in that field.
+    open(newPayment(PaymentViewType::international));
+    chooseAccount(debit);
+    model = details->paymentViewModel();
+    ASSERT_TRUE(model->isCreditorAgentIDIsBIC());
+    model->setAmount(platform::Decimal(1000));
+    model->setCountryCode(u"CH"_s);
+    model->setCreditorCountryCode(u"AT"_s);
+    model->setCurrencyCode(u"EUR"_s);
+    model->setFee(rawValue(ChargeBearer::debt));
+    box = question();
+    ASSERT_NE(box, nullptr);
+    const QString seen = box->informativeText();
+    EXPECT_FALSE(seen.contains(u"Schweiz"_s)) << seen.toStdString();
+    EXPECT_TRUE(
+        seen.contains(LocalizedStrings::lookup(u"create_payments.international.fees.debtor"_s)))
+        << seen.toStdString();
+    press(box, QMessageBox::AcceptRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->debitAccount(), postal);
+    EXPECT_EQ(model->creditorCountryCode(), u"AT"_s);
+    EXPECT_EQ(model->fee(), rawValue(ChargeBearer::shar));
+    EXPECT_EQ(details->findChild<QMessageBox *>(), nullptr) << "a box after the change";
+}
+
+TEST_F(PaymentDetails, AnotherCurrencyThatLosesTheFeesChosenAsksBeforeAndNotAfter)
+{
+    // The postal account lets the payer bear all fees to Austria in francs, not in euros.
+    allowPostFinanceTo(u"at", u"chf", true);
+    allowPostFinanceTo(u"at", u"eur", false);
+    DebitAccount *postal = postalAccount();
+    ASSERT_NE(postal, nullptr);
+    open(newPayment(PaymentViewType::international));
+    chooseAccount(postal);
+    PaymentViewModel *model = details->paymentViewModel();
+    model->setAmount(platform::Decimal(1000));
+    model->setCountryCode(u"AT"_s);
+    model->setCreditorCountryCode(u"AT"_s);
+    model->setCurrencyCode(u"CHF"_s);
+    model->setFee(rawValue(ChargeBearer::debt));
+    ErrorPopUpButton *currencies = details->metadataViewController()->currencyButton();
+    const auto chooseEuros = [&] {
+        const int euros = currencies->findText(u"EUR"_s);
+        EXPECT_GE(euros, 0);
+        currencies->setCurrentIndex(euros);
+        Q_EMIT currencies->activated(euros);
+        return details->findChild<QMessageBox *>();
+    };
+    const auto answer = [](QMessageBox *box, QMessageBox::ButtonRole role) {
+        for (QAbstractButton *button : box->buttons()) {
+            if (box->buttonRole(button) == role)
+                return button->click();
+        }
+        ADD_FAILURE() << "no button of the role";
+    };
+
+    // Asked before: no keeps the francs and the fees, in the model and on screen.
+    QMessageBox *box = chooseEuros();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s) << "changed before the answer";
+    EXPECT_TRUE(box->informativeText().contains(u"EUR"_s));
+    EXPECT_TRUE(box->informativeText().contains(
+        LocalizedStrings::lookup(u"create_payments.international.fees.debtor"_s)));
+    EXPECT_EQ(box->escapeButton(), box->defaultButton());
+    answer(box, QMessageBox::RejectRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s);
+    EXPECT_EQ(currencies->currentText(), u"CHF"_s);
+    EXPECT_EQ(model->fee(), rawValue(ChargeBearer::debt));
+
+    // Yes takes the euros and resets the fees, with no box after the fact.
+    box = chooseEuros();
+    ASSERT_NE(box, nullptr);
+    answer(box, QMessageBox::AcceptRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->currencyCode(), u"EUR"_s);
+    EXPECT_EQ(currencies->currentText(), u"EUR"_s);
+    EXPECT_EQ(model->fee(), rawValue(ChargeBearer::shar));
+    EXPECT_EQ(details->findChild<QMessageBox *>(), nullptr) << "a box after the change";
 }
 
 } // namespace
