@@ -14,6 +14,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <platform/calendarday.h>
 #include <platform/decimal.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
@@ -73,6 +74,12 @@ QList<Piece> tagPieces(const QStringList &tags)
     for (const QString &tag : tags)
         pieces.append(Piece::wildcard(WildcardToken{tag, tag}));
     return pieces;
+}
+
+std::optional<QString> hintText(const ErrorTextField &field)
+{
+    const auto hint = field.hint();
+    return hint ? std::optional(hint->text) : std::nullopt;
 }
 
 Payment *onlyPayment(platform::ObjectContext &context)
@@ -488,6 +495,50 @@ TEST_F(PaymentMetadata, ReturnOnATemplateHitTakesItAndLeavesTheWindowOpenOnTheFi
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == c.next; }, 5000));
     }
     EXPECT_EQ(content->paymentViewModel()->amount(), platform::Decimal(1500));
+}
+
+// The invoice date reads a date as the execution date's field takes one typed; a text it
+// cannot read stays with its reason, and the payment is not saved without it.
+TEST_F(PaymentMetadata, TheInvoiceDateTakesWhatTheExecutionDateTakesAndKeepsWhatItCannotRead)
+{
+    open(newPayment(PaymentViewType::qr));
+    fillValidQRBill();
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    ErrorTextField *field = metadata->invoiceDateField();
+    PaymentViewModel *model = details->paymentViewModel();
+    for (const char16_t *typed :
+         {u"01122026", u"1.12.2026", u"01.12.26", u"011226", u"1/12/2026", u" 1. 12. 2026"}) {
+        SCOPED_TRACE(QString::fromUtf16(typed).toStdString());
+        model->setInvoiceDate(std::nullopt);
+        type(field, QString::fromUtf16(typed));
+        leaveField();
+        EXPECT_EQ(model->invoiceDate(), std::optional(QDate(2026, 12, 1)));
+        EXPECT_EQ(field->text(), u"01.12.2026"_s);
+        EXPECT_EQ(hintText(*field), std::nullopt);
+    }
+    for (const char16_t *typed : {u"31.02.2025", u"1.12", u"12.2026", u"0112202", u"1.13.2026",
+                                  u"1.12.2026 10:00", u"Dezember"}) {
+        SCOPED_TRACE(QString::fromUtf16(typed).toStdString());
+        type(field, QString::fromUtf16(typed));
+        leaveField();
+        EXPECT_EQ(model->invoiceDate(), std::optional(QDate(2026, 12, 1)));
+        EXPECT_EQ(field->text(), QString::fromUtf16(typed));
+        EXPECT_EQ(hintText(*field), LocalizedStrings::formatValue(
+                                        u"payment_details.metadata.invoice_date_unreadable"_s,
+                                        QString::fromUtf16(typed).trimmed()));
+    }
+
+    // Saving with the unread text keeps the window and says why; mended, the date is saved.
+    type(field, u"31.02.2025"_s);
+    details->saveButton()->click();
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(onlyPayment(*fixture.context), nullptr);
+    EXPECT_TRUE(hintText(*field).has_value());
+    type(field, u"28.2.25"_s);
+    details->saveButton()->click();
+    Payment *stored = onlyPayment(*fixture.context);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(platform::calendarDay(stored->invoiceDate()), QDate(2025, 2, 28));
 }
 
 TEST_F(PaymentMetadata, ACodeLinePastedIsAppliedWhenTheFieldIsLeft)
