@@ -172,19 +172,19 @@ void Document::showNewPayment(const QRBill &bill)
     bill.apply(*model);
     const QList<PaymentTemplate *> templates = matchingTemplates(*model, *m_context);
     PaymentTemplate *chosen = templates.isEmpty() ? nullptr : templates.first();
-    bool differs = true;
     if (chosen) {
         model =
             std::make_unique<PaymentViewModel>(PaymentViewModel::Value::forPayment(), *m_context);
         model->fill(*chosen, PaymentViewModel::TemplateFilling::all);
-        differs = bill.apply(*model);
+        bill.apply(*model);
     }
     const bool noAmount = model->amount() <= platform::Decimal();
     auto window = makeNewPaymentWindow(std::move(model), chosen);
     QLineEdit *amountField = nullptr;
     if (auto *details =
             dynamic_cast<PaymentDetailsViewController *>(window->contentViewController())) {
-        details->metadataViewController()->checkboxButton()->setChecked(differs);
+        // A bill read from a picture makes a template only when the user ticks the box.
+        details->metadataViewController()->checkboxButton()->setChecked(false);
         details->setShouldValidateWhenAppear(false);
         amountField = details->metadataViewController()->amountField();
     }

@@ -2,6 +2,7 @@
 
 #include "executiondatewarning.h"
 
+#include <platform/calendarday.h>
 #include <rules/paymentviewmodel.h>
 #include <ui/errordatepicker.h>
 
@@ -34,7 +35,7 @@ void ExecutionDateFieldController::checkDate()
     const PaymentViewModel *model = m_model;
     if (!model || model->value().isTemplate())
         return;
-    m_picker->setHint(executionDateWarning(*model, m_picker->date().startOfDay()));
+    m_picker->setHint(executionDateWarning(*model, platform::startOfCalendarDay(m_picker->date())));
 }
 
 void ExecutionDateFieldController::showDate()
@@ -45,7 +46,8 @@ void ExecutionDateFieldController::showDate()
     if (!date.isValid())
         return;
     m_showingDate = true;
-    m_picker->setDate(date.date());
+    // The day the lists and the files show: the store gives the moment back in UTC.
+    m_picker->setDate(platform::calendarDay(date));
     m_showingDate = false;
 }
 
@@ -53,9 +55,9 @@ void ExecutionDateFieldController::dateEdited(QDate date)
 {
     if (m_showingDate || !m_model)
         return;
-    const QDateTime previous = m_model->executionDate();
-    m_model->setExecutionDate(previous.isValid() ? QDateTime(date, previous.time())
-                                                 : date.startOfDay());
+    // A day is kept as its start where the user is, as the import keeps it: with the time of
+    // another zone it would be another day there.
+    m_model->setExecutionDate(platform::startOfCalendarDay(date));
 }
 
 } // namespace tarnwick

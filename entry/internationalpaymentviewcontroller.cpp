@@ -30,7 +30,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include <unicode/uloc.h>
@@ -504,25 +503,17 @@ void InternationalPaymentViewController::reloadPaymentOptions(bool showAlert)
 {
     const bool fees = reloadFees();
     const bool urgency = reloadUrgency();
-    const bool countries = reloadCountries();
+    reloadCountries();
     const PaymentViewModel *model = paymentViewModel();
-    // An empty form just follows; a filled one says which of the user's choices were reset.
-    if (!(fees || urgency || countries) || !showAlert || !model || !model->isAlertEnabled() ||
+    // An empty form just follows. In a filled one the user was asked before a currency or an
+    // account the choices do not suit; that they were reset is said beside the fees, not in a
+    // box after the fact.
+    if (!(fees || urgency) || !showAlert || !model || !model->isAlertEnabled() ||
         model->isFormEmpty())
         return;
-    if (!isVisible())
-        return;
-    auto *alert =
-        new QMessageBox(QMessageBox::Information,
-                        LocalizedStrings::lookup(u"international.options_adjusted.title"_s),
-                        LocalizedStrings::lookup(u"international.options_adjusted.title"_s),
-                        QMessageBox::NoButton, window());
-    alert->setInformativeText(
-        LocalizedStrings::lookup(u"international.options_adjusted.description"_s));
-    alert->addButton(LocalizedStrings::lookup(u"general.button.ok"_s), QMessageBox::AcceptRole);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
+    m_popupButton->setHint(
+        Hint{Hint::State::warning,
+             LocalizedStrings::lookup(u"international.options_adjusted.description"_s)});
 }
 
 void InternationalPaymentViewController::updateSEPAIndicator()

@@ -1,15 +1,60 @@
 #include "invoicedatefieldcontroller.h"
 
 #include <resources/localizedstrings.h>
+#include <rules/editingformatter.h>
 #include <rules/paymentviewmodel.h>
 #include <ui/datepickerpopover.h>
 #include <ui/errortextfield.h>
+#include <ui/fieldbinding.h>
+#include <ui/formattervalidator.h>
 
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
+
+namespace {
+
+bool isDateSeparator(QChar character)
+{
+    return character == u'.' || character == u'/' || character == u'-' || character == u' ';
+}
+
+/// The field's dates: shown in its one format, read as `InvoiceDateFieldController::dateFromText`
+/// reads them, and a text that is no date refused with the reason, so that the field keeps it
+/// and the payment waits until it is mended.
+class InvoiceDateFormatter final : public EditingFormatter {
+public:
+    std::optional<QString> stringForObjectValue(const QVariant &value) const override
+    {
+        if (!value.isValid())
+            return QString();
+        const QDate date = value.toDate();
+        if (!date.isValid())
+            return std::nullopt;
+        return date.toString(InvoiceDateFieldController::invoiceDateFormat());
+    }
+
+    std::optional<QVariant> objectValue(const QString &text) const override
+    {
+        if (const std::optional<QDate> date = InvoiceDateFieldController::dateFromText(text))
+            return QVariant(*date);
+        return std::nullopt;
+    }
+
+    PartialCheck isPartialStringValid(const QString &) const override { return {true, {}}; }
+
+    platform::Expected<QVariant, QString> objectValueOrError(const QString &text) const override
+    {
+        if (std::optional<QVariant> value = objectValue(text))
+            return *value;
+        return platform::Unexpected(LocalizedStrings::formatValue(
+            u"payment_details.metadata.invoice_date_unreadable"_s, text.trimmed()));
+    }
+};
+
+} // namespace
 
 InvoiceDateFieldController::InvoiceDateFieldController(QWidget *parent)
     : QObject(parent)
@@ -21,7 +66,7 @@ InvoiceDateFieldController::InvoiceDateFieldController(QWidget *parent)
     m_field->setPlaceholderText(
         LocalizedStrings::lookup(u"payment_details.metadata.invoice_date_placeholder"_s));
     m_calendarButton->setText(u"\u2026"_s);
-    connect(m_field, &QLineEdit::editingFinished, this, &InvoiceDateFieldController::didEndEditing);
+    FormatterValidator::attach(m_field, std::make_unique<InvoiceDateFormatter>());
     connect(m_calendarButton, &QToolButton::clicked, this,
             &InvoiceDateFieldController::showCalendar);
 }
@@ -31,13 +76,66 @@ QString InvoiceDateFieldController::invoiceDateFormat()
     return u"dd.MM.yyyy"_s;
 }
 
+std::optional<QDate> InvoiceDateFieldController::dateFromText(const QString &text)
+{
+    // The parts as the execution date's field takes them typed: day, month and year apart, or
+    // the digits alone ("01122026", "011226").
+    QList<QString> parts(1);
+    for (const QChar character : text.trimmed()) {
+        if (character.isDigit() && character.unicode() < 128)
+            parts.last().append(character);
+        else if (!isDateSeparator(character))
+            return std::nullopt;
+        else if (!parts.last().isEmpty())
+            // "1. 12. 2026": a run of separators parts once.
+            parts.append(QString());
+    }
+    if (parts.size() == 1 && (parts.first().size() == 8 || parts.first().size() == 6)) {
+        const QString digits = parts.first();
+        parts = {digits.left(2), digits.mid(2, 2), digits.mid(4)};
+    }
+    if (parts.size() != 3)
+        return std::nullopt;
+    const QString &day = parts.at(0);
+    const QString &month = parts.at(1);
+    const QString &year = parts.at(2);
+    if (day.isEmpty() || day.size() > 2 || month.isEmpty() || month.size() > 2 ||
+        (year.size() != 2 && year.size() != 4))
+        return std::nullopt;
+    // Two digits are a year of this century, as the execution date reads them.
+    const int fullYear = year.size() == 2 ? 2000 + year.toInt() : year.toInt();
+    const QDate date(fullYear, month.toInt(), day.toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 void InvoiceDateFieldController::setViewModel(PaymentViewModel *model)
 {
     delete m_modelScope;
     m_modelScope = new QObject(this);
+    // The pane unbinds its fields by deleting their bindings: this one may be gone already.
+    delete m_binding.data();
     m_model = model;
-    if (!model)
+    if (!model) {
+        m_field->clear();
+        m_field->setHint(std::nullopt);
         return;
+    }
+    // The binding lives with the field, which the window may delete after this controller.
+    const QPointer<InvoiceDateFieldController> self(this);
+    m_binding = new FieldBinding(
+        m_field,
+        [self] {
+            const PaymentViewModel *bound = self ? self->m_model.data() : nullptr;
+            const std::optional<QDate> date = bound ? bound->invoiceDate() : std::nullopt;
+            return date ? QVariant(*date) : QVariant();
+        },
+        [self](const QVariant &value) {
+            if (self)
+                self->changeInvoiceDate(
+                    value.isValid() ? std::optional(value.toDate()) : std::nullopt, false);
+        });
     model->invoiceDateChanged()->add(m_modelScope, [this](const auto &) { showInvoiceDate(); });
     showInvoiceDate();
 }
@@ -62,35 +160,14 @@ void InvoiceDateFieldController::changeInvoiceDate(std::optional<QDate> date, bo
 void InvoiceDateFieldController::chooseInvoiceDate(QDate date)
 {
     m_field->setText(date.toString(invoiceDateFormat()));
-    didEndEditing();
+    if (m_binding)
+        m_binding->commit();
 }
 
 void InvoiceDateFieldController::showInvoiceDate()
 {
-    const std::optional<QDate> date = m_model ? m_model->invoiceDate() : std::nullopt;
-    m_field->setText(date ? date->toString(invoiceDateFormat()) : QString());
-    m_field->setHint(std::nullopt);
-}
-
-void InvoiceDateFieldController::didEndEditing()
-{
-    const QString text = m_field->text().trimmed();
-    if (text.isEmpty()) {
-        changeInvoiceDate(std::nullopt, false);
-        m_field->setHint(std::nullopt);
-        return;
-    }
-    const QDate date = QDate::fromString(text, invoiceDateFormat());
-    if (!date.isValid()) {
-        // Refused: the model keeps its date and the field its text until it is corrected.
-        m_field->setHint(Hint{
-            Hint::State::error,
-            LocalizedStrings::lookup(u"payment_details.metadata.invoice_date"_s) + u' ' +
-                LocalizedStrings::lookup(u"payment_details.metadata.invoice_date_placeholder"_s)});
-        return;
-    }
-    m_field->setHint(std::nullopt);
-    changeInvoiceDate(date, false);
+    if (m_binding)
+        m_binding->refresh();
 }
 
 void InvoiceDateFieldController::showCalendar()

@@ -12,11 +12,12 @@ class QWidget;
 namespace tarnwick {
 
 class ErrorTextField;
+class FieldBinding;
 class PaymentViewModel;
 
 /// The invoice date of a payment: a text field in one fixed format, a calendar button beside
-/// it, and undoable changes. A text that is no date stays in the field with an error hint, and
-/// the payment keeps its date.
+/// it, and undoable changes. A text that is no date stays in the field with the reason as its
+/// error hint, the payment keeps its date, and the window does not save until it is mended.
 class InvoiceDateFieldController final : public QObject {
     Q_OBJECT
 
@@ -24,8 +25,12 @@ public:
     /// Makes the field and its button as children of \a parent.
     explicit InvoiceDateFieldController(QWidget *parent);
 
-    /// The format the field shows and reads.
+    /// The format the field shows.
     static QString invoiceDateFormat();
+    /// The date of a typed text, as the execution date's field takes one typed: day, month and
+    /// year apart ("1.12.2026", "01.12.26", "1/12/2026") or the digits alone ("01122026",
+    /// "011226"); two-digit years are of this century. None for anything else or no such day.
+    static std::optional<QDate> dateFromText(const QString &text);
 
     ErrorTextField *field() const { return m_field; }
     QToolButton *calendarButton() const { return m_calendarButton; }
@@ -39,10 +44,12 @@ public:
 
 private:
     void showInvoiceDate();
-    void didEndEditing();
     void showCalendar();
 
     ErrorTextField *m_field = nullptr;
+    /// Writes what the field reads to the model, and keeps a text that is no date with its
+    /// reason; made for each model.
+    QPointer<FieldBinding> m_binding;
     QToolButton *m_calendarButton = nullptr;
     QPointer<PaymentViewModel> m_model;
     /// Parent of the subscriptions to the model, replaced with it.

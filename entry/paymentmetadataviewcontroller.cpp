@@ -1,10 +1,12 @@
 #include "paymentmetadataviewcontroller.h"
 
+#include "accountswitchrefusal.h"
 #include "metadataerrorkeys.h"
 #include "paymentcurrencyhandler.h"
 
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
+#include <platform/decimal.h>
 #include <platform/notificationcenter.h>
 #include <platform/undomanager.h>
 #include <resources/localizedstrings.h>
@@ -28,6 +30,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -202,10 +206,8 @@ void PaymentMetadataViewController::connectControls()
             &PaymentMetadataViewController::reloadPaymentTypeForm);
     connect(m_type, &PaymentTypePopUpController::typeChanged, this,
             &PaymentMetadataViewController::typeChanged);
-    connect(m_currencyButton, &QComboBox::activated, this, [this](int index) {
-        m_type->noteCurrencyChanged();
-        changeCurrency(m_currencyButton->itemText(index), false);
-    });
+    connect(m_currencyButton, &QComboBox::activated, this,
+            &PaymentMetadataViewController::chooseCurrency);
     connect(m_search, &TemplatesSearchContainer::templateChosen, this,
             &PaymentMetadataViewController::selectTemplate);
     connect(m_search, &TemplatesSearchContainer::codeLineChosen, this,
@@ -386,6 +388,46 @@ void PaymentMetadataViewController::typeChanged(PaymentViewType type)
     setCreditorAccountFormatter(type);
 }
 
+void PaymentMetadataViewController::chooseCurrency(int index)
+{
+    const QString code = m_currencyButton->itemText(index);
+    PaymentViewModel *model = m_paymentViewModel;
+    const std::optional<QString> refusal = model && model->isAlertEnabled() && !model->isFormEmpty()
+                                               ? currencySwitchRefusal(*model, code)
+                                               : std::nullopt;
+    if (!refusal) {
+        m_type->noteCurrencyChanged();
+        changeCurrency(code, false);
+        return;
+    }
+    // The fees or the urgency the user chose would be reset: ask before, and keep everything as
+    // it was on no.
+    const QString title = LocalizedStrings::lookup(u"international.currency_switch.title"_s);
+    auto *question =
+        new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, window());
+    question->setInformativeText(*refusal);
+    QPushButton *change =
+        question->addButton(LocalizedStrings::lookup(u"international.currency_switch.change"_s),
+                            QMessageBox::AcceptRole);
+    QPushButton *cancel =
+        question->addButton(LocalizedStrings::generalButtonCancel(), QMessageBox::RejectRole);
+    question->setDefaultButton(cancel);
+    question->setEscapeButton(cancel);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    const QString previous = model->currencyCode();
+    connect(question, &QMessageBox::finished, this, [this, question, change, code, previous] {
+        PaymentViewModel *current = m_paymentViewModel;
+        // The currency may have changed otherwise while the question was open.
+        if (question->clickedButton() == change && current && current->currencyCode() == previous) {
+            m_type->noteCurrencyChanged();
+            changeCurrency(code, false);
+        }
+        m_currencyHandler->selectCurrentCurrency();
+    });
+    question->open();
+}
+
 void PaymentMetadataViewController::changeCurrency(const QString &code, bool selectInPopup)
 {
     PaymentViewModel *model = m_paymentViewModel;
@@ -557,6 +599,15 @@ void PaymentMetadataViewController::selectTemplate(PaymentTemplate *paymentTempl
     m_debitAccount->reload();
     rebind();
     didApplyTemplate(paymentTemplate);
+    // The template told whom to pay; the window stays for what it cannot know: the amount, or
+    // when it brought one, the day.
+    QWidget *next = model && model->amount() <= platform::Decimal()
+                        ? static_cast<QWidget *>(m_amountField)
+                        : m_executionDate->picker();
+    QTimer::singleShot(0, next, [field = QPointer<QWidget>(next)] {
+        if (field)
+            field->setFocus();
+    });
 }
 
 void PaymentMetadataViewController::templatesSearchDidChoose(const TemplateSearchReport &report)

@@ -141,6 +141,9 @@ private:
     void rebind();
     void reloadPaymentTypeForm();
     void typeChanged(PaymentViewType type);
+    /// The currency popup's choice: asks first when the payment would lose its fees or urgency,
+    /// and keeps the currency on no.
+    void chooseCurrency(int index);
     /// Makes \a code the model's currency; undoable.
     void changeCurrency(const QString &code, bool selectInPopup);
     /// Shows the amount with the decimals of the payment's currency.

@@ -84,8 +84,6 @@ TemplatesSearchContainer::TemplatesSearchContainer(QWidget *parent)
     m_templatesList->setFocusPolicy(Qt::NoFocus);
     connect(m_searchField, &QLineEdit::textEdited, this,
             &TemplatesSearchContainer::searchTextEdited);
-    connect(m_searchField, &QLineEdit::returnPressed, this,
-            &TemplatesSearchContainer::returnPressed);
     connect(m_templatesList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int row = m_templatesList->row(item);
         if (row >= 0 && row < m_foundTemplates.size())
@@ -153,9 +151,17 @@ bool TemplatesSearchContainer::eventFilter(QObject *watched, QEvent *event)
     // A code line pasted is taken when the field is left by Tab or a click, as by Return.
     if (watched == m_searchField && event->type() == QEvent::FocusOut)
         applyCodeLine();
-    if (watched == m_searchField && event->type() == QEvent::KeyPress &&
-        m_templatesList->isVisible() && handleListKey(static_cast<QKeyEvent *>(event)->key()))
-        return true;
+    if (watched == m_searchField && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // Return here takes the template or the code line and stops: the window's default
+        // button ("Create") would otherwise save the payment before the user has seen it.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            returnPressed();
+            return true;
+        }
+        if (m_templatesList->isVisible() && handleListKey(key))
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

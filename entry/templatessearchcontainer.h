@@ -42,8 +42,8 @@ Q_SIGNALS:
     void codeLineChosen(const TemplateSearchReport &report);
 
 protected:
-    /// Up and Down in the search field move through the templates found; leaving the field
-    /// takes a code line in it.
+    /// Up and Down in the search field move through the templates found; Return takes the one
+    /// chosen or the code line and goes no further; leaving the field takes a code line in it.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -9,11 +9,12 @@
 
 namespace tarnwick {
 
-/// The payment forms a user can choose, in the order of the payment-type popups. The cash form
-/// is left out, so from `qr` on a popup position is not the raw value.
+/// The payment forms a user can choose, in the order of the payment-type popups: the QR bill
+/// first, as every Swiss bill now is one, and the slips the banks no longer take last. The cash
+/// form is left out. A popup position is not the raw value.
 inline constexpr std::array<PaymentViewType, 5> selectablePaymentViewTypes = {
-    PaymentViewType::orange, PaymentViewType::red, PaymentViewType::national,
-    PaymentViewType::international, PaymentViewType::qr};
+    PaymentViewType::qr, PaymentViewType::national, PaymentViewType::international,
+    PaymentViewType::orange, PaymentViewType::red};
 
 /// The popup position of a form; none for a form the popups do not offer.
 std::optional<qsizetype> selectableTypeIndex(PaymentViewType type);

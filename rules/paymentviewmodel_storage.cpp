@@ -94,10 +94,10 @@ void PaymentViewModel::loadValue()
                                     .value_or(QString()));
         }
     }
-    // A new template starts as the kind of payment a new payment would be, never as a slip
-    // the banks no longer take.
+    // A new template starts as a QR bill, the kind of nearly every bill now: the type of the
+    // payment saved last says nothing of the next template.
     if (m_value.isTemplate() && !entity)
-        setType(defaultPaymentType());
+        setType(PaymentViewType::qr);
     setTitle(entity ? entity->title().value_or(QString()) : QString());
     setCurrencyCode(entity ? entity->currency().value_or(QString()) : QString());
     if (entity) {

@@ -11,6 +11,7 @@
 #include <model/debitaccount.h>
 #include <model/storedcodes.h>
 #include <model/organisingentities.h>
+#include <platform/calendarday.h>
 #include <platform/decimal.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
@@ -111,7 +112,8 @@ QString withoutBlanks(QString text)
     return text.remove(u' ');
 }
 
-// "d.M.yyyy" with one or two digits for day and month, at local midnight.
+// "d.M.yyyy" with one or two digits for day and month, kept as the start of that day where the
+// user is, as every day is kept.
 std::optional<QDateTime> dateOf(const QString &field)
 {
     const QString text = trimmedBlanks(field);
@@ -136,7 +138,7 @@ std::optional<QDateTime> dateOf(const QString &field)
     const QDate date(numbers[2], numbers[1], numbers[0]);
     if (!date.isValid())
         return std::nullopt;
-    return QDateTime(date, QTime(0, 0));
+    return platform::startOfCalendarDay(date);
 }
 
 std::optional<QString> nonEmpty(const QString &text)

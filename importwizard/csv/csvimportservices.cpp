@@ -3,9 +3,11 @@
 #include <masterdata/externaldatahelper.h>
 #include <masterdata/masterdatastore.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 #include <ui/helpmanager.h>
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -66,6 +68,13 @@ CSVImportServices CSVImportServices::system()
     };
     services.askAlert = [](QWidget *window, const AlertDescription &alert) {
         std::unique_ptr<QMessageBox> box = makeAlert(alert, window);
+        // Escape answers as the question's Cancel does; the buttons all share one role to keep
+        // their order, so Qt would find no button for it by itself.
+        const QList<QAbstractButton *> buttons = box->buttons();
+        for (QAbstractButton *button : buttons) {
+            if (button->text() == LocalizedStrings::generalButtonCancel())
+                box->setEscapeButton(button);
+        }
         return runModalAlert(*box);
     };
     services.masterData = []() -> std::shared_ptr<platform::PersistentStore> {

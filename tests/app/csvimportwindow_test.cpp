@@ -28,6 +28,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
@@ -46,6 +48,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -432,6 +435,40 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
     closeOnSummary(window);
     EXPECT_EQ(documentPayments().size(), 3);
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// The program's own question about the twins: Escape answers it as its Cancel does, and the
+// list stays as it was.
+TEST(CSVImportQuestions, EscapeAnswersTheDuplicatesQuestionAsCancel)
+{
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const AlertDescription question{
+        u"1 Zahlung ist bereits im Dokument."_s,
+        QString(),
+        AlertDescription::Style::warning,
+        {LocalizedStrings::lookup(u"import_csv.duplicates.skip"_s),
+         LocalizedStrings::lookup(u"import_csv.duplicates.import_all"_s),
+         LocalizedStrings::generalButtonCancel()}};
+    QTimer escape;
+    bool pressed = false;
+    QObject::connect(&escape, &QTimer::timeout, &escape, [&escape, &pressed] {
+        auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        if (!pressed) {
+            pressed = true;
+            QTest::keyClick(shown, Qt::Key_Escape);
+            return;
+        }
+        // Still open after Escape: closed by its first button, so that the test ends.
+        escape.stop();
+        ADD_FAILURE() << "Escape left the question open";
+        shown->buttons().first()->click();
+    });
+    escape.start(0);
+    EXPECT_EQ(CSVImportServices::system().askAlert(&window, question), 2);
 }
 
 // The list is where the user reads and mends the lines: it opens wide enough for the columns

@@ -150,8 +150,11 @@ TEST_F(DocumentWindowsTest, AQRBillWithoutAmountWaitsInTheAmountField)
     PaymentMetadataViewController *metadata = details->metadataViewController();
     EXPECT_TRUE(metadata->isTypeChangable());
     EXPECT_EQ(metadata->selectedTemplate(), nullptr);
-    // Without a template the payment is offered to be kept as one.
-    EXPECT_TRUE(metadata->checkboxButton()->isChecked());
+    // Without a template the payment is offered to be kept as one, unticked: every scanned bill
+    // would make a template otherwise.
+    EXPECT_EQ(metadata->checkboxButton()->text(),
+              LocalizedStrings::lookup(u"payment_details.metadata.save_template_checkbox"_s));
+    EXPECT_FALSE(metadata->checkboxButton()->isChecked());
     EXPECT_FALSE(details->shouldValidateWhenAppear());
     EXPECT_EQ(opened.first()->focusWidget(), metadata->amountField());
 }

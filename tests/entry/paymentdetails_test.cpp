@@ -2,6 +2,7 @@
 #include "paymentformfixture.h"
 
 #include <support/datetyping.h>
+#include <support/timezones.h>
 
 #include <ui/fieldserrorviewcontroller.h>
 #include <rules/ibanformatter.h>
@@ -17,7 +18,11 @@
 #include <entry/redpaymenttypeviewcontroller.h>
 #include <model/address.h>
 #include <model/basepayment.h>
+#include <model/dateformatters.h>
 #include <model/debitaccount.h>
+#include <model/newpaymentdefaults.h>
+#include <paymentfiles/dta/dtafields.h>
+#include <platform/calendarday.h>
 #include <platform/decimal.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
@@ -1166,6 +1171,66 @@ TEST_F(PaymentDetails, TheExecutionDateIsTypedKeyByKeyInEachLanguage)
     QLocale::setDefault(previous);
 }
 
+// A day reads alike in the lists (the user's medium date), the files (pain.001's ISO day, the
+// DTA's "yyMMdd") and the editor, in the zone the program runs in: the store gives moments back
+// in UTC, whose own day is the day before for a start of day east of Greenwich.
+TEST_F(PaymentDetails, TheEditorShowsAndKeepsTheDayTheListsAndTheFilesShowInEveryZone)
+{
+    const auto expectSameDay = [](const QDateTime &stored, QDate day) {
+        EXPECT_EQ(mediumDateFormatter().string(stored), mediumDateFormatter().string(day));
+        EXPECT_EQ(isoDateFormatter().string(stored), day.toString(u"yyyy-MM-dd"_s));
+        EXPECT_EQ(dtaDateText(stored), day.toString(u"yyMMdd"_s));
+    };
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    for (const char *zone : test::dayTestZones) {
+        SCOPED_TRACE(zone);
+        const test::ScopedTimeZone inZone(zone);
+        // A payment of the CSV import, kept as the start of its day where the user is.
+        Payment *payment = Payment::insertNew(*fixture.context);
+        payment->setDebitAccount(debit);
+        payment->setRawViewType(qint32(PaymentViewType::qr));
+        payment->setExecutionDate(platform::startOfCalendarDay(QDate(2025, 2, 4)));
+        ASSERT_TRUE(fixture.context->save().has_value());
+        expectSameDay(*payment->executionDate(), QDate(2025, 2, 4));
+        open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+        ErrorDatePicker *picker = details->metadataViewController()->executionDatePicker();
+        EXPECT_EQ(picker->date(), QDate(2025, 2, 4));
+
+        // The day the user picks is the day kept, written and offered to the next payment, also
+        // after the settings were read afresh, as at the next start.
+        chooseAccount(other);
+        typeCreditorAndAmount(u"CH9300762011623852957"_s, u"80"_s);
+        fillAddress(*details->controller(), u"Robert Schneider AG"_s, u"Rue du Lac"_s, u"2501"_s,
+                    u"Biel"_s);
+        test::typeDate(picker, QDate(2025, 2, 5));
+        details->saveButton()->click();
+        ASSERT_FALSE(details->isVisible());
+        expectSameDay(*payment->executionDate(), QDate(2025, 2, 5));
+        ASSERT_TRUE(defaults.synchronize().has_value());
+        const platform::UserDefaults reread(defaults.fileName());
+        const auto remembered = reread.value<QDateTime>(newPaymentDefaultKeys::lastExecutionDate);
+        ASSERT_TRUE(remembered.has_value());
+        expectSameDay(*remembered, QDate(2025, 2, 5));
+        open(new PaymentViewModel(PaymentViewModel::Value::forPayment(), *fixture.context));
+        EXPECT_EQ(details->metadataViewController()->executionDatePicker()->date(),
+                  QDate(2025, 2, 5));
+
+        // Days kept by earlier versions open on the day the list has always shown them.
+        for (const QDateTime &earlier : {QDateTime(QDate(2025, 2, 4), QTime(0, 0), Qt::UTC),
+                                         QDateTime(QDate(2025, 2, 3), QTime(23, 0), Qt::UTC)}) {
+            payment->setExecutionDate(earlier);
+            ASSERT_TRUE(fixture.context->save().has_value());
+            open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment),
+                                      *fixture.context));
+            expectSameDay(*payment->executionDate(),
+                          details->metadataViewController()->executionDatePicker()->date());
+        }
+        fixture.context->deleteObject(payment);
+        ASSERT_TRUE(fixture.context->save().has_value());
+        defaults.remove(newPaymentDefaultKeys::lastExecutionDate);
+    }
+}
+
 TEST_F(PaymentDetails, AnExecutionDateBeyondWhatTheBankTakesIsWarnedOf)
 {
     platform::ObjectContext *masterData = masterDataViewContext();
@@ -1462,6 +1527,87 @@ TEST_F(PaymentDetails, SwitchingToAnAccountThatCannotPayTheCountryAsksAndNeverTa
     EXPECT_EQ(model->fee(), rawValue(ChargeBearer::shar));
     EXPECT_FALSE(model->isUrgent());
     EXPECT_EQ(model->currencyCode(), u"EUR"_s);
+    EXPECT_EQ(details->findChild<QMessageBox *>(), nullptr) << "a box after the change";
+
+    // A payee in Austria paid through its BIC: the bank's country is no field of the form then,
+    // so the question names the fees the user chose, not the Switzerland left in that field.
+    open(newPayment(PaymentViewType::international));
+    chooseAccount(debit);
+    model = details->paymentViewModel();
+    ASSERT_TRUE(model->isCreditorAgentIDIsBIC());
+    model->setAmount(platform::Decimal(1000));
+    model->setCountryCode(u"CH"_s);
+    model->setCreditorCountryCode(u"AT"_s);
+    model->setCurrencyCode(u"EUR"_s);
+    model->setFee(rawValue(ChargeBearer::debt));
+    box = question();
+    ASSERT_NE(box, nullptr);
+    const QString seen = box->informativeText();
+    EXPECT_FALSE(seen.contains(u"Schweiz"_s)) << seen.toStdString();
+    EXPECT_TRUE(
+        seen.contains(LocalizedStrings::lookup(u"create_payments.international.fees.debtor"_s)))
+        << seen.toStdString();
+    press(box, QMessageBox::AcceptRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->debitAccount(), postal);
+    EXPECT_EQ(model->creditorCountryCode(), u"AT"_s);
+    EXPECT_EQ(model->fee(), rawValue(ChargeBearer::shar));
+    EXPECT_EQ(details->findChild<QMessageBox *>(), nullptr) << "a box after the change";
+}
+
+TEST_F(PaymentDetails, AnotherCurrencyThatLosesTheFeesChosenAsksBeforeAndNotAfter)
+{
+    // The postal account lets the payer bear all fees to Austria in francs, not in euros.
+    allowPostFinanceTo(u"at", u"chf", true);
+    allowPostFinanceTo(u"at", u"eur", false);
+    DebitAccount *postal = postalAccount();
+    ASSERT_NE(postal, nullptr);
+    open(newPayment(PaymentViewType::international));
+    chooseAccount(postal);
+    PaymentViewModel *model = details->paymentViewModel();
+    model->setAmount(platform::Decimal(1000));
+    model->setCountryCode(u"AT"_s);
+    model->setCreditorCountryCode(u"AT"_s);
+    model->setCurrencyCode(u"CHF"_s);
+    model->setFee(rawValue(ChargeBearer::debt));
+    ErrorPopUpButton *currencies = details->metadataViewController()->currencyButton();
+    const auto chooseEuros = [&] {
+        const int euros = currencies->findText(u"EUR"_s);
+        EXPECT_GE(euros, 0);
+        currencies->setCurrentIndex(euros);
+        Q_EMIT currencies->activated(euros);
+        return details->findChild<QMessageBox *>();
+    };
+    const auto answer = [](QMessageBox *box, QMessageBox::ButtonRole role) {
+        for (QAbstractButton *button : box->buttons()) {
+            if (box->buttonRole(button) == role)
+                return button->click();
+        }
+        ADD_FAILURE() << "no button of the role";
+    };
+
+    // Asked before: no keeps the francs and the fees, in the model and on screen.
+    QMessageBox *box = chooseEuros();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s) << "changed before the answer";
+    EXPECT_TRUE(box->informativeText().contains(u"EUR"_s));
+    EXPECT_TRUE(box->informativeText().contains(
+        LocalizedStrings::lookup(u"create_payments.international.fees.debtor"_s)));
+    EXPECT_EQ(box->escapeButton(), box->defaultButton());
+    answer(box, QMessageBox::RejectRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->currencyCode(), u"CHF"_s);
+    EXPECT_EQ(currencies->currentText(), u"CHF"_s);
+    EXPECT_EQ(model->fee(), rawValue(ChargeBearer::debt));
+
+    // Yes takes the euros and resets the fees, with no box after the fact.
+    box = chooseEuros();
+    ASSERT_NE(box, nullptr);
+    answer(box, QMessageBox::AcceptRole);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model->currencyCode(), u"EUR"_s);
+    EXPECT_EQ(currencies->currentText(), u"EUR"_s);
+    EXPECT_EQ(model->fee(), rawValue(ChargeBearer::shar));
     EXPECT_EQ(details->findChild<QMessageBox *>(), nullptr) << "a box after the change";
 }
 

@@ -4,6 +4,7 @@
 #include <entry/accountingtextautocompletionprovider.h>
 #include <ui/fieldserrorviewcontroller.h>
 #include <entry/paymentdetailsviewcontroller.h>
+#include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
 #include <entry/qrpaymenttypeviewcotroller.h>
@@ -13,6 +14,8 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <platform/calendarday.h>
+#include <platform/decimal.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
@@ -22,6 +25,7 @@
 #include <rules/paymentviewmodel.h>
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
+#include <ui/errordatepicker.h>
 #include <ui/errortokenfield.h>
 #include <ui/templatetokensview.h>
 #include <ui/tokenspopover.h>
@@ -70,6 +74,12 @@ QList<Piece> tagPieces(const QStringList &tags)
     for (const QString &tag : tags)
         pieces.append(Piece::wildcard(WildcardToken{tag, tag}));
     return pieces;
+}
+
+std::optional<QString> hintText(const ErrorTextField &field)
+{
+    const auto hint = field.hint();
+    return hint ? std::optional(hint->text) : std::nullopt;
 }
 
 Payment *onlyPayment(platform::ObjectContext &context)
@@ -428,6 +438,107 @@ TEST_F(PaymentMetadata, ATemplateSavedWithoutTitleIsFoundByNameAndTakenWithRetur
     EXPECT_EQ(model->firstNumber().remove(u' '), u"CH9300762011623852957"_s);
     EXPECT_EQ(model->message(), u"Mitgliederbeitrag"_s);
     EXPECT_FALSE(list->isVisible());
+}
+
+// In the window Return would reach "Create" after the search: it takes the template and stops,
+// and the window waits on what the template cannot know.
+TEST_F(PaymentMetadata, ReturnOnATemplateHitTakesItAndLeavesTheWindowOpenOnTheFieldToCheck)
+{
+    const auto addTemplate = [this](const QString &title, std::optional<platform::Decimal> amount) {
+        PaymentTemplate *made = PaymentTemplate::insertNew(*fixture.context);
+        made->setRawType(rawValue(PaymentKind::iban));
+        made->setRawViewType(rawValue(PaymentViewType::qr));
+        made->setTitle(title);
+        made->setCreditorAccountID(u"CH9300762011623852957"_s);
+        // Whole: what it fills is a payment "Create" would take as it stands.
+        Address *creditor = Address::insertNew(*fixture.context);
+        creditor->setName(u"Robert Schneider AG"_s);
+        creditor->setStreet(u"Rue du Lac"_s);
+        creditor->setPostalCode(u"2501"_s);
+        creditor->setCity(u"Biel"_s);
+        creditor->setCountryCode(u"CH"_s);
+        made->setCreditorAddress(creditor);
+        if (amount) {
+            made->setAmount(*amount);
+            made->setCurrency(u"CHF"_s);
+        }
+        return made;
+    };
+    PaymentTemplate *strom = addTemplate(u"Strom"_s, std::nullopt);
+    PaymentTemplate *miete = addTemplate(u"Miete"_s, platform::Decimal(1500));
+    PaymentDetailsWindowController window;
+    auto *content = dynamic_cast<PaymentDetailsViewController *>(window.contentViewController());
+    ASSERT_NE(content, nullptr);
+    content->setShouldValidateWhenAppear(false);
+    content->setPaymentViewModel(newPayment(PaymentViewType::national));
+    window.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaymentMetadataViewController *metadata = content->metadataViewController();
+
+    const struct {
+        const char16_t *search;
+        PaymentTemplate *taken;
+        QWidget *next;
+    } cases[] = {
+        // Without an amount the amount comes next; with one, the day to pay it on.
+        {u"strom", strom, metadata->amountField()},
+        {u"miete", miete, metadata->executionDatePicker()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.search).toStdString());
+        type(metadata->searchField(), QString::fromUtf16(c.search));
+        ASSERT_TRUE(metadata->templatesList()->isVisible());
+        QTest::keyClick(metadata->searchField(), Qt::Key_Return);
+        EXPECT_EQ(metadata->selectedTemplate(), c.taken);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(onlyPayment(*fixture.context), nullptr) << "saved by Return in the search";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == c.next; }, 5000));
+    }
+    EXPECT_EQ(content->paymentViewModel()->amount(), platform::Decimal(1500));
+}
+
+// The invoice date reads a date as the execution date's field takes one typed; a text it
+// cannot read stays with its reason, and the payment is not saved without it.
+TEST_F(PaymentMetadata, TheInvoiceDateTakesWhatTheExecutionDateTakesAndKeepsWhatItCannotRead)
+{
+    open(newPayment(PaymentViewType::qr));
+    fillValidQRBill();
+    PaymentMetadataViewController *metadata = details->metadataViewController();
+    ErrorTextField *field = metadata->invoiceDateField();
+    PaymentViewModel *model = details->paymentViewModel();
+    for (const char16_t *typed :
+         {u"01122026", u"1.12.2026", u"01.12.26", u"011226", u"1/12/2026", u" 1. 12. 2026"}) {
+        SCOPED_TRACE(QString::fromUtf16(typed).toStdString());
+        model->setInvoiceDate(std::nullopt);
+        type(field, QString::fromUtf16(typed));
+        leaveField();
+        EXPECT_EQ(model->invoiceDate(), std::optional(QDate(2026, 12, 1)));
+        EXPECT_EQ(field->text(), u"01.12.2026"_s);
+        EXPECT_EQ(hintText(*field), std::nullopt);
+    }
+    for (const char16_t *typed : {u"31.02.2025", u"1.12", u"12.2026", u"0112202", u"1.13.2026",
+                                  u"1.12.2026 10:00", u"Dezember"}) {
+        SCOPED_TRACE(QString::fromUtf16(typed).toStdString());
+        type(field, QString::fromUtf16(typed));
+        leaveField();
+        EXPECT_EQ(model->invoiceDate(), std::optional(QDate(2026, 12, 1)));
+        EXPECT_EQ(field->text(), QString::fromUtf16(typed));
+        EXPECT_EQ(hintText(*field), LocalizedStrings::formatValue(
+                                        u"payment_details.metadata.invoice_date_unreadable"_s,
+                                        QString::fromUtf16(typed).trimmed()));
+    }
+
+    // Saving with the unread text keeps the window and says why; mended, the date is saved.
+    type(field, u"31.02.2025"_s);
+    details->saveButton()->click();
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(onlyPayment(*fixture.context), nullptr);
+    EXPECT_TRUE(hintText(*field).has_value());
+    type(field, u"28.2.25"_s);
+    details->saveButton()->click();
+    Payment *stored = onlyPayment(*fixture.context);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(platform::calendarDay(stored->invoiceDate()), QDate(2025, 2, 28));
 }
 
 TEST_F(PaymentMetadata, ACodeLinePastedIsAppliedWhenTheFieldIsLeft)

@@ -1,4 +1,5 @@
 #include <support/rules/csvfixture.h>
+#include <support/timezones.h>
 
 #include <import/csv/csverrorlist.h>
 #include <import/csv/csvfinishimport.h>
@@ -6,12 +7,15 @@
 #include <import/csv/csvpaymentdeserializer.h>
 #include <import/csv/csvpaymentslistviewmodel.h>
 #include <import/csv/csvpaymentsreading.h>
+#include <import/csv/csvpaymentstablemodel.h>
 #include <import/importcontainer.h>
 #include <model/address.h>
 #include <model/basepayment.h>
+#include <model/dateformatters.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/organisingentities.h>
+#include <platform/calendarday.h>
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
@@ -476,6 +480,39 @@ TEST_F(CSVJudgingTest, AsksEachBanksAllowedDaysOncePerReading)
     // Read again, the bank is asked again: its setting may have changed in between.
     list.reload();
     EXPECT_EQ(asked, 2);
+}
+
+// A day of the file is the day the list shows and the editor opens on wherever the user is: it is
+// kept as the start of that day where the import runs, and read back as the day it falls on there
+// (the store gives it back in UTC, the day before for a zone east of Greenwich).
+TEST(CSVDays, TheListAndTheEditorShowTheDaysOfTheFileInEveryZone)
+{
+    for (const char *zone : test::dayTestZones) {
+        SCOPED_TRACE(zone);
+        const test::ScopedTimeZone inZone(zone);
+        CSVFixture fixture;
+        fixture.addImportAccount(debitNumber);
+        CSVPaymentDeserializer deserializer(fixture.importContext());
+        ASSERT_TRUE(
+            deserializer
+                .deserialize(test::paymentFields({{4, u"23.12.2026"_s}, {11, u"1.3.2026"_s}}))
+                .has_value());
+        ASSERT_TRUE(fixture.importContext().save().has_value());
+        const QList<Payment *> payments = fixture.importPayments();
+        ASSERT_EQ(payments.size(), 1);
+        const Payment &payment = *payments.first();
+        CSVPaymentsTableModel rows;
+        rows.setPayments(payments);
+        EXPECT_EQ(rows.index(0, CSVPaymentsTableModel::column(TableLayoutColumnID::date))
+                      .data()
+                      .toString(),
+                  u"23.12.2026"_s);
+        EXPECT_EQ(isoDateFormatter().string(*payment.executionDate()), u"2026-12-23"_s);
+        EXPECT_EQ(platform::calendarDay(payment.executionDate()), QDate(2026, 12, 23));
+        const PaymentViewModel edited(PaymentViewModel::Value::forPayment(payments.first()),
+                                      fixture.importContext());
+        EXPECT_EQ(edited.invoiceDate(), QDate(2026, 3, 1));
+    }
 }
 
 TEST(CSVRowIcon, ShowsDoneAndInvalidPayments)

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -12,10 +14,12 @@ namespace {
 
 TEST(KindLists, SelectablePaymentTypes)
 {
-    ASSERT_EQ(selectablePaymentViewTypes.size(), 5u);
-    EXPECT_EQ(selectablePaymentViewTypes.at(4), PaymentViewType::qr);
-    EXPECT_EQ(rawValue(selectablePaymentViewTypes.at(4)), 5);
-    EXPECT_EQ(selectableTypeIndex(PaymentViewType::qr), 4);
+    // The QR bill leads the popups; the slips the banks no longer take come last.
+    EXPECT_EQ(
+        selectablePaymentViewTypes,
+        (std::array{PaymentViewType::qr, PaymentViewType::national, PaymentViewType::international,
+                    PaymentViewType::orange, PaymentViewType::red}));
+    EXPECT_EQ(selectableTypeIndex(PaymentViewType::qr), 0);
     EXPECT_EQ(selectableTypeIndex(PaymentViewType::internationalCash), std::nullopt);
     EXPECT_EQ(paymentViewTypeTitleKey(PaymentViewType::qr), u"payment_details.metadata.types.qr"_s);
     EXPECT_EQ(selectableTypeForStoredValue(5), PaymentViewType::qr);

@@ -6,10 +6,12 @@
 #include <entry/paymentmetadataviewcontroller.h>
 #include <entry/paymenttypeviewcontroller.h>
 #include <model/address.h>
+#include <model/newpaymentdefaults.h>
 #include <organise/paymenttemplatedetailswindowcontroller.h>
 #include <organise/paymenttemplatesettingswindowcontroller.h>
 #include <organise/removablearraycontroller.h>
 #include <platform/notificationcenter.h>
+#include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <rules/addressviewmodel.h>
 #include <rules/paymentviewmodel.h>
@@ -22,6 +24,7 @@
 #include <QPointer>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -189,6 +192,11 @@ TEST_F(TemplatesWindow, TemplatesOpenInThePaymentEditorAsASheet)
 {
     PaymentTemplate *rent = paymentTemplate(u"Miete"_s, u"CH9300762011623852957"_s);
     templates().fetch();
+    // The last payment saved was a national one: a new template is still a QR bill.
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.setValue(newPaymentDefaultKeys::lastPaymentType, qint32(PaymentViewType::national));
+    const QScopeGuard forget(
+        [&defaults] { defaults.remove(newPaymentDefaultKeys::lastPaymentType); });
 
     const struct {
         PaymentTemplate *opened;
@@ -208,7 +216,7 @@ TEST_F(TemplatesWindow, TemplatesOpenInThePaymentEditorAsASheet)
         EXPECT_EQ(content->paymentViewModel()->value().paymentTemplate(), c.opened);
         EXPECT_EQ(content->metadataViewController()->isTypeChangable(), c.typeChangeable);
         EXPECT_EQ(content->shouldValidateWhenAppear(), !c.typeChangeable);
-        // A new template starts as a QR bill, not as an orange slip.
+        // A new template starts as a QR bill, not as an orange slip nor the last type used.
         if (!c.opened) {
             EXPECT_EQ(content->paymentViewModel()->type(), PaymentViewType::qr);
         }

@@ -5,6 +5,7 @@
 #include <rules/defaultexecutiondate.h>
 #include <model/newpaymentdefaults.h>
 #include <preferences/newpaymentspreferencesviewcontroller.h>
+#include <resources/localizedstrings.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +39,10 @@ TEST_F(NewPaymentsPreferencesTest, firstOpeningShowsTheFallbacksAndWritesTheRadi
     EXPECT_FALSE(pane.defaultDebitAccount()->isChecked());
     EXPECT_TRUE(pane.lastPaymentType()->isChecked());
     EXPECT_FALSE(pane.paymentType()->isEnabled());
+    // "This type" offers the QR bill first and stands on it.
     EXPECT_EQ(pane.paymentType()->currentIndex(), 0);
+    EXPECT_EQ(pane.paymentType()->currentText(),
+              LocalizedStrings::lookup(u"payment_details.metadata.types.qr"_s));
     EXPECT_EQ(pane.paymentType()->count(), 5);
     EXPECT_TRUE(pane.executionDateButtons().at(0)->isChecked());
     EXPECT_FALSE(pane.todayPlusField()->isEnabled());
@@ -71,7 +75,7 @@ TEST_F(NewPaymentsPreferencesTest, showsStoredValues)
     EXPECT_TRUE(pane.defaultDebitAccount()->isChecked());
     EXPECT_TRUE(pane.thisPaymentType()->isChecked());
     EXPECT_TRUE(pane.paymentType()->isEnabled());
-    EXPECT_EQ(pane.paymentType()->currentIndex(), 4);
+    EXPECT_EQ(pane.paymentType()->currentIndex(), 0);
     EXPECT_TRUE(pane.executionDateButtons().at(2)->isChecked());
     EXPECT_TRUE(pane.dayOfMonthField()->isEnabled());
     EXPECT_FALSE(pane.todayPlusField()->isEnabled());
@@ -103,11 +107,11 @@ TEST_F(NewPaymentsPreferencesTest, theRadioGroupsAndPopupsStoreAtOnce)
 
     // The fixed type is the popup's, stored even when the popup was not touched.
     click(pane.thisPaymentType());
-    EXPECT_EQ(defaults().value<qint32>(keys::usePaymentType), 0);
-    EXPECT_TRUE(pane.paymentType()->isEnabled());
-    // QR stands at position 4 but is type 5.
-    QTest::keyClick(pane.paymentType(), Qt::Key_End);
     EXPECT_EQ(defaults().value<qint32>(keys::usePaymentType), 5);
+    EXPECT_TRUE(pane.paymentType()->isEnabled());
+    // The red slip stands last, at position 4, but is type 1.
+    QTest::keyClick(pane.paymentType(), Qt::Key_End);
+    EXPECT_EQ(defaults().value<qint32>(keys::usePaymentType), 1);
     click(pane.lastPaymentType());
     EXPECT_FALSE(defaults().contains(keys::usePaymentType));
     EXPECT_FALSE(pane.paymentType()->isEnabled());
