@@ -90,19 +90,12 @@ void reportInterruptedConversions()
         const QString name = QFileInfo(recovery.document).fileName();
         QString text =
             recovery.restored
-                ? QCoreApplication::translate("main", "The conversion of “%1” was interrupted. "
-                                                      "The document was put back as it was "
-                                                      "before the conversion.")
-                      .arg(name)
-                : QCoreApplication::translate("main", "The conversion of “%1” was interrupted, "
-                                                      "and the document could not be put back. "
-                                                      "Its copy from before the conversion is "
-                                                      "kept at “%2”.")
-                      .arg(name, recovery.backup);
+                ? LocalizedStrings::formatValue(u"conversion.interrupted.restored"_s, name)
+                : LocalizedStrings::formatTwoValues(u"conversion.interrupted.not_restored"_s, name,
+                                                    recovery.backup);
         if (!recovery.setAside.isEmpty())
-            text += u' ' + QCoreApplication::translate("main", "What was found in its place was "
-                                                               "kept as “%1”.")
-                               .arg(recovery.setAside);
+            text += u' ' + LocalizedStrings::formatValue(u"conversion.interrupted.set_aside"_s,
+                                                         recovery.setAside);
         QMessageBox::information(nullptr, QApplication::applicationName(), text);
     }
 }
