@@ -15,6 +15,7 @@
 #include <QFutureWatcher>
 #include <QHeaderView>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -312,11 +313,39 @@ void PaymentInstructionsListViewController::fill()
     }
     m_outlineView->expandAll();
     QHeaderView *header = m_outlineView->header();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < header->count(); ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    fitNameColumn();
     if (m_delegate)
         m_delegate->didSelect({});
+}
+
+void PaymentInstructionsListViewController::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitNameColumn();
+}
+
+void PaymentInstructionsListViewController::fitNameColumn()
+{
+    QHeaderView *header = m_outlineView->header();
+    if (header->count() == 0)
+        return;
+    int others = 0;
+    for (int column = 1; column < header->count(); ++column)
+        others += header->sectionSize(column);
+    // An order's totals in several currencies make a wide column, and the name column, given
+    // only what is left, once opened at a few pixels.
+    const int names =
+        std::max(static_cast<const QAbstractItemView *>(m_outlineView)->sizeHintForColumn(0),
+                 header->sectionSizeHint(0));
+    const int needed = std::min(names, fontMetrics().averageCharWidth() * 40);
+    if (m_outlineView->viewport()->width() - others >= needed) {
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        return;
+    }
+    header->setSectionResizeMode(0, QHeaderView::Interactive);
+    header->resizeSection(0, needed);
 }
 
 std::optional<Node> PaymentInstructionsListViewController::node(const QModelIndex &index) const
