@@ -185,7 +185,7 @@ PaymentInstruction *orderOf(test::PrintFixture &fixture, const QList<Payment *> 
 {
     auto *account = fixture.context->insert<DebitAccount>(u"DebitAccount"_s);
     account->setName(u"Geschäftskonto"_s);
-    account->setNumber(u"CH56 0483 5012 3456 7800 9"_s);
+    account->setNumber(u"CH5604835012345678009"_s);
     auto *instruction = fixture.context->insert<PaymentInstruction>(u"PaymentInstruction"_s);
     instruction->setName(u"Geschäftskonto"_s);
     instruction->setCreationDate(test::PrintFixture::pinnedNow());
@@ -270,6 +270,16 @@ TEST(PrintedPages, ColumnsStandApartAndNumbersPrintInTheirGroups)
         for (const QString &group :
              {u"FR76"_s, u"3000"_s, u"6000"_s, u"0112"_s, u"3456"_s, u"7890"_s, u"189"_s})
             EXPECT_TRUE(text.contains(u' ' + group + u' ')) << group.toStdString();
+        if (QString::fromLatin1(print.name) == u"order"_s) {
+            EXPECT_TRUE(text.contains(u" CH56 0483 5012 3456 7800 9 "_s)) << "the debit account";
+            // Each group's table has the same columns: the accounts begin at one place.
+            QList<double> accounts;
+            for (const Word &word : words)
+                if (word.text == u"Konto"_s)
+                    accounts.append(word.xMin);
+            ASSERT_EQ(accounts.size(), 2);
+            EXPECT_NEAR(accounts.at(0), accounts.at(1), 0.5);
+        }
         // Three payments, and in the list the two totals.
         EXPECT_EQ(expectColumnsApart(printedLines(words), print.headings, u"Betrag"_s),
                   QString::fromLatin1(print.name) == u"list"_s ? 5 : 3);
