@@ -11,11 +11,11 @@
 #include <platform/store/fetchedresultscontroller.h>
 #include <resources/localizedstrings.h>
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHeaderView>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -167,6 +167,7 @@ PaymentInstructionsListViewController::PaymentInstructionsListViewController(QWi
     m_outlineView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_outlineView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_outlineView->header()->setStretchLastSection(false);
+    m_outlineView->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_outlineView);
@@ -320,10 +321,12 @@ void PaymentInstructionsListViewController::fill()
         m_delegate->didSelect({});
 }
 
-void PaymentInstructionsListViewController::resizeEvent(QResizeEvent *event)
+bool PaymentInstructionsListViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    fitNameColumn();
+    // The outline's own area, which its scroll bars and frame make smaller than this view.
+    if (watched == m_outlineView->viewport() && event->type() == QEvent::Resize)
+        fitNameColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PaymentInstructionsListViewController::fitNameColumn()

@@ -102,7 +102,7 @@ Q_SIGNALS:
     void reloaded();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
