@@ -6,6 +6,7 @@
 #include <entry/ibanconversioncontroller.h>
 #include <resources/localizedstrings.h>
 #include <ui/errordisplayable.h>
+#include <ui/screenfit.h>
 #include <ui/textcontentviewcontroller.h>
 
 #include <QApplication>
@@ -33,6 +34,27 @@ BaseAccountViewController::BaseAccountViewController(QWidget *parent)
     : QWidget(parent)
     , m_validator(std::make_shared<DebitAccountIBANValidator>())
 {}
+
+QVBoxLayout *BaseAccountViewController::fieldsLayout()
+{
+    if (m_fieldsLayout)
+        return m_fieldsLayout;
+    auto *fields = new QWidget(this);
+    m_fieldsLayout = new QVBoxLayout(fields);
+    m_fieldsLayout->setContentsMargins(0, 0, 0, 0);
+    auto *area = new ScreenFittingScrollArea(this);
+    area->setObjectName(u"fieldsArea"_s);
+    area->setWidget(fields);
+    auto *step = new QVBoxLayout(this);
+    step->addWidget(area, 1);
+    return m_fieldsLayout;
+}
+
+void BaseAccountViewController::addButtonRow(QLayout *row)
+{
+    fieldsLayout();
+    static_cast<QVBoxLayout *>(layout())->addLayout(row);
+}
 
 BaseAccountViewController::~BaseAccountViewController()
 {

@@ -10,7 +10,9 @@
 #include <functional>
 #include <map>
 
+class QLayout;
 class QLineEdit;
+class QVBoxLayout;
 
 namespace tarnwick {
 
@@ -70,6 +72,11 @@ protected:
     void registerErrorField(Error error, ErrorDisplayable *control,
                             std::function<QString()> hintText);
     const DebitAccountValidator &validator() const { return m_validator; }
+    /// Where the step's boxes of fields go: a part that scrolls when the window is too small for
+    /// it or a reason shown makes it grow, above the buttons, which stay in sight.
+    QVBoxLayout *fieldsLayout();
+    /// Puts the step's row of buttons below its fields.
+    void addButtonRow(QLayout *row);
 
     /// The step's last changes to the model once its fields passed.
     virtual void finishStep() {}
@@ -92,6 +99,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QVBoxLayout *m_fieldsLayout = nullptr;
     struct ErrorField {
         std::function<void()> show;
         std::function<void()> hide;

@@ -171,8 +171,8 @@ void DebitAccountContainerViewController::switchStep(BaseAccountViewController *
     m_steps->setCurrentWidget(to);
     to->viewWillAppear();
     // The window takes the size of the coming step. Every widget up to the window is told,
-    // since the scroll area the window keeps its content in does not pass the change on, and
-    // the window would otherwise size itself to the hint it remembered from before.
+    // since a scroll area does not pass the change of its content on, and the window would
+    // otherwise size itself to the hint it remembered from before.
     if (QWidget *editorWindow = window(); editorWindow != this) {
         for (QWidget *widget = m_steps; widget && widget != editorWindow;
              widget = widget->parentWidget())

@@ -118,7 +118,7 @@ DebitAccountViewController::DebitAccountViewController(QWidget *parent)
 
 void DebitAccountViewController::createFields()
 {
-    auto *layout = new QVBoxLayout(this);
+    QVBoxLayout *layout = fieldsLayout();
     layout->addWidget(createAccountBox());
     layout->addWidget(createAddressBox());
     layout->addWidget(createBankingBox());
@@ -226,7 +226,7 @@ void DebitAccountViewController::createButtons()
     row->addStretch(1);
     row->addWidget(cancelButton);
     row->addWidget(m_continueButton);
-    static_cast<QVBoxLayout *>(layout())->addLayout(row);
+    addButtonRow(row);
 }
 
 void DebitAccountViewController::showErrors(const Errors &errors)

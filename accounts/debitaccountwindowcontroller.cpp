@@ -16,7 +16,9 @@ DebitAccountWindowController::DebitAccountWindowController(QWidget *parent)
     : DocumentWindowController(LocalizedStrings::lookup(u"general.windows.create_account"_s),
                                parent)
 {
-    setContentViewController(new DebitAccountContainerViewController(this));
+    // Each step scrolls its fields and keeps its buttons in sight.
+    setContentViewController(new DebitAccountContainerViewController(this),
+                             ContentScrolling::byContent);
     resize(600, 450);
 }
 

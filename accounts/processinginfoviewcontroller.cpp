@@ -90,8 +90,6 @@ ProcessingInfoViewController::ProcessingInfoViewController(QWidget *parent)
     : BaseAccountViewController(parent)
     , m_ibanDelegate(new DebitAccountIBANDelegate(this))
 {
-    auto *layout = new QVBoxLayout(this);
-    Q_UNUSED(layout)
     createFileBox();
     createFeeAndAdvice();
     createButtons();
@@ -210,7 +208,7 @@ void ProcessingInfoViewController::createFileBox()
     form->addRow(m_formatContainer);
     form->addRow(text("debit_account.payment_files.storage"), m_fileLocationButton);
     form->addRow(text("debit_account.payment_files.file_name"), templateRow);
-    layout()->addWidget(fileBox);
+    fieldsLayout()->addWidget(fileBox);
 }
 
 void ProcessingInfoViewController::createFeeAndAdvice()
@@ -223,7 +221,7 @@ void ProcessingInfoViewController::createFeeAndAdvice()
     feeForm->addRow(text("debit_account.fee.acc_number"), m_accountNumberField);
     // Shown only for banks that debit fees from an account of their own.
     m_feeAccountBox->hide();
-    layout()->addWidget(m_feeAccountBox);
+    fieldsLayout()->addWidget(m_feeAccountBox);
 
     m_advicePopUp = new QComboBox(this);
     m_advicePopUp->setObjectName(u"advicePopUp"_s);
@@ -237,7 +235,7 @@ void ProcessingInfoViewController::createFeeAndAdvice()
     auto *adviceForm = new QFormLayout(adviceBox);
     adviceForm->addRow(text("debit_account.debit_advice.label"), m_advicePopUp);
     adviceForm->addRow(m_adviceInfo);
-    layout()->addWidget(adviceBox);
+    fieldsLayout()->addWidget(adviceBox);
 }
 
 void ProcessingInfoViewController::createButtons()
@@ -264,7 +262,7 @@ void ProcessingInfoViewController::createButtons()
     row->addWidget(cancelButton);
     row->addWidget(backButton);
     row->addWidget(m_continueButton);
-    static_cast<QVBoxLayout *>(layout())->addLayout(row);
+    addButtonRow(row);
 }
 
 void ProcessingInfoViewController::viewWillAppear()

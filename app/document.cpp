@@ -48,11 +48,11 @@ QString describeRepairFailure(platform::StoreRepair::Error error)
 {
     switch (error) {
     case platform::StoreRepair::Error::storeMissing:
-        return QCoreApplication::translate("Document", "The file is no longer there.");
+        return LocalizedStrings::lookup(u"document.repair_failed.file_missing"_s);
     case platform::StoreRepair::Error::nothingRecovered:
-        return QCoreApplication::translate("Document", "Nothing could be read from it.");
+        return LocalizedStrings::lookup(u"document.repair_failed.nothing_read"_s);
     case platform::StoreRepair::Error::fileOperationFailed:
-        return QCoreApplication::translate("Document", "Its folder could not be written to.");
+        return LocalizedStrings::lookup(u"document.repair_failed.folder_not_writable"_s);
     }
     return {};
 }
@@ -60,9 +60,7 @@ QString describeRepairFailure(platform::StoreRepair::Error error)
 // A repair that fails renames nothing; the user learns why.
 AlertDescription repairFailed(const QString &name, platform::StoreRepair::Error error)
 {
-    const QString text = QCoreApplication::translate("Document", "“%1” could not be repaired and "
-                                                                 "was left as it was.")
-                             .arg(name) +
+    const QString text = LocalizedStrings::formatValue(u"document.repair_failed"_s, name) +
                          u"\n\n"_s + describeRepairFailure(error);
     return {LocalizedStrings::lookup(u"errors.sqlite.title"_s),
             text,

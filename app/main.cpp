@@ -1,4 +1,5 @@
 #include "appscenes.h"
+#include "commandline.h"
 #include "formerfolders.h"
 #include "instanceserver.h"
 #include "program.h"
@@ -22,6 +23,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,19 +92,12 @@ void reportInterruptedConversions()
         const QString name = QFileInfo(recovery.document).fileName();
         QString text =
             recovery.restored
-                ? QCoreApplication::translate("main", "The conversion of “%1” was interrupted. "
-                                                      "The document was put back as it was "
-                                                      "before the conversion.")
-                      .arg(name)
-                : QCoreApplication::translate("main", "The conversion of “%1” was interrupted, "
-                                                      "and the document could not be put back. "
-                                                      "Its copy from before the conversion is "
-                                                      "kept at “%2”.")
-                      .arg(name, recovery.backup);
+                ? LocalizedStrings::formatValue(u"conversion.interrupted.restored"_s, name)
+                : LocalizedStrings::formatTwoValues(u"conversion.interrupted.not_restored"_s, name,
+                                                    recovery.backup);
         if (!recovery.setAside.isEmpty())
-            text += u' ' + QCoreApplication::translate("main", "What was found in its place was "
-                                                               "kept as “%1”.")
-                               .arg(recovery.setAside);
+            text += u' ' + LocalizedStrings::formatValue(u"conversion.interrupted.set_aside"_s,
+                                                         recovery.setAside);
         QMessageBox::information(nullptr, QApplication::applicationName(), text);
     }
 }
@@ -114,11 +109,31 @@ void registerScenes()
     registerUpdateScenes();
 }
 
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    return arguments;
+}
+
+int endWith(const CommandLine::Ending &ending)
+{
+    const QByteArray text = ending.text.toLocal8Bit();
+    std::fputs(text.constData(), ending.status == 0 ? stdout : stderr);
+    return ending.status;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     platform::Clock::readTimeZoneOnce();
+    // Read before QApplication, which needs a display: the help and the version print without
+    // one, and a refused start opens no window.
+    const auto documents = CommandLine::read(argumentsOf(argc, argv));
+    if (!documents)
+        return endWith(documents.error());
     QApplication application(argc, argv);
     nameApplication();
     const std::unique_ptr<QTranslator> qtTranslations = installTranslations();
@@ -127,7 +142,7 @@ int main(int argc, char *argv[])
     quitOnTerminationSignals();
 
     // A second start hands its files to the program already running and ends.
-    const QStringList files = QApplication::arguments().mid(1);
+    const QStringList files = *documents;
     if (InstanceServer::handOver(InstanceServer::defaultName(), files))
         return 0;
 

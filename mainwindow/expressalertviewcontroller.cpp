@@ -1,5 +1,7 @@
 #include "expressalertviewcontroller.h"
 
+#include <paymentfiles/instructionfilewriter.h>
+#include <resources/localizedcount.h>
 #include <resources/localizedstrings.h>
 
 #include <QCheckBox>
@@ -12,6 +14,13 @@
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
+
+namespace {
+
+/// Names beyond this many are counted, not listed, so that the sheet stays on the screen.
+constexpr qsizetype maximumNamed = 8;
+
+} // namespace
 
 ExpressAlertViewController::ExpressAlertViewController(QWidget *parent)
     : QDialog(parent)
@@ -45,15 +54,18 @@ ExpressAlertViewController::ExpressAlertViewController(QWidget *parent)
     updateTexts();
 }
 
-void ExpressAlertViewController::setCount(int count)
+void ExpressAlertViewController::setLatePayments(const QList<const Payment *> &payments)
 {
-    m_count = count;
+    const InstructionFileWriter::PaymentNamer name;
+    m_names.clear();
+    for (const Payment *payment : payments)
+        m_names.append(name(*payment));
     updateTexts();
 }
 
 void ExpressAlertViewController::updateTexts()
 {
-    m_titleLabel->setText(LocalizedStrings::lookup(m_count < 2 ? u"express_alert.title.one"_s
+    m_titleLabel->setText(LocalizedStrings::lookup(count() < 2 ? u"express_alert.title.one"_s
                                                                : u"express_alert.title.many"_s));
     m_messageLabel->setText(message());
 }
@@ -61,10 +73,19 @@ void ExpressAlertViewController::updateTexts()
 QString ExpressAlertViewController::message() const
 {
     const QString second = LocalizedStrings::lookup(
-        m_count < 2 ? u"express_alert.second_part.one"_s : u"express_alert.second_part.many"_s);
-    // Each part is escaped: translations may hold characters that mean markup.
-    return LocalizedStrings::formatInt(u"express-alert.first-part"_s, m_count).toHtmlEscaped() +
-           u' ' + second.toHtmlEscaped() + u" <b>"_s +
+        count() < 2 ? u"express_alert.second_part.one"_s : u"express_alert.second_part.many"_s);
+    // Each part is escaped: translations and names may hold characters that mean markup.
+    QString text = formatCount(u"express-alert.first-part"_s, count()).toHtmlEscaped() + u' ' +
+                   second.toHtmlEscaped();
+    // The payments by name, so that the user knows which ones are meant; a long list is cut.
+    const qsizetype shown = m_names.size() > maximumNamed ? maximumNamed - 1 : m_names.size();
+    for (qsizetype index = 0; index < shown; ++index)
+        text += u"<br>• "_s + m_names.at(index).toHtmlEscaped();
+    if (shown < m_names.size())
+        text += u"<br>• "_s +
+                LocalizedStrings::formatInt(u"express_alert.more"_s, m_names.size() - shown)
+                    .toHtmlEscaped();
+    return text + u"<br><br><b>"_s +
            LocalizedStrings::lookup(u"express_alert.bold_part"_s).toHtmlEscaped() + u"</b> "_s +
            LocalizedStrings::lookup(u"express_alert.fourth_part"_s).toHtmlEscaped();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QStringList>
 
 #include <functional>
 
@@ -9,6 +11,8 @@ class QLabel;
 class QPushButton;
 
 namespace tarnwick {
+
+class Payment;
 
 /// The sheet that asks, before payment orders are made, whether the payments due today go as
 /// express payments. Continue hands the checkbox to the completion; cancel and Escape make no
@@ -19,9 +23,9 @@ class ExpressAlertViewController final : public QDialog {
 public:
     explicit ExpressAlertViewController(QWidget *parent = nullptr);
 
-    int count() const { return m_count; }
-    /// The number of payments dated today; the texts follow at once.
-    void setCount(int count);
+    int count() const { return int(m_names.size()); }
+    /// The payments dated today, which the sheet names; the texts follow at once.
+    void setLatePayments(const QList<const Payment *> &payments);
     void setCompletion(std::function<void(bool express)> completion)
     {
         m_completion = std::move(completion);
@@ -36,7 +40,8 @@ public:
     /// Closes the sheet, then hands the express choice to the completion.
     void continueTapped();
     void updateTexts();
-    /// The message as rich text: the count, the late part, the cost in bold, the question.
+    /// The message as rich text: the count, the late part, the payments it names, the cost in
+    /// bold, the question.
     QString message() const;
 
 protected:
@@ -48,7 +53,7 @@ private:
     QCheckBox *m_checkbox = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_continueButton = nullptr;
-    int m_count = 0;
+    QStringList m_names;
     std::function<void(bool)> m_completion;
     bool m_finished = false;
 };

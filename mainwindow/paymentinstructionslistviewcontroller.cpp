@@ -11,6 +11,7 @@
 #include <platform/store/fetchedresultscontroller.h>
 #include <resources/localizedstrings.h>
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHeaderView>
@@ -166,6 +167,7 @@ PaymentInstructionsListViewController::PaymentInstructionsListViewController(QWi
     m_outlineView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_outlineView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_outlineView->header()->setStretchLastSection(false);
+    m_outlineView->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_outlineView);
@@ -312,11 +314,41 @@ void PaymentInstructionsListViewController::fill()
     }
     m_outlineView->expandAll();
     QHeaderView *header = m_outlineView->header();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < header->count(); ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    fitNameColumn();
     if (m_delegate)
         m_delegate->didSelect({});
+}
+
+bool PaymentInstructionsListViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The outline's own area, which its scroll bars and frame make smaller than this view.
+    if (watched == m_outlineView->viewport() && event->type() == QEvent::Resize)
+        fitNameColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PaymentInstructionsListViewController::fitNameColumn()
+{
+    QHeaderView *header = m_outlineView->header();
+    if (header->count() == 0)
+        return;
+    int others = 0;
+    for (int column = 1; column < header->count(); ++column)
+        others += header->sectionSize(column);
+    // An order's totals in several currencies make a wide column, and the name column, given
+    // only what is left, once opened at a few pixels.
+    const int names =
+        std::max(static_cast<const QAbstractItemView *>(m_outlineView)->sizeHintForColumn(0),
+                 header->sectionSizeHint(0));
+    const int needed = std::min(names, fontMetrics().averageCharWidth() * 40);
+    if (m_outlineView->viewport()->width() - others >= needed) {
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        return;
+    }
+    header->setSectionResizeMode(0, QHeaderView::Interactive);
+    header->resizeSection(0, needed);
 }
 
 std::optional<Node> PaymentInstructionsListViewController::node(const QModelIndex &index) const

@@ -101,9 +101,15 @@ Q_SIGNALS:
     /// A reload triggered by a search is done.
     void reloaded();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
     void fill();
+    /// Gives the name column the room the others leave, but never less than its names need
+    /// (up to some forty characters): the view then scrolls sideways.
+    void fitNameColumn();
 
     QTreeView *m_outlineView = nullptr;
     QStandardItemModel *m_model = nullptr;

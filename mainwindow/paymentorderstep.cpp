@@ -225,22 +225,22 @@ void PaymentOrderStep::makeInstruction(const QList<Payment *> &payments)
     std::optional<QList<Payment *>> kept = checkedPayments(payments, now, *verdicts);
     if (!kept)
         return;
-    const auto dueToday =
-        std::count_if(kept->cbegin(), kept->cend(), [&now](const Payment *payment) {
-            return isToday(*payment->executionDate(), now);
-        });
+    QList<const Payment *> dueToday;
+    std::copy_if(
+        kept->cbegin(), kept->cend(), std::back_inserter(dueToday),
+        [&now](const Payment *payment) { return isToday(*payment->executionDate(), now); });
     const bool anyISO20022 = std::any_of(kept->cbegin(), kept->cend(), [](const Payment *payment) {
         return payment->debitAccount()->rawFormat() == qint32(DebitAccount::Format::iso);
     });
     // Only ISO 20022 files can ask the bank for express execution.
-    if (dueToday == 0 || !anyISO20022) {
+    if (dueToday.isEmpty() || !anyISO20022) {
         writeInstructionFile(std::move(*kept), false, verdicts.get());
         return;
     }
     auto *sheet = new ExpressAlertViewController(m_window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    sheet->setCount(int(dueToday));
+    sheet->setLatePayments(dueToday);
     // Whatever changes while the sheet asks, the change count tells the writer.
     sheet->setCompletion([step = QPointer(this), ids = idsOf(*kept), verdicts](bool express) {
         if (step && step->m_context)

@@ -1,5 +1,7 @@
 #include "printer.h"
 
+#include "print/wholetablerows.h"
+
 #include <model/supportfolder.h>
 #include <platform/propertylist.h>
 
@@ -331,13 +333,20 @@ platform::Expected<void, Printer::Error> Printer::printPage(const QString &pageF
 
     // The text document runs no script; its resources come from the page's own folder.
     TemplatePage document(QFileInfo(pageFile).absolutePath());
-    document.setHtml(withLinksInHead(html));
+    const QString page = withLinksInHead(html);
     document.setDocumentMargin(0);
     // A document with a page size of its own is cut into pages of exactly the printer's paint
-    // area: the template's margins hold, and no page numbers are added.
-    const Paint paint = [&document](QPrinter &target) {
+    // area: the template's margins hold, and no page numbers are added. Rows kept whole are
+    // kept so for one page size; another page size starts again from the page.
+    const Paint paint = [&document, &page](QPrinter &target) {
         const QSizeF area = target.pageLayout().paintRect(QPageLayout::Point).size();
-        document.setPageSize(area * layoutDotsPerInch() / 72.0);
+        const QSizeF pageSize = area * layoutDotsPerInch() / 72.0;
+        if (document.isEmpty() || document.pageSize() != pageSize) {
+            document.setHtml(page);
+            document.setDocumentMargin(0);
+            document.setPageSize(pageSize);
+            keepTableRowsWhole(document);
+        }
         document.print(&target);
     };
 

@@ -1,8 +1,8 @@
 #include "urldownloader.h"
 
 #include <platform/standardfolders.h>
+#include <resources/localizedstrings.h>
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -136,10 +136,8 @@ platform::Error tooLargeError(const QUrl &address, std::int64_t maximumSize)
     platform::Error error = ownError(URLDownloader::Error::tooLarge);
     error.info.insert(u"maximumSize"_s, static_cast<qlonglong>(maximumSize));
     error.info.insert(u"description"_s,
-                      QCoreApplication::translate("URLDownloader",
-                                                  "The file “%1” is larger than the %2 "
-                                                  "allowed for it and was not used.")
-                          .arg(address.fileName(), QLocale().formattedDataSize(maximumSize)));
+                      LocalizedStrings::formatTwoValues(u"download.too_large"_s, address.fileName(),
+                                                        QLocale().formattedDataSize(maximumSize)));
     return error;
 }
 

@@ -180,26 +180,27 @@ quint16 ConnectionManager::serverPort() const
     return m_tcpServer->serverPort();
 }
 
+// In English, for the log: what the user reads of the server's state comes from the program's
+// strings table (the preferences' describePhoneServerProblem); this library has none.
 QString ConnectionManager::stateText() const
 {
     if (!m_tcpServer->isListening()) {
-        return m_listenError.isEmpty() ? tr("Not running")
-                                       : tr("Not running: port %1 cannot be used (%2)")
-                                             .arg(QString::number(m_port), m_listenError);
+        return m_listenError.isEmpty() ? u"Not running"_s
+                                       : u"Not running: port %1 cannot be used (%2)"_s.arg(
+                                             QString::number(m_port), m_listenError);
     }
     const quint16 port = m_tcpServer->serverPort();
     switch (m_announcement) {
     case Announcement::Off:
     case Announcement::Announcing:
-        return tr("Listening on port %1, announcing").arg(port);
+        return u"Listening on port %1, announcing"_s.arg(port);
     case Announcement::Announced:
-        return tr("Listening on port %1, announced").arg(port);
+        return u"Listening on port %1, announced"_s.arg(port);
     case Announcement::NoDaemon:
-        return tr("Listening on port %1, not announced (no DNS-SD daemon)").arg(port);
+        return u"Listening on port %1, not announced (no DNS-SD daemon)"_s.arg(port);
     case Announcement::Failed:
-        return tr("Listening on port %1, not announced (DNS-SD error %2)")
-            .arg(port)
-            .arg(m_announcementError);
+        return u"Listening on port %1, not announced (DNS-SD error %2)"_s.arg(port).arg(
+            m_announcementError);
     }
     return {};
 }

@@ -118,10 +118,11 @@ public:
     QString listenError() const { return m_listenError; }
     /// The DNS-SD error code of a failed announcement.
     int announcementError() const { return m_announcementError; }
-    /// The server's state in words, for the preferences.
+    /// The server's state in English words, for the log; the preferences say it from the strings
+    /// table.
     QString stateText() const;
-    /// The state in words when the user should know it (the port cannot be used, or the service
-    /// is not announced); empty while all is well or the server is off by choice.
+    /// The state in English words when the user should know it (the port cannot be used, or the
+    /// service is not announced); empty while all is well or the server is off by choice.
     QString problemText() const;
 
     /// Frames a message: the body `header` + "|" + `payload`, behind its length in UTF-8 bytes

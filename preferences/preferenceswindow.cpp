@@ -84,6 +84,35 @@ void PreferencesViewController::showEvent(QShowEvent *event)
         return;
     m_isLoaded = true;
     resizeWindow(fittingSize(currentPane()), false, currentPane());
+    makeRoomForEveryPane();
+}
+
+void PreferencesViewController::makeRoomForEveryPane()
+{
+    QWidget *target = window();
+    const QScreen *screen = target->screen();
+    if (!screen)
+        return;
+    QSize largest;
+    for (int index = 0; index < m_stack->count(); ++index)
+        largest = largest.expandedTo(fittingSize(m_stack->widget(index)));
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = frameMarginsOf(target);
+    // Where the window manager would put a window it places itself is not known before it
+    // shows; the program places it instead, in the middle of the screen.
+    const QPoint corner = target->testAttribute(Qt::WA_Moved)
+                              ? target->geometry().topLeft()
+                              : QPoint(available.center().x() - largest.width() / 2,
+                                       available.top() + frame.top() +
+                                           std::max(0, (available.height() - largest.height() -
+                                                        frame.top() - frame.bottom()) /
+                                                           2));
+    const QPoint roomy = fittedGeometry(QRect(corner, largest), frame, available).topLeft();
+    if (target->testAttribute(Qt::WA_Moved) && roomy == corner)
+        return;
+    // Moved by its frame's corner: the frame's size is the window manager's, and a window it has
+    // not framed yet would take an inner corner for the frame's.
+    target->move(roomy - QPoint(frame.left(), frame.top()));
 }
 
 void PreferencesViewController::selectPane(int index)

@@ -15,7 +15,8 @@ namespace tarnwick {
 
 /// The tabs of the preferences window. Each switch resizes the window to the pane it shows,
 /// keeping the window's top-left corner in place, and fits the pane once more a moment later
-/// so that a pane whose content grew meanwhile ends at its full size.
+/// so that a pane whose content grew meanwhile ends at its full size. The window opens where
+/// the largest pane fits too, so that no switch has to move it.
 class PreferencesViewController final : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +49,8 @@ private:
     void fitWindow(QWidget *pane);
     void resizeWindow(const QSize &size, bool animated, QWidget *pane);
     void revealPanes();
+    /// Moves the window, as it first shows, to where its largest pane would fit on the screen.
+    void makeRoomForEveryPane();
 
     QTabBar *m_tabBar = nullptr;
     QStackedWidget *m_stack = nullptr;

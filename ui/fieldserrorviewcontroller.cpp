@@ -20,14 +20,38 @@ namespace tarnwick {
 
 namespace {
 
+bool layoutHolds(const QLayout *layout, const QWidget *widget)
+{
+    for (int index = 0; layout && index < layout->count(); ++index) {
+        QLayoutItem *item = layout->itemAt(index);
+        if (item->widget() == widget || layoutHolds(item->layout(), widget))
+            return true;
+    }
+    return false;
+}
+
+/// The label of the row of \a form that holds \a widget, also where the row's field is a
+/// layout of several controls (a number beside its info button, a postal code beside its town).
+QLabel *rowLabel(const QFormLayout *form, const QWidget *widget)
+{
+    for (int row = 0; row < form->rowCount(); ++row) {
+        QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole);
+        if (!field || (field->widget() != widget && !layoutHolds(field->layout(), widget)))
+            continue;
+        QLayoutItem *label = form->itemAt(row, QFormLayout::LabelRole);
+        return label ? qobject_cast<QLabel *>(label->widget()) : nullptr;
+    }
+    return nullptr;
+}
+
 /// What the user reads beside \a control: the label of its form row, else its placeholder.
 QString nameOf(const QWidget *control)
 {
     for (const QWidget *widget = control; widget; widget = widget->parentWidget()) {
         if (auto *form = qobject_cast<QFormLayout *>(
                 widget->parentWidget() ? widget->parentWidget()->layout() : nullptr)) {
-            if (auto *label =
-                    qobject_cast<QLabel *>(form->labelForField(const_cast<QWidget *>(widget)))) {
+            if (const QLabel *label = rowLabel(form, widget);
+                label && !label->text().trimmed().isEmpty()) {
                 QString text = label->text().remove(u'&').trimmed();
                 if (text.endsWith(u':'))
                     text.chop(1);

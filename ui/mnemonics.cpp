@@ -97,11 +97,31 @@ void distribute(QList<Labelled> &items, QSet<QChar> &taken)
             kept[i] = true;
         }
     }
+    // Every text gets the first letter of one of its words where it can, before any text
+    // takes a letter from within a word: "Zahlungsdateien" must not take the "H" that "Hilfe"
+    // starts with, however far to the left it stands.
+    QList<QString> plains(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (kept.at(i))
             continue;
-        const ParsedText parsed = parse(items.at(i).text);
-        const QString text = withFreeMnemonic(compose(parsed.plain, -1), taken);
+        plains[i] = parse(items.at(i).text).plain;
+        const QString &plain = plains.at(i);
+        const qsizetype chosen = firstFree(plain, taken, [&plain](qsizetype index) {
+            return isAsciiLetter(plain.at(index)) &&
+                   (index == 0 || !plain.at(index - 1).isLetterOrNumber());
+        });
+        if (chosen < 0)
+            continue;
+        taken.insert(plain.at(chosen).toLower());
+        kept[i] = true;
+        const QString text = compose(plain, chosen);
+        if (text != items.at(i).text)
+            items.at(i).setText(text);
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (kept.at(i))
+            continue;
+        const QString text = withFreeMnemonic(compose(plains.at(i), -1), taken);
         if (text != items.at(i).text)
             items.at(i).setText(text);
     }

@@ -7,6 +7,7 @@
 
 #include <mintrel/templateobject.h>
 #include <model/basepayment.h>
+#include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
 #include <platform/decimal.h>
 #include <platform/store/managedobject.h>
@@ -88,6 +89,10 @@ public:
             if (name == u"printableCreditorDetails")
                 return TemplateValue::fromText(printableCreditorDetails(*payment));
         }
+        if (const auto *account = dynamic_cast<const DebitAccount *>(&m_object))
+            if (name == u"printableNumber")
+                return TemplateValue::fromText(
+                    printableAccount(account->number().value_or(QString())));
         const platform::EntityDescription &entity = m_object.entity();
         if (const PropertyDescription *property = entity.property(name)) {
             switch (property->kind) {

@@ -208,10 +208,33 @@ TEST_F(DebitAccountEditorTest, ItsWindowTakesTheSizeOfTheProcessingStepUncut)
 
     completeAccountStep(creditSuisse);
     QApplication::processEvents();
-    auto *scroll = framed.findChild<QScrollArea *>();
+    auto *scroll = editor->processingStep()->findChild<QScrollArea *>(u"fieldsArea"_s);
     ASSERT_NE(scroll, nullptr);
-    EXPECT_GE(scroll->viewport()->width(), editor->processingStep()->minimumSizeHint().width());
+    EXPECT_GE(scroll->viewport()->width(), scroll->widget()->minimumSizeHint().width());
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+}
+
+// On a screen too small for the whole form the fields scroll; a reason shown under the number
+// makes the form taller, and the buttons stay in sight below it.
+TEST_F(DebitAccountEditorTest, TheButtonsStayInSightWhenAReasonShowsInASmallWindow)
+{
+    DebitAccountWindowController framed;
+    editor = static_cast<DebitAccountContainerViewController *>(framed.contentViewController());
+    editor->setModel(new DebitAccountViewModel(account, &document.context()));
+    framed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&framed));
+    framed.resize(framed.width(), 380);
+    type(field(u"accountNumberField"_s), u"CH5204835012345671001"_s);
+    waitForTheNumberCheck();
+    ASSERT_TRUE(control<QLabel>(editor->accountStep(), u"accountNumberReason"_s)->isVisible());
+    QApplication::processEvents();
+    for (const QString &name : {u"continueButton"_s, u"cancelButton"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        QPushButton *shown = button(editor->accountStep(), name);
+        const QRect inWindow(shown->mapTo(&framed, QPoint()), shown->size());
+        EXPECT_TRUE(framed.rect().contains(inWindow));
+        EXPECT_EQ(shown->visibleRegion().boundingRect().size(), shown->size());
+    }
 }
 
 TEST_F(DebitAccountEditorTest, ClosingTheWindowAfterTypingAsksAndNoKeepsIt)
@@ -281,6 +304,11 @@ TEST_F(DebitAccountEditorTest, AnInvalidIBANSaysWhichCheckFailedAndBlocksTheStep
         EXPECT_EQ(number->hint(), (Hint{Hint::State::error, hint}));
         EXPECT_EQ(field(u"nameField"_s)->hint(), std::nullopt);
         ASSERT_NE(errorSheet(), nullptr);
+        // The sheet names the field by its label, not by the sample number it shows empty.
+        auto *reasons = errorSheet()->findChild<QLabel *>(u"reasons"_s);
+        ASSERT_NE(reasons, nullptr);
+        EXPECT_EQ(reasons->text(),
+                  u"• "_s + text(u"debit_account.account_number"_s) + u": "_s + hint);
         errorSheet()->accept();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

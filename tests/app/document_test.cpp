@@ -209,7 +209,7 @@ TEST_F(DocumentTest, ACorruptStoreClosesTheDocumentThenStartsTheRepair)
     ASSERT_EQ(m_shell.log.size(), 4);
     EXPECT_EQ(m_shell.log.last(), u"alert "_s + text("errors.sqlite.title"));
     EXPECT_TRUE(m_shell.alertTexts.last().contains(u"Konto.sqlite"_s));
-    EXPECT_TRUE(m_shell.alertTexts.last().contains(u"Nothing could be read"_s));
+    EXPECT_TRUE(m_shell.alertTexts.last().contains(text("document.repair_failed.nothing_read")));
 }
 
 TEST(DocumentRepair, NamesTheDamagedFile)

@@ -1,6 +1,8 @@
 #include <support/platform/testserver.h>
 
 #include <masterdata/version.h>
+#include <model/documentmodel.h>
+#include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
 
 #include <QDir>
@@ -35,6 +37,14 @@ protected:
     }
 
     QString defaultsFile() const { return home.filePath(u"config/Tarnwick/userdefaults"_s); }
+
+    /// A new, empty document in the home folder: the program opens only documents that exist.
+    QString newDocument(const QString &name) const
+    {
+        const QString path = home.filePath(name);
+        EXPECT_TRUE(platform::PersistentStore::open(path, documentModel()).has_value());
+        return path;
+    }
 
     template<class T>
     std::optional<T> stored(const QString &key) const
@@ -122,7 +132,7 @@ TEST_F(Program, TakesOverTheFoldersOfEarlierVersions)
 
 TEST_F(Program, OpensTheDocumentItIsGivenAndRecordsIt)
 {
-    const QString document = home.filePath(u"Zahlungen.tarnwick"_s);
+    const QString document = newDocument(u"Zahlungen.tarnwick"_s);
     start({document});
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -131,7 +141,7 @@ TEST_F(Program, OpensTheDocumentItIsGivenAndRecordsIt)
         30000));
 
     // A second start hands its file to the running program and ends at once.
-    const QString second = home.filePath(u"Zweites.tarnwick"_s);
+    const QString second = newDocument(u"Zweites.tarnwick"_s);
     QProcess again;
     again.setProcessEnvironment(program.processEnvironment());
     again.start(QStringLiteral(TARNWICK_EXECUTABLE), {second});
@@ -175,7 +185,7 @@ TEST_F(Program, AServerThatHoldsUpTheStartKeepsNoDocumentClosed)
             defaults.setValue(u"masterdata.start_timeout"_s, 3);
             defaults.remove(u"version_info.last_version"_s);
         }
-        const QString document = home.filePath(QString::fromLatin1(c.name) + u".tarnwick"_s);
+        const QString document = newDocument(QString::fromLatin1(c.name) + u".tarnwick"_s);
         start({document});
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {

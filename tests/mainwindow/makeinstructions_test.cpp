@@ -1,6 +1,7 @@
 #include <support/platform/schemacheck.h>
 #include <support/rules/paymentrulesfixture.h>
 #include "mainwindowfixture.h"
+#include "printfixture.h"
 
 #include <mainwindow/expressalertviewcontroller.h>
 #include <mainwindow/mainpagealertfactory.h>
@@ -319,6 +320,9 @@ TEST_F(MakeInstructionsTest, PaymentsDueTodayOnAnISO20022AccountAskForExpressFir
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->count(), 1);
     EXPECT_EQ(sheet->titleLabel()->text(), text("express_alert.title.one"));
+    EXPECT_TRUE(sheet->messageLabel()->text().contains(
+        InstructionFileWriter::paymentName(*rent).toHtmlEscaped()));
+    EXPECT_EQ(sheet->messageLabel()->text().count(u"<br>• "_s), 1) << "only the one due today";
     EXPECT_FALSE(sheet->checkbox()->isChecked());
     EXPECT_TRUE(orders().isEmpty()) << "nothing is made while the sheet asks";
     sheet->cancelButton()->click();
@@ -1024,13 +1028,41 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
     }
 }
 
+// One payment is one "Zahlung", named; a long list names the first and counts the rest.
+TEST(ExpressAlertViewController, OnePaymentIsSingularAndAManyAreCounted)
+{
+    test::PrintFixture fixture;
+    ExpressAlertViewController sheet;
+    sheet.setLatePayments({fixture.samplePayments().constFirst()});
+    EXPECT_EQ(sheet.titleLabel()->text(), LocalizedStrings::lookup(u"express_alert.title.one"_s));
+    EXPECT_TRUE(sheet.messageLabel()->text().startsWith(u"1 Zahlung "_s))
+        << sheet.messageLabel()->text().toStdString();
+
+    QList<const Payment *> many;
+    for (int index = 0; index < 12; ++index)
+        many.append(fixture.payment("5", u"CHF"_s, u"Zahlung %1"_s.arg(index)));
+    sheet.setLatePayments(many);
+    const QString message = sheet.messageLabel()->text();
+    EXPECT_TRUE(message.startsWith(u"12 Zahlungen "_s));
+    EXPECT_EQ(message.count(u"<br>• "_s), 8);
+    EXPECT_TRUE(message.contains(LocalizedStrings::formatInt(u"express_alert.more"_s, 5)));
+}
+
 TEST(ExpressAlertViewController, TextsFollowTheCount)
 {
+    test::PrintFixture fixture;
+    const QList<Payment *> sample = fixture.samplePayments();
     ExpressAlertViewController sheet;
-    sheet.setCount(2);
+    sheet.setLatePayments({sample.at(0), sample.at(1)});
     EXPECT_EQ(sheet.titleLabel()->text(), LocalizedStrings::lookup(u"express_alert.title.many"_s));
     const QString message = sheet.messageLabel()->text();
     EXPECT_TRUE(message.startsWith(LocalizedStrings::formatInt(u"express-alert.first-part"_s, 2)));
+    // Each payment by name and amount, escaped.
+    for (const Payment *payment : {sample.at(0), sample.at(1)})
+        EXPECT_TRUE(message.contains(u"<br>• "_s +
+                                     InstructionFileWriter::paymentName(*payment).toHtmlEscaped()))
+            << message.toStdString();
+    EXPECT_TRUE(message.contains(u"Müller &amp; Söhne &lt;AG&gt;"_s));
     EXPECT_TRUE(message.contains(
         u"<b>"_s + LocalizedStrings::lookup(u"express_alert.bold_part"_s).toHtmlEscaped() +
         u"</b>"_s));

@@ -549,5 +549,40 @@ TEST_F(PaymentInstructionsWindowTest, AnOrderTotalsEachCurrencyApartUnderNamedCo
     EXPECT_EQ(currencies, (QStringList{u"CHF"_s, u"EUR"_s}));
 }
 
+// An order in four currencies has a wide column of totals; the names keep the room they need
+// and the outline scrolls sideways, and on a wide window they take what the others leave.
+TEST_F(PaymentInstructionsWindowTest, TheNameColumnKeepsRoomForItsNamesBesideWideTotals)
+{
+    QList<Payment *> payments;
+    for (const QString &currency : {u"CHF"_s, u"EUR"_s, u"USD"_s, u"GBP"_s}) {
+        Payment *made = Payment::insertNew(*context);
+        made->setTitle(u"Rechnung Elektrizitätswerk"_s);
+        made->setRawType(rawValue(PaymentKind::iban));
+        made->setAmount(*platform::Decimal::fromString(u"12345.60"_s));
+        made->setCurrency(currency);
+        made->setDebitAccount(main);
+        made->setExecutionDate(QDate(2030, 5, 6).startOfDay());
+        made->setIsDone(true);
+        payments.append(made);
+    }
+    ASSERT_EQ(makePaymentInstructions(payments, *context, false).size(), 1);
+    openWindow();
+    QHeaderView *header = outline().header();
+    const int names = static_cast<const QAbstractItemView &>(outline()).sizeHintForColumn(0);
+    EXPECT_GE(header->sectionSize(0), names);
+    EXPECT_GT(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2) +
+                  header->sectionSize(3),
+              outline().viewport()->width())
+        << "the outline scrolls sideways";
+
+    window->resize(2400, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2) +
+                  header->sectionSize(3),
+              outline().viewport()->width())
+        << "a wide window gives the names the rest";
+    EXPECT_GT(header->sectionSize(0), names);
+}
+
 } // namespace
 } // namespace tarnwick

@@ -99,6 +99,38 @@ TEST(PreferencesWindow, switchingPanesResizesTheWindowAndKeepsItsTopLeftCorner)
     EXPECT_EQ(window.geometry().topLeft(), corner);
 }
 
+// Put at the screen's right edge (where a window manager may place it), the window moves once
+// as it opens, to where its widest and tallest panes fit; no switch moves it afterwards.
+TEST(PreferencesWindow, opensWhereEveryPaneFitsSoThatNoSwitchMovesIt)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *tabs = new PreferencesViewController(&window);
+    layout->addWidget(tabs);
+    const QList<SizedPane *> panes = {new SizedPane(QSize(300, 120)),
+                                      new SizedPane(QSize(560, 200)),
+                                      new SizedPane(QSize(320, 450))};
+    for (SizedPane *pane : panes)
+        tabs->addPane(pane, u"pane"_s);
+    tabs->setAnimationDuration(0ms);
+    tabs->setRefitDelay(0ms);
+    const QRect available = window.screen()->availableGeometry();
+    ASSERT_GT(available.width(), 700);
+    ASSERT_GT(available.height(), 560);
+    window.move(available.right() - 320, available.bottom() - 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint corner = window.geometry().topLeft();
+    for (int index : {1, 2, 0, 2, 1}) {
+        SCOPED_TRACE(index);
+        tabs->tabBar()->setCurrentIndex(index);
+        EXPECT_EQ(window.size(), tabs->fittingSize(panes.at(index)));
+        EXPECT_EQ(window.geometry().topLeft(), corner);
+        EXPECT_TRUE(available.contains(window.geometry()));
+    }
+}
+
 TEST(PreferencesWindow, animatesTheResizeToThePane)
 {
     QWidget window;

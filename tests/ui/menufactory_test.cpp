@@ -1,7 +1,9 @@
 #include <ui/menufactory.h>
+#include <ui/mnemonics.h>
 #include <resources/localizedstrings.h>
 
 #include <QAction>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -150,6 +152,41 @@ TEST(MenuFactory, TitlesComeFromTheStringsTableAndHelpIsLast)
                            u"showPayments"_s, u"qrImportSelectFile"_s, u"qrImportScanFromCamera"_s,
                            u"showPaymentInstructions"_s, u"showPaymentTemplates"_s,
                            u"showDebitAccounts"_s, u"showTags"_s}));
+}
+
+// Alt and a letter opens a menu of the menu bar, or takes an item of the menu open: no letter
+// twice, and Alt+H is Help in both languages ("Zahlungsdateien" once took its H).
+TEST(MenuFactory, EveryMenuAndItemHasALetterOfItsOwn)
+{
+    const QLocale previous;
+    for (const char *language : {"de_CH", "en_US"}) {
+        SCOPED_TRACE(language);
+        QLocale::setDefault(QLocale(QString::fromLatin1(language)));
+        QWidget window;
+        MenuDispatcher dispatcher;
+        QMenuBar *bar = MenuFactory::makeMenuBar(&window, dispatcher);
+        assignMnemonics(&window);
+        QList<QChar> titles;
+        for (QAction *menu : bar->actions()) {
+            SCOPED_TRACE(menu->text().toStdString());
+            const QChar letter = mnemonicOf(menu->text());
+            EXPECT_FALSE(letter.isNull());
+            EXPECT_FALSE(titles.contains(letter));
+            titles.append(letter);
+            assignMnemonics(menu->menu());
+            QList<QChar> items;
+            for (QAction *item : menu->menu()->actions()) {
+                if (item->isSeparator())
+                    continue;
+                const QChar itemLetter = mnemonicOf(item->text());
+                EXPECT_TRUE(itemLetter.isNull() || !items.contains(itemLetter))
+                    << item->text().toStdString();
+                items.append(itemLetter);
+            }
+        }
+        EXPECT_EQ(mnemonicOf(bar->actions().last()->text()), u'h');
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST(MenuFactory, OpenRecentListsTheFilesOpensOneAndClearsTheList)
