@@ -20,9 +20,13 @@ namespace tarnwick {
 
 namespace {
 
-/// What the user reads beside \a control: the label of its form row, else its placeholder.
+/// What the user reads beside \a control: its accessible name, else the label of its form row,
+/// else its placeholder.
 QString nameOf(const QWidget *control)
 {
+    // A name given for screen readers says whose field it is ("Begünstigter: Name").
+    if (!control->accessibleName().isEmpty())
+        return control->accessibleName();
     for (const QWidget *widget = control; widget; widget = widget->parentWidget()) {
         if (auto *form = qobject_cast<QFormLayout *>(
                 widget->parentWidget() ? widget->parentWidget()->layout() : nullptr)) {
