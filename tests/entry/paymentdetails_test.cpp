@@ -1370,6 +1370,35 @@ TEST_F(PaymentDetails, ADollarPaymentToASwissIBANNeedsNoBankName)
     EXPECT_TRUE(payments.first()->isDone());
 }
 
+// A SEPA payment goes with shared charges whatever was chosen: the fee popup says so where the
+// choice is another, and the payment stays SEPA.
+TEST_F(PaymentDetails, ASEPAPaymentSaysItsChargesAreShared)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    ASSERT_NE(masterData, nullptr);
+    masterData->insertObject(u"SEPACountry"_s)->setValue(u"iban"_s, u"de"_s);
+    ASSERT_TRUE(masterData->save().has_value());
+    debit->setRawFormat(1);
+    auto *form =
+        openForm<InternationalPaymentViewController>(PaymentViewType::international, debit);
+    ASSERT_NE(form, nullptr);
+    details->paymentViewModel()->setCurrencyCode(u"EUR"_s);
+    details->paymentViewModel()->setFirstNumber(u"DE89370400440532013000"_s);
+    auto *fees = dynamic_cast<ErrorPopUpButton *>(form->popupButton());
+    ASSERT_NE(fees, nullptr);
+    const QString complies = LocalizedStrings::lookup(u"payment_details.metadata.sepa.complies"_s);
+    for (int index = 0; index < form->popupButton()->count(); ++index) {
+        SCOPED_TRACE(index);
+        form->setFee(index, true);
+        EXPECT_EQ(form->sepaLabel()->text(), complies);
+        const bool shared = details->paymentViewModel()->fee() == rawValue(ChargeBearer::shar);
+        EXPECT_EQ(fees->hint().has_value(), !shared);
+        if (!shared) {
+            EXPECT_EQ(fees->hint()->text, LocalizedStrings::lookup(u"international.fees_sepa"_s));
+        }
+    }
+}
+
 // Every line of the error sheet says whose field it is.
 TEST_F(PaymentDetails, TheErrorSheetNamesEachFieldsParty)
 {
