@@ -103,12 +103,12 @@ void judgeISO20022Agent(Verdict &verdict, const Payment &payment, Kind kind,
                         const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
     const std::optional<QString> agentID = payment.clearCreditorAgentID();
-    // A Swiss IBAN names its bank by its clearing number, which the writer takes from it.
-    if (kind == Kind::foreign &&
-        namesBankByIBAN(kind, payment.isCreditorAgentBIC(), storedText(agentID),
-                        payment.creditorAgentAddress(),
-                        IBANValidator({u"CH"_s, u"LI"_s}, ibanFormats)
-                            .isValid(storedText(payment.clearCreditorAccountID()))))
+    // A Swiss IBAN names its bank by its clearing number, which the writer takes from it. The
+    // IBAN is checked last: most payments are settled by their kind and agent.
+    if (namesBankByIBAN(kind, payment.isCreditorAgentBIC(), storedText(agentID),
+                        payment.creditorAgentAddress(), true) &&
+        IBANValidator({u"CH"_s, u"LI"_s}, ibanFormats)
+            .isValid(storedText(payment.clearCreditorAccountID())))
         return;
     if (isKindOneOf(kind, {Kind::isr, Kind::foreignSEPA, Kind::domesticPostal, Kind::bankCheque}) ||
         (storedText(agentID).isEmpty() && !isKindOneOf(kind, {Kind::is1, Kind::foreign})))

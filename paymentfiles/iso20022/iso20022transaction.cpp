@@ -309,7 +309,8 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
     // 6. Creditor agent.
     const QString creditorIBAN = textOrEmpty(payment.clearCreditorAccountID());
     const std::optional<QString> swissBank =
-        m_swissIBANs.isValid(creditorIBAN) ? iid(creditorIBAN) : std::nullopt;
+        kind == Kind::foreign && m_swissIBANs.isValid(creditorIBAN) ? iid(creditorIBAN)
+                                                                    : std::nullopt;
     auto agent = creditorAgent(payment, kind, swissBank);
     if (!agent)
         return platform::Unexpected(agent.error());
