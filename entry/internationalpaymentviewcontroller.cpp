@@ -12,8 +12,10 @@
 #include <platform/notificationcenter.h>
 #include <resources/imageasset.h>
 #include <resources/localizedstrings.h>
+#include <rules/clearingsystem.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/ibanvalidator.h>
+#include <rules/iso20022rules.h>
 #include <rules/izvutils.h>
 #include <rules/masterdatacontext.h>
 #include <rules/masterdatalookups.h>
@@ -61,13 +63,26 @@ QString feeTitle(qint32 fee)
     }
 }
 
+// The countries a bank file takes: ICU's regions that the country table knows, which leaves
+// out the regions ISO 3166-1 counts to a country (the Canary Islands to Spain).
 QStringList allRegionCodes()
 {
     QStringList codes;
-    for (const char *const *code = uloc_getISOCountries(); *code; ++code)
-        codes.append(QString::fromLatin1(*code));
+    for (const char *const *code = uloc_getISOCountries(); *code; ++code) {
+        const QString country = QString::fromLatin1(*code);
+        if (isISO20022CountryCode(country))
+            codes.append(country);
+    }
     return codes;
 }
+
+// Whether two country codes name the same country in a file: a stored "IC" is Spain.
+bool isSameCountry(const QString &left, const QString &right)
+{
+    return fileCountryCode(left).compare(fileCountryCode(right), Qt::CaseInsensitive) == 0;
+}
+
+constexpr int firstSystemItem = 2;
 
 QString accountCurrency(const PaymentViewModel &model)
 {
@@ -96,9 +111,15 @@ InternationalPaymentViewController::InternationalPaymentViewController(QWidget *
 {
     setAddressTitles(LocalizedStrings::lookup(u"create_payments.national.creditor"_s),
                      LocalizedStrings::lookup(u"create_payments.national.creditor_agent"_s));
+    setAddressParties(LocalizedStrings::lookup(u"import_csv.party.creditor"_s),
+                      LocalizedStrings::lookup(u"import_csv.party.bank"_s));
     m_identificationPopUp->addItems(
         {LocalizedStrings::lookup(u"create_payments.international.identification.bic"_s),
          LocalizedStrings::lookup(u"create_payments.international.identification.bank"_s)});
+    // A national bank number is chosen by its system's name, which sets the bank's country.
+    for (const ClearingSystem &system : ClearingSystem::all())
+        m_identificationPopUp->addItem(system.name + u" ("_s + regionName(system.country) + u')');
+    m_identificationPopUp->setObjectName(u"identification"_s);
     for (qint32 fee : std::as_const(m_fees))
         m_popupButton->addItem(feeTitle(fee));
 
@@ -144,6 +165,8 @@ InternationalPaymentViewController::InternationalPaymentViewController(QWidget *
         if (index >= 0 && index < m_countries.size())
             setCreditorCountry(m_countries.at(index).first, false);
     });
+    connect(m_bicField, &QLineEdit::editingFinished, this,
+            [this] { bankIdentificationDidEndEditing(); });
     connect(m_isUrgentCheckbox, &QCheckBox::clicked, this, [this](bool checked) {
         if (paymentViewModel())
             paymentViewModel()->setIsUrgent(checked);
@@ -217,7 +240,7 @@ void InternationalPaymentViewController::update(PaymentViewModel &model)
     for (ErrorTextField *field : messageFields())
         MessageLineValidator::attach(field, lineLength);
     fillMessageFields(model);
-    m_identificationPopUp->setCurrentIndex(model.isCreditorAgentIDIsBIC() ? 0 : 1);
+    m_identificationPopUp->setCurrentIndex(identificationIndex());
     updateIdentification();
     reloadFees();
     reloadUrgency();
@@ -232,10 +255,25 @@ void InternationalPaymentViewController::update(PaymentViewModel &model)
                                                [this](const auto &) { updateSEPAIndicator(); });
 }
 
+int InternationalPaymentViewController::identificationIndex() const
+{
+    const PaymentViewModel *model = paymentViewModel();
+    if (!model || model->isCreditorAgentIDIsBIC())
+        return 0;
+    const QList<ClearingSystem> &systems = ClearingSystem::all();
+    const std::optional<ClearingSystem> system =
+        ClearingSystem::of(fileCountryCode(model->countryCode()));
+    const qsizetype found = system ? systems.indexOf(*system) : -1;
+    return found >= 0 ? firstSystemItem + int(found) : 1;
+}
+
 void InternationalPaymentViewController::setIdentification(int index, bool selectPopup)
 {
+    const QList<ClearingSystem> &systems = ClearingSystem::all();
+    if (index < 0 || index >= firstSystemItem + systems.size())
+        return;
     if (PaymentViewModel *model = paymentViewModel()) {
-        const int previous = model->isCreditorAgentIDIsBIC() ? 0 : 1;
+        const int previous = identificationIndex();
         withoutUndo(*model, [&] {
             model->setIsCreditorAgentIDIsBIC(index == 0);
             model->setCreditorAgentID(QString());
@@ -245,7 +283,10 @@ void InternationalPaymentViewController::setIdentification(int index, bool selec
                 bank->setStreet(QString());
                 bank->setPostalCode(QString());
             }
-            model->setCountryCode(previous == 0 ? model->creditorCountryCode() : QString());
+            if (index >= firstSystemItem)
+                model->setCountryCode(systems.at(index - firstSystemItem).country);
+            else
+                model->setCountryCode(previous == 0 ? model->creditorCountryCode() : QString());
         });
         registerUndo<InternationalPaymentViewController>(
             [previous](InternationalPaymentViewController &form) {
@@ -282,6 +323,9 @@ void InternationalPaymentViewController::setCountry(const QString &code, bool se
     model->setCountryCode(code.toUpper());
     if (selectPopup)
         selectCountry(m_creditorAgentCountryPopup, code);
+    // The bank's number is read in the system of its country, which the identification names.
+    m_identificationPopUp->setCurrentIndex(identificationIndex());
+    updateIdentification();
     registerUndo<InternationalPaymentViewController>(
         [previous](InternationalPaymentViewController &form) { form.setCountry(previous, true); });
 }
@@ -324,6 +368,9 @@ void InternationalPaymentViewController::firstNumberDidEndEditing()
     } else {
         model->setCountryCode(country);
         selectCountry(m_creditorAgentCountryPopup, country);
+        // The bank's number is now read in the system of the IBAN's country.
+        m_identificationPopUp->setCurrentIndex(identificationIndex());
+        updateIdentification();
     }
     // The IBAN of another country brings its currency, as a scanned one does: euros where the
     // payee's bank is in SEPA. The same country again leaves a currency the user chose alone.
@@ -347,9 +394,17 @@ void InternationalPaymentViewController::updateIdentification()
     for (QWidget *field : bankFields)
         field->setVisible(!isBIC);
     selectCountry(m_creditorAgentCountryPopup, model ? model->countryCode() : QString());
-    m_bicTitleField->setText(
-        LocalizedStrings::lookup(isBIC ? u"create_payments.international.bic"_s
-                                       : u"create_payments.international.bank_id"_s));
+    const int index = identificationIndex();
+    if (index >= firstSystemItem)
+        m_bicTitleField->setText(ClearingSystem::all().at(index - firstSystemItem).name);
+    else
+        m_bicTitleField->setText(
+            LocalizedStrings::lookup(isBIC ? u"create_payments.international.bic"_s
+                                           : u"create_payments.international.bank_id"_s));
+    m_bicField->setAccessibleName(
+        LocalizedStrings::lookup(u"payments.export.field_of_party"_s)
+            .replace(u"${PARTY}"_s, LocalizedStrings::lookup(u"import_csv.party.bank"_s))
+            .replace(u"${FIELD}"_s, m_bicTitleField->text()));
     delete m_bicField->findChild<FormatterValidator *>(QString(), Qt::FindDirectChildrenOnly);
     FormatterValidator::attach(
         m_bicField,
@@ -386,7 +441,8 @@ bool InternationalPaymentViewController::reloadFees()
             feesHint = Hint{Hint::State::warning,
                             LocalizedStrings::lookup(u"international.fees_unknown"_s)};
     }
-    m_popupButton->setHint(feesHint);
+    m_feesHint = feesHint;
+    updateFeesHint();
     m_popupButton->clear();
     for (qint32 fee : std::as_const(m_fees))
         m_popupButton->addItem(feeTitle(fee));
@@ -439,6 +495,16 @@ QString debitAccountCountry(const PaymentViewModel &model)
                                                                                     : QString();
 }
 
+// The country of the creditor's account when it is a valid IBAN; empty otherwise.
+QString ibanCountry(const PaymentViewModel &model)
+{
+    const auto formats = ExternalDataIBANFormatsProvider::shared();
+    const QString iban = model.firstNumber().remove(u' ');
+    if (!IBANValidator({}, formats).isValid(iban))
+        return {};
+    return payeeBankCountry(iban, QString(), {}, *formats);
+}
+
 } // namespace
 
 bool InternationalPaymentViewController::reloadCountries()
@@ -463,16 +529,21 @@ bool InternationalPaymentViewController::reloadCountries()
     }
     const auto indexOf = [this](const QString &code) {
         const auto found = std::ranges::find_if(m_countries, [&code](const auto &country) {
-            return country.first.compare(code, Qt::CaseInsensitive) == 0;
+            return isSameCountry(country.first, code);
         });
         return found == m_countries.end() ? -1 : int(found - m_countries.begin());
     };
     // A country the account does not allow is never replaced by whichever comes first by name:
     // a new payment starts at the debit account's own country, a chosen one falls back to the
     // payee's, and where neither is offered the field stays empty for the user to choose.
-    const auto fallback = [&](const QString &current, const QString &other) {
-        const QString wanted =
-            current.isEmpty() ? (model ? debitAccountCountry(*model) : QString()) : other;
+    // The bank of a payment that has an IBAN but no bank's country yet (one imported without)
+    // is where its IBAN is, not where the debit account is.
+    const auto fallback = [&](const QString &current, const QString &other,
+                              const QString &fromIBAN = QString()) {
+        QString wanted = other;
+        if (current.isEmpty())
+            wanted =
+                !fromIBAN.isEmpty() ? fromIBAN : (model ? debitAccountCountry(*model) : QString());
         const int index = wanted.isEmpty() ? -1 : indexOf(wanted);
         return index >= 0 ? m_countries.at(index).first : QString();
     };
@@ -482,7 +553,8 @@ bool InternationalPaymentViewController::reloadCountries()
     if (const int index = indexOf(country); index >= 0) {
         m_creditorAgentCountryPopup->setCurrentIndex(index);
     } else {
-        const QString code = fallback(country, creditorCountry);
+        const QString code =
+            fallback(country, creditorCountry, model ? ibanCountry(*model) : QString());
         replaced = !country.isEmpty();
         if (model && model->countryCode() != code.toUpper())
             model->setCountryCode(code.toUpper());
@@ -516,8 +588,41 @@ void InternationalPaymentViewController::reloadPaymentOptions(bool showAlert)
              LocalizedStrings::lookup(u"international.options_adjusted.description"_s)});
 }
 
+void InternationalPaymentViewController::updateFeesHint()
+{
+    const PaymentViewModel *model = paymentViewModel();
+    const DebitAccount *account = model ? model->debitAccount() : nullptr;
+    // A pain.001 sends every SEPA payment with shared charges: the user is told so where he
+    // chose otherwise. (A DTA record carries the choice as it is.)
+    if (model && account && account->format() == DebitAccountFormat::iso &&
+        m_sepaChecker->isSEPA().value() && model->fee() != feeShared) {
+        m_popupButton->setHint(
+            Hint{Hint::State::warning, LocalizedStrings::lookup(u"international.fees_sepa"_s)});
+        return;
+    }
+    m_popupButton->setHint(m_feesHint);
+}
+
+void InternationalPaymentViewController::bankIdentificationDidEndEditing()
+{
+    PaymentViewModel *model = paymentViewModel();
+    if (!model || model->isCreditorAgentIDIsBIC())
+        return;
+    const std::optional<ClearingSystem> system =
+        ClearingSystem::of(fileCountryCode(model->countryCode()));
+    // The field's text: the end of editing may reach this before the model has it.
+    const QString typed = m_bicField->text();
+    const std::optional<QString> number = system ? system->normalized(typed) : std::nullopt;
+    // Shown as it will be written: what the bank reads is what the user sees.
+    if (number && *number != typed) {
+        model->setCreditorAgentID(*number);
+        m_bicField->setText(*number);
+    }
+}
+
 void InternationalPaymentViewController::updateSEPAIndicator()
 {
+    updateFeesHint();
     const bool isSEPA = m_sepaChecker->isSEPA().value();
     m_sepaImageView->setPixmap(ImageAsset{isSEPA ? u"SEPAValid"_s : u"SEPAInvalid"_s}.image());
     m_sepaLabel->setText(
@@ -527,9 +632,8 @@ void InternationalPaymentViewController::updateSEPAIndicator()
 
 void InternationalPaymentViewController::selectCountry(QComboBox *popup, const QString &code)
 {
-    const auto found = std::ranges::find_if(m_countries, [&code](const auto &country) {
-        return country.first.compare(code, Qt::CaseInsensitive) == 0;
-    });
+    const auto found = std::ranges::find_if(
+        m_countries, [&code](const auto &country) { return isSameCountry(country.first, code); });
     if (found != m_countries.end())
         popup->setCurrentIndex(int(found - m_countries.begin()));
     else if (code.isEmpty())

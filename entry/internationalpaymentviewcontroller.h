@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -47,7 +48,9 @@ public:
     void clearErrors() override;
     void showError(PaymentValidator::Error error) override;
 
-    /// BIC (index 0) or bank identification (index 1); undoable, and clears the bank's data.
+    /// BIC (index 0), bank identification (index 1) or, from index 2, the national clearing
+    /// system of `ClearingSystem::all()` at index - 2, which makes the bank's country the
+    /// system's; undoable, and clears the bank's data.
     void setIdentification(int index, bool selectPopup);
     /// The charges of the fee popup's entry at \a index; undoable.
     void setFee(int index, bool selectPopup);
@@ -73,6 +76,11 @@ private:
     void updateIdentification();
     void reloadPaymentOptions(bool showAlert);
     void updateSEPAIndicator();
+    void updateFeesHint();
+    /// The identification item the model's bank stands for.
+    int identificationIndex() const;
+    /// A national bank number as its system writes it, once typed.
+    void bankIdentificationDidEndEditing();
     void selectCountry(QComboBox *popup, const QString &code);
     bool isPostFinanceAccount() const;
 
@@ -91,6 +99,8 @@ private:
     std::unique_ptr<SEPAViewModelChecker> m_sepaChecker;
     QList<QPair<QString, QString>> m_countries;
     QList<qint32> m_fees;
+    /// What the fee popup says of the charges the account may choose, beside the SEPA hint.
+    std::optional<Hint> m_feesHint;
 };
 
 } // namespace tarnwick

@@ -30,6 +30,8 @@ NationalPaymentTypeViewController::NationalPaymentTypeViewController(QWidget *pa
 {
     setAddressTitles(LocalizedStrings::lookup(u"create_payments.national.creditor"_s),
                      LocalizedStrings::lookup(u"create_payments.national.creditor_agent"_s));
+    setAddressParties(LocalizedStrings::lookup(u"import_csv.party.creditor"_s),
+                      LocalizedStrings::lookup(u"import_csv.party.bank"_s));
     QGridLayout *grid = extraLayout();
     grid->addWidget(
         new QLabel(LocalizedStrings::lookup(u"create_payments.national.message"_s), this), 0, 0);

@@ -26,6 +26,8 @@ OrangePaymentTypeViewController::OrangePaymentTypeViewController(QWidget *parent
 {
     setAddressTitles(LocalizedStrings::lookup(u"create_payments.first_address"_s),
                      LocalizedStrings::lookup(u"create_payments.second_address"_s));
+    setAddressParties(LocalizedStrings::lookup(u"import_csv.party.creditor"_s),
+                      LocalizedStrings::lookup(u"import_csv.party.final_beneficiary"_s));
     m_referenceBorder->setTitle(LocalizedStrings::lookup(u"create_payments.reference"_s));
     m_referenceBorder->layout()->addWidget(m_referenceField);
     FormatterValidator::attach(m_referenceField, std::make_unique<ReferenceNumberFormatter>());

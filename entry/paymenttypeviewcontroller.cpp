@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <array>
 #include <memory>
 #include <typeindex>
 #include <typeinfo>
@@ -550,6 +551,31 @@ void PaymentTypeViewController::setAddressTitles(const QString &first, const QSt
 {
     m_firstAddressTitle->setText(first);
     m_secondAddressTitle->setText(second);
+}
+
+void PaymentTypeViewController::setAddressParties(const QString &first, const QString &second)
+{
+    const auto name = [](const QString &party, const QString &field) {
+        return LocalizedStrings::lookup(u"payments.export.field_of_party"_s)
+            .replace(u"${PARTY}"_s, party)
+            .replace(u"${FIELD}"_s, LocalizedStrings::lookup(field));
+    };
+    const QString nameKey = u"debit_account.address.name"_s;
+    const QString streetKey = u"debit_account.address.address"_s;
+    const QString buildingKey = u"qr_bill.field.building_number"_s;
+    const QString postalCodeKey = u"master_data.payment_templates.table_header.postal_code"_s;
+    const QString cityKey = u"master_data.payment_templates.table_header.city"_s;
+    for (const auto &[party, fields] :
+         {std::pair{first, std::array{m_firstAddressNameField, m_firstAddressStreetField,
+                                      m_firstAddressBuildingField, m_firstAddressPostalCodeField,
+                                      m_firstAddressCityField}},
+          std::pair{second, std::array{m_secondAddressNameField, m_secondAddressStreetField,
+                                       m_secondAddressBuildingField, m_secondAddressPostalCodeField,
+                                       m_secondAddressCityField}}}) {
+        const std::array keys = {nameKey, streetKey, buildingKey, postalCodeKey, cityKey};
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            fields.at(i)->setAccessibleName(name(party, keys.at(i)));
+    }
 }
 
 void PaymentTypeViewController::bind(PaymentViewModel &model)

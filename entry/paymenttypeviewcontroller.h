@@ -97,6 +97,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     /// The addresses' titles, given by each form.
     void setAddressTitles(const QString &first, const QString &second);
+    /// Whose each address is ("Begünstigter", "Bank des Begünstigten"): the error sheet and a
+    /// screen reader name every field of it with its party.
+    void setAddressParties(const QString &first, const QString &second);
     /// The grid below the addresses where a form puts its own fields, two columns wide.
     QGridLayout *extraLayout() const { return m_extraLayout; }
     /// Leaves out the debit account's address, for a form whose second address already says

@@ -34,6 +34,8 @@ QRPaymentTypeViewCotroller::QRPaymentTypeViewCotroller(QWidget *parent)
 {
     setAddressTitles(LocalizedStrings::lookup(u"create_payments.qr.payable_to"_s),
                      LocalizedStrings::lookup(u"create_payments.qr.payable_from"_s));
+    setAddressParties(LocalizedStrings::lookup(u"import_csv.party.creditor"_s),
+                      LocalizedStrings::lookup(u"import_csv.party.ultimate_debtor"_s));
     // The bill's own "Payable by" is the debtor; a second one for the account's holder, under
     // the same title, would leave the user guessing which is which.
     hideFromAddress();

@@ -83,6 +83,8 @@ RedPaymentTypeViewController::RedPaymentTypeViewController(QWidget *parent)
 {
     setAddressTitles(LocalizedStrings::lookup(u"create_payments.first_address"_s),
                      LocalizedStrings::lookup(u"create_payments.second_address"_s));
+    setAddressParties(LocalizedStrings::lookup(u"import_csv.party.creditor"_s),
+                      LocalizedStrings::lookup(u"import_csv.party.final_beneficiary"_s));
     QGridLayout *grid = extraLayout();
     grid->addWidget(new QLabel(LocalizedStrings::lookup(u"create_payments.account"_s), this), 0, 0);
     grid->addWidget(m_ibanNumberField, 0, 1);

@@ -95,6 +95,10 @@ void SEPAInfoViewController::showConditions()
     SEPAViewModelChecker checker(m_model);
     int number = 1;
     for (const ConditionText &entry : conditionTexts()) {
+        // The charges and the date are no conditions of SEPA: listed, they would be marked as
+        // failing a payment that goes as SEPA all the same.
+        if (!SEPAViewModelChecker::decides(entry.condition))
+            continue;
         auto *row = new SEPAInfoItemView(this);
         row->label()->setText(QString::number(number++) + u". "_s +
                               LocalizedStrings::lookup(entry.key));

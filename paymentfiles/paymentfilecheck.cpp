@@ -47,7 +47,7 @@ std::optional<Error> checkAmount(const Payment &payment)
                                               account ? debitAccountFormat(account->rawFormat())
                                                       : std::nullopt))
         return Error::amountDecimals;
-    if (*amount > BankPaymentRules::biggestAmount())
+    if (*amount > BankPaymentRules::biggestAmount(payment.currency().value_or(QString())))
         return Error::amountTooBig;
     return std::nullopt;
 }

@@ -1,12 +1,12 @@
 #include "addressviewmodel.h"
 
+#include "iso20022rules.h"
+
 #include <model/address.h>
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 #include <rules/masterdatacontext.h>
 #include <rules/masterdatalookups.h>
-
-#include <unicode/uloc.h>
 
 using namespace Qt::StringLiterals;
 
@@ -123,13 +123,11 @@ bool isFourDigits(const QString &code)
     return true;
 }
 
+// A country of the country table, which holds only the codes a bank file takes.
 std::optional<QString> knownCountryCode(const QString &piece)
 {
-    for (const char *const *code = uloc_getISOCountries(); *code; ++code) {
-        const QString country = QString::fromLatin1(*code);
-        if (country.compare(piece, Qt::CaseInsensitive) == 0)
-            return piece.toUpper();
-    }
+    if (isISO20022CountryCode(piece))
+        return piece.toUpper();
     return std::nullopt;
 }
 

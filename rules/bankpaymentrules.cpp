@@ -94,9 +94,49 @@ const QStringList &BankPaymentRules::currenciesInUse()
     return codes;
 }
 
-platform::Decimal BankPaymentRules::biggestAmount()
+namespace {
+
+// The currencies of which a franc buys at least ten units, by the power of ten of their units
+// per franc as rates stood in 2025, rounded down. Every other currency counts as one.
+struct CurrencyMagnitude {
+    QStringView codes;
+    int power;
+};
+
+constexpr CurrencyMagnitude currencyMagnitudes[] = {
+    {u"AFN BWP CUP CZK DOP EGP ERN GHS GMD HNL LSL MAD MDL MKD MOP MRU MUR MVR MXN MZN NAD NIO "
+     u"NOK PHP SCR SEK SLE SRD STN SZL THB TJS TRY TWD UAH UYU ZAR ZMW",
+     1},
+    {u"ALL AMD BDT BTN CRC CVE DJF DZD ETB GYD HTG HUF INR ISK JMD JPY KES KGS KMF KZT LKR LRD "
+     u"NPR PKR RSD RUB SDG SOS VES VUV XAF XOF XPF YER",
+     2},
+    {u"AOA ARS BIF CDF CLP COP IQD KHR KPW KRW MGA MMK MNT MWK NGN PYG RWF SSP TZS UGX", 3},
+    {u"GNF IDR IRR LAK SLL SYP UZS VND", 4},
+    {u"LBP", 5},
+};
+
+int currencyPower(const QString &currency)
 {
-    return platform::Decimal(100000000);
+    const QString code = currency.toUpper();
+    if (code.size() != 3)
+        return 0;
+    for (const CurrencyMagnitude &magnitude : currencyMagnitudes) {
+        for (const QStringView listed : magnitude.codes.split(u' ')) {
+            if (listed == code)
+                return magnitude.power;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+platform::Decimal BankPaymentRules::biggestAmount(const QString &currency)
+{
+    std::int64_t limit = 100000000;
+    for (int power = currencyPower(currency); power > 0; --power)
+        limit *= 10;
+    return platform::Decimal(limit);
 }
 
 bool BankPaymentRules::hasAtMostTwoDecimals(const platform::Decimal &amount)

@@ -22,8 +22,12 @@ public:
     /// DTA file writes as "99") is a typing error rather than a plan.
     static constexpr qint64 executionHorizonDays = 365;
 
-    /// The largest amount of one payment the forms and the files take.
-    static platform::Decimal biggestAmount();
+    /// The largest amount of one payment in \a currency (any letter case) the forms and the
+    /// files take: 100,000,000 in francs, euros, dollars and every currency of about their
+    /// value, and as many units more as a currency counts per franc, by powers of ten (a
+    /// won is worth about a thousandth of a franc, so a payment in won may have three digits
+    /// more). Rates move; the limit only stops a payment whose size is plainly a slip.
+    static platform::Decimal biggestAmount(const QString &currency);
     /// Whether \a amount is a whole number of cents: the files carry two decimals and nothing
     /// may be rounded away on the way to the bank.
     static bool hasAtMostTwoDecimals(const platform::Decimal &amount);

@@ -1,5 +1,6 @@
 #include "debitaccountvalidator.h"
 
+#include "bankpaymentrules.h"
 #include "debitaccountviewmodel.h"
 
 #include <QFileInfo>
@@ -37,7 +38,10 @@ DebitAccountValidator::Errors DebitAccountValidator::validate(const DebitAccount
     check(Error::emptyName, [&] { return model.name().isEmpty(); });
     check(Error::emptyTemplate, [&] { return model.fileTemplate().isEmpty(); });
     check(Error::emptyFormat, [&] { return !debitAccountFormat(model.rawFormat()); });
-    check(Error::emptyAddressName, [&] { return model.addressName().isEmpty(); });
+    // The holder's name is the ordering party of every file; blanks, or signs the files cannot
+    // carry, leave it empty there.
+    check(Error::emptyAddressName,
+          [&] { return !BankPaymentRules::hasWritableName(model.addressName()); });
     check(Error::emptyPostalCode, [&] { return model.postalCode().isEmpty(); });
     check(Error::emptyCity, [&] { return model.city().isEmpty(); });
     check(Error::storageInvalid, [&] {

@@ -36,7 +36,8 @@ public:
 
     /// The checks of \a checks that \a model fails; checks not asked for are not made. Blocks
     /// while the bank of an account number is looked up on a worker. Texts count as empty only
-    /// when they have no characters at all.
+    /// when they have no characters at all; the holder's name when none of its characters
+    /// reaches a file.
     Errors validate(const DebitAccountViewModel &model, const Errors &checks) const;
 
     /// Why the IBAN check of \a number fails, waiting for its answer; none when it passes.

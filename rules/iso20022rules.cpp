@@ -1,9 +1,12 @@
 #include "iso20022rules.h"
 
 #include <model/address.h>
+#include <model/storedcodes.h>
 #include <yorvel/qzisocodes.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace tarnwick {
 
@@ -12,6 +15,13 @@ namespace {
 bool isFilled(const std::optional<QString> &text)
 {
     return text && !text->trimmed().isEmpty();
+}
+
+bool isTwoASCIILetters(const QString &code)
+{
+    return code.size() == 2 && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
+               return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+           });
 }
 
 } // namespace
@@ -27,15 +37,42 @@ bool hasAnyPart(const Address *address)
     return address && (isFilled(address->name()) || hasPostalParts(*address));
 }
 
+bool namesBankByIBAN(PaymentKind kind, bool isBIC, const QString &agentID,
+                     const Address *bankAddress, bool isSwissIBAN)
+{
+    return kind == PaymentKind::foreign && isSwissIBAN && agentID.trimmed().isEmpty() &&
+           (isBIC || !hasAnyPart(bankAddress));
+}
+
+QString fileCountryCode(const QString &code)
+{
+    if (!isTwoASCIILetters(code))
+        return code;
+    // The regions ICU and the Unicode tables name apart, which ISO 3166-1 counts to a country.
+    static constexpr std::array<std::pair<QStringView, QStringView>, 8> regions = {{
+        {u"AC", u"SH"}, // Ascension Island
+        {u"CP", u"FR"}, // Clipperton Island
+        {u"CQ", u"GG"}, // Sark
+        {u"DG", u"IO"}, // Diego Garcia
+        {u"EA", u"ES"}, // Ceuta and Melilla
+        {u"IC", u"ES"}, // Canary Islands
+        {u"TA", u"SH"}, // Tristan da Cunha
+        {u"UK", u"GB"}, // the United Kingdom as some write it
+    }};
+    const QString upper = code.toUpper();
+    for (const auto &[region, country] : regions) {
+        if (upper == region)
+            return country.toString();
+    }
+    return upper;
+}
+
 bool isISO20022CountryCode(const QString &code)
 {
-    const bool twoLetters =
-        code.size() == 2 && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
-            return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-        });
     // Two letters are not yet a country: "ZZ" or "XX" from stored data would send the bank
     // looking for a country that does not exist.
-    return twoLetters && yorvel::QZIsoCodes::sharedIsoCodes().containsCountryCode(code.toUpper());
+    return isTwoASCIILetters(code) &&
+           yorvel::QZIsoCodes::sharedIsoCodes().containsCountryCode(code.toUpper());
 }
 
 } // namespace tarnwick

@@ -29,6 +29,21 @@ bool hasPostalParts(const Address &address);
 /// Whether there is an address with any part, its name included.
 bool hasAnyPart(const Address *address);
 
+enum class PaymentKind : qint32;
+
+/// Whether a pain.001 names the creditor's bank by the clearing number in the creditor's
+/// account: a payment abroad to a Swiss or Liechtenstein IBAN (\a isSwissIBAN) whose bank
+/// neither a BIC (\a agentID) nor an address names.
+bool namesBankByIBAN(PaymentKind kind, bool isBIC, const QString &agentID,
+                     const Address *bankAddress, bool isSwissIBAN);
+
+/// The ISO 3166-1 code a file writes for the country \a code (any letter case): a region the
+/// country tables keep a code of its own for is written as the country it belongs to (the
+/// Canary Islands "IC" and Ceuta and Melilla "EA" as Spain, Diego Garcia "DG" as the British
+/// Indian Ocean Territory), any other code in capitals. Stored codes stay as they are; only
+/// what reaches a file, and the judgement of it, goes by this.
+QString fileCountryCode(const QString &code);
+
 /// Whether a pain.001 takes `code` as a country: two ASCII letters in either case (checked
 /// before upper-casing, which turns "ß" into "SS") that name a country of the program's country
 /// table.

@@ -18,10 +18,18 @@ bool PaymentFileRules::isSEPACurrency(const QString &currency)
     return currency.toUpper() == u"EUR"_s;
 }
 
-bool PaymentFileRules::keepsEndToEndID(const std::optional<QString> &endToEndID)
+bool PaymentFileRules::keepsEndToEndID(const std::optional<QString> &endToEndID, bool isSEPA)
 {
     // The identification is written as stored, not sanitised.
-    return !endToEndID || endToEndID->isEmpty() || isSwiftIdentifier(*endToEndID);
+    if (!endToEndID || endToEndID->isEmpty())
+        return true;
+    return isSEPA ? isSEPAIdentifier(*endToEndID) : isSwiftIdentifier(*endToEndID);
+}
+
+bool PaymentFileRules::isSEPAIdentifier(const QString &text)
+{
+    return isSwiftIdentifier(text) && !text.startsWith(u'/') && !text.endsWith(u'/') &&
+           !text.contains(u"//"_s);
 }
 
 bool PaymentFileRules::isSwiftIdentifier(const QString &text)

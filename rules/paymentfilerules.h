@@ -31,11 +31,16 @@ public:
     /// characters outside the SWIFT set, or only blanks), as documents of the earlier edition
     /// hold, is refused rather than cut or mended: the changed one would be another
     /// identification than the one the statement later names.
-    static bool keepsEndToEndID(const std::optional<QString> &endToEndID);
+    /// A SEPA payment's (\a isSEPA) must also keep the SEPA scheme's rules for identifiers
+    /// (`isSEPAIdentifier`), which the banks of the euro area apply to it on its way.
+    static bool keepsEndToEndID(const std::optional<QString> &endToEndID, bool isSEPA = false);
     /// Whether \a text is an identification the schema takes as it is: 1 to 35 characters of the
     /// SWIFT set (letters, digits, blanks and + ? / - : ( ) . , ' |), not only blanks and
     /// without a blank at either end, which a bank would not give back.
     static bool isSwiftIdentifier(const QString &text);
+    /// Whether \a text is an identification a SEPA payment may carry: a Swift identifier
+    /// (`isSwiftIdentifier`) that neither starts nor ends with "/" and holds no "//".
+    static bool isSEPAIdentifier(const QString &text);
 };
 
 } // namespace tarnwick

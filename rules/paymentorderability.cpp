@@ -81,7 +81,7 @@ void judgeISO20022Address(Verdict &verdict, const Address &address, Party party,
     verdict.refuseLonger(postalCode, limits.postalCode, Field::postalCode, party);
     verdict.refuseLonger(town, limits.city, Field::town, party);
     const QString country = storedText(address.countryCode());
-    if (!country.isEmpty() && !isISO20022CountryCode(country))
+    if (!country.isEmpty() && !isISO20022CountryCode(fileCountryCode(country)))
         verdict.refuse(Reason::notCountryCode, Field::country, party, 0, country);
     if (!structured) {
         const auto joined = [](const QString &first, const QString &second) {
@@ -99,9 +99,17 @@ bool isBlank(const QString &text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' ' || c == u'\t'; });
 }
 
-void judgeISO20022Agent(Verdict &verdict, const Payment &payment, Kind kind)
+void judgeISO20022Agent(Verdict &verdict, const Payment &payment, Kind kind,
+                        const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
     const std::optional<QString> agentID = payment.clearCreditorAgentID();
+    // A Swiss IBAN names its bank by its clearing number, which the writer takes from it. The
+    // IBAN is checked last: most payments are settled by their kind and agent.
+    if (namesBankByIBAN(kind, payment.isCreditorAgentBIC(), storedText(agentID),
+                        payment.creditorAgentAddress(), true) &&
+        IBANValidator({u"CH"_s, u"LI"_s}, ibanFormats)
+            .isValid(storedText(payment.clearCreditorAccountID())))
+        return;
     if (isKindOneOf(kind, {Kind::isr, Kind::foreignSEPA, Kind::domesticPostal, Kind::bankCheque}) ||
         (storedText(agentID).isEmpty() && !isKindOneOf(kind, {Kind::is1, Kind::foreign})))
         return;
@@ -161,7 +169,7 @@ void judgeISO20022Parties(Verdict &verdict, const Payment &payment, Kind kind)
 
 // The debit account's holder as the block of its payments names it ("Dbtr"): no longer than the
 // schema takes once written in the banks' set (thirty Chinese characters are more than seventy
-// Latin letters). An account without a holder's name is the account editor's to refuse.
+// Latin letters). Whether it has a name at all is judged for every format (`judge`).
 void judgeISO20022Holder(Verdict &verdict, const Payment &payment)
 {
     const DebitAccount *account = payment.debitAccount();
@@ -171,10 +179,11 @@ void judgeISO20022Holder(Verdict &verdict, const Payment &payment)
                          Party::debitAccountHolder);
 }
 
-void judgeISO20022(Verdict &verdict, const Payment &payment, Kind kind)
+void judgeISO20022(Verdict &verdict, const Payment &payment, Kind kind,
+                   const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
     judgeISO20022Holder(verdict, payment);
-    judgeISO20022Agent(verdict, payment, kind);
+    judgeISO20022Agent(verdict, payment, kind, ibanFormats);
     judgeISO20022Parties(verdict, payment, kind);
     if (!remittanceTextFits(storedText(payment.message())))
         verdict.refuse(Reason::tooLong, Field::message, Party::none, iso20022RemittanceTextLength);
@@ -235,6 +244,12 @@ void judgeDTARecord(Verdict &verdict, const Payment &payment, Kind kind, DTAReco
     const DebitAccount *account = payment.debitAccount();
     judgeDTAAddress(verdict, account ? account->address() : nullptr, Party::debitAccountHolder,
                     record);
+    // The amount field holds the amount with its comma and two decimals; it is never cut.
+    const qsizetype amountWidth =
+        record == DTARecordType::ta826 || record == DTARecordType::ta827 ? 12 : 15;
+    if (const std::optional<platform::Decimal> amount = payment.amount())
+        judgeDTALength(verdict, amount->toFixed(2, platform::Decimal::Rounding::HalfEven),
+                       amountWidth, Reason::tooLong, Field::amount, Party::none);
     const QString agent = sanitizedPaymentText(storedText(payment.clearCreditorAgentID()));
     const QString message = dtaWrittenMessage(payment, kind, record);
     switch (record) {
@@ -350,15 +365,22 @@ PaymentOrderability::judge(const Payment &payment,
         number && !number->trimmed().isEmpty() ? account->iid() : std::optional<QString>();
     if (!iid || iid->isEmpty())
         verdict.refuse(Reason::notAccepted, Field::debitAccount);
+    // Both files name the account's holder as the one who orders: a blank there leaves the bank
+    // without an ordering party. A name of blanks, or of signs the files cannot carry, is none.
+    const Address *holder = account->address();
+    if (!holder || !BankPaymentRules::hasWritableName(storedText(holder->name())))
+        verdict.refuse(Reason::missing, Field::name, Party::debitAccountHolder);
     const std::optional<Kind> kind = payment.kind();
     if (kind)
         judgeSEPACurrency(verdict, payment, *kind);
     switch (*judged.m_target.format) {
     case DebitAccountFormat::iso:
         // A number that names no kind is written as a bank cheque.
-        judgeISO20022(verdict, payment, kind.value_or(Kind::bankCheque));
+        judgeISO20022(verdict, payment, kind.value_or(Kind::bankCheque), ibanFormats);
         // Cut, a stored identification would be another than the one the statement names.
-        if (!PaymentFileRules::keepsEndToEndID(payment.endToEndID()))
+        if (!PaymentFileRules::keepsEndToEndID(
+                payment.endToEndID(),
+                kind && PaymentFileRules::isSEPA(*kind, payment.rawServiceLevelCode())))
             verdict.refuse(Reason::endToEndIDTooLong, Field::endToEndID, Party::none,
                            PaymentFileRules::longestEndToEndID);
         break;

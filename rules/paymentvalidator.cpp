@@ -151,8 +151,8 @@ void checkPaymentFields(Result &result, const PaymentCheckValues &model)
     // NaN compares false both ways, so "not above zero" catches it.
     const platform::Decimal amount = model.amount;
     result.failWhen(!(amount.toDouble() > 0.0), Error::littleAmount);
-    result.failWhen(amount > BankPaymentRules::biggestAmount(), Error::bigAmount);
     const QString currency = model.currencyCode;
+    result.failWhen(amount > BankPaymentRules::biggestAmount(currency), Error::bigAmount);
     result.failWhen(
         !BankPaymentRules::hasAllowedDecimals(amount, currency, debitAccountFormatOf(model)),
         Error::amountDecimals);
@@ -242,26 +242,33 @@ void checkRed(Result &result, const PaymentCheckValues &model,
 }
 
 // Whether an international payment goes as a SEPA payment, whose IBAN names the creditor's
-// bank: it needs neither a BIC nor the bank's address.
+// bank: it needs neither a BIC nor the bank's address. Its date and charges do not decide it.
 bool goesAsSEPA(const PaymentCheckValues &model)
 {
-    if (SEPAViewModelChecker::qualifies(model))
-        return true;
-    // A SEPA payment judged on the day it goes is still one: its kind was decided when it was
-    // saved, and its date is the order step's to judge.
-    const Payment *stored = model.value.payment();
-    return stored && stored->rawType() == rawValue(PaymentKind::foreignSEPA) &&
-           SEPAViewModelChecker::qualifies(model, {SEPAViewModelChecker::Condition::execution});
+    return SEPAViewModelChecker::qualifies(model);
 }
 
-void checkInternational(Result &result, const PaymentCheckValues &model)
+// A Swiss or Liechtenstein IBAN holds its bank's clearing number, which the files carry in
+// place of a BIC or the bank's address, in any form and any currency.
+bool isSwissIBAN(const QString &number,
+                 const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+{
+    return IBANValidator({u"CH"_s, u"LI"_s}, ibanFormats).isValid(number);
+}
+
+void checkInternational(Result &result, const PaymentCheckValues &model,
+                        const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
     const QString agent = withoutSpaces(model.creditorAgentID);
+    // Neither a SEPA payment nor one to a Swiss IBAN needs its bank named apart.
+    const auto bankIsNamed = [&] {
+        return goesAsSEPA(model) || isSwissIBAN(model.firstNumber, ibanFormats);
+    };
     if (model.isCreditorAgentIDIsBIC) {
-        // A BIC typed is checked whatever the payment; none is needed for SEPA.
-        if (!agent.isEmpty() || !goesAsSEPA(model))
+        // A BIC typed is checked whatever the payment.
+        if (!agent.isEmpty() || !bankIsNamed())
             result.failWhen(!BankPaymentRules::isBIC(model.creditorAgentID), Error::bic);
-    } else if (!goesAsSEPA(model)) {
+    } else if (!bankIsNamed()) {
         checkSecondAddress(result, model, false);
         // A national bank number is read in the clearing system of the bank's country: one
         // that has not its form names no bank there.
@@ -277,7 +284,7 @@ void checkInternational(Result &result, const PaymentCheckValues &model)
 bool namesItsBank(const PaymentCheckValues &model,
                   const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
 {
-    if (IBANValidator({u"CH"_s, u"LI"_s}, ibanFormats).isValid(model.firstNumber))
+    if (isSwissIBAN(model.firstNumber, ibanFormats))
         return true;
     bool isNumber = false;
     const qint32 clearing = withoutSpaces(model.creditorAgentID).toInt(&isNumber);
@@ -402,7 +409,7 @@ Errors PaymentValidator::validate(const PaymentCheckValues &model, const Errors 
             checkSecondAddress(result, model);
         break;
     case PaymentViewType::international:
-        checkInternational(result, model);
+        checkInternational(result, model, ibanFormats);
         break;
     case PaymentViewType::internationalCash:
         break;
@@ -580,7 +587,7 @@ std::optional<QString> PaymentValidator::clearingCodeMessage(const PaymentCheckV
     return LocalizedStrings::lookup(u"create_payments.error.clearing_code"_s)
         .replace(u"${SYSTEM}"_s, system->name)
         .replace(u"${CODE}"_s, system->code)
-        .replace(u"${DIGITS}"_s, QString::number(system->digits.value_or(0)));
+        .replace(u"${FORM}"_s, system->form());
 }
 
 QString PaymentValidator::messageKey(Error error)

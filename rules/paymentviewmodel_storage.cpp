@@ -15,6 +15,7 @@
 #include <rules/defaultexecutiondate.h>
 #include <model/newpaymentdefaults.h>
 #include <rules/bankpaymentrules.h>
+#include <rules/clearingsystem.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/paymentcheckvalues.h>
 #include <rules/paymentorderability.h>
@@ -381,6 +382,12 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
             write(firstAddress(), entity.creditorAddress(), creditorCountryCode()));
         entity.setIsCreditorAgentBIC(isCreditorAgentIDIsBIC());
         if (!isCreditorAgentIDIsBIC()) {
+            // A national bank number is kept as its system writes it (without the dashes of
+            // a printed sort code), as the form shows it once typed.
+            if (const auto system = ClearingSystem::of(countryCode())) {
+                if (const auto number = system->normalized(creditorAgentID()))
+                    entity.setCreditorAgentID(*number);
+            }
             entity.setCreditorAgentAddress(
                 write(secondAddress(), entity.creditorAgentAddress(), countryCode()));
         }

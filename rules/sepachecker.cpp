@@ -2,6 +2,7 @@
 
 #include "bankpaymentrules.h"
 #include "externaldataibanformatsprovider.h"
+#include "iso20022rules.h"
 
 #include <platform/store/objectcontext.h>
 
@@ -62,8 +63,10 @@ QString payeeBankCountry(const QString &iban, const QString &bic, const QStringL
     return country;
 }
 
-bool isSEPATerritory(const QString &country, platform::ObjectContext &context)
+bool isSEPATerritory(const QString &region, platform::ObjectContext &context)
 {
+    // A region some tables name apart (the Canary Islands) is part of its country's territory.
+    const QString country = fileCountryCode(region);
     if (country.size() != 2)
         return false;
     return hasRow(context, u"SEPACountry"_s, u"bic ==[c] %@"_s, country) ||
@@ -73,11 +76,9 @@ bool isSEPATerritory(const QString &country, platform::ObjectContext &context)
 bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
                        const IBANFormatsProvider &formats, platform::ObjectContext &context)
 {
-    if (!isSEPATerritory(payeeBankCountry(iban, QString(), namedCountries, formats), context))
-        return false;
-    const QString upperBIC = QString(bic).remove(u' ').toUpper();
-    return !BankPaymentRules::isBIC(upperBIC) ||
-           isSEPATerritory(payeeBankCountry(iban, upperBIC, namedCountries, formats), context);
+    // A BIC names the bank itself, wherever its customer lives; without one the IBAN's territory
+    // does. A Paris bank's customer in Nouméa is paid by SEPA.
+    return isSEPATerritory(payeeBankCountry(iban, bic, namedCountries, formats), context);
 }
 
 SEPAChecker::SEPAChecker(platform::ObjectContext *context)

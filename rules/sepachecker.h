@@ -20,7 +20,7 @@ class IBANFormatsProvider;
 /// \a iban goes as a SEPA payment (the prefix of the IBAN alone does not: New Caledonia, French
 /// Polynesia and Wallis and Futuna pay in francs CFP outside SEPA with French IBANs). A valid
 /// \a bic names it (its fifth and sixth letters). Without one, the first of \a namedCountries
-/// (the bank's country, then the creditor's, as the payment names them) whose accounts have
+/// (the bank's country as the payment names it) whose accounts have
 /// IBANs of \a iban's country by \a formats; else the IBAN's own country. Two capitals, or
 /// empty for an account that does not start as an IBAN does.
 QString payeeBankCountry(const QString &iban, const QString &bic, const QStringList &namedCountries,
@@ -28,9 +28,10 @@ QString payeeBankCountry(const QString &iban, const QString &bic, const QStringL
 /// Whether the master data's SEPA countries list \a country (two letters, any case), as the
 /// country of a BIC or of an IBAN; false when the fetch fails.
 bool isSEPATerritory(const QString &country, platform::ObjectContext &context);
-/// Whether the payee's bank lies in the SEPA area by every sign the payment gives: the
-/// territory its IBAN belongs to (`payeeBankCountry` without the BIC) and, where \a bic is a
-/// valid BIC, the BIC's country too. A payment whose signs disagree is not taken for SEPA.
+/// Whether the payee's bank lies in the SEPA area: the country of \a bic where it is a valid
+/// BIC, else the territory its IBAN belongs to (`payeeBankCountry`). \a namedCountries are the
+/// bank's country as the payment names it, never the creditor's own: where the payee lives does
+/// not decide how his bank is paid.
 bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
                        const IBANFormatsProvider &formats, platform::ObjectContext &context);
 

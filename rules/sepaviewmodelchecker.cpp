@@ -29,7 +29,8 @@ constexpr Condition allConditions[] = {Condition::account,   Condition::currency
                                        Condition::execution, Condition::country};
 
 // Whether the payee's bank lies in the SEPA area: the country its BIC names, else a territory
-// the payment names that uses the IBAN's numbers, else the IBAN's country.
+// named as the bank's country that uses the IBAN's numbers, else the IBAN's country. Where the
+// creditor lives does not count.
 bool isPayeeBankInSEPA(const PaymentCheckValues &model)
 {
     platform::ObjectContext *context = masterDataViewContext();
@@ -37,8 +38,8 @@ bool isPayeeBankInSEPA(const PaymentCheckValues &model)
     if (number.size() < 3 || !context)
         return false;
     const bool byBIC = model.isCreditorAgentIDIsBIC;
-    const QStringList named = byBIC ? QStringList{model.creditorCountryCode}
-                                    : QStringList{model.countryCode, model.creditorCountryCode};
+    // In BIC mode the form keeps no country of the bank.
+    const QStringList named = byBIC ? QStringList() : QStringList{model.countryCode};
     return isPayeeBankInSEPA(number, byBIC ? model.creditorAgentID : QString(), named,
                              *ExternalDataIBANFormatsProvider::shared(), *context);
 }
@@ -93,11 +94,27 @@ bool SEPAViewModelChecker::qualifies(const PaymentCheckValues &model,
                                      std::initializer_list<Condition> except)
 {
     for (const Condition condition : allConditions) {
-        if (std::find(except.begin(), except.end(), condition) == except.end() &&
+        if (decides(condition) &&
+            std::find(except.begin(), except.end(), condition) == except.end() &&
             !check(model, condition))
             return false;
     }
     return true;
+}
+
+bool SEPAViewModelChecker::decides(Condition condition)
+{
+    switch (condition) {
+    case Condition::account:
+    case Condition::currency:
+    case Condition::urgent:
+    case Condition::country:
+        return true;
+    case Condition::fees:
+    case Condition::execution:
+        return false;
+    }
+    return false;
 }
 
 bool SEPAViewModelChecker::check(const PaymentViewModel &model, Condition condition)
@@ -164,7 +181,7 @@ void SEPAViewModelChecker::publish()
 {
     bool all = true;
     for (const auto &[raw, entry] : m_cache)
-        all = all && entry.second;
+        all = all && (entry.second || !decides(entry.first));
     m_isSEPA.setValue(all);
 }
 

@@ -43,6 +43,11 @@ public:
 
     /// The condition of a raw value; none outside 0 to 5.
     static std::optional<Condition> condition(qint32 rawValue);
+    /// Whether \a condition decides whether the payment goes as SEPA. The charges and the date
+    /// do not: a SEPA payment shares its charges whatever was chosen, and its date is judged by
+    /// the order step like any other's. Turning a payment dated today into one abroad would
+    /// only make the bank ask for what a SEPA payment does not need.
+    static bool decides(Condition condition);
 
     PaymentViewModel *viewModel() const { return m_viewModel; }
     /// Starts over with \a viewModel: the observations of the previous model end and the cache
@@ -51,15 +56,15 @@ public:
 
     const Cache &cache() const { return m_cache; }
 
-    /// True when every cached condition holds (also when none is cached). Announced after every
-    /// judgement, also when the answer stays the same.
+    /// True when every cached condition that `decides` holds (also when none is cached).
+    /// Announced after every judgement, also when the answer stays the same.
     const Observable<bool> &isSEPA() const { return m_isSEPA; }
 
     /// Judges one condition on the model as it is now; false without a model.
     bool check(Condition condition) const;
     /// Judges \a condition on \a model as it is now.
     static bool check(const PaymentViewModel &model, Condition condition);
-    /// Whether \a model meets every condition but those in \a except, judged once.
+    /// Whether \a model meets every deciding condition but those in \a except, judged once.
     static bool qualifies(const PaymentViewModel &model,
                           std::initializer_list<Condition> except = {});
     /// The same judgements of the values a model holds, or would hold once loaded.

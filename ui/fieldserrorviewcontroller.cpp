@@ -44,9 +44,13 @@ QLabel *rowLabel(const QFormLayout *form, const QWidget *widget)
     return nullptr;
 }
 
-/// What the user reads beside \a control: the label of its form row, else its placeholder.
+/// What the user reads beside \a control: its accessible name, else the label of its form row,
+/// else its placeholder.
 QString nameOf(const QWidget *control)
 {
+    // A name given for screen readers says whose field it is ("Begünstigter: Name").
+    if (!control->accessibleName().isEmpty())
+        return control->accessibleName();
     for (const QWidget *widget = control; widget; widget = widget->parentWidget()) {
         if (auto *form = qobject_cast<QFormLayout *>(
                 widget->parentWidget() ? widget->parentWidget()->layout() : nullptr)) {

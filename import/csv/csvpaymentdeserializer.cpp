@@ -18,6 +18,8 @@
 #include <platform/store/predicate.h>
 #include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
+#include <rules/bankpaymentrules.h>
+#include <rules/clearingsystem.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/iid.h>
 #include <rules/masterdatalookups.h>
@@ -25,6 +27,7 @@
 #include <rules/paymentchecklookups.h>
 #include <rules/paymentcheckvalues.h>
 #include <rules/paymentviewmodel.h>
+#include <rules/sepaviewmodelchecker.h>
 #include <rules/streetparser.h>
 
 #include <QDebug>
@@ -400,7 +403,9 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
                 rawBearer = qint32(i + 1);
         }
         payment->setRawChargeBearer(rawBearer);
-        payment->setIsCreditorAgentBIC(isTrue(fields.at(creditorAgentIsBICColumn)));
+        completeForeignBank(*payment, isTrue(fields.at(creditorAgentIsBICColumn)),
+                            hasAddress(fields, 20, 21, 22, 23) &&
+                                trimmedBlanks(fields.at(24)).isEmpty());
     }
 
     if (payment->rawViewType() == qint32(PaymentViewType::national))
@@ -411,11 +416,36 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     // editor's model would load, without building one for every line.
     const PaymentCheckValues values =
         PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(payment), *m_context);
+    // A payment abroad goes as SEPA where the editor, saving it, would send it so: by its
+    // account, currency and bank, whatever its date and charges.
+    if (code == u"6" && SEPAViewModelChecker::qualifies(values))
+        payment->setRawType(qint32(PaymentKind::foreignSEPA));
     payment->setIsDone(payment->executionDate().has_value() &&
                        !CSVPaymentReasons::isQRIBANOutsideQRBill(*payment) &&
                        m_validation(values, m_storedChecks).empty());
     m_paymentLines.insert(payment->objectId(), line);
     return payment;
+}
+
+void CSVPaymentDeserializer::completeForeignBank(Payment &payment, bool isBIC,
+                                                 bool bankWithoutCountry)
+{
+    const QString agent = payment.creditorAgentID().value_or(QString());
+    Address *bank = payment.creditorAgentAddress();
+    // A line that names the bank by neither a BIC nor an address leaves it to the IBAN, as the
+    // form's BIC mode without a BIC does: a SEPA payment, or one to a Swiss IBAN, needs no more.
+    payment.setIsCreditorAgentBIC(isBIC || (agent.isEmpty() && !bank));
+    const QString account = payment.creditorAccountID().value_or(QString()).remove(u' ');
+    // The bank's country the line leaves out is the one its IBAN names, not Switzerland.
+    if (bank && bankWithoutCountry && BankPaymentRules::looksLikeIBAN(account))
+        bank->setCountryCode(account.left(2).toUpper());
+    // A national bank number as its system writes it: a sort code printed "12-34-56" is 123456.
+    if (!isBIC && !agent.isEmpty() && bank) {
+        if (const auto system = ClearingSystem::of(bank->countryCode().value_or(QString()))) {
+            if (const auto number = system->normalized(agent))
+                payment.setCreditorAgentID(*number);
+        }
+    }
 }
 
 DebitAccount *CSVPaymentDeserializer::debitAccount(const QString &number)

@@ -120,6 +120,10 @@ private:
     DebitAccount *debitAccount(const QString &number);
     Tag *tag(const QString &name);
     void completeBankAddress(Payment &payment);
+    /// The bank of a payment abroad as the form would hold it: named by the IBAN where the line
+    /// names it by nothing else, its country the IBAN's where the line gives none, its
+    /// national number in its system's form.
+    static void completeForeignBank(Payment &payment, bool isBIC, bool bankWithoutCountry);
     platform::ObjectContext *masterDataContext();
     const PaymentCheckLookups &checkLookups();
 

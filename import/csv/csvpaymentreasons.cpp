@@ -285,6 +285,13 @@ QStringList CSVPaymentReasons::failures(Payment &payment, const RefusalDescripti
             add(invalid(Party::bank, Field::bic,
                         LocalizedStrings::lookup(PaymentValidator::messageKey(error))));
             break;
+        case Error::clearingNumber:
+            // A national bank number that has not its system's form is told with that form.
+            if (const std::optional<QString> form = PaymentValidator::clearingCodeMessage(model))
+                add(*form);
+            else
+                add(LocalizedStrings::lookup(PaymentValidator::messageKey(error)));
+            break;
         case Error::fileRefusal: {
             const PaymentOrderability verdict =
                 PaymentOrderability::judge(payment, ExternalDataIBANFormatsProvider::shared());

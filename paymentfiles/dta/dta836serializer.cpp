@@ -50,8 +50,16 @@ platform::Expected<QString, DTASerializationError> DTA836Serializer::serialize()
     const QString identifier =
         sanitizedPaymentText(payment().clearCreditorAgentID().value_or(QString()));
     const qsizetype bankWidth = *dtaClearingWidth(DTARecordType::ta836);
+    // "A" says a BIC stands in the bank's field, and where one was typed it stands there, also
+    // beside an IBAN that names its bank itself. Without one the field is the bank's address
+    // ("D"), left blank where the IBAN names the bank.
+    const bool writesBIC = byBIC && !identifier.isEmpty();
     QString bank;
-    if (!ibanNamesBank) {
+    if (writesBIC) {
+        if (identifier.size() > bankWidth)
+            return platform::Unexpected(Error::clearingNumberTooLong);
+        bank = identifier;
+    } else if (!ibanNamesBank) {
         // A bank given by name and address is written so, in two lines; one given by its
         // identifier alone, by that. Neither is cut: it would name another bank, or none.
         if (const auto lines = dta836BankLines(byBIC, payment().creditorAgentAddress())) {
@@ -66,8 +74,6 @@ platform::Expected<QString, DTASerializationError> DTA836Serializer::serialize()
             bank = identifier;
         }
     }
-    // "A" says a BIC stands there: a SEPA payment by its IBAN alone gives none.
-    const bool writesBIC = byBIC && (ibanNamesBank || !identifier.isEmpty());
 
     *record += u"02"_s + fittedText(QString(), 12) + debitAddressLines(DTABlankLine::omitted, 35) +
                accountingText(DTARecordType::ta836);

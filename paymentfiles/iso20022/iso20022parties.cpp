@@ -83,7 +83,8 @@ ISO20022Serialization::PostalAddress::serialize(const Address &address, bool str
     if (!street || !postalCode || !city || !buildingNumber)
         return platform::Unexpected(Error::addressTooLong);
     // "Ctry" takes two capitals and nothing else; any other code would make the file invalid.
-    const QString country = address.countryCode().value_or(QString());
+    // A region stored under a code of its own goes as its country.
+    const QString country = fileCountryCode(address.countryCode().value_or(QString()));
     if (!country.isEmpty() && !isISO20022CountryCode(country))
         return platform::Unexpected(Error::incorrectAddress);
 

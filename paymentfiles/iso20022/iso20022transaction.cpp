@@ -90,14 +90,26 @@ QString identifierOrNew(const std::optional<QString> &stored,
 QString foreignBankCountry(const Payment &payment)
 {
     const Address *bank = payment.creditorAgentAddress();
-    return bank ? textOrEmpty(bank->countryCode()) : QString();
+    return bank ? fileCountryCode(textOrEmpty(bank->countryCode())) : QString();
 }
 
-// "CdtrAgt", or none when the payment's kind and agent call for none.
-platform::Expected<std::optional<XMLElement>, Error> creditorAgent(const Payment &payment,
-                                                                   Kind kind)
+// "CdtrAgt", or none when the payment's kind and agent call for none. \a swissBank is the
+// clearing number of the creditor's account when it is a Swiss or Liechtenstein IBAN.
+platform::Expected<std::optional<XMLElement>, Error>
+creditorAgent(const Payment &payment, Kind kind, const std::optional<QString> &swissBank)
 {
     const std::optional<QString> agentID = payment.clearCreditorAgentID();
+    // A payment abroad to a Swiss IBAN whose bank neither a BIC nor an address names goes by
+    // the clearing number in the IBAN, as a national payment in that currency would.
+    if (namesBankByIBAN(kind, payment.isCreditorAgentBIC(), textOrEmpty(agentID),
+                        payment.creditorAgentAddress(), swissBank.has_value())) {
+        XMLElement member(u"ClrSysMmbId"_s);
+        member.append(XMLElement(u"ClrSysId"_s)).append(u"Cd"_s, u"CHBCC"_s);
+        member.append(u"MmbId"_s, withoutLeadingZeros(*swissBank));
+        XMLElement element(u"CdtrAgt"_s);
+        element.append(XMLElement(u"FinInstnId"_s)).append(std::move(member));
+        return std::optional(std::move(element));
+    }
     // A SEPA payment needs no agent, as its IBAN names the bank; but a BIC the user typed is
     // written, as the bank routes by it where it has it.
     const bool isSEPAWithBIC = kind == Kind::foreignSEPA && payment.isCreditorAgentBIC() &&
@@ -127,11 +139,17 @@ platform::Expected<std::optional<XMLElement>, Error> creditorAgent(const Payment
         // A bank abroad named by its national number (an ABA routing number, a sort code) is
         // read in the clearing system of its country, whose code goes beside it. Leading zeros
         // are part of such numbers.
-        const QString memberID = sanitizedPaymentText(textOrEmpty(agentID));
+        // Its system's own form: a sort code printed with dashes goes without them.
+        const std::optional<ClearingSystem> system =
+            ClearingSystem::of(foreignBankCountry(payment));
+        const std::optional<QString> normalized =
+            system ? system->normalized(textOrEmpty(agentID)) : std::nullopt;
+        const QString memberID =
+            normalized ? *normalized : sanitizedPaymentText(textOrEmpty(agentID));
         if (memberID.size() > iso20022ClearingNumberLength)
             return platform::Unexpected(Error::clearingNumberTooLong);
         XMLElement &member = agent.append(XMLElement(u"ClrSysMmbId"_s));
-        if (const auto system = ClearingSystem::of(foreignBankCountry(payment)))
+        if (system)
             member.append(XMLElement(u"ClrSysId"_s)).append(u"Cd"_s, system->code);
         member.append(u"MmbId"_s, memberID);
     }
@@ -236,7 +254,8 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
     // 1. Identifiers. An empty one would be an empty element the schema refuses, so empty
     // counts as missing for both. The end-to-end identification travels to the creditor and
     // back in the statement: a longer one is refused, as cut it would be another.
-    if (!PaymentFileRules::keepsEndToEndID(payment.endToEndID()))
+    if (!PaymentFileRules::keepsEndToEndID(
+            payment.endToEndID(), PaymentFileRules::isSEPA(kind, payment.rawServiceLevelCode())))
         return platform::Unexpected(Error::endToEndIDTooLong);
     XMLElement &identification = element.append(XMLElement(u"PmtId"_s));
     if (const QString instruction =
@@ -288,7 +307,11 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
     }
 
     // 6. Creditor agent.
-    auto agent = creditorAgent(payment, kind);
+    const QString creditorIBAN = textOrEmpty(payment.clearCreditorAccountID());
+    const std::optional<QString> swissBank =
+        kind == Kind::foreign && m_swissIBANs.isValid(creditorIBAN) ? iid(creditorIBAN)
+                                                                    : std::nullopt;
+    auto agent = creditorAgent(payment, kind, swissBank);
     if (!agent)
         return platform::Unexpected(agent.error());
     if (*agent)

@@ -107,6 +107,10 @@ protected:
         DebitAccount *account = DebitAccount::create(context());
         account->setName(u"Lohnkonto"_s);
         account->setNumber(debitNumber);
+        // The files name the holder as the one who orders.
+        Address *holder = Address::insertNew(context());
+        holder->setName(u"Muster AG"_s);
+        account->setAddress(holder);
         account->setRawFormat(1);
         account->setIsDone(true);
         account->setIsActive(true);

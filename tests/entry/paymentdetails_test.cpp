@@ -15,6 +15,7 @@
 #include <entry/paymentmetadataviewcontroller.h>
 #include <entry/qrpaymenttypeviewcotroller.h>
 #include <entry/referencenumberborder.h>
+#include <entry/regionname.h>
 #include <entry/redpaymenttypeviewcontroller.h>
 #include <model/address.h>
 #include <model/basepayment.h>
@@ -1343,7 +1344,9 @@ TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCoun
               LocalizedStrings::lookup(u"create_payments.international.bic"_s));
     ASSERT_TRUE(details->undoManager()->undo());
     EXPECT_FALSE(model->isCreditorAgentIDIsBIC());
-    EXPECT_EQ(form->identificationPopUp()->currentIndex(), 1);
+    // A German bank is identified by its Bankleitzahl, which the popup names.
+    EXPECT_EQ(form->identificationPopUp()->currentText(),
+              u"Bankleitzahl ("_s + regionName(u"DE"_s) + u')');
     ASSERT_TRUE(details->undoManager()->redo());
     EXPECT_TRUE(model->isCreditorAgentIDIsBIC());
 
@@ -1365,6 +1368,135 @@ TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCoun
     EXPECT_EQ(stored.currencyCode(), u"EUR"_s);
     EXPECT_EQ(stored.message(), u"Rechnung 12"_s);
     EXPECT_EQ(stored.firstAddress()->name(), u"Muster GmbH"_s);
+}
+
+// The national clearing systems are chosen by name, which makes the bank's country theirs; a
+// number typed as invoices print it is shown, and stored, in its system's form.
+TEST_F(PaymentDetails, ANationalBankNumberIsChosenByItsSystemsName)
+{
+    debit->setRawFormat(1);
+    auto *form =
+        openForm<InternationalPaymentViewController>(PaymentViewType::international, debit);
+    ASSERT_NE(form, nullptr);
+    PaymentViewModel *model = details->paymentViewModel();
+    QComboBox *identification = form->identificationPopUp();
+    const int aba = identification->findText(u"ABA routing number"_s, Qt::MatchStartsWith);
+    ASSERT_GE(aba, 2);
+    identification->setCurrentIndex(aba);
+    Q_EMIT identification->activated(aba);
+    EXPECT_FALSE(model->isCreditorAgentIDIsBIC());
+    EXPECT_EQ(model->countryCode(), u"US"_s);
+    EXPECT_EQ(form->bicTitleField()->text(), u"ABA routing number"_s);
+    EXPECT_TRUE(form->secondAddressNameField()->isVisibleTo(form));
+
+    // One undo brings the BIC back.
+    ASSERT_TRUE(details->undoManager()->undo());
+    EXPECT_EQ(identification->currentIndex(), 0);
+    EXPECT_TRUE(model->isCreditorAgentIDIsBIC());
+
+    // An IFSC typed in small letters is shown, once typed, as the file writes it.
+    const int ifsc = identification->findText(u"IFSC"_s, Qt::MatchStartsWith);
+    ASSERT_GE(ifsc, 2);
+    identification->setCurrentIndex(ifsc);
+    Q_EMIT identification->activated(ifsc);
+    EXPECT_EQ(model->countryCode(), u"IN"_s);
+    type(form->bicField(), u"sbin0001234"_s);
+    Q_EMIT form->bicField()->editingFinished();
+    EXPECT_EQ(model->creditorAgentID(), u"SBIN0001234"_s);
+    EXPECT_EQ(form->bicField()->text(), u"SBIN0001234"_s);
+
+    // The country popups offer only the countries a bank file takes.
+    for (QComboBox *popup : {form->creditorCountryPopup(), form->creditorAgentCountryPopup()}) {
+        for (const QString &region : {u"IC"_s, u"EA"_s, u"DG"_s})
+            EXPECT_EQ(popup->findText(regionName(region)), -1) << region.toStdString();
+        EXPECT_GE(popup->findText(regionName(u"ES"_s)), 0);
+    }
+}
+
+// A payment abroad to a Swiss IBAN names its bank by the IBAN in any currency: it is saved
+// without a BIC and without the bank's name.
+TEST_F(PaymentDetails, ADollarPaymentToASwissIBANNeedsNoBankName)
+{
+    debit->setRawFormat(1);
+    auto *form =
+        openForm<InternationalPaymentViewController>(PaymentViewType::international, debit);
+    ASSERT_NE(form, nullptr);
+    PaymentViewModel *model = details->paymentViewModel();
+    model->setCurrencyCode(u"USD"_s);
+    typeCreditorAndAmount(u"CH93 0076 2011 6238 5295 7"_s, u"300"_s);
+    model->setCurrencyCode(u"USD"_s);
+    type(form->firstAddressNameField(), u"Muster AG"_s);
+    type(form->firstAddressCityField(), u"Basel"_s);
+    details->saveButton()->click();
+    QCoreApplication::processEvents();
+    const QList<Payment *> payments = storedPayments(*fixture.context);
+    ASSERT_EQ(payments.size(), 1);
+    EXPECT_EQ(payments.first()->currency(), u"USD"_s);
+    EXPECT_TRUE(payments.first()->isDone());
+}
+
+// A SEPA payment goes with shared charges whatever was chosen: the fee popup says so where the
+// choice is another, and the payment stays SEPA.
+TEST_F(PaymentDetails, ASEPAPaymentSaysItsChargesAreShared)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    ASSERT_NE(masterData, nullptr);
+    masterData->insertObject(u"SEPACountry"_s)->setValue(u"iban"_s, u"de"_s);
+    ASSERT_TRUE(masterData->save().has_value());
+    debit->setRawFormat(1);
+    auto *form =
+        openForm<InternationalPaymentViewController>(PaymentViewType::international, debit);
+    ASSERT_NE(form, nullptr);
+    details->paymentViewModel()->setCurrencyCode(u"EUR"_s);
+    details->paymentViewModel()->setFirstNumber(u"DE89370400440532013000"_s);
+    auto *fees = dynamic_cast<ErrorPopUpButton *>(form->popupButton());
+    ASSERT_NE(fees, nullptr);
+    const QString complies = LocalizedStrings::lookup(u"payment_details.metadata.sepa.complies"_s);
+    for (int index = 0; index < form->popupButton()->count(); ++index) {
+        SCOPED_TRACE(index);
+        form->setFee(index, true);
+        EXPECT_EQ(form->sepaLabel()->text(), complies);
+        const bool shared = details->paymentViewModel()->fee() == rawValue(ChargeBearer::shar);
+        EXPECT_EQ(fees->hint().has_value(), !shared);
+        if (!shared) {
+            EXPECT_EQ(fees->hint()->text, LocalizedStrings::lookup(u"international.fees_sepa"_s));
+        }
+    }
+}
+
+// Every line of the error sheet says whose field it is.
+TEST_F(PaymentDetails, TheErrorSheetNamesEachFieldsParty)
+{
+    debit->setRawFormat(1);
+    auto *form =
+        openForm<InternationalPaymentViewController>(PaymentViewType::international, debit);
+    ASSERT_NE(form, nullptr);
+    details->paymentViewModel()->setCurrencyCode(u"USD"_s);
+    form->identificationPopUp()->setCurrentIndex(1);
+    Q_EMIT form->identificationPopUp()->activated(1);
+    typeCreditorAndAmount(u"GB29NWBK60161331926819"_s, u"300"_s);
+    details->saveButton()->click();
+    QStringList names;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        names.clear();
+        for (const auto &marked : FieldsErrorViewController::markedFields(details->window()))
+            names.append(marked.name);
+        return names.size() >= 3;
+    }));
+    const auto named = [](const char16_t *party, const char16_t *field) {
+        return LocalizedStrings::lookup(u"payments.export.field_of_party"_s)
+            .replace(u"${PARTY}"_s, LocalizedStrings::lookup(QString::fromUtf16(party)))
+            .replace(u"${FIELD}"_s, LocalizedStrings::lookup(QString::fromUtf16(field)));
+    };
+    EXPECT_TRUE(names.contains(named(u"import_csv.party.creditor", u"debit_account.address.name")))
+        << names.join(u" | "_s).toStdString();
+    EXPECT_TRUE(names.contains(named(u"import_csv.party.bank", u"debit_account.address.name")))
+        << names.join(u" | "_s).toStdString();
+    EXPECT_TRUE(names.contains(
+        named(u"import_csv.party.bank", u"master_data.payment_templates.table_header.city")))
+        << names.join(u" | "_s).toStdString();
+    for (const QString &name : std::as_const(names))
+        EXPECT_FALSE(name.isEmpty());
 }
 
 TEST_F(PaymentDetails, AnInternationalPaymentFromADTAAccountCannotBeUrgent)

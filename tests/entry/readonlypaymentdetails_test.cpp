@@ -125,6 +125,7 @@ protected:
 TEST_F(ReadonlyPaymentDetails, AnOrangeSlipInEurosShowsItsSlipReadOnly)
 {
     DebitAccount *account = fixture.account(u"Hauptkonto"_s, u"CH9300762011623852957"_s);
+    account->setAddress(nullptr);
     show(storedPayment(PaymentViewType::orange, [&](PaymentViewModel &m) {
         m.setDebitAccount(account);
         m.setFirstNumber(u"010001628"_s);

@@ -76,7 +76,8 @@ protected:
     }
 };
 
-TEST_F(SEPAInfoSheet, ShowsTheSixConditionsNumberedAndMarked)
+// The conditions that decide SEPA: the charges and the date do not, and are not listed.
+TEST_F(SEPAInfoSheet, ShowsTheDecidingConditionsNumberedAndMarked)
 {
     InternationalPaymentViewController *form = openPayment([](PaymentViewModel &) {});
     ASSERT_NE(form, nullptr);
@@ -86,8 +87,7 @@ TEST_F(SEPAInfoSheet, ShowsTheSixConditionsNumberedAndMarked)
     EXPECT_EQ(sheet->descriptionLabel()->text(),
               LocalizedStrings::lookup(u"payment_details.metadata.sepa.description"_s));
     EXPECT_EQ(sheet->doneButton()->text(), LocalizedStrings::lookup(u"general.button.ok"_s));
-    const QStringList keys{u"account"_s, u"currency"_s,       u"fees"_s,
-                           u"urgent"_s,  u"execution_date"_s, u"country"_s};
+    const QStringList keys{u"account"_s, u"currency"_s, u"urgent"_s, u"country"_s};
     ASSERT_EQ(sheet->rows().size(), keys.size());
     for (int index = 0; index < keys.size(); ++index) {
         const SEPAInfoItemView *row = sheet->rows().at(index);
@@ -116,19 +116,30 @@ TEST_F(SEPAInfoSheet, MarksEachConditionThePaymentFails)
     } cases[] = {
         {"check digits", [](auto &m) { m.setFirstNumber(u"DE88370400440532013000"_s); }, 0},
         {"francs", [](auto &m) { m.setCurrencyCode(u"CHF"_s); }, 1},
-        {"debtor pays", [](auto &m) { m.setFee(qint32(ChargeBearer::debt)); }, 2},
-        {"urgent", [](auto &m) { m.setIsUrgent(true); }, 3},
+        {"urgent", [](auto &m) { m.setIsUrgent(true); }, 2},
+        {"a bank outside SEPA",
+         [](auto &m) {
+             m.setFirstNumber(u"GB29NWBK60161331926819"_s);
+             m.setCreditorAgentID(u"CITIUS33"_s);
+         },
+         3},
+        // Neither the charges nor the date decide it.
+        {"debtor pays", [](auto &m) { m.setFee(qint32(ChargeBearer::debt)); }, -1},
         {"Saturday", [](auto &m) { m.setExecutionDate(QDateTime(QDate(2025, 2, 1), QTime(0, 0))); },
-         4},
-        {"outside SEPA", [](auto &m) { m.setFirstNumber(u"GB29NWBK60161331926819"_s); }, 5},
+         -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         InternationalPaymentViewController *form = openPayment(c.change);
         ASSERT_NE(form, nullptr);
-        QList<bool> expected(6, true);
-        expected[c.failing] = false;
+        QList<bool> expected(4, true);
+        if (c.failing >= 0)
+            expected[c.failing] = false;
         EXPECT_EQ(marks(*form), expected);
+        EXPECT_EQ(form->sepaLabel()->text(),
+                  LocalizedStrings::lookup(c.failing >= 0
+                                               ? u"payment_details.metadata.sepa.not_complies"_s
+                                               : u"payment_details.metadata.sepa.complies"_s));
     }
 }
 

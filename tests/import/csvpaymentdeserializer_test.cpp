@@ -417,13 +417,19 @@ TEST(CSVDebitAccountsPreparing, CopiesOnlyFinishedAccountsWithANumber)
     const auto copies = fixture.importContext().fetch(DebitAccount::fetchRequest());
     ASSERT_TRUE(copies.has_value());
     QMap<QString, qint32> formats;
+    QMap<QString, QString> holders;
     for (platform::ManagedObject *object : *copies) {
         const auto *account = dynamic_cast<DebitAccount *>(object);
         EXPECT_TRUE(account->isDone());
         EXPECT_TRUE(account->isActive());
         formats.insert(account->number().value_or(QString()), account->rawFormat());
+        // The holder, whom the files name as the one who orders, comes along.
+        holders.insert(account->number().value_or(QString()),
+                       account->address() ? account->address()->name().value_or(QString())
+                                          : QString());
     }
     EXPECT_EQ(formats, (QMap<QString, qint32>{{u"CH1"_s, 2}, {u"CH3"_s, 0}}));
+    EXPECT_EQ(holders, (QMap<QString, QString>{{u"CH1"_s, QString()}, {u"CH3"_s, u"Muster AG"_s}}));
 }
 
 } // namespace

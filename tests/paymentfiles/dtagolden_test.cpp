@@ -240,5 +240,40 @@ TEST(DTAGolden, TA836Abroad)
     expectGolden(f, order, u"ta836abroad.dta"_s);
 }
 
+// A Swiss or Liechtenstein IBAN names its bank itself, but a BIC typed beside it is what "A"
+// announces: it stands in the bank's field, never 70 blanks after an "A".
+TEST(DTAGolden, TA836SwissIBANsWithTheirBIC)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+
+    Payment *swiss = f.dtaPayment(order, PaymentKind::foreign);
+    swiss->setCurrency(u"USD"_s);
+    swiss->setCreditorAccountID(u"CH93 0076 2011 6238 5295 7"_s);
+    swiss->setCreditorAgentID(u"UBSWCHZH80A"_s);
+    swiss->setIsCreditorAgentBIC(true);
+    swiss->setFormCode(1);
+    swiss->setRawChargeBearer(rawValue(ChargeBearer::shar));
+    swiss->setMessage(u"Invoice 2025-0042"_s);
+
+    Payment *liechtenstein = f.dtaPayment(order, PaymentKind::foreignSEPA);
+    liechtenstein->setCurrency(u"EUR"_s);
+    liechtenstein->setCreditorAccountID(u"LI21 0881 0000 2324 013A A"_s);
+    liechtenstein->setCreditorAgentID(u"BALPLI22"_s);
+    liechtenstein->setIsCreditorAgentBIC(true);
+    liechtenstein->setFormCode(1);
+    liechtenstein->setRawChargeBearer(rawValue(ChargeBearer::shar));
+
+    // Without a BIC the field is the bank's address, which the IBAN makes unneeded: "D".
+    Payment *ibanOnly = f.dtaPayment(order, PaymentKind::foreign);
+    ibanOnly->setCurrency(u"USD"_s);
+    ibanOnly->setCreditorAccountID(u"CH93 0076 2011 6238 5295 7"_s);
+    ibanOnly->setIsCreditorAgentBIC(true);
+    ibanOnly->setFormCode(1);
+    ibanOnly->setRawChargeBearer(rawValue(ChargeBearer::debt));
+
+    expectGolden(f, order, u"ta836swissbic.dta"_s);
+}
+
 } // namespace
 } // namespace tarnwick::test

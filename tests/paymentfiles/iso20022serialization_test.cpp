@@ -506,15 +506,21 @@ TEST(ISO20022Serialization, FailsOnTheFirstProblemOfAMinimalOrder)
         {"currency of accented letters",
          [](auto &, auto &o) { o.payments().first()->setCurrency(u"ÇHF"_s); },
          Error::paymentInvalid},
+        // To an IBAN that does not name its bank, as a Swiss one does.
         {"BIC flag without agent id",
          [](auto &, auto &o) {
              Payment *p = o.payments().first();
              p->setRawType(rawValue(PaymentKind::foreign));
+             p->setCreditorAccountID(u"DE89370400440532013000"_s);
              p->setIsCreditorAgentBIC(true);
          },
          Error::emptyBIC},
         {"foreign without BIC or agent address",
-         [](auto &, auto &o) { o.payments().first()->setRawType(rawValue(PaymentKind::foreign)); },
+         [](auto &, auto &o) {
+             Payment *p = o.payments().first();
+             p->setRawType(rawValue(PaymentKind::foreign));
+             p->setCreditorAccountID(u"DE89370400440532013000"_s);
+         },
          Error::incorrectAddress},
         {"creditor street absent",
          [](auto &, auto &o) { o.payments().first()->creditorAddress()->setStreet(std::nullopt); },
@@ -800,6 +806,70 @@ TEST(ISO20022Serialization, WritesSEPAOnlyInEurosWithTheTypedBIC)
               u"COBADEFFXXX"_s);
     EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/PmtTpInf/SvcLvl/Cd"), u"SEPA"_s);
     expectValidPain001(document->documentData());
+}
+
+// A payment abroad to a Swiss IBAN names its bank by the clearing number in it; a region the
+// country table knows apart is written as its country; a sort code as its system writes it.
+TEST(ISO20022Serialization, WritesWhatTheBankNeedsInItsOwnForm)
+{
+    const auto makeForeign = [](PaymentOrderFixture &f, const QString &account) {
+        PaymentInstruction *order = f.minimalOrder();
+        Payment *payment = order->payments().first();
+        payment->setRawType(rawValue(PaymentKind::foreign));
+        payment->setRawViewType(rawValue(PaymentViewType::international));
+        payment->setCurrency(u"USD"_s);
+        payment->setCreditorAccountID(account);
+        return std::pair(order, payment);
+    };
+    const QString agent = u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/CdtrAgt/FinInstnId/"_s;
+    for (const bool byBIC : {true, false}) {
+        SCOPED_TRACE(byBIC);
+        PaymentOrderFixture f;
+        auto [order, payment] = makeForeign(f, u"CH93 0076 2011 6238 5295 7"_s);
+        payment->setIsCreditorAgentBIC(byBIC);
+        payment->creditorAddress()->setCountryCode(u"IC"_s);
+        const auto document = f.writer().serialize(*order);
+        ASSERT_TRUE(document.has_value()) << errorCode(document.error());
+        EXPECT_EQ(document->textAt(agent + u"ClrSysMmbId/ClrSysId/Cd"_s), u"CHBCC"_s);
+        EXPECT_EQ(document->textAt(agent + u"ClrSysMmbId/MmbId"_s), u"762"_s);
+        EXPECT_EQ(document->textAt(u"CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/Cdtr/PstlAdr/Ctry"_s),
+                  u"ES"_s);
+        expectValidPain001(document->documentData());
+    }
+
+    PaymentOrderFixture f;
+    auto [order, payment] = makeForeign(f, u"GB29 NWBK 6016 1331 9268 19"_s);
+    payment->setCurrency(u"GBP"_s);
+    payment->setCreditorAgentID(u"60-16-13"_s);
+    payment->setCreditorAgentAddress(
+        f.address(u"NatWest"_s, std::nullopt, std::nullopt, std::nullopt, u"London"_s, u"GB"_s));
+    const auto document = f.writer().serialize(*order);
+    ASSERT_TRUE(document.has_value()) << errorCode(document.error());
+    EXPECT_EQ(document->textAt(agent + u"ClrSysMmbId/ClrSysId/Cd"_s), u"GBDSC"_s);
+    EXPECT_EQ(document->textAt(agent + u"ClrSysMmbId/MmbId"_s), u"601613"_s);
+    expectValidPain001(document->documentData());
+}
+
+// A SEPA payment's stored end-to-end identification keeps the SEPA rules for identifiers, and
+// is refused as a long one is, never mended.
+TEST(ISO20022Serialization, RefusesASEPAEndToEndIdentificationTheRulebookForbids)
+{
+    for (const QString &id : {u"/INV17"_s, u"INV//17"_s}) {
+        SCOPED_TRACE(id.toStdString());
+        PaymentOrderFixture f;
+        PaymentInstruction *order = f.minimalOrder();
+        order->childs().first()->setIsSEPA(true);
+        Payment *payment = order->payments().first();
+        payment->setRawType(rawValue(PaymentKind::foreignSEPA));
+        payment->setRawViewType(rawValue(PaymentViewType::international));
+        payment->setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+        payment->setCurrency(u"EUR"_s);
+        payment->setEndToEndID(id);
+        const auto refused = f.writer().serialize(*order);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_TRUE(refused.error() == Error::endToEndIDTooLong ||
+                    refused.error() == Error::paymentInvalid);
+    }
 }
 
 // References as the creditor issued them, in capitals, without blanks and without padding;

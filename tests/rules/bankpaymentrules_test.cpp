@@ -125,5 +125,29 @@ TEST(BankPaymentRules, ANameNeedsACharacterTheBanksCanWrite)
     EXPECT_FALSE(BankPaymentRules::hasWritableName(u"\U0001F600\U0001F680"_s));
 }
 
+// Banks limit a payment by what it is worth: one of a few thousand francs in won or rupiah has
+// nine digits or more, one of a hundred million francs in any currency is a slip.
+TEST(BankPaymentRules, TheAmountLimitFollowsTheCurrencysValue)
+{
+    const struct {
+        const char *currency;
+        const char16_t *amount;
+        bool fits;
+    } cases[] = {
+        {"CHF", u"100000000", true},      {"CHF", u"100000000.01", false},
+        {"eur", u"100000001", false},     {"USD", u"100000001", false},
+        {"IDR", u"150000000", true},      {"IDR", u"150000000000", true},
+        {"IDR", u"1000000000001", false}, {"KRW", u"250000000", true},
+        {"KRW", u"100000000001", false},  {"JPY", u"5000000000", true},
+        {"VND", u"900000000", true},      {"HUF", u"2000000000", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.currency) + ' ' + QString::fromUtf16(c.amount).toStdString());
+        const auto amount = platform::Decimal::fromString(QStringView(c.amount)).value();
+        EXPECT_EQ(amount <= BankPaymentRules::biggestAmount(QString::fromLatin1(c.currency)),
+                  c.fits);
+    }
+}
+
 } // namespace
 } // namespace tarnwick

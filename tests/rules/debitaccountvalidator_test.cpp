@@ -108,6 +108,21 @@ TEST_F(DebitAccountValidatorTest, BlanksAreTextAndAFileIsStorage)
     EXPECT_EQ(m_validator.validate(*model, {Error::storageInvalid}), Errors{Error::storageInvalid});
 }
 
+// The holder's name orders every payment of the account in its files: blanks, or signs the
+// files cannot carry, are no name there.
+TEST_F(DebitAccountValidatorTest, TheHolderNeedsANameTheFilesCanWrite)
+{
+    const auto model = completeModel();
+    for (const QString &name : {QString(), u"   "_s, u"😀"_s}) {
+        model->setAddressName(name);
+        EXPECT_EQ(m_validator.validate(*model, DebitAccountValidator::all()),
+                  Errors{Error::emptyAddressName})
+            << name.toStdString();
+    }
+    model->setAddressName(u"Müller & Söhne"_s);
+    EXPECT_EQ(m_validator.validate(*model, {Error::emptyAddressName}), Errors{});
+}
+
 TEST_F(DebitAccountValidatorTest, FormatMustBeISOOrDTA)
 {
     const auto model = completeModel();

@@ -6,6 +6,7 @@
 #include <model/debitaccountcodes.h>
 #include <model/storedcodes.h>
 #include <rules/externaldataibanformatsprovider.h>
+#include <rules/iso20022rules.h>
 #include <rules/paymentorderability.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
@@ -182,6 +183,150 @@ TEST(PaymentOrderability, TheCompletenessMarkAsksTheJudge)
     // Kosovo's code is no ISO code yet, but the banks and the country table know it.
     payment->creditorAddress()->setCountryCode(u"xk"_s);
     EXPECT_TRUE(PaymentValidator::isDone(*payment));
+}
+
+// A payment abroad as stored, with a creditor whose address the pain.001 writes.
+Payment *foreignPayment(PaymentRulesFixture &fixture, PaymentKind kind, const QString &currency,
+                        const QString &account)
+{
+    Payment *payment = fixture.payment(PaymentRulesFixture::june(12));
+    payment->setDebitAccount(fixture.account());
+    payment->setRawType(rawValue(kind));
+    payment->setRawViewType(rawValue(PaymentViewType::international));
+    payment->setCurrency(currency);
+    payment->setAmount(platform::Decimal(100));
+    payment->setCreditorAccountID(account);
+    payment->setIsCreditorAgentBIC(true);
+    Address *creditor = Address::insertNew(fixture.document());
+    creditor->setName(u"Muster GmbH"_s);
+    creditor->setStreet(u"Domstrasse"_s);
+    creditor->setPostalCode(u"50667"_s);
+    creditor->setCity(u"Köln"_s);
+    payment->setCreditorAddress(creditor);
+    return payment;
+}
+
+QList<Reason> reasons(const Payment &payment)
+{
+    QList<Reason> found;
+    const PaymentOrderability judged =
+        PaymentOrderability::judge(payment, ExternalDataIBANFormatsProvider::shared());
+    for (const auto &refusal : judged.refusals())
+        found.append(refusal.reason);
+    return found;
+}
+
+// Both files name the debit account's holder as the one who orders: an account without a name
+// there, or with one of blanks, keeps every payment out of an order, whatever its format.
+TEST(PaymentOrderability, ADebitAccountWithoutHolderNameIsRefused)
+{
+    PaymentRulesFixture fixture;
+    DebitAccount *account = fixture.account();
+    Payment *payment =
+        foreignPayment(fixture, PaymentKind::foreignSEPA, u"EUR"_s, u"DE89370400440532013000"_s);
+    for (const DebitAccountFormat format : {DebitAccountFormat::iso, DebitAccountFormat::dta}) {
+        SCOPED_TRACE(int(format));
+        account->setRawFormat(qint32(format));
+        EXPECT_TRUE(PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared())
+                        .isOrderable());
+        for (const std::optional<QString> &name :
+             {std::optional<QString>(), std::optional(u"   "_s), std::optional(u"😀"_s)}) {
+            account->address()->setName(name);
+            const auto refusals =
+                PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared())
+                    .refusals();
+            ASSERT_EQ(refusals.size(), 1);
+            EXPECT_EQ(refusals.constFirst().reason, Reason::missing);
+            EXPECT_EQ(refusals.constFirst().field, Field::name);
+            EXPECT_EQ(refusals.constFirst().party, Party::debitAccountHolder);
+            EXPECT_FALSE(PaymentValidator::isDone(*payment));
+        }
+        account->address()->setName(u"Muster AG"_s);
+    }
+}
+
+// The SEPA rulebook's identifiers neither start nor end with "/" and hold no "//"; a payment
+// abroad that is no SEPA payment takes what the schema takes.
+TEST(PaymentOrderability, SEPAPaymentsKeepTheSEPAIdentifierRules)
+{
+    PaymentRulesFixture fixture;
+    fixture.account()->setRawFormat(qint32(DebitAccountFormat::iso));
+    const struct {
+        QString id;
+        bool sepa;
+        bool other;
+    } cases[] = {
+        {u"INV-2025/17"_s, true, true},    {u"/INV17"_s, false, true},
+        {u"INV17/"_s, false, true},        {u"INV//17"_s, false, true},
+        {QString(36, u'A'), false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        Payment *sepa = foreignPayment(fixture, PaymentKind::foreignSEPA, u"EUR"_s,
+                                       u"DE89370400440532013000"_s);
+        sepa->setEndToEndID(c.id);
+        EXPECT_EQ(reasons(*sepa).isEmpty(), c.sepa);
+        if (!c.sepa) {
+            EXPECT_EQ(reasons(*sepa), QList<Reason>{Reason::endToEndIDTooLong});
+        }
+        Payment *other =
+            foreignPayment(fixture, PaymentKind::foreign, u"USD"_s, u"DE89370400440532013000"_s);
+        other->setCreditorAgentID(u"COBADEFFXXX"_s);
+        other->setEndToEndID(c.id);
+        EXPECT_EQ(reasons(*other).isEmpty(), c.other);
+    }
+}
+
+// A region the country table knows under a code of its own goes into the file as its country;
+// a code that is no country at all is refused.
+TEST(PaymentOrderability, RegionsAreJudgedAsTheirCountry)
+{
+    PaymentRulesFixture fixture;
+    fixture.account()->setRawFormat(qint32(DebitAccountFormat::iso));
+    for (const auto &[code, written] : {std::pair(u"IC"_s, u"ES"_s),
+                                        {u"ea"_s, u"ES"_s},
+                                        {u"DG"_s, u"IO"_s},
+                                        {u"ES"_s, u"ES"_s},
+                                        {u"XK"_s, u"XK"_s}}) {
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_EQ(fileCountryCode(code), written);
+        Payment *payment = foreignPayment(fixture, PaymentKind::foreignSEPA, u"EUR"_s,
+                                          u"ES9121000418450200051332"_s);
+        payment->creditorAddress()->setCountryCode(code);
+        EXPECT_TRUE(reasons(*payment).isEmpty());
+    }
+    EXPECT_FALSE(isISO20022CountryCode(u"IC"_s));
+}
+
+// A payment abroad to a Swiss IBAN names its bank by the clearing number in it, in any
+// currency: neither a BIC nor the bank's address is asked for.
+TEST(PaymentOrderability, ASwissIBANNamesItsBankInEveryCurrency)
+{
+    PaymentRulesFixture fixture;
+    for (const DebitAccountFormat format : {DebitAccountFormat::iso, DebitAccountFormat::dta}) {
+        fixture.account()->setRawFormat(qint32(format));
+        for (const bool byBIC : {true, false}) {
+            SCOPED_TRACE(std::to_string(int(format)) + (byBIC ? " BIC mode" : " bank mode"));
+            Payment *payment =
+                foreignPayment(fixture, PaymentKind::foreign, u"USD"_s, u"CH9300762011623852957"_s);
+            payment->setIsCreditorAgentBIC(byBIC);
+            EXPECT_EQ(reasons(*payment), QList<Reason>());
+        }
+    }
+}
+
+// A DTA record's amount field holds the amount with its comma and two decimals, never cut.
+TEST(PaymentOrderability, ADTAAmountMustFitItsField)
+{
+    PaymentRulesFixture fixture;
+    fixture.account()->setRawFormat(qint32(DebitAccountFormat::dta));
+    Payment *payment =
+        foreignPayment(fixture, PaymentKind::foreign, u"IDR"_s, u"DE89370400440532013000"_s);
+    payment->setCreditorAgentID(u"COBADEFFXXX"_s);
+    payment->setAmount(platform::Decimal(std::int64_t(999999999999)));
+    EXPECT_TRUE(reasons(*payment).isEmpty());
+    payment->setAmount(platform::Decimal(std::int64_t(1000000000000)));
+    EXPECT_EQ(reasons(*payment), QList<Reason>{Reason::tooLong});
 }
 
 } // namespace

@@ -94,17 +94,38 @@ TEST(PaymentRuleWiring, InternationalPaymentsAreSEPAWhenEveryConditionHolds)
     } cases[] = {
         {"all hold", [](PaymentViewModel &) {}, PaymentKind::foreignSEPA},
         {"dollars", [](PaymentViewModel &m) { m.setCurrencyCode(u"USD"_s); }, PaymentKind::foreign},
+        // The charges and the date do not decide it: the order step judges the date, and a
+        // SEPA payment shares its charges.
         {"fees of the payer", [](PaymentViewModel &m) { m.setFee(qint32(ChargeBearer::debt)); },
-         PaymentKind::foreign},
+         PaymentKind::foreignSEPA},
+        {"fees of the payee", [](PaymentViewModel &m) { m.setFee(qint32(ChargeBearer::cred)); },
+         PaymentKind::foreignSEPA},
         {"urgent", [](PaymentViewModel &m) { m.setIsUrgent(true); }, PaymentKind::foreign},
         {"today",
          [](PaymentViewModel &m) { m.setExecutionDate(PaymentRulesFixture::june(11, 16)); },
-         PaymentKind::foreign},
+         PaymentKind::foreignSEPA},
         {"Saturday", [](PaymentViewModel &m) { m.setExecutionDate(PaymentRulesFixture::june(14)); },
+         PaymentKind::foreignSEPA},
+        // The bank's BIC places it in SEPA, whatever the IBAN; without a BIC the IBAN does.
+        {"a British IBAN at a bank outside SEPA",
+         [](PaymentViewModel &m) {
+             m.setFirstNumber(u"GB29NWBK60161331926819"_s);
+             m.setCreditorAgentID(u"CITIUS33"_s);
+         },
          PaymentKind::foreign},
-        {"a British IBAN",
-         [](PaymentViewModel &m) { m.setFirstNumber(u"GB29NWBK60161331926819"_s); },
+        {"a French IBAN at a bank in Nouméa",
+         [](PaymentViewModel &m) {
+             m.setFirstNumber(u"FR7630006000011234567890189"_s);
+             m.setCreditorAgentID(u"BNPANCNX"_s);
+         },
          PaymentKind::foreign},
+        {"a creditor in Nouméa at a Paris bank",
+         [](PaymentViewModel &m) {
+             m.setFirstNumber(u"FR7630006000011234567890189"_s);
+             m.setCreditorAgentID(u"BNPAFRPP"_s);
+             m.setCreditorCountryCode(u"NC"_s);
+         },
+         PaymentKind::foreignSEPA},
         {"a wrong check digit",
          [](PaymentViewModel &m) { m.setFirstNumber(u"DE88370400440532013000"_s); },
          PaymentKind::foreign},

@@ -541,6 +541,8 @@ TEST(PaymentValidator, BICsAndBankAddressesOfInternationalPayments)
         SCOPED_TRACE(c.bic.toStdString());
         PaymentViewModel model;
         test::makeComplete(model, PaymentViewType::international, fixture.account());
+        // In dollars: out of SEPA the bank must be named.
+        model.setCurrencyCode(u"USD"_s);
         model.setCreditorAgentID(c.bic);
         EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), c.expected);
     }
@@ -548,6 +550,7 @@ TEST(PaymentValidator, BICsAndBankAddressesOfInternationalPayments)
     // A bank named by its address needs a name and a town; postal codes are not asked for.
     PaymentViewModel model;
     test::makeComplete(model, PaymentViewType::international, fixture.account());
+    model.setCurrencyCode(u"USD"_s);
     model.setIsCreditorAgentIDIsBIC(false);
     model.setCreditorAgentID(u"026009593"_s);
     fillAddress(model.secondAddress(), u"Bank of Example"_s, {}, u"New York"_s);
@@ -591,6 +594,27 @@ TEST(PaymentValidator, SEPAPaymentsNeedNoBICAndNoBankAddress)
               Errors({Error::secondAddressName, Error::secondAddressCity}));
 }
 
+// A Swiss or Liechtenstein IBAN names its bank in any currency, as the national form has it;
+// another IBAN out of SEPA does not.
+TEST(PaymentValidator, ASwissIBANNamesItsBankInTheInternationalForm)
+{
+    PaymentRulesFixture fixture;
+    for (const QString &currency : {u"USD"_s, u"GBP"_s, u"CHF"_s}) {
+        for (const bool byBIC : {true, false}) {
+            SCOPED_TRACE(currency.toStdString() + (byBIC ? " BIC mode" : " bank mode"));
+            PaymentViewModel model;
+            test::makeComplete(model, PaymentViewType::international, fixture.account());
+            model.setCurrencyCode(currency);
+            model.setFirstNumber(u"CH93 0076 2011 6238 5295 7"_s);
+            model.setIsCreditorAgentIDIsBIC(byBIC);
+            model.setCreditorAgentID(QString());
+            EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), Errors());
+            model.setFirstNumber(u"GB29NWBK60161331926819"_s);
+            EXPECT_FALSE(PaymentValidator::validate(model, allButEmptyDate()).empty());
+        }
+    }
+}
+
 // A bank named by a national clearing code is read in its country's system: an ABA routing
 // number has nine digits and a check digit, a sort code six digits.
 TEST(PaymentValidator, NationalBankCodesHaveTheFormOfTheirSystem)
@@ -609,9 +633,12 @@ TEST(PaymentValidator, NationalBankCodesHaveTheFormOfTheirSystem)
         {u"GB"_s, u"6016133"_s, false},
         {u"DE"_s, u"37040044"_s, true},
         {u"DE"_s, u"3704004"_s, false},
-        // Where the system's form is not known, or no system, any number stands.
+        // Blanks and dashes as invoices print them are read; a Zengin code has seven digits.
+        {u"GB"_s, u"60-16-13"_s, true},
+        {u"JP"_s, u"0005-001"_s, true},
+        {u"JP"_s, u"0005"_s, false},
+        // Where there is no system, any number stands.
         {u"BR"_s, u"0341"_s, true},
-        {u"JP"_s, u"0005"_s, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE((c.country + u' ' + c.code).toStdString());

@@ -51,8 +51,9 @@ TEST(SEPAChecker, EveryStepMustPass)
          [](SEPAChecker &c) { c.accountNumber = u"DE89 3704 0044 0532 0130 00"_s; }, false},
         {"a wrong check digit",
          [](SEPAChecker &c) { c.accountNumber = u"DE88370400440532013000"_s; }, false},
-        {"a country outside SEPA",
-         [](SEPAChecker &c) { c.accountNumber = u"GB29NWBK60161331926819"_s; }, false},
+        // The BIC's country decides where the payment names the bank by one.
+        {"an IBAN outside SEPA at a bank the BIC places in it",
+         [](SEPAChecker &c) { c.accountNumber = u"GB29NWBK60161331926819"_s; }, true},
         {"a country without format, right check digits",
          [](SEPAChecker &c) { c.accountNumber = u"MC5811222000010123456789030"_s; }, true},
         {"a country without format, wrong check digits",
@@ -106,6 +107,8 @@ TEST(SEPAChecker, TheBanksCountryDecidesNotTheIBANsPrefix)
         {"New Caledonia, named by the payment", french, {}, {u"nc"_s}, u"NC"_s, false},
         {"New Caledonia by the BIC", french, u"BCINNCNX"_s, {}, u"NC"_s, false},
         {"a French BIC", french, u"BNPAFRPP"_s, {u"FR"_s}, u"FR"_s, true},
+        // The bank's BIC decides, not where its customer lives.
+        {"a Paris bank's customer in Nouméa", french, u"BNPAFRPP"_s, {u"NC"_s}, u"FR"_s, true},
         {"a country without French IBANs named", french, {}, {u"DE"_s}, u"FR"_s, true},
         {"a German IBAN, a British BIC",
          u"DE89370400440532013000"_s,
@@ -165,7 +168,8 @@ TEST(SEPAViewModelChecker, ConditionsOnTheModel)
         {u"DE8"_s, false, true},
         {u"DE"_s, false, false},
         {u"at"_s, false, false},
-        {u"GB29NWBK60161331926819"_s, true, false},
+        // The BIC (a German one) decides where the bank is, not the IBAN.
+        {u"GB29NWBK60161331926819"_s, true, true},
         {u"MC5811222000010123456789030"_s, true, true},
     };
     for (const auto &c : numbers) {
@@ -272,8 +276,8 @@ TEST(SEPAViewModelChecker, RechecksWhatAChangeTouchesAndAnnouncesEachTime)
     EXPECT_TRUE(checker.isSEPA().value());
 
     announced.values.clear();
-    model.setFirstNumber(u"GB29NWBK60161331926819"_s);
-    EXPECT_EQ(announced.values, (std::vector<bool>{true, false}));
+    model.setFirstNumber(u"DE88370400440532013000"_s);
+    EXPECT_EQ(announced.values, (std::vector<bool>{false, false}));
     EXPECT_FALSE(checker.isSEPA().value());
     model.setFirstNumber(u"DE89370400440532013000"_s);
     EXPECT_TRUE(checker.isSEPA().value());
@@ -288,8 +292,9 @@ TEST(SEPAViewModelChecker, RechecksWhatAChangeTouchesAndAnnouncesEachTime)
     model.setIsUrgent(true);
     model.setIsUrgent(true);
     model.setIsUrgent(false);
+    // The date and the charges are judged, but decide nothing.
     EXPECT_EQ(announced.values,
-              (std::vector<bool>{false, true, false, true, false, true, false, false, true}));
+              (std::vector<bool>{false, true, true, true, true, true, false, false, true}));
     // What no condition depends on changes nothing.
     model.setAmount(platform::Decimal(1));
     model.setTitle(u"x"_s);

@@ -178,8 +178,10 @@ TEST_F(FirstFill, AFreshStoreIsFilledWithEveryShippedSet)
     const auto found = store().viewContext().fetch(bank);
     ASSERT_TRUE(found && found->size() == 1);
     EXPECT_EQ(found->first()->value(u"countryCode"_s).toString(), u"LI"_s);
-    // The registry's SEPA countries without the French territories that pay in francs CFP.
-    EXPECT_EQ(rowCount(store(), u"SEPACountry"_s), 50);
+    // The registry's SEPA countries without the French territories that pay in francs CFP,
+    // with the five the EPC took in since (Albania, Moldova, Montenegro, North Macedonia,
+    // Serbia).
+    EXPECT_EQ(rowCount(store(), u"SEPACountry"_s), 55);
     EXPECT_EQ(rowCount(store(), u"ConfigurationEntity"_s), 3);
 
     // Every shipped holiday has its name in both strings tables.

@@ -1,5 +1,6 @@
 #include "csvfixture.h"
 
+#include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
@@ -62,10 +63,23 @@ CSVFixture::CSVFixture()
 
 CSVFixture::~CSVFixture() = default;
 
+namespace {
+
+// The files name the holder as the one who orders: an account without one is refused.
+Address *holder(platform::ObjectContext &context)
+{
+    Address *made = Address::insertNew(context);
+    made->setName(u"Muster AG"_s);
+    return made;
+}
+
+} // namespace
+
 DebitAccount *CSVFixture::addImportAccount(const QString &number, qint32 rawFormat)
 {
     DebitAccount *account = DebitAccount::create(*m_importContext);
     account->setNumber(number);
+    account->setAddress(holder(*m_importContext));
     account->setRawFormat(rawFormat);
     account->setIsDone(true);
     account->setIsActive(true);
@@ -79,6 +93,7 @@ DebitAccount *CSVFixture::addDocumentAccount(const QString &number, bool done, q
     DebitAccount *account = DebitAccount::create(*m_documentContext);
     if (!number.isEmpty())
         account->setNumber(number);
+    account->setAddress(holder(*m_documentContext));
     account->setRawFormat(rawFormat);
     account->setName(u"Account "_s + number);
     account->setIsDone(done);

@@ -1,5 +1,7 @@
 #include "entryfixture.h"
 
+#include <model/address.h>
+
 #include <model/documentmodel.h>
 #include <model/masterdatamodel.h>
 #include <model/organisingentities.h>
@@ -69,6 +71,10 @@ DebitAccount *EntryFixture::account(const QString &name, const QString &number, 
     made->setName(name);
     made->setNumber(number);
     made->setIsDefault(isDefault);
+    // The files name the holder as the one who orders.
+    Address *holder = Address::insertNew(*context);
+    holder->setName(u"Muster AG"_s);
+    made->setAddress(holder);
     return made;
 }
 

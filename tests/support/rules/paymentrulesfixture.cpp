@@ -2,6 +2,8 @@
 
 #include "ibanformats.h"
 
+#include <model/address.h>
+#include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/masterdatamodel.h>
 #include <platform/clock.h>
@@ -127,6 +129,10 @@ DebitAccount *PaymentRulesFixture::account()
         m_account = m_documentContext->insert<DebitAccount>(u"DebitAccount"_s);
         m_account->setName(u"Main"_s);
         m_account->setNumber(u"CH9300762011623852957"_s);
+        // The files name the holder as the one who orders.
+        Address *holder = Address::insertNew(*m_documentContext);
+        holder->setName(u"Muster AG"_s);
+        m_account->setAddress(holder);
     }
     return m_account;
 }
