@@ -312,7 +312,7 @@ QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
             change();
     };
     // Where each account's file goes is asked before anything changes: the questions may run
-    // dialogs, while which the document may be written, and it must never hold an order
+    // dialogs, during which the document may be written, and it must never hold an order
     // whose file is not written.
     QHash<const DebitAccount *, std::optional<QString>> destinations;
     QSet<QString> given;
