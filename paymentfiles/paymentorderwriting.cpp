@@ -2,6 +2,7 @@
 
 #include "paymentverdicts.h"
 
+#include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
 #include <model/paymentinstructions.h>
