@@ -341,6 +341,9 @@ QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
     ownChange([&] { orders = makePaymentInstructions(going, context, express); });
     going = {};
 
+    // What an earlier run could not give its name is finished first: this run's record takes
+    // its place.
+    settlePaymentOrderFiles(caller.record, context);
     FilesRecord record(caller.record);
     const auto takeBack = [&] {
         for (const FileOnItsWay &file : record.files())
@@ -397,6 +400,7 @@ bool deletePaymentOrdersWithFiles(const QList<PaymentInstruction *> &orders,
                                   platform::ObjectContext &context,
                                   const std::function<bool()> &commit, const QString &record)
 {
+    settlePaymentOrderFiles(record, context);
     FilesRecord aside(record);
     QList<FileOnItsWay> moved;
     for (PaymentInstruction *order : orders) {
