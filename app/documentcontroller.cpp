@@ -5,6 +5,7 @@
 
 #include <model/documentfiletypes.h>
 #include <model/migrationmanager.h>
+#include <paymentfiles/paymentorderwriting.h>
 #include <platform/store/storerepair.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
@@ -249,6 +250,9 @@ void DocumentController::openConverted(const QString &path, bool display,
     }
     // Opened once: a conversion it went through is not to be undone any more.
     MigrationManager::documentOpened(path);
+    // An order step killed midway left files on their way: the document says where they go.
+    settlePaymentOrderFiles(paymentOrderFilesRecord(document->filePath()),
+                            *document->managedObjectContext());
     auto *autosave = new DocumentAutosave(*document, m_services.autosaveDelay);
     if (m_services.observeDocument)
         m_services.observeDocument(*document);

@@ -11,6 +11,7 @@
 #include <model/organisingentities.h>
 #include <model/tablelayout.h>
 #include <organise/createsmartfolderviewcontroller.h>
+#include <paymentfiles/paymentorderwriting.h>
 #include <model/createsmartfolderviewmodel.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
@@ -131,6 +132,16 @@ void MainPageWindowController::createSteps()
         if (WindowDocument *owner = document())
             owner->showPaymentInstructions();
     });
+    // The orders and their files are one step: the document is written between them.
+    m_orderStep->setDocumentWriting(
+        [this] {
+            WindowDocument *owner = document();
+            return !owner || owner->saveChanges();
+        },
+        [this] {
+            WindowDocument *owner = document();
+            return owner ? paymentOrderFilesRecord(owner->filePath()) : QString();
+        });
     m_changeDate = new ChangeDateStep(this, presentAlert);
     m_changeDate->setDatesChanged([window = QPointer(this)] {
         if (window)

@@ -48,19 +48,22 @@ bool isRetiredSlip(const Payment &payment)
 }
 
 /// Runs \a change on \a context with undo registration off, so that the step can register its
-/// own undo as one action once the changes are processed; gives the context's undo manager.
+/// own undo as one action once the changes are processed; gives the context's undo manager, or
+/// none when the context went away meanwhile (a failed write of the document closes it).
 platform::UndoManager *changeWithoutUndoRegistration(platform::ObjectContext &context,
                                                      const std::function<void()> &change)
 {
+    const QPointer<platform::ObjectContext> alive(&context);
     platform::UndoManager *undo = context.undoManager();
     context.processPendingChanges();
     if (undo)
         undo->disableUndoRegistration();
     change();
-    context.processPendingChanges();
+    if (alive)
+        context.processPendingChanges();
     if (undo)
         undo->enableUndoRegistration();
-    return undo;
+    return alive ? undo : nullptr;
 }
 
 // The step reads each payment's addresses several times: judging, sorting each group by its
@@ -322,13 +325,14 @@ bool PaymentOrderStep::mayBecomeOrder(Payment &payment, PaymentVerdicts &verdict
     return payment.isDone();
 }
 
-std::optional<QString> PaymentOrderStep::exportURL(const PaymentInstruction &order)
+QString PaymentOrderStep::filesRecord() const
 {
-    const DebitAccount *account = order.debitAccount();
-    const auto proposed =
-        account ? account->nextExportFileURL()
-                : platform::Expected<QUrl, DebitAccount::ExportFileError>(
-                      platform::Unexpected(DebitAccount::ExportFileError::emptyFolder));
+    return m_filesRecord ? m_filesRecord() : QString();
+}
+
+std::optional<QString> PaymentOrderStep::exportURL(const DebitAccount &account)
+{
+    const auto proposed = account.nextExportFileURL();
     const QString path = proposed ? proposed->toLocalFile() : QString();
     if (proposed && m_defaults->value<bool>(u"prepareShowSaveDialog"_s).value_or(false)) {
         const QString chosen = m_chooseSaveFile(path);
@@ -356,13 +360,18 @@ void PaymentOrderStep::writeInstructionFile(QList<Payment *> payments, bool expr
     QList<PaymentInstruction *> made;
     platform::UndoManager *undo = changeWithoutUndoRegistration(context, [&] {
         PaymentOrderWriting caller;
-        caller.path = [this](const PaymentInstruction &order) { return exportURL(order); };
+        caller.path = [this](const DebitAccount &account) { return exportURL(account); };
         caller.refused = [this](const InstructionFileWriter::Error &error) {
             m_presentAlert(describeInstructionFileError(error), {});
         };
         caller.verdicts = verdicts;
+        caller.commit = m_commit;
+        caller.record = filesRecord();
         made = writePaymentOrders(livePayments(payments, m_context), context, express,
                                   m_instructionWriter, caller);
+        // A document whose write failed is closed, and told the user why.
+        if (!m_context)
+            return;
         // What the judging and writing needed is let go before the report, which an order of a
         // million payments makes while all its changes are held.
         if (verdicts)
@@ -445,12 +454,14 @@ void PaymentOrderStep::undoInstruction(const QList<PaymentInstruction *> &orders
     platform::UndoManager *undo = changeWithoutUndoRegistration(context, [&] {
         madeFrom = paymentsOf(orders);
         m_savedFiles->showFiles({});
-        for (PaymentInstruction *order : orders) {
-            if (const std::optional<QString> path = order->path();
-                deleteFiles && path && !path->isEmpty())
-                QFile::remove(*path);
-            deletePaymentOrder(order, context);
+        // The files go only with the orders: a kill between must not leave payments open whose
+        // file is still there to be sent, nor ordered ones whose file is gone.
+        if (deleteFiles) {
+            deletePaymentOrdersWithFiles(orders, context, m_commit, filesRecord());
+            return;
         }
+        for (PaymentInstruction *order : orders)
+            deletePaymentOrder(order, context);
     });
     if (!undo)
         return;

@@ -22,6 +22,7 @@ class ObjectContext;
 class UserDefaults;
 } // namespace platform
 
+class DebitAccount;
 class Payment;
 class PaymentCheckLookups;
 class PaymentInstruction;
@@ -64,6 +65,15 @@ public:
     {
         m_instructionWriter = std::move(writer);
     }
+    /// What writes the document between writing the orders' files and giving them their names
+    /// (false when the write failed), and where the record of files on their way is kept
+    /// (`paymentOrderFilesRecord` of the document's file). By default nothing is written and no
+    /// record kept.
+    void setDocumentWriting(std::function<bool()> commit, std::function<QString()> filesRecord)
+    {
+        m_commit = std::move(commit);
+        m_filesRecord = std::move(filesRecord);
+    }
 
     /// Checks the open payments among \a payments again, asks whether those due today go as
     /// express payments when an ISO 20022 account is among them, then makes the orders.
@@ -95,9 +105,11 @@ private:
     /// Removes the files and the orders one `writeInstructionFile` made, as one undoable step
     /// whose undo makes them again.
     void undoInstruction(const QList<PaymentInstruction *> &orders, bool express);
-    /// Where the file of \a order goes: the account's next file, or the user's choice when
-    /// "prepareShowSaveDialog" is on; none, after telling why, when nothing is to be written.
-    std::optional<QString> exportURL(const PaymentInstruction &order);
+    /// Where the file of the order of \a account goes: the account's next file, or the user's
+    /// choice when "prepareShowSaveDialog" is on; none, after telling why, when nothing is to be
+    /// written.
+    std::optional<QString> exportURL(const DebitAccount &account);
+    QString filesRecord() const;
 
     QWidget *m_window = nullptr;
     SavedFilesBar *m_savedFiles = nullptr;
@@ -108,6 +120,8 @@ private:
     std::function<void()> m_showInstructions;
     platform::UserDefaults *m_defaults = nullptr;
     InstructionFileWriter m_instructionWriter;
+    std::function<bool()> m_commit;
+    std::function<QString()> m_filesRecord;
 };
 
 } // namespace tarnwick

@@ -49,8 +49,15 @@ public:
             return false;
         m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
         m_stream.avail_in = uInt(data.size());
-        // Bytes after the end of the stream are ignored, as a browser would.
-        while (m_stream.avail_in > 0 && !m_ended) {
+        while (m_stream.avail_in > 0) {
+            // A gzip file may be several members one after the other: each is unpacked, and
+            // bytes after the end that start no member do not unpack. Kept to the first, the
+            // answer would count as whole with only a part of the file.
+            if (m_ended) {
+                if (inflateReset(&m_stream) != Z_OK)
+                    return false;
+                m_ended = false;
+            }
             m_stream.next_out = reinterpret_cast<Bytef *>(m_buffer);
             m_stream.avail_out = sizeof m_buffer;
             const int code = inflate(&m_stream, Z_NO_FLUSH);
@@ -77,8 +84,10 @@ private:
 /// Lives on the downloader's thread; every member is touched there only.
 class URLDownloaderWorker final : public QObject {
 public:
-    explicit URLDownloaderWorker(std::chrono::milliseconds stallTimeout)
+    URLDownloaderWorker(std::chrono::milliseconds stallTimeout,
+                        std::chrono::milliseconds totalTimeout)
         : m_stallTimeout(stallTimeout)
+        , m_totalTimeout(totalTimeout)
     {}
     void start(const QUrl &address, std::int64_t maximumSize, Downloader::Progress progress,
                Downloader::Completion completion);
@@ -99,6 +108,9 @@ private:
         /// Restarted by every arrival; when it runs out, the download is given up.
         std::unique_ptr<QTimer> stallTimer;
         bool stalled = false;
+        /// Runs out once the download has taken its whole time.
+        std::unique_ptr<QTimer> totalTimer;
+        bool timedOut = false;
         /// Set once the head says the body is compressed.
         std::unique_ptr<Inflater> inflater;
         bool undecodable = false;
@@ -112,6 +124,7 @@ private:
     void finish(QNetworkReply *reply);
 
     std::chrono::milliseconds m_stallTimeout;
+    std::chrono::milliseconds m_totalTimeout;
     QNetworkAccessManager *m_manager = nullptr;
     // Keyed by reply, so that two downloads of one address are both answered.
     std::unordered_map<QNetworkReply *, Download> m_downloads;
@@ -195,6 +208,19 @@ void URLDownloaderWorker::start(const QUrl &address, std::int64_t maximumSize,
         reply->abort();
     });
     download.stallTimer->start();
+    // One that trickles never stalls; the whole of it has a limit too. Cancelling still ends it
+    // at once.
+    download.totalTimer = std::make_unique<QTimer>();
+    download.totalTimer->setSingleShot(true);
+    download.totalTimer->setInterval(m_totalTimeout);
+    QObject::connect(download.totalTimer.get(), &QTimer::timeout, this, [this, reply] {
+        const auto found = m_downloads.find(reply);
+        if (found == m_downloads.end())
+            return;
+        found->second.timedOut = true;
+        reply->abort();
+    });
+    download.totalTimer->start();
     m_downloads.emplace(reply, std::move(download));
     QObject::connect(reply, &QNetworkReply::metaDataChanged, this,
                      [this, reply] { checkHead(reply); });
@@ -250,7 +276,8 @@ void URLDownloaderWorker::store(QNetworkReply *reply)
         return;
     const QByteArray data = reply->readAll();
     Download &download = found->second;
-    if (download.writeFailed || download.tooLarge || download.undecodable || download.stalled)
+    if (download.writeFailed || download.tooLarge || download.undecodable || download.stalled ||
+        download.timedOut)
         return;
     if (data.isEmpty())
         return;
@@ -296,12 +323,14 @@ void URLDownloaderWorker::finish(QNetworkReply *reply)
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     download.stallTimer.reset();
-    if (download.stalled) {
-        platform::Error error = ownError(URLDownloader::Error::stalled);
-        error.info.insert(
-            u"seconds"_s,
-            static_cast<qlonglong>(
-                std::chrono::duration_cast<std::chrono::seconds>(m_stallTimeout).count()));
+    download.totalTimer.reset();
+    if (download.stalled || download.timedOut) {
+        platform::Error error = ownError(download.stalled ? URLDownloader::Error::stalled
+                                                          : URLDownloader::Error::timedOut);
+        error.info.insert(u"seconds"_s, static_cast<qlonglong>(
+                                            std::chrono::duration_cast<std::chrono::seconds>(
+                                                download.stalled ? m_stallTimeout : m_totalTimeout)
+                                                .count()));
         download.completion(platform::Unexpected(error));
         return;
     }
@@ -365,6 +394,7 @@ URLDownloaderWorker::~URLDownloaderWorker()
     m_downloads.clear();
     for (auto &[reply, download] : downloads) {
         download.stallTimer.reset();
+        download.totalTimer.reset();
         QObject::disconnect(reply, nullptr, this, nullptr);
         reply->abort();
         download.completion(platform::Unexpected(
@@ -376,10 +406,12 @@ URLDownloaderWorker::~URLDownloaderWorker()
 
 } // namespace detail
 
-URLDownloader::URLDownloader(std::chrono::milliseconds stallTimeout)
+URLDownloader::URLDownloader(std::chrono::milliseconds stallTimeout,
+                             std::chrono::milliseconds totalTimeout)
     : m_stallTimeout(stallTimeout)
+    , m_totalTimeout(totalTimeout)
     , m_thread(new QThread)
-    , m_worker(new detail::URLDownloaderWorker(stallTimeout))
+    , m_worker(new detail::URLDownloaderWorker(stallTimeout, totalTimeout))
 {
     m_thread->setObjectName(u"URLDownloader"_s);
     m_worker->moveToThread(m_thread);

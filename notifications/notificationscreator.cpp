@@ -29,6 +29,19 @@ platform::NotificationSchedule &NotificationsCreator::sharedSchedule()
             QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                 .filePath(u"notifications.json"_s)),
         &s_sink);
+    static const bool s_summarised = [] {
+        s_schedule.setSummary([](const QList<platform::ScheduledNotification> &beyond) {
+            return platform::ScheduledNotification{u"summary"_s,
+                                                   beyond.isEmpty() ? QDateTime()
+                                                                    : beyond.last().date,
+                                                   LocalizedStrings::reminderTitle(),
+                                                   LocalizedStrings::reminderMore(beyond.size()),
+                                                   std::nullopt,
+                                                   u"alarm"_s};
+        });
+        return true;
+    }();
+    Q_UNUSED(s_summarised);
     return s_schedule;
 }
 

@@ -1,6 +1,7 @@
 #include "notificationagent.h"
 
 #include <model/supportfolder.h>
+#include <resources/localizedstrings.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
@@ -36,7 +37,20 @@ NotificationAgent::NotificationAgent(const QString &recordFile, const QDBusConne
     , m_bus(bus)
     , m_sink(programName(), bus)
     , m_schedule(recordFile, &m_sink)
-{}
+{
+    m_schedule.setSummary(&summaryOf);
+}
+
+platform::ScheduledNotification
+NotificationAgent::summaryOf(const QList<platform::ScheduledNotification> &beyond)
+{
+    return {u"summary"_s,
+            beyond.isEmpty() ? QDateTime() : beyond.last().date,
+            LocalizedStrings::reminderTitle(),
+            LocalizedStrings::reminderMore(beyond.size()),
+            std::nullopt,
+            u"alarm"_s};
+}
 
 NotificationAgent::Start NotificationAgent::start()
 {

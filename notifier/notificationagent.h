@@ -34,6 +34,11 @@ public:
     Start start();
 
     const platform::NotificationSchedule &schedule() const { return m_schedule; }
+    platform::NotificationSchedule &schedule() { return m_schedule; }
+
+    /// The one notification that stands for \a beyond, the due ones not shown one by one.
+    static platform::ScheduledNotification
+    summaryOf(const QList<platform::ScheduledNotification> &beyond);
 
 private:
     QDBusConnection m_bus;

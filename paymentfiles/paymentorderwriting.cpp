@@ -2,15 +2,301 @@
 
 #include "paymentverdicts.h"
 
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
 #include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>
 #include <platform/store/objectcontext.h>
+#include <platform/store/predicate.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
 namespace tarnwick {
+
+namespace {
+
+// A file on its way is hidden beside its place, under a name no bank portal takes for an order.
+constexpr QLatin1StringView temporaryPrefix(".tarnwick-order-");
+constexpr QLatin1StringView temporarySuffix(".part");
+// The record lists a few files per run; anything larger is not ours.
+constexpr qint64 recordSizeLimit = 1024 * 1024;
+
+/// One file on its way: written (or moved aside) under `temporary`, bound for `destination`,
+/// for the order whose first group is `group`.
+struct FileOnItsWay {
+    QString temporary;
+    QString destination;
+    QString group;
+};
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+/// Whether something, a link included, is at \a path.
+bool isTaken(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(nativePath(path).constData(), &status) == 0;
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(nativePath(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+/// Writes \a content to \a path in one step that a kill cannot cut: a new file beside it, synced,
+/// renamed over it. A link at \a path is replaced, never written through. Gives the system's
+/// word for a failure.
+std::optional<QString> writeWhole(const QString &path, const QByteArray &content)
+{
+    QByteArray temporary = nativePath(path) + ".XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return qt_error_string(errno);
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t wrote =
+            ::write(descriptor, content.constData() + done, size_t(content.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            break;
+        done += wrote;
+    }
+    bool written = done == content.size() && ::fsync(descriptor) == 0;
+    int failure = errno;
+    ::close(descriptor);
+    if (written && std::rename(temporary.constData(), nativePath(path).constData()) != 0) {
+        written = false;
+        failure = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.constData());
+        return qt_error_string(failure != 0 ? failure : EIO);
+    }
+    return std::nullopt;
+}
+
+/// Makes a rename in \a folder last past a power failure, as the document's commit does.
+void syncFolder(const QString &folder)
+{
+    const int descriptor =
+        ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+/// A free hidden name beside \a destination.
+QString temporaryBeside(const QString &destination)
+{
+    const QDir folder = QFileInfo(destination).absoluteDir();
+    QString path;
+    do {
+        const quint64 random = QRandomGenerator::system()->generate64();
+        path = folder.filePath(temporaryPrefix + QString::number(random, 36) + temporarySuffix);
+    } while (isTaken(path));
+    return path;
+}
+
+/// Whether \a file names a temporary file of ours beside its destination: a record is outside
+/// input, and only such names are ever moved or removed for it.
+bool isOurs(const FileOnItsWay &file)
+{
+    const QFileInfo temporary(file.temporary);
+    const QFileInfo destination(file.destination);
+    return temporary.isAbsolute() && destination.isAbsolute() &&
+           temporary.fileName().startsWith(temporaryPrefix) &&
+           temporary.fileName().endsWith(temporarySuffix) &&
+           temporary.absolutePath() == destination.absolutePath() &&
+           !destination.fileName().isEmpty();
+}
+
+/// Removes what a writer killed while writing \a temporary left beside it (a file of that name
+/// with a suffix of its own), and \a temporary itself.
+void removeTemporary(const QString &temporary)
+{
+    const QFileInfo info(temporary);
+    const QDir folder = info.absoluteDir();
+    const QString stray = info.fileName() + u'.';
+    for (const QString &name : folder.entryList({stray + u'*'}, QDir::Files | QDir::Hidden))
+        if (isRegularFile(folder.filePath(name)))
+            QFile::remove(folder.filePath(name));
+    if (isRegularFile(temporary))
+        QFile::remove(temporary);
+}
+
+/// The record of the files of one run that are on their way: rewritten whole before each new
+/// temporary file exists, removed once every file has its name. Without a path it keeps
+/// nothing.
+class FilesRecord {
+public:
+    explicit FilesRecord(QString path)
+        : m_path(std::move(path))
+    {}
+
+    /// Lists \a file; the system's word when the record could not be written.
+    std::optional<QString> add(const FileOnItsWay &file)
+    {
+        m_files.append(file);
+        if (m_path.isEmpty())
+            return std::nullopt;
+        QJsonArray files;
+        for (const FileOnItsWay &each : std::as_const(m_files))
+            files.append(QJsonObject{{u"temporary"_s, each.temporary},
+                                     {u"destination"_s, each.destination},
+                                     {u"group"_s, each.group}});
+        return writeWhole(m_path, QJsonDocument(QJsonObject{{u"files"_s, files}}).toJson());
+    }
+
+    const QList<FileOnItsWay> &files() const { return m_files; }
+
+    void remove()
+    {
+        if (!m_path.isEmpty() && isTaken(m_path))
+            ::unlink(nativePath(m_path).constData());
+    }
+
+    /// What the record at \a path lists; nothing for one that is missing, too large or unreadable.
+    static QList<FileOnItsWay> read(const QString &path)
+    {
+        QList<FileOnItsWay> files;
+        const int descriptor =
+            ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0)
+            return files;
+        QFile file;
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_size > recordSizeLimit ||
+            !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(descriptor);
+            return files;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(file.read(recordSizeLimit));
+        for (const QJsonValue &entry : document.object().value(u"files"_s).toArray()) {
+            const QJsonObject object = entry.toObject();
+            files.append({object.value(u"temporary"_s).toString(),
+                          object.value(u"destination"_s).toString(),
+                          object.value(u"group"_s).toString()});
+        }
+        return files;
+    }
+
+private:
+    QString m_path;
+    QList<FileOnItsWay> m_files;
+};
+
+QString firstGroupOf(const PaymentInstruction &order)
+{
+    const QList<PaymentsGroup *> groups = order.childs();
+    return groups.isEmpty() ? QString() : groups.first()->id().value_or(QString());
+}
+
+bool isSameFile(const QString &one, const QString &other)
+{
+    return QFileInfo(one).absoluteFilePath() == QFileInfo(other).absoluteFilePath();
+}
+
+/// Whether the document holds the order of \a file: one with its first group and destination.
+bool holdsOrderOf(const FileOnItsWay &file, platform::ObjectContext &context)
+{
+    if (file.group.isEmpty())
+        return false;
+    platform::FetchRequest request = PaymentsGroup::fetchRequest();
+    request.predicate = platform::Predicate::format(u"id == %@"_s, QVariant(file.group));
+    const auto groups = context.fetch(request);
+    if (!groups)
+        return false;
+    for (platform::ManagedObject *object : *groups) {
+        const auto *group = dynamic_cast<PaymentsGroup *>(object);
+        const PaymentInstruction *order = group ? group->instruction() : nullptr;
+        if (order && !order->isDeleted() &&
+            isSameFile(order->path().value_or(QString()), file.destination))
+            return true;
+    }
+    return false;
+}
+
+/// \a path, or when this run gave it already, the next free name with a counter after the
+/// name's own ("Konto.xml", "Konto-1.xml", "Konto-2.xml", …).
+QString unusedName(const QString &path, const QSet<QString> &given)
+{
+    if (!given.contains(path))
+        return path;
+    const QFileInfo info(path);
+    const QString extension = info.suffix();
+    QString base = extension.isEmpty() ? info.fileName() : info.completeBaseName();
+    qint64 counter = 1;
+    if (const qsizetype dash = base.lastIndexOf(u'-'); dash > 0) {
+        bool number = false;
+        const qint64 own = base.mid(dash + 1).toLongLong(&number);
+        if (number && own > 0) {
+            counter = own + 1;
+            base.truncate(dash);
+        }
+    }
+    const QDir folder = info.absoluteDir();
+    for (;; ++counter) {
+        const QString name = base + u'-' + QString::number(counter) +
+                             (extension.isEmpty() ? QString() : u'.' + extension);
+        const QString candidate = folder.filePath(name);
+        if (!given.contains(candidate) && !isTaken(candidate))
+            return candidate;
+    }
+}
+
+bool writesFiles(const DebitAccount &account)
+{
+    return account.rawFormat() == qint32(DebitAccount::Format::iso) ||
+           account.rawFormat() == qint32(DebitAccount::Format::dta);
+}
+
+/// Gives each written file its name; false when one could not take it (the record stays for
+/// the next open then).
+bool nameFiles(const QList<FileOnItsWay> &files)
+{
+    bool named = true;
+    QSet<QString> folders;
+    for (const FileOnItsWay &file : files) {
+        if (std::rename(nativePath(file.temporary).constData(),
+                        nativePath(file.destination).constData()) != 0) {
+            qWarning("The payment-order file %s could not be named %s",
+                     qUtf8Printable(file.temporary), qUtf8Printable(file.destination));
+            named = false;
+        }
+        folders.insert(QFileInfo(file.destination).absolutePath());
+    }
+    for (const QString &folder : std::as_const(folders))
+        syncFolder(folder);
+    return named;
+}
+
+} // namespace
 
 QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
                                                platform::ObjectContext &context, bool express,
@@ -26,40 +312,77 @@ QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
         else
             change();
     };
+    // Where each account's file goes is asked before anything changes: the questions may run
+    // dialogs, during which the document may be written, and it must never hold an order
+    // whose file is not written.
+    QHash<const DebitAccount *, std::optional<QString>> destinations;
+    QSet<QString> given;
+    QList<Payment *> going;
+    for (Payment *payment : payments) {
+        const DebitAccount *account = payment->debitAccount();
+        if (!account)
+            continue;
+        auto destination = destinations.find(account);
+        if (destination == destinations.end()) {
+            std::optional<QString> path;
+            // An order whose account writes no file format would only look as if it were sent.
+            if (!writesFiles(*account))
+                caller.refused({InstructionFileWriter::Error::Kind::noFormat, 0, {}, {}, {}});
+            else if ((path = caller.path(*account)))
+                given.insert(*(path = unusedName(*path, given)));
+            destination = destinations.insert(account, path);
+        }
+        if (*destination)
+            going.append(payment);
+    }
+    if (going.isEmpty())
+        return {};
     QList<PaymentInstruction *> orders;
-    ownChange([&] { orders = makePaymentInstructions(payments, context, express); });
-    QList<PaymentInstruction *> written;
-    QStringList writtenPaths;
+    ownChange([&] { orders = makePaymentInstructions(going, context, express); });
+    going = {};
+
+    // What an earlier run could not give its name is finished first: this run's record takes
+    // its place.
+    settlePaymentOrderFiles(caller.record, context);
+    FilesRecord record(caller.record);
+    const auto takeBack = [&] {
+        for (const FileOnItsWay &file : record.files())
+            removeTemporary(file.temporary);
+        record.remove();
+    };
     for (PaymentInstruction *order : std::as_const(orders)) {
-        // An order whose account writes no file format would only look as if it were sent.
-        if (!InstructionFileWriter::writesFiles(*order)) {
-            caller.refused({InstructionFileWriter::Error::Kind::noFormat, 0, {}, {}, {}});
-            ownChange([&] { deletePaymentOrder(order, context); });
-            continue;
-        }
-        const std::optional<QString> path = caller.path(*order);
-        if (!path) {
-            ownChange([&] { deletePaymentOrder(order, context); });
-            continue;
-        }
-        ownChange([&] { order->setPath(*path); });
-        // The writer asks for the verdicts before it changes anything.
+        const QString path = destinations.value(order->debitAccount()).value_or(QString());
+        ownChange([&] { order->setPath(path); });
+        const FileOnItsWay file{temporaryBeside(path), QFileInfo(path).absoluteFilePath(),
+                                firstGroupOf(*order)};
+        // Listed before it exists, so that a kill while it is written leaves nothing unlisted.
         platform::Expected<void, InstructionFileWriter::Error> result;
-        ownChange([&] { result = writer.write(*order, *path, caller.verdicts); });
+        if (const std::optional<QString> failure = record.add(file))
+            result = platform::Unexpected(InstructionFileWriter::Error{
+                InstructionFileWriter::Error::Kind::file, 0, *failure, {}, {}});
+        else
+            // The writer asks for the verdicts before it changes anything.
+            ownChange([&] { result = writer.write(*order, file.temporary, caller.verdicts); });
         if (!result) {
             // Files of a failed run would look like payment files for payments that are open
             // again: sent to the bank and made anew, they would be paid twice.
-            for (const QString &each : std::as_const(writtenPaths))
-                QFile::remove(each);
-            for (PaymentInstruction *each : orders)
+            takeBack();
+            for (PaymentInstruction *each : std::as_const(orders))
                 deletePaymentOrder(each, context);
             caller.refused(result.error());
             return {};
         }
-        writtenPaths.append(*path);
-        written.append(order);
     }
-    return written;
+    // The document holds the orders before any file has its name: killed in between, the next
+    // open finds the record and gives the files their names, or removes them when the commit
+    // did not happen.
+    if (caller.commit && !caller.commit()) {
+        takeBack();
+        return {};
+    }
+    if (nameFiles(record.files()))
+        record.remove();
+    return orders;
 }
 
 // Deleting an order alone would leave its groups, and with them its payments, behind as if
@@ -71,6 +394,67 @@ void deletePaymentOrder(PaymentInstruction *order, platform::ObjectContext &cont
     for (PaymentsGroup *group : order->childs())
         context.deleteObject(group);
     context.deleteObject(order);
+}
+
+bool deletePaymentOrdersWithFiles(const QList<PaymentInstruction *> &orders,
+                                  platform::ObjectContext &context,
+                                  const std::function<bool()> &commit, const QString &record)
+{
+    settlePaymentOrderFiles(record, context);
+    FilesRecord aside(record);
+    QList<FileOnItsWay> moved;
+    for (PaymentInstruction *order : orders) {
+        const QString path = order->path().value_or(QString());
+        if (path.isEmpty() || !isTaken(path))
+            continue;
+        // Only a file is moved aside; a link in its place goes, as the file would.
+        if (!isRegularFile(path)) {
+            QFile::remove(path);
+            continue;
+        }
+        const FileOnItsWay file{temporaryBeside(path), path, firstGroupOf(*order)};
+        if (aside.add(file) || std::rename(nativePath(file.destination).constData(),
+                                           nativePath(file.temporary).constData()) != 0) {
+            // Not aside: removed as before, at the small risk a kill brings here.
+            QFile::remove(path);
+            continue;
+        }
+        moved.append(file);
+    }
+    for (PaymentInstruction *order : orders)
+        deletePaymentOrder(order, context);
+    if (commit && !commit()) {
+        // The document still holds the orders: their files go back.
+        nameFiles(moved);
+        aside.remove();
+        return false;
+    }
+    for (const FileOnItsWay &file : std::as_const(moved))
+        removeTemporary(file.temporary);
+    aside.remove();
+    return true;
+}
+
+QString paymentOrderFilesRecord(const QString &documentPath)
+{
+    return documentPath.isEmpty() ? QString() : documentPath + u"-orderfiles"_s;
+}
+
+void settlePaymentOrderFiles(const QString &record, platform::ObjectContext &context)
+{
+    if (record.isEmpty() || !isTaken(record))
+        return;
+    QList<FileOnItsWay> named;
+    for (const FileOnItsWay &file : FilesRecord::read(record)) {
+        if (!isOurs(file))
+            continue;
+        if (isRegularFile(file.temporary) && holdsOrderOf(file, context))
+            named.append(file);
+        else
+            removeTemporary(file.temporary);
+    }
+    if (nameFiles(named))
+        ::unlink(nativePath(record).constData());
 }
 
 } // namespace tarnwick

@@ -14,21 +14,30 @@ namespace platform {
 class ObjectContext;
 }
 
+class DebitAccount;
 class Payment;
 class PaymentInstruction;
 class PaymentVerdicts;
 
 /// What the last step of a payment's road asks of its caller.
 struct PaymentOrderWriting {
-    /// Where the file of an order goes; none drops the order (the user chose no file, or was
-    /// told why there is none).
-    std::function<std::optional<QString>(const PaymentInstruction &order)> path;
-    /// Told of an order that cannot be written: its account writes no file format (the order is
-    /// dropped and the others go on), or its file failed (the run is taken back).
+    /// Where the file of the order of \a account goes, asked before any order is made; none
+    /// leaves its payments out (the user chose no file, or was told why there is none).
+    std::function<std::optional<QString>(const DebitAccount &account)> path;
+    /// Told of an order that cannot be written: its account writes no file format (its payments
+    /// are left out and the others go on), or its file failed (the run is taken back).
     std::function<void(const InstructionFileWriter::Error &error)> refused;
     /// What the caller found judging the payments just before, which spares judging them again
     /// while the document is unchanged; without it every payment is judged.
     PaymentVerdicts *verdicts = nullptr;
+    /// Writes the document with its new orders, after their files are written under temporary
+    /// names and before the files take their names; false when it could not (the document may
+    /// be closed then, and nothing of it is touched again). Without it the files take their
+    /// names as soon as all are written.
+    std::function<bool()> commit = {};
+    /// The record of files on their way (`paymentOrderFilesRecord`), which lets the next open
+    /// finish or take back what a killed run left; empty for none.
+    QString record = {};
 };
 
 /// The last step of a payment's road: groups \a payments into one payment order per debit
@@ -36,6 +45,11 @@ struct PaymentOrderWriting {
 /// wrote is removed and every order it made deleted, so that no payment stands prepared in an
 /// order whose file does not exist. Gives the orders whose files were written; none after a
 /// failure.
+///
+/// The files and the orders are one step a kill cannot split: each file is written whole under
+/// a temporary name beside its place (listed first in the caller's record), the caller commits
+/// the document, and only then do the files take their names. A name this run gives one order
+/// is not given another: the next one gets a counter, as a name taken on disk does.
 QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
                                                platform::ObjectContext &context, bool express,
                                                const InstructionFileWriter &writer,
@@ -43,5 +57,23 @@ QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
 
 /// Deletes \a order with its groups, so that its payments are open again.
 void deletePaymentOrder(PaymentInstruction *order, platform::ObjectContext &context);
+
+/// Takes back \a orders with their written files as one step a kill cannot split: each file
+/// is moved aside under a temporary name, \a commit writes the document without the orders,
+/// then the files go. When the commit fails the files are put back (the document may be closed
+/// then). Without \a commit the files go at once. \a record as for `PaymentOrderWriting`.
+/// False when the commit failed.
+bool deletePaymentOrdersWithFiles(const QList<PaymentInstruction *> &orders,
+                                  platform::ObjectContext &context,
+                                  const std::function<bool()> &commit, const QString &record);
+
+/// The record of payment-order files on their way for the document at \a documentPath: a
+/// file beside it.
+QString paymentOrderFilesRecord(const QString &documentPath);
+
+/// Finishes what an order step or its undo killed midway left of its files, by what the document
+/// in \a context holds: a file whose order the document holds takes its name, any other goes.
+/// Then the record at \a record goes. Nothing to do without a record.
+void settlePaymentOrderFiles(const QString &record, platform::ObjectContext &context);
 
 } // namespace tarnwick

@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -270,11 +271,22 @@ void ConnectionManager::accept(PhoneConnection *connection)
     // A phone keeps its connection, its pairing and its turn with the user whoever else
     // connects, from whatever address; only a place nobody approved or is being asked about is
     // given to a newcomer, so that hosts that merely connect cannot keep the user's phone out.
-    if (m_connections.size() >= m_limits.connections) {
-        PhoneConnection *given = connectionToGive();
+    // A newcomer from an address that holds its share takes the place of one of its own: a
+    // host that connects a thousand times a second would otherwise take the place of a phone
+    // slow to speak.
+    QList<PhoneConnection *> sameAddress;
+    for (PhoneConnection *other : std::as_const(m_connections)) {
+        if (other->peerAddress().isEqual(connection->peerAddress(),
+                                         QHostAddress::ConvertV4MappedToIPv4))
+            sameAddress.append(other);
+    }
+    const bool addressFull = sameAddress.size() >= std::max(m_limits.connectionsPerAddress, 1);
+    if (addressFull || m_connections.size() >= m_limits.connections) {
+        PhoneConnection *given = connectionToGive(addressFull ? sameAddress : m_connections);
         if (!given) {
             qCInfo(lcPhonlink, "Refused a phone connection from %s: %d phones are connected",
-                   qUtf8Printable(connection->peerAddress().toString()), m_limits.connections);
+                   qUtf8Printable(connection->peerAddress().toString()),
+                   int(addressFull ? sameAddress.size() : m_connections.size()));
             connection->close();
             connection->deleteLater();
             return;
@@ -307,10 +319,11 @@ void ConnectionManager::accept(PhoneConnection *connection)
     sendMessage(connection, bccName, m_uuid);
 }
 
-PhoneConnection *ConnectionManager::connectionToGive() const
+PhoneConnection *
+ConnectionManager::connectionToGive(const QList<PhoneConnection *> &candidates) const
 {
     PhoneConnection *waiting = nullptr;
-    for (PhoneConnection *connection : m_connections) {
+    for (PhoneConnection *connection : candidates) {
         if (connection->isApproved() || connection == m_pairingConnection ||
             (m_askingApproval && connection == m_approvalConnection)) {
             continue;

@@ -38,7 +38,8 @@ class ServicePublisher;
 /// pairing), so an address proves nothing, and a phone that connects again is asked again.
 /// Each connection is served on its own, and no host can hold a place it does not use: a
 /// connection must send whole messages in time and read its answers, and past the limit a
-/// newcomer takes the place of one the user has neither approved nor is being asked about. The
+/// newcomer takes the place of one the user has neither approved nor is being asked about;
+/// one address holds only a few places, and a newcomer past them takes only its own. The
 /// pairing panel and the approval dialog come one at a time, in the order asked, with a pause after
 /// each.
 class PHONLINK_EXPORT ConnectionManager final : public QObject {
@@ -62,6 +63,10 @@ public:
         /// that is neither approved nor before the user (the one that came first, one waiting
         /// for the user only when no other is left); with none such, the newcomer is closed.
         int connections = 8;
+        /// Connections served at once from one address. Past it, a newcomer from that address
+        /// takes the place of one of that address's own (as above), never another's: a host
+        /// that connects again and again keeps no phone of another address out.
+        int connectionsPerAddress = 3;
         /// How long a message may take to come whole (the first one of a connection from the
         /// moment it connects); a connection that takes longer is closed.
         std::chrono::milliseconds messageTime = std::chrono::seconds(10);
@@ -149,8 +154,8 @@ Q_SIGNALS:
 private:
     void acceptConnections();
     void accept(PhoneConnection *connection);
-    /// The connection a newcomer may take the place of, or none.
-    PhoneConnection *connectionToGive() const;
+    /// The connection among \a candidates a newcomer may take the place of, or none.
+    PhoneConnection *connectionToGive(const QList<PhoneConnection *> &candidates) const;
     void release(PhoneConnection *connection);
     void releaseAll();
     bool isCurrent(const PhoneConnection *connection) const;

@@ -150,6 +150,10 @@ QString describeDownloadError(const platform::Error &error)
                 QLocale().toString(error.info.value(u"seconds"_s).toLongLong()));
         case URLDownloader::Error::undecodable:
             return text(u"preferences.updates.error.server"_s);
+        case URLDownloader::Error::timedOut:
+            return LocalizedStrings::formatValue(
+                u"preferences.updates.error.too_slow"_s,
+                QLocale().toString(error.info.value(u"seconds"_s).toLongLong()));
         }
         return text(u"preferences.updates.error.server"_s);
     }

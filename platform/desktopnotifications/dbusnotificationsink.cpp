@@ -19,12 +19,12 @@ DBusNotificationSink::DBusNotificationSink(const QString &applicationName,
     , m_connection(connection)
 {}
 
-void DBusNotificationSink::deliver(const ScheduledNotification &notification)
+bool DBusNotificationSink::deliver(const ScheduledNotification &notification)
 {
     if (!m_connection.isConnected()) {
         qCInfo(lcDBusSink) << "No session bus: notification" << notification.identifier
                            << "not shown";
-        return;
+        return false;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(
         u"org.freedesktop.Notifications"_s, u"/org/freedesktop/Notifications"_s,
@@ -39,9 +39,12 @@ void DBusNotificationSink::deliver(const ScheduledNotification &notification)
             << QStringList() << hints << qint32(-1);
     // Not waited for: the answer (the service's id) is of no use here.
     message.setAutoStartService(true);
-    if (!m_connection.send(message))
+    if (!m_connection.send(message)) {
         qCInfo(lcDBusSink) << "Notification" << notification.identifier
                            << "not sent:" << m_connection.lastError().message();
+        return false;
+    }
+    return true;
 }
 
 } // namespace tarnwick::platform

@@ -11,14 +11,14 @@ namespace tarnwick::platform {
 
 /// Shows notifications through the desktop's notification service
 /// (org.freedesktop.Notifications) on a D-Bus connection, the session bus by default. Without a
-/// connection a notification is skipped with a log line.
+/// connection (the session ended) a notification is not delivered, and stays pending.
 class TARNWICK_PLATFORM_EXPORT DBusNotificationSink final : public NotificationSink {
 public:
     explicit DBusNotificationSink(
         const QString &applicationName,
         const QDBusConnection &connection = QDBusConnection::sessionBus());
 
-    void deliver(const ScheduledNotification &notification) override;
+    bool deliver(const ScheduledNotification &notification) override;
 
 private:
     QString m_applicationName;

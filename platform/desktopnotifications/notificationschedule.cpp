@@ -14,10 +14,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -53,17 +56,20 @@ QJsonObject toJson(const ScheduledNotification &notification)
     return object;
 }
 
-std::optional<ScheduledNotification> fromJson(const QJsonObject &object)
+std::optional<ScheduledNotification> fromJson(const QJsonObject &object, qsizetype textLimit)
 {
+    const auto text = [&](const QString &key) {
+        return object.value(key).toString().left(textLimit);
+    };
     ScheduledNotification notification;
-    notification.identifier = object.value(u"identifier"_s).toString();
+    notification.identifier = text(u"identifier"_s);
     notification.date = QDateTime::fromString(object.value(u"date"_s).toString(), Qt::ISODate);
     if (notification.identifier.isEmpty() || !notification.date.isValid())
         return std::nullopt;
     notification.date = notification.date.toLocalTime();
-    notification.title = object.value(u"title"_s).toString();
-    notification.body = object.value(u"body"_s).toString();
-    notification.category = object.value(u"category"_s).toString();
+    notification.title = text(u"title"_s);
+    notification.body = text(u"body"_s);
+    notification.category = text(u"category"_s);
     const QJsonValue count = object.value(u"reference_count"_s);
     if (count.isDouble() && count.toDouble() == double(count.toInteger()))
         notification.referenceCount = count.toInteger();
@@ -73,6 +79,56 @@ std::optional<ScheduledNotification> fromJson(const QJsonObject &object)
 bool earlier(const ScheduledNotification &a, const ScheduledNotification &b)
 {
     return a.date < b.date;
+}
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+/// Whether the open file \a descriptor is a plain file of this user.
+bool isOwnFile(int descriptor)
+{
+    struct stat status {};
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+           status.st_uid == ::geteuid();
+}
+
+/// Makes \a folder, or closes one of this user that others may enter.
+void makePrivateFolder(const QString &folder)
+{
+    QDir().mkpath(folder);
+    struct stat status {};
+    if (::stat(nativePath(folder).constData(), &status) == 0 && status.st_uid == ::geteuid() &&
+        (status.st_mode & 077) != 0)
+        ::chmod(nativePath(folder).constData(), 0700);
+}
+
+/// Writes \a content to \a path as a new file of the user's alone, synced, renamed over what
+/// was there (a link there is replaced, never written through).
+bool replaceWith(const QString &path, const QByteArray &content)
+{
+    QByteArray temporary = nativePath(path) + ".XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t wrote =
+            ::write(descriptor, content.constData() + done, size_t(content.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            break;
+        done += wrote;
+    }
+    const bool written = done == content.size() && ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    if (!written || std::rename(temporary.constData(), nativePath(path).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -118,6 +174,13 @@ NotificationSchedule::NotificationSchedule(const QString &fileName, Notification
 
 NotificationSchedule::~NotificationSchedule() = default;
 
+void NotificationSchedule::setLimits(const Limits &limits)
+{
+    m_limits = limits;
+    if (m_started)
+        arm();
+}
+
 void NotificationSchedule::start()
 {
     m_started = true;
@@ -152,6 +215,8 @@ void NotificationSchedule::schedule(const ScheduledNotification &notification)
     });
     ScheduledNotification added = notification;
     added.date = added.date.toLocalTime();
+    for (QString *text : {&added.identifier, &added.title, &added.body, &added.category})
+        text->truncate(m_limits.text);
     pending.insert(std::upper_bound(pending.begin(), pending.end(), added, earlier), added);
     changed();
 }
@@ -180,6 +245,11 @@ int NotificationSchedule::deliverDue()
     QList<ScheduledNotification> due;
     {
         const Batch take(*this);
+        // Taken only when the taking can be written: else another process shows them too.
+        if (!m_writable) {
+            m_deliveryFailed = true;
+            return 0;
+        }
         const qsizetype taken =
             m_record->pending.removeIf([&](const ScheduledNotification &pending) {
                 if (minuteOf(pending.date) > now)
@@ -198,11 +268,51 @@ int NotificationSchedule::deliverDue()
             changed();
     }
     // Written before they are shown, so that a crash while showing them shows none twice.
-    for (const ScheduledNotification &notification : std::as_const(due)) {
-        if (m_sink)
-            m_sink->deliver(notification);
+    int delivered = 0;
+    const qsizetype few = std::max<qsizetype>(m_limits.shownAtOnce, 1);
+    for (qsizetype index = 0; index < due.size() && index < few; ++index) {
+        if (m_sink && !m_sink->deliver(due.at(index))) {
+            putBack(due.mid(index));
+            return delivered;
+        }
+        ++delivered;
     }
-    return int(due.size());
+    const QList<ScheduledNotification> beyond = due.mid(few);
+    if (!beyond.isEmpty()) {
+        // Thousands at once (a record someone filled) would bury the desktop.
+        if (!m_summary) {
+            qCWarning(lcSchedule) << beyond.size() << "due notifications beyond the first" << few
+                                  << "dropped";
+        } else if (m_sink && !m_sink->deliver(m_summary(beyond))) {
+            putBack(beyond);
+            return delivered;
+        } else {
+            ++delivered;
+        }
+    }
+    m_deliveryFailed = false;
+    return delivered;
+}
+
+void NotificationSchedule::putBack(const QList<ScheduledNotification> &undelivered)
+{
+    // Kept for a later try, in this session or the next: the service is gone for now.
+    m_deliveryFailed = true;
+    qCInfo(lcSchedule) << undelivered.size() << "notifications not shown are kept for later";
+    const Batch change(*this);
+    if (!m_writable)
+        return;
+    QList<ScheduledNotification> &pending = m_record->pending;
+    for (const ScheduledNotification &notification : undelivered) {
+        m_record->shown.removeOne(std::pair(notification.identifier, minuteOf(notification.date)));
+        if (std::any_of(pending.cbegin(), pending.cend(), [&](const auto &each) {
+                return each.identifier == notification.identifier;
+            }))
+            continue;
+        pending.insert(std::upper_bound(pending.begin(), pending.end(), notification, earlier),
+                       notification);
+    }
+    changed();
 }
 
 std::optional<QDateTime> NotificationSchedule::nextFire() const
@@ -212,21 +322,57 @@ std::optional<QDateTime> NotificationSchedule::nextFire() const
     return minuteOf(m_known.first().date).toLocalTime();
 }
 
+std::optional<std::chrono::milliseconds> NotificationSchedule::timerInterval() const
+{
+    if (!m_timer.isActive())
+        return std::nullopt;
+    return std::chrono::milliseconds(m_timer.interval());
+}
+
 void NotificationSchedule::begin() const
 {
     if (m_depth++ > 0)
         return;
-    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    m_lock = ::open(QFile::encodeName(m_fileName + u".lock"_s).constData(),
-                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lock < 0) {
-        qCWarning(lcSchedule) << "Cannot lock the notification schedule" << m_fileName;
-    } else {
-        while (::flock(m_lock, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
+    makePrivateFolder(QFileInfo(m_fileName).absolutePath());
+    lock();
     m_dirty = false;
     load();
+}
+
+void NotificationSchedule::lock() const
+{
+    m_lock = -1;
+    m_writable = false;
+    // A link in place of the lock is refused: opened through it, it would make its target.
+    const int descriptor = ::open(nativePath(m_fileName + u".lock"_s).constData(),
+                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0 || !isOwnFile(descriptor)) {
+        qCWarning(lcSchedule) << "Cannot lock the notification schedule" << m_fileName
+                              << "; nothing is written to it";
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return;
+    }
+    // Another process holds it only while it reads and writes the file; one that holds it
+    // longer (stopped, or not ours) must not hold this one with it.
+    const auto deadline = std::chrono::steady_clock::now() + m_limits.lockWait;
+    for (;;) {
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            m_lock = descriptor;
+            m_writable = true;
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (errno != EWOULDBLOCK || now >= deadline)
+            break;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(10), deadline - now));
+    }
+    ::close(descriptor);
+    qCWarning(lcSchedule) << "The notification schedule" << m_fileName
+                          << "stayed locked; this change is not written";
 }
 
 void NotificationSchedule::end() const
@@ -239,6 +385,7 @@ void NotificationSchedule::end() const
     if (m_lock >= 0)
         ::close(m_lock);
     m_lock = -1;
+    m_writable = false;
     const bool moved = m_known != m_record->pending;
     m_known = m_record->pending;
     if (moved && m_started)
@@ -253,24 +400,46 @@ void NotificationSchedule::changed() const
 void NotificationSchedule::load() const
 {
     *m_record = {};
-    QFile file(m_fileName);
-    if (!file.exists())
+    const int descriptor =
+        ::open(nativePath(m_fileName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno != ENOENT) {
+            qCWarning(lcSchedule) << "The notification schedule" << m_fileName
+                                  << "is refused (a link, or not readable)";
+            m_writable = false;
+        }
         return;
-    QJsonParseError error{};
-    QJsonDocument document;
-    if (file.open(QIODevice::ReadOnly))
-        document = QJsonDocument::fromJson(file.readAll(), &error);
+    }
+    QFile file;
+    if (!isOwnFile(descriptor) ||
+        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        qCWarning(lcSchedule) << "The notification schedule" << m_fileName
+                              << "is refused (not a file of this user)";
+        m_writable = false;
+        return;
+    }
+    // Read no further than the limit: a record someone filled must not fill the memory.
+    const QByteArray content =
+        file.size() > m_limits.recordBytes ? QByteArray() : file.read(m_limits.recordBytes + 1);
     file.close();
+    QJsonParseError error{};
+    const QJsonDocument document = content.size() > m_limits.recordBytes || content.isEmpty()
+                                       ? QJsonDocument()
+                                       : QJsonDocument::fromJson(content, &error);
     if (!document.isObject() || error.error != QJsonParseError::NoError) {
+        if (!m_writable)
+            return;
         const QString aside = m_fileName + u".unreadable"_s;
         QFile::remove(aside);
         QFile::rename(m_fileName, aside);
-        qCWarning(lcSchedule) << "Unreadable notification schedule kept as" << aside;
+        qCWarning(lcSchedule) << "Unreadable or too large notification schedule kept as" << aside;
         return;
     }
     const QJsonObject root = document.object();
     for (const QJsonValue &entry : root.value(u"notifications"_s).toArray()) {
-        if (const std::optional<ScheduledNotification> read = fromJson(entry.toObject()))
+        if (const std::optional<ScheduledNotification> read =
+                fromJson(entry.toObject(), m_limits.text))
             m_record->pending.append(*read);
     }
     std::stable_sort(m_record->pending.begin(), m_record->pending.end(), earlier);
@@ -279,12 +448,34 @@ void NotificationSchedule::load() const
         const QDateTime minute =
             QDateTime::fromString(shown.value(u"date"_s).toString(), Qt::ISODate);
         if (minute.isValid())
-            m_record->shown.append({shown.value(u"identifier"_s).toString(), minuteOf(minute)});
+            m_record->shown.append(
+                {shown.value(u"identifier"_s).toString().left(m_limits.text), minuteOf(minute)});
+    }
+    bound();
+}
+
+void NotificationSchedule::bound() const
+{
+    if (m_record->pending.size() > m_limits.pending) {
+        qCWarning(lcSchedule) << m_record->pending.size() - m_limits.pending
+                              << "notifications beyond the" << m_limits.pending
+                              << "the schedule keeps were dropped, the latest first";
+        m_record->pending.resize(m_limits.pending);
+        changed();
+    }
+    if (m_record->shown.size() > m_limits.shown) {
+        m_record->shown.remove(0, m_record->shown.size() - m_limits.shown);
+        changed();
     }
 }
 
 void NotificationSchedule::save() const
 {
+    if (!m_writable) {
+        qCWarning(lcSchedule) << "The notification schedule" << m_fileName << "is not written";
+        return;
+    }
+    bound();
     QJsonArray pending;
     for (const ScheduledNotification &notification : std::as_const(m_record->pending))
         pending.append(toJson(notification));
@@ -292,12 +483,10 @@ void NotificationSchedule::save() const
     for (const auto &[identifier, minute] : std::as_const(m_record->shown))
         shown.append(
             QJsonObject{{u"identifier"_s, identifier}, {u"date"_s, minute.toString(Qt::ISODate)}});
-    QSaveFile file(m_fileName);
     const QByteArray content =
         QJsonDocument(QJsonObject{{u"notifications"_s, pending}, {u"shown"_s, shown}}).toJson();
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) < 0 || !file.commit())
-        qCWarning(lcSchedule) << "Cannot write the notification schedule" << m_fileName << ":"
-                              << file.errorString();
+    if (!replaceWith(m_fileName, content))
+        qCWarning(lcSchedule) << "Cannot write the notification schedule" << m_fileName;
 }
 
 void NotificationSchedule::arm()
@@ -306,9 +495,14 @@ void NotificationSchedule::arm()
     const std::optional<QDateTime> next = nextFire();
     if (!next)
         return;
-    // Long waits are cut into pieces a timer can hold; each piece re-arms.
-    const qint64 wait =
-        std::clamp<qint64>(Clock::now().msecsTo(*next), 0, std::numeric_limits<int>::max() / 2);
+    // Long waits are cut into pieces, each of which looks at the wall clock again: the timer's
+    // own clock stands still while the computer sleeps. What could not be shown waits a whole
+    // piece.
+    const qint64 piece =
+        std::clamp<qint64>(m_limits.wakeCheck.count(), 1, std::numeric_limits<int>::max() / 2);
+    qint64 wait = std::clamp<qint64>(Clock::now().msecsTo(*next), 0, piece);
+    if (m_deliveryFailed && wait == 0)
+        wait = piece;
     m_timer.start(int(wait));
 }
 

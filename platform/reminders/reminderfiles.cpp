@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -63,18 +64,64 @@ std::optional<ReminderList> readList(const QString &fileName)
     return list;
 }
 
-// A file name the title can give on any file system: no folder separators, no leading dot.
-QString fileNameOf(const QString &title)
+// The longest file name the folder takes, in bytes; most file systems take 255.
+qsizetype nameLimit(const QString &folder)
 {
-    QString name = title.simplified();
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 && limit < 255 ? qsizetype(limit) : 255;
+}
+
+// The room a name needs beyond its title: " 99999", ".ics" and the ".new" of its next write.
+constexpr qsizetype nameSuffixRoom = 16;
+
+// A file name the title can give on any file system: no folder separators, no control
+// characters, no leading dot, and no longer in UTF-8 than \a bytes, cut between characters.
+QString fileNameOf(const QString &title, qsizetype bytes)
+{
+    QString name;
+    for (const QChar character : title) {
+        if (character.category() != QChar::Other_Control)
+            name.append(character);
+    }
+    name = name.simplified();
     constexpr QStringView forbidden = u"/\\:*?\"<>|";
     for (QChar &character : name) {
-        if (forbidden.contains(character) || character.category() == QChar::Other_Control)
+        if (forbidden.contains(character))
             character = u'_';
     }
     while (name.startsWith(u'.'))
         name.remove(0, 1);
-    return name.isEmpty() ? u"Reminders"_s : name.left(120);
+    QByteArray encoded = name.toUtf8();
+    if (encoded.size() > bytes) {
+        qsizetype end = bytes;
+        // Back to the start of the character the limit falls in.
+        while (end > 0 && (uchar(encoded.at(end)) & 0xC0) == 0x80)
+            --end;
+        encoded.truncate(end);
+        name = QString::fromUtf8(encoded).trimmed();
+    }
+    return name.isEmpty() ? u"Reminders"_s : name;
+}
+
+// The document's path and the list's title as the file keeps them: a control character (a
+// carriage return in a folder's name) would not come back as written, and the list would not
+// be found again. Such a text is kept with its control characters, and its "%", as "%" and two
+// hex digits; any other text as it is, as files written before keep it.
+QString storedForm(const QString &text)
+{
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar character) {
+        return character.category() == QChar::Other_Control;
+    });
+    if (plain)
+        return text;
+    QString stored;
+    for (const QChar character : text) {
+        if (character.category() == QChar::Other_Control || character == u'%')
+            stored += u'%' + QString::number(character.unicode(), 16).rightJustified(2, u'0');
+        else
+            stored += character;
+    }
+    return stored;
 }
 
 } // namespace
@@ -97,7 +144,8 @@ QList<ReminderList> ReminderFiles::lists() const
 std::optional<ReminderList> ReminderFiles::find(const QString &title, const QString &owner) const
 {
     for (const ReminderList &list : lists()) {
-        if (owner.isEmpty() ? (list.owner.isEmpty() && list.title == title) : list.owner == owner)
+        if (owner.isEmpty() ? (list.owner.isEmpty() && list.title == storedForm(title))
+                            : list.owner == storedForm(owner))
             return list;
     }
     return std::nullopt;
@@ -108,7 +156,7 @@ QString ReminderFiles::newFileName(const QString &title) const
     // Named after the title, so that the user finds the document's file to subscribe to; a
     // document of the same name elsewhere gets the next free number.
     const QDir folder(m_folder);
-    const QString base = fileNameOf(title);
+    const QString base = fileNameOf(title, nameLimit(m_folder) - nameSuffixRoom);
     QString name = base + u".ics"_s;
     for (int number = 2; QFileInfo::exists(folder.filePath(name)); ++number)
         name = base + u' ' + QString::number(number) + u".ics"_s;
@@ -127,9 +175,9 @@ Expected<QString, ReminderError> ReminderFiles::write(const QString &title, cons
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(),
                                icalproperty_new_prodid("-//Brevandor//Tarnwick//EN"));
-    addXProperty(calendar.get(), titleProperty, title);
+    addXProperty(calendar.get(), titleProperty, storedForm(title));
     if (!owner.isEmpty())
-        addXProperty(calendar.get(), ownerProperty, owner);
+        addXProperty(calendar.get(), ownerProperty, storedForm(owner));
     const QDateTime stamp = Clock::now();
     const QString key = listKey(title, owner);
     for (const Reminder &reminder : reminders)

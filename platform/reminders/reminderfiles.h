@@ -9,8 +9,11 @@ namespace tarnwick::platform {
 /// A reminders list as read back from its file.
 struct TARNWICK_PLATFORM_EXPORT ReminderList {
     QString fileName;
+    /// The title as the file keeps it: one with control characters keeps them, and its "%",
+    /// as "%" and two hex digits.
     QString title;
-    /// The file of the document the list belongs to; empty for a list of none.
+    /// The file of the document the list belongs to, kept as the title is; empty for a list of
+    /// none.
     QString owner;
     QList<Reminder> reminders;
 };
@@ -33,7 +36,8 @@ public:
     /// that belongs to no document.
     std::optional<ReminderList> find(const QString &title, const QString &owner) const;
 
-    /// Replaces that list (or makes it, in a file named after its title) in one step: the new
+    /// Replaces that list (or makes it, in a file named after its title, without its control
+    /// characters and cut to the file system's limit) in one step: the new
     /// file is written beside the old one and renamed over it, so a failure leaves the old list
     /// as it was. Gives the list's file.
     Expected<QString, ReminderError> write(const QString &title, const QString &owner,

@@ -192,6 +192,37 @@ TEST_F(Controller, AnEditIsAutosavedAndReadBackAfterReopening)
     EXPECT_TRUE(alreadyOpen);
 }
 
+TEST_F(Controller, OpeningRemovesTheFilesOfAnOrderStepKilledBeforeItsCommit)
+{
+    Document *document = open(u"a.tarnwick"_s);
+    ASSERT_NE(document, nullptr);
+    document->close();
+    QCoreApplication::processEvents();
+    // What a step killed before the document held its orders leaves: a file on its way and
+    // its record, which also names a file of the user's that is no file of ours.
+    const auto write = [](const QString &file, const QByteArray &content) {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write(content);
+    };
+    const QString onItsWay = path(u".tarnwick-order-1x2y.part"_s);
+    ASSERT_NO_FATAL_FAILURE(write(onItsWay, "<Document/>"));
+    ASSERT_NO_FATAL_FAILURE(write(path(u"notes.txt"_s), "mine"));
+    const QString record = path(u"a.tarnwick-orderfiles"_s);
+    ASSERT_NO_FATAL_FAILURE(
+        write(record, uR"({"files": [
+            {"temporary": "%1", "destination": "%2", "group": "GRP-1"},
+            {"temporary": "%3", "destination": "%2", "group": "GRP-1"}]})"_s
+                          .arg(onItsWay, path(u"Zahlungen.xml"_s), path(u"notes.txt"_s))
+                          .toUtf8()));
+
+    ASSERT_NE(open(u"a.tarnwick"_s), nullptr);
+    EXPECT_FALSE(QFile::exists(onItsWay));
+    EXPECT_FALSE(QFile::exists(path(u"Zahlungen.xml"_s)));
+    EXPECT_FALSE(QFile::exists(record));
+    EXPECT_TRUE(QFile::exists(path(u"notes.txt"_s)));
+}
+
 TEST_F(Controller, EditsNotYetAutosavedReachTheFileWhenTheDocumentClosesOrTheProgramQuits)
 {
     Document *closing = open(u"a.tarnwick"_s);

@@ -405,7 +405,7 @@ TEST_F(MakeInstructionsTest, VerdictsHoldAcrossTheRunsOwnChangesAndEndWithAnyOth
         verdicts.notePassed(*each);
     }
     PaymentOrderWriting caller;
-    caller.path = [&](const PaymentInstruction &) {
+    caller.path = [&](const DebitAccount &) {
         return std::optional(folder.filePath(u"verdicts.xml"_s));
     };
     caller.refused = [](const InstructionFileWriter::Error &) { ADD_FAILURE(); };
@@ -996,12 +996,10 @@ TEST_F(MakeInstructionsTest, EveryJudgeGivesTheSameVerdictAsTheFileItsAccountWri
             const auto refusal = writer.refusal(*made);
             EXPECT_EQ(!refusal, takes);
             // The writer, on an order of this payment alone.
-            const QList<PaymentInstruction *> written =
-                writePaymentOrders({made}, *context, false, writer,
-                                   {[&](const PaymentInstruction &) {
-                                        return std::optional(folder.filePath(u"judged"_s));
-                                    },
-                                    [](const InstructionFileWriter::Error &) {}});
+            const QList<PaymentInstruction *> written = writePaymentOrders(
+                {made}, *context, false, writer,
+                {[&](const DebitAccount &) { return std::optional(folder.filePath(u"judged"_s)); },
+                 [](const InstructionFileWriter::Error &) {}});
             EXPECT_EQ(!written.isEmpty(), takes);
             for (PaymentInstruction *order : written)
                 deletePaymentOrder(order, *context);

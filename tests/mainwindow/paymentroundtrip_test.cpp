@@ -435,7 +435,7 @@ public:
     {
         const QString path = folder.filePath(u"order"_s);
         PaymentOrderWriting caller;
-        caller.path = [&](const PaymentInstruction &) { return std::optional(path); };
+        caller.path = [&](const DebitAccount &) { return std::optional(path); };
         caller.refused = [](const InstructionFileWriter::Error &error) {
             ADD_FAILURE() << describeInstructionFileError(error).informativeText.toStdString();
         };

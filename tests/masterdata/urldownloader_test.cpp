@@ -401,6 +401,25 @@ TEST(URLDownloader, GivesUpOnAServerThatSendsNothingForItsStallTime)
     EXPECT_EQ(URLDownloader().stallTimeout(), std::chrono::seconds(30));
 }
 
+TEST(URLDownloader, GivesUpOnAServerThatTricklesForLongerThanItsTotalTime)
+{
+    // A byte now and then, and blanks without end after the body: it never stalls, and only
+    // the total time ends it.
+    TestServer server;
+    TestServer::Response trickling{200, QByteArray(100, 'x'), false};
+    trickling.trickleMilliseconds = 5;
+    server.setResponse(u"/trickle"_s, trickling);
+    URLDownloader downloader(URLDownloader::defaultStallTimeout, std::chrono::milliseconds(300));
+    Recorder<Outcome> outcomes;
+    downloader.download(server.address(u"/trickle"_s), {}, recordInto(outcomes));
+    ASSERT_TRUE(waitFor(outcomes, 1));
+    const Outcome outcome = outcomes.values().front();
+    ASSERT_FALSE(outcome.file.has_value());
+    EXPECT_EQ(outcome.file.error().domain, URLDownloader::errorDomain());
+    EXPECT_EQ(outcome.file.error().code, static_cast<int>(URLDownloader::Error::timedOut));
+    EXPECT_EQ(URLDownloader().totalTimeout(), std::chrono::minutes(10));
+}
+
 TEST(URLDownloader, UnpacksACompressedAnswerAsItArrivesAndCountsItUnpacked)
 {
     const QByteArray text = QByteArray("CH;8000;Zuerich\n").repeated(1000);
@@ -412,13 +431,23 @@ TEST(URLDownloader, UnpacksACompressedAnswerAsItArrivesAndCountsItUnpacked)
                        {200, packed.left(40) + QByteArray(200, 'x'), true, -1, "gzip"});
     server.setResponse(u"/cut"_s, {200, packed.chopped(12), true, -1, "gzip"});
     server.setResponse(u"/unasked"_s, {200, text, true, -1, "br"});
+    // A gzip file of two members, as concatenated files are: unpacked whole or not at all.
+    const QByteArray second = QByteArray("LI;9490;Vaduz\n").repeated(500);
+    server.setResponse(u"/members"_s, {200, packed + test::gzip(second), true, -1, "gzip"});
+    server.setResponse(u"/member-cut"_s,
+                       {200, packed + test::gzip(second).chopped(12), true, -1, "gzip"});
+    server.setResponse(u"/trailing"_s, {200, packed + "garbage", true, -1, "gzip"});
     URLDownloader downloader;
 
-    Recorder<Outcome> outcomes;
-    downloader.download(server.address(u"/packed"_s), text.size(), {}, recordInto(outcomes));
-    ASSERT_TRUE(waitFor(outcomes, 1));
-    ASSERT_TRUE(outcomes.values().front().file.has_value());
-    EXPECT_EQ(outcomes.values().front().content, text);
+    for (const auto &[path, whole] :
+         {std::pair(u"/packed"_s, text), std::pair(u"/members"_s, QByteArray(text + second))}) {
+        SCOPED_TRACE(path.toStdString());
+        Recorder<Outcome> outcomes;
+        downloader.download(server.address(path), whole.size(), {}, recordInto(outcomes));
+        ASSERT_TRUE(waitFor(outcomes, 1));
+        ASSERT_TRUE(outcomes.values().front().file.has_value());
+        EXPECT_EQ(outcomes.values().front().content, whole);
+    }
 
     const struct {
         QString path;
@@ -429,6 +458,8 @@ TEST(URLDownloader, UnpacksACompressedAnswerAsItArrivesAndCountsItUnpacked)
         {u"/damaged"_s, URLDownloader::Error::undecodable},
         {u"/cut"_s, URLDownloader::Error::undecodable},
         {u"/unasked"_s, URLDownloader::Error::undecodable},
+        {u"/member-cut"_s, URLDownloader::Error::undecodable},
+        {u"/trailing"_s, URLDownloader::Error::undecodable},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());

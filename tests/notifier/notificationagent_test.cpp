@@ -20,9 +20,10 @@ using platform::NotificationSchedule;
 using platform::ScheduledNotification;
 
 struct RecordingSink final : platform::NotificationSink {
-    void deliver(const ScheduledNotification &notification) override
+    bool deliver(const ScheduledNotification &notification) override
     {
         delivered.append(notification);
+        return true;
     }
     QList<ScheduledNotification> delivered;
 };

@@ -154,6 +154,27 @@ TEST_F(ConnectionManagerTest, PastTheLimitANewcomerTakesOnlyAPlaceNobodyUses)
     connectPhone(QHostAddress(u"127.0.0.4"_s));
 }
 
+TEST_F(ConnectionManagerTest, AHostThatConnectsOverAndOverKeepsNoSlowPhoneOut)
+{
+    // A phone that has connected and not yet said a word.
+    const auto phone = connectPhone(otherPhoneAddress);
+    // A host that opens connection after connection, many more than there are places.
+    const QHostAddress flooding(u"127.0.0.9"_s);
+    std::vector<std::unique_ptr<Phone>> hosts;
+    for (int i = 0; i < 5 * m_manager->limits().connections; ++i)
+        hosts.push_back(std::make_unique<Phone>(m_manager->serverPort(), flooding));
+    // The last comes in last and is served: by then each before it has been met.
+    ASSERT_TRUE(hosts.back()->waitForConnected());
+    EXPECT_EQ(hosts.back()->readFrame(), programFrame("bvd_bcc", identifier));
+
+    qsizetype fromHost = 0;
+    for (const PhoneConnection *connection : m_manager->connections())
+        fromHost += connection->peerAddress() == flooding ? 1 : 0;
+    EXPECT_EQ(fromHost, m_manager->limits().connectionsPerAddress);
+    phone->send("bvd_bccr");
+    EXPECT_EQ(phone->readFrame(), programFrame("bvd_bccconnect", identifier));
+}
+
 /// The phone link under hosts that connect and then hold their place: the message time runs on
 /// the test's clock.
 class HeldPlaces : public PhoneLinkTest {

@@ -67,7 +67,8 @@ private:
 TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 {
     EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681 - 6 + 4 + 3 - 3 + 2);
-    EXPECT_EQ(LocalizedStrings::keysWithArguments, 33 + 3 + 1 - 2 + 2);
+    // The summary of many due notifications (+1).
+    EXPECT_EQ(LocalizedStrings::keysWithArguments, 33 + 3 + 1 - 2 + 2 + 1);
     QSet<QString> names;
     for (const auto &member : LocalizedStrings::members()) {
         const QString name = QString::fromLatin1(member.name);
@@ -75,7 +76,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
         EXPECT_FALSE(names.contains(name)) << member.key;
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 714 - 6 + 7 + 4 - 5 + 4);
+    EXPECT_EQ(names.size(), 714 - 6 + 7 + 4 - 5 + 4 + 1);
     EXPECT_TRUE(names.contains(u"ibanFormattingFirstLettersShouldBeISO"_s));
     EXPECT_TRUE(names.contains(u"generalMenuFileNewDB"_s));
     EXPECT_TRUE(names.contains(u"importCsvErrorListLine"_s));
@@ -90,8 +91,9 @@ TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
     // The command line, the start's and a repair's texts, a download too large, the late
     // payments named (+18).
     // The forms of the clearing systems, SEPA's shared charges, the final beneficiary (+7).
+    // The summary of many due notifications and a download past its total time (+2).
     ASSERT_EQ(keys.size(), 700 + 9 + 48 + 36 + 8 + 2 + 3 + 1 + 2 + 2 + 6 + 3 + 19 + 3 + 2 + 3 + 1 +
-                               8 + 60 + 3 - 6 + 11 + 14 + 5 + 20 - 5 + 3 + 2 + 4 + 18 + 7);
+                               8 + 60 + 3 - 6 + 11 + 14 + 5 + 20 - 5 + 3 + 2 + 4 + 18 + 7 + 2);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {

@@ -29,8 +29,8 @@ TEST(DBusNotificationSink, callsNotifyOfTheNotificationService)
     ASSERT_TRUE(sender.isConnected());
     DBusNotificationSink sink(u"Tarnwick"_s, sender);
     QSignalSpy notified(&fake, &FakeNotificationService::notified);
-    sink.deliver({u"2024-06-05"_s, QDateTime(QDate(2024, 6, 5), QTime(12, 0)), u"Payments due"_s,
-                  u"Payments due on 07.06.24"_s, 2, u"alarm"_s});
+    EXPECT_TRUE(sink.deliver({u"2024-06-05"_s, QDateTime(QDate(2024, 6, 5), QTime(12, 0)),
+                              u"Payments due"_s, u"Payments due on 07.06.24"_s, 2, u"alarm"_s}));
     ASSERT_TRUE(notified.wait(10000));
 
     ASSERT_EQ(fake.calls.size(), 1);
@@ -45,13 +45,12 @@ TEST(DBusNotificationSink, callsNotifyOfTheNotificationService)
     EXPECT_EQ(call.timeout, -1);
 }
 
-TEST(DBusNotificationSink, skipsWithoutABus)
+TEST(DBusNotificationSink, saysItDidNotDeliverWithoutABus)
 {
     DBusNotificationSink sink(u"Tarnwick"_s, QDBusConnection(u"tarnwick-no-such-bus"_s));
-    // Nothing to check but that it returns: the notification is logged and dropped.
-    sink.deliver({u"2024-06-05"_s, QDateTime(QDate(2024, 6, 5), QTime(12, 0)), u"T"_s, u"B"_s, 1,
-                  u"alarm"_s});
-    SUCCEED();
+    // Not delivered, so that the schedule keeps it for a later session.
+    EXPECT_FALSE(sink.deliver({u"2024-06-05"_s, QDateTime(QDate(2024, 6, 5), QTime(12, 0)), u"T"_s,
+                               u"B"_s, 1, u"alarm"_s}));
 }
 
 } // namespace

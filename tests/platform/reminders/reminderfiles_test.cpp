@@ -150,6 +150,39 @@ TEST_F(ReminderFilesTest, aTitleThatIsNoFileNameStillGivesOne)
     EXPECT_EQ(QFileInfo(*written).fileName(), u"_Tarnwick 2 - a_b_c.ics"_s);
 }
 
+TEST_F(ReminderFilesTest, namesFromAwkwardTitlesAndPathsCanBeWrittenAndStay)
+{
+    const QString euros(120, QChar(0x20AC));
+    const struct {
+        const char *name;
+        QString title;
+        QString owner;
+    } cases[] = {
+        {"carriage return in the path", u"Tarnwick 2 - Miete\r"_s, u"/home/u/Bank\r/Miete.db"_s},
+        {"escapes in the path", u"Tarnwick 2 - a,b;c"_s, u"/home/u/a,b;c\\%0D\n.db"_s},
+        {"120 euro signs", euros, u"/home/u/"_s + euros + u".db"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto first = store.write(c.title, c.owner, {reminder(5)});
+        ASSERT_TRUE(first.has_value());
+        const auto second = store.write(c.title, c.owner, {reminder(6)});
+        ASSERT_TRUE(second.has_value());
+        EXPECT_EQ(*second, *first) << "each write replaces the same file";
+        const QString name = QFileInfo(*first).fileName();
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_FALSE(name.contains(u'\r'));
+        // Cut between characters: the name reads back as it was written.
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);
+        EXPECT_FALSE(name.contains(QChar::ReplacementCharacter));
+        const std::optional<ReminderList> found = store.find(c.title, c.owner);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->fileName, *first);
+        ASSERT_EQ(found->reminders.size(), 1);
+    }
+    EXPECT_EQ(QDir(store.folder()).entryList(QDir::Files).size(), 3);
+}
+
 TEST_F(ReminderFilesTest, aFailedWriteKeepsTheOldList)
 {
     const auto first = store.write(u"Tarnwick 2 - Rent"_s, u"/a/Rent.tarnwick"_s, {reminder(5)});

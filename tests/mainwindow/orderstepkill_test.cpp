@@ -1,0 +1,402 @@
+#include <support/rules/paymentrulesfixture.h>
+
+#include <mainwindow/paymentorderstep.h>
+#include <mainwindow/savedfilesbar.h>
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/documentmodel.h>
+#include <model/paymentinstruction.h>
+#include <model/paymentsgroup.h>
+#include <paymentfiles/instructionfilewriter.h>
+#include <paymentfiles/paymentorderwriting.h>
+#include <platform/clock.h>
+#include <platform/decimal.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+#include <platform/undomanager.h>
+#include <platform/userdefaults.h>
+#include <rules/ibanformatsprovider.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+const QDateTime pinnedNow(QDate(2025, 3, 4), QTime(11, 0), QTimeZone::utc());
+
+/// The IBAN formats the writers ask while they write a file, each question a moment at which
+/// the step may be killed.
+class CountingFormats final : public IBANFormatsProvider {
+public:
+    explicit CountingFormats(std::function<void()> asked)
+        : m_asked(std::move(asked))
+    {}
+    std::optional<QString> format(const QString &countryCode) const override
+    {
+        m_asked();
+        if (countryCode == u"CH"_s)
+            return u"CH2!n5!n12!c"_s;
+        return std::nullopt;
+    }
+
+private:
+    std::function<void()> m_asked;
+};
+
+Address *address(platform::ObjectContext &context, const QString &name)
+{
+    Address *made = Address::insertNew(context);
+    made->setName(name);
+    made->setStreet(u"Bahnhofstrasse"_s);
+    made->setBuildingNo(u"1"_s);
+    made->setPostalCode(u"8001"_s);
+    made->setCity(u"Zürich"_s);
+    made->setCountryCode(u"CH"_s);
+    return made;
+}
+
+/// Two ISO 20022 accounts whose files share one folder and one name, two open payments each.
+void writeDocument(const QString &path, const QString &orders)
+{
+    auto store = platform::PersistentStore::open(path, documentModel(),
+                                                 platform::PersistentStore::Kind::Document);
+    ASSERT_TRUE(store);
+    auto context = platform::ObjectContext::create(*store);
+    ASSERT_TRUE(context);
+    platform::ObjectContext &document = **context;
+    const QString numbers[] = {u"CH89 0023 5000 0123 4567 8"_s, u"CH56 0483 5012 3456 7800 9"_s};
+    for (const QString &number : numbers) {
+        auto *account = DebitAccount::create(document);
+        account->setName(u"Konto "_s + number.right(3));
+        account->setNumber(number);
+        account->setRawFormat(qint32(DebitAccount::Format::iso));
+        account->setIsDone(true);
+        account->setAddress(address(document, u"Muster AG"_s));
+        account->setStorageLocation(orders);
+        account->setFileTemplate(u"Zahlungen.xml"_s);
+        for (int each = 1; each <= 2; ++each) {
+            Payment *payment = Payment::insertNew(document);
+            payment->setTitle(u"Miete"_s);
+            payment->setRawType(rawValue(PaymentKind::iban));
+            payment->setRawViewType(rawValue(PaymentViewType::national));
+            payment->setAmount(platform::Decimal(100 * each));
+            payment->setCurrency(u"CHF"_s);
+            payment->setCreditorAccountID(u"CH93 0076 2011 6238 5295 7"_s);
+            payment->setCreditorAddress(address(document, u"Anna Beispiel"_s));
+            payment->setCreditorAgentAddress(address(document, u"Test Bank AG"_s));
+            payment->setDebitAccount(account);
+            payment->setExecutionDate(QDate(2025, 3, 5).startOfDay());
+            payment->setIsDone(true);
+        }
+    }
+    ASSERT_TRUE(document.save());
+}
+
+template<typename T>
+QList<T *> all(platform::ObjectContext &context, const platform::FetchRequest &request)
+{
+    QList<T *> found;
+    if (const auto fetched = context.fetch(request))
+        for (platform::ManagedObject *object : *fetched)
+            if (T *each = dynamic_cast<T *>(object))
+                found.append(each);
+    return found;
+}
+
+/// Tells the test that the step starts now.
+void ready()
+{
+    std::printf("ready\n");
+    std::fflush(stdout);
+}
+
+void settle()
+{
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// Run by the tests below in a process of their own, which they kill at one point of the step
+// (or of its undo), or at a moment of their choosing.
+TEST(OrderStepInterruption, MakesOrdersUntilKilled)
+{
+    const QString path = qEnvironmentVariable("TARNWICK_ORDER_DOCUMENT");
+    if (path.isEmpty())
+        GTEST_SKIP() << "Run by the kill tests of the order step";
+    const int killAt = qEnvironmentVariableIntValue("TARNWICK_ORDER_KILL_AT");
+    const bool undoing = qEnvironmentVariableIsSet("TARNWICK_ORDER_UNDO");
+    // Undoing, the points counted are those of the undo, after the orders are made.
+    bool counting = !undoing;
+    int events = 0;
+    const auto count = [&] {
+        if (counting && ++events == killAt)
+            ::kill(::getpid(), SIGKILL);
+    };
+    test::PaymentRulesFixture rules;
+    platform::Clock::pinNow(pinnedNow);
+    auto store = platform::PersistentStore::open(path, documentModel(),
+                                                 platform::PersistentStore::Kind::Document);
+    ASSERT_TRUE(store);
+    auto opened = platform::ObjectContext::create(*store);
+    ASSERT_TRUE(opened);
+    platform::ObjectContext &context = **opened;
+    platform::UndoManager undo;
+    context.setUndoManager(&undo);
+    settlePaymentOrderFiles(paymentOrderFilesRecord(path), context);
+
+    QWidget window;
+    SavedFilesBar bar(&window);
+    PaymentOrderStep step(&window, &bar, [](const AlertDescription &alert, auto &&...) {
+        ADD_FAILURE() << alert.messageText.toStdString() << alert.informativeText.toStdString();
+    });
+    QTemporaryDir settings;
+    platform::UserDefaults defaults(settings.filePath(u"userdefaults"_s));
+    step.setUserDefaults(&defaults);
+    step.setInstructionFileWriter(InstructionFileWriter(std::make_shared<CountingFormats>(count)));
+    step.setFileDeletionQuestion([](const QStringList &) { return true; });
+    step.setDocumentWriting(
+        [&] {
+            count();
+            const bool written = context.save().has_value();
+            count();
+            return written;
+        },
+        [path] { return paymentOrderFilesRecord(path); });
+    step.setContext(&context);
+    if (!undoing)
+        ready();
+    step.makeInstruction(all<Payment>(context, Payment::fetchRequest()));
+    settle();
+    ASSERT_EQ(all<PaymentInstruction>(context, PaymentInstruction::fetchRequest()).size(), 2);
+    if (undoing) {
+        // Undone as the Edit menu does, the files deleted as the user allowed.
+        counting = true;
+        ready();
+        ASSERT_TRUE(undo.undo());
+        settle();
+        ASSERT_TRUE(all<PaymentInstruction>(context, PaymentInstruction::fetchRequest()).isEmpty());
+    }
+    std::printf("events=%d\n", events);
+    std::fflush(stdout);
+}
+
+/// Kills the order step of a small document at every point it can be cut, and at moments of
+/// chance, and opens the document again as the program does: the payments are then either
+/// ordered, each order with its file, or open with no file left behind.
+class OrderStepKillTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        ASSERT_TRUE(QDir().mkpath(orders()));
+        ASSERT_NO_FATAL_FAILURE(writeDocument(pristine(), orders()));
+    }
+
+    QString pristine() const { return m_folder.filePath(u"pristine.db"_s); }
+    QString document() const { return m_folder.filePath(u"Konto.db"_s); }
+    QString orders() const { return m_folder.filePath(u"Zahlungen"_s); }
+
+    /// The document as it was made, with no order file.
+    void restore() const
+    {
+        for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
+            QFile::remove(document() + suffix);
+        QFile::remove(paymentOrderFilesRecord(document()));
+        QDir(orders()).removeRecursively();
+        QDir().mkpath(orders());
+        QFile::copy(pristine(), document());
+    }
+
+    struct Run {
+        QProcess::ExitStatus ended = QProcess::NormalExit;
+        QString output;
+        /// From the start of the step to the end of the process.
+        qint64 milliseconds = 0;
+    };
+
+    /// Runs the step in a process of its own. With \a killAfter, the process is killed once
+    /// that many milliseconds have passed since the step started.
+    Run run(int killAt, bool undoing = false, std::optional<int> killAfter = {}) const
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"TARNWICK_ORDER_DOCUMENT"_s, document());
+        environment.insert(u"TARNWICK_ORDER_KILL_AT"_s, QString::number(killAt));
+        if (undoing)
+            environment.insert(u"TARNWICK_ORDER_UNDO"_s, u"1"_s);
+        child.setProcessEnvironment(environment);
+        QEventLoop loop;
+        QElapsedTimer step;
+        QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&] {
+            if (step.isValid() || !child.canReadLine())
+                return;
+            step.start();
+            if (killAfter)
+                QTimer::singleShot(*killAfter, &loop, [&child] { child.kill(); });
+        });
+        QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {u"--gtest_filter=OrderStepInterruption.MakesOrdersUntilKilled"_s});
+        loop.exec();
+        EXPECT_EQ(child.state(), QProcess::NotRunning) << "the child neither ended nor died";
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished();
+        }
+        return {child.exitStatus(), QString::fromUtf8(child.readAllStandardOutput()),
+                step.isValid() ? step.elapsed() : 0};
+    }
+
+    static int eventsOf(const QString &output)
+    {
+        const QRegularExpressionMatch match = QRegularExpression(u"events=(\\d+)"_s).match(output);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    }
+
+    enum class Outcome { open, ordered };
+
+    /// Opens the document as the program does and checks that it and the order folder agree.
+    Outcome reopen() const
+    {
+        auto store = platform::PersistentStore::open(document(), documentModel(),
+                                                     platform::PersistentStore::Kind::Document);
+        EXPECT_TRUE(store);
+        if (!store)
+            return Outcome::open;
+        auto opened = platform::ObjectContext::create(*store);
+        EXPECT_TRUE(opened);
+        if (!opened)
+            return Outcome::open;
+        platform::ObjectContext &context = **opened;
+        settlePaymentOrderFiles(paymentOrderFilesRecord(document()), context);
+        EXPECT_FALSE(QFile::exists(paymentOrderFilesRecord(document())));
+
+        const QStringList files =
+            QDir(orders()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        const QList<PaymentInstruction *> made =
+            all<PaymentInstruction>(context, PaymentInstruction::fetchRequest());
+        const QList<Payment *> payments = all<Payment>(context, Payment::fetchRequest());
+        EXPECT_EQ(payments.size(), 4);
+        if (made.isEmpty()) {
+            EXPECT_TRUE(files.isEmpty()) << files.join(u' ').toStdString();
+            for (const Payment *payment : payments)
+                EXPECT_EQ(payment->listGroup(), SidebarGroup::payments);
+            return Outcome::open;
+        }
+        // Both orders or none: they are made in one commit.
+        EXPECT_EQ(made.size(), 2);
+        QStringList named;
+        for (const PaymentInstruction *order : made) {
+            const QString path = order->path().value_or(QString());
+            named.append(QFileInfo(path).fileName());
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QByteArray content = file.readAll();
+            // The file of this very order: its message and its two payments.
+            EXPECT_TRUE(content.contains("<MsgId>" + order->id().value_or(QString()).toUtf8()))
+                << path.toStdString();
+            EXPECT_TRUE(content.contains("<NbOfTxs>2</NbOfTxs>")) << path.toStdString();
+        }
+        named.sort();
+        EXPECT_EQ(files, named);
+        EXPECT_EQ(named, QStringList({u"Zahlungen-1.xml"_s, u"Zahlungen.xml"_s}));
+        for (const Payment *payment : payments)
+            EXPECT_EQ(payment->listGroup(), SidebarGroup::sent);
+        return Outcome::ordered;
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(OrderStepKillTest, KilledAtAnyPointLeavesOrdersWithTheirFilesOrOpenPaymentsAndNoFile)
+{
+    restore();
+    const Run whole = run(0);
+    ASSERT_EQ(whole.ended, QProcess::NormalExit) << whole.output.toStdString();
+    const int events = eventsOf(whole.output);
+    // The writers ask for formats, and the commit is two points.
+    ASSERT_GE(events, 3) << whole.output.toStdString();
+    EXPECT_EQ(reopen(), Outcome::ordered);
+
+    QList<Outcome> outcomes;
+    for (int killAt = 1; killAt <= events; ++killAt) {
+        SCOPED_TRACE(killAt);
+        restore();
+        EXPECT_EQ(run(killAt).ended, QProcess::CrashExit);
+        outcomes.append(reopen());
+    }
+    // Killed before the commit the payments are open, after it they are ordered.
+    EXPECT_EQ(outcomes.first(), Outcome::open);
+    EXPECT_EQ(outcomes.last(), Outcome::ordered);
+}
+
+TEST_F(OrderStepKillTest, KilledWhileUndoingLeavesOrdersWithTheirFilesOrOpenPaymentsAndNoFile)
+{
+    restore();
+    const Run whole = run(0, true);
+    ASSERT_EQ(whole.ended, QProcess::NormalExit) << whole.output.toStdString();
+    const int events = eventsOf(whole.output);
+    ASSERT_GE(events, 2) << whole.output.toStdString();
+    EXPECT_EQ(reopen(), Outcome::open);
+
+    QList<Outcome> outcomes;
+    for (int killAt = 1; killAt <= events; ++killAt) {
+        SCOPED_TRACE(killAt);
+        restore();
+        EXPECT_EQ(run(killAt, true).ended, QProcess::CrashExit);
+        outcomes.append(reopen());
+    }
+    EXPECT_EQ(outcomes.first(), Outcome::ordered);
+    EXPECT_EQ(outcomes.last(), Outcome::open);
+}
+
+TEST_F(OrderStepKillTest, KilledAtMomentsOfChanceLeavesAConsistentDocument)
+{
+    // The moments are drawn over the length of the step in a whole run (or its undo); which
+    // outcome each gives is chance, and every one must agree with the folder.
+    for (const bool undoing : {false, true}) {
+        SCOPED_TRACE(undoing ? "undoing" : "ordering");
+        restore();
+        const Run whole = run(0, undoing);
+        ASSERT_EQ(whole.ended, QProcess::NormalExit) << whole.output.toStdString();
+        const int length = int(std::max<qint64>(whole.milliseconds, 1));
+        const quint32 seed = QRandomGenerator::system()->generate();
+        SCOPED_TRACE(seed);
+        QRandomGenerator chance(seed);
+        for (int round = 0; round < 6; ++round) {
+            const int moment = chance.bounded(length);
+            SCOPED_TRACE(moment);
+            restore();
+            run(0, undoing, moment);
+            reopen();
+        }
+    }
+}
+
+} // namespace
+} // namespace tarnwick
