@@ -209,36 +209,57 @@ QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document)
 {
     Result result;
     const PDFPageRenderer pdf(document);
+    result.locked = pdf.isLocked();
     if (!pdf.isValid())
         return result;
     // Pages past the bound count as unsearched, so that the user hears of them.
     result.pages = pdf.pageCount();
     const int searchable = std::min(result.pages, maximumPages);
     const std::chrono::milliseconds end = now() + m_documentTime;
+    // A drawing may take what is left of the document's time, no more; one that the
+    // document's end cuts short leaves its page unsearched rather than too much work.
+    const auto draw = [&](int number, double resolution, QRectF area, bool &timeUp) {
+        const std::chrono::milliseconds left = end - now();
+        timeUp = left <= std::chrono::milliseconds(0);
+        if (timeUp)
+            return PDFPageRenderer::Drawing{{}, PDFPageRenderer::Outcome::stopped};
+        PDFPageRenderer::Drawing drawing =
+            pdf.render(number, resolution, area, std::min(m_pageTime, left), m_stop);
+        timeUp = drawing.outcome == PDFPageRenderer::Outcome::tooMuchWork && left < m_pageTime;
+        return drawing;
+    };
     for (int number = 0; number < searchable; ++number) {
         if (m_stop.stop_requested() || now() >= end)
             return result;
-        result.pagesSearched = number + 1;
         const QSizeF size = pdf.pageSize(number);
         const double scale = boundedScale(size, 1.0, maximumPagePixels);
-        if (scale <= 0)
+        if (scale <= 0) {
+            result.pagesSearched = number + 1;
             continue;
+        }
+        bool timeUp = false;
         const PDFPageRenderer::Drawing page =
-            pdf.render(number, pageResolution * scale, QRectF(), m_pageTime, m_stop);
-        if (page.outcome == PDFPageRenderer::Outcome::stopped)
+            draw(number, pageResolution * scale, QRectF(), timeUp);
+        if (page.outcome == PDFPageRenderer::Outcome::stopped || timeUp)
             return result;
-        if (page.outcome != PDFPageRenderer::Outcome::drawn) {
+        result.pagesSearched = number + 1;
+        if (page.outcome == PDFPageRenderer::Outcome::tooMuchWork) {
+            result.pagesTooLong.append(number + 1);
+            continue;
+        }
+        if (page.outcome == PDFPageRenderer::Outcome::failed) {
             result.pagesNotDrawn.append(number + 1);
             continue;
         }
+        const qsizetype billsBefore = result.bills.size();
         result.merge(sort(messages(page.image)));
-        if (!result.bills.isEmpty())
-            return result;
+        if (result.bills.size() > billsBefore)
+            continue;
         // Where the cheap drawing shows a code too small to read, that patch alone is drawn
         // again finer, which keeps a vector code sharp.
         for (const QRCodeRegions::Region &region :
              QRCodeRegions::find(page.image, maximumRegions)) {
-            if (region.weight < minimumRegionWeight || m_stop.stop_requested() || now() >= end)
+            if (region.weight < minimumRegionWeight || m_stop.stop_requested())
                 break;
             const QRectF area(region.area.x() / scale, region.area.y() / scale,
                               region.area.width() / scale, region.area.height() / scale);
@@ -246,12 +267,15 @@ QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document)
                 area.size(), std::max(minimumPageEnlargement, pageModuleSize / region.moduleSize),
                 maximumPagePixels);
             const PDFPageRenderer::Drawing patch =
-                pdf.render(number, pageResolution * finer, area, m_pageTime, m_stop);
-            if (patch.outcome == PDFPageRenderer::Outcome::stopped)
+                draw(number, pageResolution * finer, area, timeUp);
+            if (patch.outcome == PDFPageRenderer::Outcome::stopped || timeUp) {
+                // The page was not searched to its end.
+                result.pagesSearched = number;
                 return result;
+            }
             result.merge(sort(messages(patch.image)));
-            if (!result.bills.isEmpty())
-                return result;
+            if (result.bills.size() > billsBefore)
+                break;
         }
     }
     return result;
@@ -263,7 +287,7 @@ QRBillImageReader::Result QRBillImageReader::decode(const QByteArray &data) cons
         return {};
     if (isPDF(data)) {
         const PDFPageRenderer pdf(data);
-        if (pdf.pageCount() > 0 && !pdf.pageSize(0).isEmpty())
+        if (pdf.isLocked() || (pdf.pageCount() > 0 && !pdf.pageSize(0).isEmpty()))
             return readPDF(data);
     }
     if (HEIFImageDecoder::isHEIF(data))
@@ -278,7 +302,8 @@ QRBillImageReader::Result QRBillImageReader::decode(const QByteArray &data) cons
 
 QRBillImageReader::Result QRBillImageReader::readPages(QImageReader &reader) const
 {
-    // Scanners write the pages of a letter into one TIFF; the bill is often on the last.
+    // Scanners write the pages of a letter into one TIFF; the bill is often on the last, and
+    // a pile of letters scanned at once holds one on several pages.
     const int pages = reader.format() == "tiff" ? std::max(reader.imageCount(), 1) : 1;
     Result result;
     result.pages = pages;
@@ -287,8 +312,6 @@ QRBillImageReader::Result QRBillImageReader::readPages(QImageReader &reader) con
             break;
         result.merge(read(readBounded(reader)));
         result.pagesSearched = page + 1;
-        if (!result.bills.isEmpty())
-            break;
     }
     return result;
 }
