@@ -75,7 +75,7 @@ char16_t swissOf(const Key &key, MixUp mixUp)
     return french ? key.swissFrench : key.swissGerman;
 }
 
-// What the computer typed for the US device's \a meant: the Swiss character of its key.
+// The key that types \a us on a US keyboard and another character on the Swiss ones.
 const Key *keyOfUS(char16_t us)
 {
     for (const Key &key : differingKeys)
@@ -84,6 +84,7 @@ const Key *keyOfUS(char16_t us)
     return nullptr;
 }
 
+// The key that types \a swiss on the Swiss keyboard of \a mixUp and another on a US one.
 const Key *keyOfSwiss(char16_t swiss, MixUp mixUp)
 {
     for (const Key &key : differingKeys)

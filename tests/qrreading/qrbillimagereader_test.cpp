@@ -284,21 +284,19 @@ TEST(QRBillImageReader, EnlargesOnlyThePatchesThatLookLikeCodesTooSmallToRead)
     QRBillImageReader(detector).read(blank);
     EXPECT_EQ(detector->sizes(), QList<QSize>{blank.size()});
 
-    // A photo with a small code: only the code's patch is enlarged, within a quarter of the
-    // photo's pixels.
+    // A photo with a small code: only patches are enlarged, the code's square one by every
+    // factor of its plan, none of them larger than the photo.
     const QImage photo =
         QRBillImageReader::decodeImage(test::phonePhoto(billPayload(u"Patch AG"_s), 1.4, 25, 1));
     detector = std::make_shared<CountingDetector>();
     QRBillImageReader(detector).read(photo);
     const QList<QSize> sizes = detector->sizes();
-    ASSERT_GE(sizes.size(), 2);
+    ASSERT_GE(sizes.size(), 4);
     EXPECT_EQ(sizes.first(), photo.size());
-    qint64 enlarged = 0;
     for (const QSize &size : sizes.mid(1)) {
         EXPECT_LT(size.width(), photo.width());
-        enlarged += qint64(size.width()) * size.height();
+        EXPECT_LE(qint64(size.width()) * size.height(), qint64(photo.width()) * photo.height());
     }
-    EXPECT_LE(enlarged, qint64(photo.width()) * photo.height() / 4);
 }
 
 TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
@@ -313,28 +311,39 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
     const auto billsIn = [&reader](const QImage &image) {
         return QRBillImageReader::sort(reader.messages(image)).bills;
     };
-    int hard = 0;
+    struct Photo {
+        double module;
+        int quality;
+        int seed;
+    };
+    QList<Photo> photos;
     int seed = 0;
-    for (const double module : {1.5, 1.7, 2.0, 2.4}) {
-        for (const int quality : {20, 25, 30}) {
-            const QByteArray jpeg = test::phonePhoto(payload, module, quality, ++seed);
-            const QImage photo = QRBillImageReader::decodeImage(jpeg);
-            ASSERT_EQ(photo.size(), QSize(900, 1200));
-            // A Lanczos or the toolkit's smooth resize by one and a half or two.
-            bool resizeReads = false;
-            for (const double factor : {1.5, 2.0}) {
-                const QSize size = photo.size() * factor;
-                resizeReads =
-                    resizeReads || !billsIn(ImageEnlargement::lanczos(photo, size)).isEmpty() ||
-                    !billsIn(photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-                         .isEmpty();
-            }
-            if (!resizeReads)
-                continue;
-            hard += billsIn(photo).isEmpty();
-            EXPECT_EQ(reader.decode(jpeg).bills, QList<QRBill>{*expected})
-                << module << " " << quality;
+    for (const double module : {1.5, 1.7, 2.0, 2.4})
+        for (const int quality : {20, 25, 30})
+            photos.append({module, quality, ++seed});
+    // Photos whose code sits beside lines of text that look like a larger code: the budget of
+    // such patches must leave the code its every enlargement; and one that reads enlarged only
+    // where the code's patch lies as on the whole photo enlarged.
+    photos.append({{1.8, 20, 117}, {1.8, 30, 119}, {1.8, 20, 1017}});
+    int hard = 0;
+    for (const Photo &taken : photos) {
+        const QByteArray jpeg = test::phonePhoto(payload, taken.module, taken.quality, taken.seed);
+        const QImage photo = QRBillImageReader::decodeImage(jpeg);
+        ASSERT_EQ(photo.size(), QSize(900, 1200));
+        // A Lanczos or the toolkit's smooth resize by one and a half, two or three.
+        bool resizeReads = false;
+        for (const double factor : {1.5, 2.0, 3.0}) {
+            const QSize size = photo.size() * factor;
+            resizeReads =
+                resizeReads || !billsIn(ImageEnlargement::lanczos(photo, size)).isEmpty() ||
+                !billsIn(photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                     .isEmpty();
         }
+        if (!resizeReads)
+            continue;
+        hard += billsIn(photo).isEmpty();
+        EXPECT_EQ(reader.decode(jpeg).bills, QList<QRBill>{*expected})
+            << taken.module << " " << taken.quality << " " << taken.seed;
     }
     // The photos test what they are meant to: some are unreadable at their own size.
     EXPECT_GT(hard, 0);
