@@ -199,9 +199,12 @@ void InstanceServer::readFrom(QLocalSocket *socket)
         socket->abort();
         return;
     }
+    // Answered before the paths are opened: opening may wait on the user (a prompt to repair a
+    // document), and the second start must not take that for a program that does not answer.
+    socket->putChar(answer);
+    socket->flush();
     if (m_received)
         m_received(paths);
-    socket->putChar(answer);
 }
 
 } // namespace tarnwick

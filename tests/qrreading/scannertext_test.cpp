@@ -300,6 +300,10 @@ TEST(ScannerText, OpensATextOnlyWhereItShowsTheLayoutOrEveryLayoutReadsTheSame)
         {typedByUSDevice(billLines(u"Robert Schneider AG"_s, u"Zrich"_s).join(u'|'),
                          swissGermanKeys, false),
          Reason::keyboardLayout},
+        // ...and with a "ü" passed on: the layout is named, not the bill's form.
+        {typedByUSDevice(billLines(u"Robert Schneider AG"_s, u"Zürich"_s).join(u'|'),
+                         swissGermanKeys, false),
+         Reason::keyboardLayout},
         // ...unless letters its layout lacks came through unchanged, and none could be a sign.
         {typedByUSDevice(billLines(u"Zysset Straße"_s).join(u'|'), swissGermanKeys, false),
          std::nullopt},
