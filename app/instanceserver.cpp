@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,28 @@ namespace {
 constexpr int timeoutMilliseconds = 2000;
 // A list of paths is small; anything larger is no request of ours.
 constexpr qint64 maximumRequestSize = 1024 * 1024;
+// The running program greets each connection, and answers each request once it has taken it:
+// a socket that connects but says nothing is held by no running program (a process started
+// by one that has ended may still hold its listening socket), and is neither handed files nor
+// taken for the running program.
+constexpr char greeting = 'T';
+constexpr char answer = 'K';
+
+// Reads from \a socket until \a wanted arrives; false when the peer ends or stays silent for
+// the whole \a timeout.
+bool awaitByte(QLocalSocket &socket, char wanted, int timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (true) {
+        char got = 0;
+        while (socket.getChar(&got))
+            if (got == wanted)
+                return true;
+        if (deadline.hasExpired() || socket.state() != QLocalSocket::ConnectedState ||
+            !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    }
+}
 
 // Owned by this user, a real folder (not a link to one) and closed to everyone else.
 bool isPrivateFolder(const QString &path)
@@ -64,6 +87,7 @@ InstanceServer::InstanceServer(QString name, Received received, QObject *parent)
             }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+            socket->putChar(greeting);
             readFrom(socket);
         }
     });
@@ -125,6 +149,9 @@ bool InstanceServer::handOver(const QString &name, const QStringList &paths)
     socket.write(framed);
     if (!socket.waitForBytesWritten(timeoutMilliseconds))
         return false;
+    // Written is not received: only the running program's answer ends this start.
+    if (!awaitByte(socket, answer, answerMilliseconds))
+        return false;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(timeoutMilliseconds);
@@ -135,12 +162,15 @@ bool InstanceServer::listen()
 {
     if (m_name.isEmpty())
         return false;
-    // Listening would replace the socket of a program still running, so ask first.
+    // Listening would replace the socket of a program still running, so ask first: it greets.
     QLocalSocket probe;
     probe.connectToServer(m_name);
-    if (probe.waitForConnected(timeoutMilliseconds))
+    if (probe.waitForConnected(timeoutMilliseconds) && peerIsThisUser(probe.socketDescriptor()) &&
+        awaitByte(probe, greeting, answerMilliseconds))
         return false;
-    // What is left is a socket file of a program that ended without closing it.
+    probe.abort();
+    // What is left is a socket file of a program that ended without closing it, or one that a
+    // process it started still holds without answering.
     QLocalServer::removeServer(m_name);
     return m_server->listen(m_name);
 }
@@ -169,6 +199,10 @@ void InstanceServer::readFrom(QLocalSocket *socket)
         socket->abort();
         return;
     }
+    // Answered before the paths are opened: opening may wait on the user (a prompt to repair a
+    // document), and the second start must not take that for a program that does not answer.
+    socket->putChar(answer);
+    socket->flush();
     if (m_received)
         m_received(paths);
 }

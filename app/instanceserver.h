@@ -30,10 +30,16 @@ public:
     static QString socketFolder();
     /// Whether the process at the other end of a connected local socket runs as this user.
     static bool peerIsThisUser(qintptr descriptor);
-    /// Gives the paths to the running program; false when none is running.
+    /// How long a start waits for the running program to greet it or to answer a request. A
+    /// program busy for longer is taken for none: the start runs on its own.
+    static constexpr int answerMilliseconds = 5000;
+
+    /// Gives the paths to the running program; false when none is running, or none answered
+    /// that it took them.
     static bool handOver(const QString &name, const QStringList &paths);
 
-    /// Starts listening, replacing a server left behind by a program that has ended.
+    /// Starts listening, replacing a server left behind by a program that has ended or held
+    /// by a process that does not answer.
     bool listen();
 
 private:

@@ -324,9 +324,10 @@ double childrenSeconds()
 }
 
 // The whole search of a long letter of range(0) pages whose bill is on page range(1): every
-// page drawn in a process of its own at 72 dpi, and the code's patch drawn again finer. Beside
-// the time it takes, the processor time of the calling thread and of the drawings' processes,
-// all together and for each page searched: what a loaded machine has to find for it.
+// page drawn in a process of its own at 72 dpi, and the code's patch drawn again finer; every
+// page is searched, for a letter may hold more than one bill. Beside the time it takes, the
+// processor time of the calling thread and of the drawings' processes, all together and for
+// each page searched: what a loaded machine has to find for it.
 void BM_PDFWithTheBill(benchmark::State &state)
 {
     const int pages = int(state.range(0));
@@ -341,15 +342,15 @@ void BM_PDFWithTheBill(benchmark::State &state)
         const tarnwick::QRBillImageReader::Result result = reader.decode(pdf);
         thread += threadSeconds() - threadStart;
         children += childrenSeconds() - childrenStart;
-        if (result.bills.isEmpty() || result.pagesSearched != billPage)
-            state.SkipWithError("the bill was not found on its page");
+        if (result.bills.size() != 1 || result.pagesSearched != pages)
+            state.SkipWithError("the bill was not found, or not every page was searched");
         benchmark::DoNotOptimize(result);
     }
     const auto perIteration = benchmark::Counter::kAvgIterations;
     state.counters["thread_cpu_ms"] = benchmark::Counter(thread * 1000, perIteration);
     state.counters["drawing_cpu_ms"] = benchmark::Counter(children * 1000, perIteration);
     state.counters["cpu_ms_per_page"] =
-        benchmark::Counter((thread + children) * 1000 / billPage, perIteration);
+        benchmark::Counter((thread + children) * 1000 / pages, perIteration);
     state.SetLabel(u"%1 pages, the bill on page %2"_s.arg(pages).arg(billPage).toStdString());
 }
 

@@ -146,6 +146,13 @@ void importQRBillFile(QWidget *window, const QString &path,
                 return;
             }
             openEach(result.bills, open);
+            // A letter may carry bills on pages that were not searched: the user hears which.
+            if (result.leftPages())
+                services.showAlert(
+                    window,
+                    alert(LocalizedStrings::lookup(u"import_qr.search.more_bills_title"_s),
+                          LocalizedStrings::formatValue(u"import_qr.search.more_bills"_s,
+                                                        QRCodeDescription::ofLeftPages(result))));
         });
 }
 

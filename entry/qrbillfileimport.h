@@ -43,9 +43,10 @@ void chooseQRBillFile(QWidget *window, std::function<void(const QRBill &)> open,
                       QRBillFileServices services = {});
 
 /// Reads the file at \a path off the main thread while an overlay covers \a window, then runs
-/// \a open with each QR bill of the picture or the first page with one, or shows an alert that
-/// says what the file held instead: no QR code, or codes that are no valid bill. Nothing
-/// follows when \a window is gone by then.
+/// \a open with each QR bill of the picture or of every page of a document, and says which
+/// pages could not be searched; or shows an alert that says what the file held instead: no QR
+/// code, codes that are no valid bill, a PDF locked by a password. Nothing follows when
+/// \a window is gone by then.
 void importQRBillFile(QWidget *window, const QString &path,
                       std::function<void(const QRBill &)> open, QRBillFileServices services = {});
 

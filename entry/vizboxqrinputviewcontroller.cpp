@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -22,30 +21,42 @@ namespace {
 constexpr char16_t vizboxReturn = VizboxQRInputViewController::returnMark;
 
 // Swallows every key of the application until none came for a while: a device that pauses
-// inside a bill would otherwise type the rest into whatever field has the focus next.
+// inside a bill would otherwise type the rest into whatever field has the focus next. When a
+// bill was opened and the device typed more text, the user is told that the payment lacks it.
 class TrailingKeyGuard final : public QObject {
 public:
     static constexpr auto objectName = u"vizbox_trailing_key_guard";
 
-    explicit TrailingKeyGuard(QCoreApplication *application)
+    /// Waits \a first for the device's next key, then a short while after each.
+    TrailingKeyGuard(QCoreApplication *application, std::chrono::milliseconds first)
         : QObject(application)
     {
         setObjectName(QString::fromUtf16(objectName));
         m_quiet.setSingleShot(true);
         m_quiet.setInterval(VizboxQRInputViewController::trailingKeysPause);
-        connect(&m_quiet, &platform::Timer::timeout, this, &QObject::deleteLater);
-        m_quiet.start();
+        connect(&m_quiet, &platform::Timer::timeout, this, &TrailingKeyGuard::end);
+        m_quiet.start(first);
         application->installEventFilter(this);
     }
+
+    void noteBillOpened() { m_billOpened = true; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
-        case QEvent::KeyPress:
+        case QEvent::KeyPress: {
+            // Line breaks and tabs after the last line are no lines of their own.
+            const QString text = static_cast<QKeyEvent *>(event)->text();
+            m_swallowedText =
+                m_swallowedText || std::any_of(text.cbegin(), text.cend(),
+                                               [](QChar character) { return character.isPrint(); });
+            m_quiet.start(VizboxQRInputViewController::trailingKeysPause);
+            return true;
+        }
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
-            m_quiet.start();
+            m_quiet.start(VizboxQRInputViewController::trailingKeysPause);
             return true;
         default:
             return QObject::eventFilter(watched, event);
@@ -53,125 +64,37 @@ protected:
     }
 
 private:
+    void end()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        deleteLater();
+        if (!m_billOpened || !m_swallowedText)
+            return;
+        AlertDescription description;
+        description.messageText = LocalizedStrings::lookup(u"viz_box.lines_after_bill.title"_s);
+        description.informativeText = LocalizedStrings::lookup(u"viz_box.lines_after_bill"_s);
+        description.buttons = {LocalizedStrings::generalButtonOk()};
+        std::unique_ptr<QMessageBox> alert = makeAlert(description);
+        alert->setWindowModality(Qt::ApplicationModal);
+        runModalAlert(*alert);
+    }
+
     platform::Timer m_quiet;
+    bool m_billOpened = false;
+    bool m_swallowedText = false;
 };
 
-void guardTrailingKeys()
+TrailingKeyGuard *guardTrailingKeys(std::chrono::milliseconds first)
 {
     auto *application = QCoreApplication::instance();
     if (!application)
-        return;
+        return nullptr;
     // One guard is enough; it lives on while keys come.
-    if (!application->findChild<QObject *>(QString::fromUtf16(TrailingKeyGuard::objectName),
-                                           Qt::FindDirectChildrenOnly))
-        new TrailingKeyGuard(application);
-}
-
-// The key a US keyboard layout types for a character, read as a Swiss German layout reads
-// that key, turned back: what the device meant for what arrived. Letters, digits, blanks,
-// "%", "," and "." sit on the same keys in both.
-char16_t meantOnUSLayout(char16_t arrived)
-{
-    switch (arrived) {
-    case u'z':
-        return u'y';
-    case u'y':
-        return u'z';
-    case u'Z':
-        return u'Y';
-    case u'Y':
-        return u'Z';
-    case u'£':
-        return u'|';
-    case u'$':
-        return u'\\';
-    case u'+':
-        return u'!';
-    case u'"':
-        return u'@';
-    case u'*':
-        return u'#';
-    case u'ç':
-        return u'$';
-    case u'&':
-        return u'^';
-    case u'/':
-        return u'&';
-    case u'(':
-        return u'*';
-    case u')':
-        return u'(';
-    case u'=':
-        return u')';
-    case u'\'':
-        return u'-';
-    case u'?':
-        return u'_';
-    case u'^':
-        return u'=';
-    case u'`':
-        return u'+';
-    case u'§':
-        return u'`';
-    case u'°':
-        return u'~';
-    case u'ü':
-        return u'[';
-    case u'è':
-        return u'{';
-    case u'¨':
-        return u']';
-    case u'!':
-        return u'}';
-    case u'ö':
-        return u';';
-    case u'é':
-        return u':';
-    case u'ä':
-        return u'\'';
-    case u'à':
-        return u'"';
-    case u';':
-        return u'<';
-    case u':':
-        return u'>';
-    case u'-':
-        return u'/';
-    case u'_':
-        return u'?';
-    default:
-        return arrived;
-    }
-}
-
-// Whether \a text shows that the device's layout agrees with the computer's: a US layout on a
-// Swiss German one types none of these characters (a bar, an at sign, brackets and the like,
-// capital umlauts). "ü" is taken as such a sign too: a mixed-up device types it only for "[",
-// which no name or address holds, while "Zürich" is on many bills.
-bool showsAgreeingLayouts(const QString &text)
-{
-    static const QString neverMixedUp = u"|@#[]{}<>\\~ÄÖÜü"_s;
-    return std::any_of(text.cbegin(), text.cend(),
-                       [](QChar character) { return neverMixedUp.contains(character); });
-}
-
-// Whether every run of Returns in \a text follows a bar, and whether every run is even.
-std::pair<bool, bool> returnRuns(const QString &text)
-{
-    bool afterBars = true;
-    bool even = true;
-    for (qsizetype index = 0; index < text.size();) {
-        if (text[index] != vizboxReturn) {
-            ++index;
-            continue;
-        }
-        const qsizetype start = index;
-        while (index < text.size() && text[index] == vizboxReturn)
-            ++index;
-        afterBars = afterBars && start > 0 && text[start - 1] == u'|' && index - start == 1;
-        even = even && (index - start) % 2 == 0;
-    }
-    return {afterBars, even};
+    // Only the guard has its name.
+    if (auto *guard = application->findChild<QObject *>(
+            QString::fromUtf16(TrailingKeyGuard::objectName), Qt::FindDirectChildrenOnly))
+        return static_cast<TrailingKeyGuard *>(guard);
+    return new TrailingKeyGuard(application, first);
 }
 
 QString withoutTrailingReturns(QString text)
@@ -193,109 +116,51 @@ VizboxQRInputViewController::VizboxQRInputViewController(QWidget *parent)
     // A whole payload arrives at once; a field's usual limit of 32767 characters is ample.
     m_textField->installEventFilter(this);
     m_pause.setSingleShot(true);
-    connect(&m_pause, &platform::Timer::timeout, this, &VizboxQRInputViewController::readTypedBill);
+    connect(&m_pause, &platform::Timer::timeout, this, &VizboxQRInputViewController::pauseEnded);
     connect(m_textField, &QLineEdit::textEdited, this, &VizboxQRInputViewController::textEdited);
     setFocusProxy(m_textField);
 }
 
-QStringList VizboxQRInputViewController::typedLines(const QString &text)
-{
-    static const QRegularExpression withBars(u"\r\n|[|\n\r\t]"_s);
-    static const QRegularExpression withoutBars(u"\r\n|[\n\r\t]"_s);
-    QString lines = withoutTrailingReturns(text);
-    if (!lines.contains(vizboxReturn))
-        return lines.split(withBars, Qt::KeepEmptyParts);
-    const auto [afterBars, even] = returnRuns(lines);
-    if (afterBars) {
-        lines.remove(vizboxReturn);
-        return lines.split(withBars, Qt::KeepEmptyParts);
-    }
-    // Returns separate the lines, so a bar is part of a line's text.
-    lines.replace(even ? QString(2, vizboxReturn) : QString(vizboxReturn), u"\n"_s);
-    return lines.split(withoutBars, Qt::KeepEmptyParts);
-}
-
-bool VizboxQRInputViewController::hasTrailer(const QString &text)
-{
-    const QStringList lines = typedLines(text);
-    return std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
-        return line.compare(u"EPD"_s, Qt::CaseInsensitive) == 0;
-    });
-}
-
-QString VizboxQRInputViewController::undoUSLayoutOnSwissGerman(const QString &text)
-{
-    QString meant = text;
-    for (QChar &character : meant)
-        character = QChar(meantOnUSLayout(character.unicode()));
-    return meant;
-}
-
-platform::Expected<QRBill, VizboxQRInputViewController::Refusal>
-VizboxQRInputViewController::readBill(const QString &text)
-{
-    const auto refused = [](Refusal::Reason reason, const QRBill::Error &error = {}) {
-        return platform::Unexpected(Refusal{reason, error});
-    };
-    const QStringList lines = typedLines(text);
-    auto asTyped = QRBill::fromLines(lines);
-    // Billing information begins with two slashes, which a mixed-up device types as dashes.
-    const QString billing = lines.value(static_cast<int>(QRBill::Field::billingInformation));
-    if (showsAgreeingLayouts(text) || billing.startsWith(u"//"_s)) {
-        if (asTyped)
-            return *std::move(asTyped);
-        return refused(Refusal::Reason::notABill, asTyped.error());
-    }
-    auto asMeant = QRBill::fromLines(typedLines(undoUSLayoutOnSwissGerman(text)));
-    // Bars typed as pounds, and the billing information's slashes typed as dashes.
-    const bool mixUpSeen = text.contains(u'£') || billing.startsWith(u"--"_s);
-    if (asTyped && (!asMeant || *asTyped == *asMeant))
-        return *std::move(asTyped);
-    // Both read and differ: the checks cannot tell which the device meant, and names would be
-    // wrong in one of them.
-    if (asTyped)
-        return refused(mixUpSeen ? Refusal::Reason::keyboardLayout
-                                 : Refusal::Reason::keyboardLayoutUnsure);
-    // Only the text as meant passes every check of the bill, its check digits among them.
-    if (asMeant)
-        return *std::move(asMeant);
-    if (mixUpSeen)
-        return refused(Refusal::Reason::keyboardLayout);
-    return refused(Refusal::Reason::notABill, asTyped.error());
-}
-
 void VizboxQRInputViewController::readTypedBill()
+{
+    readTypedBill(trailingKeysPause);
+}
+
+void VizboxQRInputViewController::readTypedBill(std::chrono::milliseconds keysAfter)
 {
     m_pause.stop();
     // Whatever the device still types belongs to this text, which is read now.
-    guardTrailingKeys();
+    TrailingKeyGuard *guard = guardTrailingKeys(keysAfter);
     const QString text = m_textField->text();
-    const auto bill = readBill(text);
+    const auto bill = ScannerText::read(text);
     if (!bill) {
         showRefusal(text, bill.error());
         m_textField->setFocus();
         return;
     }
+    if (guard)
+        guard->noteBillOpened();
     if (WindowDocument *document = documentOfWindow(this))
         document->showNewPayment(*bill);
     cancelOperation();
 }
 
-void VizboxQRInputViewController::showRefusal(const QString &text, const Refusal &refusal)
+void VizboxQRInputViewController::showRefusal(const QString &text,
+                                              const ScannerText::Refusal &refusal)
 {
     // The alert says what is wrong, never the text itself: it may be anybody's payment data.
     // The text stays, so that the user may correct it or read it again.
     AlertDescription description;
     description.messageText = LocalizedStrings::lookup(u"viz_box.read_qr_error.title"_s);
-    const QStringList lines = typedLines(text);
+    const QStringList lines = ScannerText::typedLines(text);
     switch (refusal.reason) {
-    case Refusal::Reason::keyboardLayout:
+    case ScannerText::Refusal::Reason::keyboardLayout:
         description.informativeText = LocalizedStrings::lookup(u"viz_box.keyboard_layout"_s);
         break;
-    case Refusal::Reason::keyboardLayoutUnsure:
+    case ScannerText::Refusal::Reason::keyboardLayoutUnsure:
         description.informativeText = LocalizedStrings::lookup(u"viz_box.keyboard_layout_unsure"_s);
         break;
-    case Refusal::Reason::notABill:
+    case ScannerText::Refusal::Reason::notABill:
         description.informativeText =
             lines.join(QString()).trimmed().isEmpty()
                 ? LocalizedStrings::lookup(u"viz_box.read_qr_error.message"_s)
@@ -315,36 +180,52 @@ void VizboxQRInputViewController::cancelOperation()
         shown->close();
 }
 
+void VizboxQRInputViewController::pauseEnded()
+{
+    // A timer may fire a little early; the pause counts from the last key.
+    const std::chrono::milliseconds silent = platform::Timer::now() - m_lastKey;
+    if (silent < linePause) {
+        m_pause.start(linePause - silent);
+        return;
+    }
+    // A device that pauses for longer still may type the rest of the bill: as long again, its
+    // keys are held back, and the user is told of them.
+    readTypedBill(linePause);
+}
+
 void VizboxQRInputViewController::textEdited()
 {
     // Once the trailer is there the device may stop at any time, Return or not; before it, a
     // Return is awaited.
+    m_lastKey = platform::Timer::now();
     const QString text = m_textField->text();
-    if (hasTrailer(text) || (!text.contains(u'|') && hasTrailer(undoUSLayoutOnSwissGerman(text))))
-        m_pause.start(completePause);
+    const QString meant = text.contains(u'|') ? text : ScannerText::undoUSLayoutOnSwissGerman(text);
+    if (ScannerText::hasTrailer(meant))
+        m_pause.start(linePause);
     else
         m_pause.stop();
 }
 
 void VizboxQRInputViewController::returnPressed()
 {
+    m_lastKey = platform::Timer::now();
     const QString before = withoutTrailingReturns(m_textField->text());
     m_textField->end(false);
     m_textField->insert(QString(vizboxReturn));
     const QString text = m_textField->text();
-    const QString meant = text.contains(u'|') ? text : undoUSLayoutOnSwissGerman(text);
+    const QString meant = text.contains(u'|') ? text : ScannerText::undoUSLayoutOnSwissGerman(text);
     // Where something else separates the lines (bars, tabs, pasted line breaks), a Return that
     // follows no bar is the end of the bill; where Returns do, only the last line a bill may
     // have, or a pause, ends it.
-    const QStringList lines = typedLines(meant);
+    const QStringList lines = ScannerText::typedLines(meant);
     const bool separatedOtherwise = !before.contains(vizboxReturn) && lines.size() > 1;
     const bool endOfBill = separatedOtherwise && !before.endsWith(u'|') && !before.endsWith(u'£');
     const bool lastLine = lines.size() > static_cast<int>(QRBill::Field::alternativeProcedure2);
-    if (hasTrailer(meant) && (endOfBill || lastLine)) {
+    if (ScannerText::hasTrailer(meant) && (endOfBill || lastLine)) {
         readTypedBill();
         return;
     }
-    m_pause.start(hasTrailer(meant) ? completePause : incompletePause);
+    m_pause.start(linePause);
 }
 
 bool VizboxQRInputViewController::eventFilter(QObject *watched, QEvent *event)

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -63,10 +65,38 @@ bool readRequest(int descriptor, DrawingRequest &request)
     return true;
 }
 
+// The descriptor the drawing process keeps its end of the connection under.
+constexpr int drawingConnection = 3;
+
+// Makes the new drawing process depend on nothing of the program's but its connection: it dies
+// with the program (a drawing past its time would otherwise run on for minutes, unseen), and it
+// keeps none of the program's other descriptors open, such as the listening socket that a
+// second start takes for the running program.
+void detachDrawing(pid_t program, int descriptor)
+{
+    // Asked for before the check, so that a program that died in between is noticed either way.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != program)
+        ::_exit(1);
+    if (descriptor != drawingConnection) {
+        if (::dup2(descriptor, drawingConnection) < 0)
+            ::_exit(1);
+        ::close(descriptor);
+    }
+    if (::close_range(drawingConnection + 1, ~0U, 0) != 0) {
+        // Kernels before 5.9 have no close_range.
+        const long last = std::min(::sysconf(_SC_OPEN_MAX), 1L << 16);
+        for (long open = drawingConnection + 1; open < last; ++open)
+            ::close(int(open));
+    }
+}
+
 // The drawing's side: draws each page asked for and sends its picture in grey, until the
 // program closes its end; ends without running anything of the program's own shutdown.
-[[noreturn]] void drawInChild(Poppler::Document &document, int descriptor)
+[[noreturn]] void drawInChild(Poppler::Document &document, pid_t program, int connection)
 {
+    detachDrawing(program, connection);
+    const int descriptor = drawingConnection;
     DrawingRequest request;
     while (readRequest(descriptor, request)) {
         const std::unique_ptr<Poppler::Page> page = document.page(request.page);
@@ -163,8 +193,12 @@ PDFPageRenderer::PDFPageRenderer(const QByteArray &document)
     : m_document(Poppler::Document::loadFromData(document))
 {
     preparePDFDrawing();
-    if (m_document && m_document->isLocked())
+    // A document locked by a password has no pages to draw until it is given; it is told as
+    // such rather than as one without a code.
+    if (m_document && m_document->isLocked()) {
+        m_locked = true;
         m_document.reset();
+    }
     if (m_document) {
         m_document->setRenderHint(Poppler::Document::Antialiasing);
         m_document->setRenderHint(Poppler::Document::TextAntialiasing);
@@ -189,6 +223,9 @@ bool PDFPageRenderer::startDrawing() const
     const int buffer = 1 << 20;
     ::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof(buffer));
     ::setsockopt(ends[0], SOL_SOCKET, SO_RCVBUF, &buffer, sizeof(buffer));
+    // The drawing process dies with the thread that starts it, which is the reading's own and
+    // lives as long as this renderer.
+    const pid_t program = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(ends[0]);
@@ -197,7 +234,7 @@ bool PDFPageRenderer::startDrawing() const
     }
     if (child == 0) {
         ::close(ends[0]);
-        drawInChild(*m_document, ends[1]);
+        drawInChild(*m_document, program, ends[1]);
     }
     ::close(ends[1]);
     m_drawing = child;

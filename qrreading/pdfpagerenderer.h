@@ -31,7 +31,8 @@ public:
         drawn,
         /// The page needed more time than it was given and was given up.
         tooMuchWork,
-        /// The library could not draw the page, or its process ended without a picture.
+        /// The library could not draw the page, or its process ended (crashed) without a
+        /// picture.
         failed,
         /// The reading was stopped.
         stopped,
@@ -50,6 +51,8 @@ public:
     PDFPageRenderer &operator=(const PDFPageRenderer &) = delete;
 
     bool isValid() const { return m_document != nullptr; }
+    /// True when the document is a PDF that a password locks: it is not valid then.
+    bool isLocked() const { return m_locked; }
     int pageCount() const;
     /// The size of page \a page (from 0) in points; empty when it has none.
     QSizeF pageSize(int page) const;
@@ -66,6 +69,7 @@ private:
     void endDrawing() const;
 
     std::unique_ptr<Poppler::Document> m_document;
+    bool m_locked = false;
     /// The drawing process and this side's end of the connection to it; -1 when none runs.
     mutable int m_drawing = -1;
     mutable int m_connection = -1;

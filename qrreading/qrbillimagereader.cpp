@@ -35,11 +35,14 @@ constexpr double enlargementStep = 1.25;
 // Patches with fewer code-like cells than this are text or grain, not a code of a QR bill,
 // which has at least 57 modules a side.
 constexpr int minimumRegionWeight = 24;
-// All enlarged patches of a picture together have at most this share of its pixels, and at
-// least this many pixels (a thumbnail's code enlarged): a picture without a bill costs little more
-// than its first reading.
+// The enlarged patches of a picture that are not square together have at most this share of
+// its pixels, and at least this many pixels (a thumbnail's code enlarged): a picture without a
+// bill costs little more than its first reading.
 constexpr double regionPixelShare = 0.25;
 constexpr qint64 regionPixelFloor = 250'000;
+// A patch whose long side is at most this many times its short one is square, as a code and
+// its quiet zone are; lines of text make long patches.
+constexpr double maximumSquareSides = 1.3;
 // A PDF page's code-like patch is drawn again so that its modules are about this wide, and at
 // least this many times finer than the first drawing.
 constexpr double pageModuleSize = 5.0;
@@ -47,6 +50,19 @@ constexpr double minimumPageEnlargement = 3.0;
 // Formats that cannot decode straight to a smaller size are decoded whole up to this many
 // pixels and then scaled down.
 constexpr qint64 maximumDecodedPixels = 2 * QRBillImageReader::maximumPixels;
+
+// \a area grown to whole blocks of the detector's binarizer, within \a bounds: enlarged by two
+// or three, a patch's blocks then fall where they fall on the whole picture enlarged, and it
+// reads as that does.
+QRect onDetectorBlocks(const QRect &area, const QRect &bounds)
+{
+    constexpr int block = 8;
+    const int left = area.left() / block * block;
+    const int top = area.top() / block * block;
+    const int right = (area.right() / block + 1) * block - 1;
+    const int bottom = (area.bottom() / block + 1) * block - 1;
+    return QRect(QPoint(left, top), QPoint(right, bottom)).intersected(bounds);
+}
 
 // How far an image of \a size may be scaled up to \a wanted times without passing
 // \a maximumPixels; 1 or less when it may not grow at all.
@@ -174,29 +190,55 @@ QRBillImageReader::Result QRBillImageReader::read(const QImage &picture) const
     if (!result.bills.isEmpty() || m_stop.stop_requested())
         return result;
     // Only patches that look like codes are enlarged: each first by the factor its modules
-    // ask for, then by the others, as long as their pixels cost no more than a good part of a
-    // reading of the whole picture; a patch too large for what is left is passed over.
-    const qint64 budget = std::max(
-        regionPixelFloor, qint64(regionPixelShare * double(image.width()) * image.height()));
+    // ask for, then by the others. A square patch is where a code is, and gets every
+    // enlargement, each no larger than the picture; other patches (lines of text among them,
+    // the most a picture without a bill has) share what a good part of a reading of the whole
+    // picture costs, and one too large for what is left is passed over.
+    const qint64 picturePixels = qint64(image.width()) * image.height();
+    const qint64 budget =
+        std::max(regionPixelFloor, qint64(regionPixelShare * double(picturePixels)));
+    const qint64 largestEnlargement = std::max(regionPixelFloor, picturePixels);
     qint64 spent = 0;
-    QList<std::pair<QImage, QList<double>>> patches;
-    for (const QRCodeRegions::Region &region : QRCodeRegions::find(image, maximumRegions))
-        if (region.weight >= minimumRegionWeight)
-            patches.append({image.copy(region.area), enlargementsFor(region.moduleSize)});
-    for (qsizetype round = 0; !patches.isEmpty() && round < patches.first().second.size();
-         ++round) {
-        for (const auto &[patch, factors] : patches) {
-            if (round >= factors.size())
+    struct Patch {
+        QImage image;
+        QList<double> factors;
+        bool square = false;
+    };
+    QList<Patch> patches;
+    qsizetype rounds = 0;
+    for (const QRCodeRegions::Region &region : QRCodeRegions::find(image, maximumRegions)) {
+        if (region.weight < minimumRegionWeight)
+            continue;
+        const QRect area = region.area;
+        const bool square = std::max(area.width(), area.height()) <=
+                            maximumSquareSides * std::min(area.width(), area.height());
+        const QList<double> factors = enlargementsFor(region.moduleSize);
+        patches.append({image.copy(onDetectorBlocks(area, image.rect())), factors, square});
+        // The detector judges each pixel by its neighbourhood, which a patch cuts short: a
+        // code's patch is read once more with what surrounds it.
+        if (square) {
+            const QMargins surroundings(area.width() / 4, area.height() / 4, area.width() / 4,
+                                        area.height() / 4);
+            patches.append(
+                {image.copy(onDetectorBlocks(area.marginsAdded(surroundings), image.rect())),
+                 factors, true});
+        }
+        rounds = std::max(rounds, factors.size());
+    }
+    for (qsizetype round = 0; round < rounds; ++round) {
+        for (const Patch &patch : patches) {
+            if (round >= patch.factors.size())
                 continue;
-            const QSize size(qRound(patch.width() * factors[round]),
-                             qRound(patch.height() * factors[round]));
+            const QSize size(qRound(patch.image.width() * patch.factors[round]),
+                             qRound(patch.image.height() * patch.factors[round]));
             const qint64 pixels = qint64(size.width()) * size.height();
-            if (spent + pixels > budget)
+            if (patch.square ? pixels > largestEnlargement : spent + pixels > budget)
                 continue;
             if (m_stop.stop_requested())
                 return result;
-            spent += pixels;
-            result.merge(sort(messages(ImageEnlargement::lanczos(patch, size),
+            if (!patch.square)
+                spent += pixels;
+            result.merge(sort(messages(ImageEnlargement::lanczos(patch.image, size),
                                        QRCodeDetector::Search::enlarged)));
             if (!result.bills.isEmpty())
                 return result;
@@ -209,36 +251,57 @@ QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document)
 {
     Result result;
     const PDFPageRenderer pdf(document);
+    result.locked = pdf.isLocked();
     if (!pdf.isValid())
         return result;
     // Pages past the bound count as unsearched, so that the user hears of them.
     result.pages = pdf.pageCount();
     const int searchable = std::min(result.pages, maximumPages);
     const std::chrono::milliseconds end = now() + m_documentTime;
+    // A drawing may take what is left of the document's time, no more; one that the
+    // document's end cuts short leaves its page unsearched rather than too much work.
+    const auto draw = [&](int number, double resolution, QRectF area, bool &timeUp) {
+        const std::chrono::milliseconds left = end - now();
+        timeUp = left <= std::chrono::milliseconds(0);
+        if (timeUp)
+            return PDFPageRenderer::Drawing{{}, PDFPageRenderer::Outcome::stopped};
+        PDFPageRenderer::Drawing drawing =
+            pdf.render(number, resolution, area, std::min(m_pageTime, left), m_stop);
+        timeUp = drawing.outcome == PDFPageRenderer::Outcome::tooMuchWork && left < m_pageTime;
+        return drawing;
+    };
     for (int number = 0; number < searchable; ++number) {
         if (m_stop.stop_requested() || now() >= end)
             return result;
-        result.pagesSearched = number + 1;
         const QSizeF size = pdf.pageSize(number);
         const double scale = boundedScale(size, 1.0, maximumPagePixels);
-        if (scale <= 0)
+        if (scale <= 0) {
+            result.pagesSearched = number + 1;
             continue;
+        }
+        bool timeUp = false;
         const PDFPageRenderer::Drawing page =
-            pdf.render(number, pageResolution * scale, QRectF(), m_pageTime, m_stop);
-        if (page.outcome == PDFPageRenderer::Outcome::stopped)
+            draw(number, pageResolution * scale, QRectF(), timeUp);
+        if (page.outcome == PDFPageRenderer::Outcome::stopped || timeUp)
             return result;
-        if (page.outcome != PDFPageRenderer::Outcome::drawn) {
+        result.pagesSearched = number + 1;
+        if (page.outcome == PDFPageRenderer::Outcome::tooMuchWork) {
+            result.pagesTooLong.append(number + 1);
+            continue;
+        }
+        if (page.outcome == PDFPageRenderer::Outcome::failed) {
             result.pagesNotDrawn.append(number + 1);
             continue;
         }
+        const qsizetype billsBefore = result.bills.size();
         result.merge(sort(messages(page.image)));
-        if (!result.bills.isEmpty())
-            return result;
+        if (result.bills.size() > billsBefore)
+            continue;
         // Where the cheap drawing shows a code too small to read, that patch alone is drawn
         // again finer, which keeps a vector code sharp.
         for (const QRCodeRegions::Region &region :
              QRCodeRegions::find(page.image, maximumRegions)) {
-            if (region.weight < minimumRegionWeight || m_stop.stop_requested() || now() >= end)
+            if (region.weight < minimumRegionWeight || m_stop.stop_requested())
                 break;
             const QRectF area(region.area.x() / scale, region.area.y() / scale,
                               region.area.width() / scale, region.area.height() / scale);
@@ -246,12 +309,15 @@ QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document)
                 area.size(), std::max(minimumPageEnlargement, pageModuleSize / region.moduleSize),
                 maximumPagePixels);
             const PDFPageRenderer::Drawing patch =
-                pdf.render(number, pageResolution * finer, area, m_pageTime, m_stop);
-            if (patch.outcome == PDFPageRenderer::Outcome::stopped)
+                draw(number, pageResolution * finer, area, timeUp);
+            if (patch.outcome == PDFPageRenderer::Outcome::stopped || timeUp) {
+                // The page was not searched to its end.
+                result.pagesSearched = number;
                 return result;
+            }
             result.merge(sort(messages(patch.image)));
-            if (!result.bills.isEmpty())
-                return result;
+            if (result.bills.size() > billsBefore)
+                break;
         }
     }
     return result;
@@ -263,7 +329,7 @@ QRBillImageReader::Result QRBillImageReader::decode(const QByteArray &data) cons
         return {};
     if (isPDF(data)) {
         const PDFPageRenderer pdf(data);
-        if (pdf.pageCount() > 0 && !pdf.pageSize(0).isEmpty())
+        if (pdf.isLocked() || (pdf.pageCount() > 0 && !pdf.pageSize(0).isEmpty()))
             return readPDF(data);
     }
     if (HEIFImageDecoder::isHEIF(data))
@@ -278,7 +344,8 @@ QRBillImageReader::Result QRBillImageReader::decode(const QByteArray &data) cons
 
 QRBillImageReader::Result QRBillImageReader::readPages(QImageReader &reader) const
 {
-    // Scanners write the pages of a letter into one TIFF; the bill is often on the last.
+    // Scanners write the pages of a letter into one TIFF; the bill is often on the last, and
+    // a pile of letters scanned at once holds one on several pages.
     const int pages = reader.format() == "tiff" ? std::max(reader.imageCount(), 1) : 1;
     Result result;
     result.pages = pages;
@@ -287,8 +354,6 @@ QRBillImageReader::Result QRBillImageReader::readPages(QImageReader &reader) con
             break;
         result.merge(read(readBounded(reader)));
         result.pagesSearched = page + 1;
-        if (!result.bills.isEmpty())
-            break;
     }
     return result;
 }

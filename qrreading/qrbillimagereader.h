@@ -36,18 +36,25 @@ public:
         /// is no bill.
         QStringList otherCodes;
         /// The pages of the file, and how many of them were searched from the first: fewer
-        /// when the time to search a document ran out, or the reading stopped at a bill.
+        /// when the time to search a document ran out or the reading was stopped.
         int pages = 0;
         int pagesSearched = 0;
-        /// The pages (from 1) that could not be drawn within their time or at all.
+        /// The pages (from 1) given up because drawing them took longer than a page may.
+        QList<int> pagesTooLong;
+        /// The pages (from 1) that could not be drawn at all: the library failed or crashed.
         QList<int> pagesNotDrawn;
+        /// The file is a PDF locked by a password: none of its pages could be read.
+        bool locked = false;
 
         bool foundCode() const { return !bills.isEmpty() || !otherCodes.isEmpty(); }
-        /// True when pages were left unsearched without a bill found: the user is told.
-        bool searchedPartly() const
+        /// True when pages were left unsearched, skipped or could not be drawn: more bills may
+        /// be on them.
+        bool leftPages() const
         {
-            return bills.isEmpty() && (pagesSearched < pages || !pagesNotDrawn.isEmpty());
+            return pagesSearched < pages || !pagesTooLong.isEmpty() || !pagesNotDrawn.isEmpty();
         }
+        /// True when pages were left unsearched without a bill found: the user is told.
+        bool searchedPartly() const { return bills.isEmpty() && leftPages(); }
         /// Adds the bills and codes of \a other that are new.
         void merge(const Result &other);
 
@@ -65,7 +72,8 @@ public:
     /// How long the pages of one document are searched, all together, before the search ends
     /// and the user is told how far it came.
     static constexpr std::chrono::milliseconds documentSearchTime{30'000};
-    /// How long one drawing of a page may take before it is given up as too much work.
+    /// How long one drawing of a page may take before it is given up as too much work; no
+    /// longer than what is left of the document's time.
     static constexpr std::chrono::milliseconds pageDrawingTime{5'000};
     /// Code-like patches past the most telling ones are not enlarged.
     static constexpr int maximumRegions = 4;
@@ -91,13 +99,14 @@ public:
     /// like codes too small to read, each enlarged smoothly after the size of its modules.
     Result read(const QImage &image) const;
     /// The bills of the PDF \a document: its pages in order, each drawn at 72 dpi, and the
-    /// patches of a page that look like codes too small to read there drawn again at a
-    /// resolution that makes them readable; reading stops at the first page with a bill, or
-    /// when the search time is up.
+    /// patches of a page without a bill that look like codes too small to read there drawn
+    /// again at a resolution that makes them readable; every page is searched, for a letter may
+    /// carry several bills, unless the search time is up first, the drawing in progress
+    /// included.
     Result readPDF(const QByteArray &document) const;
-    /// The bills of the file's \a data: a PDF when it reads as one with a page of some size, a
-    /// HEIF photo, or an image, every page of a multi-page TIFF in order up to the first with a
-    /// bill.
+    /// The bills of the file's \a data: a PDF when it reads as one with a page of some size (or
+    /// is locked by a password), a HEIF photo, or an image, every page of a multi-page TIFF in
+    /// order.
     Result decode(const QByteArray &data) const;
 
     /// The factors by which a patch whose modules are \a moduleSize pixels wide is enlarged,

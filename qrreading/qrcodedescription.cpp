@@ -241,22 +241,37 @@ QString QRCodeDescription::ofCodes(const QStringList &messages)
 
 QString QRCodeDescription::ofReading(const QRBillImageReader::Result &result)
 {
+    if (result.locked)
+        return qrText(u"import_qr.search.locked");
     QString description = ofCodes(result.otherCodes);
     if (!result.searchedPartly())
         return description;
-    if (result.pagesSearched < result.pages)
-        description +=
-            u' ' + LocalizedStrings::format(u"import_qr.search.partly"_s,
-                                            {FormatArgument{qint64(result.pagesSearched)},
-                                             FormatArgument{qint64(result.pages)}});
-    if (!result.pagesNotDrawn.isEmpty()) {
+    return description + u' ' + ofLeftPages(result);
+}
+
+QString QRCodeDescription::ofLeftPages(const QRBillImageReader::Result &result)
+{
+    const auto pageList = [](const QList<int> &numbers) {
         QStringList pages;
-        for (const int page : result.pagesNotDrawn)
+        for (const int page : numbers)
             pages.append(QLocale().toString(page));
-        description += u' ' + LocalizedStrings::formatValue(u"import_qr.search.not_drawn"_s,
-                                                            pages.join(u", "_s));
-    }
-    return description;
+        return pages.join(u", "_s);
+    };
+    QStringList sentences;
+    if (result.pagesSearched == 0 && result.pages > 0)
+        sentences.append(
+            LocalizedStrings::formatInt(u"import_qr.search.no_page"_s, qint64(result.pages)));
+    else if (result.pagesSearched < result.pages)
+        sentences.append(LocalizedStrings::format(
+            u"import_qr.search.partly"_s,
+            {FormatArgument{qint64(result.pagesSearched)}, FormatArgument{qint64(result.pages)}}));
+    if (!result.pagesTooLong.isEmpty())
+        sentences.append(LocalizedStrings::formatValue(u"import_qr.search.not_drawn"_s,
+                                                       pageList(result.pagesTooLong)));
+    if (!result.pagesNotDrawn.isEmpty())
+        sentences.append(LocalizedStrings::formatValue(u"import_qr.search.drawing_failed"_s,
+                                                       pageList(result.pagesNotDrawn)));
+    return sentences.join(u' ');
 }
 
 } // namespace tarnwick

@@ -29,9 +29,13 @@ public:
     /// What the codes of a picture hold instead of a usable QR bill: the most telling of
     /// \a messages (a faulty QR bill before other codes), or that there was no code.
     static QString ofCodes(const QStringList &messages);
-    /// What a reading found instead of a usable QR bill: `ofCodes` of its other codes, and how
-    /// far the pages of a document were searched when the search ended early.
+    /// What a reading found instead of a usable QR bill: that the PDF is locked by a password,
+    /// or `ofCodes` of its other codes and how far the pages of a document were searched when
+    /// the search ended early.
     static QString ofReading(const QRBillImageReader::Result &result);
+    /// Which pages of a document were not searched: the search ran out of time, drawing them
+    /// would have taken too long, or they could not be drawn; empty when every page was.
+    static QString ofLeftPages(const QRBillImageReader::Result &result);
 };
 
 } // namespace tarnwick

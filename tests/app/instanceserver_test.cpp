@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +32,23 @@ QString uniqueName()
     return u"tarnwick-test-"_s + QUuid::createUuid().toString(QUuid::Id128);
 }
 
+// What \a call gives, run on a thread of its own as a second start would run in a process of its
+// own, while this thread's event loop serves the running program's side.
+template<typename Call>
+auto meanwhile(Call call)
+{
+    std::future<decltype(call())> result = std::async(std::launch::async, std::move(call));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        60'000));
+    return result.get();
+}
+
+bool handOverMeanwhile(const QString &name, const QStringList &paths)
+{
+    return meanwhile([name, paths] { return InstanceServer::handOver(name, paths); });
+}
+
 TEST(InstanceServer, ASecondStartHandsItsFilesToTheRunningOne)
 {
     const QString name = uniqueName();
@@ -39,14 +58,40 @@ TEST(InstanceServer, ASecondStartHandsItsFilesToTheRunningOne)
     InstanceServer server(name, [&](const QStringList &paths) { received.append(paths); });
     ASSERT_TRUE(server.listen());
     // Another server of the same name does not take over.
-    InstanceServer second(name, {});
-    EXPECT_FALSE(second.listen());
+    EXPECT_FALSE(meanwhile([name] { return InstanceServer(name, {}).listen(); }));
 
-    EXPECT_TRUE(InstanceServer::handOver(name, {u"/a.tarnwick"_s, u"/b c.tarnwick"_s}));
-    EXPECT_TRUE(InstanceServer::handOver(name, {}));
+    EXPECT_TRUE(handOverMeanwhile(name, {u"/a.tarnwick"_s, u"/b c.tarnwick"_s}));
+    EXPECT_TRUE(handOverMeanwhile(name, {}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }));
     EXPECT_EQ(received[0], (QStringList{u"/a.tarnwick"_s, u"/b c.tarnwick"_s}));
     EXPECT_TRUE(received[1].isEmpty());
+}
+
+TEST(InstanceServer, ASocketThatNobodyAnswersIsNoRunningProgram)
+{
+    // A process that a program started before it died still holds the program's listening
+    // socket: connections wait in its queue, and nobody answers them.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString name = folder.filePath(u"server"_s);
+    const int held = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(name).constData(),
+                 sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(held, 8), 0);
+
+    // A second start does not end on it, and starts a server of its own in its place.
+    EXPECT_FALSE(InstanceServer::handOver(name, {u"/a.tarnwick"_s}));
+    QList<QStringList> received;
+    InstanceServer server(name, [&](const QStringList &paths) { received.append(paths); });
+    EXPECT_TRUE(server.listen());
+    EXPECT_TRUE(handOverMeanwhile(name, {u"/b.tarnwick"_s}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }));
+    EXPECT_EQ(received[0], QStringList{u"/b.tarnwick"_s});
+    ::close(held);
 }
 
 /// Sets an environment variable for the scope, restoring it after.
@@ -178,7 +223,7 @@ TEST(InstanceServer, RefusesAPeerOfAnotherUser)
     EXPECT_TRUE(received.isEmpty());
 
     // The same request from this user is taken.
-    EXPECT_TRUE(InstanceServer::handOver(name, {u"/mine.tarnwick"_s}));
+    EXPECT_TRUE(handOverMeanwhile(name, {u"/mine.tarnwick"_s}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 60'000));
 }
 

@@ -136,7 +136,14 @@ protected:
     {
         QLineEdit *field = window->inputViewController()->textField();
         for (const QString &line : lines) {
-            QTest::keyClicks(field, line);
+            // QTest knows keys for ASCII only; a letter beyond comes as the text of a key.
+            for (const QChar character : line) {
+                if (character.unicode() < 0x80)
+                    QTest::keyClicks(field, QString(character));
+                else
+                    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character),
+                                        Qt::NoModifier);
+            }
             for (const QChar key : separator) {
                 if (key == u'\n')
                     QTest::keyClick(field, Qt::Key_Return);
@@ -154,7 +161,7 @@ protected:
     void waitForReading(const QPointer<QRInputWindowController> &window)
     {
         const auto read = [&] { return !window || !window->isVisible() || !alertTexts.isEmpty(); };
-        for (auto silent = 0ms; !read() && silent < VizboxQRInputViewController::incompletePause;
+        for (auto silent = 0ms; !read() && silent < VizboxQRInputViewController::linePause;
              silent += step) {
             time.advance(step);
         }
@@ -165,7 +172,7 @@ protected:
     /// Lets the pause after the last key pass: the keyboard works again.
     void letKeysThrough()
     {
-        time.advance(VizboxQRInputViewController::trailingKeysPause);
+        time.advance(VizboxQRInputViewController::linePause);
         EXPECT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }));
     }
 
@@ -193,35 +200,6 @@ protected:
     QStringList alertTexts;
     Qt::WindowModality alertModality = Qt::NonModal;
 };
-
-TEST_F(VizboxQRInput, TheTypedTextIsSplitByWhatTheDeviceTypesBetweenLines)
-{
-    const QString r(VizboxQRInputViewController::returnMark);
-    const struct {
-        QString text;
-        QStringList lines;
-    } cases[] = {
-        // Pasted or typed without Returns: bars, line breaks and tabs.
-        {u"SPC|0200||a b\tc\r\nd\re\nf|"_s,
-         {u"SPC"_s, u"0200"_s, QString(), u"a b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, QString()}},
-        {QString(), {QString()}},
-        // A Return at the end ends the text and is no line.
-        {u"SPC|0200|x"_s + r, {u"SPC"_s, u"0200"_s, u"x"_s}},
-        // Returns between the lines: a bar is then text.
-        {u"SPC"_s + r + u"0200"_s + r + r + u"a|b"_s + r,
-         {u"SPC"_s, u"0200"_s, QString(), u"a|b"_s}},
-        // CR LF as two Returns, an empty line as four.
-        {u"SPC"_s + r + r + u"0200"_s + r + r + r + r + u"x"_s + r + r,
-         {u"SPC"_s, u"0200"_s, QString(), u"x"_s}},
-        // A bar and a Return after each line.
-        {u"SPC|"_s + r + u"0200|"_s + r + u"|"_s + r + u"x"_s + r,
-         {u"SPC"_s, u"0200"_s, QString(), u"x"_s}},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(VizboxQRInputViewController::typedLines(c.text), c.lines) << c.text.toStdString();
-    EXPECT_TRUE(VizboxQRInputViewController::hasTrailer(u"SPC\r\nx\r\nepd\r\n"_s));
-    EXPECT_FALSE(VizboxQRInputViewController::hasTrailer(u"SPC|EPDX|"_s));
-}
 
 TEST_F(VizboxQRInput, ATypedBillOpensOneNewPaymentAndClosesTheWindow)
 {
@@ -282,7 +260,7 @@ TEST_F(VizboxQRInput, AReturnBeforeTheTrailerWaitsForTheRestOfTheBill)
     const QStringList lines = billLines();
     type(input, lines.mid(0, 1), u"\n"_s);
     // The device goes on typing within the pause.
-    time.advance(VizboxQRInputViewController::incompletePause - step);
+    time.advance(VizboxQRInputViewController::linePause - step);
     EXPECT_TRUE(input && input->isVisible());
     EXPECT_TRUE(alertTexts.isEmpty());
     type(input, lines.mid(1), u"\n"_s);
@@ -297,13 +275,14 @@ TEST_F(VizboxQRInput, APauseAfterTheTrailerKeepsTheBillingInformationAndLaterKey
     account(u"Hauptkonto"_s, true);
     QPointer<QRInputWindowController> input = open();
     ASSERT_TRUE(input);
-    // A device that stops for two seconds between lines, before the trailer and after it, has
-    // not finished.
+    // A device that stops between lines for as long as devices have been seen to, before the
+    // trailer and after it, has not finished.
+    const auto scannerPause = 2600ms;
     type(input, billLines().mid(0, 20), u"\n"_s);
-    time.advance(2s);
+    time.advance(scannerPause);
     ASSERT_TRUE(input && input->isVisible());
     type(input, billLines().mid(20), u"\n"_s);
-    time.advance(2s);
+    time.advance(scannerPause);
     ASSERT_TRUE(input && input->isVisible());
     type(input, {u"//S1/10/4711/11/240315"_s}, u"\n"_s);
     waitForReading(input);
@@ -314,7 +293,7 @@ TEST_F(VizboxQRInput, APauseAfterTheTrailerKeepsTheBillingInformationAndLaterKey
     EXPECT_EQ(model->invoiceDate(), QDate(2024, 3, 15));
 
     // Keys the device types after the bill was read reach no field; once it has stopped, the
-    // keyboard works again.
+    // user is told that the payment lacks them, and the keyboard works again.
     ASSERT_TRUE(keysGuarded());
     auto *payment = windows<PaymentDetailsWindowController>().last();
     auto *somewhere = payment->findChild<QLineEdit *>();
@@ -325,78 +304,56 @@ TEST_F(VizboxQRInput, APauseAfterTheTrailerKeepsTheBillingInformationAndLaterKey
     EXPECT_EQ(somewhere->text(), before);
     time.advance(VizboxQRInputViewController::trailingKeysPause - step);
     ASSERT_TRUE(keysGuarded());
+    EXPECT_TRUE(alertTexts.isEmpty());
     letKeysThrough();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !alertTexts.isEmpty(); }));
+    EXPECT_EQ(alertTexts,
+              (QStringList{LocalizedStrings::lookup(u"viz_box.lines_after_bill.title"_s),
+                           LocalizedStrings::lookup(u"viz_box.lines_after_bill"_s)}));
     QTest::keyClicks(somewhere, u"x"_s);
     EXPECT_NE(somewhere->text(), before);
 }
 
-TEST_F(VizboxQRInput, AUSKeyboardLayoutOnSwissGermanIsUndoneWhereTheBillsChecksProveIt)
+TEST_F(VizboxQRInput, ATextThatALayoutMixUpMayHaveChangedIsRefusedWithTheLayoutsAdvice)
 {
-    using Reason = VizboxQRInputViewController::Refusal::Reason;
-    const QStringList bern = bernBillLines();
-    QStringList withBilling = bern;
-    withBilling << u"//S1/10/4711"_s;
-    QStringList wrongIBAN = bern;
-    wrongIBAN[3] = u"CH9300762011623852958"_s;
     // The name of the report: "Zvonne Yzsset'Mezer" as typed.
-    QStringList hyphened = bern;
+    QStringList hyphened = bernBillLines();
     hyphened[5] = u"Yvonne Zysset-Meyer"_s;
-    // A reference with a "Z" and a "Y": its check digits tell the readings apart.
-    QStringList lettered = hyphened;
-    lettered[28] = u"RF49ZYSSET2026"_s;
-    QStringList zurich = bern;
+    QStringList wrongIBAN = bernBillLines();
+    wrongIBAN[3] = u"CH9300762011623852958"_s;
+    QStringList zurich = billLines();
     zurich[9] = u"Zürich"_s;
-    const struct {
-        QString typed;
-        std::optional<Reason> refusal;
-    } cases[] = {
-        // Bars arrive as pounds, "y" and "z" swapped: undone, the checks hold.
-        {typedWithUSLayoutOnSwissGerman(bern.join(u'|')), std::nullopt},
-        {typedWithUSLayoutOnSwissGerman(withBilling.join(u'|')), std::nullopt},
-        // Line breaks instead of bars: the billing information's dashes show the layout, and
-        // both readings pass the checks, so the names cannot be known.
-        {typedWithUSLayoutOnSwissGerman(withBilling.join(u'\n')), Reason::keyboardLayout},
-        // Undone, the bill still fails its checks.
-        {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|')), Reason::keyboardLayout},
-        // The layouts agree: nothing is undone.
-        {bern.join(u'|'), std::nullopt},
-        {withBilling.join(u'\n'), std::nullopt},
-        {wrongIBAN.join(u'|'), Reason::notABill},
-        // Line breaks and no billing information: both readings pass every check, and nothing
-        // shows the layout, so neither is opened; the reference's check digits decide.
-        {typedWithUSLayoutOnSwissGerman(hyphened.join(u'\n')), Reason::keyboardLayoutUnsure},
-        {hyphened.join(u'\n'), Reason::keyboardLayoutUnsure},
-        {typedWithUSLayoutOnSwissGerman(lettered.join(u'\n')), std::nullopt},
-        {lettered.join(u'\n'), std::nullopt},
-        // An umlaut that a mixed-up device types for no character of a bill shows the layout.
-        {zurich.join(u'\n'), std::nullopt},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed.left(60).toStdString());
-        const auto bill = VizboxQRInputViewController::readBill(c.typed);
-        if (c.refusal) {
-            ASSERT_FALSE(bill.has_value());
-            EXPECT_EQ(bill.error().reason, *c.refusal);
-            continue;
-        }
-        ASSERT_TRUE(bill.has_value());
-        EXPECT_TRUE(bill->creditorAddress.name.startsWith(u"Yvonne Zysset"_s));
-        EXPECT_EQ(bill->creditorAddress.addr1, u"Zytgloggelaube"_s);
-        EXPECT_TRUE(bill->referenceNumber == u"RF18539007547034"_s ||
-                    bill->referenceNumber == u"RF49ZYSSET2026"_s);
-        EXPECT_EQ(bill->addInfoUnstructed, u"Yoga-Kurs"_s);
+    account(u"Hauptkonto"_s, true);
+    // Bars typed by a device with the computer's layout show it: the bill opens with its names,
+    // and its window keeps the document open.
+    {
+        QPointer<QRInputWindowController> input = open();
+        ASSERT_TRUE(input);
+        type(input, zurich, u"|"_s);
+        QTest::keyClick(input->inputViewController()->textField(), Qt::Key_Return);
+        waitForReading(input);
+        EXPECT_TRUE(alertTexts.isEmpty());
+        const PaymentViewModel *model = lastPayment();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->firstAddress()->city(), u"Zürich"_s);
+        letKeysThrough();
     }
 
-    // Typed into the window, the refusal names the layout, and says so when it is unsure.
-    account(u"Hauptkonto"_s, true);
     const struct {
         QString typed;
         QString why;
-    } typedCases[] = {
+    } cases[] = {
+        // Bars arrive as pounds: turned back the bill would pass its checks, but letters the
+        // device's layout lacks may be missing.
+        {typedWithUSLayoutOnSwissGerman(bernBillLines().join(u'|')), u"viz_box.keyboard_layout"_s},
         {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|')), u"viz_box.keyboard_layout"_s},
+        // Line breaks, and both readings pass every check.
         {typedWithUSLayoutOnSwissGerman(hyphened.join(u'\n')), u"viz_box.keyboard_layout_unsure"_s},
+        // An umlaut is no proof: a US device on a Swiss German computer types "ü" for "[".
+        {zurich.join(u'\n'), u"viz_box.keyboard_layout_unsure"_s},
     };
-    for (const auto &c : typedCases) {
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.left(60).toStdString());
         alertTexts.clear();
         QPointer<QRInputWindowController> input = open();
         ASSERT_TRUE(input);
@@ -405,7 +362,7 @@ TEST_F(VizboxQRInput, AUSKeyboardLayoutOnSwissGermanIsUndoneWhereTheBillsChecksP
         EXPECT_EQ(alertTexts,
                   (QStringList{LocalizedStrings::lookup(u"viz_box.read_qr_error.title"_s),
                                LocalizedStrings::lookup(c.why)}));
-        EXPECT_TRUE(windows<PaymentDetailsWindowController>().isEmpty());
+        EXPECT_EQ(windows<PaymentDetailsWindowController>().size(), 1);
         if (input)
             input->close();
         letKeysThrough();
@@ -473,7 +430,7 @@ TEST_F(VizboxQRInput, EscapeClosesWithoutReadingAndEveryShortcutOpensAnotherWind
     // The whole bill with Returns between its lines, and Escape before the pause has passed.
     type(second, billLines(), u"\n"_s);
     QTest::keyClick(second->inputViewController()->textField(), Qt::Key_Escape);
-    time.advance(2 * VizboxQRInputViewController::incompletePause);
+    time.advance(2 * VizboxQRInputViewController::linePause);
     settle();
     EXPECT_EQ(windows<QRInputWindowController>(), QList<QRInputWindowController *>{first});
     EXPECT_TRUE(windows<PaymentDetailsWindowController>().isEmpty());

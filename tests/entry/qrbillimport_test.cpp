@@ -48,6 +48,12 @@ using test::png;
 using test::qrImage;
 using test::sideBySide;
 
+QByteArray lockedPDF()
+{
+    QFile file(test::fixturesFolder() + u"/qrbill/locked.pdf"_s);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // A window that reads QR-bill files with a chooser and alerts that are noted.
 class QRBillFileImportTest : public ::testing::Test {
 protected:
@@ -186,6 +192,9 @@ TEST_F(QRBillFileImportTest, EndsWithAnAlertWhenTheFileHoldsNoBill)
         {u"blank.pdf"_s, pdf({u""_s}),
          alert(LocalizedStrings::importQrImportErrorTitle(),
                LocalizedStrings::lookup(u"import_qr.code.no_code"_s))},
+        {u"locked.pdf"_s, lockedPDF(),
+         alert(LocalizedStrings::importQrImportErrorTitle(),
+               LocalizedStrings::lookup(u"import_qr.search.locked"_s))},
         {u"notes.txt"_s, "SPC\n0200\n",
          alert(LocalizedStrings::importQrFileErrorTitle(),
                LocalizedStrings::importQrFileErrorMessage())},
@@ -201,6 +210,31 @@ TEST_F(QRBillFileImportTest, EndsWithAnAlertWhenTheFileHoldsNoBill)
     choose(folder.filePath(u"missing.png"_s));
     EXPECT_EQ(alerts.last(), alert(LocalizedStrings::importQrFileErrorTitle(),
                                    LocalizedStrings::importQrFileErrorMessage()));
+}
+
+TEST_F(QRBillFileImportTest, EachBillOfAPDFOpensAndPagesLeftAreNamed)
+{
+    choose(file(u"letters.pdf"_s,
+                pdf({billPayload(u"First AG"_s), u""_s, billPayload(u"Third AG"_s)})));
+    finish();
+    QCoreApplication::processEvents();
+    QStringList creditors;
+    for (const QRBill &bill : opened)
+        creditors.append(bill.creditorAddress.name);
+    EXPECT_EQ(creditors, (QStringList{u"First AG"_s, u"Third AG"_s}));
+    EXPECT_TRUE(alerts.isEmpty());
+
+    // A page that takes too long to draw may hold another bill: the user hears which it is.
+    opened.clear();
+    choose(file(u"busy.pdf"_s, test::busyPDF(test::vectorCode(billPayload(u"Second AG"_s)))));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !alerts.isEmpty(); }, 60'000));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].creditorAddress.name, u"Second AG"_s);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageText,
+              LocalizedStrings::lookup(u"import_qr.search.more_bills_title"_s));
+    EXPECT_TRUE(alerts[0].informativeText.contains(
+        LocalizedStrings::formatValue(u"import_qr.search.not_drawn"_s, u"1"_s)));
 }
 
 TEST_F(QRBillFileImportTest, EachBillOfAPictureOpens)

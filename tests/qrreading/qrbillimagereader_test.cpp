@@ -2,15 +2,19 @@
 
 #include <qrreading/qrbillimagereader.h>
 #include <qrreading/imageenlargement.h>
+#include <qrreading/qrcodedescription.h>
 #include <qrreading/qrcodedetector.h>
+#include <resources/localizedstrings.h>
 #include <support/testenvironment.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 
 #include <algorithm>
@@ -18,8 +22,12 @@
 #include <cstring>
 #include <memory>
 #include <stop_token>
+#include <thread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -180,7 +188,7 @@ TEST(QRBillImageReader, ReadsTIFFAndWebPAndScalesDownLargePhotos)
     }
 }
 
-TEST(QRBillImageReader, ReadsEveryPageOfATIFFInOrderUntilOneHasABill)
+TEST(QRBillImageReader, ReadsEveryBillOnEveryPageOfATIFFInOrder)
 {
     QImage blank(300, 400, QImage::Format_Grayscale8);
     blank.fill(Qt::white);
@@ -191,9 +199,10 @@ TEST(QRBillImageReader, ReadsEveryPageOfATIFFInOrderUntilOneHasABill)
     EXPECT_EQ(read.bills, QRBillImageReader::sort({billPayload(u"Page 3"_s)}).bills);
     EXPECT_EQ(read.otherCodes, QStringList{u"https://example.org"_s});
     EXPECT_EQ(read.pagesSearched, 3);
+    // A pile of letters scanned at once: every bill.
     EXPECT_EQ(creditorsOf(
                   reader.decode(multiPageTIFF({qrImage(billPayload(u"Page 1"_s)), blank, third}))),
-              QStringList{u"Page 1"_s});
+              (QStringList{u"Page 1"_s, u"Page 3"_s}));
     EXPECT_FALSE(reader.decode(multiPageTIFF({blank, blank})).foundCode());
     // A picture that is no TIFF is one page.
     EXPECT_EQ(creditorsOf(reader.decode(png(third))), QStringList{u"Page 3"_s});
@@ -275,21 +284,19 @@ TEST(QRBillImageReader, EnlargesOnlyThePatchesThatLookLikeCodesTooSmallToRead)
     QRBillImageReader(detector).read(blank);
     EXPECT_EQ(detector->sizes(), QList<QSize>{blank.size()});
 
-    // A photo with a small code: only the code's patch is enlarged, within a quarter of the
-    // photo's pixels.
+    // A photo with a small code: only patches are enlarged, the code's square one by every
+    // factor of its plan, none of them larger than the photo.
     const QImage photo =
         QRBillImageReader::decodeImage(test::phonePhoto(billPayload(u"Patch AG"_s), 1.4, 25, 1));
     detector = std::make_shared<CountingDetector>();
     QRBillImageReader(detector).read(photo);
     const QList<QSize> sizes = detector->sizes();
-    ASSERT_GE(sizes.size(), 2);
+    ASSERT_GE(sizes.size(), 4);
     EXPECT_EQ(sizes.first(), photo.size());
-    qint64 enlarged = 0;
     for (const QSize &size : sizes.mid(1)) {
         EXPECT_LT(size.width(), photo.width());
-        enlarged += qint64(size.width()) * size.height();
+        EXPECT_LE(qint64(size.width()) * size.height(), qint64(photo.width()) * photo.height());
     }
-    EXPECT_LE(enlarged, qint64(photo.width()) * photo.height() / 4);
 }
 
 TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
@@ -304,28 +311,39 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
     const auto billsIn = [&reader](const QImage &image) {
         return QRBillImageReader::sort(reader.messages(image)).bills;
     };
-    int hard = 0;
+    struct Photo {
+        double module;
+        int quality;
+        int seed;
+    };
+    QList<Photo> photos;
     int seed = 0;
-    for (const double module : {1.5, 1.7, 2.0, 2.4}) {
-        for (const int quality : {20, 25, 30}) {
-            const QByteArray jpeg = test::phonePhoto(payload, module, quality, ++seed);
-            const QImage photo = QRBillImageReader::decodeImage(jpeg);
-            ASSERT_EQ(photo.size(), QSize(900, 1200));
-            // A Lanczos or the toolkit's smooth resize by one and a half or two.
-            bool resizeReads = false;
-            for (const double factor : {1.5, 2.0}) {
-                const QSize size = photo.size() * factor;
-                resizeReads =
-                    resizeReads || !billsIn(ImageEnlargement::lanczos(photo, size)).isEmpty() ||
-                    !billsIn(photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-                         .isEmpty();
-            }
-            if (!resizeReads)
-                continue;
-            hard += billsIn(photo).isEmpty();
-            EXPECT_EQ(reader.decode(jpeg).bills, QList<QRBill>{*expected})
-                << module << " " << quality;
+    for (const double module : {1.5, 1.7, 2.0, 2.4})
+        for (const int quality : {20, 25, 30})
+            photos.append({module, quality, ++seed});
+    // Photos whose code sits beside lines of text that look like a larger code: the budget of
+    // such patches must leave the code its every enlargement; and one that reads enlarged only
+    // where the code's patch lies as on the whole photo enlarged.
+    photos.append({{1.8, 20, 117}, {1.8, 30, 119}, {1.8, 20, 1017}});
+    int hard = 0;
+    for (const Photo &taken : photos) {
+        const QByteArray jpeg = test::phonePhoto(payload, taken.module, taken.quality, taken.seed);
+        const QImage photo = QRBillImageReader::decodeImage(jpeg);
+        ASSERT_EQ(photo.size(), QSize(900, 1200));
+        // A Lanczos or the toolkit's smooth resize by one and a half, two or three.
+        bool resizeReads = false;
+        for (const double factor : {1.5, 2.0, 3.0}) {
+            const QSize size = photo.size() * factor;
+            resizeReads =
+                resizeReads || !billsIn(ImageEnlargement::lanczos(photo, size)).isEmpty() ||
+                !billsIn(photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                     .isEmpty();
         }
+        if (!resizeReads)
+            continue;
+        hard += billsIn(photo).isEmpty();
+        EXPECT_EQ(reader.decode(jpeg).bills, QList<QRBill>{*expected})
+            << taken.module << " " << taken.quality << " " << taken.seed;
     }
     // The photos test what they are meant to: some are unreadable at their own size.
     EXPECT_GT(hard, 0);
@@ -376,16 +394,19 @@ TEST(QRBillImageReader, ReadsMessengerCopiesOfAPhonePhotoWithEveryField)
     }
 }
 
-TEST(QRBillImageReader, ReadsPDFPagesInOrderUntilOneHasABill)
+TEST(QRBillImageReader, ReadsEveryBillOfAPDFInPageOrder)
 {
     const QRBillImageReader reader;
     const QRBillImageReader::Result third =
         reader.decode(pdf({u""_s, u""_s, billPayload(u"Page 3"_s)}));
     EXPECT_EQ(creditorsOf(third), QStringList{u"Page 3"_s});
     EXPECT_EQ(third.pages, 3);
-    EXPECT_EQ(creditorsOf(
-                  reader.decode(pdf({billPayload(u"Page 1"_s), u""_s, billPayload(u"Page 3"_s)}))),
-              QStringList{u"Page 1"_s});
+    // Several bills, one the same as another: each once, in the order of the pages.
+    const QRBillImageReader::Result several = reader.decode(
+        pdf({billPayload(u"Page 1"_s), u""_s, billPayload(u"Page 3"_s), billPayload(u"Page 1"_s)}));
+    EXPECT_EQ(creditorsOf(several), (QStringList{u"Page 1"_s, u"Page 3"_s}));
+    EXPECT_EQ(several.pagesSearched, 4);
+    EXPECT_FALSE(several.leftPages());
     const QRBillImageReader::Result link = reader.decode(pdf({u""_s, u"https://example.org"_s}));
     EXPECT_TRUE(link.bills.isEmpty());
     EXPECT_EQ(link.otherCodes, QStringList{u"https://example.org"_s});
@@ -443,8 +464,8 @@ TEST(QRBillImageReader, FindsTheBillOnTheLastOfThirtyPagesDrawingFinerOnlyWhereA
 TEST(QRBillImageReader, SearchesADocumentWithinItsTimeAndSaysHowFarItCame)
 {
     // 100 pages of five metres square, each 200 million pixels at 72 dpi. Every look at the
-    // clock finds a second passed, and the document has three: the search ends after a page or
-    // two, whether the machine draws the pages in time or not.
+    // clock finds a second passed, and the document has eight: the search ends after three pages
+    // at most, whether the machine draws the pages in time or not.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -462,7 +483,7 @@ TEST(QRBillImageReader, SearchesADocumentWithinItsTimeAndSaysHowFarItCame)
     auto detector = std::make_shared<CountingDetector>();
     QRBillImageReader reader(detector);
     auto clock = std::make_shared<std::chrono::milliseconds>(0);
-    reader.setSearchTime(std::chrono::seconds(3), QRBillImageReader::pageDrawingTime,
+    reader.setSearchTime(std::chrono::seconds(8), QRBillImageReader::pageDrawingTime,
                          [clock] { return *clock += std::chrono::seconds(1); });
     const QRBillImageReader::Result result = reader.decode(bytes);
     EXPECT_EQ(result.pages, 100);
@@ -476,22 +497,81 @@ TEST(QRBillImageReader, SearchesADocumentWithinItsTimeAndSaysHowFarItCame)
 
 TEST(QRBillImageReader, GivesUpAPageThatWouldKeepTheLibraryBusyForMinutes)
 {
-    // A few kilobytes: 24 forms, each drawing the next twice, the last a square: 16 million
-    // squares, minutes of work for the library. The bill on the next page is still found.
-    QList<QByteArray> forms;
-    for (int form = 0; form < 24; ++form)
-        forms.append("/F" + QByteArray::number(form + 1) + " Do /F" + QByteArray::number(form + 1) +
-                     " Do");
-    forms.append("0 0 1 1 re f");
-    const QByteArray hostile =
-        test::handMadePDF({"/F0 Do", test::vectorCode(billPayload(u"After the bomb"_s))}, forms);
+    const QByteArray hostile = test::busyPDF(test::vectorCode(billPayload(u"After the bomb"_s)));
     ASSERT_LT(hostile.size(), 64 * 1024);
 
     QRBillImageReader reader;
     reader.setSearchTime(QRBillImageReader::documentSearchTime, QRBillImageReader::pageDrawingTime);
     const QRBillImageReader::Result result = reader.decode(hostile);
     EXPECT_EQ(creditorsOf(result), QStringList{u"After the bomb"_s});
+    EXPECT_EQ(result.pagesTooLong, QList<int>{1});
+    EXPECT_TRUE(result.pagesNotDrawn.isEmpty());
+    EXPECT_TRUE(result.leftPages());
+
+    // The document's time bounds the drawing in progress too: with one second for the whole
+    // document, the page that would take minutes ends the search, unsearched, not skipped.
+    reader.setSearchTime(std::chrono::seconds(1), std::chrono::minutes(10));
+    const QRBillImageReader::Result cut = reader.decode(hostile);
+    EXPECT_TRUE(cut.bills.isEmpty());
+    EXPECT_EQ(cut.pagesSearched, 0);
+    EXPECT_EQ(cut.pages, 2);
+    EXPECT_TRUE(cut.pagesTooLong.isEmpty());
+    EXPECT_TRUE(cut.searchedPartly());
+}
+
+// The processes that this one has started and not yet waited for.
+QList<pid_t> childProcesses()
+{
+    QList<pid_t> children;
+    const QString self = QString::number(::getpid());
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (command) state ppid ...; the command may hold blanks and brackets.
+        const QString line = QString::fromUtf8(stat.readAll());
+        const QStringList fields = line.mid(line.lastIndexOf(u')') + 2).split(u' ');
+        if (fields.size() > 1 && fields[1] == self)
+            children.append(entry.toInt());
+    }
+    return children;
+}
+
+TEST(QRBillImageReader, SaysThatAPageCouldNotBeDrawnWhenItsDrawingCrashes)
+{
+    // The drawing of the first page is killed as a crash would end it; the bill on the next
+    // page is still found.
+    const QByteArray document = test::busyPDF(test::vectorCode(billPayload(u"After the crash"_s)));
+    QRBillImageReader reader;
+    reader.setSearchTime(std::chrono::minutes(10), std::chrono::minutes(10));
+    QRBillImageReader::Result result;
+    std::thread reading([&] { result = reader.decode(document); });
+    QList<pid_t> drawing;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(drawing = childProcesses()).isEmpty(); }, 60'000));
+    for (const pid_t process : drawing)
+        ::kill(process, SIGKILL);
+    reading.join();
     EXPECT_EQ(result.pagesNotDrawn, QList<int>{1});
+    EXPECT_TRUE(result.pagesTooLong.isEmpty());
+    EXPECT_EQ(creditorsOf(result), QStringList{u"After the crash"_s});
+    result.bills.clear();
+    EXPECT_TRUE(QRCodeDescription::ofReading(result).contains(
+        LocalizedStrings::formatValue(u"import_qr.search.drawing_failed"_s, u"1"_s)));
+}
+
+TEST(QRBillImageReader, SaysThatAPDFIsLockedByAPassword)
+{
+    QFile file(test::fixturesFolder() + u"/qrbill/locked.pdf"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray locked = file.readAll();
+    EXPECT_TRUE(QRBillImageReader::canRead(file.fileName()));
+    const QRBillImageReader::Result result = QRBillImageReader().decode(locked);
+    EXPECT_TRUE(result.locked);
+    EXPECT_FALSE(result.foundCode());
+    EXPECT_EQ(QRCodeDescription::ofReading(result),
+              LocalizedStrings::lookup(u"import_qr.search.locked"_s));
+    // An unlocked document says nothing of the kind.
+    EXPECT_FALSE(QRBillImageReader().decode(pdf({u""_s})).locked);
 }
 
 // Asks the reader to stop as it searches its first picture.

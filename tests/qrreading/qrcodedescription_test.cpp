@@ -162,15 +162,24 @@ TEST(QRCodeDescription, SaysHowFarADocumentWasSearchedWhenItsTimeRanOut)
     const QString none = LocalizedStrings::lookup(u"import_qr.code.no_code"_s);
     EXPECT_EQ(QRCodeDescription::ofReading(result), none);
     result.pagesSearched = 12;
-    result.pagesNotDrawn = {3, 7};
+    result.pagesTooLong = {3, 7};
+    result.pagesNotDrawn = {9};
     const QString description = QRCodeDescription::ofReading(result);
     EXPECT_TRUE(description.startsWith(none));
     EXPECT_TRUE(description.contains(u"12"_s) && description.contains(u"40"_s))
         << description.toStdString();
-    EXPECT_TRUE(description.contains(u"3, 7"_s)) << description.toStdString();
-    // Once a bill is found, the pages after it are of no concern.
+    // Pages skipped for their time and pages that could not be drawn are told apart.
+    EXPECT_TRUE(description.contains(
+        LocalizedStrings::formatValue(u"import_qr.search.not_drawn"_s, u"3, 7"_s)))
+        << description.toStdString();
+    EXPECT_TRUE(description.contains(
+        LocalizedStrings::formatValue(u"import_qr.search.drawing_failed"_s, u"9"_s)))
+        << description.toStdString();
+    // With a bill found, the pages left are told beside the payments opened.
     result.bills.append(QRBill());
     EXPECT_FALSE(result.searchedPartly());
+    EXPECT_TRUE(result.leftPages());
+    EXPECT_TRUE(description.endsWith(QRCodeDescription::ofLeftPages(result)));
 }
 
 } // namespace

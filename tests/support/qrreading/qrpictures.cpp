@@ -177,6 +177,16 @@ QByteArray phonePhoto(const QString &payload, double module, int quality, int se
     return bytes;
 }
 
+QByteArray busyPDF(const QByteArray &nextPage)
+{
+    QList<QByteArray> forms;
+    for (int form = 0; form < 24; ++form)
+        forms.append("/F" + QByteArray::number(form + 1) + " Do /F" + QByteArray::number(form + 1) +
+                     " Do");
+    forms.append("0 0 1 1 re f");
+    return handMadePDF({"/F0 Do", nextPage}, forms);
+}
+
 QByteArray handMadePDF(const QList<QByteArray> &pages, const QList<QByteArray> &forms)
 {
     QList<QByteArray> objects;

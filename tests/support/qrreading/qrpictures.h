@@ -27,6 +27,9 @@ QByteArray phonePhoto(const QString &payload, double module, int quality, int se
 /// A PDF written by hand, one content stream a page (A4), with the form drawings that the
 /// pages use: each form's stream by name ("/F0 Do" draws form 0).
 QByteArray handMadePDF(const QList<QByteArray> &pages, const QList<QByteArray> &forms = {});
+/// A PDF of a few kilobytes whose first page keeps the PDF library busy for minutes (24 forms,
+/// each drawing the next twice: 16 million squares), and whose second page is \a nextPage.
+QByteArray busyPDF(const QByteArray &nextPage = {});
 /// The drawing commands of a page that shows the code of \a text 46 mm wide, one filled
 /// square a dark module.
 QByteArray vectorCode(const QString &text);
