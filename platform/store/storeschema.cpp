@@ -270,6 +270,14 @@ bool isSchemaIndex(const SchemaTable &table, const FileSchemaEntry &entry)
     return false;
 }
 
+/// The tables SQLite makes itself in a file: AUTOINCREMENT's counters and ANALYZE's statistics.
+bool isSQLiteTable(const QString &name)
+{
+    static const QStringList own = {u"sqlite_sequence"_s, u"sqlite_stat1"_s, u"sqlite_stat2"_s,
+                                    u"sqlite_stat3"_s, u"sqlite_stat4"_s};
+    return own.contains(name, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QStringList creationStatements(const ManagedObjectModel &model, Indexes indexes)
@@ -322,8 +330,9 @@ Expected<void, StoreError> check(sqlite::Connection &connection, const ManagedOb
     QSet<QString> found;
     for (const FileSchemaEntry &entry : *entries) {
         if (entry.type == u"table"_s) {
-            // SQLite's own tables (counters, statistics) hold no SQL that runs.
-            if (entry.name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive))
+            // SQLite's own tables (counters, statistics) hold no SQL that runs; any other name
+            // of theirs is a table SQLite would never make.
+            if (isSQLiteTable(entry.name))
                 continue;
             if (entry.name == metadataTableName) {
                 if (!entry.hasSQL || entry.sql != metadataTableSQL)
