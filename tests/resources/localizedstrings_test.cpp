@@ -86,8 +86,9 @@ TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
     const QList<KeyEntry> keys = allKeys();
     // QR bills: the header's and the trailer's refusals, the unsure keyboard layout, and how
     // far a document was searched (+5). The fees and urgency an account switch gives up (+2).
+    // A damaged document, the window of a long open, and what a repair could not do (+7).
     ASSERT_EQ(keys.size(), 700 + 9 + 48 + 36 + 8 + 2 + 3 + 1 + 2 + 2 + 6 + 3 + 19 + 3 + 2 + 3 + 1 +
-                               8 + 60 + 3 - 6 + 11 + 14 + 5 + 20 - 5 + 3 + 2);
+                               8 + 60 + 3 - 6 + 11 + 14 + 5 + 20 - 5 + 3 + 2 + 7);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {
