@@ -85,24 +85,6 @@ bool anySchemaEntry(sqlite::Connection &connection)
     return found;
 }
 
-// SQLite's quick check visits each page of the file once, whatever its b-trees claim: a table
-// whose pages point at the same pages again and again, which a scan of its rows would walk for
-// hours, fails here at the second visit. The first problem found is enough.
-Expected<void, StoreError> checkStructure(sqlite::Connection &connection)
-{
-    const std::unique_ptr<sqlite::Statement> check =
-        connection.prepareOwned(u"PRAGMA quick_check(1)"_s);
-    if (!check)
-        return Unexpected(sqliteError(StoreError::Code::OpenFailed, connection));
-    const int code = check->step();
-    if (code == SQLITE_ROW && check->columnText(0) == u"ok"_s)
-        return {};
-    if (code == SQLITE_ROW)
-        return Unexpected(
-            StoreError{StoreError::Code::OpenFailed, SQLITE_CORRUPT, check->columnText(0)});
-    return Unexpected(sqliteError(StoreError::Code::OpenFailed, connection));
-}
-
 StoreError interrupted()
 {
     return {StoreError::Code::OpenFailed, SQLITE_INTERRUPT, u"interrupted"_s};
@@ -121,10 +103,11 @@ Expected<void, StoreError> checkExistingFile(sqlite::Connection &connection,
         return checked;
     if (stopped())
         return Unexpected(interrupted());
-    // A document comes from anywhere; the program's own shared stores are not checked at
-    // every start.
+    // A document comes from anywhere; the program's own shared stores are not walked at every
+    // start. A tree that reaches the same pages again and again would keep the scan of the
+    // texts below, and every later one, reading them for hours.
     if (kind == PersistentStore::Kind::Document) {
-        if (auto checked = checkStructure(connection); !checked)
+        if (auto checked = storeschema::checkPages(connection); !checked)
             return stopped() ? Unexpected(interrupted()) : checked;
         if (stopped())
             return Unexpected(interrupted());

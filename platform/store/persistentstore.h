@@ -68,8 +68,9 @@ public:
 
     /// Creates the file when missing. A file of another model version fails with
     /// `IncompatibleModel` and stays untouched. A document's file is checked before anything
-    /// reads its rows: its pages by SQLite's quick check (a damaged file fails with SQLite's code
-    /// for a corrupt one), then its schema and its texts; the work is bounded by the file's size.
+    /// reads its rows: its schema, then its b-trees, whose pages may each be reached once (a file
+    /// that reaches one twice fails with SQLite's code for a corrupt one), then its texts; the
+    /// work is bounded by the file's size.
     /// A file, or a journal companion, that is not a regular file fails at once.
     static Expected<std::shared_ptr<PersistentStore>, StoreError>
     open(const QString &path, std::shared_ptr<const ManagedObjectModel> model,

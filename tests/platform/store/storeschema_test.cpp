@@ -108,25 +108,30 @@ TEST(StoreSchema, AFileHoldingSQLOfItsOwnIsRefusedAndLeftAsItWas)
 
 // A table whose pages point at the same pages again and again, in a schema that is the store's
 // to the letter: a scan of it would read its rows for hours. The open refuses it at once, as a
-// damaged file, and changes nothing.
+// damaged file, and changes nothing; in write-ahead mode too, where pages may lie in the log.
 TEST(StoreSchema, AFileWhosePagesLoopIsRefusedAsDamaged)
 {
-    StoreFixture fixture;
-    for (int index = 0; index < 400; ++index)
-        fixture.context->insertObject(u"Payment"_s)
-            ->setValue(u"title"_s,
-                       u"Payment number %1 of many, each with a long title"_s.arg(index));
-    ASSERT_TRUE(fixture.context->save());
-    fixture.context.reset();
-    fixture.store.reset();
-    ASSERT_EQ(tarnwick::test::makeTableLoop(fixture.path(), u"BasePayment"_s), QString());
-    const QByteArray looping = fileBytes(fixture.path());
+    for (const bool log : {false, true}) {
+        SCOPED_TRACE(log);
+        StoreFixture fixture;
+        for (int index = 0; index < 400; ++index)
+            fixture.context->insertObject(u"Payment"_s)
+                ->setValue(u"title"_s,
+                           u"Payment number %1 of many, each with a long title"_s.arg(index));
+        ASSERT_TRUE(fixture.context->save());
+        fixture.context.reset();
+        fixture.store.reset();
+        ASSERT_EQ(tarnwick::test::makeTableLoop(fixture.path(), u"BasePayment"_s), QString());
+        if (log)
+            forge(fixture.path(), u"PRAGMA journal_mode = WAL"_s);
+        const QByteArray looping = fileBytes(fixture.path());
 
-    const auto opened = PersistentStore::open(fixture.path(), test::testModel());
-    ASSERT_FALSE(opened.has_value());
-    EXPECT_EQ(opened.error().code, StoreError::Code::OpenFailed);
-    EXPECT_EQ(opened.error().sqliteCode, SQLITE_CORRUPT);
-    EXPECT_EQ(fileBytes(fixture.path()), looping);
+        const auto opened = PersistentStore::open(fixture.path(), test::testModel());
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error().code, StoreError::Code::OpenFailed);
+        EXPECT_EQ(opened.error().sqliteCode, SQLITE_CORRUPT);
+        EXPECT_EQ(fileBytes(fixture.path()), looping);
+    }
 }
 
 TEST(StoreSchema, AnInterruptedOpenStopsAndLeavesTheFileAsItWas)
