@@ -134,6 +134,30 @@ TEST(StoreSchema, AFileWhosePagesLoopIsRefusedAsDamaged)
     }
 }
 
+// A row whose entity is of another table, as a damaged file may hold: a to-many read through
+// it leaves it out instead of treating it as one of its targets.
+TEST(StoreSchema, ARowOfAnEntityOfAnotherTableIsNoTarget)
+{
+    StoreFixture fixture;
+    ManagedObject *group = fixture.context->insertObject(u"Group"_s);
+    group->addObject(u"payments"_s, fixture.context->insertObject(u"Payment"_s));
+    ASSERT_TRUE(fixture.context->save());
+    fixture.context.reset();
+    fixture.store.reset();
+    const EntityDescription *setting = test::testModel()->entity(u"Setting"_s);
+    ASSERT_EQ(setting->relationshipCount(), 0);
+    forge(fixture.path(), u"UPDATE BasePayment SET Z_ENT = %1"_s.arg(setting->entityId()));
+
+    const auto opened = PersistentStore::open(fixture.path(), test::testModel());
+    ASSERT_TRUE(opened.has_value());
+    auto context = ObjectContext::create(*opened);
+    ASSERT_TRUE(context.has_value());
+    const auto groups = (*context)->fetch({u"Group"_s, {}, {}, 0, true});
+    ASSERT_TRUE(groups.has_value());
+    ASSERT_EQ(groups->size(), 1);
+    EXPECT_TRUE(groups->first()->objects(u"payments"_s).isEmpty());
+}
+
 TEST(StoreSchema, AnInterruptedOpenStopsAndLeavesTheFileAsItWas)
 {
     StoreFixture fixture;
