@@ -2,6 +2,8 @@
 
 #include <resources/localizedstrings.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <QProgressDialog>
 
@@ -28,8 +30,12 @@ std::function<void()> showOpeningWindow(const QString &name, std::function<void(
     window->show();
     const QPointer<QProgressDialog> shown(window);
     return [shown] {
-        if (shown)
-            shown->close();
+        if (!shown)
+            return;
+        shown->close();
+        // Gone from the screen before the document's windows are made, which takes the main
+        // thread a while for a large one.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
 }
 
