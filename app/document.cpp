@@ -29,6 +29,8 @@ using platform::Unexpected;
 namespace {
 
 constexpr int corruptDatabaseCode = 11;
+/// SQLite's code for a statement stopped by another thread.
+constexpr int interruptedCode = 9;
 
 AlertDescription informational(const QString &title, const QString &text,
                                const QStringList &buttonKeys)
@@ -53,6 +55,10 @@ QString describeRepairFailure(platform::StoreRepair::Error error)
         return LocalizedStrings::lookup(u"document.repair_failed.nothing_read"_s);
     case platform::StoreRepair::Error::fileOperationFailed:
         return LocalizedStrings::lookup(u"document.repair_failed.folder_not_writable"_s);
+    case platform::StoreRepair::Error::notRegularFile:
+        return LocalizedStrings::lookup(u"errors.repair.not_regular_file"_s);
+    case platform::StoreRepair::Error::writeFailed:
+        return LocalizedStrings::lookup(u"errors.repair.write_failed"_s);
     }
     return {};
 }
@@ -72,10 +78,14 @@ void startRepair(const DocumentServices &services, const QString &path)
 {
     const QFileInfo file(path);
     services.repair(file.absolutePath(), file.fileName(), Document::corruptName(file.fileName()),
-                    [runAlert = services.runAlert, name = file.fileName()](
-                        platform::Expected<void, platform::StoreRepair::Error> repaired) {
-                        if (!repaired && runAlert)
+                    [runAlert = services.runAlert,
+                     name = file.fileName()](const DocumentServices::RepairResult &repaired) {
+                        if (!runAlert)
+                            return;
+                        if (!repaired)
                             runAlert(repairFailed(name, repaired.error()));
+                        else if (!repaired->isComplete())
+                            runAlert(Document::repairIncompleteAlert(name, *repaired));
                     });
     services.runAlert(informational(u"errors.sqlite.title"_s, u"errors.sqlite.description"_s,
                                     {u"general.button.ok"_s}));
@@ -149,9 +159,11 @@ QString foreignSchemaKind(const QString &detail)
     return LocalizedStrings::lookup(u"errors.document.foreign_schema.other"_s);
 }
 
+} // namespace
+
 // A file that fails the store's checks of what it holds gets a text that says why; the names
 // the file itself gives are left out of it.
-platform::Error openError(const QString &path, const platform::StoreError &failure)
+platform::Error Document::openError(const QString &path, const platform::StoreError &failure)
 {
     platform::Error error = MigrationManager::toError(failure);
     const QString name = QFileInfo(path).fileName();
@@ -162,6 +174,13 @@ platform::Error openError(const QString &path, const platform::StoreError &failu
                           LocalizedStrings::format(u"errors.document.foreign_schema"_s,
                                                    {name, foreignSchemaKind(failure.detail),
                                                     Document::corruptName(name)}));
+    } else if (failure.code == platform::StoreError::Code::OpenFailed &&
+               failure.sqliteCode == corruptDatabaseCode) {
+        error.info.insert(u"description"_s,
+                          LocalizedStrings::lookup(u"errors.document.damaged.title"_s));
+        error.info.insert(Document::recoverySuggestionKey(),
+                          LocalizedStrings::format(u"errors.document.damaged"_s,
+                                                   {name, Document::corruptName(name)}));
     } else if (failure.code == platform::StoreError::Code::TextTooLong) {
         error.info.insert(u"description"_s, LocalizedStrings::format(
                                                 u"errors.document.text_too_long"_s,
@@ -170,12 +189,47 @@ platform::Error openError(const QString &path, const platform::StoreError &failu
     return error;
 }
 
+namespace {
+
+platform::Result<std::shared_ptr<platform::PersistentStore>>
+openCheckedStore(const QString &path, platform::StoreOpenInterruption *interruption)
+{
+    auto store = platform::PersistentStore::open(
+        path, documentModel(), platform::PersistentStore::Kind::Document, interruption);
+    if (!store)
+        return Unexpected(Document::openError(path, store.error()));
+    return std::move(*store);
+}
+
 } // namespace
 
 bool Document::isForeignSchemaError(const platform::Error &error)
 {
     return error.domain == MigrationManager::storeErrorDomain() &&
            error.code == static_cast<int>(platform::StoreError::Code::ForeignSchema);
+}
+
+AlertDescription Document::repairIncompleteAlert(const QString &name,
+                                                 const platform::StoreRepair::Outcome &outcome)
+{
+    return {
+        LocalizedStrings::lookup(u"errors.repair.incomplete.title"_s),
+        LocalizedStrings::format(u"errors.repair.incomplete"_s,
+                                 {name, QLocale().toString(outcome.copiedRows), corruptName(name)}),
+        AlertDescription::Style::informational,
+        {LocalizedStrings::lookup(u"general.button.ok"_s)}};
+}
+
+bool Document::isRepairableError(const platform::Error &error)
+{
+    return isForeignSchemaError(error) ||
+           (error.domain == MigrationManager::storeErrorDomain() && isCorruptDatabase(error));
+}
+
+bool Document::isInterruptedError(const platform::Error &error)
+{
+    return error.domain == MigrationManager::storeErrorDomain() &&
+           error.info.value(MigrationManager::sqliteCodeKey()).toInt() == interruptedCode;
 }
 
 Document::Document(DocumentServices services, QObject *parent)
@@ -217,15 +271,28 @@ platform::Result<void> Document::configurePersistentStore(const QString &path,
         if (auto migrated = migrateToCurrentModel(path); !migrated)
             return migrated;
     }
-    auto store = platform::PersistentStore::open(path, managedObjectModel(),
-                                                 platform::PersistentStore::Kind::Document);
+    auto store = openCheckedStore(path, nullptr);
     if (!store)
-        return Unexpected(openError(path, store.error()));
-    auto context = platform::ObjectContext::create(*store);
+        return Unexpected(store.error());
+    return adoptPersistentStore(std::move(*store));
+}
+
+platform::Result<std::shared_ptr<platform::PersistentStore>>
+Document::openPersistentStore(const QString &path, platform::StoreOpenInterruption *interruption)
+{
+    if (auto migrated = migrateToCurrentModel(path); !migrated)
+        return Unexpected(migrated.error());
+    return openCheckedStore(path, interruption);
+}
+
+platform::Result<void>
+Document::adoptPersistentStore(std::shared_ptr<platform::PersistentStore> store)
+{
+    auto context = platform::ObjectContext::create(store);
     if (!context)
         return Unexpected(MigrationManager::toError(context.error()));
     m_contextObserver.reset();
-    m_store = std::move(*store);
+    m_store = std::move(store);
     m_context = std::move(*context);
     m_context->setUndoManager(m_undoManager.get());
     m_contextObserver = std::make_unique<ManagedObjectContextObserver>(m_context.get());

@@ -25,6 +25,7 @@ namespace tarnwick::platform {
 class ManagedObjectModel;
 class ObjectContext;
 class PersistentStore;
+class StoreOpenInterruption;
 } // namespace tarnwick::platform
 
 namespace tarnwick {
@@ -89,6 +90,14 @@ public:
     /// field takes, is refused with a text that says so; any other error arrives unchanged.
     platform::Result<void> configurePersistentStore(const QString &path,
                                                     std::optional<StoreOptions> options = {});
+    /// The part of `configurePersistentStore` that reads the file, with its errors: the
+    /// conversion along a shipped mapping and the open with the file's checks. It runs on any
+    /// thread, and `interruption` stops the checks.
+    static platform::Result<std::shared_ptr<platform::PersistentStore>>
+    openPersistentStore(const QString &path,
+                        platform::StoreOpenInterruption *interruption = nullptr);
+    /// The rest of `configurePersistentStore`: the document works on `store` from now on.
+    platform::Result<void> adoptPersistentStore(std::shared_ptr<platform::PersistentStore> store);
     /// Writes the changes into the store (or a copy of it into another file). On failure the
     /// document is closed, the user is told, and the failure is returned all the same.
     platform::Result<void> write(const QString &path);
@@ -184,6 +193,16 @@ public:
     /// The error of a file whose schema holds what the program did not make (a trigger, a view,
     /// a table or index of its own); a repair drops it.
     static bool isForeignSchemaError(const platform::Error &error);
+    /// A file the repair may mend: one holding SQL of its own, or one SQLite finds damaged.
+    static bool isRepairableError(const platform::Error &error);
+    /// The error of a store that failed to open or convert, with a text that says why where the
+    /// file's content is the reason (its own SQL, damage, an overlong text).
+    static platform::Error openError(const QString &path, const platform::StoreError &failure);
+    /// An open that was stopped before it ended (the user cancelled, the program quits).
+    static bool isInterruptedError(const platform::Error &error);
+    /// What the user learns of a repair that could not bring back all of the file.
+    static AlertDescription repairIncompleteAlert(const QString &name,
+                                                  const platform::StoreRepair::Outcome &outcome);
     static QString recoverySuggestionKey();
     static platform::Error toError(Error error);
     /// The name the repair gives the damaged file: "Konto.db" becomes "Konto-corrupt.db".

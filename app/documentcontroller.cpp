@@ -6,21 +6,27 @@
 #include <model/documentfiletypes.h>
 #include <model/migrationmanager.h>
 #include <paymentfiles/paymentorderwriting.h>
+#include <platform/store/persistentstore.h>
 #include <platform/store/storerepair.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
+
+using platform::Unexpected;
 
 namespace {
 
@@ -173,56 +179,76 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
             return;
         }
     }
-    // A second conversion of the same file would race the first one over it and end in two
-    // documents on one file: the request waits for the running conversion instead.
-    if (const auto converting = m_converting.find(wanted); converting != m_converting.end()) {
-        converting->append({display, std::move(completion)});
-        return;
-    }
-    std::optional<Migration> migration = migrationFor(path);
-    if (!migration) {
-        openConverted(path, display, completion);
+    // A second conversion or open of the same file would race the first one over it and end in
+    // two documents on one file: the request waits for the running one instead.
+    if (const auto pending = m_converting.find(wanted); pending != m_converting.end()) {
+        pending->append({display, std::move(completion)});
         return;
     }
     m_converting.insert(wanted, {});
+    std::optional<Migration> migration = migrationFor(path);
+    if (!migration) {
+        openConverted(path, display, completion);
+        openWaiting(wanted, path);
+        return;
+    }
     std::function<void()> closeWindow =
         m_services.showMigrationWindow ? m_services.showMigrationWindow() : std::function<void()>();
     const QPointer<DocumentController> self(this);
-    QThreadPool::globalInstance()->start([self, migrate = std::move(*migration), path, wanted,
-                                          display, completion, closeWindow] {
-        const auto migrated = migrate();
-        std::optional<MigrationManager::Failure> failure;
-        if (!migrated)
-            failure = migrated.error();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, path, wanted, display, completion, closeWindow, failure] {
-                if (closeWindow)
-                    closeWindow();
-                if (!self)
-                    return;
-                const QList<WaitingOpen> waiting = self->m_converting.take(wanted);
-                if (!failure) {
-                    self->openConverted(path, display, completion);
-                    // They find the document open now.
-                    for (const WaitingOpen &request : waiting)
-                        self->openDocument(path, request.display, request.completion);
-                    return;
-                }
-                const auto *error = std::get_if<MigrationManager::Error>(&*failure);
-                const bool incompatible =
-                    error && *error == MigrationManager::Error::missingMappingModel;
-                AlertDescription alert;
-                alert.style = AlertDescription::Style::critical;
-                alert.messageText = LocalizedStrings::lookup(u"errors.db_migration_error_title"_s);
-                alert.informativeText = LocalizedStrings::lookup(
-                    incompatible ? u"errors.incompatible_db"_s : u"errors.db_migration_error"_s);
-                alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
-                if (self->m_services.runAlert)
-                    self->m_services.runAlert(alert);
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [self, migrate = std::move(*migration), path, wanted, display, completion, closeWindow] {
+            const auto migrated = migrate();
+            std::optional<MigrationManager::Failure> failure;
+            if (!migrated)
+                failure = migrated.error();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, path, wanted, display, completion, closeWindow, failure] {
+                    if (closeWindow)
+                        closeWindow();
+                    if (!self)
+                        return;
+                    if (!failure) {
+                        self->openConverted(path, display, completion);
+                        // They find the document open now.
+                        self->openWaiting(wanted, path);
+                        return;
+                    }
+                    self->m_converting.remove(wanted);
+                    self->conversionFailed(path, *failure, display, completion);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void DocumentController::conversionFailed(const QString &path,
+                                          const MigrationManager::Failure &failure, bool display,
+                                          const Completion &completion)
+{
+    // A file the conversion refused for what it holds (damage, SQL of its own) is offered the
+    // same repair as a current one; the repaired file is converted on the next open.
+    if (const auto *store = std::get_if<platform::StoreError>(&failure)) {
+        const platform::Error error = Document::openError(path, *store);
+        if (Document::isRepairableError(error) && offerRepair(path, error, display, completion))
+            return;
+    }
+    const auto *error = std::get_if<MigrationManager::Error>(&failure);
+    const bool incompatible = error && *error == MigrationManager::Error::missingMappingModel;
+    AlertDescription alert;
+    alert.style = AlertDescription::Style::critical;
+    alert.messageText = LocalizedStrings::lookup(u"errors.db_migration_error_title"_s);
+    alert.informativeText = LocalizedStrings::lookup(incompatible ? u"errors.incompatible_db"_s
+                                                                  : u"errors.db_migration_error"_s);
+    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+    if (m_services.runAlert)
+        m_services.runAlert(alert);
+}
+
+void DocumentController::openWaiting(const QString &wanted, const QString &path)
+{
+    const QList<WaitingOpen> waiting = m_converting.take(wanted);
+    for (const WaitingOpen &request : waiting)
+        openDocument(path, request.display, request.completion);
 }
 
 std::optional<DocumentController::Migration>
@@ -236,12 +262,70 @@ DocumentController::migrationFor(const QString &path) const
     return Migration([manager] { return manager->migrate(); });
 }
 
+platform::Result<std::shared_ptr<platform::PersistentStore>>
+DocumentController::openStoreAway(const QString &path)
+{
+    // What the thread shares with this call, which waits for it to end in any case.
+    struct Opening {
+        platform::StoreOpenInterruption interruption;
+        std::optional<platform::Result<std::shared_ptr<platform::PersistentStore>>> result;
+    };
+    auto opening = std::make_shared<Opening>();
+    const std::unique_ptr<QThread> thread(QThread::create([opening, path] {
+        opening->result = Document::openPersistentStore(path, &opening->interruption);
+    }));
+    QEventLoop loop;
+    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    std::function<void()> closeWindow;
+    const auto showWindow = [this, opening, &closeWindow, name = QFileInfo(path).fileName()] {
+        if (m_services.showOpeningWindow && !closeWindow)
+            closeWindow = m_services.showOpeningWindow(
+                name, [opening] { opening->interruption.interrupt(); });
+    };
+    // The other windows take no input meanwhile, as under a modal window: what they would start
+    // would run inside this open. Once the window shows, it takes it, for its Cancel.
+    constexpr int windowDue = 1;
+    QTimer later;
+    later.setSingleShot(true);
+    connect(&later, &QTimer::timeout, &loop, [&loop] { loop.exit(windowDue); });
+    if (m_services.openingWindowDelay.count() <= 0)
+        showWindow();
+    else
+        later.start(m_services.openingWindowDelay);
+    thread->start();
+    if (loop.exec(closeWindow ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) ==
+            windowDue &&
+        !thread->isFinished()) {
+        showWindow();
+        loop.exec();
+    }
+    // Besides the thread's end, only the program's quit ends the loop: the checks stop then, and
+    // the thread with them.
+    if (!thread->isFinished())
+        opening->interruption.interrupt();
+    thread->wait();
+    later.stop();
+    if (closeWindow)
+        closeWindow();
+    if (!opening->result)
+        return Unexpected(userCancelledError());
+    return std::move(*opening->result);
+}
+
 void DocumentController::openConverted(const QString &path, bool display,
                                        const Completion &completion)
 {
+    auto store = openStoreAway(path);
     auto document = std::make_unique<Document>(m_services.documentServices);
-    if (const auto opened = document->configurePersistentStore(path); !opened) {
-        if (Document::isForeignSchemaError(opened.error()) &&
+    const platform::Result<void> opened = store ? document->adoptPersistentStore(std::move(*store))
+                                                : platform::Result<void>(Unexpected(store.error()));
+    if (!opened) {
+        if (Document::isInterruptedError(opened.error())) {
+            if (completion)
+                completion(nullptr, false, userCancelledError());
+            return;
+        }
+        if (Document::isRepairableError(opened.error()) &&
             offerRepair(path, opened.error(), display, completion))
             return;
         if (completion)
@@ -286,11 +370,14 @@ bool DocumentController::offerRepair(const QString &path, const platform::Error 
     const QPointer<DocumentController> self(this);
     m_services.documentServices.repair(
         file.absolutePath(), file.fileName(), Document::corruptName(file.fileName()),
-        [self, path, display,
-         completion](platform::Expected<void, platform::StoreRepair::Error> repaired) {
+        [self, path, display, completion](const DocumentServices::RepairResult &repaired) {
             if (!self)
                 return;
             if (repaired) {
+                // Never a repaired document without a word of what it lost.
+                if (!repaired->isComplete() && self->m_services.runAlert)
+                    self->m_services.runAlert(
+                        Document::repairIncompleteAlert(QFileInfo(path).fileName(), *repaired));
                 self->openDocument(path, display, completion);
                 return;
             }

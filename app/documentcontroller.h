@@ -23,8 +23,9 @@ namespace tarnwick {
 class Document;
 
 namespace platform {
+class PersistentStore;
 class UserDefaults;
-}
+} // namespace platform
 
 /// Decides how files become open documents: new ones only through a save dialog, plug-in
 /// bundles handed to their installer, older stores converted away from the main thread before
@@ -46,6 +47,12 @@ public:
         std::function<void(const QString &path)> installPlugin;
         /// Shows the window that stays up while a document is converted; closed when it ends.
         std::function<std::function<void()>()> showMigrationWindow;
+        /// Shows that the document of that name is being opened, with a button that calls
+        /// `cancel`; the function it gives closes the window. Shown only for an open that takes
+        /// `openingWindowDelay`.
+        std::function<std::function<void()>(const QString &name, std::function<void()> cancel)>
+            showOpeningWindow;
+        std::chrono::milliseconds openingWindowDelay{500};
         /// Called for each document as it opens, to attach what watches its payments.
         std::function<void(Document &document)> observeDocument;
         /// Called for each document opened with display on, to make and show its windows.
@@ -71,8 +78,10 @@ public:
     void newDocumentWithSavePanel();
     /// Opens the file: a plug-in bundle goes to its installer (and `completion` is not called);
     /// a store of an earlier version is converted first on another thread, and when that fails
-    /// the user is told and `completion` is not called. Opening a file while it is converted
-    /// waits for that conversion.
+    /// the user is told and `completion` is not called. The file's checks run on another thread
+    /// as well, while this one goes on with its events until they end: the user may cancel an
+    /// open that takes long, and a quit stops it. A damaged file, or one holding SQL of its own,
+    /// is offered to be repaired. Opening a file while it is converted or opened waits for that.
     void openDocument(const QString &path, bool display, Completion completion);
     /// Restoring documents as they were at the last quit is refused with this error.
     static platform::Error reopenRefusedError();
@@ -98,8 +107,15 @@ public:
 
 private:
     void openConverted(const QString &path, bool display, const Completion &completion);
-    /// Asks whether to repair a file that holds SQL of its own and, when the user agrees,
-    /// repairs it and opens it again; false when nobody can be asked.
+    /// The document's store, opened with the file's checks on a thread of their own.
+    platform::Result<std::shared_ptr<platform::PersistentStore>> openStoreAway(const QString &path);
+    /// Opens the requests that waited for the open or conversion of `wanted`.
+    void openWaiting(const QString &wanted, const QString &path);
+    /// Tells why a conversion failed, or offers the repair of a file it refused.
+    void conversionFailed(const QString &path, const MigrationManager::Failure &failure,
+                          bool display, const Completion &completion);
+    /// Asks whether to repair a file that holds SQL of its own or is damaged and, when the user
+    /// agrees, repairs it and opens it again; false when nobody can be asked.
     bool offerRepair(const QString &path, const platform::Error &error, bool display,
                      const Completion &completion);
     void addDocument(Document *document);
@@ -118,7 +134,8 @@ private:
         bool display = false;
         Completion completion;
     };
-    /// The files being converted, by canonical path, with the opens that wait for them.
+    /// The files being converted or opened, by canonical path, with the opens that wait for
+    /// them.
     QHash<QString, QList<WaitingOpen>> m_converting;
     bool m_terminated = false;
 };

@@ -1,10 +1,13 @@
 #include "documentservices.h"
 
 #include <model/documentmodel.h>
+#include <model/migrationmanager.h>
 #include <platform/standardfolders.h>
+#include <platform/store/persistentstore.h>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
@@ -13,6 +16,25 @@
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
+
+namespace {
+
+// The model of the version the file says it is of, among those the program converts from; the
+// current one when it says nothing the program knows.
+std::shared_ptr<const platform::ManagedObjectModel> modelOf(const QString &path)
+{
+    const auto metadata = platform::PersistentStore::readMetadata(path);
+    if (metadata) {
+        for (const auto &model : MigrationManager::Registry::shipped().models) {
+            if (model->name() == metadata->modelName &&
+                model->versionHash() == metadata->versionHash)
+                return model;
+        }
+    }
+    return documentModel();
+}
+
+} // namespace
 
 DocumentServices DocumentServices::system()
 {
@@ -30,8 +52,8 @@ DocumentServices DocumentServices::system()
         // the answer comes back to this thread.
         QThread *thread = QThread::create([=] {
             // Made anew from the document model: nothing of the damaged file's own SQL survives.
-            auto repaired =
-                platform::StoreRepair::repair(folder, name, corruptName, documentModel());
+            const RepairResult repaired = platform::StoreRepair::repair(
+                folder, name, corruptName, modelOf(QDir(folder).filePath(name)));
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [finished, repaired] {

@@ -20,10 +20,14 @@ struct DocumentServices {
     std::function<int(const AlertDescription &alert)> runAlert;
     /// Shows the file in the file manager.
     std::function<void(const QString &path)> revealFile;
-    /// How a repair ended.
-    using Repaired = std::function<void(platform::Expected<void, platform::StoreRepair::Error>)>;
+    /// How a repair ended: what it copied, or why it failed.
+    using RepairResult =
+        platform::Expected<platform::StoreRepair::Outcome, platform::StoreRepair::Error>;
+    using Repaired = std::function<void(const RepairResult &)>;
     /// Starts the repair of the store `name` in `folder`, keeping the damaged file as
-    /// `corruptName`, without waiting for it; `finished` runs later, on this thread.
+    /// `corruptName`, without waiting for it; `finished` runs later, on this thread. The file is
+    /// made anew from the model of its own version, so that an older document is converted
+    /// after the repair as before.
     std::function<void(const QString &folder, const QString &name, const QString &corruptName,
                        Repaired finished)>
         repair;

@@ -203,8 +203,15 @@ void InstanceServer::readFrom(QLocalSocket *socket)
     // document), and the second start must not take that for a program that does not answer.
     socket->putChar(answer);
     socket->flush();
-    if (m_received)
-        m_received(paths);
+    // Opening may wait in an event loop, where the socket that brought the paths may close and
+    // go: the paths are handled once this handler has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths] {
+            if (m_received)
+                m_received(paths);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tarnwick

@@ -55,7 +55,9 @@ std::unique_ptr<QTranslator> installTranslations()
 }
 
 // A termination request from outside quits through the event loop, so that the phone server and
-// the scanner companion are ended as on a quit from the menu.
+// the scanner companion are ended as on a quit from the menu. It leaves every event loop at once,
+// a modal alert's too: a quit from the menu would ask the windows first, and one that asks the
+// user refuses to close.
 void quitOnTerminationSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0)
@@ -65,7 +67,7 @@ void quitOnTerminationSignals()
         notifier->setEnabled(false);
         char byte = 0;
         [[maybe_unused]] const auto read = ::read(signalSockets[1], &byte, 1);
-        QApplication::quit();
+        QApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;

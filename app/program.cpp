@@ -8,6 +8,7 @@
 #include "htmlviewcontroller.h"
 #include "importopener.h"
 #include "instanceserver.h"
+#include "openingwindow.h"
 #include "startservices.h"
 #include "welcomeclosewatcher.h"
 #include "welcomewindow.h"
@@ -133,6 +134,7 @@ DocumentController::Services Program::documentServices()
     services.installPlugin =
         AppDelegate::pluginInstaller([] { return modalAlerts(QApplication::activeWindow()); });
     services.showMigrationWindow = [] { return showMigrationWindow(); };
+    services.showOpeningWindow = showOpeningWindow;
     services.showDocument = [this](Document &document) { showDocument(document); };
     return services;
 }

@@ -4,8 +4,11 @@
 // relationship of every object read.
 //
 // With TARNWICK_FUZZ_SEEDS set to a folder, writes seed documents of each model version there
-// (small pages, so that the fuzzer's inputs stay small) and ends.
+// (small pages, so that the fuzzer's inputs stay small), and one whose payments table points at
+// the same pages again and again, and ends.
 #include "fuzzapplication.h"
+
+#include <support/platform/loopingtable.h>
 
 #include <model/documentmodel.h>
 #include <model/migrationmanager.h>
@@ -113,6 +116,15 @@ void fill(platform::ObjectContext &context)
     }
 }
 
+// The smallest pages SQLite has: a document of a few kilobytes.
+void useSmallPages(const QString &path)
+{
+    sqlite3 *database = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &database);
+    sqlite3_exec(database, "PRAGMA page_size = 512; VACUUM;", nullptr, nullptr, nullptr);
+    sqlite3_close(database);
+}
+
 void writeSeeds(const QString &folder)
 {
     const std::shared_ptr<const platform::ManagedObjectModel> models[] = {
@@ -130,12 +142,26 @@ void writeSeeds(const QString &folder)
             if (!(*context)->save())
                 std::exit(1);
         }
-        // The smallest pages SQLite has: a document of a few kilobytes.
-        sqlite3 *database = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &database);
-        sqlite3_exec(database, "PRAGMA page_size = 512; VACUUM;", nullptr, nullptr, nullptr);
-        sqlite3_close(database);
+        useSmallPages(path);
     }
+    // Enough payments for the table to take the handful of pages the loop is made of.
+    const QString looping = QDir(folder).filePath(QStringLiteral("seed-looping"));
+    (void)platform::PersistentStore::removeFiles(looping);
+    {
+        auto store = platform::PersistentStore::open(looping, documentModel());
+        if (!store)
+            std::exit(1);
+        auto context = platform::ObjectContext::create(*store);
+        for (int index = 0; index < 40; ++index)
+            (*context)
+                ->insertObject(QStringLiteral("Payment"))
+                ->setValue(QStringLiteral("message"), QString(60, u'x'));
+        if (!(*context)->save())
+            std::exit(1);
+    }
+    useSmallPages(looping);
+    if (!test::makeTableLoop(looping, QStringLiteral("BasePayment")).isEmpty())
+        std::exit(1);
 }
 
 } // namespace

@@ -249,7 +249,9 @@ QList<ManagedObject *> ObjectContext::loadToMany(const ManagedObject &owner,
     QList<ManagedObject *> targets;
     while (statement->step() == SQLITE_ROW) {
         ManagedObject *target = materialize(*statement, layout);
-        if (!target || target->m_deleted)
+        // A damaged file's row may name an entity of another table: it is no target here, and
+        // it has none of the destination's relationships.
+        if (!target || target->m_deleted || !target->entity().isKindOf(property.destination))
             continue;
         if (property.storage == PropertyDescription::Storage::ChildForeignKey) {
             // A child moved elsewhere in memory no longer belongs here.

@@ -10,6 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -36,7 +39,9 @@ StoreError sqliteError(StoreError::Code code, sqlite::Connection &connection)
 
 Expected<PersistentStore::Metadata, StoreError> metadataFrom(sqlite::Connection &connection)
 {
-    sqlite::Statement *statement = connection.prepare(u"SELECT key, value FROM Z_METADATA"_s);
+    // The table holds three rows; a forged one of endless rows is not read to its end.
+    sqlite::Statement *statement =
+        connection.prepare(u"SELECT key, value FROM Z_METADATA LIMIT 64"_s);
     if (!statement)
         return Unexpected(sqliteError(StoreError::Code::OpenFailed, connection));
     PersistentStore::Metadata metadata;
@@ -80,16 +85,80 @@ bool anySchemaEntry(sqlite::Connection &connection)
     return found;
 }
 
+StoreError interrupted()
+{
+    return {StoreError::Code::OpenFailed, SQLITE_INTERRUPT, u"interrupted"_s};
+}
+
+// The steps of checking an existing file, each one's error as it is; an interruption between
+// two steps ends the checks there.
+Expected<void, StoreError> checkExistingFile(sqlite::Connection &connection,
+                                             const ManagedObjectModel &model,
+                                             PersistentStore::Kind kind,
+                                             const StoreOpenInterruption *interruption)
+{
+    const auto stopped = [interruption] { return interruption && interruption->isInterrupted(); };
+    // The file's own SQL must be the store's before anything reads a row through it.
+    if (auto checked = storeschema::check(connection, model); !checked)
+        return checked;
+    if (stopped())
+        return Unexpected(interrupted());
+    // A document comes from anywhere; the program's own shared stores are not walked at every
+    // start. A tree that reaches the same pages again and again would keep the scan of the
+    // texts below, and every later one, reading them for hours.
+    if (kind == PersistentStore::Kind::Document) {
+        if (auto checked = storeschema::checkPages(connection); !checked)
+            return stopped() ? Unexpected(interrupted()) : checked;
+        if (stopped())
+            return Unexpected(interrupted());
+    }
+    if (auto checked = storeschema::checkTextLengths(connection, model); !checked)
+        return stopped() ? Unexpected(interrupted()) : checked;
+    if (stopped())
+        return Unexpected(interrupted());
+    return {};
+}
+
 } // namespace
+
+void StoreOpenInterruption::interrupt()
+{
+    std::lock_guard lock(m_mutex);
+    m_interrupted = true;
+    if (m_database)
+        sqlite3_interrupt(m_database);
+}
+
+bool StoreOpenInterruption::isInterrupted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_interrupted;
+}
+
+void StoreOpenInterruption::attach(sqlite3 *database)
+{
+    std::lock_guard lock(m_mutex);
+    m_database = database;
+    if (m_interrupted)
+        sqlite3_interrupt(database);
+}
+
+void StoreOpenInterruption::detach()
+{
+    std::lock_guard lock(m_mutex);
+    m_database = nullptr;
+}
 
 PersistentStore::~PersistentStore() = default;
 
 Expected<std::shared_ptr<PersistentStore>, StoreError>
 PersistentStore::open(const QString &path, std::shared_ptr<const ManagedObjectModel> model,
-                      Kind kind)
+                      Kind kind, StoreOpenInterruption *interruption)
 {
     if (kind == Kind::InMemory)
         return openInMemory(std::move(model));
+    if (!hasOnlyRegularFiles(path))
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, SQLITE_CANTOPEN, path});
     std::shared_ptr<PersistentStore> store(new PersistentStore);
     store->m_model = std::move(model);
     store->m_path = QFileInfo(path).absoluteFilePath();
@@ -101,7 +170,12 @@ PersistentStore::open(const QString &path, std::shared_ptr<const ManagedObjectMo
     if (!connection)
         return Unexpected(connection.error());
     store->m_primary = std::move(*connection);
-    if (auto prepared = store->prepareSchema(*store->m_primary); !prepared)
+    if (interruption)
+        interruption->attach(store->m_primary->handle());
+    auto prepared = store->prepareSchema(*store->m_primary, interruption);
+    if (interruption)
+        interruption->detach();
+    if (!prepared)
         return Unexpected(prepared.error());
     return store;
 }
@@ -123,7 +197,8 @@ PersistentStore::openInMemory(std::shared_ptr<const ManagedObjectModel> model)
     return store;
 }
 
-Expected<void, StoreError> PersistentStore::prepareSchema(sqlite::Connection &connection)
+Expected<void, StoreError> PersistentStore::prepareSchema(sqlite::Connection &connection,
+                                                          StoreOpenInterruption *interruption)
 {
     std::lock_guard lock(connection.mutex());
     // Check what the file holds before any pragma: a file of another model stays as it was.
@@ -135,10 +210,7 @@ Expected<void, StoreError> PersistentStore::prepareSchema(sqlite::Connection &co
             metadata->modelName != m_model->name())
             return Unexpected(StoreError{StoreError::Code::IncompatibleModel, 0,
                                          metadata->modelName + u' ' + metadata->versionIdentifier});
-        // The file's own SQL must be the store's before anything reads a row through it.
-        if (auto checked = storeschema::check(connection, *m_model); !checked)
-            return checked;
-        if (auto checked = storeschema::checkTextLengths(connection, *m_model); !checked)
+        if (auto checked = checkExistingFile(connection, *m_model, m_kind, interruption); !checked)
             return checked;
     } else if (anySchemaEntry(connection)) {
         return Unexpected(
@@ -215,6 +287,8 @@ Expected<PersistentStore::Metadata, StoreError> PersistentStore::readMetadata(co
 
 Expected<void, StoreError> PersistentStore::settleJournal(const QString &path)
 {
+    if (!hasOnlyRegularFiles(path))
+        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, SQLITE_CANTOPEN, path});
     auto connection = sqlite::Connection::open(fileUri(path), SQLITE_OPEN_READWRITE);
     if (!connection)
         return Unexpected(connection.error());
@@ -240,6 +314,27 @@ bool PersistentStore::isIntact(const QString &path)
 QStringList PersistentStore::files(const QString &path)
 {
     return {path, path + u"-wal"_s, path + u"-shm"_s, path + u"-journal"_s};
+}
+
+bool PersistentStore::hasOnlyRegularFiles(const QString &path)
+{
+    const QStringList all = files(path);
+    for (qsizetype index = 0; index < all.size(); ++index) {
+        struct stat status {};
+        const QByteArray name = QFile::encodeName(all.at(index));
+        // The file itself may be a link to a document elsewhere; its companions are SQLite's
+        // own and never links.
+        const int found =
+            index == 0 ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status);
+        if (found != 0) {
+            if (errno == ENOENT)
+                continue;
+            return false;
+        }
+        if (!S_ISREG(status.st_mode))
+            return false;
+    }
+    return true;
 }
 
 Expected<void, StoreError> PersistentStore::removeFiles(const QString &path)
@@ -268,6 +363,9 @@ Expected<void, StoreError> PersistentStore::copyFiles(const QString &from, const
 {
     if (!QFileInfo::exists(from))
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, from});
+    // A FIFO would block the copy for good, a link copy another file.
+    if (!hasOnlyRegularFiles(from))
+        return Unexpected(StoreError{StoreError::Code::FileOperationFailed, SQLITE_CANTOPEN, from});
     // Replacing the target first would delete a source that is the target.
     if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, to});

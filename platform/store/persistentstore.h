@@ -16,12 +16,32 @@
 #include <memory>
 #include <mutex>
 
+struct sqlite3;
+
 namespace tarnwick::platform {
 
 class ObjectContext;
 namespace sqlite {
 class Connection;
 }
+
+/// Lets another thread stop the checks of a file that `PersistentStore::open` runs: the open then
+/// fails with SQLite's code for an interrupted statement and leaves the file as it was.
+class TARNWICK_PLATFORM_EXPORT StoreOpenInterruption {
+public:
+    /// Safe from any thread, before, during or after the open.
+    void interrupt();
+    bool isInterrupted() const;
+
+private:
+    friend class PersistentStore;
+    void attach(sqlite3 *database);
+    void detach();
+
+    mutable std::mutex m_mutex;
+    sqlite3 *m_database = nullptr;
+    bool m_interrupted = false;
+};
 
 /// One SQLite file (or one in-memory database) holding the objects of one model. Contexts work
 /// on it, each through its own connection; it is shared by them and by whoever opened it.
@@ -47,10 +67,14 @@ public:
     PersistentStore &operator=(const PersistentStore &) = delete;
 
     /// Creates the file when missing. A file of another model version fails with
-    /// `IncompatibleModel` and stays untouched.
+    /// `IncompatibleModel` and stays untouched. A document's file is checked before anything
+    /// reads its rows: its schema, then its b-trees, whose pages may each be reached once (a file
+    /// that reaches one twice fails with SQLite's code for a corrupt one), then its texts; the
+    /// work is bounded by the file's size.
+    /// A file, or a journal companion, that is not a regular file fails at once.
     static Expected<std::shared_ptr<PersistentStore>, StoreError>
     open(const QString &path, std::shared_ptr<const ManagedObjectModel> model,
-         Kind kind = Kind::Document);
+         Kind kind = Kind::Document, StoreOpenInterruption *interruption = nullptr);
     static Expected<std::shared_ptr<PersistentStore>, StoreError>
     openInMemory(std::shared_ptr<const ManagedObjectModel> model);
 
@@ -62,6 +86,10 @@ public:
     static bool isIntact(const QString &path);
     /// The store file and its journal companions ("-wal", "-shm", "-journal").
     static QStringList files(const QString &path);
+    /// Whether the file is missing or a regular one (through a link too), and each journal
+    /// companion missing or a regular file of its own (no link, no FIFO, no device): SQLite
+    /// opens the companions beside the file, and a FIFO there would block it for good.
+    static bool hasOnlyRegularFiles(const QString &path);
     static Expected<void, StoreError> removeFiles(const QString &path);
     /// Copies the file with its companions; an existing target (and its companions) is replaced.
     static Expected<void, StoreError> copyFiles(const QString &from, const QString &to);
@@ -90,7 +118,8 @@ private:
     friend class RowReplacement;
 
     PersistentStore() = default;
-    Expected<void, StoreError> prepareSchema(sqlite::Connection &connection);
+    Expected<void, StoreError> prepareSchema(sqlite::Connection &connection,
+                                             StoreOpenInterruption *interruption = nullptr);
     Expected<std::shared_ptr<sqlite::Connection>, StoreError> connect();
     qint64 nextPrimaryKey(const EntityDescription &entity) { return reservePrimaryKeys(entity, 1); }
     /// The first of `count` consecutive keys of the entity's table, all of them the caller's.

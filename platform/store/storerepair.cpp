@@ -1,19 +1,24 @@
 #include "storerepair.h"
 
 #include "persistentstore.h"
+#include "sqliteconnection.h"
+#include "storemodel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <unordered_set>
@@ -57,6 +62,9 @@ RepairDatabase openRepairDatabase(const QString &path)
     sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    // A row past the largest the store reads is refused before any of it is loaded, as at the
+    // open: a name of hundreds of megabytes is neither read nor copied.
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, sqlite::Connection::maximumRowBytes);
     return database;
 }
 
@@ -124,65 +132,134 @@ bool createFromDefinition(sqlite3 *recovered, const SchemaEntry &entry)
     return statement && sqlite3_step(statement.get()) == SQLITE_DONE;
 }
 
-// Copies rows in rowid order until the damage stops the read; returns whether it reached the end.
-// `columns` names the columns to copy, quoted and joined; empty for all of them, in order.
-bool copyRowsInOrder(sqlite3 *damaged, sqlite3 *recovered, const QString &table,
-                     const QString &columns, const QString &order,
-                     std::unordered_set<sqlite3_int64> &copied)
+/// Where the copy of the rows stands: what it has written, what it left out, and whether a write
+/// failed, after which nothing more is written and the recovered file is of no use.
+struct Copy {
+    sqlite3 *damaged;
+    sqlite3 *recovered;
+    StoreRepair::Outcome outcome = {};
+    bool writeFailed = false;
+};
+
+/// A column's text bound in the model, as SQL that is true for a row past it.
+struct TableBounds {
+    /// Empty when no column of the table has a bound.
+    QString condition;
+};
+
+// A row the recovered file refuses for what it holds is left out; any other failure is the
+// file's (a full disk, an I/O error) and ends the copy.
+bool isRefusedRow(int code)
 {
-    const RepairStatement rows =
-        prepareRepairStatement(damaged, u"SELECT _rowid_, %1 FROM %2 ORDER BY _rowid_ %3"_s.arg(
-                                            columns.isEmpty() ? u"*"_s : columns, table, order));
+    return code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH || code == SQLITE_TOOBIG ||
+           code == SQLITE_RANGE;
+}
+
+enum class Reading { whole, cutShort };
+
+// Copies rows in rowid order until the damage stops the read. `columns` names the columns to
+// copy, quoted and joined; empty for all of them, in order.
+Reading copyRowsInOrder(Copy &copy, const QString &table, const QString &columns,
+                        const TableBounds &bounds, const QString &order,
+                        std::unordered_set<sqlite3_int64> &copied)
+{
+    const QString tooLong = bounds.condition.isEmpty() ? u"0"_s : bounds.condition;
+    const RepairStatement rows = prepareRepairStatement(
+        copy.damaged, u"SELECT _rowid_, %1, %2 FROM %3 ORDER BY _rowid_ %4"_s.arg(
+                          tooLong, columns.isEmpty() ? u"*"_s : columns, table, order));
     if (!rows)
-        return false;
-    const int count = sqlite3_column_count(rows.get()) - 1;
+        return Reading::cutShort;
+    const int count = sqlite3_column_count(rows.get()) - 2;
     QStringList parameters;
     for (int column = 0; column < count; ++column)
         parameters.append(u"?"_s);
     const RepairStatement insert = prepareRepairStatement(
-        recovered, u"INSERT INTO %1 %2VALUES (%3)"_s.arg(
-                       table, columns.isEmpty() ? QString() : u'(' + columns + u") "_s,
-                       parameters.join(u',')));
-    if (!insert)
-        return false;
+        copy.recovered, u"INSERT INTO %1 %2VALUES (%3)"_s.arg(
+                            table, columns.isEmpty() ? QString() : u'(' + columns + u") "_s,
+                            parameters.join(u',')));
+    if (!insert) {
+        copy.writeFailed = true;
+        return Reading::cutShort;
+    }
     int code = SQLITE_ROW;
     while ((code = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        // A row met again: the table's pages lead back to where they were.
         if (!copied.insert(sqlite3_column_int64(rows.get(), 0)).second)
-            return true;
+            return Reading::cutShort;
+        if (sqlite3_column_int(rows.get(), 1) != 0) {
+            ++copy.outcome.leftOutRows;
+            continue;
+        }
         for (int column = 0; column < count; ++column)
             sqlite3_bind_value(insert.get(), column + 1,
-                               sqlite3_column_value(rows.get(), column + 1));
-        sqlite3_step(insert.get());
+                               sqlite3_column_value(rows.get(), column + 2));
+        const int written = sqlite3_step(insert.get());
         sqlite3_reset(insert.get());
+        if (written == SQLITE_DONE) {
+            ++copy.outcome.copiedRows;
+        } else if (isRefusedRow(written)) {
+            ++copy.outcome.leftOutRows;
+        } else {
+            copy.writeFailed = true;
+            return Reading::cutShort;
+        }
     }
-    return code == SQLITE_DONE;
+    // A row too large to read is one row left out; the rest of the table is read from its
+    // other end, up to the same row, which is counted once.
+    if (code == SQLITE_TOOBIG && order == u"ASC"_s)
+        ++copy.outcome.leftOutRows;
+    return code == SQLITE_DONE ? Reading::whole : Reading::cutShort;
 }
 
 // What the damage hides of a table from the front may still be reached from the back. Whether
 // any row of the table could be read.
-bool copyRows(sqlite3 *damaged, sqlite3 *recovered, const QString &name,
-              const QString &columns = {})
+bool copyRows(Copy &copy, const QString &name, const QString &columns = {},
+              const TableBounds &bounds = {})
 {
     const QString table = quotedRepairName(name);
     std::unordered_set<sqlite3_int64> copied;
-    const bool whole = copyRowsInOrder(damaged, recovered, table, columns, u"ASC"_s, copied);
-    if (!whole)
-        copyRowsInOrder(damaged, recovered, table, columns, u"DESC"_s, copied);
-    return whole || !copied.empty();
+    const qint64 leftOutBefore = copy.outcome.leftOutRows;
+    const Reading forward = copyRowsInOrder(copy, table, columns, bounds, u"ASC"_s, copied);
+    if (forward == Reading::whole)
+        return true;
+    if (!copy.writeFailed)
+        copyRowsInOrder(copy, table, columns, bounds, u"DESC"_s, copied);
+    copy.outcome.tablesCutShort.append(name);
+    return !copied.empty() || copy.outcome.leftOutRows > leftOutBefore;
 }
 
-int recoverInto(sqlite3 *damaged, sqlite3 *recovered)
+bool beginCopy(Copy &copy)
 {
-    const std::vector<SchemaEntry> schema = readSchema(damaged);
+    if (executeRepairStatement(copy.recovered, u"BEGIN"_s))
+        return true;
+    copy.writeFailed = true;
+    return false;
+}
+
+// The end of the copy: committed only when every write went through.
+void endCopy(Copy &copy)
+{
+    if (copy.writeFailed || !executeRepairStatement(copy.recovered, u"COMMIT"_s)) {
+        copy.writeFailed = true;
+        executeRepairStatement(copy.recovered, u"ROLLBACK"_s);
+    }
+}
+
+int recoverInto(Copy &copy)
+{
+    const std::vector<SchemaEntry> schema = readSchema(copy.damaged);
     int tables = 0;
-    executeRepairStatement(recovered, u"BEGIN"_s);
+    if (!beginCopy(copy))
+        return 0;
     for (const SchemaEntry &entry : schema) {
-        if (!createFromDefinition(recovered, entry) || entry.type != u"table"_s)
+        if (copy.writeFailed)
+            break;
+        if (!createFromDefinition(copy.recovered, entry) || entry.type != u"table"_s)
             continue;
         ++tables;
-        copyRows(damaged, recovered, entry.name);
+        copyRows(copy, entry.name);
     }
-    executeRepairStatement(recovered, u"COMMIT"_s);
+    endCopy(copy);
     return tables;
 }
 
@@ -201,37 +278,68 @@ QStringList columnsOf(sqlite3 *database, const QString &table)
     return columns;
 }
 
+// The bounds the model sets its texts, by table and column: the same as the open checks, so
+// that the recovered file opens.
+QHash<QString, QHash<QString, qsizetype>> textBoundsOf(const ManagedObjectModel &model)
+{
+    QHash<QString, QHash<QString, qsizetype>> bounds;
+    for (const EntityDescription *root : model.rootEntities()) {
+        for (const EntityDescription *entity : root->family()) {
+            for (const PropertyDescription *property : entity->properties()) {
+                if (property->isAttribute() &&
+                    property->storage == PropertyDescription::Storage::Column &&
+                    property->maximumLength > 0)
+                    bounds[root->name()].insert(property->column, property->maximumLength);
+            }
+        }
+    }
+    return bounds;
+}
+
 // The fresh file has the model's tables already: each takes the rows of the damaged file's table
 // of that name, in the columns both have. Whatever else the damaged file holds (its own tables,
 // indexes, triggers, views, constraints) stays behind. The number of tables read.
-int recoverIntoModel(sqlite3 *damaged, sqlite3 *recovered)
+int recoverIntoModel(Copy &copy, const ManagedObjectModel &model)
 {
     QStringList tables;
     {
         const RepairStatement statement = prepareRepairStatement(
-            recovered, u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE "
-                       "'sqlite\\_%' ESCAPE '\\' AND name <> 'Z_METADATA'"_s);
+            copy.recovered, u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
+                            "LIKE 'sqlite\\_%' ESCAPE '\\' AND name <> 'Z_METADATA'"_s);
         while (statement && sqlite3_step(statement.get()) == SQLITE_ROW)
             tables.append(QString::fromUtf8(
                 reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 0))));
     }
     const RepairStatement checkFirst =
-        prepareRepairStatement(damaged, u"SELECT 1 FROM sqlite_schema"_s);
+        prepareRepairStatement(copy.damaged, u"SELECT 1 FROM sqlite_schema"_s);
     if (!checkFirst)
-        executeRepairStatement(damaged, u"PRAGMA writable_schema = ON"_s);
+        executeRepairStatement(copy.damaged, u"PRAGMA writable_schema = ON"_s);
+    const QHash<QString, QHash<QString, qsizetype>> bounds = textBoundsOf(model);
     int read = 0;
-    executeRepairStatement(recovered, u"BEGIN"_s);
+    if (!beginCopy(copy))
+        return 0;
     for (const QString &table : std::as_const(tables)) {
-        const QStringList available = columnsOf(damaged, table);
+        if (copy.writeFailed)
+            break;
+        const QStringList available = columnsOf(copy.damaged, table);
         QStringList shared;
-        for (const QString &column : columnsOf(recovered, table)) {
-            if (available.contains(column))
-                shared.append(quotedRepairName(column));
+        QStringList tooLong;
+        const QHash<QString, qsizetype> tableBounds = bounds.value(table);
+        for (const QString &column : columnsOf(copy.recovered, table)) {
+            if (!available.contains(column))
+                continue;
+            shared.append(quotedRepairName(column));
+            if (const qsizetype bound = tableBounds.value(column); bound > 0)
+                tooLong.append(u"length(%1) > %2"_s.arg(quotedRepairName(column)).arg(bound));
         }
-        if (!shared.isEmpty() && copyRows(damaged, recovered, table, shared.join(u',')))
+        if (shared.isEmpty()) {
+            copy.outcome.tablesCutShort.append(table);
+            continue;
+        }
+        if (copyRows(copy, table, shared.join(u','), {tooLong.join(u" OR "_s)}))
             ++read;
     }
-    executeRepairStatement(recovered, u"COMMIT"_s);
+    endCopy(copy);
     return read;
 }
 
@@ -242,20 +350,48 @@ bool isSound(sqlite3 *database)
            qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)), "ok") == 0;
 }
 
-bool copyRepairFile(const QString &from, const QString &to)
+enum class FileCopy { copied, missing, notRegular, failed };
+
+// Reads only a regular file that is itself at `from`: a link is not followed, and a FIFO or a
+// device is not read (opened without blocking, then refused). The copy is a new file that only
+// the user may read.
+FileCopy copyRepairFile(const QString &from, const QString &to)
 {
-    QFile source(from);
-    QFile target(to);
-    if (!source.open(QIODevice::ReadOnly) ||
-        !target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
-        if (target.write(chunk) != chunk.size())
-            return false;
+    const int source =
+        ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0)
+        return errno == ENOENT ? FileCopy::missing
+                               : (errno == ELOOP ? FileCopy::notRegular : FileCopy::failed);
+    const auto closeSource = qScopeGuard([source] { ::close(source); });
+    struct stat status {};
+    if (::fstat(source, &status) != 0)
+        return FileCopy::failed;
+    if (!S_ISREG(status.st_mode))
+        return FileCopy::notRegular;
+    const int target = ::open(QFile::encodeName(to).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (target < 0)
+        return FileCopy::failed;
+    const auto closeTarget = qScopeGuard([target] { ::close(target); });
+    std::vector<char> chunk(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(source, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return FileCopy::failed;
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(target, chunk.data() + done, std::size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return FileCopy::failed;
+            done += put;
+        }
     }
-    return !source.error() && target.flush();
+    return ::fsync(target) == 0 ? FileCopy::copied : FileCopy::failed;
 }
 
 void removeWithJournals(const QString &path)
@@ -303,13 +439,14 @@ void takeModeAndOwner(const QString &original, const QString &recovered)
 
 } // namespace
 
-Expected<void, StoreRepair::Error>
+Expected<StoreRepair::Outcome, StoreRepair::Error>
 StoreRepair::repair(const QString &folder, const QString &name, const QString &corruptName,
                     std::shared_ptr<const ManagedObjectModel> model)
 {
     const QDir directory(folder);
     const QString store = directory.absoluteFilePath(name);
-    if (!QFileInfo(store).isFile())
+    struct stat status {};
+    if (::lstat(QFile::encodeName(store).constData(), &status) != 0)
         return Unexpected(Error::storeMissing);
 
     // The recovery reads a copy, so that the damaged file and its journals stay as they are
@@ -328,31 +465,49 @@ StoreRepair::repair(const QString &folder, const QString &name, const QString &c
         removeWithJournals(recoveredPath);
     });
     for (const QString &suffix : repairJournalSuffixes) {
-        if (QFileInfo::exists(store + suffix) &&
-            !copyRepairFile(store + suffix, damagedPath + suffix))
+        switch (copyRepairFile(store + suffix, damagedPath + suffix)) {
+        case FileCopy::copied:
+            break;
+        case FileCopy::missing:
+            if (suffix.isEmpty())
+                return Unexpected(Error::storeMissing);
+            break;
+        case FileCopy::notRegular:
+            return Unexpected(Error::notRegularFile);
+        case FileCopy::failed:
             return Unexpected(Error::fileOperationFailed);
+        }
     }
 
     // With the model, the fresh file is made by the store as a new one would be: the damaged
     // file's schema is not looked at beyond its tables' names and columns.
     if (model && !PersistentStore::open(recoveredPath, model, PersistentStore::Kind::Document))
         return Unexpected(Error::fileOperationFailed);
-    bool recovered = false;
+    int tables = 0;
+    bool sound = false;
+    Outcome outcome;
     {
         const RepairDatabase damaged = openRepairDatabase(damagedPath);
         const RepairDatabase fresh = openRepairDatabase(recoveredPath);
-        if (damaged && fresh) {
-            // Documents keep a rollback journal, so the recovered file is complete on its own.
-            executeRepairStatement(fresh.get(), u"PRAGMA journal_mode = DELETE"_s);
-            const int tables = model ? recoverIntoModel(damaged.get(), fresh.get())
-                                     : recoverInto(damaged.get(), fresh.get());
-            recovered = tables > 0 && isSound(fresh.get());
-        }
+        if (!damaged || !fresh)
+            return Unexpected(Error::nothingRecovered);
+        // Documents keep a rollback journal, so the recovered file is complete on its own.
+        if (!executeRepairStatement(fresh.get(), u"PRAGMA journal_mode = DELETE"_s))
+            return Unexpected(Error::writeFailed);
+        Copy copy{damaged.get(), fresh.get()};
+        tables = model ? recoverIntoModel(copy, *model) : recoverInto(copy);
+        if (copy.writeFailed)
+            return Unexpected(Error::writeFailed);
+        outcome = copy.outcome;
+        sound = isSound(fresh.get());
     }
-    if (!recovered)
+    if (tables == 0 || !sound)
         return Unexpected(Error::nothingRecovered);
     takeModeAndOwner(store, recoveredPath);
-    return swapIn(store, directory.absoluteFilePath(corruptName), recoveredPath);
+    if (auto swapped = swapIn(store, directory.absoluteFilePath(corruptName), recoveredPath);
+        !swapped)
+        return Unexpected(swapped.error());
+    return outcome;
 }
 
 } // namespace tarnwick::platform

@@ -4,6 +4,7 @@
 #include "tarnwick_platform_export.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -24,6 +25,26 @@ public:
         nothingRecovered,
         /// A copy or rename in the folder failed; the store is under its own name as before.
         fileOperationFailed,
+        /// The store or a journal beside it is a link, a FIFO or a device: nothing was read
+        /// from it, nothing renamed.
+        notRegularFile,
+        /// A row or the end of the copy could not be written (a full disk, say): the recovered
+        /// file would miss rows, so it was dropped and nothing renamed.
+        writeFailed,
+    };
+
+    /// What the recovered file holds of the damaged one.
+    struct Outcome {
+        /// The rows written into the recovered file.
+        qint64 copiedRows = 0;
+        /// Rows read but not copied: a text past its attribute's bound, a row past SQLite's
+        /// largest, a row the recovered file's tables refuse.
+        qint64 leftOutRows = 0;
+        /// The tables that damage kept from being read to their end, or at all.
+        QStringList tablesCutShort;
+
+        bool isComplete() const { return leftOutRows == 0 && tablesCutShort.isEmpty(); }
+        friend bool operator==(const Outcome &, const Outcome &) = default;
     };
 
     /// Blocks for as long as the recovery reads: run it off the main thread. With a model, the
@@ -31,10 +52,12 @@ public:
     /// the columns the model has, so nothing of the damaged file's schema survives (a trigger,
     /// a view, an index or a constraint of its own); without, each table and index is made from
     /// its own definition in the file. The recovered file keeps the damaged one's mode and,
-    /// where it may, its owner.
-    static Expected<void, Error> repair(const QString &folder, const QString &name,
-                                        const QString &corruptName,
-                                        std::shared_ptr<const ManagedObjectModel> model = {});
+    /// where it may, its owner. Only regular files are read (the store and its journals, none a
+    /// link), a text past its attribute's bound in the model is not copied, and every write is
+    /// checked: the repair succeeds only with each row it read written, or counted as left out.
+    static Expected<Outcome, Error> repair(const QString &folder, const QString &name,
+                                           const QString &corruptName,
+                                           std::shared_ptr<const ManagedObjectModel> model = {});
 };
 
 } // namespace tarnwick::platform

@@ -270,6 +270,14 @@ bool isSchemaIndex(const SchemaTable &table, const FileSchemaEntry &entry)
     return false;
 }
 
+/// The tables SQLite makes itself in a file: AUTOINCREMENT's counters and ANALYZE's statistics.
+bool isSQLiteTable(const QString &name)
+{
+    static const QStringList own = {u"sqlite_sequence"_s, u"sqlite_stat1"_s, u"sqlite_stat2"_s,
+                                    u"sqlite_stat3"_s, u"sqlite_stat4"_s};
+    return own.contains(name, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QStringList creationStatements(const ManagedObjectModel &model, Indexes indexes)
@@ -322,8 +330,9 @@ Expected<void, StoreError> check(sqlite::Connection &connection, const ManagedOb
     QSet<QString> found;
     for (const FileSchemaEntry &entry : *entries) {
         if (entry.type == u"table"_s) {
-            // SQLite's own tables (counters, statistics) hold no SQL that runs.
-            if (entry.name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive))
+            // SQLite's own tables (counters, statistics) hold no SQL that runs; any other name
+            // of theirs is a table SQLite would never make.
+            if (isSQLiteTable(entry.name))
                 continue;
             if (entry.name == metadataTableName) {
                 if (!entry.hasSQL || entry.sql != metadataTableSQL)
@@ -375,7 +384,173 @@ std::optional<qint64> largestRowBytes(sqlite::Connection &connection, const QStr
     return statement->columnInt(0);
 }
 
+/// The deepest SQLite walks a b-tree (BTCURSOR_MAX_DEPTH).
+constexpr int deepestTree = 20;
+
+StoreError corruptFile(const QString &what)
+{
+    return {StoreError::Code::OpenFailed, SQLITE_CORRUPT, what};
+}
+
+quint32 bigEndian(const unsigned char *bytes, int size)
+{
+    quint32 value = 0;
+    for (int at = 0; at < size; ++at)
+        value = (value << 8) | bytes[at];
+    return value;
+}
+
+/// Reads through SQLite's own handle of the file, so that no second descriptor of it is opened
+/// and closed (which would drop the locks SQLite holds on it).
+class PageReader {
+public:
+    explicit PageReader(sqlite3_file *file)
+        : m_file(file)
+    {}
+    bool read(void *into, qint64 size, qint64 offset) const
+    {
+        return m_file->pMethods->xRead(m_file, into, int(size), offset) == SQLITE_OK;
+    }
+
+private:
+    sqlite3_file *m_file;
+};
+
+struct PageLayout {
+    qint64 pageSize = 0;
+    qint64 pageCount = 0;
+    qint64 usable = 0;
+};
+
+std::optional<qint64> pragmaNumber(sqlite::Connection &connection, const QString &pragma)
+{
+    const std::unique_ptr<sqlite::Statement> statement =
+        connection.prepareOwned(u"PRAGMA "_s + pragma);
+    if (!statement || statement->step() != SQLITE_ROW)
+        return std::nullopt;
+    return statement->columnInt(0);
+}
+
+/// From every root down, each page once: an interior page's children are read after it, a leaf
+/// only by its type. The file's own header stands before the first page's.
+Expected<void, StoreError> walkTrees(const PageReader &reader, const PageLayout &layout,
+                                     const std::vector<qint64> &roots)
+{
+    std::vector<bool> reached(std::size_t(layout.pageCount) + 1, false);
+    std::vector<std::pair<qint64, int>> waiting;
+    for (const qint64 root : roots)
+        waiting.emplace_back(root, 1);
+    std::vector<unsigned char> page(std::size_t(layout.pageSize));
+    while (!waiting.empty()) {
+        const auto [number, depth] = waiting.back();
+        waiting.pop_back();
+        if (number < 1 || number > layout.pageCount || depth > deepestTree)
+            return Unexpected(corruptFile(u"page %1 out of the file's trees"_s.arg(number)));
+        if (reached[std::size_t(number)])
+            return Unexpected(corruptFile(u"page %1 reached twice"_s.arg(number)));
+        reached[std::size_t(number)] = true;
+        const qint64 start = (number - 1) * layout.pageSize;
+        const qint64 header = number == 1 ? 100 : 0;
+        unsigned char type = 0;
+        if (!reader.read(&type, 1, start + header))
+            return Unexpected(corruptFile(u"page %1 unreadable"_s.arg(number)));
+        // 13 and 10: table and index leaves; 5 and 2: the interior pages.
+        if (type == 13 || type == 10)
+            continue;
+        if (type != 5 && type != 2)
+            return Unexpected(corruptFile(u"page %1 of no tree"_s.arg(number)));
+        if (!reader.read(page.data(), layout.pageSize, start))
+            return Unexpected(corruptFile(u"page %1 unreadable"_s.arg(number)));
+        const unsigned char *bytes = page.data() + header;
+        const qint64 cells = bigEndian(bytes + 3, 2);
+        const qint64 pointersEnd = header + 12 + 2 * cells;
+        if (pointersEnd > layout.usable)
+            return Unexpected(corruptFile(u"page %1 too full"_s.arg(number)));
+        for (qint64 cell = 0; cell < cells; ++cell) {
+            const qint64 offset = bigEndian(bytes + 12 + 2 * cell, 2);
+            if (offset < pointersEnd || offset + 4 > layout.usable)
+                return Unexpected(corruptFile(u"page %1 cell out of place"_s.arg(number)));
+            waiting.emplace_back(bigEndian(page.data() + offset, 4), depth + 1);
+        }
+        waiting.emplace_back(bigEndian(bytes + 8, 4), depth + 1);
+    }
+    return {};
+}
+
+/// The same count of pages through SQLite's page statistics, for a file whose newest pages may
+/// lie in its write-ahead log: the statistics read them there, one row a page, and the walk
+/// stops one page past those the file has.
+Expected<void, StoreError> countStatisticsPages(sqlite::Connection &connection, qint64 pageCount)
+{
+    const std::unique_ptr<sqlite::Statement> statement =
+        connection.prepareOwned(u"SELECT count(*) FROM (SELECT 1 FROM dbstat('main') LIMIT ?1)"_s);
+    if (!statement)
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
+                                     connection.lastMessage()});
+    statement->bindInt(1, pageCount + 1);
+    if (statement->step() != SQLITE_ROW)
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
+                                     connection.lastMessage()});
+    if (statement->columnInt(0) > pageCount)
+        return Unexpected(corruptFile(u"pages reached twice"_s));
+    return {};
+}
+
+Expected<void, StoreError> checkPagesInTransaction(sqlite::Connection &connection)
+{
+    std::vector<qint64> roots{1};
+    {
+        const std::unique_ptr<sqlite::Statement> statement =
+            connection.prepareOwned(u"SELECT rootpage FROM sqlite_schema WHERE rootpage > 0"_s);
+        if (!statement)
+            return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
+                                         connection.lastMessage()});
+        int code;
+        while ((code = statement->step()) == SQLITE_ROW)
+            roots.push_back(statement->columnInt(0));
+        if (code != SQLITE_DONE)
+            return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
+                                         connection.lastMessage()});
+    }
+    PageLayout layout;
+    const std::optional<qint64> pageSize = pragmaNumber(connection, u"page_size"_s);
+    const std::optional<qint64> pageCount = pragmaNumber(connection, u"page_count"_s);
+    if (!pageSize || !pageCount || *pageSize < 512)
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
+                                     connection.lastMessage()});
+    layout.pageSize = *pageSize;
+    layout.pageCount = *pageCount;
+    sqlite3_file *file = nullptr;
+    const bool inLog = [&] {
+        const std::unique_ptr<sqlite::Statement> mode =
+            connection.prepareOwned(u"PRAGMA journal_mode"_s);
+        return !mode || mode->step() != SQLITE_ROW || mode->columnText(0) == u"wal"_s;
+    }();
+    if (inLog ||
+        sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) !=
+            SQLITE_OK ||
+        !file || !file->pMethods)
+        return countStatisticsPages(connection, layout.pageCount);
+    const PageReader reader(file);
+    unsigned char reserved = 0;
+    if (!reader.read(&reserved, 1, 20))
+        return Unexpected(corruptFile(u"header unreadable"_s));
+    layout.usable = layout.pageSize - reserved;
+    return walkTrees(reader, layout, roots);
+}
+
 } // namespace
+
+Expected<void, StoreError> checkPages(sqlite::Connection &connection)
+{
+    // The pages are read in one read transaction: no other process commits in between.
+    if (connection.execute(u"BEGIN"_s) != SQLITE_OK)
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, connection.lastCode(),
+                                     connection.lastMessage()});
+    auto checked = checkPagesInTransaction(connection);
+    connection.execute(u"COMMIT"_s);
+    return checked;
+}
 
 Expected<void, StoreError> checkTextLengths(sqlite::Connection &connection,
                                             const ManagedObjectModel &model)

@@ -44,6 +44,13 @@ QStringList leftOutIndexStatements(const ManagedObjectModel &model);
 /// fail; the detail names the first such entry.
 Expected<void, StoreError> check(sqlite::Connection &connection, const ManagedObjectModel &model);
 
+/// Fails with SQLite's code for a corrupt file when the b-trees of the file reach a page twice
+/// (or one past its end, or go deeper than SQLite goes): a tree whose pages point at the same
+/// pages again and again would keep every scan of it reading them for hours. Each interior page
+/// is read once and each leaf's first byte, so the work is bounded by the file's pages and is
+/// a small part of SQLite's own quick check, which counts the pages the same way.
+Expected<void, StoreError> checkPages(sqlite::Connection &connection);
+
 /// Fails with `TextTooLong` when a text attribute with a bound holds a longer text in some row,
 /// or a row is too large to be read at all; the detail names the entity (and the attribute).
 /// Reads every row of every table with a bounded attribute, and no value beyond its bound.

@@ -210,6 +210,11 @@ TEST_F(DocumentTest, ACorruptStoreClosesTheDocumentThenStartsTheRepair)
     EXPECT_EQ(m_shell.log.last(), u"alert "_s + text("errors.sqlite.title"));
     EXPECT_TRUE(m_shell.alertTexts.last().contains(u"Konto.sqlite"_s));
     EXPECT_TRUE(m_shell.alertTexts.last().contains(text("document.repair_failed.nothing_read")));
+    // One that could not bring everything back says what the file keeps of it.
+    m_shell.running.first()(platform::StoreRepair::Outcome{7, 1, {}});
+    ASSERT_EQ(m_shell.log.size(), 5);
+    EXPECT_EQ(m_shell.log.last(), u"alert "_s + text("errors.repair.incomplete.title"));
+    EXPECT_TRUE(m_shell.alertTexts.last().contains(u"Konto-corrupt.sqlite"_s));
 }
 
 TEST(DocumentRepair, NamesTheDamagedFile)

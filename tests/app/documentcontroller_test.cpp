@@ -3,6 +3,7 @@
 #include <app/document.h>
 #include <app/documentcontroller.h>
 #include <model/debitaccount.h>
+#include <model/documentmodel.h>
 #include <model/olddocumentmodels.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
@@ -382,6 +383,42 @@ TEST_F(Controller, OpeningAFileBeingConvertedWaitsForThatConversion)
     ASSERT_EQ(controller->documents().size(), 1);
     Document *document = controller->currentDocument();
     EXPECT_EQ(answers, (QList<std::pair<Document *, bool>>{{document, false}, {document, true}}));
+}
+
+// An open whose checks take long shows that it is under way; Cancel there stops the checks, and
+// nothing opens or is said. Without Cancel the same file opens.
+TEST_F(Controller, CancellingAnOpenStopsItsChecksAndOpensNothing)
+{
+    test::writeSmallDocument(path(u"a.tarnwick"_s), documentModel());
+    controller.reset();
+    bool cancelling = true;
+    services.openingWindowDelay = std::chrono::milliseconds(0);
+    services.showOpeningWindow = [&](const QString &name, std::function<void()> cancel) {
+        log.append(u"opening "_s + name);
+        if (cancelling)
+            cancel();
+        return std::function<void()>([this] { log.append(u"opening closed"_s); });
+    };
+    controller = std::make_unique<DocumentController>(defaults, services);
+    std::optional<std::pair<Document *, std::optional<platform::Error>>> answer;
+    const auto opened = [&](Document *document, bool, const auto &error) {
+        answer.emplace(document, error);
+    };
+
+    controller->openDocument(path(u"a.tarnwick"_s), true, opened);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->first, nullptr);
+    EXPECT_EQ(answer->second, DocumentController::userCancelledError());
+    EXPECT_EQ(log, (QStringList{u"opening a.tarnwick"_s, u"opening closed"_s}));
+    EXPECT_TRUE(controller->documents().isEmpty());
+    EXPECT_TRUE(alerts.isEmpty());
+
+    cancelling = false;
+    answer.reset();
+    controller->openDocument(path(u"a.tarnwick"_s), true, opened);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_NE(answer->first, nullptr);
+    EXPECT_FALSE(answer->second.has_value());
 }
 
 TEST_F(Controller, TheDocumentsObserverGoesBeforeItsContext)

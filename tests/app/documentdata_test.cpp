@@ -1,3 +1,4 @@
+#include <support/platform/loopingtable.h>
 #include <support/platform/migrationstores.h>
 
 #include <app/document.h>
@@ -5,8 +6,10 @@
 #include <app/erroralert.h>
 #include <model/basepayment.h>
 #include <model/documentmodel.h>
+#include <model/olddocumentmodels.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <platform/store/storerepair.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 
@@ -171,6 +174,75 @@ TEST_F(ForeignSQL, ADocumentWithTriggersIsRefusedAndRepairedPaymentsStayAsEntere
     }
 }
 
+// A document that is damaged (its table of payments points at the same pages again and again,
+// which a scan would walk for hours) or holds SQL of its own, of this version or an older one
+// that is converted first: the open refuses it at once and offers the repair, Cancel leaves the
+// file as it was, and the repaired document opens, converted when older. A repair that could not
+// bring everything back says so.
+TEST_F(ForeignSQL, ADamagedOrForeignDocumentOfAnyVersionIsOfferedTheRepair)
+{
+    const struct {
+        const char *name;
+        std::shared_ptr<const platform::ManagedObjectModel> model;
+        bool looping;
+        const char *title;
+    } cases[] = {
+        {"looping", documentModel(), true, "errors.document.damaged.title"},
+        {"looping, older", documentModelVersion3(), true, "errors.document.damaged.title"},
+        {"trigger, older", documentModelVersion3(), false, "errors.document.foreign_schema.title"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name) + u".tarnwick"_s);
+        test::writeStore(path, c.model, [](platform::ObjectContext &context) {
+            for (int index = 0; index < 300; ++index)
+                context.insertObject(u"Payment"_s)->setValue(u"message"_s, QString(100, u'x'));
+        });
+        if (c.looping)
+            ASSERT_EQ(test::makeTableLoop(path, u"BasePayment"_s), QString());
+        else
+            forge(path, u"CREATE TRIGGER t AFTER UPDATE ON BasePayment BEGIN SELECT 1; END"_s);
+        const QByteArray before = test::fileBytes(path);
+
+        answer = 1;
+        asked.clear();
+        const auto declined = open(path);
+        EXPECT_EQ(declined.first, nullptr);
+        ASSERT_TRUE(declined.second);
+        EXPECT_EQ(*declined.second, DocumentController::userCancelledError());
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().messageText,
+                  LocalizedStrings::lookup(QString::fromLatin1(c.title)));
+        EXPECT_TRUE(asked.first().informativeText.contains(QFileInfo(path).fileName()));
+        EXPECT_EQ(test::fileBytes(path), before);
+
+        answer = 0;
+        asked.clear();
+        const auto repaired = open(path);
+        ASSERT_NE(repaired.first, nullptr);
+        const auto payments =
+            repaired.first->managedObjectContext()->count(Payment::fetchRequest());
+        ASSERT_TRUE(payments.has_value());
+        EXPECT_GT(*payments, 0);
+        const QStringList titles = [&] {
+            QStringList shown;
+            for (const AlertDescription &alert : std::as_const(asked))
+                shown.append(alert.messageText);
+            return shown;
+        }();
+        if (c.looping) {
+            EXPECT_LT(*payments, 300);
+            EXPECT_EQ(titles,
+                      (QStringList{LocalizedStrings::lookup(QString::fromLatin1(c.title)),
+                                   LocalizedStrings::lookup(u"errors.repair.incomplete.title"_s)}));
+        } else {
+            EXPECT_EQ(*payments, 300);
+            EXPECT_EQ(titles, QStringList{LocalizedStrings::lookup(QString::fromLatin1(c.title))});
+        }
+        repaired.first->close();
+    }
+}
+
 /// A document whose one address has a name of `length` characters, made without holding the
 /// name in memory: SQLite writes it as zeros in a blob, whose type the record's header then
 /// turns into text. The name is then `length` characters long, as a forger's would be.
@@ -217,6 +289,37 @@ TEST(LongTexts, ADocumentWithANameLongerThanAnyFieldIsRefusedSayingSo)
             << alert.messageText.toStdString();
         EXPECT_TRUE(alert.messageText.contains(QLocale().toString(documentFieldLength)));
         EXPECT_EQ(document.managedObjectContext(), nullptr);
+    }
+}
+
+// The repair applies the bounds of the open: a row with a text past its field's bound, or past
+// what SQLite reads at all, is left out and counted, and the repaired document opens.
+TEST(LongTexts, TheRepairLeavesOutWhatTheOpenRefuses)
+{
+    for (const qint64 length : {qint64(documentFieldLength + 1), qint64(500'000'000)}) {
+        SCOPED_TRACE(length);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Lang.tarnwick"_s);
+        // Past the largest row SQLite reads, or just past the bound as a text of letters.
+        if (length > documentFieldLength + 1) {
+            writeLongName(path, length);
+        } else {
+            test::writeStore(path, documentModel(), [](platform::ObjectContext &context) {
+                context.insertObject(u"Address"_s)->setValue(u"name"_s, u"short"_s);
+            });
+            forge(path, u"UPDATE Address SET name = printf('%.*c', %1, 'x')"_s.arg(length));
+        }
+
+        const auto repaired = platform::StoreRepair::repair(
+            folder.path(), u"Lang.tarnwick"_s, u"Lang-corrupt.tarnwick"_s, documentModel());
+        ASSERT_TRUE(repaired.has_value());
+        EXPECT_EQ(repaired->leftOutRows, 1);
+        EXPECT_FALSE(repaired->isComplete());
+        Document document;
+        ASSERT_TRUE(document.configurePersistentStore(path).has_value());
+        EXPECT_EQ(
+            document.managedObjectContext()->count({u"Address"_s, {}, {}, 0, true}).value_or(-1),
+            0);
     }
 }
 

@@ -1,3 +1,5 @@
+#include <support/platform/loopingtable.h>
+#include <support/platform/migrationstores.h>
 #include <support/platform/testserver.h>
 
 #include <masterdata/version.h>
@@ -156,6 +158,36 @@ TEST_F(Program, OpensTheDocumentItIsGivenAndRecordsIt)
     EXPECT_TRUE(QFileInfo::exists(document));
     // Quitting with the document open keeps it for the next start.
     EXPECT_EQ(stored<QUrl>(u"documents.last_opened_url"_s), QUrl::fromLocalFile(second));
+}
+
+// A document whose table of payments points at the same pages again and again, handed to the
+// running program: its open ends at once in the offer to repair it, and while that is asked the
+// program goes on (it opens the next document it is handed) and ends on termination, with the
+// document as it was.
+TEST_F(Program, ADocumentThatLoopsHoldsNothingUpAndTerminationEndsTheProgram)
+{
+    start({});
+    const QString looping = home.filePath(u"Schleife.tarnwick"_s);
+    test::writeStore(looping, documentModel(), [](platform::ObjectContext &context) {
+        for (int index = 0; index < 300; ++index)
+            context.insertObject(u"Payment"_s)->setValue(u"message"_s, QString(100, u'x'));
+    });
+    ASSERT_EQ(test::makeTableLoop(looping, u"BasePayment"_s), QString());
+    const QByteArray before = test::fileBytes(looping);
+    const QString next = home.filePath(u"Danach.tarnwick"_s);
+    for (const QString &document : {looping, next}) {
+        QProcess again;
+        again.setProcessEnvironment(program.processEnvironment());
+        again.start(QStringLiteral(TARNWICK_EXECUTABLE), {document});
+        ASSERT_TRUE(again.waitForFinished(30000));
+        EXPECT_EQ(again.exitCode(), 0);
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return stored<QUrl>(u"documents.last_opened_url"_s) == QUrl::fromLocalFile(next); },
+        60000));
+
+    terminate();
+    EXPECT_EQ(test::fileBytes(looping), before);
 }
 
 // A master-data server that holds up the start: it says nothing, sends a byte now and then, or

@@ -1,3 +1,4 @@
+#include <support/platform/loopingtable.h>
 #include <support/platform/migrationstores.h>
 
 #include <app/documentservices.h>
@@ -17,6 +18,11 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace tarnwick;
@@ -166,10 +172,10 @@ TEST(StoreRepair, TheProgramRepairsOnAThreadOfItsOwnAndAnswersOnThisOne)
 {
     QTemporaryDir folder;
     writeSmallDocument(folder.filePath(u"Konto.sqlite"_s), documentModel());
-    std::optional<platform::Expected<void, StoreRepair::Error>> answer;
+    std::optional<DocumentServices::RepairResult> answer;
     QThread *answeredOn = nullptr;
     DocumentServices::system().repair(folder.path(), u"Konto.sqlite"_s, u"Konto-corrupt.sqlite"_s,
-                                      [&](platform::Expected<void, StoreRepair::Error> repaired) {
+                                      [&](const DocumentServices::RepairResult &repaired) {
                                           answer = repaired;
                                           answeredOn = QThread::currentThread();
                                       });
@@ -212,4 +218,120 @@ TEST(StoreRepair, WithTheModelOnlyTheRowsComeBackInTheFilesModeAndOwner)
         EXPECT_EQ(after.ownerId(), owner);
         EXPECT_EQ(after.groupId(), group);
     }
+}
+
+// SQLite reads the journals beside a store by itself; the repair copies them first, and never
+// through a link, from a FIFO (which would block it for good) or from a device.
+TEST(StoreRepair, ReadsOnlyRegularFilesAndRenamesNothingOtherwise)
+{
+    enum class Planted { fifo, linkToZero, linkToFile };
+    const struct {
+        const char *name;
+        const char *suffix;
+        Planted kind;
+    } cases[] = {
+        {"FIFO as the journal", "-journal", Planted::fifo},
+        {"link to /dev/zero as the shared memory", "-shm", Planted::linkToZero},
+        {"link to another file as the log", "-wal", Planted::linkToFile},
+        {"link as the document", "", Planted::linkToFile},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Konto.sqlite"_s);
+        writeSmallDocument(path, documentModel());
+        const QString planted = path + QString::fromLatin1(c.suffix);
+        if (planted == path) {
+            ASSERT_TRUE(QFile::rename(path, folder.filePath(u"elsewhere.sqlite"_s)));
+        }
+        const QByteArray name = QFile::encodeName(planted);
+        const QByteArray other = QFile::encodeName(
+            planted == path ? folder.filePath(u"elsewhere.sqlite"_s) : folder.filePath(u"other"_s));
+        if (c.kind == Planted::linkToFile && planted != path) {
+            writeSmallDocument(QString::fromLocal8Bit(other), documentModel());
+        }
+        switch (c.kind) {
+        case Planted::fifo:
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+            break;
+        case Planted::linkToZero:
+            ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0);
+            break;
+        case Planted::linkToFile:
+            ASSERT_EQ(::symlink(other.constData(), name.constData()), 0);
+            break;
+        }
+        const QStringList before = filesIn(folder.path());
+
+        const auto repaired = StoreRepair::repair(folder.path(), u"Konto.sqlite"_s,
+                                                  u"Konto-corrupt.sqlite"_s, documentModel());
+        ASSERT_FALSE(repaired.has_value());
+        EXPECT_EQ(repaired.error(), StoreRepair::Error::notRegularFile);
+        EXPECT_EQ(filesIn(folder.path()), before);
+    }
+}
+
+// A disk that fills up during the copy: the recovered file could not take every row, so the
+// repair fails and changes nothing, instead of reporting success with rows missing.
+TEST(StoreRepair, AWriteThatFailsFailsTheRepairAndChangesNothing)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Konto.sqlite"_s);
+    writeStore(path, documentModel(), [](platform::ObjectContext &context) {
+        for (int index = 0; index < 400; ++index)
+            context.insertObject(u"Payment"_s)->setValue(u"message"_s, QString(200, u'x'));
+    });
+    // Small pages, so that the damaged file takes less room than the recovered one will: the
+    // limit below lets the copy of the former through and stops the latter.
+    sqlite(path, u"PRAGMA page_size = 512; VACUUM"_s);
+    const QByteArray damaged = fileBytes(path);
+    const QString empty = folder.filePath(u"empty/Empty.sqlite"_s);
+    QDir().mkpath(QFileInfo(empty).path());
+    ASSERT_TRUE(platform::PersistentStore::open(empty, documentModel()).has_value());
+    const qint64 emptySize = QFileInfo(empty).size();
+    ASSERT_TRUE(QDir(QFileInfo(empty).path()).removeRecursively());
+    const qint64 room = std::max<qint64>(damaged.size(), emptySize) + 16 * 1024;
+    // The messages alone would not fit beside the tables of an empty store.
+    ASSERT_GT(emptySize + 400 * 200, room);
+
+    // No file of this process may grow past `room` while the repair runs: a full disk, as far
+    // as the repair can tell.
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = rlim_t(room);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto repaired = StoreRepair::repair(folder.path(), u"Konto.sqlite"_s,
+                                              u"Konto-corrupt.sqlite"_s, documentModel());
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+
+    ASSERT_FALSE(repaired.has_value());
+    EXPECT_EQ(repaired.error(), StoreRepair::Error::writeFailed);
+    EXPECT_EQ(filesIn(folder.path()), QStringList{u"Konto.sqlite"_s});
+    EXPECT_EQ(fileBytes(path), damaged);
+}
+
+// The table of payments points at the same pages again and again: the repair reads each row
+// once, says that the table could not be read whole, and the recovered file opens.
+TEST(StoreRepair, ALoopingTableIsReadOnceAndSaidToBeCutShort)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Konto.sqlite"_s);
+    writeStore(path, documentModel(), [](platform::ObjectContext &context) {
+        for (int index = 0; index < 300; ++index)
+            context.insertObject(u"Payment"_s)->setValue(u"message"_s, QString(100, u'x'));
+    });
+    ASSERT_EQ(makeTableLoop(path, u"BasePayment"_s), QString());
+
+    const auto repaired = StoreRepair::repair(folder.path(), u"Konto.sqlite"_s,
+                                              u"Konto-corrupt.sqlite"_s, documentModel());
+    ASSERT_TRUE(repaired.has_value());
+    EXPECT_FALSE(repaired->isComplete());
+    EXPECT_EQ(repaired->tablesCutShort, QStringList{u"BasePayment"_s});
+    const qsizetype payments = paymentCount(path);
+    EXPECT_GT(payments, 0);
+    EXPECT_LT(payments, 300);
+    EXPECT_GE(repaired->copiedRows, payments);
 }

@@ -1,9 +1,13 @@
 #include "storetestmodel.h"
 
+#include <support/platform/loopingtable.h>
+
 #include <platform/store/objectcontext.h>
 #include <platform/store/sqliteconnection.h>
 
 #include <QFile>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -82,6 +86,11 @@ TEST(StoreSchema, AFileHoldingSQLOfItsOwnIsRefusedAndLeftAsItWas)
                        "(length(countryCode) < 3))') "
                        "WHERE name = 'Address'"_s},
         {"missing table", u"DROP TABLE Setting"_s},
+        // SQLite refuses to make such a name, but a forger writes the schema as text.
+        {"table named as one of SQLite's own",
+         u"CREATE TABLE Extra (a); PRAGMA writable_schema = ON; UPDATE sqlite_master SET "
+         "name = 'sqlite_extra', tbl_name = 'sqlite_extra', sql = 'CREATE TABLE sqlite_extra (a)' "
+         "WHERE name = 'Extra'"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +103,104 @@ TEST(StoreSchema, AFileHoldingSQLOfItsOwnIsRefusedAndLeftAsItWas)
         ASSERT_FALSE(opened.has_value());
         EXPECT_EQ(opened.error().code, StoreError::Code::ForeignSchema);
         EXPECT_EQ(fileBytes(fixture.path()), forged);
+    }
+}
+
+// A table whose pages point at the same pages again and again, in a schema that is the store's
+// to the letter: a scan of it would read its rows for hours. The open refuses it at once, as a
+// damaged file, and changes nothing; in write-ahead mode too, where pages may lie in the log.
+TEST(StoreSchema, AFileWhosePagesLoopIsRefusedAsDamaged)
+{
+    for (const bool log : {false, true}) {
+        SCOPED_TRACE(log);
+        StoreFixture fixture;
+        for (int index = 0; index < 400; ++index)
+            fixture.context->insertObject(u"Payment"_s)
+                ->setValue(u"title"_s,
+                           u"Payment number %1 of many, each with a long title"_s.arg(index));
+        ASSERT_TRUE(fixture.context->save());
+        fixture.context.reset();
+        fixture.store.reset();
+        ASSERT_EQ(tarnwick::test::makeTableLoop(fixture.path(), u"BasePayment"_s), QString());
+        if (log)
+            forge(fixture.path(), u"PRAGMA journal_mode = WAL"_s);
+        const QByteArray looping = fileBytes(fixture.path());
+
+        const auto opened = PersistentStore::open(fixture.path(), test::testModel());
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error().code, StoreError::Code::OpenFailed);
+        EXPECT_EQ(opened.error().sqliteCode, SQLITE_CORRUPT);
+        EXPECT_EQ(fileBytes(fixture.path()), looping);
+    }
+}
+
+// A row whose entity is of another table, as a damaged file may hold: a to-many read through
+// it leaves it out instead of treating it as one of its targets.
+TEST(StoreSchema, ARowOfAnEntityOfAnotherTableIsNoTarget)
+{
+    StoreFixture fixture;
+    ManagedObject *group = fixture.context->insertObject(u"Group"_s);
+    group->addObject(u"payments"_s, fixture.context->insertObject(u"Payment"_s));
+    ASSERT_TRUE(fixture.context->save());
+    fixture.context.reset();
+    fixture.store.reset();
+    const EntityDescription *setting = test::testModel()->entity(u"Setting"_s);
+    ASSERT_EQ(setting->relationshipCount(), 0);
+    forge(fixture.path(), u"UPDATE BasePayment SET Z_ENT = %1"_s.arg(setting->entityId()));
+
+    const auto opened = PersistentStore::open(fixture.path(), test::testModel());
+    ASSERT_TRUE(opened.has_value());
+    auto context = ObjectContext::create(*opened);
+    ASSERT_TRUE(context.has_value());
+    const auto groups = (*context)->fetch({u"Group"_s, {}, {}, 0, true});
+    ASSERT_TRUE(groups.has_value());
+    ASSERT_EQ(groups->size(), 1);
+    EXPECT_TRUE(groups->first()->objects(u"payments"_s).isEmpty());
+}
+
+TEST(StoreSchema, AnInterruptedOpenStopsAndLeavesTheFileAsItWas)
+{
+    StoreFixture fixture;
+    writeStore(fixture);
+    const QByteArray before = fileBytes(fixture.path());
+    StoreOpenInterruption interruption;
+    interruption.interrupt();
+
+    const auto opened = PersistentStore::open(fixture.path(), test::testModel(),
+                                              PersistentStore::Kind::Document, &interruption);
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().sqliteCode, SQLITE_INTERRUPT);
+    EXPECT_EQ(fileBytes(fixture.path()), before);
+}
+
+// SQLite opens a journal beside the file on its own: a FIFO there would block the open for good,
+// a link would read another file.
+TEST(StoreSchema, AFileOrCompanionThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const struct {
+        const char *name;
+        const char *suffix;
+        bool fifo;
+    } cases[] = {
+        {"FIFO as the file", "", true},
+        {"FIFO as its journal", "-journal", true},
+        {"link as its write-ahead log", "-wal", false},
+        {"link as its shared memory", "-shm", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture fixture;
+        writeStore(fixture);
+        const QString planted = fixture.path() + QString::fromLatin1(c.suffix);
+        QFile::remove(planted);
+        const QByteArray name = QFile::encodeName(planted);
+        ASSERT_EQ(c.fifo ? ::mkfifo(name.constData(), 0600)
+                         : ::symlink("/dev/zero", name.constData()),
+                  0);
+
+        const auto opened = PersistentStore::open(fixture.path(), test::testModel());
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error().sqliteCode, SQLITE_CANTOPEN);
     }
 }
 
