@@ -207,8 +207,17 @@ void PaymentsListViewController::makeFetch()
     request.predicate = m_filterPredicate.value_or(platform::Predicate());
     request.sortDescriptors = {{u"id"_s, true}};
     m_fetchController = new platform::FetchedResultsController(m_context, request, this);
+    // A turn's changes move only the rows they touch; a list they empty is emptied whole.
     connect(m_fetchController, &platform::FetchedResultsController::didChangeContent, this,
-            &PaymentsListViewController::contentChanged);
+            [this](const platform::FetchedResultsController::Changes &changes) {
+                if (m_fetchController->fetchedObjects().isEmpty())
+                    m_model->setPayments({});
+                else
+                    m_model->mergeChanges(changes);
+                if (m_paymentsChanged)
+                    m_paymentsChanged();
+                updateTotals();
+            });
     refetch();
 }
 
