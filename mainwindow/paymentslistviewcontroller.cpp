@@ -39,6 +39,29 @@ platform::Predicate notInTrash()
         {Payment::predicate(SidebarGroup::sent), Payment::predicate(SidebarGroup::payments)});
 }
 
+/// Whether \a changes may change the totals: rows came or went, or a payment's amount or
+/// currency changed (a payment not saved yet notes no previous values: any change of it counts).
+bool mayChangeTotals(const platform::FetchedResultsController::Changes &changes)
+{
+    if (!changes.inserted.isEmpty() || !changes.deleted.isEmpty())
+        return true;
+    const platform::EntityDescription *entity = nullptr;
+    const platform::PropertyDescription *amount = nullptr;
+    const platform::PropertyDescription *currency = nullptr;
+    for (const platform::ManagedObject *object : changes.updated) {
+        if (&object->entity() != entity) {
+            entity = &object->entity();
+            amount = entity->property(u"amount"_s);
+            currency = entity->property(u"currency"_s);
+        }
+        if (object->isInserted() || !amount || !currency ||
+            changes.previousValues.contains(object, *amount) ||
+            changes.previousValues.contains(object, *currency))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString paymentsTotalsText(const QString &prefix, const QList<Payment *> &payments)
@@ -207,7 +230,8 @@ void PaymentsListViewController::makeFetch()
     request.predicate = m_filterPredicate.value_or(platform::Predicate());
     request.sortDescriptors = {{u"id"_s, true}};
     m_fetchController = new platform::FetchedResultsController(m_context, request, this);
-    // A turn's changes move only the rows they touch; a list they empty is emptied whole.
+    // A turn's changes move only the rows they touch; a list they empty is emptied whole. The
+    // totals are worked out again only when they may have changed.
     connect(m_fetchController, &platform::FetchedResultsController::didChangeContent, this,
             [this](const platform::FetchedResultsController::Changes &changes) {
                 if (m_fetchController->fetchedObjects().isEmpty())
@@ -216,7 +240,8 @@ void PaymentsListViewController::makeFetch()
                     m_model->mergeChanges(changes);
                 if (m_paymentsChanged)
                     m_paymentsChanged();
-                updateTotals();
+                if (mayChangeTotals(changes))
+                    updateTotals();
             });
     refetch();
 }

@@ -64,6 +64,62 @@ int compareCreation(const platform::ManagedObject &left, const platform::Managed
     return 0;
 }
 
+/// A few objects, each with its place in the list they were given, looked up for every row of a
+/// long list: a flat table a quarter full, in which a row that is none of them costs one probe.
+class SoughtObjects {
+public:
+    explicit SoughtObjects(const QList<platform::ManagedObject *> &objects)
+    {
+        std::size_t size = 16;
+        while (size < std::size_t(objects.size()) * 4) {
+            size *= 2;
+            --m_shift;
+        }
+        m_mask = size - 1;
+        m_slots.resize(size);
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            if (!objects.at(i))
+                continue;
+            std::size_t slot = slotOf(objects.at(i));
+            while (m_slots[slot].object && m_slots[slot].object != objects.at(i))
+                slot = (slot + 1) & m_mask;
+            if (!m_slots[slot].object)
+                m_slots[slot] = {objects.at(i), i};
+        }
+    }
+
+    /// The first place of \a object in the list; -1 when it is not in it (or null).
+    qsizetype indexOf(const platform::ManagedObject *object) const
+    {
+        if (!object)
+            return -1;
+        for (std::size_t slot = slotOf(object);; slot = (slot + 1) & m_mask) {
+            const Slot &entry = m_slots[slot];
+            if (entry.object == object)
+                return entry.index;
+            if (!entry.object)
+                return -1;
+        }
+    }
+
+private:
+    struct Slot {
+        const platform::ManagedObject *object = nullptr;
+        qsizetype index = -1;
+    };
+
+    std::size_t slotOf(const platform::ManagedObject *object) const
+    {
+        // Fibonacci hashing: the product's top bits depend on every bit of the address.
+        return std::size_t((quint64(quintptr(object)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    /// 64 less the table's bits: 16 slots at first.
+    int m_shift = 60;
+};
+
 /// Up to this many changed payments are looked for by their keys, each in a few steps; more, and
 /// one walk over the rows finds them all.
 constexpr qsizetype fewChanges = 8;
@@ -390,16 +446,12 @@ std::vector<qsizetype>
 PaymentsTableModel::rowsOf(const QList<platform::ManagedObject *> &objects) const
 {
     std::vector<qsizetype> rows(std::size_t(objects.size()), -1);
-    QHash<const platform::ManagedObject *, qsizetype> sought;
-    for (qsizetype i = 0; i < objects.size(); ++i)
-        sought.insert(objects.at(i), i);
-    if (sought.isEmpty() || m_objects.isEmpty())
+    if (objects.isEmpty() || m_objects.isEmpty())
         return rows;
-    for (qsizetype row = 0; row < shownCount(); ++row) {
-        const auto found = sought.constFind(objectAt(row));
-        if (found != sought.cend())
-            rows[std::size_t(*found)] = row;
-    }
+    const SoughtObjects sought(objects);
+    for (qsizetype row = 0; row < shownCount(); ++row)
+        if (const qsizetype found = sought.indexOf(objectAt(row)); found >= 0)
+            rows[std::size_t(found)] = row;
     return rows;
 }
 
@@ -583,19 +635,22 @@ void PaymentsTableModel::reorder(const QList<platform::ManagedObject *> &kept)
     // Only the rows a view holds on to are looked up: a walk over the new order with a few
     // entries, not an index of every row.
     const QModelIndexList persistent = persistentIndexList();
-    QHash<const platform::ManagedObject *, int> newRows;
+    QList<platform::ManagedObject *> held;
+    held.reserve(persistent.size());
     for (const QModelIndex &old : persistent)
-        newRows.insert(m_objects.value(old.row()), -1);
-    for (int row = 0; !newRows.isEmpty() && row < kept.size(); ++row) {
-        const auto found = newRows.find(kept.at(row));
-        if (found != newRows.end())
-            *found = row;
-    }
+        held.append(m_objects.value(old.row()));
+    const SoughtObjects sought(held);
+    std::vector<int> newRows(std::size_t(held.size()), -1);
+    for (int row = 0; !held.isEmpty() && row < kept.size(); ++row)
+        if (const qsizetype found = sought.indexOf(kept.at(row)); found >= 0)
+            newRows[std::size_t(found)] = row;
     QModelIndexList moved;
     moved.reserve(persistent.size());
-    for (const QModelIndex &old : persistent) {
-        const int row = newRows.value(m_objects.value(old.row()), -1);
-        moved.append(row < 0 ? QModelIndex() : index(row, old.column()));
+    for (qsizetype i = 0; i < persistent.size(); ++i) {
+        // Several indexes may hold one row: the first of them is the one looked up.
+        const qsizetype first = held.at(i) ? sought.indexOf(held.at(i)) : -1;
+        const int row = first < 0 ? -1 : newRows[std::size_t(first)];
+        moved.append(row < 0 ? QModelIndex() : index(row, persistent.at(i).column()));
     }
     changePersistentIndexList(persistent, moved);
     m_objects = kept;

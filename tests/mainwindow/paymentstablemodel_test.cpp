@@ -8,6 +8,7 @@
 #include <platform/store/objectcontext.h>
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QItemSelectionModel>
 #include <QRandomGenerator>
 #include <QTableView>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -212,6 +214,38 @@ TEST_F(PaymentsTableModelTest, EqualKeysListByNumberThenCreation)
     third->setTitle(u"Bb"_s);
     settle();
     EXPECT_EQ(list->model()->payments(), (QList<Payment *>{later, first, third, second, numbered}));
+}
+
+// The totals bar follows amounts and currencies, of stored payments (whose previous values the
+// change holds) and of new ones not saved yet (which note none).
+TEST_F(PaymentsTableModelTest, TheTotalsFollowAmountsAndCurrencies)
+{
+    Payment *stored = payment(u"Miete"_s, 2, u"CHF"_s, 0);
+    ASSERT_TRUE(context->save());
+    showList();
+    Payment *unsaved = payment(u"Strom"_s, 3, u"CHF"_s, 1);
+    settle();
+    const auto shownTotals = [this] {
+        return paymentsTotalsText(text("total_status_bar.totals"), list->arrangedPayments());
+    };
+    const QString before = list->totalsLabel()->text();
+    EXPECT_EQ(before, shownTotals());
+    const std::function<void()> changes[] = {
+        [&] { stored->setAmount(platform::Decimal(40)); },
+        [&] { unsaved->setAmount(platform::Decimal(50)); },
+        [&] { stored->setTitle(u"Zins"_s); },
+        [&] { unsaved->setCurrency(u"EUR"_s); },
+        [&] { stored->setCurrency(u"EUR"_s); },
+    };
+    QStringList shown = {before};
+    for (const auto &change : changes) {
+        change();
+        settle();
+        EXPECT_EQ(list->totalsLabel()->text(), shownTotals());
+        shown.append(list->totalsLabel()->text());
+    }
+    // Each change of an amount or currency showed in the bar.
+    EXPECT_EQ(QSet<QString>(shown.cbegin(), shown.cend()).size(), 5);
 }
 
 } // namespace
