@@ -168,8 +168,14 @@ void PaymentsListViewController::setManagedObjectContext(platform::ObjectContext
     if (m_context)
         disconnect(m_context, nullptr, this, nullptr);
     m_context = context;
-    if (context)
+    if (context) {
         connect(context, &QObject::destroyed, this, &PaymentsListViewController::contextDestroyed);
+        // A key reached through a relationship (an account's name) changes no listed payment.
+        connect(context, &platform::ObjectContext::objectsDidChange, this,
+                [this](const platform::ObjectsChange &change) {
+                    m_model->followRelatedChanges(change);
+                });
+    }
     // A first context of a hidden list: nothing shows its rows yet, and the predicate a window
     // sets as it shows (its sidebar's row) would fetch them all again. Without one, the list
     // fetches on the next turn of the event loop, before anything is painted.

@@ -373,6 +373,35 @@ void PaymentsTableModel::mergeChanges(const platform::FetchedResultsController::
     insertRows(placed);
 }
 
+void PaymentsTableModel::followRelatedChanges(const platform::ObjectsChange &change)
+{
+    if (m_objects.isEmpty() || change.updated.isEmpty())
+        return;
+    // Each key reached through a to-one: the entity at its end and the attribute read there.
+    const platform::EntityDescription &listed = objectAt(0)->entity();
+    std::vector<
+        std::pair<const platform::EntityDescription *, const platform::PropertyDescription *>>
+        related;
+    for (const platform::SortDescriptor &sort : std::as_const(m_descriptors)) {
+        const QStringList steps = sort.keyPath.split(u'.');
+        const platform::PropertyDescription *link = listed.property(steps.first());
+        if (steps.size() != 2 || !link || !link->isToOne() || !link->destination)
+            continue;
+        if (const platform::PropertyDescription *key = link->destination->property(steps.last()))
+            related.emplace_back(link->destination->root(), key);
+    }
+    for (const platform::ManagedObject *object : change.updated) {
+        for (const auto &[root, key] : related) {
+            // A new object notes no previous values: any change of it counts.
+            if (object->entity().root() == root &&
+                (object->isInserted() || change.previousValues.contains(object, *key))) {
+                merge(m_objects);
+                return;
+            }
+        }
+    }
+}
+
 void PaymentsTableModel::clear()
 {
     ++m_generation;

@@ -61,6 +61,10 @@ public:
     /// moves to where a fresh sort puts it. The other rows stay where they are, unsorted: a save
     /// of a few payments of a long list costs a few searches, not a sort.
     void mergeChanges(const platform::FetchedResultsController::Changes &changes);
+    /// Sorts the rows again when \a change (a turn of the payments' context) changed a key they
+    /// are sorted by through a relationship, such as an account's name: that reaches no payment,
+    /// and so no merge of its changes.
+    void followRelatedChanges(const platform::ObjectsChange &change);
     /// Forgets every payment without reading it (their context is gone).
     void clear();
     const QList<platform::SortDescriptor> &sortDescriptors() const;

@@ -83,9 +83,9 @@ protected:
     std::unique_ptr<PaymentsListViewController> list;
 };
 
-// Turn by turn, payments change their keys and other values, come, leave and come back; after
-// each turn the list holds the new payments in the order a fresh sort gives, ties included, and
-// a selected row stays with its payment.
+// Turn by turn, payments change their keys and other values, their accounts change names, and
+// payments come, leave and come back; after each turn the list holds the new payments in the
+// order a fresh sort gives, ties included, and a selected row stays with its payment.
 TEST_F(PaymentsTableModelTest, MergedTurnsListAsAFreshSort)
 {
     using C = SortDescriptor::Comparison;
@@ -125,7 +125,7 @@ TEST_F(PaymentsTableModelTest, MergedTurnsListAsAFreshSort)
             const int changes = turn % 3 == 0 ? 1 : 1 + int(random.bounded(12));
             for (int change = 0; change < changes; ++change) {
                 Payment *target = all.at(random.bounded(int(all.size())));
-                switch (random.bounded(8)) {
+                switch (random.bounded(9)) {
                 case 0:
                     target->setTitle(titles.at(random.bounded(4)));
                     break;
@@ -154,6 +154,10 @@ TEST_F(PaymentsTableModelTest, MergedTurnsListAsAFreshSort)
                         all.removeOne(target);
                         context->deleteObject(target);
                     }
+                    break;
+                case 8:
+                    // A key the rows reach through a relationship.
+                    accounts.at(random.bounded(2))->setName(titles.at(random.bounded(4)));
                     break;
                 }
             }
