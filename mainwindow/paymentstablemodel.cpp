@@ -426,11 +426,14 @@ void PaymentsTableModel::setSortDescriptors(const QList<platform::SortDescriptor
 
 void PaymentsTableModel::sortRows(QList<platform::ManagedObject *> &objects) const
 {
-    // The sort keeps the order of equal keys: in creation order, they stay in it.
-    std::sort(objects.begin(), objects.end(),
-              [](const platform::ManagedObject *left, const platform::ManagedObject *right) {
-                  return compareCreation(*left, *right) < 0;
-              });
+    // The sort keeps the order of equal keys: in creation order, they stay in it. A fetch
+    // mostly gives them in that order already.
+    const auto created = [](const platform::ManagedObject *left,
+                            const platform::ManagedObject *right) {
+        return compareCreation(*left, *right) < 0;
+    };
+    if (!std::is_sorted(objects.cbegin(), objects.cend(), created))
+        std::sort(objects.begin(), objects.end(), created);
     m_sorter->sort(objects);
 }
 
