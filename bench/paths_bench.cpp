@@ -52,7 +52,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -259,7 +264,7 @@ bool xmllintAccepts(const QString &schema, const QString &path)
 /// or "" after stopping \a state; \a milliseconds gets the step's wall time, \a peak its peak
 /// resident memory.
 QString runOrderStep(benchmark::State &state, const QString &document, qsizetype count,
-                     double &milliseconds, double &peak)
+                     double &milliseconds, double &peak, double *saveMilliseconds = nullptr)
 {
     QTemporaryDir folder;
     const QString path = copyOf(document, folder);
@@ -294,6 +299,19 @@ QString runOrderStep(benchmark::State &state, const QString &document, qsizetype
     runUntilIdle();
     milliseconds = millisecondsSince(started);
     peak = bench::peakResidentBytes();
+
+    // The autosave that follows: every ordered payment written, as the document's autosave
+    // writes, and the windows' answer to what the save changed.
+    if (saveMilliseconds) {
+        const auto saving = Clock::now();
+        const bool saved = opened->write(opened->filePath()).has_value();
+        runUntilIdle();
+        *saveMilliseconds = millisecondsSince(saving);
+        if (!saved) {
+            state.SkipWithError("the document was not saved after the order");
+            return {};
+        }
+    }
 
     const QStringList files = QDir(bench::ordersFolder()).entryList(QDir::Files);
     qsizetype ordered = 0;
@@ -369,7 +387,8 @@ BENCHMARK(BM_OrderStepPaired)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-/// The order step alone, for the growth from size to size and the peak memory.
+/// The order step alone, for the growth from size to size and the peak memory; `save_ms` the
+/// autosave after it (not in the step's time or peak).
 void BM_OrderStep(benchmark::State &state)
 {
     const qsizetype count = state.range(0);
@@ -377,17 +396,21 @@ void BM_OrderStep(benchmark::State &state)
     if (!document)
         return;
     std::vector<double> times;
+    std::vector<double> saves;
     double peak = 0;
     for (auto _ : state) {
         double milliseconds = 0;
         double stepPeak = 0;
-        if (runOrderStep(state, *document, count, milliseconds, stepPeak).isEmpty())
+        double saved = 0;
+        if (runOrderStep(state, *document, count, milliseconds, stepPeak, &saved).isEmpty())
             return;
         state.SetIterationTime(milliseconds / 1000.0);
         times.push_back(milliseconds);
+        saves.push_back(saved);
         peak = std::max(peak, stepPeak);
     }
     state.counters["step_ms"] = median(times);
+    state.counters["save_ms"] = median(saves);
     state.counters["peak_MB"] = peak / megabyte;
 }
 BENCHMARK(BM_OrderStep)
@@ -698,6 +721,189 @@ BENCHMARK(BM_OpenDocument)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// --- Opening cold ------------------------------------------------------------------------------
+
+/// When this process began its main function, made its application and filled its master data:
+/// a cold opening counts the program's start but not the benchmark's own preparation.
+struct ProcessStart {
+    Clock::time_point mainEntered;
+    Clock::time_point applicationMade;
+    Clock::time_point masterDataBegun;
+    Clock::time_point masterDataReady;
+    /// The processor time of the process until its master data began.
+    double startCPUMilliseconds = 0;
+};
+ProcessStart processStart;
+
+/// Set to a document's path, the program opens it until idle as the first thing after its start
+/// and prints when each step ended, then ends.
+constexpr const char *openColdVariable = "TARNWICK_BENCH_OPEN_COLD";
+
+/// How many pages this process waited for from the disk, and the bytes it read from it.
+std::pair<double, double> diskReads()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    double bytes = 0;
+    QFile io(u"/proc/self/io"_s);
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : io.readAll().split('\n'))
+            if (line.startsWith("read_bytes:"))
+                bytes = line.mid(11).trimmed().toDouble();
+    return {double(usage.ru_majflt), bytes};
+}
+
+qint64 nanoseconds(Clock::time_point moment)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(moment.time_since_epoch()).count();
+}
+
+int reportColdOpen(const QString &path)
+{
+    const auto [faultsBefore, bytesBefore] = diskReads();
+    const double cpuBefore = processCPUMilliseconds();
+    const double waitedBefore = runQueueMilliseconds();
+    const auto begun = Clock::now();
+    std::unique_ptr<Document> document = openDocument(path);
+    const auto stored = Clock::now();
+    if (!document)
+        return 1;
+    const int observers = notificationsObserversMade;
+    document->makeWindowControllers();
+    const auto made = Clock::now();
+    document->showWindows();
+    const auto shown = Clock::now();
+    runUntilIdle();
+    const auto idle = Clock::now();
+    const double cpu = processCPUMilliseconds() - cpuBefore;
+    const double waited = runQueueMilliseconds() - waitedBefore;
+    const auto [faults, bytes] = diskReads();
+    const qsizetype rows = listedRows(*document);
+    std::printf(
+        "cold %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %.0f %.0f %.3f %.3f %.3f\n",
+        static_cast<long long>(nanoseconds(processStart.mainEntered)),
+        static_cast<long long>(nanoseconds(processStart.applicationMade)),
+        static_cast<long long>(nanoseconds(processStart.masterDataBegun)),
+        static_cast<long long>(nanoseconds(processStart.masterDataReady)),
+        static_cast<long long>(nanoseconds(begun)), static_cast<long long>(nanoseconds(stored)),
+        static_cast<long long>(nanoseconds(made)), static_cast<long long>(nanoseconds(shown)),
+        static_cast<long long>(nanoseconds(idle)),
+        static_cast<long long>(notificationsObserversMade == observers + 1 ? rows : -1),
+        faults - faultsBefore, bytes - bytesBefore, processStart.startCPUMilliseconds, cpu, waited);
+    std::fflush(stdout);
+    document->close();
+    return 0;
+}
+
+/// Asks the kernel to let go of the cached pages of \a path, as after a restart of the machine
+/// (which needs no root, unlike dropping every cache); gives the share of its pages still
+/// cached after, or -1 when the file could not be read.
+double dropFromPageCache(const QString &path)
+{
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return -1;
+    // Written pages go only once on the disk.
+    ::fdatasync(file);
+    ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
+    double cached = -1;
+    struct stat status {};
+    if (::fstat(file, &status) == 0 && status.st_size > 0) {
+        const auto size = std::size_t(status.st_size);
+        void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file, 0);
+        if (mapped != MAP_FAILED) {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            std::vector<unsigned char> resident((size + std::size_t(page) - 1) / std::size_t(page));
+            if (::mincore(mapped, size, resident.data()) == 0)
+                cached = double(std::count_if(resident.cbegin(), resident.cend(),
+                                              [](unsigned char flags) { return flags & 1; })) /
+                         double(resident.size());
+            ::munmap(mapped, size);
+        }
+    }
+    ::close(file);
+    return cached;
+}
+
+/// Opening the document as the first thing a new process of the program does, with the
+/// document's pages dropped from the page cache before: the time from starting the process
+/// until the main window is idle, less the benchmark's filling of the master data (the
+/// program finds its master data filled). `start_ms`: from starting the process until its
+/// application is made and its windows' scenes known; `store_ms`, `windows_ms`, `show_ms`,
+/// `idle_ms`: the steps of the opening; `major_faults` and `read_MB` what it read from the disk;
+/// `cached_pct` the share of the document still cached when the process started (0 where the kernel
+/// let go of it all). `start_cpu_ms` and `open_cpu_ms` are the processor time of the start and of
+/// the opening, all threads, and `open_runqueue_ms` the time the opening's threads waited for a
+/// core: on a busy machine the wall time less these two is what the opening waited for the disk.
+void BM_OpenDocumentCold(benchmark::State &state)
+{
+    const qsizetype count = state.range(0);
+    const std::optional<QString> path = documentOf(state, count);
+    if (!path)
+        return;
+    // Filled by the first process and found filled by the next ones, as the program's own is.
+    static QTemporaryDir masterData;
+    std::array<std::vector<double>, 10> figures;
+    double cached = 0;
+    for (auto _ : state) {
+        const double left = dropFromPageCache(*path);
+        if (left < 0) {
+            state.SkipWithError("the document could not be read");
+            return;
+        }
+        cached = std::max(cached, left);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(openColdVariable), *path);
+        environment.insert(u"TARNWICK_BENCH_MASTERDATA"_s, masterData.path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const auto started = Clock::now();
+        child.start(QCoreApplication::applicationFilePath(), {u"--benchmark_filter=^$"_s});
+        const bool ended = child.waitForFinished(1800000);
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+        if (!ended || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
+            fields.size() != 16 || fields.at(0) != "cold" || fields.at(10).toLongLong() != count) {
+            state.SkipWithError("the document did not open with every row in a new process");
+            return;
+        }
+        std::array<double, 9> at{};
+        for (std::size_t i = 0; i < at.size(); ++i)
+            at[i] = (fields.at(qsizetype(i) + 1).toDouble() - double(nanoseconds(started))) / 1e6;
+        // Everything from starting the process until idle, but the benchmark's master data.
+        const double cold = at[8] - (at[3] - at[2]);
+        state.SetIterationTime(cold / 1000.0);
+        figures[0].push_back(cold);
+        figures[1].push_back(at[2]);
+        figures[2].push_back(at[5] - at[4]);
+        figures[3].push_back(at[6] - at[5]);
+        figures[4].push_back(at[7] - at[6]);
+        figures[5].push_back(at[8] - at[7]);
+        figures[6].push_back(fields.at(11).toDouble());
+        figures[7].push_back(fields.at(13).toDouble());
+        figures[8].push_back(fields.at(14).toDouble());
+        figures[9].push_back(fields.at(15).toDouble());
+        state.counters["read_MB"] = fields.at(12).toDouble() / megabyte;
+    }
+    state.counters["cold_ms"] = median(figures[0]);
+    state.counters["start_ms"] = median(figures[1]);
+    state.counters["store_ms"] = median(figures[2]);
+    state.counters["windows_ms"] = median(figures[3]);
+    state.counters["show_ms"] = median(figures[4]);
+    state.counters["idle_ms"] = median(figures[5]);
+    state.counters["major_faults"] = median(figures[6]);
+    state.counters["start_cpu_ms"] = median(figures[7]);
+    state.counters["open_cpu_ms"] = median(figures[8]);
+    state.counters["open_runqueue_ms"] = median(figures[9]);
+    state.counters["cached_pct"] = cached * 100;
+}
+BENCHMARK(BM_OpenDocumentCold)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 /// Every column of a row, as plain values.
 using RawRow = std::vector<std::variant<std::monostate, qint64, double, std::string>>;
 
@@ -945,13 +1151,17 @@ BENCHMARK(BM_CheckPayments)
 
 // --- Saving -----------------------------------------------------------------------------------
 
+/// Whether a benchmark opens the document's windows too, as the program does.
+enum class Windows { none, shown };
+
 /// A thousand payments spread evenly over the document get a new title and are saved as the
 /// document's autosave saves, against the same rows written through SQLite's C API in one
 /// transaction with the document's journal and syncing, each side on a copy of its own, in
 /// turns: the payments' titles and the modification stamps of their information rows, which
 /// the document sets on every save of a changed payment. Each side counts its own rounds, so
-/// that every round changes every row. Goal at 100,000: ratio ≤ 1.5.
-void BM_SaveSpreadChangesPaired(benchmark::State &state)
+/// that every round changes every row. With \a windows shown, our side runs until the program
+/// is idle after each save: the main window's list takes in the changes.
+void saveSpreadChangesPaired(benchmark::State &state, Windows windows)
 {
     const qsizetype count = state.range(0);
     const std::optional<QString> path = documentOf(state, count);
@@ -961,11 +1171,16 @@ void BM_SaveSpreadChangesPaired(benchmark::State &state)
     QTemporaryDir rawFolder;
     const QString ourPath = copyOf(*path, ourFolder);
     const QString rawPath = copyOf(*path, rawFolder);
-    std::unique_ptr<Document> document = ourPath.isEmpty() ? nullptr : openDocument(ourPath);
-    if (!document || rawPath.isEmpty()) {
+    std::unique_ptr<Document> document;
+    if (!ourPath.isEmpty())
+        document = windows == Windows::shown ? openUntilIdle(ourPath) : openDocument(ourPath);
+    if (!document || rawPath.isEmpty() ||
+        (windows == Windows::shown && listedRows(*document) != count)) {
         state.SkipWithError("the document did not open");
         return;
     }
+    // Closed after the raw side's file, as the user closes the window.
+    const ClosedAtEnd closing{document};
     platform::ObjectContext &context = *document->managedObjectContext();
     const QList<Payment *> all = openPayments(context);
     if (all.size() != count) {
@@ -1010,6 +1225,8 @@ void BM_SaveSpreadChangesPaired(benchmark::State &state)
         for (Payment *payment : std::as_const(some))
             payment->setTitle(title);
         saved = saved && document->write(document->filePath()).has_value();
+        if (windows == Windows::shown)
+            runUntilIdle();
         return millisecondsSince(started);
     };
     const auto runRaw = [&] {
@@ -1059,11 +1276,35 @@ void BM_SaveSpreadChangesPaired(benchmark::State &state)
     sqlite3_finalize(update);
     sqlite3_finalize(stamp);
     sqlite3_close(database);
+    if (windows == Windows::shown && listedRows(*document) != count) {
+        state.SkipWithError("the main window lost rows");
+        return;
+    }
     state.counters["ours_ms"] = median(ours);
     state.counters["raw_ms"] = median(raw);
     state.counters["ratio"] = median(ratios);
 }
+
+/// The store's side alone, without windows. Goal at 100,000: ratio ≤ 1.5.
+void BM_SaveSpreadChangesPaired(benchmark::State &state)
+{
+    saveSpreadChangesPaired(state, Windows::none);
+}
 BENCHMARK(BM_SaveSpreadChangesPaired)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11);
+
+/// With the document's windows open, as a user saves: the main window lists every payment and
+/// takes in each save. Goals: ratio ≤ 1.5 at 100,000, growing no faster than n log n.
+void BM_SaveSpreadChangesWindowPaired(benchmark::State &state)
+{
+    saveSpreadChangesPaired(state, Windows::shown);
+}
+BENCHMARK(BM_SaveSpreadChangesWindowPaired)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
@@ -1094,10 +1335,12 @@ BENCHMARK(BM_OpenDocumentNotifying)
 
 int main(int argc, char **argv)
 {
+    processStart.mainEntered = Clock::now();
     // As the program's start does.
     platform::Clock::readTimeZoneOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    processStart.applicationMade = Clock::now();
     // A home of its own: the windows' settings and the master data stay out of the user's.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -1106,10 +1349,35 @@ int main(int argc, char **argv)
     platform::Clock::pinNow(bench::benchNow());
     registerDocumentScenes();
     benchmark::Initialize(&argc, argv);
-    if (!bench::BundledMasterData::shared().isReady()) {
+    processStart.masterDataBegun = Clock::now();
+    processStart.startCPUMilliseconds = processCPUMilliseconds();
+    const bool masterDataReady = bench::BundledMasterData::shared().isReady();
+    processStart.masterDataReady = Clock::now();
+    if (!masterDataReady) {
         qCritical("The bundled master data did not load: %s",
                   qUtf8Printable(bench::BundledMasterData::shared().error()));
         return 1;
+    }
+    // Only the documents of the sizes named, made in the folder `TARNWICK_BENCH_DOCUMENTS` names
+    // before the runs that use them: a run whose memory is judged must not make its document.
+    if (const QString sizes = qEnvironmentVariable("TARNWICK_BENCH_MAKE_DOCUMENTS");
+        !sizes.isEmpty()) {
+        int code = 0;
+        for (const QString &size : sizes.split(u',', Qt::SkipEmptyParts)) {
+            QString error;
+            if (bench::paymentsDocument(size.toLongLong(), error).isEmpty()) {
+                qCritical("The document of %s payments was not made: %s", qUtf8Printable(size),
+                          qUtf8Printable(error));
+                code = 1;
+            }
+        }
+        bench::BundledMasterData::release();
+        return code;
+    }
+    if (const QString open = qEnvironmentVariable(openColdVariable); !open.isEmpty()) {
+        const int code = reportColdOpen(open);
+        bench::BundledMasterData::release();
+        return code;
     }
     if (const QString open = qEnvironmentVariable(openResidentVariable); !open.isEmpty()) {
         const int code = reportOpenResident(open);

@@ -39,6 +39,29 @@ platform::Predicate notInTrash()
         {Payment::predicate(SidebarGroup::sent), Payment::predicate(SidebarGroup::payments)});
 }
 
+/// Whether \a changes may change the totals: rows came or went, or a payment's amount or
+/// currency changed (a payment not saved yet notes no previous values: any change of it counts).
+bool mayChangeTotals(const platform::FetchedResultsController::Changes &changes)
+{
+    if (!changes.inserted.isEmpty() || !changes.deleted.isEmpty())
+        return true;
+    const platform::EntityDescription *entity = nullptr;
+    const platform::PropertyDescription *amount = nullptr;
+    const platform::PropertyDescription *currency = nullptr;
+    for (const platform::ManagedObject *object : changes.updated) {
+        if (&object->entity() != entity) {
+            entity = &object->entity();
+            amount = entity->property(u"amount"_s);
+            currency = entity->property(u"currency"_s);
+        }
+        if (object->isInserted() || !amount || !currency ||
+            changes.previousValues.contains(object, *amount) ||
+            changes.previousValues.contains(object, *currency))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString paymentsTotalsText(const QString &prefix, const QList<Payment *> &payments)
@@ -145,8 +168,14 @@ void PaymentsListViewController::setManagedObjectContext(platform::ObjectContext
     if (m_context)
         disconnect(m_context, nullptr, this, nullptr);
     m_context = context;
-    if (context)
+    if (context) {
         connect(context, &QObject::destroyed, this, &PaymentsListViewController::contextDestroyed);
+        // A key reached through a relationship (an account's name) changes no listed payment.
+        connect(context, &platform::ObjectContext::objectsDidChange, this,
+                [this](const platform::ObjectsChange &change) {
+                    m_model->followRelatedChanges(change);
+                });
+    }
     // A first context of a hidden list: nothing shows its rows yet, and the predicate a window
     // sets as it shows (its sidebar's row) would fetch them all again. Without one, the list
     // fetches on the next turn of the event loop, before anything is painted.
@@ -207,8 +236,19 @@ void PaymentsListViewController::makeFetch()
     request.predicate = m_filterPredicate.value_or(platform::Predicate());
     request.sortDescriptors = {{u"id"_s, true}};
     m_fetchController = new platform::FetchedResultsController(m_context, request, this);
+    // A turn's changes move only the rows they touch; a list they empty is emptied whole. The
+    // totals are worked out again only when they may have changed.
     connect(m_fetchController, &platform::FetchedResultsController::didChangeContent, this,
-            &PaymentsListViewController::contentChanged);
+            [this](const platform::FetchedResultsController::Changes &changes) {
+                if (m_fetchController->fetchedObjects().isEmpty())
+                    m_model->setPayments({});
+                else
+                    m_model->mergeChanges(changes);
+                if (m_paymentsChanged)
+                    m_paymentsChanged();
+                if (mayChangeTotals(changes))
+                    updateTotals();
+            });
     refetch();
 }
 

@@ -76,10 +76,14 @@ void BundledMasterData::release()
 }
 
 BundledMasterData::BundledMasterData()
-    : m_folder(std::make_unique<QTemporaryDir>())
 {
+    // A folder that a process filled before is found filled, as the program finds its own.
+    QString folder = qEnvironmentVariable("TARNWICK_BENCH_MASTERDATA");
+    if (folder.isEmpty()) {
+        m_folder = std::make_unique<QTemporaryDir>();
+        folder = m_folder->path();
+    }
     const auto copies = std::make_shared<FileDownloader>(u"CachedExternalData"_s);
-    const QString folder = m_folder->path();
     m_helper = std::make_unique<ExternalDataHelper>(
         copies, masterDataBaseAddress(),
         [folder]() -> platform::Result<std::shared_ptr<ExternalDataStore>> {

@@ -22,7 +22,8 @@ class PersistentStore;
 namespace bench {
 
 /// The master data a user has after the first start: every set filled from the copies that come
-/// with the program, through the program's own first-start fill, in a folder of its own, and set
+/// with the program, through the program's own first-start fill, in a folder of its own (or the
+/// one `TARNWICK_BENCH_MASTERDATA` names, where a later process finds the sets filled), and set
 /// as the master data the rules and writers read.
 class BundledMasterData {
 public:

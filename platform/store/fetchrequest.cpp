@@ -13,52 +13,6 @@
 
 namespace tarnwick::platform {
 
-struct ObjectSorter::Collators {
-    QCollator localized;
-    QCollator caseInsensitive;
-};
-
-ObjectSorter::ObjectSorter(QList<SortDescriptor> descriptors)
-    : m_descriptors(std::move(descriptors))
-    , m_collators(std::make_unique<Collators>())
-{
-    m_collators->caseInsensitive.setCaseSensitivity(Qt::CaseInsensitive);
-}
-
-ObjectSorter::~ObjectSorter() = default;
-
-int ObjectSorter::compareValues(const QVariant &left, const QVariant &right,
-                                qsizetype descriptor) const
-{
-    const SortDescriptor &sort = m_descriptors.at(descriptor);
-    int order = 0;
-    if (!left.isValid() || !right.isValid()) {
-        order = left.isValid() ? 1 : (right.isValid() ? -1 : 0);
-    } else if (left.metaType().id() == QMetaType::QString &&
-               right.metaType().id() == QMetaType::QString &&
-               sort.comparison != SortDescriptor::Comparison::CodePoint) {
-        const QCollator &collator = sort.comparison == SortDescriptor::Comparison::Localized
-                                        ? m_collators->localized
-                                        : m_collators->caseInsensitive;
-        order = collator.compare(left.toString(), right.toString());
-    } else {
-        order = storevalue::compareValues(left, right).value_or(0);
-    }
-    order = order < 0 ? -1 : (order > 0 ? 1 : 0);
-    return sort.ascending ? order : -order;
-}
-
-int ObjectSorter::compare(const ManagedObject *left, const ManagedObject *right) const
-{
-    for (qsizetype i = 0; i < m_descriptors.size(); ++i) {
-        const QString &key = m_descriptors.at(i).keyPath;
-        const int order = compareValues(left->value(key), right->value(key), i);
-        if (order != 0)
-            return order;
-    }
-    return 0;
-}
-
 namespace {
 
 /// One sort key of every row, held typed where the whole column is of one kind, so that rows
@@ -182,6 +136,80 @@ private:
 
 } // namespace
 
+struct ObjectSorter::Keys {
+    QCollator localized;
+    QCollator caseInsensitive;
+    /// Each descriptor's key path, resolved once per entity it meets.
+    std::vector<KeyPathSteps> paths;
+};
+
+ObjectSorter::ObjectSorter(QList<SortDescriptor> descriptors)
+    : m_descriptors(std::move(descriptors))
+    , m_keys(std::make_unique<Keys>())
+{
+    m_keys->caseInsensitive.setCaseSensitivity(Qt::CaseInsensitive);
+    m_keys->paths.reserve(std::size_t(m_descriptors.size()));
+    for (const SortDescriptor &sort : std::as_const(m_descriptors))
+        m_keys->paths.emplace_back(sort.keyPath);
+}
+
+ObjectSorter::~ObjectSorter() = default;
+
+int ObjectSorter::compareValues(const QVariant &left, const QVariant &right,
+                                qsizetype descriptor) const
+{
+    const SortDescriptor &sort = m_descriptors.at(descriptor);
+    int order = 0;
+    if (!left.isValid() || !right.isValid()) {
+        order = left.isValid() ? 1 : (right.isValid() ? -1 : 0);
+    } else if (left.metaType().id() == QMetaType::QString &&
+               right.metaType().id() == QMetaType::QString &&
+               sort.comparison != SortDescriptor::Comparison::CodePoint) {
+        const QCollator &collator = sort.comparison == SortDescriptor::Comparison::Localized
+                                        ? m_keys->localized
+                                        : m_keys->caseInsensitive;
+        order = collator.compare(left.toString(), right.toString());
+    } else {
+        order = storevalue::compareValues(left, right).value_or(0);
+    }
+    order = order < 0 ? -1 : (order > 0 ? 1 : 0);
+    return sort.ascending ? order : -order;
+}
+
+QVariant ObjectSorter::key(const ManagedObject &object, qsizetype descriptor) const
+{
+    return m_keys->paths[std::size_t(descriptor)].value(object);
+}
+
+int ObjectSorter::compare(const ManagedObject *left, const ManagedObject *right) const
+{
+    for (qsizetype i = 0; i < m_descriptors.size(); ++i) {
+        const int order = compareValues(key(*left, i), key(*right, i), i);
+        if (order != 0)
+            return order;
+    }
+    return 0;
+}
+
+QList<QVariant> ObjectSorter::keysOf(const ManagedObject &object) const
+{
+    QList<QVariant> keys;
+    keys.reserve(m_descriptors.size());
+    for (qsizetype i = 0; i < m_descriptors.size(); ++i)
+        keys.append(key(object, i));
+    return keys;
+}
+
+int ObjectSorter::compareKeys(const QList<QVariant> &left, const ManagedObject &right) const
+{
+    for (qsizetype i = 0; i < m_descriptors.size(); ++i) {
+        const int order = compareValues(left.at(i), key(right, i), i);
+        if (order != 0)
+            return order;
+    }
+    return 0;
+}
+
 void ObjectSorter::sort(QList<ManagedObject *> &objects) const
 {
     if (m_descriptors.isEmpty() || objects.size() < 2)
@@ -193,10 +221,7 @@ void ObjectSorter::sort(QList<ManagedObject *> &objects) const
     keys.reserve(count * width);
     // Keys are looked up by name once per entity rather than once per object, the steps of a
     // key path through to-ones too.
-    std::vector<KeyPathSteps> paths;
-    paths.reserve(width);
-    for (const SortDescriptor &sort : m_descriptors)
-        paths.emplace_back(sort.keyPath);
+    const std::vector<KeyPathSteps> &paths = m_keys->paths;
     for (ManagedObject *object : std::as_const(objects)) {
         for (std::size_t i = 0; i < width; ++i)
             keys.push_back(paths[i].value(*object));

@@ -43,13 +43,20 @@ public:
     /// Negative, zero or positive, as `left` sorts before, with or after `right`.
     int compare(const ManagedObject *left, const ManagedObject *right) const;
     int compareValues(const QVariant &left, const QVariant &right, qsizetype descriptor) const;
+    /// The sort keys of \a object, one per descriptor: for comparing one object with many
+    /// (`compareKeys`) without reading its keys again each time.
+    QList<QVariant> keysOf(const ManagedObject &object) const;
+    /// As `compare`, with the left object's keys read before (`keysOf`).
+    int compareKeys(const QList<QVariant> &left, const ManagedObject &right) const;
     const QList<SortDescriptor> &descriptors() const { return m_descriptors; }
 
 private:
-    struct Collators;
+    struct Keys;
+
+    QVariant key(const ManagedObject &object, qsizetype descriptor) const;
 
     QList<SortDescriptor> m_descriptors;
-    std::unique_ptr<Collators> m_collators;
+    std::unique_ptr<Keys> m_keys;
 };
 
 } // namespace tarnwick::platform

@@ -342,7 +342,20 @@ Expected<void, StoreError> ObjectContext::writeChanges(const QList<ManagedObject
     std::unordered_map<std::string, ChangedColumnsSql> updates;
     std::string changedKey;
     QList<const PropertyDescription *> changedColumns;
-    for (ManagedObject *object : updated) {
+    // Changed rows go in the order of their tables and keys. A save that changes most rows of a
+    // table larger than the page cache (the autosave after an order of 1,000,000 payments) then
+    // walks each table's pages, and its indexes' new entries, once from start to end; in the
+    // order of the changes it jumped about the file, and SQLite wrote pages out and read them in
+    // again every few rows.
+    QList<ManagedObject *> byKey = updated;
+    std::sort(byKey.begin(), byKey.end(),
+              [](const ManagedObject *left, const ManagedObject *right) {
+                  const int leftTable = left->m_entity->root()->entityId();
+                  const int rightTable = right->m_entity->root()->entityId();
+                  return leftTable != rightTable ? leftTable < rightTable
+                                                 : left->m_primaryKey < right->m_primaryKey;
+              });
+    for (ManagedObject *object : std::as_const(byKey)) {
         const EntityDescription *entity = object->m_entity;
         changedKey = std::to_string(entity->entityId());
         changedColumns.clear();

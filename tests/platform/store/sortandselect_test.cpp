@@ -146,6 +146,19 @@ TEST_F(SortAndSelect, SortingOrdersAsComparingPairwise)
                          [&sorter](const ManagedObject *a, const ManagedObject *b) {
                              return sorter.compare(a, b) < 0;
                          });
+        // An object's keys read ahead compare as the object does, and are its values.
+        for (qsizetype i = 0; i < unsorted.size(); ++i) {
+            const QList<QVariant> keys = sorter.keysOf(*unsorted.at(i));
+            for (qsizetype key = 0; key < descriptors.size(); ++key)
+                EXPECT_EQ(sorter.compareValues(keys.at(key),
+                                               unsorted.at(i)->value(descriptors.at(key).keyPath),
+                                               key),
+                          0);
+            if (i > 0) {
+                EXPECT_EQ(sorter.compareKeys(keys, *unsorted.at(i - 1)),
+                          sorter.compare(unsorted.at(i), unsorted.at(i - 1)));
+            }
+        }
         QList<ManagedObject *> sorted = unsorted;
         sorter.sort(sorted);
         EXPECT_EQ(sorted, expected) << names(sorted).join(u' ').toStdString();
