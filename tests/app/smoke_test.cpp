@@ -174,7 +174,7 @@ TEST_F(Program, ADocumentThatLoopsHoldsNothingUpAndTerminationEndsTheProgram)
     });
     ASSERT_EQ(test::makeTableLoop(looping, u"BasePayment"_s), QString());
     const QByteArray before = test::fileBytes(looping);
-    const QString next = home.filePath(u"Danach.tarnwick"_s);
+    const QString next = newDocument(u"Danach.tarnwick"_s);
     for (const QString &document : {looping, next}) {
         QProcess again;
         again.setProcessEnvironment(program.processEnvironment());
