@@ -14,16 +14,30 @@ QPointer<platform::ObjectContext> &viewContext()
     return context;
 }
 
+thread_local platform::ObjectContext *threadContext = nullptr;
+
 } // namespace
 
 platform::ObjectContext *masterDataViewContext()
 {
-    return viewContext();
+    return threadContext ? threadContext : viewContext().data();
 }
 
 void setMasterDataViewContext(platform::ObjectContext *context)
 {
     viewContext() = context;
+}
+
+MasterDataThreadContext::MasterDataThreadContext(platform::ObjectContext *context)
+    : m_previous(threadContext)
+{
+    if (context)
+        threadContext = context;
+}
+
+MasterDataThreadContext::~MasterDataThreadContext()
+{
+    threadContext = m_previous;
 }
 
 } // namespace tarnwick

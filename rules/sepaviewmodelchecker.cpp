@@ -40,8 +40,18 @@ bool isPayeeBankInSEPA(const PaymentCheckValues &model)
     const bool byBIC = model.isCreditorAgentIDIsBIC;
     // In BIC mode the form keeps no country of the bank.
     const QStringList named = byBIC ? QStringList() : QStringList{model.countryCode};
-    return isPayeeBankInSEPA(number, byBIC ? model.creditorAgentID : QString(), named,
-                             *ExternalDataIBANFormatsProvider::shared(), *context);
+    const QString bic = byBIC ? model.creditorAgentID : QString();
+    if (context->isOnContextThread())
+        return isPayeeBankInSEPA(number, bic, named, *ExternalDataIBANFormatsProvider::shared(),
+                                 *context);
+    // A thread without a master-data context of its own cannot read the main thread's: it
+    // reads through one of its own for this answer, rather than take the payee's bank for one
+    // outside SEPA.
+    auto own = platform::ObjectContext::create(context->sharedStore());
+    if (!own)
+        return false;
+    return isPayeeBankInSEPA(number, bic, named, ExternalDataIBANFormatsProvider(own->get()),
+                             **own);
 }
 
 /// When the order holding the payment was made; none for a new payment, one in no order, or

@@ -22,6 +22,7 @@
 #include <rules/clearingsystem.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/iid.h>
+#include <rules/masterdatacontext.h>
 #include <rules/masterdatalookups.h>
 #include <rules/messagelinelength.h>
 #include <rules/paymentchecklookups.h>
@@ -280,6 +281,9 @@ platform::Expected<Payment *, CSVPaymentDeserializer::Error>
 CSVPaymentDeserializer::deserialize(const QStringList &fields)
 {
     using Case = Error::Case;
+    // The reading threads judge their lines: the rules read the master data through this
+    // thread's context, not the main thread's, which a worker cannot read.
+    const MasterDataThreadContext judging(masterDataContext());
     const qint64 line = m_lineIndex++;
     if (fields.size() != fieldsCount)
         return platform::Unexpected(Error{Case::invalidFieldsCount, fields.size()});

@@ -15,6 +15,7 @@
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/organisingentities.h>
+#include <model/storedcodes.h>
 #include <platform/calendarday.h>
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
@@ -971,6 +972,54 @@ TEST(CSVReadingStep, ReadsInTheBackgroundIntoTheImportStore)
     const auto missing = step.start(container, nullptr, &receiver, {}, {}, {});
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error(), StreamReader::Error::FileUnreadable);
+}
+
+// The lines are judged on the reading threads, which may not use the main thread's view of the
+// master data: a euro line to a German IBAN without BIC or bank is read as SEPA and ready there,
+// as the editor and the form take it.
+TEST(CSVReadingStep, JudgesASEPALineOnItsThreadAsTheEditorDoes)
+{
+    CSVFixture fixture;
+    fixture.addDocumentAccount(debitNumber, true);
+    auto view = platform::ObjectContext::create(fixture.masterDataStore());
+    ASSERT_TRUE(view.has_value());
+    platform::ManagedObject *format = (*view)->insertObject(u"IBANFormat"_s);
+    format->setValue(u"countryCode"_s, u"de"_s);
+    format->setValue(u"format"_s, u"DE2!n8!n10!n"_s);
+    (*view)->insertObject(u"SEPACountry"_s)->setValue(u"iban"_s, u"de"_s);
+    ASSERT_TRUE((*view)->save().has_value());
+    setMasterDataViewContext(view->get());
+    ImportContainer container(documentModel());
+    ASSERT_TRUE(container.loadPersistentStores().has_value());
+    const QString path =
+        fixture.writeFile(u"payments.csv"_s, paymentLine({{0, u"6"_s},
+                                                          {3, u"EUR"_s},
+                                                          {5, u"DE89370400440532013000"_s},
+                                                          {8, u"no"_s},
+                                                          {17, u"50667"_s},
+                                                          {18, u"K\u00f6ln"_s},
+                                                          {19, u"DE"_s}})
+                                                 .toUtf8());
+
+    CSVReadingStep step;
+    step.filePath = path;
+    step.delimiter = CSVDelimiter::semicolon;
+    QObject receiver;
+    QEventLoop loop;
+    const auto started = step.start(container, &fixture.documentContext(), &receiver, {}, {},
+                                    [&loop](const CSVReadingResult &) { loop.quit(); });
+    ASSERT_TRUE(started.has_value());
+    loop.exec();
+    setMasterDataViewContext(nullptr);
+
+    auto context = platform::ObjectContext::create(container.persistentStores().first());
+    ASSERT_TRUE(context.has_value());
+    const auto payments = (*context)->fetch(Payment::fetchRequest());
+    ASSERT_TRUE(payments.has_value());
+    ASSERT_EQ(payments->size(), 1);
+    const auto *payment = static_cast<const Payment *>(payments->first());
+    EXPECT_TRUE(payment->isDone());
+    EXPECT_EQ(payment->rawType(), qint32(PaymentKind::foreignSEPA));
 }
 
 // A long file goes to several threads: the window still gets a step per line, the payments at
