@@ -52,8 +52,12 @@ QString nameOf(const QWidget *control)
     if (!control->accessibleName().isEmpty())
         return control->accessibleName();
     for (const QWidget *widget = control; widget; widget = widget->parentWidget()) {
-        if (auto *form = qobject_cast<QFormLayout *>(
-                widget->parentWidget() ? widget->parentWidget()->layout() : nullptr)) {
+        // The form may stand inside another layout of the widget (a payment's details below
+        // its title), so every form of the parent is asked.
+        const QWidget *parent = widget->parentWidget();
+        const QList<QFormLayout *> forms =
+            parent ? parent->findChildren<QFormLayout *>() : QList<QFormLayout *>();
+        for (const QFormLayout *form : forms) {
             if (const QLabel *label = rowLabel(form, widget);
                 label && !label->text().trimmed().isEmpty()) {
                 QString text = label->text().remove(u'&').trimmed();

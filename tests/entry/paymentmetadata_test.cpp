@@ -43,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -534,6 +536,14 @@ TEST_F(PaymentMetadata, TheInvoiceDateTakesWhatTheExecutionDateTakesAndKeepsWhat
     EXPECT_TRUE(details->isVisible());
     EXPECT_EQ(onlyPayment(*fixture.context), nullptr);
     EXPECT_TRUE(hintText(*field).has_value());
+    // The sheet names the field by its label, not by the placeholder an empty field shows.
+    const auto marked = FieldsErrorViewController::markedFields(details->window());
+    const auto invoiceDate =
+        std::find_if(marked.cbegin(), marked.cend(),
+                     [field](const auto &entry) { return entry.control == field; });
+    ASSERT_NE(invoiceDate, marked.cend());
+    EXPECT_EQ(invoiceDate->name,
+              LocalizedStrings::lookup(u"payment_details.metadata.invoice_date"_s));
     type(field, u"28.2.25"_s);
     details->saveButton()->click();
     Payment *stored = onlyPayment(*fixture.context);
