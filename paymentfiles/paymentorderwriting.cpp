@@ -7,6 +7,7 @@
 #include <model/paymentinstruction.h>
 #include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>
+#include <platform/filereplacement.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
 
@@ -64,39 +65,6 @@ bool isRegularFile(const QString &path)
 {
     struct stat status {};
     return ::lstat(nativePath(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-/// Writes \a content to \a path in one step that a kill cannot cut: a new file beside it, synced,
-/// renamed over it. A link at \a path is replaced, never written through. Gives the system's
-/// word for a failure.
-std::optional<QString> writeWhole(const QString &path, const QByteArray &content)
-{
-    QByteArray temporary = nativePath(path) + ".XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return qt_error_string(errno);
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t wrote =
-            ::write(descriptor, content.constData() + done, size_t(content.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            break;
-        done += wrote;
-    }
-    bool written = done == content.size() && ::fsync(descriptor) == 0;
-    int failure = errno;
-    ::close(descriptor);
-    if (written && std::rename(temporary.constData(), nativePath(path).constData()) != 0) {
-        written = false;
-        failure = errno;
-    }
-    if (!written) {
-        ::unlink(temporary.constData());
-        return qt_error_string(failure != 0 ? failure : EIO);
-    }
-    return std::nullopt;
 }
 
 /// Makes a rename in \a folder last past a power failure, as the document's commit does.
@@ -169,7 +137,8 @@ public:
             files.append(QJsonObject{{u"temporary"_s, each.temporary},
                                      {u"destination"_s, each.destination},
                                      {u"group"_s, each.group}});
-        return writeWhole(m_path, QJsonDocument(QJsonObject{{u"files"_s, files}}).toJson());
+        return platform::replaceFileWith(m_path,
+                                         QJsonDocument(QJsonObject{{u"files"_s, files}}).toJson());
     }
 
     const QList<FileOnItsWay> &files() const { return m_files; }

@@ -1,6 +1,7 @@
 #include "notificationschedule.h"
 
 #include <platform/clock.h>
+#include <platform/filereplacement.h>
 
 #include <QDir>
 #include <QFile>
@@ -102,33 +103,6 @@ void makePrivateFolder(const QString &folder)
     if (::stat(nativePath(folder).constData(), &status) == 0 && status.st_uid == ::geteuid() &&
         (status.st_mode & 077) != 0)
         ::chmod(nativePath(folder).constData(), 0700);
-}
-
-/// Writes \a content to \a path as a new file of the user's alone, synced, renamed over what
-/// was there (a link there is replaced, never written through).
-bool replaceWith(const QString &path, const QByteArray &content)
-{
-    QByteArray temporary = nativePath(path) + ".XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t wrote =
-            ::write(descriptor, content.constData() + done, size_t(content.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            break;
-        done += wrote;
-    }
-    const bool written = done == content.size() && ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    if (!written || std::rename(temporary.constData(), nativePath(path).constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -485,8 +459,8 @@ void NotificationSchedule::save() const
             QJsonObject{{u"identifier"_s, identifier}, {u"date"_s, minute.toString(Qt::ISODate)}});
     const QByteArray content =
         QJsonDocument(QJsonObject{{u"notifications"_s, pending}, {u"shown"_s, shown}}).toJson();
-    if (!replaceWith(m_fileName, content))
-        qCWarning(lcSchedule) << "Cannot write the notification schedule" << m_fileName;
+    if (const std::optional<QString> failure = replaceFileWith(m_fileName, content))
+        qCWarning(lcSchedule) << "Cannot write the notification schedule" << m_fileName << *failure;
 }
 
 void NotificationSchedule::arm()
