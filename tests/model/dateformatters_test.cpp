@@ -1,3 +1,4 @@
+#include <support/timezones.h>
 #include <model/dateformatters.h>
 
 #include <platform/clock.h>
@@ -14,27 +15,9 @@
 using namespace Qt::StringLiterals;
 using tarnwick::DateFormatter;
 using tarnwick::platform::Clock;
+using tarnwick::test::ScopedTimeZone;
 
 namespace {
-
-// Switches the process's time zone for one test, as a user changing it in the system would.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char *zone)
-        : m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        qputenv("TZ", m_previous);
-        tzset();
-    }
-
-private:
-    QByteArray m_previous;
-};
 
 class ScopedLocale {
 public:
