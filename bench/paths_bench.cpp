@@ -26,6 +26,7 @@
 #include <model/notificationsettings.h>
 #include <model/paymentinstruction.h>
 #include <paymentfiles/instructionfilewriter.h>
+#include <paymentfiles/paymentorderwriting.h>
 #include <platform/clock.h>
 #include <platform/store/fetchedresultscontroller.h>
 #include <platform/store/objectcontext.h>
@@ -291,6 +292,10 @@ QString runOrderStep(benchmark::State &state, const QString &document, qsizetype
     platform::UserDefaults defaults(folder.filePath(u"userdefaults"_s));
     step.setUserDefaults(&defaults);
     step.setInstructionFileWriter(orderWriter());
+    // As the main window has it: the document is written between the orders' files and their
+    // names, inside the step.
+    step.setDocumentWriting([&opened] { return opened->saveChanges(); },
+                            [&opened] { return paymentOrderFilesRecord(opened->filePath()); });
     step.setContext(opened->managedObjectContext());
 
     bench::resetPeakResident();
@@ -300,7 +305,7 @@ QString runOrderStep(benchmark::State &state, const QString &document, qsizetype
     milliseconds = millisecondsSince(started);
     peak = bench::peakResidentBytes();
 
-    // The autosave that follows: every ordered payment written, as the document's autosave
+    // The autosave that follows: what the step's own write left, as the document's autosave
     // writes, and the windows' answer to what the save changed.
     if (saveMilliseconds) {
         const auto saving = Clock::now();
