@@ -26,6 +26,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -437,9 +439,10 @@ void settlePaymentOrderFiles(const QString &record, platform::ObjectContext &con
     const OrderFilesFolder documentFolder(recordInfo.absolutePath());
     const QString recordName = recordInfo.fileName();
     const RecordPlaces places{documentFolder, recordName.chopped(recordSuffix.size())};
-    QList<FileOnItsWay> named;
+    // Each with the folder it was judged in, so that it is named there and nowhere else.
+    std::vector<std::pair<FileOnItsWay, std::unique_ptr<OrderFilesFolder>>> named;
     for (const FileOnItsWay &file : FilesRecord::read(documentFolder, recordName)) {
-        const Judged judged = judge(file, places);
+        Judged judged = judge(file, places);
         if (!judged.folder) {
             qWarning("The record %s names what is no file of the order step: %s -> %s (%s); "
                      "ignored",
@@ -460,18 +463,17 @@ void settlePaymentOrderFiles(const QString &record, platform::ObjectContext &con
             qWarning("The payment-order file %s keeps its temporary name: %s is taken",
                      qUtf8Printable(file.temporary), qUtf8Printable(file.destination));
         else
-            named.append(file);
+            named.emplace_back(file, std::move(judged.folder));
     }
     bool allNamed = true;
-    for (const FileOnItsWay &file : std::as_const(named)) {
-        const OrderFilesFolder folder(QFileInfo(file.destination).absolutePath());
-        if (!folder.rename(QFileInfo(file.temporary).fileName(),
-                           QFileInfo(file.destination).fileName())) {
+    for (const auto &[file, folder] : named) {
+        if (!folder->rename(QFileInfo(file.temporary).fileName(),
+                            QFileInfo(file.destination).fileName())) {
             qWarning("The payment-order file %s could not be named %s",
                      qUtf8Printable(file.temporary), qUtf8Printable(file.destination));
             allNamed = false;
         }
-        folder.sync();
+        folder->sync();
     }
     // Removed too when it is a link or anything else: the link itself goes, never what it names.
     if (allNamed)

@@ -9,6 +9,7 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -284,7 +285,11 @@ TEST_F(DocumentOpening, ALinkedDocumentOpensAsItsFileAndAFIFOBesideThatFileIsRef
     EXPECT_FALSE(fed) << "the open waited on the FIFO";
     ASSERT_EQ(answers.size(), 1);
     EXPECT_EQ(answers.first().document, nullptr);
-    EXPECT_TRUE(answers.first().error.has_value());
+    ASSERT_TRUE(answers.first().error.has_value());
+    // Said plainly, with no offer to repair what is no damage.
+    EXPECT_EQ(answers.first().error->info.value(Document::recoverySuggestionKey()).toString(),
+              LocalizedStrings::lookup(u"errors.repair.not_regular_file"_s));
+    EXPECT_TRUE(alerts.isEmpty());
     EXPECT_TRUE(controller->documents().isEmpty());
 }
 
