@@ -31,6 +31,8 @@ namespace {
 constexpr int corruptDatabaseCode = 11;
 /// SQLite's code for a statement stopped by another thread.
 constexpr int interruptedCode = 9;
+// SQLite's SQLITE_CANTOPEN, which the store gives a file it refuses to open at all.
+constexpr int cannotOpenCode = 14;
 
 AlertDescription informational(const QString &title, const QString &text,
                                const QStringList &buttonKeys)
@@ -181,6 +183,12 @@ platform::Error Document::openError(const QString &path, const platform::StoreEr
         error.info.insert(Document::recoverySuggestionKey(),
                           LocalizedStrings::format(u"errors.document.damaged"_s,
                                                    {name, Document::corruptName(name)}));
+    } else if (failure.code == platform::StoreError::Code::OpenFailed &&
+               failure.sqliteCode == cannotOpenCode &&
+               !platform::PersistentStore::hasOnlyRegularFiles(path)) {
+        // A pipe or a device where SQLite would read: the open is refused before it waits.
+        error.info.insert(Document::recoverySuggestionKey(),
+                          LocalizedStrings::lookup(u"errors.repair.not_regular_file"_s));
     } else if (failure.code == platform::StoreError::Code::TextTooLong) {
         error.info.insert(u"description"_s, LocalizedStrings::format(
                                                 u"errors.document.text_too_long"_s,

@@ -12,6 +12,7 @@
 #include <resources/localizedstrings.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +41,20 @@ QString canonical(const QString &path)
     const QFileInfo info(path);
     const QString resolved = info.canonicalFilePath();
     return resolved.isEmpty() ? info.absoluteFilePath() : resolved;
+}
+
+/// Gives an open's thread that was told to stop a moment to end. One held in a system call that
+/// no interruption reaches (a file that never answers) is left to end on its own, so that
+/// neither Cancel nor a quit waits for it; false then.
+bool awaitOpeningThread(std::unique_ptr<QThread> thread)
+{
+    if (thread->wait(QDeadlineTimer(std::chrono::seconds(1))))
+        return true;
+    QThread *left = thread.release();
+    QObject::connect(left, &QThread::finished, left, &QObject::deleteLater);
+    if (left->isFinished())
+        left->deleteLater();
+    return false;
 }
 
 } // namespace
@@ -169,6 +186,14 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
         return;
     }
     const QString wanted = canonical(path);
+    // A second conversion or open of the same file would race the first one over it and end in
+    // two documents on one file: the request waits for the running one instead. It waits too
+    // while the document is already listed but its windows are still being made, which may run
+    // events of its own.
+    if (const auto pending = m_converting.find(wanted); pending != m_converting.end()) {
+        pending->append({display, std::move(completion)});
+        return;
+    }
     for (Document *document : std::as_const(m_documents)) {
         if (canonical(m_paths.value(document)) == wanted) {
             noteRecentDocument(m_paths.value(document));
@@ -179,17 +204,11 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
             return;
         }
     }
-    // A second conversion or open of the same file would race the first one over it and end in
-    // two documents on one file: the request waits for the running one instead.
-    if (const auto pending = m_converting.find(wanted); pending != m_converting.end()) {
-        pending->append({display, std::move(completion)});
-        return;
-    }
     m_converting.insert(wanted, {});
     std::optional<Migration> migration = migrationFor(path);
     if (!migration) {
         openConverted(path, display, completion);
-        openWaiting(wanted, path);
+        finishWaiting(wanted, path);
         return;
     }
     std::function<void()> closeWindow =
@@ -211,11 +230,11 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
                     if (!failure) {
                         self->openConverted(path, display, completion);
                         // They find the document open now.
-                        self->openWaiting(wanted, path);
+                        self->finishWaiting(wanted, path);
                         return;
                     }
-                    self->m_converting.remove(wanted);
                     self->conversionFailed(path, *failure, display, completion);
+                    self->finishWaiting(wanted, path);
                 },
                 Qt::QueuedConnection);
         });
@@ -244,6 +263,25 @@ void DocumentController::conversionFailed(const QString &path,
         m_services.runAlert(alert);
 }
 
+void DocumentController::finishWaiting(const QString &wanted, const QString &path)
+{
+    // They wait for the repaired file.
+    if (m_repairing.contains(wanted))
+        return;
+    for (Document *document : std::as_const(m_documents)) {
+        if (canonical(m_paths.value(document)) == wanted) {
+            openWaiting(wanted, path);
+            return;
+        }
+    }
+    // The open they joined failed or was called off, and the user was told once: they end with
+    // it, quietly.
+    const QList<WaitingOpen> waiting = m_converting.take(wanted);
+    for (const WaitingOpen &request : waiting)
+        if (request.completion)
+            request.completion(nullptr, false, userCancelledError());
+}
+
 void DocumentController::openWaiting(const QString &wanted, const QString &path)
 {
     const QList<WaitingOpen> waiting = m_converting.take(wanted);
@@ -268,19 +306,29 @@ DocumentController::openStoreAway(const QString &path)
     // What the thread shares with this call, which waits for it to end in any case.
     struct Opening {
         platform::StoreOpenInterruption interruption;
+        std::atomic<bool> cancelled = false;
         std::optional<platform::Result<std::shared_ptr<platform::PersistentStore>>> result;
     };
     auto opening = std::make_shared<Opening>();
-    const std::unique_ptr<QThread> thread(QThread::create([opening, path] {
-        opening->result = Document::openPersistentStore(path, &opening->interruption);
+    std::unique_ptr<QThread> thread(QThread::create([opening, path, open = m_services.openStore] {
+        opening->result = open ? open(path, &opening->interruption)
+                               : Document::openPersistentStore(path, &opening->interruption);
     }));
     QEventLoop loop;
     connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
     std::function<void()> closeWindow;
-    const auto showWindow = [this, opening, &closeWindow, name = QFileInfo(path).fileName()] {
+    // Cancel ends the open at once, even while the thread waits in a call that no interruption
+    // reaches.
+    constexpr int cancelled = 2;
+    const auto showWindow = [this, opening, &closeWindow, name = QFileInfo(path).fileName(),
+                             waiting = QPointer<QEventLoop>(&loop)] {
         if (m_services.showOpeningWindow && !closeWindow)
-            closeWindow = m_services.showOpeningWindow(
-                name, [opening] { opening->interruption.interrupt(); });
+            closeWindow = m_services.showOpeningWindow(name, [opening, waiting] {
+                opening->cancelled = true;
+                opening->interruption.interrupt();
+                if (waiting)
+                    waiting->exit(cancelled);
+            });
     };
     // The other windows take no input meanwhile, as under a modal window: what they would start
     // would run inside this open. Once the window shows, it takes it, for its Cancel.
@@ -293,21 +341,24 @@ DocumentController::openStoreAway(const QString &path)
     else
         later.start(m_services.openingWindowDelay);
     thread->start();
-    if (loop.exec(closeWindow ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) ==
+    // A Cancel before the loop runs would not end it.
+    const auto wait = [&](QEventLoop::ProcessEventsFlags flags) {
+        return opening->cancelled ? cancelled : loop.exec(flags);
+    };
+    if (wait(closeWindow ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) ==
             windowDue &&
         !thread->isFinished()) {
         showWindow();
-        loop.exec();
+        wait(QEventLoop::AllEvents);
     }
-    // Besides the thread's end, only the program's quit ends the loop: the checks stop then, and
-    // the thread with them.
+    // Besides the thread's end, only Cancel and the program's quit end the loop: the checks stop
+    // then, and the thread with them.
     if (!thread->isFinished())
         opening->interruption.interrupt();
-    thread->wait();
     later.stop();
     if (closeWindow)
         closeWindow();
-    if (!opening->result)
+    if (!awaitOpeningThread(std::move(thread)) || opening->cancelled || !opening->result)
         return Unexpected(userCancelledError());
     return std::move(*opening->result);
 }
@@ -368,17 +419,31 @@ bool DocumentController::offerRepair(const QString &path, const platform::Error 
     // beside it under the name of a damaged one.
     const QFileInfo file(path);
     const QPointer<DocumentController> self(this);
+    const QString wanted = canonical(path);
+    m_repairing.insert(wanted);
     m_services.documentServices.repair(
         file.absolutePath(), file.fileName(), Document::corruptName(file.fileName()),
-        [self, path, display, completion](const DocumentServices::RepairResult &repaired) {
+        [self, path, wanted, display, completion](const DocumentServices::RepairResult &repaired) {
             if (!self)
                 return;
+            // The opens that joined this one follow it on the repaired file.
+            self->m_repairing.remove(wanted);
+            const QList<WaitingOpen> waiting = self->m_converting.take(wanted);
+            const auto followers = [self, path, waiting, opened = bool(repaired)] {
+                for (const WaitingOpen &request : waiting) {
+                    if (self && opened)
+                        self->openDocument(path, request.display, request.completion);
+                    else if (request.completion)
+                        request.completion(nullptr, false, userCancelledError());
+                }
+            };
             if (repaired) {
                 // Never a repaired document without a word of what it lost.
                 if (!repaired->isComplete() && self->m_services.runAlert)
                     self->m_services.runAlert(
                         Document::repairIncompleteAlert(QFileInfo(path).fileName(), *repaired));
                 self->openDocument(path, display, completion);
+                followers();
                 return;
             }
             if (completion)
@@ -387,6 +452,7 @@ bool DocumentController::offerRepair(const QString &path, const platform::Error 
                                            static_cast<int>(repaired.error()),
                                            {{u"description"_s,
                                              LocalizedStrings::lookup(u"errors.sqlite.title"_s)}}});
+            followers();
         });
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QStringList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -24,6 +25,7 @@ class Document;
 
 namespace platform {
 class PersistentStore;
+class StoreOpenInterruption;
 class UserDefaults;
 } // namespace platform
 
@@ -64,6 +66,11 @@ public:
         /// The conversion the file at a path needs before it opens, or none when its store is
         /// current; it runs on another thread. Without one, the shipped conversion is used.
         std::function<std::optional<Migration>(const QString &path)> migrationFor;
+        /// Opens a document's store on the open's own thread; without one,
+        /// `Document::openPersistentStore`.
+        std::function<platform::Result<std::shared_ptr<platform::PersistentStore>>(
+            const QString &path, platform::StoreOpenInterruption *interruption)>
+            openStore;
     };
 
     /// The document (or null), whether it was open already, and the failure.
@@ -111,6 +118,9 @@ private:
     platform::Result<std::shared_ptr<platform::PersistentStore>> openStoreAway(const QString &path);
     /// Opens the requests that waited for the open or conversion of `wanted`.
     void openWaiting(const QString &wanted, const QString &path);
+    /// Ends the requests that waited for `wanted` as its open ended: with the document when it
+    /// opened, called off when it did not, and not yet while the file is being repaired.
+    void finishWaiting(const QString &wanted, const QString &path);
     /// Tells why a conversion failed, or offers the repair of a file it refused.
     void conversionFailed(const QString &path, const MigrationManager::Failure &failure,
                           bool display, const Completion &completion);
@@ -137,6 +147,8 @@ private:
     /// The files being converted or opened, by canonical path, with the opens that wait for
     /// them.
     QHash<QString, QList<WaitingOpen>> m_converting;
+    /// The files being repaired, by canonical path: the opens waiting for them stay waiting.
+    QSet<QString> m_repairing;
     bool m_terminated = false;
 };
 

@@ -1,5 +1,6 @@
 #include "paymentorderwriting.h"
 
+#include "orderfilesfolder.h"
 #include "paymentverdicts.h"
 
 #include <model/basepayment.h>
@@ -18,12 +19,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,11 +39,9 @@ namespace tarnwick {
 
 namespace {
 
-// A file on its way is hidden beside its place, under a name no bank portal takes for an order.
-constexpr QLatin1StringView temporaryPrefix(".tarnwick-order-");
-constexpr QLatin1StringView temporarySuffix(".part");
 // The record lists a few files per run; anything larger is not ours.
 constexpr qint64 recordSizeLimit = 1024 * 1024;
+constexpr QLatin1StringView recordSuffix("-orderfiles");
 
 /// One file on its way: written (or moved aside) under `temporary`, bound for `destination`,
 /// for the order whose first group is `group`.
@@ -70,51 +72,23 @@ bool isRegularFile(const QString &path)
 /// Makes a rename in \a folder last past a power failure, as the document's commit does.
 void syncFolder(const QString &folder)
 {
-    const int descriptor =
-        ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    ::fsync(descriptor);
-    ::close(descriptor);
+    OrderFilesFolder(folder).sync();
 }
 
-/// A free hidden name beside \a destination.
-QString temporaryBeside(const QString &destination)
+/// A free hidden name beside \a destination for the file of \a group.
+QString temporaryBeside(const QString &destination, const QString &group)
 {
-    const QDir folder = QFileInfo(destination).absoluteDir();
-    QString path;
-    do {
-        const quint64 random = QRandomGenerator::system()->generate64();
-        path = folder.filePath(temporaryPrefix + QString::number(random, 36) + temporarySuffix);
-    } while (isTaken(path));
-    return path;
+    const QFileInfo info(destination);
+    const QDir folder = info.absoluteDir();
+    return folder.filePath(OrderFilesFolder(folder.path()).temporaryName(info.fileName(), group));
 }
 
-/// Whether \a file names a temporary file of ours beside its destination: a record is outside
-/// input, and only such names are ever moved or removed for it.
-bool isOurs(const FileOnItsWay &file)
-{
-    const QFileInfo temporary(file.temporary);
-    const QFileInfo destination(file.destination);
-    return temporary.isAbsolute() && destination.isAbsolute() &&
-           temporary.fileName().startsWith(temporaryPrefix) &&
-           temporary.fileName().endsWith(temporarySuffix) &&
-           temporary.absolutePath() == destination.absolutePath() &&
-           !destination.fileName().isEmpty();
-}
-
-/// Removes what a writer killed while writing \a temporary left beside it (a file of that name
-/// with a suffix of its own), and \a temporary itself.
+/// Removes what a writer killed while writing \a temporary left beside it, and \a temporary
+/// itself.
 void removeTemporary(const QString &temporary)
 {
     const QFileInfo info(temporary);
-    const QDir folder = info.absoluteDir();
-    const QString stray = info.fileName() + u'.';
-    for (const QString &name : folder.entryList({stray + u'*'}, QDir::Files | QDir::Hidden))
-        if (isRegularFile(folder.filePath(name)))
-            QFile::remove(folder.filePath(name));
-    if (isRegularFile(temporary))
-        QFile::remove(temporary);
+    OrderFilesFolder(info.absolutePath()).removeTemporary(info.fileName());
 }
 
 /// The record of the files of one run that are on their way: rewritten whole before each new
@@ -149,18 +123,17 @@ public:
             ::unlink(nativePath(m_path).constData());
     }
 
-    /// What the record at \a path lists; nothing for one that is missing, too large or unreadable.
-    static QList<FileOnItsWay> read(const QString &path)
+    /// What the record \a name in \a folder lists; nothing for one that is missing, too large,
+    /// unreadable or no regular file of its own.
+    static QList<FileOnItsWay> read(const OrderFilesFolder &folder, const QString &name)
     {
         QList<FileOnItsWay> files;
-        const int descriptor =
-            ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int descriptor = folder.openRegularFile(name);
         if (descriptor < 0)
             return files;
         QFile file;
         struct stat status {};
-        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-            status.st_size > recordSizeLimit ||
+        if (::fstat(descriptor, &status) != 0 || status.st_size > recordSizeLimit ||
             !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(descriptor);
             return files;
@@ -209,6 +182,53 @@ bool holdsOrderOf(const FileOnItsWay &file, platform::ObjectContext &context)
             return true;
     }
     return false;
+}
+
+/// Where a record lies: the document's folder and the document's name in it.
+struct RecordPlaces {
+    const OrderFilesFolder &folder;
+    QString document;
+};
+
+/// What a record's entry may do: the folder its files lie in, or why it may do nothing.
+struct Judged {
+    std::unique_ptr<OrderFilesFolder> folder;
+    QString reason;
+};
+
+/// Whether \a path is absolute with no step that is empty, "." or "..": a path the kernel
+/// walks as it reads.
+bool isPlainAbsolutePath(const QString &path)
+{
+    if (!path.startsWith(u'/'))
+        return false;
+    const QStringList steps = path.mid(1).split(u'/');
+    return std::all_of(steps.begin(), steps.end(), OrderFilesFolder::isPlainName);
+}
+
+/// A record is outside input: its entry may only give a temporary file that this user's program
+/// wrote for that very name and group the name in the same folder, a name that is free and no
+/// companion of the document.
+Judged judge(const FileOnItsWay &file, const RecordPlaces &places)
+{
+    if (!isPlainAbsolutePath(file.temporary) || !isPlainAbsolutePath(file.destination))
+        return {nullptr, u"not a plain path"_s};
+    const qsizetype temporarySlash = file.temporary.lastIndexOf(u'/');
+    const qsizetype destinationSlash = file.destination.lastIndexOf(u'/');
+    const QString folderPath = file.destination.left(destinationSlash);
+    if (file.temporary.left(temporarySlash) != folderPath)
+        return {nullptr, u"not one folder"_s};
+    const QString temporary = file.temporary.mid(temporarySlash + 1);
+    const QString destination = file.destination.mid(destinationSlash + 1);
+    if (!OrderFilesFolder::isTemporaryName(temporary, destination, file.group))
+        return {nullptr, u"not a temporary name of this program"_s};
+    auto folder = std::make_unique<OrderFilesFolder>(folderPath.isEmpty() ? u"/"_s : folderPath);
+    if (!folder->isOpen())
+        return {nullptr, u"no folder"_s};
+    if (folder->isSameAs(places.folder) &&
+        (destination == places.document || destination.startsWith(places.document + u'-')))
+        return {nullptr, u"the document or its companion"_s};
+    return {std::move(folder), {}};
 }
 
 /// \a path, or when this run gave it already, the next free name with a counter after the
@@ -322,8 +342,9 @@ QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
     for (PaymentInstruction *order : std::as_const(orders)) {
         const QString path = destinations.value(order->debitAccount()).value_or(QString());
         ownChange([&] { order->setPath(path); });
-        const FileOnItsWay file{temporaryBeside(path), QFileInfo(path).absoluteFilePath(),
-                                firstGroupOf(*order)};
+        const QString group = firstGroupOf(*order);
+        const FileOnItsWay file{temporaryBeside(path, group), QFileInfo(path).absoluteFilePath(),
+                                group};
         // Listed before it exists, so that a kill while it is written leaves nothing unlisted.
         platform::Expected<void, InstructionFileWriter::Error> result;
         if (const std::optional<QString> failure = record.add(file))
@@ -381,7 +402,8 @@ bool deletePaymentOrdersWithFiles(const QList<PaymentInstruction *> &orders,
             QFile::remove(path);
             continue;
         }
-        const FileOnItsWay file{temporaryBeside(path), path, firstGroupOf(*order)};
+        const QString group = firstGroupOf(*order);
+        const FileOnItsWay file{temporaryBeside(path, group), path, group};
         if (aside.add(file) || std::rename(nativePath(file.destination).constData(),
                                            nativePath(file.temporary).constData()) != 0) {
             // Not aside: removed as before, at the small risk a kill brings here.
@@ -411,19 +433,51 @@ QString paymentOrderFilesRecord(const QString &documentPath)
 
 void settlePaymentOrderFiles(const QString &record, platform::ObjectContext &context)
 {
-    if (record.isEmpty() || !isTaken(record))
+    if (record.isEmpty() || !record.endsWith(recordSuffix) || !isTaken(record))
         return;
-    QList<FileOnItsWay> named;
-    for (const FileOnItsWay &file : FilesRecord::read(record)) {
-        if (!isOurs(file))
+    const QFileInfo recordInfo(record);
+    const OrderFilesFolder documentFolder(recordInfo.absolutePath());
+    const QString recordName = recordInfo.fileName();
+    const RecordPlaces places{documentFolder, recordName.chopped(recordSuffix.size())};
+    // Each with the folder it was judged in, so that it is named there and nowhere else.
+    std::vector<std::pair<FileOnItsWay, std::unique_ptr<OrderFilesFolder>>> named;
+    for (const FileOnItsWay &file : FilesRecord::read(documentFolder, recordName)) {
+        Judged judged = judge(file, places);
+        if (!judged.folder) {
+            qWarning("The record %s names what is no file of the order step: %s -> %s (%s); "
+                     "ignored",
+                     qUtf8Printable(record), qUtf8Printable(file.temporary),
+                     qUtf8Printable(file.destination), qUtf8Printable(judged.reason));
             continue;
-        if (isRegularFile(file.temporary) && holdsOrderOf(file, context))
-            named.append(file);
+        }
+        const OrderFilesFolder &folder = *judged.folder;
+        const QString temporary = QFileInfo(file.temporary).fileName();
+        const QString destination = QFileInfo(file.destination).fileName();
+        if (!folder.isRegularFile(temporary))
+            folder.removeTemporary(temporary);
+        else if (!holdsOrderOf(file, context))
+            folder.removeTemporary(temporary);
+        else if (folder.has(destination))
+            // Never in the place of another file; the order's own file stays under its
+            // temporary name.
+            qWarning("The payment-order file %s keeps its temporary name: %s is taken",
+                     qUtf8Printable(file.temporary), qUtf8Printable(file.destination));
         else
-            removeTemporary(file.temporary);
+            named.emplace_back(file, std::move(judged.folder));
     }
-    if (nameFiles(named))
-        ::unlink(nativePath(record).constData());
+    bool allNamed = true;
+    for (const auto &[file, folder] : named) {
+        if (!folder->rename(QFileInfo(file.temporary).fileName(),
+                            QFileInfo(file.destination).fileName())) {
+            qWarning("The payment-order file %s could not be named %s",
+                     qUtf8Printable(file.temporary), qUtf8Printable(file.destination));
+            allNamed = false;
+        }
+        folder->sync();
+    }
+    // Removed too when it is a link or anything else: the link itself goes, never what it names.
+    if (allNamed)
+        documentFolder.remove(recordName);
 }
 
 } // namespace tarnwick

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -161,8 +162,9 @@ PersistentStore::open(const QString &path, std::shared_ptr<const ManagedObjectMo
         return Unexpected(StoreError{StoreError::Code::OpenFailed, SQLITE_CANTOPEN, path});
     std::shared_ptr<PersistentStore> store(new PersistentStore);
     store->m_model = std::move(model);
-    store->m_path = QFileInfo(path).absoluteFilePath();
-    store->m_uri = fileUri(path);
+    // A link opens its file: SQLite keeps the journals beside the file, and so do the checks.
+    store->m_path = realPath(path);
+    store->m_uri = fileUri(store->m_path);
     store->m_kind = kind;
     store->m_serial = s_nextSerial++;
     auto connection =
@@ -272,6 +274,9 @@ Expected<void, StoreError> PersistentStore::prepareSchema(sqlite::Connection &co
 
 Expected<PersistentStore::Metadata, StoreError> PersistentStore::readMetadata(const QString &path)
 {
+    // Opening a FIFO or a device would wait for good, whatever the mode.
+    if (!hasOnlyRegularFiles(path))
+        return Unexpected(StoreError{StoreError::Code::OpenFailed, SQLITE_CANTOPEN, path});
     if (!QFileInfo::exists(path))
         return Unexpected(StoreError{StoreError::Code::OpenFailed, SQLITE_CANTOPEN, path});
     // immutable=1: no locks, no journal recovery, nothing written next to the file.
@@ -303,6 +308,8 @@ Expected<void, StoreError> PersistentStore::settleJournal(const QString &path)
 
 bool PersistentStore::isIntact(const QString &path)
 {
+    if (!hasOnlyRegularFiles(path))
+        return false;
     auto connection = sqlite::Connection::open(fileUri(path), SQLITE_OPEN_READONLY);
     if (!connection)
         return false;
@@ -316,16 +323,35 @@ QStringList PersistentStore::files(const QString &path)
     return {path, path + u"-wal"_s, path + u"-shm"_s, path + u"-journal"_s};
 }
 
+QString PersistentStore::realPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const auto resolved = [](const QString &each) {
+        QString real;
+        if (char *made = ::realpath(QFile::encodeName(each).constData(), nullptr)) {
+            real = QFile::decodeName(made);
+            std::free(made);
+        }
+        return real;
+    };
+    if (const QString real = resolved(info.absoluteFilePath()); !real.isEmpty())
+        return real;
+    // A file not made yet goes into its folder's real place.
+    if (const QString folder = resolved(info.absolutePath()); !folder.isEmpty())
+        return folder == u"/"_s ? folder + info.fileName() : folder + u'/' + info.fileName();
+    return info.absoluteFilePath();
+}
+
 bool PersistentStore::hasOnlyRegularFiles(const QString &path)
 {
-    const QStringList all = files(path);
+    // The companions SQLite opens are those beside the file a link names, not beside the link.
+    const QStringList all = files(realPath(path));
     for (qsizetype index = 0; index < all.size(); ++index) {
         struct stat status {};
         const QByteArray name = QFile::encodeName(all.at(index));
-        // The file itself may be a link to a document elsewhere; its companions are SQLite's
-        // own and never links.
-        const int found =
-            index == 0 ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status);
+        // Neither the file nor its companions are followed: the path is the file's own, and the
+        // companions are SQLite's own and never links.
+        const int found = ::lstat(name.constData(), &status);
         if (found != 0) {
             if (errno == ENOENT)
                 continue;
@@ -367,11 +393,11 @@ Expected<void, StoreError> PersistentStore::copyFiles(const QString &from, const
     if (!hasOnlyRegularFiles(from))
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, SQLITE_CANTOPEN, from});
     // Replacing the target first would delete a source that is the target.
-    if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
+    if (realPath(from) == realPath(to))
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, to});
     if (auto removed = removeFiles(to); !removed)
         return removed;
-    const QStringList sources = files(from);
+    const QStringList sources = files(realPath(from));
     const QStringList targets = files(to);
     for (qsizetype i = 0; i < sources.size(); ++i) {
         if (QFileInfo::exists(sources.at(i)) && !QFile::copy(sources.at(i), targets.at(i))) {
@@ -384,7 +410,7 @@ Expected<void, StoreError> PersistentStore::copyFiles(const QString &from, const
 
 Expected<void, StoreError> PersistentStore::backup(const QString &path)
 {
-    if (!m_path.isEmpty() && QFileInfo(path).absoluteFilePath() == m_path)
+    if (!m_path.isEmpty() && realPath(path) == m_path)
         return Unexpected(StoreError{StoreError::Code::FileOperationFailed, 0, path});
     // A name of its own, so that two backups to one place never share their half-written file.
     const QString temporary =

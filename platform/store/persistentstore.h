@@ -87,9 +87,13 @@ public:
     /// The store file and its journal companions ("-wal", "-shm", "-journal").
     static QStringList files(const QString &path);
     /// Whether the file is missing or a regular one (through a link too), and each journal
-    /// companion missing or a regular file of its own (no link, no FIFO, no device): SQLite
-    /// opens the companions beside the file, and a FIFO there would block it for good.
+    /// companion beside the file a link names missing or a regular file of its own (no link, no
+    /// FIFO, no device): SQLite opens the companions beside the real file, and a FIFO there
+    /// would block it for good. Nothing is opened to tell.
     static bool hasOnlyRegularFiles(const QString &path);
+    /// The file \a path names, with every link resolved; for a file not made yet, its name in
+    /// its folder's real place.
+    static QString realPath(const QString &path);
     static Expected<void, StoreError> removeFiles(const QString &path);
     /// Copies the file with its companions; an existing target (and its companions) is replaced.
     static Expected<void, StoreError> copyFiles(const QString &from, const QString &to);

@@ -5,6 +5,7 @@
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/olddocumentmodels.h>
+#include <paymentfiles/orderfilesfolder.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
@@ -206,7 +207,8 @@ TEST_F(Controller, OpeningRemovesTheFilesOfAnOrderStepKilledBeforeItsCommit)
         ASSERT_TRUE(made.open(QIODevice::WriteOnly));
         made.write(content);
     };
-    const QString onItsWay = path(u".tarnwick-order-1x2y.part"_s);
+    const QString onItsWay =
+        path(OrderFilesFolder(folder.path()).temporaryName(u"Zahlungen.xml"_s, u"GRP-1"_s));
     ASSERT_NO_FATAL_FAILURE(write(onItsWay, "<Document/>"));
     ASSERT_NO_FATAL_FAILURE(write(path(u"notes.txt"_s), "mine"));
     const QString record = path(u"a.tarnwick-orderfiles"_s);

@@ -6,8 +6,15 @@
 #include <platform/store/sqliteconnection.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -202,6 +209,61 @@ TEST(StoreSchema, AFileOrCompanionThatIsNoRegularFileIsRefusedAtOnce)
         ASSERT_FALSE(opened.has_value());
         EXPECT_EQ(opened.error().sqliteCode, SQLITE_CANTOPEN);
     }
+}
+
+/// Runs \a call, which must not wait on \a fifo; should it, the FIFO is fed so that the test
+/// fails instead of hanging. The bound is a failure bound only, far beyond any open.
+template<typename Call>
+void runWithoutWaitingOn(const QString &fifo, Call &&call)
+{
+    std::packaged_task<void()> task(std::forward<Call>(call));
+    std::future<void> done = task.get_future();
+    std::thread thread(std::move(task));
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "blocked on the FIFO";
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+        [[maybe_unused]] const auto wrote = ::write(writer, "unblock", 7);
+        ::close(writer);
+    }
+    thread.join();
+}
+
+// SQLite looks for the journals beside the file a link names: so do the checks, and nothing
+// waits on a FIFO there.
+TEST(StoreSchema, ADocumentThatIsALinkIsOpenedAsItsFileWithItsCompanionsCheckedThere)
+{
+    StoreFixture fixture;
+    writeStore(fixture);
+    QTemporaryDir elsewhere;
+    const QString link = elsewhere.filePath(u"Konto.link"_s);
+    ASSERT_EQ(::symlink(QFile::encodeName(fixture.path()).constData(),
+                        QFile::encodeName(link).constData()),
+              0);
+    {
+        const auto opened = PersistentStore::open(link, test::testModel());
+        ASSERT_TRUE(opened.has_value()) << opened.error().detail.toStdString();
+        EXPECT_EQ((*opened)->path(), PersistentStore::realPath(fixture.path()));
+    }
+
+    const QString fifo = fixture.path() + u"-journal"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    runWithoutWaitingOn(fifo, [&] {
+        const auto opened = PersistentStore::open(link, test::testModel());
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error().sqliteCode, SQLITE_CANTOPEN);
+        EXPECT_FALSE(PersistentStore::readMetadata(link).has_value());
+        EXPECT_FALSE(PersistentStore::settleJournal(link).has_value());
+        EXPECT_FALSE(PersistentStore::isIntact(link));
+        EXPECT_FALSE(PersistentStore::hasOnlyRegularFiles(link));
+    });
+    // The file itself a FIFO behind a link: refused without opening it.
+    const QString fifoLink = elsewhere.filePath(u"Pipe.link"_s);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(fifo).constData(), QFile::encodeName(fifoLink).constData()), 0);
+    runWithoutWaitingOn(fifo, [&] {
+        EXPECT_FALSE(PersistentStore::open(fifoLink, test::testModel()).has_value());
+        EXPECT_FALSE(PersistentStore::readMetadata(fifoLink).has_value());
+    });
 }
 
 TEST(StoreSchema, TheStoresOwnFormsOpen)

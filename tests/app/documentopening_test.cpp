@@ -1,0 +1,406 @@
+#include <support/platform/migrationstores.h>
+
+#include <app/document.h>
+#include <app/documentcontroller.h>
+#include <model/documentmodel.h>
+#include <model/paymentinstruction.h>
+#include <model/paymentsgroup.h>
+#include <paymentfiles/orderfilesfolder.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+#include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+void write(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+void link(const QString &target, const QString &at)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()),
+              0);
+}
+
+/// Every entry under \a root, links not followed, with what it is and holds.
+QMap<QString, QString> snapshot(const QString &root)
+{
+    QMap<QString, QString> entries;
+    QDirIterator walk(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        const QFileInfo info = walk.fileInfo();
+        QString what;
+        if (info.isSymLink()) {
+            what = u"link to "_s + info.symLinkTarget();
+        } else if (info.isDir()) {
+            what = u"folder"_s;
+        } else {
+            QFile file(path);
+            what = file.open(QIODevice::ReadOnly)
+                       ? QString::fromLatin1(
+                             QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                 .toHex())
+                       : u"unreadable"_s;
+        }
+        entries.insert(QDir(root).relativeFilePath(path), what);
+    }
+    return entries;
+}
+
+class DocumentOpening : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        services.autosaveDelay = std::chrono::hours(1);
+        services.runAlert = [this](const AlertDescription &alert) {
+            alerts.append(alert.informativeText);
+            return 1;
+        };
+        services.documentServices.runAlert = [](const AlertDescription &) { return 0; };
+        makeController();
+    }
+    void makeController()
+    {
+        controller.reset();
+        controller = std::make_unique<DocumentController>(defaults, services);
+    }
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+
+    struct Answer {
+        Document *document = nullptr;
+        bool alreadyOpen = false;
+        std::optional<platform::Error> error;
+    };
+    DocumentController::Completion recordInto(QList<Answer> &answers)
+    {
+        return [&answers](Document *document, bool alreadyOpen, const auto &error) {
+            answers.append({document, alreadyOpen, error});
+        };
+    }
+    Document *open(const QString &file)
+    {
+        QList<Answer> answers;
+        controller->openDocument(file, true, recordInto(answers));
+        EXPECT_EQ(answers.size(), 1);
+        return answers.isEmpty() ? nullptr : answers.first().document;
+    }
+
+    QTemporaryDir folder;
+    platform::UserDefaults defaults{folder.filePath(u"defaults.json"_s)};
+    QStringList alerts;
+    DocumentController::Services services;
+    std::unique_ptr<DocumentController> controller;
+};
+
+PaymentInstruction *addOrder(Document &document, const QString &group, const QString &file)
+{
+    platform::ObjectContext &context = *document.managedObjectContext();
+    auto *order = context.insert<PaymentInstruction>(u"PaymentInstruction"_s);
+    order->setPath(file);
+    auto *made = context.insert<PaymentsGroup>(u"PaymentsGroup"_s);
+    made->setId(group);
+    made->setInstruction(order);
+    return order;
+}
+
+QByteArray record(const QList<std::array<QString, 3>> &files)
+{
+    QJsonArray entries;
+    for (const auto &[temporary, destination, group] : files)
+        entries.append(QJsonObject{
+            {u"temporary"_s, temporary}, {u"destination"_s, destination}, {u"group"_s, group}});
+    return QJsonDocument(QJsonObject{{u"files"_s, entries}}).toJson();
+}
+
+// A folder handed over by someone else holds the document, its record of order files on their
+// way and whatever its maker put beside them. Opening the document may remove the program's own
+// temporary files there and the record, and change nothing else: nothing outside the folder,
+// nothing through a link, never the document or its companions.
+TEST_F(DocumentOpening, ARecordInAHandedOverFolderChangesNothingButTheProgramsOwnFiles)
+{
+    const QString handed = path(u"handed"_s);
+    const QString other = path(u"other"_s);
+    ASSERT_TRUE(QDir().mkpath(handed) && QDir().mkpath(other));
+    const QString document = handed + u"/Konto.tarnwick"_s;
+    {
+        Document *made = open(document);
+        ASSERT_NE(made, nullptr);
+        // The document itself holds orders for every destination named below, so that only
+        // the record's own checks stand in the way.
+        addOrder(*made, u"GRP-1"_s, document);
+        addOrder(*made, u"GRP-2"_s, document + u"-journal"_s);
+        addOrder(*made, u"GRP-3"_s, other + u"/evil.desktop"_s);
+        addOrder(*made, u"GRP-4"_s, other + u"/victim.txt"_s);
+        addOrder(*made, u"GRP-5"_s, handed + u"/sub/evil.desktop"_s);
+        made->close();
+    }
+    ASSERT_NO_FATAL_FAILURE(write(other + u"/victim.txt"_s, "the user's own"));
+    ASSERT_NO_FATAL_FAILURE(write(other + u"/.tarnwick-order-abc.part"_s, "planted elsewhere"));
+    ASSERT_NO_FATAL_FAILURE(write(other + u"/.tarnwick-order-abc.part.Xy12Zw"_s, "stray"));
+    ASSERT_NO_FATAL_FAILURE(link(other, handed + u"/sub"_s));
+    ASSERT_NO_FATAL_FAILURE(write(handed + u"/.tarnwick-order-abc.part"_s, "payload"));
+    ASSERT_NO_FATAL_FAILURE(write(handed + u"/notes.txt"_s, "beside it"));
+    // Files of the program's own, as a step killed midway leaves them: they may go, but never
+    // take the place of the document or a companion of it.
+    const OrderFilesFolder handedFolder(handed);
+    const QString ownForDocument = handedFolder.temporaryName(u"Konto.tarnwick"_s, u"GRP-1"_s);
+    const QString ownForJournal =
+        handedFolder.temporaryName(u"Konto.tarnwick-journal"_s, u"GRP-2"_s);
+    ASSERT_NO_FATAL_FAILURE(write(handed + u'/' + ownForDocument, "<Document/>"));
+    ASSERT_NO_FATAL_FAILURE(write(handed + u'/' + ownForJournal, "<Document/>"));
+    const QString payload = handed + u"/.tarnwick-order-abc.part"_s;
+    ASSERT_NO_FATAL_FAILURE(
+        write(document + u"-orderfiles"_s,
+              record({
+                  {payload, handed + u"/sub/../victim.txt"_s, u"GRP-4"_s},
+                  {handed + u"/sub/.tarnwick-order-abc.part"_s, handed + u"/sub/evil.desktop"_s,
+                   u"GRP-5"_s},
+                  {other + u"/.tarnwick-order-abc.part"_s, other + u"/evil.desktop"_s, u"GRP-3"_s},
+                  {other + u"/.tarnwick-order-*.part"_s, other + u"/evil.desktop"_s, u"GRP-3"_s},
+                  {u"../other/.tarnwick-order-abc.part"_s, u"../other/evil.desktop"_s, u"GRP-3"_s},
+                  {payload, other + u"/victim.txt"_s, u"GRP-4"_s},
+                  {handed + u'/' + ownForDocument, document, u"GRP-1"_s},
+                  {handed + u'/' + ownForJournal, document + u"-journal"_s, u"GRP-2"_s},
+              })));
+    const QMap<QString, QString> before = snapshot(path(u"."_s));
+
+    ASSERT_NE(open(document), nullptr);
+
+    QMap<QString, QString> after = snapshot(path(u"."_s));
+    // The program's own parts beside the document: its record and its temporary files.
+    QMap<QString, QString> expected = before;
+    for (const QString &own : {u"Konto.tarnwick-orderfiles"_s, ownForDocument, ownForJournal})
+        expected.remove(u"handed/"_s + own);
+    for (const QString &own : {ownForDocument, ownForJournal})
+        after.remove(u"handed/"_s + own);
+    // The document's file changes as it opens; it is checked below as a document.
+    for (auto *map : {&expected, &after})
+        for (const QString &file : {u"handed/Konto.tarnwick"_s, u"defaults.json"_s})
+            map->remove(file);
+    EXPECT_EQ(after, expected);
+    EXPECT_FALSE(QFile::exists(document + u"-orderfiles"_s));
+    EXPECT_FALSE(QFile::exists(document + u"-journal"_s));
+    EXPECT_TRUE(platform::PersistentStore::isIntact(document));
+}
+
+// The record is read where it lies and nowhere else: a link there is taken for no record, goes,
+// and what it names stays as it was.
+TEST_F(DocumentOpening, ARecordThatIsALinkIsNotFollowedAndGoes)
+{
+    const QString document = path(u"Konto.tarnwick"_s);
+    const QString destination = path(u"Zahlungen.xml"_s);
+    {
+        Document *made = open(document);
+        ASSERT_NE(made, nullptr);
+        addOrder(*made, u"GRP-1"_s, destination);
+        made->close();
+    }
+    const QString temporary =
+        path(OrderFilesFolder(folder.path()).temporaryName(u"Zahlungen.xml"_s, u"GRP-1"_s));
+    ASSERT_NO_FATAL_FAILURE(write(temporary, "<Document/>"));
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"record.json"_s);
+    ASSERT_NO_FATAL_FAILURE(write(target, record({{temporary, destination, u"GRP-1"_s}})));
+    ASSERT_NO_FATAL_FAILURE(link(target, document + u"-orderfiles"_s));
+    const QMap<QString, QString> outside = snapshot(elsewhere.path());
+
+    ASSERT_NE(open(document), nullptr);
+    struct stat status {};
+    EXPECT_NE(::lstat(QFile::encodeName(document + u"-orderfiles"_s).constData(), &status), 0);
+    EXPECT_EQ(snapshot(elsewhere.path()), outside);
+    EXPECT_TRUE(QFile::exists(temporary));
+    EXPECT_FALSE(QFile::exists(destination));
+}
+
+// A document that is a link opens as the file it names; a FIFO beside that file, where SQLite
+// would look for the journal, refuses the open at once instead of freezing it.
+TEST_F(DocumentOpening, ALinkedDocumentOpensAsItsFileAndAFIFOBesideThatFileIsRefused)
+{
+    const QString real = path(u"real/Konto.tarnwick"_s);
+    ASSERT_TRUE(QDir().mkpath(path(u"real"_s)) && QDir().mkpath(path(u"links"_s)));
+    test::writeSmallDocument(real, documentModel());
+    const QString linked = path(u"links/Konto.tarnwick"_s);
+    ASSERT_NO_FATAL_FAILURE(link(real, linked));
+
+    Document *document = open(linked);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->filePath(), platform::PersistentStore::realPath(real));
+    document->close();
+    QCoreApplication::processEvents();
+
+    const QString fifo = real + u"-journal"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should the open wait on the FIFO, a writer that this bound (a failure bound only) sets
+    // free lets it end, and the test fails.
+    std::promise<void> ended;
+    std::atomic<bool> fed = false;
+    std::thread watchdog([&fed, &fifo, done = ended.get_future()] {
+        if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+            return;
+        fed = true;
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+        [[maybe_unused]] const auto wrote = ::write(writer, "unblock", 7);
+        ::close(writer);
+    });
+    QList<Answer> answers;
+    controller->openDocument(linked, true, recordInto(answers));
+    ended.set_value();
+    watchdog.join();
+    EXPECT_FALSE(fed) << "the open waited on the FIFO";
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first().document, nullptr);
+    ASSERT_TRUE(answers.first().error.has_value());
+    // Said plainly, with no offer to repair what is no damage.
+    EXPECT_EQ(answers.first().error->info.value(Document::recoverySuggestionKey()).toString(),
+              LocalizedStrings::lookup(u"errors.repair.not_regular_file"_s));
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(controller->documents().isEmpty());
+}
+
+/// Opens stores through a gate that the test opens: the open's thread waits there as in a call
+/// that never returns. Shared with the thread, which may outlive the test's wait for it.
+struct Gate {
+    QSemaphore semaphore;
+    std::atomic<int> opens = 0;
+};
+
+auto gatedOpen(std::shared_ptr<Gate> gate)
+{
+    return [gate](const QString &file, platform::StoreOpenInterruption *interruption) {
+        ++gate->opens;
+        gate->semaphore.acquire();
+        return Document::openPersistentStore(file, interruption);
+    };
+}
+
+// Cancel in the "Opening…" window ends the open even while its thread is held in a call no
+// interruption reaches.
+TEST_F(DocumentOpening, CancelEndsAnOpenWhoseThreadDoesNotReturn)
+{
+    test::writeSmallDocument(path(u"a.tarnwick"_s), documentModel());
+    const auto gate = std::make_shared<Gate>();
+    services.openStore = gatedOpen(gate);
+    services.openingWindowDelay = std::chrono::milliseconds(0);
+    services.showOpeningWindow = [](const QString &, std::function<void()> cancel) {
+        QTimer::singleShot(0, [cancel] { cancel(); });
+        return std::function<void()>([] {});
+    };
+    makeController();
+
+    QList<Answer> answers;
+    controller->openDocument(path(u"a.tarnwick"_s), true, recordInto(answers));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first().document, nullptr);
+    EXPECT_EQ(answers.first().error, DocumentController::userCancelledError());
+    EXPECT_TRUE(controller->documents().isEmpty());
+    EXPECT_TRUE(alerts.isEmpty());
+    gate->semaphore.release();
+}
+
+// A second double click, or File ▸ Open, while "Opening…" shows: the request joins the open
+// under way, under any spelling of the path, and the file is opened once.
+TEST_F(DocumentOpening, AnOpenAskedForWhileTheSameOpenWaitsJoinsIt)
+{
+    test::writeSmallDocument(path(u"a.tarnwick"_s), documentModel());
+    ASSERT_NO_FATAL_FAILURE(link(path(u"a.tarnwick"_s), path(u"linked.tarnwick"_s)));
+    const auto gate = std::make_shared<Gate>();
+    services.openStore = gatedOpen(gate);
+    services.openingWindowDelay = std::chrono::milliseconds(0);
+    int shown = 0;
+    services.showDocument = [&](Document &) { ++shown; };
+    QList<Answer> answers;
+    services.showOpeningWindow = [&](const QString &, std::function<void()>) {
+        QTimer::singleShot(0, [&] {
+            controller->openDocument(path(u"./a.tarnwick"_s), true, recordInto(answers));
+            controller->openDocument(path(u"linked.tarnwick"_s), false, recordInto(answers));
+            gate->semaphore.release(3);
+        });
+        return std::function<void()>([] {});
+    };
+    makeController();
+
+    controller->openDocument(path(u"a.tarnwick"_s), true, recordInto(answers));
+    ASSERT_EQ(answers.size(), 3);
+    EXPECT_EQ(gate->opens, 1);
+    ASSERT_EQ(controller->documents().size(), 1);
+    Document *document = controller->currentDocument();
+    for (qsizetype index = 0; index < answers.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(answers.at(index).document, document);
+        EXPECT_EQ(answers.at(index).alreadyOpen, index > 0);
+        EXPECT_FALSE(answers.at(index).error.has_value());
+    }
+    // Shown for the first request and once more for the second, which asked to see it.
+    EXPECT_EQ(shown, 2);
+}
+
+// Making the windows may run events of its own (an alert, a sheet): a request for the same file
+// then waits until they are made, and never works on windows half made.
+TEST_F(DocumentOpening, AnOpenAskedForWhileTheWindowsAreMadeWaitsForThem)
+{
+    test::writeSmallDocument(path(u"a.tarnwick"_s), documentModel());
+    int making = 0;
+    int mostAtOnce = 0;
+    int shown = 0;
+    QList<Answer> answers;
+    services.showDocument = [&](Document &) {
+        mostAtOnce = std::max(mostAtOnce, ++making);
+        if (shown++ == 0) {
+            QEventLoop events;
+            QTimer::singleShot(0, &events, [&] {
+                controller->openDocument(path(u"a.tarnwick"_s), true, recordInto(answers));
+                events.quit();
+            });
+            events.exec();
+        }
+        --making;
+    };
+    makeController();
+
+    controller->openDocument(path(u"a.tarnwick"_s), true, recordInto(answers));
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(mostAtOnce, 1);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(controller->documents().size(), 1);
+    EXPECT_EQ(answers.at(0).document, answers.at(1).document);
+    EXPECT_TRUE(answers.at(1).alreadyOpen);
+}
+
+} // namespace
+} // namespace tarnwick
