@@ -295,8 +295,10 @@ QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document)
         }
         const qsizetype billsBefore = result.bills.size();
         result.merge(sort(messages(page.image)));
-        if (result.bills.size() > billsBefore)
+        if (result.bills.size() > billsBefore) {
+            tellFound(result, billsBefore, number + 1 < searchable);
             continue;
+        }
         // Where the cheap drawing shows a code too small to read, that patch alone is drawn
         // again finer, which keeps a vector code sharp.
         for (const QRCodeRegions::Region &region :
@@ -315,12 +317,32 @@ QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document)
                 result.pagesSearched = number;
                 return result;
             }
-            result.merge(sort(messages(patch.image)));
-            if (result.bills.size() > billsBefore)
+            // The code that the cheap drawing hinted at may be a bill: the user hears of the
+            // page rather than of no code at all. Its other patches would cost as much again.
+            if (patch.outcome == PDFPageRenderer::Outcome::tooMuchWork) {
+                result.pagesTooLong.append(number + 1);
                 break;
+            }
+            if (patch.outcome == PDFPageRenderer::Outcome::failed) {
+                result.pagesNotDrawn.append(number + 1);
+                break;
+            }
+            result.merge(sort(messages(patch.image)));
+            if (result.bills.size() > billsBefore) {
+                tellFound(result, billsBefore, number + 1 < searchable);
+                break;
+            }
         }
     }
     return result;
+}
+
+void QRBillImageReader::tellFound(const Result &result, qsizetype first, bool pagesFollow) const
+{
+    // The bills of the last page come with the result as soon.
+    if (m_billFound && pagesFollow)
+        for (qsizetype index = first; index < result.bills.size(); ++index)
+            m_billFound(result.bills[index]);
 }
 
 QRBillImageReader::Result QRBillImageReader::decode(const QByteArray &data) const
@@ -347,13 +369,16 @@ QRBillImageReader::Result QRBillImageReader::readPages(QImageReader &reader) con
     // Scanners write the pages of a letter into one TIFF; the bill is often on the last, and
     // a pile of letters scanned at once holds one on several pages.
     const int pages = reader.format() == "tiff" ? std::max(reader.imageCount(), 1) : 1;
+    const int searchable = std::min(pages, maximumPages);
     Result result;
     result.pages = pages;
-    for (int page = 0; page < std::min(pages, maximumPages); ++page) {
+    for (int page = 0; page < searchable; ++page) {
         if (m_stop.stop_requested() || (page > 0 && !reader.jumpToImage(page)))
             break;
+        const qsizetype billsBefore = result.bills.size();
         result.merge(read(readBounded(reader)));
         result.pagesSearched = page + 1;
+        tellFound(result, billsBefore, page + 1 < searchable);
     }
     return result;
 }

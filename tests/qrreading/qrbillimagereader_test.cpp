@@ -420,6 +420,45 @@ TEST(QRBillImageReader, ReadsEveryBillOfAPDFInPageOrder)
     }
 }
 
+TEST(QRBillImageReader, TellsOfEachBillOfADocumentBeforeItSearchesTheNextPage)
+{
+    // A letter of 150 pages whose bill is on the first: the reading is stopped as it tells of
+    // the bill, and had searched no further page.
+    QStringList pages(150);
+    pages[0] = billPayload(u"Page 1"_s);
+    QRBillImageReader reader;
+    std::stop_source stop;
+    reader.setStopToken(stop.get_token());
+    QStringList told;
+    reader.setBillFound([&told, &stop](const QRBill &bill) {
+        told.append(bill.creditorAddress.name);
+        stop.request_stop();
+    });
+    const QRBillImageReader::Result first = reader.decode(pdf(pages));
+    EXPECT_EQ(told, QStringList{u"Page 1"_s});
+    EXPECT_EQ(creditorsOf(first), QStringList{u"Page 1"_s});
+    EXPECT_EQ(first.pages, 150);
+    EXPECT_EQ(first.pagesSearched, 1);
+
+    // Each new bill of a PDF or a TIFF is told once, in page order; the last page's comes
+    // with the result, which holds them all.
+    QRBillImageReader all;
+    all.setBillFound([&told](const QRBill &bill) { told.append(bill.creditorAddress.name); });
+    told.clear();
+    const QRBillImageReader::Result letters =
+        all.decode(pdf({billPayload(u"Page 1"_s), u""_s, billPayload(u"Page 3"_s),
+                        billPayload(u"Page 1"_s), billPayload(u"Page 5"_s)}));
+    EXPECT_EQ(told, (QStringList{u"Page 1"_s, u"Page 3"_s}));
+    EXPECT_EQ(creditorsOf(letters), (QStringList{u"Page 1"_s, u"Page 3"_s, u"Page 5"_s}));
+    QImage blank(300, 300, QImage::Format_Grayscale8);
+    blank.fill(Qt::white);
+    told.clear();
+    const QRBillImageReader::Result scanned = all.decode(multiPageTIFF(
+        {qrImage(billPayload(u"Scan 1"_s)), blank, qrImage(billPayload(u"Scan 3"_s))}));
+    EXPECT_EQ(told, QStringList{u"Scan 1"_s});
+    EXPECT_EQ(creditorsOf(scanned), (QStringList{u"Scan 1"_s, u"Scan 3"_s}));
+}
+
 TEST(QRBillImageReader, FindsTheBillOnTheLastOfThirtyPagesDrawingFinerOnlyWhereACodeIs)
 {
     // A letter of thirty pages of text, drawn as vectors, whose bill is on its last page.
@@ -557,6 +596,57 @@ TEST(QRBillImageReader, SaysThatAPageCouldNotBeDrawnWhenItsDrawingCrashes)
     result.bills.clear();
     EXPECT_TRUE(QRCodeDescription::ofReading(result).contains(
         LocalizedStrings::formatValue(u"import_qr.search.drawing_failed"_s, u"1"_s)));
+}
+
+// Does \a signal to the drawing process once the first page has been drawn, as a drawing
+// that hangs or crashes would meet it, and finds no code.
+class SignallingDetector final : public QRCodeDetector {
+public:
+    explicit SignallingDetector(int signal)
+        : m_signal(signal)
+    {}
+
+    QStringList messages(const QImage &, Search) const override
+    {
+        if (!m_sent.exchange(true))
+            for (const pid_t process : childProcesses())
+                ::kill(process, m_signal);
+        return {};
+    }
+
+private:
+    int m_signal;
+    mutable std::atomic<bool> m_sent = false;
+};
+
+TEST(QRBillImageReader, NamesThePageWhoseCodeCouldNotBeDrawnFiner)
+{
+    // The page at 72 dpi shows a code too small to read; its drawing finer hangs past the time
+    // a drawing may take, or crashes. The user hears of the page, not of a file without a code.
+    const QByteArray document = test::handMadePDF({test::vectorCode(billPayload(u"Finer"_s))});
+    const struct {
+        const char *name;
+        int signal;
+        QList<int> tooLong;
+        QList<int> notDrawn;
+        const char *text;
+    } cases[] = {
+        {"hangs", SIGSTOP, {1}, {}, "import_qr.search.not_drawn"},
+        {"crashes", SIGKILL, {}, {1}, "import_qr.search.drawing_failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QRBillImageReader reader(std::make_shared<SignallingDetector>(c.signal));
+        reader.setSearchTime(std::chrono::minutes(10), QRBillImageReader::pageDrawingTime,
+                             [] { return std::chrono::milliseconds(0); });
+        const QRBillImageReader::Result result = reader.decode(document);
+        EXPECT_EQ(result.pagesTooLong, c.tooLong);
+        EXPECT_EQ(result.pagesNotDrawn, c.notDrawn);
+        EXPECT_EQ(result.pagesSearched, 1);
+        EXPECT_TRUE(result.searchedPartly());
+        EXPECT_TRUE(QRCodeDescription::ofReading(result).contains(
+            LocalizedStrings::formatValue(QString::fromLatin1(c.text), u"1"_s)));
+    }
 }
 
 TEST(QRBillImageReader, SaysThatAPDFIsLockedByAPassword)
