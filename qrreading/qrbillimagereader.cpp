@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -41,8 +42,9 @@ constexpr int minimumRegionWeight = 24;
 constexpr double regionPixelShare = 0.25;
 constexpr qint64 regionPixelFloor = 250'000;
 // A patch whose long side is at most this many times its short one is square, as a code and
-// its quiet zone are; lines of text make long patches.
-constexpr double maximumSquareSides = 1.3;
+// its quiet zone are, also when a photo taken at a slant or a stretched copy has drawn the code
+// out; lines of text make long patches.
+constexpr double maximumSquareSides = 1.5;
 // A PDF page's code-like patch is drawn again so that its modules are about this wide, and at
 // least this many times finer than the first drawing.
 constexpr double pageModuleSize = 5.0;
@@ -62,6 +64,22 @@ QRect onDetectorBlocks(const QRect &area, const QRect &bounds)
     const int right = (area.right() / block + 1) * block - 1;
     const int bottom = (area.bottom() / block + 1) * block - 1;
     return QRect(QPoint(left, top), QPoint(right, bottom)).intersected(bounds);
+}
+
+// True when most of grey \a image is darker than middle grey, as a screenshot of a program in
+// dark mode is, whose codes are light on dark; a page or a photo of one is light.
+bool isMostlyDark(const QImage &image)
+{
+    // Every fourth line tells as well as all of them.
+    qint64 dark = 0;
+    qint64 counted = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            dark += line[x] < 128;
+        counted += image.width();
+    }
+    return dark * 2 > counted;
 }
 
 // How far an image of \a size may be scaled up to \a wanted times without passing
@@ -189,6 +207,16 @@ QRBillImageReader::Result QRBillImageReader::read(const QImage &picture) const
     Result result = sort(messages(image));
     if (!result.bills.isEmpty() || m_stop.stop_requested())
         return result;
+    // The detector reads dark modules on light only: a light code on dark, as a program in dark
+    // mode shows it, is read from the picture's negative, which only a mostly dark picture gets.
+    QImage negative;
+    if (isMostlyDark(image)) {
+        negative = image.copy();
+        negative.invertPixels();
+        result.merge(sort(messages(negative)));
+        if (!result.bills.isEmpty() || m_stop.stop_requested())
+            return result;
+    }
     // Only patches that look like codes are enlarged: each first by the factor its modules
     // ask for, then by the others. A square patch is where a code is, and gets every
     // enlargement, each no larger than the picture; other patches (lines of text among them,
@@ -213,15 +241,25 @@ QRBillImageReader::Result QRBillImageReader::read(const QImage &picture) const
         const bool square = std::max(area.width(), area.height()) <=
                             maximumSquareSides * std::min(area.width(), area.height());
         const QList<double> factors = enlargementsFor(region.moduleSize);
-        patches.append({image.copy(onDetectorBlocks(area, image.rect())), factors, square});
         // The detector judges each pixel by its neighbourhood, which a patch cuts short: a
         // code's patch is read once more with what surrounds it.
+        QList<QRect> crops{area};
         if (square) {
             const QMargins surroundings(area.width() / 4, area.height() / 4, area.width() / 4,
                                         area.height() / 4);
-            patches.append(
-                {image.copy(onDetectorBlocks(area.marginsAdded(surroundings), image.rect())),
-                 factors, true});
+            crops.append(area.marginsAdded(surroundings).intersected(image.rect()));
+        }
+        for (const QRect &crop : std::as_const(crops)) {
+            // Cut on the detector's blocks, a patch enlarged by two or three reads as the whole
+            // picture enlarged does; cut as found, it may read where that does not.
+            QList<QRect> cuts{onDetectorBlocks(crop, image.rect())};
+            if (crop != cuts.first())
+                cuts.append(crop);
+            for (const QRect &cut : std::as_const(cuts)) {
+                patches.append({image.copy(cut), factors, square});
+                if (!negative.isNull())
+                    patches.append({negative.copy(cut), factors, square});
+            }
         }
         rounds = std::max(rounds, factors.size());
     }

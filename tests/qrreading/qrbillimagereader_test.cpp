@@ -315,6 +315,7 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
         double module;
         int quality;
         int seed;
+        double stretch = 1.0;
     };
     QList<Photo> photos;
     int seed = 0;
@@ -325,9 +326,15 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
     // such patches must leave the code its every enlargement; and one that reads enlarged only
     // where the code's patch lies as on the whole photo enlarged.
     photos.append({{1.8, 20, 117}, {1.8, 30, 119}, {1.8, 20, 1017}});
+    // Codes drawn out to up to one and a half times as tall as wide, as a photo taken at a
+    // slant shows them: their patches get every enlargement a square one gets.
+    for (const double stretch : {1.34, 1.45})
+        for (const double module : {1.5, 1.8})
+            photos.append({module, 25, ++seed, stretch});
     int hard = 0;
     for (const Photo &taken : photos) {
-        const QByteArray jpeg = test::phonePhoto(payload, taken.module, taken.quality, taken.seed);
+        const QByteArray jpeg =
+            test::phonePhoto(payload, taken.module, taken.quality, taken.seed, taken.stretch);
         const QImage photo = QRBillImageReader::decodeImage(jpeg);
         ASSERT_EQ(photo.size(), QSize(900, 1200));
         // A Lanczos or the toolkit's smooth resize by one and a half, two or three.
@@ -343,10 +350,34 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
             continue;
         hard += billsIn(photo).isEmpty();
         EXPECT_EQ(reader.decode(jpeg).bills, QList<QRBill>{*expected})
-            << taken.module << " " << taken.quality << " " << taken.seed;
+            << taken.module << " " << taken.quality << " " << taken.seed << " " << taken.stretch;
     }
     // The photos test what they are meant to: some are unreadable at their own size.
     EXPECT_GT(hard, 0);
+}
+
+TEST(QRBillImageReader, ReadsALightCodeOnDarkAsAProgramInDarkModeShowsIt)
+{
+    // A screenshot of a program in dark mode: light text and a light code on a dark window,
+    // the code at its own size and, in a second picture, too small to read unenlarged.
+    for (const double scale : {1.0, 0.45}) {
+        SCOPED_TRACE(scale);
+        QImage screenshot(1000, 700, QImage::Format_RGB32);
+        screenshot.fill(QColor(30, 30, 34));
+        QPainter painter(&screenshot);
+        painter.setPen(QColor(220, 220, 225));
+        for (int row = 0; row < 12; ++row)
+            painter.drawText(40, 40 + row * 20,
+                             u"Invoice 2026-%1   Consulting   840.50 CHF"_s.arg(row));
+        QImage code = qrImage(billPayload(u"Dark AG"_s), 3);
+        code.invertPixels();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(420, 300), QSizeF(code.size()) * scale), code);
+        painter.end();
+        const QRBillImageReader reader;
+        EXPECT_TRUE(QRBillImageReader::sort(reader.messages(screenshot)).bills.isEmpty());
+        EXPECT_EQ(creditorsOf(reader.decode(png(screenshot))), QStringList{u"Dark AG"_s});
+    }
 }
 
 // A picture like one a phone takes of a whole invoice page and a messenger passes on: the
