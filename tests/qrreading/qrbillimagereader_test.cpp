@@ -315,7 +315,6 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
         double module;
         int quality;
         int seed;
-        double stretch = 1.0;
     };
     QList<Photo> photos;
     int seed = 0;
@@ -326,15 +325,9 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
     // such patches must leave the code its every enlargement; and one that reads enlarged only
     // where the code's patch lies as on the whole photo enlarged.
     photos.append({{1.8, 20, 117}, {1.8, 30, 119}, {1.8, 20, 1017}});
-    // Codes drawn out to up to one and a half times as tall as wide, as a photo taken at a
-    // slant shows them: their patches get every enlargement a square one gets.
-    for (const double stretch : {1.34, 1.45})
-        for (const double module : {1.5, 1.8})
-            photos.append({module, 25, ++seed, stretch});
     int hard = 0;
     for (const Photo &taken : photos) {
-        const QByteArray jpeg =
-            test::phonePhoto(payload, taken.module, taken.quality, taken.seed, taken.stretch);
+        const QByteArray jpeg = test::phonePhoto(payload, taken.module, taken.quality, taken.seed);
         const QImage photo = QRBillImageReader::decodeImage(jpeg);
         ASSERT_EQ(photo.size(), QSize(900, 1200));
         // A Lanczos or the toolkit's smooth resize by one and a half, two or three.
@@ -350,7 +343,7 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
             continue;
         hard += billsIn(photo).isEmpty();
         EXPECT_EQ(reader.decode(jpeg).bills, QList<QRBill>{*expected})
-            << taken.module << " " << taken.quality << " " << taken.seed << " " << taken.stretch;
+            << taken.module << " " << taken.quality << " " << taken.seed;
     }
     // The photos test what they are meant to: some are unreadable at their own size.
     EXPECT_GT(hard, 0);

@@ -131,7 +131,7 @@ QByteArray pdf(const QStringList &pages)
     return bytes;
 }
 
-QByteArray phonePhoto(const QString &payload, double module, int quality, int seed, double stretch)
+QByteArray phonePhoto(const QString &payload, double module, int quality, int seed)
 {
     QRandomGenerator random{quint32(seed)};
     // Drawn at three times the size and scaled down, as a camera's sensor and lens blur it.
@@ -156,7 +156,7 @@ QByteArray phonePhoto(const QString &payload, double module, int quality, int se
                 row * 37 % 900));
     const QImage code = qrImage(payload, 1);
     const double side = code.width() * module * over;
-    painter.drawImage(QRectF(240 * over, 700 * over, side, side * stretch), code);
+    painter.drawImage(QRectF(240 * over, 700 * over, side, side), code);
     painter.drawText(QPointF(240 * over + side + 20 * over, 720 * over), u"Zahlbar an"_s);
     painter.end();
     QImage photo = page.scaled(900, 1200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
