@@ -66,20 +66,26 @@ QRect onDetectorBlocks(const QRect &area, const QRect &bounds)
     return QRect(QPoint(left, top), QPoint(right, bottom)).intersected(bounds);
 }
 
-// True when most of grey \a image is darker than middle grey, as a screenshot of a program in
-// dark mode is, whose codes are light on dark; a page or a photo of one is light.
+// True when grey \a image is on the whole darker than middle grey, as a screenshot of a program
+// in dark mode is, whose codes are light on dark; a page or a photo of one is light.
 bool isMostlyDark(const QImage &image)
 {
-    // Every fourth line tells as well as all of them.
-    qint64 dark = 0;
+    // Every eighth line tells as well as all of them, for a small part of a reading's cost.
+    qint64 sum = 0;
     qint64 counted = 0;
-    for (int y = 0; y < image.height(); y += 4) {
+    for (int y = 0; y < image.height(); y += 8) {
         const uchar *line = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            dark += line[x] < 128;
+        // In 32 bits, which the compiler adds many at a time, a stretch that cannot overflow.
+        for (int from = 0; from < image.width(); from += 1 << 16) {
+            const int to = std::min(image.width(), from + (1 << 16));
+            quint32 part = 0;
+            for (int x = from; x < to; ++x)
+                part += line[x];
+            sum += part;
+        }
         counted += image.width();
     }
-    return dark * 2 > counted;
+    return sum < 128 * counted;
 }
 
 // How far an image of \a size may be scaled up to \a wanted times without passing
@@ -208,7 +214,7 @@ QRBillImageReader::Result QRBillImageReader::read(const QImage &picture) const
     if (!result.bills.isEmpty() || m_stop.stop_requested())
         return result;
     // The detector reads dark modules on light only: a light code on dark, as a program in dark
-    // mode shows it, is read from the picture's negative, which only a mostly dark picture gets.
+    // mode shows it, is read from the picture's negative, which only a dark picture gets.
     QImage negative;
     if (isMostlyDark(image)) {
         negative = image.copy();
