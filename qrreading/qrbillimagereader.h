@@ -105,8 +105,9 @@ public:
     /// The QR messages of \a image at its own size, searched as \a search says.
     QStringList messages(const QImage &image,
                          QRCodeDetector::Search search = QRCodeDetector::Search::asItCame) const;
-    /// The bills among all codes of \a image; when there is none, those of the patches that look
-    /// like codes too small to read, each enlarged smoothly after the size of its modules.
+    /// The bills among all codes of \a image, and of its negative when it is dark on the whole
+    /// (a light code on dark); when there is none, those of the patches that look like codes too
+    /// small to read, each enlarged smoothly after the size of its modules.
     Result read(const QImage &image) const;
     /// The bills of the PDF \a document: its pages in order, each drawn at 72 dpi, and the
     /// patches of a page without a bill that look like codes too small to read there drawn
