@@ -626,8 +626,8 @@ TEST(QRBillImageReader, SaysThatAPageCouldNotBeDrawnWhenItsDrawingCrashes)
 // that hangs or crashes would meet it, and finds no code.
 class SignallingDetector final : public QRCodeDetector {
 public:
-    explicit SignallingDetector(int signal)
-        : m_signal(signal)
+    explicit SignallingDetector(int signalNumber)
+        : m_signal(signalNumber)
     {}
 
     QStringList messages(const QImage &, Search) const override
