@@ -25,7 +25,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -325,21 +327,33 @@ double childrenSeconds()
 
 // The whole search of a long letter of range(0) pages whose bill is on page range(1): every
 // page drawn in a process of its own at 72 dpi, and the code's patch drawn again finer; every
-// page is searched, for a letter may hold more than one bill. Beside the time it takes, the
-// processor time of the calling thread and of the drawings' processes, all together and for
-// each page searched: what a loaded machine has to find for it.
+// page is searched, for a letter may hold more than one bill, and the time until the bill could
+// open (as soon as its page gives it, unless it is on the last) is reported apart. Beside the time
+// it takes, the processor time of the calling thread and of the drawings' processes, all together
+// and for each page searched: what a loaded machine has to find for it.
 void BM_PDFWithTheBill(benchmark::State &state)
 {
     const int pages = int(state.range(0));
     const int billPage = int(state.range(1));
     const QByteArray pdf = longInvoice(pages, billPage);
-    const tarnwick::QRBillImageReader reader;
+    tarnwick::QRBillImageReader reader;
+    // When the first bill could open: as its page gives it, or with the result.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> told;
+    reader.setBillFound([&told](const tarnwick::QRBill &) {
+        if (!told)
+            told = Clock::now();
+    });
     double thread = 0;
     double children = 0;
+    double firstBill = 0;
     for (auto _ : state) {
+        told.reset();
         const double threadStart = threadSeconds();
         const double childrenStart = childrenSeconds();
+        const Clock::time_point start = Clock::now();
         const tarnwick::QRBillImageReader::Result result = reader.decode(pdf);
+        firstBill += std::chrono::duration<double>(told.value_or(Clock::now()) - start).count();
         thread += threadSeconds() - threadStart;
         children += childrenSeconds() - childrenStart;
         if (result.bills.size() != 1 || result.pagesSearched != pages)
@@ -347,6 +361,7 @@ void BM_PDFWithTheBill(benchmark::State &state)
         benchmark::DoNotOptimize(result);
     }
     const auto perIteration = benchmark::Counter::kAvgIterations;
+    state.counters["first_bill_ms"] = benchmark::Counter(firstBill * 1000, perIteration);
     state.counters["thread_cpu_ms"] = benchmark::Counter(thread * 1000, perIteration);
     state.counters["drawing_cpu_ms"] = benchmark::Counter(children * 1000, perIteration);
     state.counters["cpu_ms_per_page"] =
@@ -357,6 +372,7 @@ void BM_PDFWithTheBill(benchmark::State &state)
 BENCHMARK(BM_PDFWithTheBill)
     ->Args({30, 30})
     ->Args({100, 1})
+    ->Args({150, 1})
     ->ArgNames({"pages", "bill_on"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

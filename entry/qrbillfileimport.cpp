@@ -7,6 +7,7 @@
 #include <resources/localizedstrings.h>
 #include <ui/alertdescription.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFutureWatcher>
@@ -16,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +73,23 @@ AlertDescription fileErrorAlert()
     return alert(LocalizedStrings::importQrFileErrorTitle(),
                  LocalizedStrings::importQrFileErrorMessage());
 }
+
+// The bills of one file that have been opened; used on the main thread only.
+struct BillOpening {
+    QPointer<QWidget> window;
+    bool hasWindow = false;
+    std::function<void(const QRBill &)> open;
+    QList<QRBill> opened;
+
+    void openOnce(const QRBill &bill)
+    {
+        if ((hasWindow && !window) || opened.contains(bill))
+            return;
+        opened.append(bill);
+        if (open)
+            open(bill);
+    }
+};
 
 } // namespace
 
@@ -130,14 +150,31 @@ void importQRBillFile(QWidget *window, const QString &path,
         return;
     }
 
+    // A long letter's first bill opens as soon as its page gives it, while the later pages
+    // are searched; the end of the reading opens the bills not opened yet. Both run on the main
+    // thread, in either order, and open each bill once.
+    const auto opening = std::make_shared<BillOpening>();
+    opening->window = window;
+    opening->hasWindow = window != nullptr;
+    opening->open = std::move(open);
     readQRBillInBackground(
         window,
-        [detector = services.detector, data](std::stop_token stop) {
+        [detector = services.detector, data, opening](std::stop_token stop) {
             QRBillImageReader reader(detector);
-            reader.setStopToken(std::move(stop));
+            reader.setStopToken(stop);
+            reader.setBillFound([opening, stop](const QRBill &bill) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [opening, stop, bill] {
+                        // Nothing opens once the user cancelled or the window is gone.
+                        if (!stop.stop_requested())
+                            opening->openOnce(bill);
+                    },
+                    Qt::QueuedConnection);
+            });
             return reader.decode(data);
         },
-        [window, open = std::move(open), services](const QRBillImageReader::Result &result) {
+        [window, opening, services](const QRBillImageReader::Result &result) {
             if (result.bills.isEmpty()) {
                 // Says what the file held instead: no code, or what its codes are, and how far
                 // a long document was searched.
@@ -145,7 +182,8 @@ void importQRBillFile(QWidget *window, const QString &path,
                                                  QRCodeDescription::ofReading(result)));
                 return;
             }
-            openEach(result.bills, open);
+            for (const QRBill &bill : result.bills)
+                opening->openOnce(bill);
             // A letter may carry bills on pages that were not searched: the user hears which.
             if (result.leftPages())
                 services.showAlert(

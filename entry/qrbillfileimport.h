@@ -42,11 +42,11 @@ void openEach(const QList<QRBill> &bills, const std::function<void(const QRBill 
 void chooseQRBillFile(QWidget *window, std::function<void(const QRBill &)> open,
                       QRBillFileServices services = {});
 
-/// Reads the file at \a path off the main thread while an overlay covers \a window, then runs
-/// \a open with each QR bill of the picture or of every page of a document, and says which
-/// pages could not be searched; or shows an alert that says what the file held instead: no QR
-/// code, codes that are no valid bill, a PDF locked by a password. Nothing follows when
-/// \a window is gone by then.
+/// Reads the file at \a path off the main thread while an overlay covers \a window, running
+/// \a open with each QR bill of the picture or of every page of a document as soon as its page
+/// gives it, and at the end says which pages could not be searched; or shows an alert that says
+/// what the file held instead: no QR code, codes that are no valid bill, a PDF locked by a
+/// password. Nothing more opens once the reading is cancelled or \a window is gone.
 void importQRBillFile(QWidget *window, const QString &path,
                       std::function<void(const QRBill &)> open, QRBillFileServices services = {});
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -41,8 +42,9 @@ constexpr int minimumRegionWeight = 24;
 constexpr double regionPixelShare = 0.25;
 constexpr qint64 regionPixelFloor = 250'000;
 // A patch whose long side is at most this many times its short one is square, as a code and
-// its quiet zone are; lines of text make long patches.
-constexpr double maximumSquareSides = 1.3;
+// its quiet zone are, also when a photo taken at a slant or a stretched copy has drawn the code
+// out; lines of text make long patches.
+constexpr double maximumSquareSides = 1.5;
 // A PDF page's code-like patch is drawn again so that its modules are about this wide, and at
 // least this many times finer than the first drawing.
 constexpr double pageModuleSize = 5.0;
@@ -62,6 +64,28 @@ QRect onDetectorBlocks(const QRect &area, const QRect &bounds)
     const int right = (area.right() / block + 1) * block - 1;
     const int bottom = (area.bottom() / block + 1) * block - 1;
     return QRect(QPoint(left, top), QPoint(right, bottom)).intersected(bounds);
+}
+
+// True when grey \a image is on the whole darker than middle grey, as a screenshot of a program
+// in dark mode is, whose codes are light on dark; a page or a photo of one is light.
+bool isMostlyDark(const QImage &image)
+{
+    // Every eighth line tells as well as all of them, for a small part of a reading's cost.
+    qint64 sum = 0;
+    qint64 counted = 0;
+    for (int y = 0; y < image.height(); y += 8) {
+        const uchar *line = image.constScanLine(y);
+        // In 32 bits, which the compiler adds many at a time, a stretch that cannot overflow.
+        for (int from = 0; from < image.width(); from += 1 << 16) {
+            const int to = std::min(image.width(), from + (1 << 16));
+            quint32 part = 0;
+            for (int x = from; x < to; ++x)
+                part += line[x];
+            sum += part;
+        }
+        counted += image.width();
+    }
+    return sum < 128 * counted;
 }
 
 // How far an image of \a size may be scaled up to \a wanted times without passing
@@ -189,6 +213,16 @@ QRBillImageReader::Result QRBillImageReader::read(const QImage &picture) const
     Result result = sort(messages(image));
     if (!result.bills.isEmpty() || m_stop.stop_requested())
         return result;
+    // The detector reads dark modules on light only: a light code on dark, as a program in dark
+    // mode shows it, is read from the picture's negative, which only a dark picture gets.
+    QImage negative;
+    if (isMostlyDark(image)) {
+        negative = image.copy();
+        negative.invertPixels();
+        result.merge(sort(messages(negative)));
+        if (!result.bills.isEmpty() || m_stop.stop_requested())
+            return result;
+    }
     // Only patches that look like codes are enlarged: each first by the factor its modules
     // ask for, then by the others. A square patch is where a code is, and gets every
     // enlargement, each no larger than the picture; other patches (lines of text among them,
@@ -213,15 +247,25 @@ QRBillImageReader::Result QRBillImageReader::read(const QImage &picture) const
         const bool square = std::max(area.width(), area.height()) <=
                             maximumSquareSides * std::min(area.width(), area.height());
         const QList<double> factors = enlargementsFor(region.moduleSize);
-        patches.append({image.copy(onDetectorBlocks(area, image.rect())), factors, square});
         // The detector judges each pixel by its neighbourhood, which a patch cuts short: a
         // code's patch is read once more with what surrounds it.
+        QList<QRect> crops{area};
         if (square) {
             const QMargins surroundings(area.width() / 4, area.height() / 4, area.width() / 4,
                                         area.height() / 4);
-            patches.append(
-                {image.copy(onDetectorBlocks(area.marginsAdded(surroundings), image.rect())),
-                 factors, true});
+            crops.append(area.marginsAdded(surroundings).intersected(image.rect()));
+        }
+        for (const QRect &crop : std::as_const(crops)) {
+            // Cut on the detector's blocks, a patch enlarged by two or three reads as the whole
+            // picture enlarged does; cut as found, it may read where that does not.
+            QList<QRect> cuts{onDetectorBlocks(crop, image.rect())};
+            if (crop != cuts.first())
+                cuts.append(crop);
+            for (const QRect &cut : std::as_const(cuts)) {
+                patches.append({image.copy(cut), factors, square});
+                if (!negative.isNull())
+                    patches.append({negative.copy(cut), factors, square});
+            }
         }
         rounds = std::max(rounds, factors.size());
     }
@@ -295,8 +339,10 @@ QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document)
         }
         const qsizetype billsBefore = result.bills.size();
         result.merge(sort(messages(page.image)));
-        if (result.bills.size() > billsBefore)
+        if (result.bills.size() > billsBefore) {
+            tellFound(result, billsBefore, number + 1 < searchable);
             continue;
+        }
         // Where the cheap drawing shows a code too small to read, that patch alone is drawn
         // again finer, which keeps a vector code sharp.
         for (const QRCodeRegions::Region &region :
@@ -315,12 +361,32 @@ QRBillImageReader::Result QRBillImageReader::readPDF(const QByteArray &document)
                 result.pagesSearched = number;
                 return result;
             }
-            result.merge(sort(messages(patch.image)));
-            if (result.bills.size() > billsBefore)
+            // The code that the cheap drawing hinted at may be a bill: the user hears of the
+            // page rather than of no code at all. Its other patches would cost as much again.
+            if (patch.outcome == PDFPageRenderer::Outcome::tooMuchWork) {
+                result.pagesTooLong.append(number + 1);
                 break;
+            }
+            if (patch.outcome == PDFPageRenderer::Outcome::failed) {
+                result.pagesNotDrawn.append(number + 1);
+                break;
+            }
+            result.merge(sort(messages(patch.image)));
+            if (result.bills.size() > billsBefore) {
+                tellFound(result, billsBefore, number + 1 < searchable);
+                break;
+            }
         }
     }
     return result;
+}
+
+void QRBillImageReader::tellFound(const Result &result, qsizetype first, bool pagesFollow) const
+{
+    // The bills of the last page come with the result as soon.
+    if (m_billFound && pagesFollow)
+        for (qsizetype index = first; index < result.bills.size(); ++index)
+            m_billFound(result.bills[index]);
 }
 
 QRBillImageReader::Result QRBillImageReader::decode(const QByteArray &data) const
@@ -347,13 +413,16 @@ QRBillImageReader::Result QRBillImageReader::readPages(QImageReader &reader) con
     // Scanners write the pages of a letter into one TIFF; the bill is often on the last, and
     // a pile of letters scanned at once holds one on several pages.
     const int pages = reader.format() == "tiff" ? std::max(reader.imageCount(), 1) : 1;
+    const int searchable = std::min(pages, maximumPages);
     Result result;
     result.pages = pages;
-    for (int page = 0; page < std::min(pages, maximumPages); ++page) {
+    for (int page = 0; page < searchable; ++page) {
         if (m_stop.stop_requested() || (page > 0 && !reader.jumpToImage(page)))
             break;
+        const qsizetype billsBefore = result.bills.size();
         result.merge(read(readBounded(reader)));
         result.pagesSearched = page + 1;
+        tellFound(result, billsBefore, page + 1 < searchable);
     }
     return result;
 }

@@ -39,9 +39,11 @@ public:
         /// when the time to search a document ran out or the reading was stopped.
         int pages = 0;
         int pagesSearched = 0;
-        /// The pages (from 1) given up because drawing them took longer than a page may.
+        /// The pages (from 1) given up because drawing them, or drawing a patch of them finer,
+        /// took longer than a drawing may.
         QList<int> pagesTooLong;
-        /// The pages (from 1) that could not be drawn at all: the library failed or crashed.
+        /// The pages (from 1) that could not be drawn, or a patch of them not drawn finer: the
+        /// library failed or crashed.
         QList<int> pagesNotDrawn;
         /// The file is a PDF locked by a password: none of its pages could be read.
         bool locked = false;
@@ -80,6 +82,9 @@ public:
 
     /// The clock of the search time: only differences between two readings mean anything.
     using Clock = std::function<std::chrono::milliseconds()>;
+    /// Told of each new bill of a document as soon as its page has given it, on the reading's
+    /// thread, while the search goes on.
+    using BillFound = std::function<void(const QRBill &bill)>;
 
     /// With no detector, the one of the application.
     explicit QRBillImageReader(std::shared_ptr<const QRCodeDetector> detector = {});
@@ -91,12 +96,18 @@ public:
     /// one), and the time one drawing of a page may take.
     void setSearchTime(std::chrono::milliseconds document, std::chrono::milliseconds page,
                        Clock clock = {});
+    /// Runs \a found with each new bill of a PDF or of a file of pages as its page gives it,
+    /// before the next page is searched: the first bill of a long letter need not wait for
+    /// the last page. The bills of the last page searched come with the result only, which
+    /// holds every bill.
+    void setBillFound(BillFound found) { m_billFound = std::move(found); }
 
     /// The QR messages of \a image at its own size, searched as \a search says.
     QStringList messages(const QImage &image,
                          QRCodeDetector::Search search = QRCodeDetector::Search::asItCame) const;
-    /// The bills among all codes of \a image; when there is none, those of the patches that look
-    /// like codes too small to read, each enlarged smoothly after the size of its modules.
+    /// The bills among all codes of \a image, and of its negative when it is dark on the whole
+    /// (a light code on dark); when there is none, those of the patches that look like codes too
+    /// small to read, each enlarged smoothly after the size of its modules.
     Result read(const QImage &image) const;
     /// The bills of the PDF \a document: its pages in order, each drawn at 72 dpi, and the
     /// patches of a page without a bill that look like codes too small to read there drawn
@@ -129,12 +140,15 @@ public:
 private:
     Result readPages(QImageReader &reader) const;
     std::chrono::milliseconds now() const;
+    /// Tells of the bills of \a result from \a first on when \a pagesFollow.
+    void tellFound(const Result &result, qsizetype first, bool pagesFollow) const;
 
     std::shared_ptr<const QRCodeDetector> m_detector;
     std::stop_token m_stop;
     std::chrono::milliseconds m_documentTime = documentSearchTime;
     std::chrono::milliseconds m_pageTime = pageDrawingTime;
     Clock m_clock;
+    BillFound m_billFound;
 };
 
 } // namespace tarnwick

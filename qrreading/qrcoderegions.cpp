@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnwick {
 
@@ -48,6 +53,77 @@ RegionCellLook lookOf(const RegionCell &cell)
     return {busy, (across + down) / 2};
 }
 
+// The cell \a column of the row of cells \a row, pixel by pixel.
+RegionCell gatherCell(const QImage &grey, int row, int column, int stepped)
+{
+    RegionCell cell;
+    const int height = grey.height();
+    for (int y = row * regionCell; y < (row + 1) * regionCell; ++y) {
+        const uchar *line = grey.constScanLine(y);
+        const uchar *below = grey.constScanLine(std::min(y + 1, height - 1));
+        for (int x = column * regionCell; x < (column + 1) * regionCell; ++x) {
+            const int value = line[x];
+            cell.minimum = std::min(cell.minimum, value);
+            cell.maximum = std::max(cell.maximum, value);
+            cell.sum += value;
+            cell.down += std::abs(value - below[x]);
+            if (x < stepped)
+                cell.across += std::abs(value - line[x + 1]);
+        }
+    }
+    return cell;
+}
+
+// The \a columns cells of the row of cells \a row into \a cells. Two cells are one line of
+// sixteen pixels, which SSE2 takes in one instruction a step: the sum of absolute differences
+// of eight pixels is a cell line's sum (against zero) or its steps (against the line below, or
+// the line one pixel on), exactly as pixel by pixel.
+void gatherRow(const QImage &grey, int row, int columns, int stepped, RegionCell *cells)
+{
+    int column = 0;
+#if defined(__SSE2__)
+    const int width = grey.width();
+    const int lastLine = grey.height() - 1;
+    const uchar *bits = grey.constBits();
+    const qsizetype stride = grey.bytesPerLine();
+    const __m128i zero = _mm_setzero_si128();
+    // The step to the right of a pair's last pixel reads one past it, within the line.
+    for (; column + 1 < columns && (column + 2) * regionCell < width; column += 2) {
+        const int x = column * regionCell;
+        __m128i darkest = _mm_set1_epi8(char(0xff));
+        __m128i lightest = zero;
+        __m128i sum = zero;
+        __m128i down = zero;
+        __m128i across = zero;
+        for (int y = row * regionCell; y < (row + 1) * regionCell; ++y) {
+            const uchar *line = bits + y * stride + x;
+            const uchar *below = bits + std::min(y + 1, lastLine) * stride + x;
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line));
+            const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i *>(below));
+            const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + 1));
+            darkest = _mm_min_epu8(darkest, pixels);
+            lightest = _mm_max_epu8(lightest, pixels);
+            sum = _mm_add_epi64(sum, _mm_sad_epu8(pixels, zero));
+            down = _mm_add_epi64(down, _mm_sad_epu8(pixels, under));
+            across = _mm_add_epi64(across, _mm_sad_epu8(pixels, right));
+        }
+        // The darkest and lightest of each eight bytes into its first byte.
+        for (const int shift : {32, 16, 8}) {
+            darkest = _mm_min_epu8(darkest, _mm_srli_epi64(darkest, shift));
+            lightest = _mm_max_epu8(lightest, _mm_srli_epi64(lightest, shift));
+        }
+        const auto low = [](__m128i value) { return _mm_cvtsi128_si32(value); };
+        const auto high = [](__m128i value) { return _mm_cvtsi128_si32(_mm_srli_si128(value, 8)); };
+        cells[column] = {low(darkest) & 0xff, low(lightest) & 0xff, low(sum), low(across),
+                         low(down)};
+        cells[column + 1] = {high(darkest) & 0xff, high(lightest) & 0xff, high(sum), high(across),
+                             high(down)};
+    }
+#endif
+    for (; column < columns; ++column)
+        cells[column] = gatherCell(grey, row, column, stepped);
+}
+
 } // namespace
 
 QList<QRCodeRegions::Region> QRCodeRegions::find(const QImage &image, int most)
@@ -63,57 +139,13 @@ QList<QRCodeRegions::Region> QRCodeRegions::find(const QImage &image, int most)
         return {};
 
     // One pass over the pixels gathers each cell's darkest and lightest pixel, its sum and the
-    // steps to the neighbours on the right and below. The lines of a row of cells are summed
-    // column by column first, in plain loops the compiler turns into vector instructions, and
-    // only then cell by cell: the pass costs a few instructions a pixel, far less than the
-    // detector's.
+    // steps to the neighbours on the right and below: a few instructions a pixel, far less than
+    // the detector's, which a picture without a bill pays on top of its one reading.
     std::vector<RegionCell> cells(size_t(columns) * size_t(rows));
-    const int span = columns * regionCell;
     // The last pixel of a line has no neighbour on its right: its step is none.
-    const int stepped = std::min(span, width - 1);
-    const auto length = size_t(span);
-    std::vector<uchar> darkest(length);
-    std::vector<uchar> lightest(length);
-    std::vector<quint16> sums(length);
-    std::vector<quint16> acrossSums(length);
-    std::vector<quint16> downSums(length);
-    for (int row = 0; row < rows; ++row) {
-        std::fill(darkest.begin(), darkest.end(), uchar(255));
-        std::fill(lightest.begin(), lightest.end(), uchar(0));
-        std::fill(sums.begin(), sums.end(), quint16(0));
-        std::fill(acrossSums.begin(), acrossSums.end(), quint16(0));
-        std::fill(downSums.begin(), downSums.end(), quint16(0));
-        for (int y = row * regionCell; y < (row + 1) * regionCell; ++y) {
-            const uchar *line = grey.constScanLine(y);
-            const uchar *below = grey.constScanLine(std::min(y + 1, height - 1));
-            // Steps taken in bytes (the larger less the smaller) and added in 16 bits, which
-            // the eight lines of a cell cannot overflow, keep the most pixels in one instruction.
-            for (int x = 0; x < span; ++x) {
-                const uchar value = line[x];
-                const uchar under = below[x];
-                darkest[size_t(x)] = std::min(darkest[size_t(x)], value);
-                lightest[size_t(x)] = std::max(lightest[size_t(x)], value);
-                sums[size_t(x)] = quint16(sums[size_t(x)] + value);
-                downSums[size_t(x)] = quint16(
-                    downSums[size_t(x)] + uchar(std::max(value, under) - std::min(value, under)));
-            }
-            for (int x = 0; x < stepped; ++x) {
-                const uchar value = line[x];
-                const uchar right = line[x + 1];
-                acrossSums[size_t(x)] = quint16(
-                    acrossSums[size_t(x)] + uchar(std::max(value, right) - std::min(value, right)));
-            }
-        }
-        RegionCell *cell = cells.data() + size_t(row) * size_t(columns);
-        for (int column = 0; column < columns; ++column, ++cell)
-            for (int x = column * regionCell; x < (column + 1) * regionCell; ++x) {
-                cell->minimum = std::min<int>(cell->minimum, darkest[size_t(x)]);
-                cell->maximum = std::max<int>(cell->maximum, lightest[size_t(x)]);
-                cell->sum += sums[size_t(x)];
-                cell->across += acrossSums[size_t(x)];
-                cell->down += downSums[size_t(x)];
-            }
-    }
+    const int stepped = std::min(columns * regionCell, width - 1);
+    for (int row = 0; row < rows; ++row)
+        gatherRow(grey, row, columns, stepped, cells.data() + size_t(row) * size_t(columns));
 
     std::vector<RegionCellLook> looks(cells.size());
     std::transform(cells.cbegin(), cells.cend(), looks.begin(), lookOf);

@@ -103,6 +103,13 @@ protected:
         loop.exec();
     }
 
+    // Runs the event loop until the reading has ended and its overlay has left the window.
+    void finishReading()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return window.findChild<QRDroppingView *>() == nullptr; }, 60'000));
+    }
+
     static AlertDescription alert(const QString &title, const QString &message)
     {
         AlertDescription description;
@@ -216,8 +223,7 @@ TEST_F(QRBillFileImportTest, EachBillOfAPDFOpensAndPagesLeftAreNamed)
 {
     choose(file(u"letters.pdf"_s,
                 pdf({billPayload(u"First AG"_s), u""_s, billPayload(u"Third AG"_s)})));
-    finish();
-    QCoreApplication::processEvents();
+    finishReading();
     QStringList creditors;
     for (const QRBill &bill : opened)
         creditors.append(bill.creditorAddress.name);
@@ -235,6 +241,34 @@ TEST_F(QRBillFileImportTest, EachBillOfAPDFOpensAndPagesLeftAreNamed)
               LocalizedStrings::lookup(u"import_qr.search.more_bills_title"_s));
     EXPECT_TRUE(alerts[0].informativeText.contains(
         LocalizedStrings::formatValue(u"import_qr.search.not_drawn"_s, u"1"_s)));
+}
+
+TEST_F(QRBillFileImportTest, ALongPDFOpensItsFirstBillWhileItsLaterPagesAreSearched)
+{
+    // A letter of 150 pages whose bill is on the first.
+    QStringList pages(150);
+    pages[0] = billPayload(u"First AG"_s);
+    chosenPath = file(u"long.pdf"_s, pdf(pages));
+    bool searching = false;
+    chooseQRBillFile(
+        &window,
+        [this, &searching](const QRBill &bill) {
+            opened.append(bill);
+            // The overlay still says that the file is being read; its cancel ends the search.
+            auto *overlay = window.findChild<QRDroppingView *>();
+            searching = overlay && overlay->cancelButton()->isVisibleTo(overlay);
+            if (overlay)
+                QTest::mouseClick(overlay->cancelButton(), Qt::LeftButton);
+        },
+        services);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !opened.isEmpty(); }, 60'000));
+    EXPECT_TRUE(searching);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].creditorAddress.name, u"First AG"_s);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(window.findChild<QRDroppingView *>(), nullptr);
 }
 
 TEST_F(QRBillFileImportTest, EachBillOfAPictureOpens)

@@ -349,6 +349,30 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
     EXPECT_GT(hard, 0);
 }
 
+TEST(QRBillImageReader, ReadsALightCodeOnDarkAsAProgramInDarkModeShowsIt)
+{
+    // A screenshot of a program in dark mode: light text and a light code on a dark window,
+    // the code at its own size and, in a second picture, too small to read unenlarged.
+    for (const double scale : {1.0, 0.45}) {
+        SCOPED_TRACE(scale);
+        QImage screenshot(1000, 700, QImage::Format_RGB32);
+        screenshot.fill(QColor(30, 30, 34));
+        QPainter painter(&screenshot);
+        painter.setPen(QColor(220, 220, 225));
+        for (int row = 0; row < 12; ++row)
+            painter.drawText(40, 40 + row * 20,
+                             u"Invoice 2026-%1   Consulting   840.50 CHF"_s.arg(row));
+        QImage code = qrImage(billPayload(u"Dark AG"_s), 3);
+        code.invertPixels();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(420, 300), QSizeF(code.size()) * scale), code);
+        painter.end();
+        const QRBillImageReader reader;
+        EXPECT_TRUE(QRBillImageReader::sort(reader.messages(screenshot)).bills.isEmpty());
+        EXPECT_EQ(creditorsOf(reader.decode(png(screenshot))), QStringList{u"Dark AG"_s});
+    }
+}
+
 // A picture like one a phone takes of a whole invoice page and a messenger passes on: the
 // sample bill small on a page, slightly turned, scaled to about 1200 by 1500 pixels and
 // compressed hard in \a format.
@@ -418,6 +442,45 @@ TEST(QRBillImageReader, ReadsEveryBillOfAPDFInPageOrder)
         EXPECT_EQ(full.bills[0].amount, u"1337.42"_s);
         EXPECT_EQ(full.bills[0].referenceNumber, u"RF541234"_s);
     }
+}
+
+TEST(QRBillImageReader, TellsOfEachBillOfADocumentBeforeItSearchesTheNextPage)
+{
+    // A letter of 150 pages whose bill is on the first: the reading is stopped as it tells of
+    // the bill, and had searched no further page.
+    QStringList pages(150);
+    pages[0] = billPayload(u"Page 1"_s);
+    QRBillImageReader reader;
+    std::stop_source stop;
+    reader.setStopToken(stop.get_token());
+    QStringList told;
+    reader.setBillFound([&told, &stop](const QRBill &bill) {
+        told.append(bill.creditorAddress.name);
+        stop.request_stop();
+    });
+    const QRBillImageReader::Result first = reader.decode(pdf(pages));
+    EXPECT_EQ(told, QStringList{u"Page 1"_s});
+    EXPECT_EQ(creditorsOf(first), QStringList{u"Page 1"_s});
+    EXPECT_EQ(first.pages, 150);
+    EXPECT_EQ(first.pagesSearched, 1);
+
+    // Each new bill of a PDF or a TIFF is told once, in page order; the last page's comes
+    // with the result, which holds them all.
+    QRBillImageReader all;
+    all.setBillFound([&told](const QRBill &bill) { told.append(bill.creditorAddress.name); });
+    told.clear();
+    const QRBillImageReader::Result letters =
+        all.decode(pdf({billPayload(u"Page 1"_s), u""_s, billPayload(u"Page 3"_s),
+                        billPayload(u"Page 1"_s), billPayload(u"Page 5"_s)}));
+    EXPECT_EQ(told, (QStringList{u"Page 1"_s, u"Page 3"_s}));
+    EXPECT_EQ(creditorsOf(letters), (QStringList{u"Page 1"_s, u"Page 3"_s, u"Page 5"_s}));
+    QImage blank(300, 300, QImage::Format_Grayscale8);
+    blank.fill(Qt::white);
+    told.clear();
+    const QRBillImageReader::Result scanned = all.decode(multiPageTIFF(
+        {qrImage(billPayload(u"Scan 1"_s)), blank, qrImage(billPayload(u"Scan 3"_s))}));
+    EXPECT_EQ(told, QStringList{u"Scan 1"_s});
+    EXPECT_EQ(creditorsOf(scanned), (QStringList{u"Scan 1"_s, u"Scan 3"_s}));
 }
 
 TEST(QRBillImageReader, FindsTheBillOnTheLastOfThirtyPagesDrawingFinerOnlyWhereACodeIs)
@@ -557,6 +620,57 @@ TEST(QRBillImageReader, SaysThatAPageCouldNotBeDrawnWhenItsDrawingCrashes)
     result.bills.clear();
     EXPECT_TRUE(QRCodeDescription::ofReading(result).contains(
         LocalizedStrings::formatValue(u"import_qr.search.drawing_failed"_s, u"1"_s)));
+}
+
+// Does \a signal to the drawing process once the first page has been drawn, as a drawing
+// that hangs or crashes would meet it, and finds no code.
+class SignallingDetector final : public QRCodeDetector {
+public:
+    explicit SignallingDetector(int signalNumber)
+        : m_signal(signalNumber)
+    {}
+
+    QStringList messages(const QImage &, Search) const override
+    {
+        if (!m_sent.exchange(true))
+            for (const pid_t process : childProcesses())
+                ::kill(process, m_signal);
+        return {};
+    }
+
+private:
+    int m_signal;
+    mutable std::atomic<bool> m_sent = false;
+};
+
+TEST(QRBillImageReader, NamesThePageWhoseCodeCouldNotBeDrawnFiner)
+{
+    // The page at 72 dpi shows a code too small to read; its drawing finer hangs past the time
+    // a drawing may take, or crashes. The user hears of the page, not of a file without a code.
+    const QByteArray document = test::handMadePDF({test::vectorCode(billPayload(u"Finer"_s))});
+    const struct {
+        const char *name;
+        int signal;
+        QList<int> tooLong;
+        QList<int> notDrawn;
+        const char *text;
+    } cases[] = {
+        {"hangs", SIGSTOP, {1}, {}, "import_qr.search.not_drawn"},
+        {"crashes", SIGKILL, {}, {1}, "import_qr.search.drawing_failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QRBillImageReader reader(std::make_shared<SignallingDetector>(c.signal));
+        reader.setSearchTime(std::chrono::minutes(10), QRBillImageReader::pageDrawingTime,
+                             [] { return std::chrono::milliseconds(0); });
+        const QRBillImageReader::Result result = reader.decode(document);
+        EXPECT_EQ(result.pagesTooLong, c.tooLong);
+        EXPECT_EQ(result.pagesNotDrawn, c.notDrawn);
+        EXPECT_EQ(result.pagesSearched, 1);
+        EXPECT_TRUE(result.searchedPartly());
+        EXPECT_TRUE(QRCodeDescription::ofReading(result).contains(
+            LocalizedStrings::formatValue(QString::fromLatin1(c.text), u"1"_s)));
+    }
 }
 
 TEST(QRBillImageReader, SaysThatAPDFIsLockedByAPassword)
