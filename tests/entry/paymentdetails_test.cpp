@@ -1479,6 +1479,38 @@ TEST_F(PaymentDetails, ANationalBankNumberIsChosenByItsSystemsName)
     }
 }
 
+// The country popups list the countries in the order of the user's language: Ägypten and
+// Österreich with the A and the O, Égypte and États-Unis with the E, not after the Z.
+TEST_F(PaymentDetails, TheCountryPopupsFollowTheUsersLanguage)
+{
+    const QLocale previous;
+    const struct {
+        const char *locale;
+        QList<std::pair<const char16_t *, const char16_t *>> before;
+    } languages[] = {
+        {"de_CH", {{u"EG", u"AL"}, {u"AX", u"AL"}, {u"AT", u"PK"}}},
+        {"fr_CH", {{u"EG", u"FI"}, {u"US", u"FI"}, {u"AE", u"FI"}}},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(language.locale)));
+        auto *form =
+            openForm<InternationalPaymentViewController>(PaymentViewType::international, other);
+        ASSERT_NE(form, nullptr);
+        for (QComboBox *popup : {form->creditorCountryPopup(), form->creditorAgentCountryPopup()}) {
+            for (const auto &[first, second] : language.before) {
+                const int early = popup->findText(regionName(QString::fromUtf16(first)));
+                EXPECT_GE(early, 0) << QString::fromUtf16(first).toStdString();
+                EXPECT_LT(early, popup->findText(regionName(QString::fromUtf16(second))))
+                    << QString::fromUtf16(first).toStdString();
+            }
+            EXPECT_TRUE(popup->itemText(popup->count() - 1).startsWith(u'Z'))
+                << popup->itemText(popup->count() - 1).toStdString();
+        }
+    }
+    QLocale::setDefault(previous);
+}
+
 // A payment abroad to a Swiss IBAN names its bank by the IBAN in any currency: it is saved
 // without a BIC and without the bank's name.
 TEST_F(PaymentDetails, ADollarPaymentToASwissIBANNeedsNoBankName)
