@@ -404,7 +404,7 @@ Document::fetchDebitAccounts(const platform::Predicate &predicate) const
         return Unexpected(FetchFailure(Error::contextNotExist));
     platform::FetchRequest request = DebitAccount::fetchRequest();
     request.predicate = predicate;
-    request.sortDescriptors = {{u"name"_s, true}};
+    request.sortDescriptors = {{u"name"_s, true, platform::SortDescriptor::Comparison::Localized}};
     const auto fetched = m_context->fetch(request);
     if (!fetched)
         return Unexpected(FetchFailure(fetched.error()));

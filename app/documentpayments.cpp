@@ -17,6 +17,7 @@
 #include <rules/qrbill.h>
 #include <rules/templatematching.h>
 #include <ui/documentwindow.h>
+#include <ui/focusfortyping.h>
 #include <ui/storyboardscene.h>
 
 #include <QCheckBox>
@@ -193,7 +194,7 @@ void Document::showNewPayment(const QRBill &bill)
     shown->showWindow();
     // A bill without amount waits for the user to type one.
     if (amountField && noAmount)
-        amountField->setFocus();
+        focusForTyping(amountField);
 }
 
 void Document::showNewPayment(const CodeLineParser::Code &code)

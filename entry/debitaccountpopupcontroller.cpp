@@ -35,7 +35,7 @@ QList<DebitAccount *> usableAccounts(platform::ObjectContext *context)
     if (!context)
         return accounts;
     platform::FetchRequest request = DebitAccount::fetchRequest();
-    request.sortDescriptors = {{u"name"_s, true}};
+    request.sortDescriptors = {{u"name"_s, true, platform::SortDescriptor::Comparison::Localized}};
     const auto fetched = context->fetch(request);
     if (!fetched)
         return accounts;

@@ -9,6 +9,7 @@
 
 #include <model/address.h>
 #include <model/debitaccount.h>
+#include <model/namecollation.h>
 #include <platform/notificationcenter.h>
 #include <resources/imageasset.h>
 #include <resources/localizedstrings.h>
@@ -518,8 +519,9 @@ bool InternationalPaymentViewController::reloadCountries()
     m_countries.clear();
     for (const QString &code : std::as_const(codes))
         m_countries.append({code, regionName(code)});
-    std::ranges::sort(m_countries, [](const auto &left, const auto &right) {
-        return left.second < right.second;
+    // In the user's language's order: Ägypten with the A, not after Zypern.
+    std::ranges::sort(m_countries, [order = NameOrder()](const auto &left, const auto &right) {
+        return order(left.second, right.second);
     });
     for (QComboBox *popup : {m_creditorAgentCountryPopup, m_creditorCountryPopup}) {
         popup->clear();

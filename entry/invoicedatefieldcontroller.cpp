@@ -8,6 +8,8 @@
 #include <ui/fieldbinding.h>
 #include <ui/formattervalidator.h>
 
+#include <QKeyEvent>
+#include <QRegularExpression>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +56,62 @@ public:
     }
 };
 
+/// Takes a whole date typed in one go as the field's text, wherever the cursor stood when the
+/// typing began: typed into the middle of the date shown, its digits would name neither date.
+/// What has the shape of a whole date replaces the text, also a day that does not exist, which
+/// the field then refuses by what the user typed.
+class WholeDateTyping final : public QObject {
+public:
+    explicit WholeDateTyping(QLineEdit *field)
+        : QObject(field)
+        , m_field(field)
+    {
+        field->installEventFilter(this);
+        connect(field, &QLineEdit::textEdited, this, &WholeDateTyping::takeWholeDate);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_field)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QString text = key->text();
+            const bool held =
+                key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            if (!held && text.size() == 1 && text.at(0).isPrint())
+                m_run += text;
+            else if (key->key() != Qt::Key_Shift)
+                m_run.clear(); // the arrows, Backspace, a paste: the cursor stands anew
+            break;
+        }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::MouseButtonPress:
+            m_run.clear();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void takeWholeDate()
+    {
+        static const QRegularExpression whole(
+            u"^\\s*(\\d{8}|\\d{6}|\\d{1,2}[./ -]+\\d{1,2}[./ -]+(\\d{4}|\\d{2}))\\s*$"_s);
+        if (m_field->text() != m_run && whole.match(m_run).hasMatch())
+            m_field->setText(m_run);
+    }
+
+    QLineEdit *m_field;
+    // The characters typed since the cursor was put.
+    QString m_run;
+};
+
 } // namespace
 
 InvoiceDateFieldController::InvoiceDateFieldController(QWidget *parent)
@@ -67,6 +125,7 @@ InvoiceDateFieldController::InvoiceDateFieldController(QWidget *parent)
         LocalizedStrings::lookup(u"payment_details.metadata.invoice_date_placeholder"_s));
     m_calendarButton->setText(u"\u2026"_s);
     FormatterValidator::attach(m_field, std::make_unique<InvoiceDateFormatter>());
+    new WholeDateTyping(m_field);
     connect(m_calendarButton, &QToolButton::clicked, this,
             &InvoiceDateFieldController::showCalendar);
 }

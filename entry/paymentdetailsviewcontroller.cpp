@@ -13,6 +13,7 @@
 #include <rules/debitaccountibanvalidator.h>
 #include <rules/paymentvalidator.h>
 #include <rules/templatematching.h>
+#include <ui/datefieldtyping.h>
 #include <ui/errordatepicker.h>
 #include <ui/errorpopupbutton.h>
 #include <ui/errortextfield.h>
@@ -252,8 +253,10 @@ bool PaymentDetailsViewController::validateFields(const DebitAccountIBANValidato
         if (m_controller)
             m_controller->showError(error);
     }
-    // A text that is no value keeps the reason its field gave.
+    // A text that is no value, and a typed date that is no day, keep the reason their field
+    // gave.
     FieldBinding::markRefusals(this);
+    DateFieldTyping::markRefusals(this);
     m_marksShown = !errors.empty();
     return errors.empty();
 }
@@ -275,7 +278,7 @@ void PaymentDetailsViewController::saveAction()
         return;
     // A text that is no value (an amount that reads two ways) would save the value it
     // replaced: the field says why, and the payment waits for it.
-    if (FieldBinding::refusedField(this)) {
+    if (FieldBinding::refusedField(this) || DateFieldTyping::refusedField(this)) {
         // The other fields are judged too, so that the sheet names everything to mend at once.
         checkFields([this](bool) { FieldsErrorViewController::showSheet(window()); });
         return;

@@ -23,6 +23,7 @@
 #include <ui/errortextfield.h>
 #include <ui/errortokenfield.h>
 #include <ui/fieldbinding.h>
+#include <ui/focusfortyping.h>
 #include <ui/formattervalidator.h>
 
 #include <QCheckBox>
@@ -383,7 +384,7 @@ ErrorDisplayable *PaymentMetadataViewController::errorControl(PaymentValidator::
 void PaymentMetadataViewController::typeChanged(PaymentViewType type)
 {
     reloadPaymentTypeForm();
-    m_creditorAccountField->setFocus();
+    focusForTyping(m_creditorAccountField);
     dateDidChange();
     setCreditorAccountFormatter(type);
 }
@@ -604,10 +605,8 @@ void PaymentMetadataViewController::selectTemplate(PaymentTemplate *paymentTempl
     QWidget *next = model && model->amount() <= platform::Decimal()
                         ? static_cast<QWidget *>(m_amountField)
                         : m_executionDate->picker();
-    QTimer::singleShot(0, next, [field = QPointer<QWidget>(next)] {
-        if (field)
-            field->setFocus();
-    });
+    // Selected, so that what is typed replaces the value shown ("0.00", the template's day).
+    QTimer::singleShot(0, next, [field = QPointer<QWidget>(next)] { focusForTyping(field); });
 }
 
 void PaymentMetadataViewController::templatesSearchDidChoose(const TemplateSearchReport &report)
@@ -634,10 +633,8 @@ void PaymentMetadataViewController::templatesSearchDidChoose(const TemplateSearc
     m_search->closeTemplatesList();
     didApplyTemplate(report.paymentTemplate);
     // The amount is what the user types next.
-    QTimer::singleShot(0, m_amountField, [field = QPointer<QLineEdit>(m_amountField)] {
-        if (field)
-            field->setFocus();
-    });
+    QTimer::singleShot(0, m_amountField,
+                       [field = QPointer<QLineEdit>(m_amountField)] { focusForTyping(field); });
 }
 
 void PaymentMetadataViewController::didApplyTemplate(PaymentTemplate *paymentTemplate)

@@ -2,6 +2,7 @@
 
 #include <model/address.h>
 #include <model/addresstexts.h>
+#include <model/namecollation.h>
 #include <platform/undomanager.h>
 #include <resources/imageasset.h>
 #include <resources/localizedstrings.h>
@@ -161,9 +162,11 @@ const QList<QPair<QString, QString>> &LoadOldWindowsAddressesViewController::cou
             const QString region = QString::fromLatin1(*code);
             made.append({region, countryDisplayName(region, {}).value_or(QString())});
         }
-        std::stable_sort(made.begin(), made.end(), [](const auto &left, const auto &right) {
-            return left.second.localeAwareCompare(right.second) < 0;
-        });
+        // The program's language, not the system's, orders the names it shows.
+        std::stable_sort(made.begin(), made.end(),
+                         [order = NameOrder()](const auto &left, const auto &right) {
+                             return order(left.second, right.second);
+                         });
         return made;
     }();
     return list;

@@ -36,7 +36,7 @@ void PaymentInstructionsAccountsViewController::setManagedObjectContext(
     platform::FetchRequest request;
     request.entityName = DebitAccount::entityName.toString();
     request.predicate = platform::Predicate::format(u"isDone = true"_s);
-    request.sortDescriptors = {{u"name"_s, true}};
+    request.sortDescriptors = {{u"name"_s, true, platform::SortDescriptor::Comparison::Localized}};
     m_controller = new platform::FetchedResultsController(context, request, this);
     // A failed fetch lists no account.
     (void)m_controller->performFetch();

@@ -79,11 +79,6 @@ platform::ObjectContext::WiderPageCache keepAddressPages(platform::ObjectContext
     return context.keepPagesRead(qint64(payments) * addressBytesPerPayment / 1024);
 }
 
-bool isToday(const QDateTime &date, const QDateTime &now)
-{
-    return date.toLocalTime().date() == now.toLocalTime().date();
-}
-
 } // namespace
 
 // What the date check of one run answered: it judges a payment by the moment of its execution
@@ -229,9 +224,10 @@ void PaymentOrderStep::makeInstruction(const QList<Payment *> &payments)
     if (!kept)
         return;
     QList<const Payment *> dueToday;
-    std::copy_if(
-        kept->cbegin(), kept->cend(), std::back_inserter(dueToday),
-        [&now](const Payment *payment) { return isToday(*payment->executionDate(), now); });
+    std::copy_if(kept->cbegin(), kept->cend(), std::back_inserter(dueToday),
+                 [&now](const Payment *payment) {
+                     return PaymentOrderability::isLate(*payment->executionDate(), now);
+                 });
     const bool anyISO20022 = std::any_of(kept->cbegin(), kept->cend(), [](const Payment *payment) {
         return payment->debitAccount()->rawFormat() == qint32(DebitAccount::Format::iso);
     });

@@ -2,6 +2,7 @@
 
 #include "basepayment.h"
 #include "debitaccount.h"
+#include "namecollation.h"
 #include "organisingentities.h"
 
 #include <resources/localizedstrings.h>
@@ -223,10 +224,12 @@ SmartFolderCountryValue::makeCountries(const QLocale &locale)
             title = QString(reinterpret_cast<const QChar *>(buffer), length);
         list.append({codePointText(*code), title});
     }
-    // Plain code-point order of the names, not a collation; stable for equal names.
-    std::stable_sort(list.begin(), list.end(), [](const Country &left, const Country &right) {
-        return QStringView(left.title).toUcs4() < QStringView(right.title).toUcs4();
-    });
+    // In the order of the language the names are in (Ägypten with the A, not after Zypern);
+    // stable for equal names.
+    std::stable_sort(list.begin(), list.end(),
+                     [order = NameOrder(locale)](const Country &left, const Country &right) {
+                         return order(left.title, right.title);
+                     });
     return list;
 }
 

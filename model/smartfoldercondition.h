@@ -106,8 +106,8 @@ public:
     std::optional<Country> country;
     Kind type = Kind::is;
 
-    /// Every ISO country with its name in the current locale, sorted by name in code-point
-    /// order; built once, on first use, and shared by all threads.
+    /// Every ISO country with its name in the current locale, sorted by name as that language
+    /// orders names; built once, on first use, and shared by all threads.
     static const QList<Country> &countries();
     /// The list for \a locale, sorted the same way.
     static QList<Country> makeCountries(const QLocale &locale);

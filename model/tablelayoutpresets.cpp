@@ -105,7 +105,7 @@ QList<TableLayout *> TableLayout::presets(platform::ObjectContext &context)
 {
     platform::FetchRequest request = fetchRequest();
     request.predicate = platform::Predicate::format(u"isDefault = false and isLastUsed = false"_s);
-    request.sortDescriptors = {{u"name"_s, true}};
+    request.sortDescriptors = {{u"name"_s, true, platform::SortDescriptor::Comparison::Localized}};
     return fetchAll<TableLayout>(request, context);
 }
 

@@ -142,9 +142,13 @@ void CreateSmartFolderViewController::setupObservers()
         return;
     m_tagsObserver = std::make_unique<DBItemsObserver<Tag>>(
         *m_context, platform::Predicate(),
-        QList<platform::SortDescriptor>{{u"stringValue"_s, true}}, Tag::fetchRequest());
+        QList<platform::SortDescriptor>{
+            {u"stringValue"_s, true, platform::SortDescriptor::Comparison::Localized}},
+        Tag::fetchRequest());
     m_accountsObserver = std::make_unique<DBItemsObserver<DebitAccount>>(
-        *m_context, platform::Predicate(), QList<platform::SortDescriptor>{{u"name"_s, true}},
+        *m_context, platform::Predicate(),
+        QList<platform::SortDescriptor>{
+            {u"name"_s, true, platform::SortDescriptor::Comparison::Localized}},
         DebitAccount::fetchRequest());
     // A tag or an account changed in the document: every row is built anew.
     m_tagsObserver->setUpdateHandler([this] { reloadData(); });

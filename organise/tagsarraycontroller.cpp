@@ -35,7 +35,7 @@ TagsArrayController::TagsArrayController(QObject *parent)
                      if (auto *tag = dynamic_cast<Tag *>(&object))
                          setDisplayStringValue(*tag, text);
                  }}});
-    setSortDescriptors({{u"stringValue"_s, true}});
+    setSortDescriptors({{u"stringValue"_s, true, platform::SortDescriptor::Comparison::Localized}});
 }
 
 void TagsArrayController::add()

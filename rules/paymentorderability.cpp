@@ -436,27 +436,62 @@ std::optional<Refusal> PaymentOrderability::judgeExecutionDate(const QDateTime &
     return std::nullopt;
 }
 
+bool PaymentOrderability::isLate(const QDateTime &date, const QDateTime &now)
+{
+    return date.isValid() && date.toLocalTime().date() == now.toLocalTime().date();
+}
+
+namespace {
+
+/// The first day from \a day on that the judge lets go; none when the bank's allowed days end
+/// first.
+std::optional<QDateTime> firstDayLetGo(QDateTime day, const Payment &payment, const QDateTime &now,
+                                       std::optional<qint64> allowedDays,
+                                       const BankHolidayCalendar *holidays)
+{
+    // Weekends and a run of holidays end within days; the bound keeps a holiday set that
+    // names every day from holding the caller.
+    for (int step = 0; step < 366; ++step, day = day.addDays(1)) {
+        const std::optional<PaymentOrderability::Refusal> refusal =
+            PaymentOrderability::judgeExecutionDate(day, payment, now, allowedDays, holidays);
+        if (!refusal)
+            return day;
+        if (refusal->reason == PaymentOrderability::Reason::beyondAllowedDays)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+/// The start of the payment's execution date when it lies after \a earliest, else \a earliest.
+QDateTime laterOf(const Payment &payment, const QDateTime &earliest)
+{
+    const std::optional<QDateTime> stored = payment.executionDate();
+    return stored && stored->isValid() && stored->toLocalTime() > earliest
+               ? stored->toLocalTime().date().startOfDay()
+               : earliest;
+}
+
+} // namespace
+
 std::optional<QDateTime>
 PaymentOrderability::nextPossibleExecutionDate(const Payment &payment, const QDateTime &now,
                                                std::optional<qint64> allowedDays,
                                                const BankHolidayCalendar *holidays)
 {
-    const std::optional<QDateTime> stored = payment.executionDate();
     const QDateTime today = now.toLocalTime().date().startOfDay();
-    QDateTime day = stored && stored->isValid() && stored->toLocalTime() > today
-                        ? stored->toLocalTime().date().startOfDay()
-                        : today;
-    // Weekends and a run of holidays end within days; the bound keeps a holiday set that
-    // names every day from holding the caller.
-    for (int step = 0; step < 366; ++step, day = day.addDays(1)) {
-        const std::optional<Refusal> refusal =
-            judgeExecutionDate(day, payment, now, allowedDays, holidays);
-        if (!refusal)
-            return day;
-        if (refusal->reason == Reason::beyondAllowedDays)
-            return std::nullopt;
-    }
-    return std::nullopt;
+    return firstDayLetGo(laterOf(payment, today), payment, now, allowedDays, holidays);
+}
+
+std::optional<QDateTime>
+PaymentOrderability::nextTimelyExecutionDate(const Payment &payment, const QDateTime &now,
+                                             std::optional<qint64> allowedDays,
+                                             const BankHolidayCalendar *holidays)
+{
+    const QDateTime tomorrow = now.toLocalTime().date().addDays(1).startOfDay();
+    const QDateTime today = now.toLocalTime().date().startOfDay();
+    // A date later today is today still: late.
+    const QDateTime later = laterOf(payment, today);
+    return firstDayLetGo(later > today ? later : tomorrow, payment, now, allowedDays, holidays);
 }
 
 } // namespace tarnwick

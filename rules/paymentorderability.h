@@ -121,12 +121,22 @@ public:
                                                      const QDateTime &now,
                                                      std::optional<qint64> allowedDays,
                                                      const BankHolidayCalendar *holidays = nullptr);
+    /// Whether a payment dated \a date is late when ordered at \a now: due that very day, which
+    /// the bank no longer meets on time unless the payment goes as an express payment. The
+    /// order step asks the user about these payments; the CSV import warns of them.
+    static bool isLate(const QDateTime &date, const QDateTime &now);
     /// The first day, from the payment's execution date or today when that has passed, that
     /// the judge above lets go; none when no day within the bank's allowed days does.
     static std::optional<QDateTime>
     nextPossibleExecutionDate(const Payment &payment, const QDateTime &now,
                               std::optional<qint64> allowedDays,
                               const BankHolidayCalendar *holidays = nullptr);
+    /// As above, but from tomorrow when the execution date is today or has passed: the first
+    /// day the order step takes without calling the payment late.
+    static std::optional<QDateTime>
+    nextTimelyExecutionDate(const Payment &payment, const QDateTime &now,
+                            std::optional<qint64> allowedDays,
+                            const BankHolidayCalendar *holidays = nullptr);
 
     const Target &target() const { return m_target; }
     const QList<Refusal> &refusals() const { return m_refusals; }

@@ -1,6 +1,7 @@
 #include "fieldserrorviewcontroller.h"
 
 #include "errordisplayable.h"
+#include "focusfortyping.h"
 
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
@@ -167,10 +168,7 @@ void FieldsErrorViewController::showSheet(QWidget *window)
     // The first marked field takes the focus, where its reason shows below it; with the sheet
     // turned off this is all the user gets, and it is enough.
     QPointer<QWidget> first = marked.isEmpty() ? nullptr : marked.first().control;
-    const auto focusFirst = [first] {
-        if (first)
-            first->setFocus(Qt::OtherFocusReason);
-    };
+    const auto focusFirst = [first] { focusForTyping(first); };
     std::unique_ptr<FieldsErrorViewController> sheet = makeWindow();
     // Without a shown window to sit on, the sheet is dropped unseen.
     if (!sheet || !window || !window->isVisible()) {

@@ -13,7 +13,8 @@ struct CSVLineIssue {
         rejected,
         /// The line became a payment the bank would refuse as it stands: it is not imported.
         invalid,
-        /// The payment is imported, but the order step will not take its execution date.
+        /// The payment is imported, but the order step will not take its execution date, or
+        /// takes it only as late.
         executionDate,
         /// The document holds the same payment already.
         duplicate,

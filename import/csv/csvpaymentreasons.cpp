@@ -366,4 +366,14 @@ QString CSVPaymentReasons::executionDateWarning(const PaymentOrderability::Refus
     return warning + u' ' + text(u"import_csv.date.no_next");
 }
 
+QString CSVPaymentReasons::lateExecutionDateWarning(const QDateTime &date,
+                                                    const std::optional<QDateTime> &next)
+{
+    const QString warning = LocalizedStrings::formatValue(u"import_csv.date.late"_s, dayText(date));
+    if (next)
+        return warning + u' ' +
+               LocalizedStrings::formatValue(u"import_csv.date.next"_s, dayText(*next));
+    return warning + u' ' + text(u"import_csv.date.no_next");
+}
+
 } // namespace tarnwick

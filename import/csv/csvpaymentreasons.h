@@ -38,6 +38,11 @@ public:
                                         const QDateTime &date,
                                         const std::optional<QDateTime> &next);
 
+    /// The warning for an execution date the order step takes but calls late (today's), with
+    /// the next day it takes in time (\a next; none when there is none).
+    static QString lateExecutionDateWarning(const QDateTime &date,
+                                            const std::optional<QDateTime> &next);
+
     /// A day with its weekday and a four-digit year, in the user's language ("Sa., 14.06.2025").
     static QString dayText(const QDateTime &date);
 };

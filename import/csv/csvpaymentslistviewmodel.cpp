@@ -159,12 +159,20 @@ void CSVPaymentsListViewModel::judge(Payment *payment, const QDateTime &at, bool
             const std::optional<qint64> allowed = *known;
             const BankHolidayCalendar *holidays = m_holidays.get();
             DateJudgement judgement;
+            // The day offered instead is one the order step takes without calling it late, so
+            // that a payment moved there goes without a warning.
             if (const auto refusal =
                     PaymentOrderability::judgeExecutionDate(*payment, at, allowed, holidays)) {
                 judgement.next =
-                    PaymentOrderability::nextPossibleExecutionDate(*payment, at, allowed, holidays);
+                    PaymentOrderability::nextTimelyExecutionDate(*payment, at, allowed, holidays);
                 judgement.warning =
                     CSVPaymentReasons::executionDateWarning(*refusal, *date, judgement.next);
+            } else if (PaymentOrderability::isLate(*date, at)) {
+                // The order step takes it, but asks about it as late: so is it warned of here.
+                judgement.next =
+                    PaymentOrderability::nextTimelyExecutionDate(*payment, at, allowed, holidays);
+                judgement.warning =
+                    CSVPaymentReasons::lateExecutionDateWarning(*date, judgement.next);
             }
             if (!remembered) {
                 notes.dateWarning = judgement.warning;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace tarnwick {
 
@@ -23,6 +24,8 @@ struct RowExtent {
     int row = 0;
     qreal top = 0;
     qreal bottom = 0;
+    /// A row that closes the rows above it, as a total does: its first cell spans columns.
+    bool closes = false;
 };
 
 /// A row taller than this share of a page cannot be kept whole with any room to spare.
@@ -64,7 +67,7 @@ void collectRows(const QTextDocument &document, QTextFrame *frame, QList<RowExte
                     addLines(document, cell, top, bottom);
             }
             if (top <= bottom)
-                rows.append({table, row, top, bottom});
+                rows.append({table, row, top, bottom, table->cellAt(row, 0).columnSpan() > 1});
         }
     }
 }
@@ -96,6 +99,30 @@ void startOnNewPage(QTextTable &table)
     QTextFrameFormat format = table.frameFormat();
     format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     table.setFrameFormat(format);
+}
+
+/// The row to move onto the next page so that a closing row (a total) does not stand on a page
+/// without any row it closes: the last row above it, when the two and the closing rows between
+/// them would fit on one page; none when every closing row shares a page with such a row.
+std::optional<RowExtent> rowLeavingClosingRowAlone(const QList<RowExtent> &rows, qreal pageHeight)
+{
+    std::optional<RowExtent> closed;
+    for (const RowExtent &row : rows) {
+        if (closed && closed->table != row.table)
+            closed.reset();
+        if (!row.closes) {
+            if (row.row >= row.table->format().headerRowCount())
+                closed = row;
+            continue;
+        }
+        if (!closed)
+            continue;
+        const qreal closedPage = std::floor(closed->top / pageHeight);
+        if (std::floor(row.top / pageHeight) != closedPage &&
+            row.bottom - closed->top <= pageHeight * tallestWholeRow)
+            return closed;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -138,8 +165,21 @@ void keepTableRowsWhole(QTextDocument &document)
             pads.append({row, distance});
             moved += distance;
         }
-        if (pads.isEmpty() && !breakBefore)
-            return;
+        // Once every row is whole, a total left alone on a page takes the last payment along.
+        if (pads.isEmpty() && !breakBefore) {
+            const std::optional<RowExtent> row = rowLeavingClosingRowAlone(rows, pageHeight);
+            if (!row)
+                return;
+            if (row->row <= row->table->format().headerRowCount()) {
+                if (broken.contains(row->table))
+                    return;
+                breakBefore = row->table;
+                broken.append(row->table);
+            } else {
+                pads.append(
+                    {*row, (std::floor(row->top / pageHeight) + 1) * pageHeight - row->top + 1});
+            }
+        }
         // One change for the layout, not one per cell.
         QTextCursor edit(&document);
         edit.beginEditBlock();

@@ -35,9 +35,11 @@
 #include <ui/errortextfield.h>
 #include <ui/errortokenfield.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -1172,6 +1174,70 @@ TEST_F(PaymentDetails, TheExecutionDateIsTypedKeyByKeyInEachLanguage)
     QLocale::setDefault(previous);
 }
 
+// A whole date typed in one go is that date wherever the cursor stood; one that is no day, or
+// that the rules do not save, keeps the window open with the field named, as any other field.
+TEST_F(PaymentDetails, AWholeDateTypedAnywhereInTheDateIsThatDateOrIsRefusedAtSave)
+{
+    const QString noDay =
+        LocalizedStrings::formatValue(u"date_field.no_such_date"_s, u"31022025"_s);
+    const QString weekend = LocalizedStrings::lookup(u"create_payments.error.weekend_date"_s);
+    const struct {
+        const char *how;
+        // Where the cursor is put in "03.02.2025": a click before that character, or the
+        // cursor moved there from the keyboard.
+        int position;
+        bool byClick;
+        const char16_t *keys;
+        std::optional<QDate> saved;
+        QString refusal;
+    } cases[] = {
+        {"digits into the month", 4, true, u"10022025", QDate(2025, 2, 10), {}},
+        {"digits into the year", 8, false, u"10022025", QDate(2025, 2, 10), {}},
+        {"dotted into the month", 4, true, u"10.02.2025", QDate(2025, 2, 10), {}},
+        {"dotted into the year", 9, true, u"10.02.2025", QDate(2025, 2, 10), {}},
+        {"no such day", 4, true, u"31022025", std::nullopt, noDay},
+        {"a Saturday", 4, true, u"08022025", std::nullopt, weekend},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        open(newPayment(PaymentViewType::qr));
+        typeCreditorAndAmount(u"CH9300762011623852957"_s, u"80"_s);
+        fillAddress(*details->controller(), u"Robert Schneider AG"_s, u"Rue du Lac"_s, u"2501"_s,
+                    u"Biel"_s);
+        ErrorDatePicker *picker = details->metadataViewController()->executionDatePicker();
+        QLineEdit *editor = picker->findChild<QLineEdit *>();
+        ASSERT_EQ(editor->text(), u"03.02.2025"_s);
+        if (c.byClick) {
+            test::clickBefore(editor, c.position);
+        } else {
+            picker->setFocus();
+            editor->setCursorPosition(c.position);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), picker);
+        QTest::keyClicks(picker, QString::fromUtf16(c.keys));
+        details->saveButton()->click();
+        const QList<Payment *> stored = storedPayments(*fixture.context);
+        if (c.saved) {
+            ASSERT_EQ(stored.size(), 1);
+            EXPECT_EQ(platform::calendarDay(*stored.first()->executionDate()), *c.saved);
+            EXPECT_FALSE(details->isVisible());
+            fixture.context->deleteObject(stored.first());
+            continue;
+        }
+        EXPECT_TRUE(stored.isEmpty());
+        EXPECT_TRUE(details->isVisible());
+        EXPECT_EQ(hintText(picker), c.refusal);
+        const auto marked = FieldsErrorViewController::markedFields(details->window());
+        const auto named =
+            std::find_if(marked.cbegin(), marked.cend(),
+                         [picker](const auto &entry) { return entry.control == picker; });
+        ASSERT_NE(named, marked.cend());
+        EXPECT_EQ(named->name,
+                  LocalizedStrings::lookup(u"payment_details.metadata.execution_date"_s));
+        EXPECT_EQ(named->reason, c.refusal);
+    }
+}
+
 // A day reads alike in the lists (the user's medium date), the files (pain.001's ISO day, the
 // DTA's "yyMMdd") and the editor, in the zone the program runs in: the store gives moments back
 // in UTC, whose own day is the day before for a start of day east of Greenwich.
@@ -1411,6 +1477,38 @@ TEST_F(PaymentDetails, ANationalBankNumberIsChosenByItsSystemsName)
             EXPECT_EQ(popup->findText(regionName(region)), -1) << region.toStdString();
         EXPECT_GE(popup->findText(regionName(u"ES"_s)), 0);
     }
+}
+
+// The country popups list the countries in the order of the user's language: Ägypten and
+// Österreich with the A and the O, Égypte and États-Unis with the E, not after the Z.
+TEST_F(PaymentDetails, TheCountryPopupsFollowTheUsersLanguage)
+{
+    const QLocale previous;
+    const struct {
+        const char *locale;
+        QList<std::pair<const char16_t *, const char16_t *>> before;
+    } languages[] = {
+        {"de_CH", {{u"EG", u"AL"}, {u"AX", u"AL"}, {u"AT", u"PK"}}},
+        {"fr_CH", {{u"EG", u"FI"}, {u"US", u"FI"}, {u"AE", u"FI"}}},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(language.locale)));
+        auto *form =
+            openForm<InternationalPaymentViewController>(PaymentViewType::international, other);
+        ASSERT_NE(form, nullptr);
+        for (QComboBox *popup : {form->creditorCountryPopup(), form->creditorAgentCountryPopup()}) {
+            for (const auto &[first, second] : language.before) {
+                const int early = popup->findText(regionName(QString::fromUtf16(first)));
+                EXPECT_GE(early, 0) << QString::fromUtf16(first).toStdString();
+                EXPECT_LT(early, popup->findText(regionName(QString::fromUtf16(second))))
+                    << QString::fromUtf16(first).toStdString();
+            }
+            EXPECT_TRUE(popup->itemText(popup->count() - 1).startsWith(u'Z'))
+                << popup->itemText(popup->count() - 1).toStdString();
+        }
+    }
+    QLocale::setDefault(previous);
 }
 
 // A payment abroad to a Swiss IBAN names its bank by the IBAN in any currency: it is saved

@@ -6,6 +6,7 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 
+#include <QLineEdit>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -38,6 +39,15 @@ PaymentDetailsViewController *PaymentFormTest::open(PaymentViewModel *model)
     details->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(details.get()));
     return details.get();
+}
+
+void clickBefore(QLineEdit *field, int position)
+{
+    const int middle = field->height() / 2;
+    int x = 0;
+    while (x < field->width() && field->cursorPositionAt(QPoint(x, middle)) < position)
+        ++x;
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(x, middle));
 }
 
 } // namespace tarnwick::test

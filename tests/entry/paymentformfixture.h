@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QLineEdit;
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -33,5 +35,9 @@ protected:
     DebitAccount *debit = nullptr;
     std::unique_ptr<PaymentDetailsViewController> details;
 };
+
+/// Clicks into \a field before the character at \a position of its text, as a user puts the
+/// cursor there; the field takes the focus.
+void clickBefore(QLineEdit *field, int position);
 
 } // namespace tarnwick::test

@@ -499,6 +499,55 @@ TEST_F(PaymentMetadata, ReturnOnATemplateHitTakesItAndLeavesTheWindowOpenOnTheFi
     EXPECT_EQ(content->paymentViewModel()->amount(), platform::Decimal(1500));
 }
 
+// Where the window puts the focus after a template, the value there is selected: what the
+// user types replaces it, as when the field is reached with Tab.
+TEST_F(PaymentMetadata, AFieldFocusedAfterATemplateIsReplacedByWhatIsTyped)
+{
+    const auto addTemplate = [this](const QString &title, std::optional<platform::Decimal> amount) {
+        PaymentTemplate *made = PaymentTemplate::insertNew(*fixture.context);
+        made->setRawType(rawValue(PaymentKind::iban));
+        made->setRawViewType(rawValue(PaymentViewType::qr));
+        made->setTitle(title);
+        made->setCreditorAccountID(u"CH9300762011623852957"_s);
+        if (amount) {
+            made->setAmount(*amount);
+            made->setCurrency(u"CHF"_s);
+        }
+        return made;
+    };
+    addTemplate(u"Strom"_s, std::nullopt);
+    addTemplate(u"Miete"_s, platform::Decimal(1500));
+    PaymentDetailsWindowController window;
+    auto *content = dynamic_cast<PaymentDetailsViewController *>(window.contentViewController());
+    ASSERT_NE(content, nullptr);
+    content->setShouldValidateWhenAppear(false);
+    content->setPaymentViewModel(newPayment(PaymentViewType::national));
+    window.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaymentMetadataViewController *metadata = content->metadataViewController();
+    PaymentViewModel *model = content->paymentViewModel();
+
+    // Without an amount: "0.00" stands in the amount field, and 860 replaces it.
+    type(metadata->searchField(), u"strom"_s);
+    QTest::keyClick(metadata->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == metadata->amountField(); }));
+    EXPECT_EQ(metadata->amountField()->selectedText(), metadata->amountField()->text());
+    QTest::keyClicks(metadata->amountField(), u"860"_s);
+    metadata->searchField()->setFocus();
+    EXPECT_EQ(model->amount(), platform::Decimal(860));
+    EXPECT_EQ(metadata->amountField()->text(), u"860.00"_s);
+
+    // With an amount the day comes next: the whole day typed is the day.
+    type(metadata->searchField(), u"miete"_s);
+    QTest::keyClick(metadata->searchField(), Qt::Key_Return);
+    ErrorDatePicker *picker = metadata->executionDatePicker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == picker; }));
+    QTest::keyClicks(picker, u"10022025"_s);
+    metadata->searchField()->setFocus();
+    EXPECT_EQ(picker->date(), QDate(2025, 2, 10));
+    EXPECT_EQ(model->executionDate().date(), QDate(2025, 2, 10));
+}
+
 // The invoice date reads a date as the execution date's field takes one typed; a text it
 // cannot read stays with its reason, and the payment is not saved without it.
 TEST_F(PaymentMetadata, TheInvoiceDateTakesWhatTheExecutionDateTakesAndKeepsWhatItCannotRead)
@@ -549,6 +598,41 @@ TEST_F(PaymentMetadata, TheInvoiceDateTakesWhatTheExecutionDateTakesAndKeepsWhat
     Payment *stored = onlyPayment(*fixture.context);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(platform::calendarDay(stored->invoiceDate()), QDate(2025, 2, 28));
+}
+
+// A whole invoice date typed into the middle of the date shown is that date; one that is no
+// day stays as typed, and the payment waits for it with the field named.
+TEST_F(PaymentMetadata, AWholeInvoiceDateTypedAnywhereInTheDateIsThatDate)
+{
+    open(newPayment(PaymentViewType::qr));
+    fillValidQRBill();
+    ErrorTextField *field = details->metadataViewController()->invoiceDateField();
+    PaymentViewModel *model = details->paymentViewModel();
+    for (const char16_t *typed : {u"28122026", u"28.12.2026"}) {
+        SCOPED_TRACE(QString::fromUtf16(typed).toStdString());
+        model->setInvoiceDate(QDate(2026, 3, 5));
+        ASSERT_EQ(field->text(), u"05.03.2026"_s);
+        test::clickBefore(field, 4);
+        QTest::keyClicks(field, QString::fromUtf16(typed));
+        leaveField();
+        EXPECT_EQ(model->invoiceDate(), std::optional(QDate(2026, 12, 28)));
+        EXPECT_EQ(field->text(), u"28.12.2026"_s);
+    }
+
+    test::clickBefore(field, 4);
+    QTest::keyClicks(field, u"31022026"_s);
+    details->saveButton()->click();
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(onlyPayment(*fixture.context), nullptr);
+    EXPECT_EQ(field->text(), u"31022026"_s);
+    const auto marked = FieldsErrorViewController::markedFields(details->window());
+    const auto named = std::find_if(marked.cbegin(), marked.cend(),
+                                    [field](const auto &entry) { return entry.control == field; });
+    ASSERT_NE(named, marked.cend());
+    EXPECT_EQ(named->name, LocalizedStrings::lookup(u"payment_details.metadata.invoice_date"_s));
+    EXPECT_EQ(named->reason,
+              LocalizedStrings::formatValue(u"payment_details.metadata.invoice_date_unreadable"_s,
+                                            u"31022026"_s));
 }
 
 TEST_F(PaymentMetadata, ACodeLinePastedIsAppliedWhenTheFieldIsLeft)

@@ -23,6 +23,7 @@
 #include <resources/localizedcount.h>
 #include <resources/localizedstrings.h>
 #include <rules/masterdatacontext.h>
+#include <rules/paymentorderability.h>
 #include <rules/paymentviewmodel.h>
 
 #include <QCoreApplication>
@@ -408,7 +409,7 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
          u"Nächstmöglicher Ausführungstag: Di., 19.01.2027."_s},
         {Kind::executionDate, 3,
          u"Das Ausführungsdatum Mo., 04.01.2027 liegt in der Vergangenheit. Nächstmöglicher "
-         u"Ausführungstag: Mi., 13.01.2027."_s},
+         u"Ausführungstag: Do., 14.01.2027."_s},
         {Kind::rejected, 4, read.errors.value(0).error.text()},
         {Kind::invalid, 5, u"Begünstigter: Ort fehlt"_s},
         {Kind::invalid, 7,
@@ -446,13 +447,76 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
     EXPECT_EQ(list.moveToNextPossibleDates(), 3);
     EXPECT_EQ(dayOf(list.payments().at(1)), QDate(2027, 1, 19));
     EXPECT_EQ(dayOf(list.payments().at(2)), QDate(2027, 1, 19));
-    EXPECT_EQ(dayOf(list.payments().at(3)), QDate(2027, 1, 13));
+    // Today the order step would call it late: the day after.
+    EXPECT_EQ(dayOf(list.payments().at(3)), QDate(2027, 1, 14));
     EXPECT_EQ(list.dateWarningCount(), 0);
     EXPECT_FALSE(fixture.importContext().hasChanges());
     EXPECT_EQ(list.statusText(), u"Total 9 Zahlungen, 5 gültig, 1 mit Warnung, 3 ungültig"_s);
     EXPECT_EQ(list.mark(list.payments().at(0)), CSVPaymentsListViewModel::Mark::warning);
     EXPECT_EQ(list.mark(list.payments().at(1)), CSVPaymentsListViewModel::Mark::valid);
     EXPECT_EQ(list.mark(list.payments().at(4)), CSVPaymentsListViewModel::Mark::invalid);
+}
+
+// A line dated today goes into an order only late, which the order step asks about: the list
+// warns of it from the first moment of the day to the last, and the day before is past.
+TEST_F(CSVJudgingTest, ALineDatedTodayIsWarnedOfAsLateAsTheOrderStepWouldCallIt)
+{
+    const QStringList lines = {
+        paymentLine({{4, u"12.01.2027"_s}, {2, u"100"_s}}),
+        paymentLine({{4, u"13.01.2027"_s}, {2, u"100"_s}}),
+        paymentLine({{4, u"14.01.2027"_s}, {2, u"100"_s}}),
+    };
+    const QString path = fixture.writeFile(u"today.csv"_s, lines.join(u'\n').toUtf8());
+    auto reader = openCSVReader(path, CSVEncoding::utf8);
+    ASSERT_TRUE(reader.has_value());
+    CSVPaymentDeserializer deserializer(fixture.importContext(), fixture.masterDataStore());
+    const CSVReadingResult read = readCSVPayments(*reader, CSVDelimiter::semicolon, deserializer);
+    const QString past = u"Das Ausführungsdatum Di., 12.01.2027 liegt in der Vergangenheit. "
+                         u"Nächstmöglicher Ausführungstag: Do., 14.01.2027."_s;
+    const QString late =
+        LocalizedStrings::formatValue(u"import_csv.date.late"_s, u"Mi., 13.01.2027"_s) +
+        u" Nächstmöglicher Ausführungstag: Do., 14.01.2027."_s;
+    const struct {
+        const char *when;
+        QDateTime now;
+        QList<std::optional<QString>> warnings;
+    } cases[] = {
+        {"the first moment of the day",
+         QDateTime(QDate(2027, 1, 13), QTime(0, 0)),
+         {past, late, std::nullopt}},
+        {"the last moment of the day",
+         QDateTime(QDate(2027, 1, 13), QTime(23, 59, 59, 999)),
+         {past, late, std::nullopt}},
+        {"the last moment of the day before",
+         QDateTime(QDate(2027, 1, 12), QTime(23, 59, 59)),
+         {LocalizedStrings::formatValue(u"import_csv.date.late"_s, u"Di., 12.01.2027"_s) +
+              u" Nächstmöglicher Ausführungstag: Mi., 13.01.2027."_s,
+          std::nullopt, std::nullopt}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        CSVPaymentsListViewModel::Judging rules = judging();
+        rules.now = c.now;
+        const CSVPaymentsListViewModel list(fixture.importContext(), read.invalidCount, read.errors,
+                                            deserializer.paymentLines(), std::move(rules));
+        ASSERT_EQ(list.totalCount(), 3);
+        QList<std::optional<QString>> warnings(3);
+        for (const CSVLineIssue &issue : list.issues()) {
+            if (issue.kind == CSVLineIssue::Kind::executionDate && issue.line >= 0 &&
+                issue.line < 3)
+                warnings[issue.line] = issue.text;
+        }
+        EXPECT_EQ(warnings, c.warnings);
+        for (qsizetype row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            const Payment *payment = list.payments().at(row);
+            // The order step's own judges, asked at the same moment, say the same.
+            const bool refused =
+                PaymentOrderability::judgeExecutionDate(*payment, c.now, std::nullopt).has_value();
+            const bool isLate = PaymentOrderability::isLate(*payment->executionDate(), c.now);
+            EXPECT_EQ(refused || isLate, c.warnings.at(row).has_value());
+        }
+    }
 }
 
 TEST_F(CSVJudgingTest, AsksEachBanksAllowedDaysOncePerReading)

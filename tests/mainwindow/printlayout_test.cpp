@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -348,6 +350,63 @@ TEST(PrintedPages, APaymentIsNeverCutAcrossPages)
             EXPECT_EQ(pageOf(u"Namen%1"_s.arg(index)), page);
         }
     }
+}
+
+/// The page each row of the first table of \a document begins on.
+QList<int> rowPages(const QTextDocument &document)
+{
+    QList<int> pages;
+    const auto frames = document.rootFrame()->childFrames();
+    auto *table = frames.isEmpty() ? nullptr : qobject_cast<QTextTable *>(frames.first());
+    if (!table)
+        return pages;
+    const qreal pageHeight = document.pageSize().height();
+    for (int row = 0; row < table->rows(); ++row) {
+        const QTextBlock block = table->cellAt(row, 0).firstCursorPosition().block();
+        const qreal top = document.documentLayout()->blockBoundingRect(block).top();
+        pages.append(int(std::floor(top / pageHeight)));
+    }
+    return pages;
+}
+
+/// Whether a total row (one of the \a totals last rows) stands on a page without a payment.
+bool hasTotalAlone(const QList<int> &pages, int totals)
+{
+    const QList<int> payments = pages.mid(1, pages.size() - 1 - totals);
+    for (qsizetype row = pages.size() - totals; row < pages.size(); ++row)
+        if (!payments.contains(pages.at(row)))
+            return true;
+    return false;
+}
+
+// The list's totals close its payments: however many payments fill the pages, each total
+// stands on a page with at least one of them, never alone under the repeated heading.
+TEST(WholeTableRows, ATotalNeverStandsAloneOnAPage)
+{
+    int aloneBefore = 0;
+    for (int count = 1; count <= 40; ++count) {
+        SCOPED_TRACE(count);
+        QString html = u"<table width=\"100%\"><thead><tr><th>Datum</th><th>Begünstigter</th>"
+                       u"<th>Konto</th><th>Referenz</th><th>Betrag</th></tr></thead><tbody>"_s;
+        for (int row = 0; row < count; ++row)
+            html += u"<tr><td>02.04.2024</td><td>Empfänger %1<br>Strasse %1<br>8001 Zürich</td>"
+                    u"<td>CH93 0076 2011 6238 5295 7</td><td>Rechnung %1</td><td>100.00</td>"
+                    u"</tr>"_s.arg(row);
+        html += u"<tr><td colspan=\"4\">Anzahl: %1</td><td>CHF 100.00</td></tr>"
+                u"<tr><td colspan=\"4\">Anzahl: 1</td><td>EUR 12.00</td></tr>"
+                u"</tbody></table>"_s.arg(count);
+        QTextDocument document;
+        document.setHtml(html);
+        document.setPageSize(QSizeF(400, 300));
+        if (hasTotalAlone(rowPages(document), 2))
+            ++aloneBefore;
+        keepTableRowsWhole(document);
+        const QList<int> pages = rowPages(document);
+        ASSERT_EQ(pages.size(), count + 3);
+        EXPECT_FALSE(hasTotalAlone(pages, 2)) << pages.last();
+    }
+    // Laid out by Qt alone, some of these counts leave a total alone on its page.
+    EXPECT_GT(aloneBefore, 0);
 }
 
 // A row taller than a page cannot be kept whole; it is cut as before and the layout ends.

@@ -301,24 +301,47 @@ TEST(SmartFolderCondition, PopupValuesSelectByAccountTagAndStatus)
     EXPECT_NE(*newTitle, *archiveTitle);
 }
 
-TEST(SmartFolderCountryValue, CountriesAreSortedByCodePoint)
+/// The letter a name stands under in a list: its first letter without accents, in capitals.
+QChar listLetter(const QString &name)
 {
-    const auto &countries = SmartFolderCountryValue::countries();
-    ASSERT_GT(countries.size(), 200);
-    for (qsizetype i = 1; i < countries.size(); ++i)
-        EXPECT_LE(QStringView(countries.at(i - 1).title).toUcs4(),
-                  QStringView(countries.at(i).title).toUcs4());
-    // Code points, not collation: "Österreich" sorts after every unaccented name.
-    const auto german = SmartFolderCountryValue::makeCountries(QLocale(u"de_CH"_s));
-    qsizetype austria = -1, zambia = -1;
-    for (qsizetype i = 0; i < german.size(); ++i) {
-        if (german.at(i).code == u"AT"_s)
-            austria = i;
-        if (german.at(i).code == u"ZM"_s)
-            zambia = i;
+    const QString bare = name.normalized(QString::NormalizationForm_D);
+    return bare.isEmpty() ? QChar() : bare.at(0).toUpper();
+}
+
+// The countries stand in the order of the user's language: "Ägypten", "Ålandinseln" and
+// "Österreich" with the A and the O, "Égypte" and "États-Unis" with the E, not after the Z.
+TEST(SmartFolderCountryValue, CountriesAreSortedInTheUsersLanguage)
+{
+    const struct {
+        const char16_t *locale;
+        QList<std::pair<const char16_t *, const char16_t *>> before;
+    } languages[] = {
+        {u"de_CH", {{u"EG", u"AL"}, {u"AX", u"AL"}, {u"AT", u"PK"}, {u"AT", u"ZM"}}},
+        {u"fr_CH", {{u"EG", u"FI"}, {u"US", u"FI"}, {u"AE", u"FI"}, {u"EC", u"ZM"}}},
+    };
+    for (const auto &language : languages) {
+        const QLocale locale(QString::fromUtf16(language.locale));
+        SCOPED_TRACE(locale.name().toStdString());
+        const auto countries = SmartFolderCountryValue::makeCountries(locale);
+        ASSERT_GT(countries.size(), 200);
+        const auto indexOf = [&countries](const char16_t *code) {
+            for (qsizetype i = 0; i < countries.size(); ++i)
+                if (countries.at(i).code == QString::fromUtf16(code))
+                    return i;
+            return qsizetype(-1);
+        };
+        for (const auto &[first, second] : language.before) {
+            EXPECT_GE(indexOf(first), 0);
+            EXPECT_LT(indexOf(first), indexOf(second))
+                << QString::fromUtf16(first).toStdString() << " before "
+                << QString::fromUtf16(second).toStdString();
+        }
+        for (qsizetype i = 1; i < countries.size(); ++i)
+            EXPECT_LE(listLetter(countries.at(i - 1).title), listLetter(countries.at(i).title))
+                << countries.at(i - 1).title.toStdString() << " before "
+                << countries.at(i).title.toStdString();
     }
-    EXPECT_GT(austria, zambia);
-    EXPECT_EQ(SmartFolderCountryValue().country, countries.first());
+    EXPECT_EQ(SmartFolderCountryValue().country, SmartFolderCountryValue::countries().first());
 }
 
 SmartFolderCalendar calendar(const QString &locale)

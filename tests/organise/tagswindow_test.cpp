@@ -174,9 +174,10 @@ TEST_F(TagsWindow, SearchMatchesPartsOfNamesWhateverTheirCaseAndAccents)
         QString typed;
         QStringList shown;
     } cases[] = {
-        {u"ank"_s, {u"Bank"_s, u"bank"_s}},
-        {u"e"_s, {u"Miete"_s, u"\u00C9cole"_s}},
-        {u""_s, {u"Bank"_s, u"Miete"_s, u"bank"_s, u"\u00C9cole"_s}},
+        // In the order of the user's language: École with the E, not after Miete.
+        {u"ank"_s, {u"bank"_s, u"Bank"_s}},
+        {u"e"_s, {u"\u00C9cole"_s, u"Miete"_s}},
+        {u""_s, {u"bank"_s, u"Bank"_s, u"\u00C9cole"_s, u"Miete"_s}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
