@@ -61,6 +61,10 @@ QString describeRepairFailure(platform::StoreRepair::Error error)
         return LocalizedStrings::lookup(u"errors.repair.not_regular_file"_s);
     case platform::StoreRepair::Error::writeFailed:
         return LocalizedStrings::lookup(u"errors.repair.write_failed"_s);
+    case platform::StoreRepair::Error::fileTooLarge:
+        return LocalizedStrings::lookup(u"errors.repair.file_too_large"_s);
+    case platform::StoreRepair::Error::notEnoughSpace:
+        return LocalizedStrings::lookup(u"errors.repair.not_enough_space"_s);
     }
     return {};
 }
@@ -199,11 +203,12 @@ platform::Error Document::openError(const QString &path, const platform::StoreEr
 
 namespace {
 
-platform::Result<std::shared_ptr<platform::PersistentStore>>
-openCheckedStore(const QString &path, platform::StoreOpenInterruption *interruption)
+platform::Result<std::shared_ptr<platform::PersistentStore>> openCheckedStore(
+    const QString &path, platform::StoreOpenInterruption *interruption,
+    platform::PersistentStore::Access access = platform::PersistentStore::Access::ReadWrite)
 {
     auto store = platform::PersistentStore::open(
-        path, documentModel(), platform::PersistentStore::Kind::Document, interruption);
+        path, documentModel(), platform::PersistentStore::Kind::Document, interruption, access);
     if (!store)
         return Unexpected(Document::openError(path, store.error()));
     return std::move(*store);
@@ -232,6 +237,12 @@ bool Document::isRepairableError(const platform::Error &error)
 {
     return isForeignSchemaError(error) ||
            (error.domain == MigrationManager::storeErrorDomain() && isCorruptDatabase(error));
+}
+
+bool Document::isLockedError(const platform::Error &error)
+{
+    return error.domain == MigrationManager::storeErrorDomain() &&
+           error.code == static_cast<int>(platform::StoreError::Code::Locked);
 }
 
 bool Document::isInterruptedError(const platform::Error &error)
@@ -286,11 +297,14 @@ platform::Result<void> Document::configurePersistentStore(const QString &path,
 }
 
 platform::Result<std::shared_ptr<platform::PersistentStore>>
-Document::openPersistentStore(const QString &path, platform::StoreOpenInterruption *interruption)
+Document::openPersistentStore(const QString &path, platform::StoreOpenInterruption *interruption,
+                              platform::PersistentStore::Access access)
 {
-    if (auto migrated = migrateToCurrentModel(path); !migrated)
-        return Unexpected(migrated.error());
-    return openCheckedStore(path, interruption);
+    if (access == platform::PersistentStore::Access::ReadWrite) {
+        if (auto migrated = migrateToCurrentModel(path); !migrated)
+            return Unexpected(migrated.error());
+    }
+    return openCheckedStore(path, interruption, access);
 }
 
 platform::Result<void>
@@ -333,6 +347,18 @@ platform::Result<void> Document::write(const QString &path)
 void Document::handleWriteFailure(const QString &path, const platform::Error &error)
 {
     m_writeFailed = true;
+    // Opened read-only beside the program that writes into it: the change stays unsaved, and
+    // the user learns why before the document goes.
+    if (m_store && m_store->isReadOnly()) {
+        const QString name = QFileInfo(m_store->path()).fileName();
+        m_services->runAlert(
+            {LocalizedStrings::formatValue(u"errors.document_read_only.title"_s, name),
+             LocalizedStrings::lookup(u"errors.document_read_only.description"_s),
+             AlertDescription::Style::warning,
+             {LocalizedStrings::lookup(u"general.button.ok"_s)}});
+        close();
+        return;
+    }
     if (isCorruptDatabase(error)) {
         // The store's connections go before the script moves the file.
         close();

@@ -5,6 +5,7 @@
 #include <entry/paymentdetailswindowcontroller.h>
 #include <platform/expected.h>
 #include <platform/result.h>
+#include <platform/store/persistentstore.h>
 #include <platform/store/predicate.h>
 #include <platform/store/storeerror.h>
 #include <rules/codelineparser.h>
@@ -93,9 +94,10 @@ public:
     /// The part of `configurePersistentStore` that reads the file, with its errors: the
     /// conversion along a shipped mapping and the open with the file's checks. It runs on any
     /// thread, and `interruption` stops the checks.
-    static platform::Result<std::shared_ptr<platform::PersistentStore>>
-    openPersistentStore(const QString &path,
-                        platform::StoreOpenInterruption *interruption = nullptr);
+    /// A read-only open converts nothing.
+    static platform::Result<std::shared_ptr<platform::PersistentStore>> openPersistentStore(
+        const QString &path, platform::StoreOpenInterruption *interruption = nullptr,
+        platform::PersistentStore::Access access = platform::PersistentStore::Access::ReadWrite);
     /// The rest of `configurePersistentStore`: the document works on `store` from now on.
     platform::Result<void> adoptPersistentStore(std::shared_ptr<platform::PersistentStore> store);
     /// Writes the changes into the store (or a copy of it into another file). On failure the
@@ -200,6 +202,8 @@ public:
     static platform::Error openError(const QString &path, const platform::StoreError &failure);
     /// An open that was stopped before it ended (the user cancelled, the program quits).
     static bool isInterruptedError(const platform::Error &error);
+    /// The error of a store that another program has open for writing.
+    static bool isLockedError(const platform::Error &error);
     /// What the user learns of a repair that could not bring back all of the file.
     static AlertDescription repairIncompleteAlert(const QString &name,
                                                   const platform::StoreRepair::Outcome &outcome);

@@ -6,6 +6,7 @@
 #include <model/documentfiletypes.h>
 #include <model/migrationmanager.h>
 #include <paymentfiles/paymentorderwriting.h>
+#include <platform/store/documentlock.h>
 #include <platform/store/persistentstore.h>
 #include <platform/store/storerepair.h>
 #include <platform/userdefaults.h>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -138,12 +140,15 @@ void DocumentController::newDocumentWithSavePanel()
     if (!chosen || chosen->isEmpty())
         return;
     const QString path = *chosen;
-    // Replacing the file of an open document would leave that document saving into a removed
-    // file, and every later edit would be lost.
+    // Replacing the file of an open document, this program's or another's, would leave that
+    // document saving into a removed file, and every later edit would be lost.
     const QString wanted = canonical(path);
-    for (Document *document : std::as_const(m_documents)) {
-        if (canonical(m_paths.value(document)) != wanted)
-            continue;
+    const bool open =
+        (QFileInfo::exists(path) && platform::DocumentLock::isHeldElsewhere(path)) ||
+        std::any_of(m_documents.cbegin(), m_documents.cend(), [this, &wanted](Document *document) {
+            return canonical(m_paths.value(document)) == wanted;
+        });
+    if (open) {
         AlertDescription alert;
         alert.style = AlertDescription::Style::warning;
         alert.messageText = LocalizedStrings::lookup(u"errors.document_open.title"_s);
@@ -301,7 +306,7 @@ DocumentController::migrationFor(const QString &path) const
 }
 
 platform::Result<std::shared_ptr<platform::PersistentStore>>
-DocumentController::openStoreAway(const QString &path)
+DocumentController::openStoreAway(const QString &path, platform::PersistentStore::Access access)
 {
     // What the thread shares with this call, which waits for it to end in any case.
     struct Opening {
@@ -310,10 +315,12 @@ DocumentController::openStoreAway(const QString &path)
         std::optional<platform::Result<std::shared_ptr<platform::PersistentStore>>> result;
     };
     auto opening = std::make_shared<Opening>();
-    std::unique_ptr<QThread> thread(QThread::create([opening, path, open = m_services.openStore] {
-        opening->result = open ? open(path, &opening->interruption)
-                               : Document::openPersistentStore(path, &opening->interruption);
-    }));
+    std::unique_ptr<QThread> thread(
+        QThread::create([opening, path, access, open = m_services.openStore] {
+            opening->result =
+                open ? open(path, &opening->interruption)
+                     : Document::openPersistentStore(path, &opening->interruption, access);
+        }));
     QEventLoop loop;
     connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
     std::function<void()> closeWindow;
@@ -367,6 +374,8 @@ void DocumentController::openConverted(const QString &path, bool display,
                                        const Completion &completion)
 {
     auto store = openStoreAway(path);
+    if (!store && Document::isLockedError(store.error()))
+        store = openHeldElsewhere(path);
     auto document = std::make_unique<Document>(m_services.documentServices);
     const platform::Result<void> opened = store ? document->adoptPersistentStore(std::move(*store))
                                                 : platform::Result<void>(Unexpected(store.error()));
@@ -386,8 +395,10 @@ void DocumentController::openConverted(const QString &path, bool display,
     // Opened once: a conversion it went through is not to be undone any more.
     MigrationManager::documentOpened(path);
     // An order step killed midway left files on their way: the document says where they go.
-    settlePaymentOrderFiles(paymentOrderFilesRecord(document->filePath()),
-                            *document->managedObjectContext());
+    // The program that writes into the document settles them, never a reader beside it.
+    if (!document->managedObjectContext()->store().isReadOnly())
+        settlePaymentOrderFiles(paymentOrderFilesRecord(document->filePath()),
+                                *document->managedObjectContext());
     auto *autosave = new DocumentAutosave(*document, m_services.autosaveDelay);
     if (m_services.observeDocument)
         m_services.observeDocument(*document);
@@ -399,6 +410,63 @@ void DocumentController::openConverted(const QString &path, bool display,
         m_services.showDocument(*added);
     if (completion)
         completion(added, false, std::nullopt);
+}
+
+platform::Result<std::shared_ptr<platform::PersistentStore>>
+DocumentController::openHeldElsewhere(const QString &path)
+{
+    // A second start finds the first program's document here when that program did not answer
+    // in time: two programs writing into one file would each drop the other's edits.
+    const QString name = QFileInfo(path).fileName();
+    while (true) {
+        if (!m_services.runAlert)
+            return Unexpected(
+                Document::openError(path, {platform::StoreError::Code::Locked, 0, path}));
+        AlertDescription alert;
+        alert.style = AlertDescription::Style::warning;
+        alert.messageText = LocalizedStrings::formatValue(u"errors.document_locked.title"_s, name);
+        alert.informativeText = LocalizedStrings::lookup(u"errors.document_locked.description"_s);
+        alert.buttons = {LocalizedStrings::lookup(u"general.button.open_read_only"_s),
+                         LocalizedStrings::lookup(u"general.button.wait"_s),
+                         LocalizedStrings::lookup(u"general.button.cancel"_s)};
+        const int answer = m_services.runAlert(alert);
+        if (answer == 0)
+            return openStoreAway(path, platform::PersistentStore::Access::ReadOnly);
+        if (answer != 1 || !waitForRelease(path))
+            return Unexpected(userCancelledError());
+        auto store = openStoreAway(path);
+        // Another program may have taken it in the meantime: the user is asked again.
+        if (store || !Document::isLockedError(store.error()))
+            return store;
+    }
+}
+
+bool DocumentController::waitForRelease(const QString &path)
+{
+    QEventLoop loop;
+    bool cancelled = false;
+    std::function<void()> closeWindow;
+    if (m_services.showOpeningWindow)
+        closeWindow = m_services.showOpeningWindow(QFileInfo(path).fileName(), [&] {
+            cancelled = true;
+            loop.quit();
+        });
+    // The lock tells no one when it goes; it is asked again a few times a second.
+    QTimer poll;
+    poll.setInterval(std::chrono::milliseconds(250));
+    connect(&poll, &QTimer::timeout, &loop, [&loop, path] {
+        if (!platform::DocumentLock::isHeldElsewhere(path))
+            loop.quit();
+    });
+    if (!cancelled && platform::DocumentLock::isHeldElsewhere(path)) {
+        poll.start();
+        // Besides the lock's end and the Cancel, only the program's quit ends the loop.
+        loop.exec();
+    }
+    poll.stop();
+    if (closeWindow)
+        closeWindow();
+    return !cancelled && !platform::DocumentLock::isHeldElsewhere(path);
 }
 
 bool DocumentController::offerRepair(const QString &path, const platform::Error &error,

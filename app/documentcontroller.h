@@ -115,7 +115,16 @@ public:
 private:
     void openConverted(const QString &path, bool display, const Completion &completion);
     /// The document's store, opened with the file's checks on a thread of their own.
-    platform::Result<std::shared_ptr<platform::PersistentStore>> openStoreAway(const QString &path);
+    platform::Result<std::shared_ptr<platform::PersistentStore>> openStoreAway(
+        const QString &path,
+        platform::PersistentStore::Access access = platform::PersistentStore::Access::ReadWrite);
+    /// Asks what to do with a document that another program has open for writing: open it
+    /// read-only, wait for the other program to let it go, or leave it.
+    platform::Result<std::shared_ptr<platform::PersistentStore>>
+    openHeldElsewhere(const QString &path);
+    /// Waits, with the opening window and its Cancel, until no other program holds the
+    /// document; false when the user cancelled or the program quits.
+    bool waitForRelease(const QString &path);
     /// Opens the requests that waited for the open or conversion of `wanted`.
     void openWaiting(const QString &wanted, const QString &path);
     /// Ends the requests that waited for `wanted` as its open ended: with the document when it

@@ -31,7 +31,9 @@ public:
     /// Whether the process at the other end of a connected local socket runs as this user.
     static bool peerIsThisUser(qintptr descriptor);
     /// How long a start waits for the running program to greet it or to answer a request. A
-    /// program busy for longer is taken for none: the start runs on its own.
+    /// program busy for longer is taken for none: the start runs on its own, and finds the
+    /// documents that program has open locked (the document controller then offers to open
+    /// them read-only or to wait).
     static constexpr int answerMilliseconds = 5000;
 
     /// Gives the paths to the running program; false when none is running, or none answered

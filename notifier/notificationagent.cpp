@@ -39,6 +39,9 @@ NotificationAgent::NotificationAgent(const QString &recordFile, const QDBusConne
     , m_schedule(recordFile, &m_sink)
 {
     m_schedule.setSummary(&summaryOf);
+    // Showing them is all the helper is for: a program stuck with the lock held must not keep
+    // the user from what is due.
+    m_schedule.setShowsWhileLocked(true);
 }
 
 platform::ScheduledNotification

@@ -159,6 +159,7 @@ void ConnectionManager::pairAnswer(const QString &pairingNumber)
     }
     // The user answered this connection's own request: code lines on it are taken from now on.
     connection->approve();
+    rememberApproved(*connection);
     sendMessage(connection, pairRequestAnswerName, m_uuid + u'|' + pairingNumber);
 }
 
@@ -282,7 +283,8 @@ void ConnectionManager::accept(PhoneConnection *connection)
     }
     const bool addressFull = sameAddress.size() >= std::max(m_limits.connectionsPerAddress, 1);
     if (addressFull || m_connections.size() >= m_limits.connections) {
-        PhoneConnection *given = connectionToGive(addressFull ? sameAddress : m_connections);
+        PhoneConnection *given =
+            connectionToGive(addressFull ? sameAddress : m_connections, *connection);
         if (!given) {
             qCInfo(lcPhonlink, "Refused a phone connection from %s: %d phones are connected",
                    qUtf8Printable(connection->peerAddress().toString()),
@@ -319,23 +321,65 @@ void ConnectionManager::accept(PhoneConnection *connection)
     sendMessage(connection, bccName, m_uuid);
 }
 
-PhoneConnection *
-ConnectionManager::connectionToGive(const QList<PhoneConnection *> &candidates) const
+PhoneConnection *ConnectionManager::connectionToGive(const QList<PhoneConnection *> &candidates,
+                                                     const PhoneConnection &newcomer) const
 {
-    PhoneConnection *waiting = nullptr;
+    const auto placesOf = [this](const PhoneConnection *connection) {
+        return std::count_if(m_connections.cbegin(), m_connections.cend(),
+                             [connection](const PhoneConnection *other) {
+                                 return isSameAddress(*other, *connection);
+                             });
+    };
+    PhoneConnection *given = nullptr;
+    bool givenWaits = true;
+    qsizetype givenPlaces = 0;
     for (PhoneConnection *connection : candidates) {
         if (connection->isApproved() || connection == m_pairingConnection ||
             (m_askingApproval && connection == m_approvalConnection)) {
             continue;
         }
-        if (!m_prompts->isWaiting(connection)) {
-            return connection;
+        // The place of a phone the user paired or approved is its own against every other
+        // host: a reconnecting phone slow to speak keeps it however many others churn.
+        if (isApprovedAddress(connection->peerAddress()) && !isSameAddress(*connection, newcomer)) {
+            continue;
         }
-        if (!waiting) {
-            waiting = connection;
+        // One not before the user goes first; of those, one of the address that holds the most
+        // places, the oldest first: a phone with its one place is not what churning hosts take.
+        const bool waits = m_prompts->isWaiting(connection);
+        const qsizetype places = placesOf(connection);
+        if (!given || (givenWaits && !waits) || (givenWaits == waits && places > givenPlaces)) {
+            given = connection;
+            givenWaits = waits;
+            givenPlaces = places;
         }
     }
-    return waiting;
+    return given;
+}
+
+bool ConnectionManager::isSameAddress(const PhoneConnection &one, const PhoneConnection &other)
+{
+    return one.peerAddress().isEqual(other.peerAddress(), QHostAddress::ConvertV4MappedToIPv4);
+}
+
+bool ConnectionManager::isApprovedAddress(const QHostAddress &address) const
+{
+    return std::any_of(m_approvedAddresses.cbegin(), m_approvedAddresses.cend(),
+                       [&address](const QHostAddress &approved) {
+                           return approved.isEqual(address, QHostAddress::ConvertV4MappedToIPv4);
+                       });
+}
+
+void ConnectionManager::rememberApproved(const PhoneConnection &connection)
+{
+    // A few addresses are enough for the phones of one user; the latest approved are kept.
+    constexpr qsizetype kept = 8;
+    const QHostAddress address = connection.peerAddress();
+    m_approvedAddresses.removeIf([&address](const QHostAddress &approved) {
+        return approved.isEqual(address, QHostAddress::ConvertV4MappedToIPv4);
+    });
+    m_approvedAddresses.append(address);
+    while (m_approvedAddresses.size() > kept)
+        m_approvedAddresses.removeFirst();
 }
 
 void ConnectionManager::release(PhoneConnection *connection)
@@ -496,6 +540,7 @@ void ConnectionManager::answerApproval(quint64 question, ConnectionPrompts::Appr
         return;
     case ConnectionPrompts::Approval::Allowed:
         phone->approve();
+        rememberApproved(*phone);
         receiveCodeline(phone, messageId, codeline);
         return;
     }

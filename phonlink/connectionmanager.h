@@ -60,8 +60,11 @@ public:
 
     struct Limits {
         /// Connections served at once. Past it, a newcomer takes the place of a connection
-        /// that is neither approved nor before the user (the one that came first, one waiting
-        /// for the user only when no other is left); with none such, the newcomer is closed.
+        /// that is neither approved nor before the user (one of the address that holds the
+        /// most places, the one that came first of them; one waiting for the user only when no
+        /// other is left), never one from an address over which the user paired or approved a
+        /// phone, unless the newcomer comes from there too; with none such, the newcomer is
+        /// closed.
         int connections = 8;
         /// Connections served at once from one address. Past it, a newcomer from that address
         /// takes the place of one of that address's own (as above), never another's: a host
@@ -154,8 +157,13 @@ Q_SIGNALS:
 private:
     void acceptConnections();
     void accept(PhoneConnection *connection);
-    /// The connection among \a candidates a newcomer may take the place of, or none.
-    PhoneConnection *connectionToGive(const QList<PhoneConnection *> &candidates) const;
+    /// The connection among \a candidates that \a newcomer may take the place of, or none.
+    PhoneConnection *connectionToGive(const QList<PhoneConnection *> &candidates,
+                                      const PhoneConnection &newcomer) const;
+    static bool isSameAddress(const PhoneConnection &one, const PhoneConnection &other);
+    bool isApprovedAddress(const QHostAddress &address) const;
+    /// Keeps a place for the address of a connection the user paired or approved.
+    void rememberApproved(const PhoneConnection &connection);
     void release(PhoneConnection *connection);
     void releaseAll();
     bool isCurrent(const PhoneConnection *connection) const;
@@ -198,6 +206,9 @@ private:
     /// Whether the approval question is open, and the connection whose code line it asks about.
     bool m_askingApproval = false;
     QPointer<PhoneConnection> m_approvalConnection;
+    /// Addresses over which the user paired or approved a phone, latest last: a connection from
+    /// one of them gives its place to no host of another address.
+    QList<QHostAddress> m_approvedAddresses;
     /// Counts the approval questions, so that the answer to one withdrawn is not taken.
     quint64 m_approvalQuestion = 0;
     /// Code lines dropped since the prompts were last told.

@@ -217,29 +217,36 @@ int NotificationSchedule::deliverDue()
 {
     const QDateTime now = minuteOf(Clock::now());
     QList<ScheduledNotification> due;
+    bool locked = false;
     {
         const Batch take(*this);
         // Taken only when the taking can be written: else another process shows them too.
         if (!m_writable) {
             m_deliveryFailed = true;
-            return 0;
+            locked = true;
+            if (!m_showsWhileLocked)
+                return 0;
+            // A process that keeps the lock must not keep the user from what is due.
+            due = dueUnrecorded(now);
+        } else {
+            recordShownUnrecorded();
+            const qsizetype taken =
+                m_record->pending.removeIf([&](const ScheduledNotification &pending) {
+                    if (minuteOf(pending.date) > now)
+                        return false;
+                    // One already shown (scheduled again by a process that had not seen it go)
+                    // is dropped unshown.
+                    if (!m_record->wasShown(pending)) {
+                        due.append(pending);
+                        m_record->shown.append({pending.identifier, minuteOf(pending.date)});
+                    }
+                    return true;
+                });
+            const qsizetype forgotten = m_record->shown.removeIf(
+                [&now](const auto &shown) { return shown.second.daysTo(now) > shownKeptDays; });
+            if (taken > 0 || forgotten > 0)
+                changed();
         }
-        const qsizetype taken =
-            m_record->pending.removeIf([&](const ScheduledNotification &pending) {
-                if (minuteOf(pending.date) > now)
-                    return false;
-                // One already shown (scheduled again by a process that had not seen it go) is
-                // dropped unshown.
-                if (!m_record->wasShown(pending)) {
-                    due.append(pending);
-                    m_record->shown.append({pending.identifier, minuteOf(pending.date)});
-                }
-                return true;
-            });
-        const qsizetype forgotten = m_record->shown.removeIf(
-            [&now](const auto &shown) { return shown.second.daysTo(now) > shownKeptDays; });
-        if (taken > 0 || forgotten > 0)
-            changed();
     }
     // Written before they are shown, so that a crash while showing them shows none twice.
     int delivered = 0;
@@ -264,8 +271,41 @@ int NotificationSchedule::deliverDue()
             ++delivered;
         }
     }
-    m_deliveryFailed = false;
+    // Shown unrecorded, the file still holds them as due: the next look comes after a pause,
+    // to record them once the lock is free.
+    m_deliveryFailed = locked;
     return delivered;
+}
+
+QList<ScheduledNotification> NotificationSchedule::dueUnrecorded(const QDateTime &now)
+{
+    QList<ScheduledNotification> due;
+    for (const ScheduledNotification &pending : std::as_const(m_record->pending)) {
+        const std::pair<QString, QDateTime> key(pending.identifier, minuteOf(pending.date));
+        if (key.second > now || m_record->wasShown(pending) || m_shownUnrecorded.contains(key))
+            continue;
+        due.append(pending);
+        m_shownUnrecorded.append(key);
+    }
+    if (!due.isEmpty())
+        qCInfo(lcSchedule) << "The notification schedule" << m_fileName << "stayed locked;"
+                           << due.size() << "due notifications are shown and recorded later";
+    return due;
+}
+
+void NotificationSchedule::recordShownUnrecorded()
+{
+    if (m_shownUnrecorded.isEmpty())
+        return;
+    for (const auto &key : std::as_const(m_shownUnrecorded)) {
+        m_record->pending.removeIf([&key](const ScheduledNotification &pending) {
+            return pending.identifier == key.first && minuteOf(pending.date) == key.second;
+        });
+        if (!m_record->shown.contains(key))
+            m_record->shown.append(key);
+    }
+    m_shownUnrecorded.clear();
+    changed();
 }
 
 void NotificationSchedule::putBack(const QList<ScheduledNotification> &undelivered)
@@ -273,6 +313,9 @@ void NotificationSchedule::putBack(const QList<ScheduledNotification> &undeliver
     // Kept for a later try, in this session or the next: the service is gone for now.
     m_deliveryFailed = true;
     qCInfo(lcSchedule) << undelivered.size() << "notifications not shown are kept for later";
+    for (const ScheduledNotification &notification : undelivered)
+        m_shownUnrecorded.removeOne(
+            std::pair(notification.identifier, minuteOf(notification.date)));
     const Batch change(*this);
     if (!m_writable)
         return;

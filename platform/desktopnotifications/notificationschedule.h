@@ -93,6 +93,12 @@ public:
     /// Without one, the due notifications beyond the few shown at once are dropped with a note
     /// in the log.
     void setSummary(Summary summary) { m_summary = std::move(summary); }
+    /// Whether what is due is shown while another process holds the lock past
+    /// `Limits::lockWait`: shown without being taken from the file, and recorded as shown once
+    /// the lock is had again. For the notification helper, whose only task is to show them; off
+    /// by default, since a process that shows them unrecorded may show one that another shows
+    /// too.
+    void setShowsWhileLocked(bool shows) { m_showsWhileLocked = shows; }
 
     /// Delivers what is due, arms the timer for the earliest notification and from then on
     /// follows the changes other processes make to the file.
@@ -141,6 +147,9 @@ private:
     void bound() const;
     void save() const;
     void putBack(const QList<ScheduledNotification> &undelivered);
+    /// What is due in the file as read, shown by none and not yet by this one while it is locked.
+    QList<ScheduledNotification> dueUnrecorded(const QDateTime &now);
+    void recordShownUnrecorded();
     void arm();
     void followChanges();
 
@@ -152,6 +161,10 @@ private:
     /// Set when the sink could not deliver: what is due waits for the next look.
     bool m_deliveryFailed = false;
     bool m_started = false;
+    bool m_showsWhileLocked = false;
+    /// Shown while the file was locked, by identifier and minute: recorded at the next look
+    /// with the lock.
+    QList<std::pair<QString, QDateTime>> m_shownUnrecorded;
     QFileSystemWatcher *m_watcher = nullptr;
     // The state of a run of reads and changes: how deep, the lock held, what was read, whether
     // it is to be written.

@@ -1,5 +1,6 @@
 #include "persistentstore.h"
 
+#include "documentlock.h"
 #include "sqliteconnection.h"
 #include "storeschema.h"
 
@@ -154,7 +155,7 @@ PersistentStore::~PersistentStore() = default;
 
 Expected<std::shared_ptr<PersistentStore>, StoreError>
 PersistentStore::open(const QString &path, std::shared_ptr<const ManagedObjectModel> model,
-                      Kind kind, StoreOpenInterruption *interruption)
+                      Kind kind, StoreOpenInterruption *interruption, Access access)
 {
     if (kind == Kind::InMemory)
         return openInMemory(std::move(model));
@@ -167,8 +168,20 @@ PersistentStore::open(const QString &path, std::shared_ptr<const ManagedObjectMo
     store->m_uri = fileUri(store->m_path);
     store->m_kind = kind;
     store->m_serial = s_nextSerial++;
-    auto connection =
-        sqlite::Connection::open(store->m_uri, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    store->m_readOnly = access == Access::ReadOnly;
+    // Taken before SQLite reads the file, since reading may roll a hot journal back into it.
+    if (kind == Kind::Document && !store->m_readOnly) {
+        DocumentLock::Error why = DocumentLock::Error::failed;
+        store->m_lock = DocumentLock::acquire(path, &why);
+        if (!store->m_lock)
+            return Unexpected(StoreError{why == DocumentLock::Error::heldElsewhere
+                                             ? StoreError::Code::Locked
+                                             : StoreError::Code::OpenFailed,
+                                         SQLITE_CANTOPEN, path});
+    }
+    auto connection = sqlite::Connection::open(
+        store->m_uri,
+        store->m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!connection)
         return Unexpected(connection.error());
     store->m_primary = std::move(*connection);
@@ -496,7 +509,8 @@ Expected<std::shared_ptr<sqlite::Connection>, StoreError> PersistentStore::conne
     // come by at once and both take it, they share it as in-memory stores share theirs.
     if (m_kind == Kind::Document && m_primary.use_count() == 1)
         return m_primary;
-    auto connection = sqlite::Connection::open(m_uri, SQLITE_OPEN_READWRITE);
+    auto connection =
+        sqlite::Connection::open(m_uri, m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     if (!connection)
         return Unexpected(connection.error());
     if (m_kind == Kind::Document)

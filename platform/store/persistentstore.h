@@ -20,6 +20,7 @@ struct sqlite3;
 
 namespace tarnwick::platform {
 
+class DocumentLock;
 class ObjectContext;
 namespace sqlite {
 class Connection;
@@ -50,6 +51,10 @@ public:
     /// Documents keep one file when closed (rollback journal, full sync); shared stores such as
     /// master data use write-ahead logging so that background writers do not block readers.
     enum class Kind { Document, Shared, InMemory };
+    /// A document opened for writing is locked against every other process's open for writing
+    /// (`StoreError::Code::Locked`) until the store goes; one opened read-only takes no lock and
+    /// refuses every save.
+    enum class Access { ReadWrite, ReadOnly };
 
     /// What a store file says about its model, read without writing to it.
     struct Metadata {
@@ -74,7 +79,8 @@ public:
     /// A file, or a journal companion, that is not a regular file fails at once.
     static Expected<std::shared_ptr<PersistentStore>, StoreError>
     open(const QString &path, std::shared_ptr<const ManagedObjectModel> model,
-         Kind kind = Kind::Document, StoreOpenInterruption *interruption = nullptr);
+         Kind kind = Kind::Document, StoreOpenInterruption *interruption = nullptr,
+         Access access = Access::ReadWrite);
     static Expected<std::shared_ptr<PersistentStore>, StoreError>
     openInMemory(std::shared_ptr<const ManagedObjectModel> model);
 
@@ -105,6 +111,7 @@ public:
     std::shared_ptr<const ManagedObjectModel> sharedModel() const { return m_model; }
     QString path() const { return m_path; }
     Kind kind() const { return m_kind; }
+    bool isReadOnly() const { return m_readOnly; }
     /// Tells object ids of this store from those of others.
     quint64 serial() const { return m_serial; }
 
@@ -142,7 +149,10 @@ private:
     QString m_path;
     QString m_uri;
     Kind m_kind = Kind::Document;
+    bool m_readOnly = false;
     quint64 m_serial = 0;
+    /// Released after the connections below have closed.
+    std::unique_ptr<DocumentLock> m_lock;
     /// The in-memory database lives as long as this connection; it is also the one all
     /// contexts share there.
     std::shared_ptr<sqlite::Connection> m_primary;

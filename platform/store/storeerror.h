@@ -27,6 +27,8 @@ struct StoreError {
         ForeignSchema,
         /// A text in the file is longer than the model lets its attribute be.
         TextTooLong,
+        /// Another process has the document open for writing.
+        Locked,
     };
 
     Code code = Code::OpenFailed;

@@ -16,11 +16,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -350,36 +354,107 @@ bool isSound(sqlite3 *database)
            qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)), "ok") == 0;
 }
 
-enum class FileCopy { copied, missing, notRegular, failed };
+enum class Found { regular, missing, notRegular, failed };
 
-// Reads only a regular file that is itself at `from`: a link is not followed, and a FIFO or a
-// device is not read (opened without blocking, then refused). The copy is a new file that only
-// the user may read.
-FileCopy copyRepairFile(const QString &from, const QString &to)
+// One of the files the repair copies, opened for reading as it is found.
+struct RepairSource {
+    Found state = Found::missing;
+    int descriptor = -1;
+    qint64 size = 0;
+
+    RepairSource() = default;
+    RepairSource(const RepairSource &) = delete;
+    RepairSource &operator=(const RepairSource &) = delete;
+    ~RepairSource()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+};
+
+// Opens only a regular file that is itself at `from`: a link is not followed, and a FIFO or a
+// device is not read (opened without blocking, then refused).
+void openRepairSource(const QString &from, RepairSource &source)
 {
-    const int source =
+    source.descriptor =
         ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (source < 0)
-        return errno == ENOENT ? FileCopy::missing
-                               : (errno == ELOOP ? FileCopy::notRegular : FileCopy::failed);
-    const auto closeSource = qScopeGuard([source] { ::close(source); });
+    if (source.descriptor < 0) {
+        source.state =
+            errno == ENOENT ? Found::missing : (errno == ELOOP ? Found::notRegular : Found::failed);
+        return;
+    }
     struct stat status {};
-    if (::fstat(source, &status) != 0)
-        return FileCopy::failed;
-    if (!S_ISREG(status.st_mode))
-        return FileCopy::notRegular;
+    if (::fstat(source.descriptor, &status) != 0)
+        source.state = Found::failed;
+    else if (!S_ISREG(status.st_mode))
+        source.state = Found::notRegular;
+    else
+        source.state = Found::regular;
+    source.size = status.st_size;
+}
+
+quint32 bigEndian(const unsigned char *bytes, int count)
+{
+    quint32 value = 0;
+    for (int index = 0; index < count; ++index)
+        value = (value << 8) | bytes[index];
+    return value;
+}
+
+// What the pages of a store hold by its header: page count × page size. None when the header
+// does not say, as SQLite then reads by the file's size: a count is valid only when the file's
+// change counter matches the one stored with it.
+std::optional<qint64> pagesHold(int descriptor)
+{
+    unsigned char header[100] = {};
+    if (::pread(descriptor, header, sizeof header, 0) != ssize_t(sizeof header) ||
+        std::memcmp(header, "SQLite format 3", 16) != 0)
+        return std::nullopt;
+    qint64 pageSize = bigEndian(header + 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return std::nullopt;
+    const quint32 pageCount = bigEndian(header + 28, 4);
+    if (pageCount == 0 || bigEndian(header + 24, 4) != bigEndian(header + 92, 4))
+        return std::nullopt;
+    return pageSize * pageCount;
+}
+
+// A file or journal this much larger than the pages it belongs to was not written so by SQLite,
+// whose journals hold at most the pages of one transaction besides a few headers.
+bool isFarLarger(qint64 size, qint64 pages)
+{
+    constexpr qint64 slack = 64 * 1024 * 1024;
+    return size > 4 * pages + slack;
+}
+
+// Whether the folder can take `bytes` more, with a margin for SQLite's journal of its own.
+bool hasRoomFor(const QString &folder, qint64 bytes)
+{
+    struct statvfs space {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &space) != 0)
+        return true; // the writes are checked one by one anyway
+    const qint64 margin = 4 * 1024 * 1024 + bytes / 8;
+    return qint64(space.f_bavail) * qint64(space.f_frsize) >= bytes + margin;
+}
+
+// Copies the first `length` bytes of `source` into a new file that only the user may read.
+bool copyRepairFile(const RepairSource &source, qint64 length, const QString &to)
+{
     const int target = ::open(QFile::encodeName(to).constData(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (target < 0)
-        return FileCopy::failed;
+        return false;
     const auto closeTarget = qScopeGuard([target] { ::close(target); });
     std::vector<char> chunk(1 << 20);
-    for (;;) {
-        const ssize_t got = ::read(source, chunk.data(), chunk.size());
+    for (qint64 offset = 0; offset < length;) {
+        const auto wanted = std::size_t(std::min<qint64>(qint64(chunk.size()), length - offset));
+        const ssize_t got = ::pread(source.descriptor, chunk.data(), wanted, off_t(offset));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return FileCopy::failed;
+            return false;
         if (got == 0)
             break;
         for (ssize_t done = 0; done < got;) {
@@ -387,11 +462,12 @@ FileCopy copyRepairFile(const QString &from, const QString &to)
             if (put < 0 && errno == EINTR)
                 continue;
             if (put <= 0)
-                return FileCopy::failed;
+                return false;
             done += put;
         }
+        offset += got;
     }
-    return ::fsync(target) == 0 ? FileCopy::copied : FileCopy::failed;
+    return ::fsync(target) == 0;
 }
 
 void removeWithJournals(const QString &path)
@@ -437,6 +513,53 @@ void takeModeAndOwner(const QString &original, const QString &recovered)
     (void)::chmod(to.constData(), status.st_mode & 07777);
 }
 
+// Copies the store and its journals for the recovery to read, no more of each than the pages
+// the store's header counts: a file stretched far past them, say to gigabytes of nothing, is
+// refused, and nothing is written unless the folder has room for the copies and the recovered
+// file.
+Expected<void, StoreRepair::Error> copyDamaged(const QString &store, const QString &copy)
+{
+    RepairSource sources[4];
+    for (qsizetype index = 0; index < repairJournalSuffixes.size(); ++index) {
+        openRepairSource(store + repairJournalSuffixes.at(index), sources[index]);
+        switch (sources[index].state) {
+        case Found::regular:
+            break;
+        case Found::missing:
+            if (index == 0)
+                return Unexpected(StoreRepair::Error::storeMissing);
+            break;
+        case Found::notRegular:
+            return Unexpected(StoreRepair::Error::notRegularFile);
+        case Found::failed:
+            return Unexpected(StoreRepair::Error::fileOperationFailed);
+        }
+    }
+    const std::optional<qint64> pages = pagesHold(sources[0].descriptor);
+    qint64 total = 0;
+    for (const RepairSource &source : sources) {
+        if (source.state != Found::regular)
+            continue;
+        if (pages && isFarLarger(source.size, *pages))
+            return Unexpected(StoreRepair::Error::fileTooLarge);
+        total += source.size;
+    }
+    const qint64 storeLength = pages ? std::min(sources[0].size, *pages) : sources[0].size;
+    total -= sources[0].size - storeLength;
+    // The copy, and a recovered file no larger than it.
+    if (!hasRoomFor(QFileInfo(copy).absolutePath(), 2 * total))
+        return Unexpected(StoreRepair::Error::notEnoughSpace);
+    for (qsizetype index = 0; index < repairJournalSuffixes.size(); ++index) {
+        const RepairSource &source = sources[index];
+        if (source.state != Found::regular)
+            continue;
+        if (!copyRepairFile(source, index == 0 ? storeLength : source.size,
+                            copy + repairJournalSuffixes.at(index)))
+            return Unexpected(StoreRepair::Error::fileOperationFailed);
+    }
+    return {};
+}
+
 } // namespace
 
 Expected<StoreRepair::Outcome, StoreRepair::Error>
@@ -464,20 +587,8 @@ StoreRepair::repair(const QString &folder, const QString &name, const QString &c
         removeWithJournals(damagedPath);
         removeWithJournals(recoveredPath);
     });
-    for (const QString &suffix : repairJournalSuffixes) {
-        switch (copyRepairFile(store + suffix, damagedPath + suffix)) {
-        case FileCopy::copied:
-            break;
-        case FileCopy::missing:
-            if (suffix.isEmpty())
-                return Unexpected(Error::storeMissing);
-            break;
-        case FileCopy::notRegular:
-            return Unexpected(Error::notRegularFile);
-        case FileCopy::failed:
-            return Unexpected(Error::fileOperationFailed);
-        }
-    }
+    if (auto copied = copyDamaged(store, damagedPath); !copied)
+        return Unexpected(copied.error());
 
     // With the model, the fresh file is made by the store as a new one would be: the damaged
     // file's schema is not looked at beyond its tables' names and columns.

@@ -31,6 +31,12 @@ public:
         /// A row or the end of the copy could not be written (a full disk, say): the recovered
         /// file would miss rows, so it was dropped and nothing renamed.
         writeFailed,
+        /// The file is far larger than the pages its header counts: it is no store as SQLite
+        /// writes one (a file stretched with nothing in it, say), and nothing was copied.
+        fileTooLarge,
+        /// The folder has too little free space for the copies the repair makes: nothing was
+        /// written.
+        notEnoughSpace,
     };
 
     /// What the recovered file holds of the damaged one.
@@ -55,6 +61,8 @@ public:
     /// where it may, its owner. Only regular files are read (the store and its journals, none a
     /// link), a text past its attribute's bound in the model is not copied, and every write is
     /// checked: the repair succeeds only with each row it read written, or counted as left out.
+    /// It copies no more of the file than the pages its header counts (page count × page size),
+    /// refuses a file far larger than that, and writes nothing without room for its copies.
     static Expected<Outcome, Error> repair(const QString &folder, const QString &name,
                                            const QString &corruptName,
                                            std::shared_ptr<const ManagedObjectModel> model = {});

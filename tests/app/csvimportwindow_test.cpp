@@ -790,8 +790,12 @@ TEST_F(CSVImportWindowTest, MovesTheFileAfterwardsOrSaysWhyItStayed)
         // The moved file's payments are in the document's file already, so that a kill before
         // the document's own save loses neither.
         EXPECT_FALSE(context().hasChanges());
+        // Read-only beside the open document, which keeps the file locked for writing.
         Document reader(DocumentServices{});
-        ASSERT_TRUE(reader.configurePersistentStore(folder.filePath(u"Konto.tarnwick"_s)));
+        auto store = Document::openPersistentStore(folder.filePath(u"Konto.tarnwick"_s), nullptr,
+                                                   platform::PersistentStore::Access::ReadOnly);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(reader.adoptPersistentStore(std::move(*store)));
         EXPECT_EQ(reader.managedObjectContext()->count(Payment::fetchRequest()).value_or(-1),
                   round + 1);
         reader.close();

@@ -43,8 +43,11 @@ protected:
     // The accounts in the file, as a document opened afresh finds them.
     QStringList accountsInFile() const
     {
+        // Read-only beside the document, which keeps the file locked for writing.
         Document reopened;
-        if (!reopened.configurePersistentStore(path))
+        auto store = Document::openPersistentStore(path, nullptr,
+                                                   platform::PersistentStore::Access::ReadOnly);
+        if (!store || !reopened.adoptPersistentStore(std::move(*store)))
             return {u"unreadable"_s};
         QStringList names;
         if (const auto accounts = reopened.fetchDebitAccounts())

@@ -6,6 +6,7 @@
 #include <model/documentmodel.h>
 #include <model/olddocumentmodels.h>
 #include <paymentfiles/orderfilesfolder.h>
+#include <platform/store/documentlock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
@@ -491,6 +492,81 @@ TEST_F(Controller, AFailedWriteShowsItsAlertsAndClosesTheDocumentsWindows)
     EXPECT_EQ(shown.first(), LocalizedStrings::lookup(u"errors.unexpected"_s));
     // The first answer writes the report, the next one shows it in the file manager.
     EXPECT_EQ(revealed, QStringList{folder.filePath(Document::reportFileName())});
+}
+
+// A document that another program writes into, as a second start finds the first program's
+// when that one does not answer: never a second writer; the user reads it, waits, or leaves it.
+TEST_F(Controller, ADocumentAnotherProgramWritesIntoOpensReadOnlyOrAfterTheWait)
+{
+    const QString file = path(u"a.tarnwick"_s);
+    test::writeSmallDocument(file, documentModel());
+    auto holder = platform::DocumentLock::acquire(file);
+    ASSERT_TRUE(holder);
+    controller.reset();
+    int choice = 2;
+    QStringList titles;
+    services.runAlert = [&](const AlertDescription &alert) {
+        titles.append(alert.messageText);
+        return choice;
+    };
+    services.openingWindowDelay = std::chrono::hours(1);
+    services.showOpeningWindow = [&](const QString &name, std::function<void()>) {
+        log.append(u"waiting "_s + name);
+        // The other program closes the document while this one waits.
+        QTimer::singleShot(0, [&holder] { holder.reset(); });
+        return std::function<void()>([this] { log.append(u"waiting closed"_s); });
+    };
+    controller = std::make_unique<DocumentController>(defaults, services);
+    std::optional<std::pair<Document *, std::optional<platform::Error>>> answer;
+    const auto opened = [&](Document *document, bool, const auto &error) {
+        answer.emplace(document, error);
+    };
+    const QString locked =
+        LocalizedStrings::formatValue(u"errors.document_locked.title"_s, u"a.tarnwick"_s);
+
+    // Nor is it replaced by a new document.
+    const QByteArray before = test::fileBytes(file);
+    chosenPath = file;
+    controller->newDocumentWithSavePanel();
+    EXPECT_EQ(titles, QStringList{LocalizedStrings::lookup(u"errors.document_open.title"_s)});
+    EXPECT_EQ(test::fileBytes(file), before);
+    titles.clear();
+
+    controller->openDocument(file, true, opened);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->second, DocumentController::userCancelledError());
+    EXPECT_EQ(titles, QStringList{locked});
+    EXPECT_TRUE(controller->documents().isEmpty());
+
+    choice = 0;
+    answer.reset();
+    controller->openDocument(file, true, opened);
+    ASSERT_TRUE(answer.has_value() && answer->first);
+    Document *reader = answer->first;
+    EXPECT_TRUE(reader->managedObjectContext()->store().isReadOnly());
+    addAccount(*reader, u"Lost"_s);
+    EXPECT_FALSE(reader->saveChanges());
+    EXPECT_TRUE(log.contains(
+        u"document alert "_s +
+        LocalizedStrings::formatValue(u"errors.document_read_only.title"_s, u"a.tarnwick"_s)));
+    EXPECT_TRUE(reader->isClosed());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->documents().isEmpty());
+
+    choice = 1;
+    answer.reset();
+    log.clear();
+    controller->openDocument(file, true, opened);
+    ASSERT_TRUE(answer.has_value() && answer->first);
+    EXPECT_FALSE(holder);
+    EXPECT_EQ(log, (QStringList{u"waiting a.tarnwick"_s, u"waiting closed"_s, u"show"_s}));
+    Document *writer = answer->first;
+    EXPECT_FALSE(writer->managedObjectContext()->store().isReadOnly());
+    // What the reader tried to save never reached the file.
+    const auto accounts = writer->fetchDebitAccounts();
+    ASSERT_TRUE(accounts);
+    for (const DebitAccount *account : *accounts)
+        EXPECT_NE(account->name(), u"Lost"_s);
 }
 
 TEST_F(Controller, RestoringDocumentsIsRefused)

@@ -313,6 +313,57 @@ TEST(StoreRepair, AWriteThatFailsFailsTheRepairAndChangesNothing)
     EXPECT_EQ(fileBytes(path), damaged);
 }
 
+// A file stretched (sparsely: no disk is used) far past the pages its header counts is refused
+// before anything is copied; a little past them, only the pages are copied and the repair
+// succeeds. Without a count in its header, a file that cannot fit twice in the folder is refused.
+TEST(StoreRepair, CopiesOnlyWhatThePagesHoldAndRefusesAFileStretchedFarPastThem)
+{
+    constexpr qint64 gigabyte = 1024 * 1024 * 1024;
+    const struct {
+        const char *name;
+        qint64 size;
+        bool countInHeader;
+        std::optional<StoreRepair::Error> error;
+    } cases[] = {
+        {"a megabyte past its pages", -1, true, std::nullopt},
+        {"stretched to 50 GB", 50 * gigabyte, true, StoreRepair::Error::fileTooLarge},
+        {"stretched to 15 TB, no count", 15 * 1024 * gigabyte, false,
+         StoreRepair::Error::notEnoughSpace},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Konto.sqlite"_s);
+        writeSmallDocument(path, documentModel());
+        const qint64 pages = QFileInfo(path).size();
+        if (!c.countInHeader)
+            overwrite(path, 92, QByteArray("\xff\xff\xff\xff", 4));
+        const QByteArray head = fileBytes(path);
+        const qint64 size = c.size < 0 ? pages + 1024 * 1024 : c.size;
+        if (::truncate(QFile::encodeName(path).constData(), off_t(size)) != 0) {
+            ADD_FAILURE() << "the file system takes no file of " << size << " bytes";
+            continue;
+        }
+
+        const auto repaired = StoreRepair::repair(folder.path(), u"Konto.sqlite"_s,
+                                                  u"Konto-corrupt.sqlite"_s, documentModel());
+        if (!c.error) {
+            ASSERT_TRUE(repaired.has_value());
+            EXPECT_TRUE(repaired->isComplete());
+            EXPECT_LT(QFileInfo(path).size(), size);
+            EXPECT_EQ(paymentCount(path), 1);
+            continue;
+        }
+        ASSERT_FALSE(repaired.has_value());
+        EXPECT_EQ(repaired.error(), *c.error);
+        EXPECT_EQ(filesIn(folder.path()), QStringList{u"Konto.sqlite"_s});
+        EXPECT_EQ(QFileInfo(path).size(), size);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(head.size()), head);
+    }
+}
+
 // The table of payments points at the same pages again and again: the repair reads each row
 // once, says that the table could not be read whole, and the recovered file opens.
 TEST(StoreRepair, ALoopingTableIsReadOnceAndSaidToBeCutShort)

@@ -5,11 +5,17 @@
 #include <platform/desktopnotifications/notificationschedule.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -120,6 +126,40 @@ TEST_F(NotificationHelperTest, showsWhatIsDueOnceAndKeepsWhatIsNot)
     EXPECT_EQ(fake.calls[1].body, u"Zahlungen fällig nachgetragen"_s);
     EXPECT_EQ(NotificationSchedule(record(), nullptr).pending().size(), 1);
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// A process that keeps the record's lock (a program stopped while it held it) does not keep the
+// user from what is due: the helper shows it all the same.
+TEST_F(NotificationHelperTest, showsWhatIsDueWhileAnotherProcessHoldsTheLock)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    NotificationSchedule(record(), nullptr)
+        .schedule(notification(now.addSecs(-3600), u"Zahlungen fällig am heute"_s));
+    const QString lock = record() + u".lock"_s;
+    QProcess holder;
+    holder.start(u"flock"_s, {u"--exclusive"_s, lock, u"cat"_s});
+    ASSERT_TRUE(holder.waitForStarted(30000));
+    const int probe = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    // Held once this process can no longer take it.
+    const bool held = QTest::qWaitFor(
+        [probe] {
+            if (::flock(probe, LOCK_EX | LOCK_NB) != 0)
+                return true;
+            ::flock(probe, LOCK_UN);
+            return false;
+        },
+        60000);
+    ::close(probe);
+    ASSERT_TRUE(held);
+
+    QSignalSpy notified(&fake, &tarnwick::test::FakeNotificationService::notified);
+    startHelper(first);
+    ASSERT_TRUE(notified.wait(60000));
+    ASSERT_EQ(fake.calls.size(), 1);
+    EXPECT_EQ(fake.calls[0].body, u"Zahlungen fällig am heute"_s);
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(30000));
 }
 
 // The program and the helper both watch the record; whoever takes a due notification first

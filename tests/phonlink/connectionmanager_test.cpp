@@ -175,6 +175,42 @@ TEST_F(ConnectionManagerTest, AHostThatConnectsOverAndOverKeepsNoSlowPhoneOut)
     EXPECT_EQ(phone->readFrame(), programFrame("bvd_bccconnect", identifier));
 }
 
+// Hosts at several addresses that connect again and again, each within its share: a phone
+// slow to speak keeps its place, one the user paired over before however many hosts churn.
+TEST_F(ConnectionManagerTest, HostsChurningFromManyAddressesKeepNoSlowPhoneOut)
+{
+    const struct {
+        const char *name;
+        int addresses;
+        bool pairedBefore;
+    } cases[] = {
+        {"three addresses, a phone never paired", 3, false},
+        {"twelve addresses, a phone that paired and reconnects", 12, true},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QHostAddress phoneAddress(u"127.0.1.%1"_s.arg(++round));
+        if (c.pairedBefore) {
+            pairedPhone(phoneAddress).reset();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return m_manager->connections().isEmpty(); }));
+        }
+        // Connected, and not yet a word said.
+        const auto phone = connectPhone(phoneAddress);
+        // Each comes in and is served, in turn taking the place of one before it.
+        std::vector<std::unique_ptr<Phone>> hosts;
+        for (int i = 0; i < 3 * m_manager->limits().connections; ++i) {
+            for (int address = 1; address <= c.addresses; ++address)
+                hosts.push_back(
+                    connectPhone(QHostAddress(u"127.0.%1.%2"_s.arg(round + 10).arg(address))));
+        }
+        phone->send("bvd_bccr");
+        EXPECT_EQ(phone->readFrame(), programFrame("bvd_bccconnect", identifier));
+        hosts.clear();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_manager->connections().size() == 1; }));
+    }
+}
+
 /// The phone link under hosts that connect and then hold their place: the message time runs on
 /// the test's clock.
 class HeldPlaces : public PhoneLinkTest {

@@ -286,6 +286,46 @@ TEST_F(NotificationScheduleTest, waitsForTheLockNoLongerThanItsLimit)
     EXPECT_EQ(NotificationSchedule(fileName(), &sink).pending().size(), 1);
 }
 
+// The helper shows what is due while another process keeps the lock, once, and records it as
+// shown when the lock is free again; a schedule that does not show unrecorded waits.
+TEST_F(NotificationScheduleTest, showsWhatIsDueWhileLockedAndRecordsItLater)
+{
+    {
+        NotificationSchedule program(fileName(), nullptr);
+        program.schedule(entry(u"2024-06-03"_s, at(3, 9)));
+        program.schedule(entry(u"2024-06-05"_s, at(5, 12)));
+    }
+    const int held =
+        ::open(QFile::encodeName(fileName() + u".lock"_s).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const bool shows : {false, true}) {
+        SCOPED_TRACE(shows ? "shows while locked" : "waits for the lock");
+        NotificationSchedule helper(fileName(), &sink);
+        NotificationSchedule::Limits limits = helper.limits();
+        limits.lockWait = std::chrono::milliseconds(20);
+        helper.setLimits(limits);
+        helper.setShowsWhileLocked(shows);
+        EXPECT_EQ(helper.deliverDue(), shows ? 1 : 0);
+        EXPECT_EQ(helper.deliverDue(), 0) << "shown once";
+        if (!shows)
+            continue;
+        ASSERT_EQ(sink.delivered.size(), 1);
+        EXPECT_EQ(sink.delivered.first().identifier, u"2024-06-03"_s);
+        EXPECT_EQ(NotificationSchedule(fileName(), nullptr).pending().size(), 2) << "unrecorded";
+
+        ::close(held);
+        EXPECT_EQ(helper.deliverDue(), 0);
+        EXPECT_EQ(sink.delivered.size(), 1);
+        // Recorded now: a program that reads the file finds it shown and shows it no more.
+        RecordingSink programSink;
+        NotificationSchedule program(fileName(), &programSink);
+        EXPECT_EQ(program.deliverDue(), 0);
+        ASSERT_EQ(program.pending().size(), 1);
+        EXPECT_EQ(program.pending().first().identifier, u"2024-06-05"_s);
+    }
+}
+
 TEST_F(NotificationScheduleTest, looksAtTheWallClockSoThatSleepDoesNotDelay)
 {
     NotificationSchedule schedule(fileName(), &sink);

@@ -1,0 +1,74 @@
+// A second process on a document: `hold PATH` opens it for writing, says "held" and keeps it
+// open until its input ends; `write PATH TITLE` opens it for writing and saves a note;
+// `read PATH TITLE` opens it read-only, counts its notes and tries to save one. Each prints what
+// happened on one line.
+
+#include "lockprobemodel.h"
+
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace tarnwick::platform;
+
+namespace {
+
+void say(const std::string &line)
+{
+    std::cout << line << std::endl;
+}
+
+int hold(const QString &path)
+{
+    auto store = PersistentStore::open(path, test::lockProbeModel());
+    if (!store) {
+        say(store.error().code == StoreError::Code::Locked ? "locked" : "failed");
+        return 1;
+    }
+    say("held");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
+
+int save(const QString &path, const QString &title, PersistentStore::Access access)
+{
+    auto store = PersistentStore::open(path, test::lockProbeModel(),
+                                       PersistentStore::Kind::Document, nullptr, access);
+    if (!store) {
+        say(store.error().code == StoreError::Code::Locked ? "locked" : "failed");
+        return 1;
+    }
+    auto context = ObjectContext::create(*store);
+    if (!context) {
+        say("failed");
+        return 1;
+    }
+    const auto notes = (*context)->count(FetchRequest{QStringLiteral("Note"), {}, {}, 0, true});
+    (*context)->insertObject(QStringLiteral("Note"))->setValue(QStringLiteral("title"), title);
+    const bool saved = (*context)->save().has_value();
+    say("notes " + std::to_string(notes ? *notes : -1) + (saved ? " saved" : " refused"));
+    return saved ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 3 && arguments.at(1) == QStringLiteral("hold"))
+        return hold(arguments.at(2));
+    if (arguments.size() >= 4 && arguments.at(1) == QStringLiteral("write"))
+        return save(arguments.at(2), arguments.at(3), PersistentStore::Access::ReadWrite);
+    if (arguments.size() >= 4 && arguments.at(1) == QStringLiteral("read"))
+        return save(arguments.at(2), arguments.at(3), PersistentStore::Access::ReadOnly);
+    std::fputs("usage: store_lock_probe hold|write|read PATH [TITLE]\n", stderr);
+    return 64;
+}
