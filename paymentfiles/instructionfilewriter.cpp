@@ -204,9 +204,11 @@ std::optional<Error> totalRefusal(const PaymentInstruction &order, qint32 format
         total += payment->amount().value_or(platform::Decimal(0));
     Error refused;
     if (format == qint32(DebitAccount::Format::dta) && !DTATotalRecord::fits(total))
-        refused = Error{Error::Kind::dta, errorCode(DTASerializationError::totalTooWide)};
+        refused =
+            Error{Error::Kind::dta, errorCode(DTASerializationError::totalTooWide), {}, {}, {}};
     else if (format == qint32(DebitAccount::Format::iso) && !fitsControlSum(total))
-        refused = Error{Error::Kind::iso20022, errorCode(ISO20022SerializationError::totalTooWide)};
+        refused = Error{
+            Error::Kind::iso20022, errorCode(ISO20022SerializationError::totalTooWide), {}, {}, {}};
     else
         return std::nullopt;
     const InstructionFileWriter::PaymentNamer nameOf;
