@@ -104,6 +104,8 @@ QString describeISO20022Error(ISO20022SerializationError error)
                             iso20022ClearingNumberLength);
     case Writer::endToEndIDTooLong:
         return text(u"payments.export.reason.end_to_end_id");
+    case Writer::totalTooWide:
+        return text(u"payments.export.reason.total_too_wide");
     }
     return text(u"payments.export.reason.payment_invalid");
 }
@@ -147,6 +149,8 @@ QString describeDTAError(DTASerializationError error)
         return text(u"payments.export.reason.creditor_account");
     case Writer::qrReference:
         return text(u"payments.export.reason.qr_reference_dta");
+    case Writer::totalTooWide:
+        return text(u"payments.export.reason.total_too_wide");
     }
     return text(u"payments.export.reason.payment_invalid");
 }
@@ -178,10 +182,19 @@ AlertDescription describeInstructionFileError(const InstructionFileWriter::Error
         break;
     // The writer names the payment it refused, or the first of the order it could not write.
     case InstructionFileWriter::Error::Kind::iso20022:
+        if (ISO20022SerializationError(error.code) == ISO20022SerializationError::totalTooWide) {
+            alert.informativeText = LocalizedStrings::paymentsExportErrorTotal(error.payment);
+            break;
+        }
         alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
             error.payment, describeISO20022Error(ISO20022SerializationError(error.code)));
         break;
     case InstructionFileWriter::Error::Kind::dta:
+        // The order's total: every payment of the order is named.
+        if (DTASerializationError(error.code) == DTASerializationError::totalTooWide) {
+            alert.informativeText = LocalizedStrings::paymentsExportErrorTotal(error.payment);
+            break;
+        }
         alert.informativeText = LocalizedStrings::paymentsExportErrorPayment(
             error.payment, describeDTAError(DTASerializationError(error.code)));
         break;

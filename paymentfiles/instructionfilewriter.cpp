@@ -194,6 +194,32 @@ Error writerRefusal(Error::Kind kind, int code, const Payment *payment,
     return Error{kind, code, {}, InstructionFileWriter::paymentName(*payment), {}};
 }
 
+// The file's total, which the bank checks against its payments: a total wider than its field is
+// refused with every payment of the order named, never cut to another sum.
+std::optional<Error> totalRefusal(const PaymentInstruction &order, qint32 format)
+{
+    const QList<Payment *> payments = order.payments();
+    platform::Decimal total;
+    for (const Payment *payment : payments)
+        total += payment->amount().value_or(platform::Decimal(0));
+    Error refused;
+    if (format == qint32(DebitAccount::Format::dta) && !DTATotalRecord::fits(total))
+        refused =
+            Error{Error::Kind::dta, errorCode(DTASerializationError::totalTooWide), {}, {}, {}};
+    else if (format == qint32(DebitAccount::Format::iso) && !fitsControlSum(total))
+        refused = Error{
+            Error::Kind::iso20022, errorCode(ISO20022SerializationError::totalTooWide), {}, {}, {}};
+    else
+        return std::nullopt;
+    const InstructionFileWriter::PaymentNamer nameOf;
+    QStringList names;
+    names.reserve(payments.size());
+    for (const Payment *payment : payments)
+        names.append(nameOf(*payment));
+    refused.payment = names.join(u'\n');
+    return refused;
+}
+
 } // namespace
 
 InstructionFileWriter::InstructionFileWriter(std::shared_ptr<const IBANFormatsProvider> ibanFormats)
@@ -228,6 +254,8 @@ platform::Expected<void, Error> InstructionFileWriter::write(PaymentInstruction 
                 return platform::Unexpected(std::move(*refused));
         }
     }
+    if (std::optional<Error> refused = totalRefusal(order, account->rawFormat()))
+        return platform::Unexpected(std::move(*refused));
     // The writers ask for the formats of the same few countries as the checks did.
     switch (account->rawFormat()) {
     case qint32(DebitAccount::Format::iso): {

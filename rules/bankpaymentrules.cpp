@@ -231,7 +231,11 @@ bool BankPaymentRules::isISRReference(const QString &reference)
 
 bool BankPaymentRules::hasWritableName(const QString &name)
 {
-    return !sanitizedPaymentText(name).isEmpty();
+    // A name shows a letter or a digit: blanks, soft hyphens, joiners and other format
+    // characters show nothing, and the sign some of them become in the files ("-") names no one.
+    const QString written = sanitizedPaymentText(name);
+    return std::any_of(written.cbegin(), written.cend(),
+                       [](QChar character) { return character.isLetterOrNumber(); });
 }
 
 } // namespace tarnwick

@@ -38,6 +38,9 @@ enum class DTASerializationError {
     /// A QR reference, or a payment to a QR-IBAN: no record has a field for the reference the
     /// bank needs, so such a payment goes to the bank as pain.001 only.
     qrReference = 15,
+    /// The order's total is wider than the total record's field; it is not cut. The order's
+    /// payments must go in more than one order.
+    totalTooWide = 16,
 };
 
 /// The integer code of an error, as alerts show it.

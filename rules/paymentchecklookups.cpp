@@ -1,6 +1,7 @@
 #include "paymentchecklookups.h"
 
 #include "externaldataibanformatsprovider.h"
+#include "sepachecker.h"
 
 #include <rules/bankholidays.h>
 #include <rules/debitaccountibanvalidator.h>
@@ -96,9 +97,11 @@ PaymentCheckLookups::PaymentCheckLookups()
     : PaymentCheckLookups(ExternalDataIBANFormatsProvider::shared())
 {}
 
-PaymentCheckLookups::PaymentCheckLookups(std::shared_ptr<const IBANFormatsProvider> ibanFormats)
+PaymentCheckLookups::PaymentCheckLookups(std::shared_ptr<const IBANFormatsProvider> ibanFormats,
+                                         std::shared_ptr<const SEPAArea> sepaArea)
     : m_ibanFormats(std::make_shared<RememberingIBANFormats>(std::move(ibanFormats)))
     , m_bankCheck(std::make_unique<RememberingBankCheck>(m_ibanFormats))
+    , m_sepaArea(std::move(sepaArea))
 {}
 
 PaymentCheckLookups::~PaymentCheckLookups() = default;

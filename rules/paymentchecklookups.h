@@ -9,6 +9,7 @@ namespace tarnwick {
 class BankHolidayCalendar;
 class DebitAccountIBANValidator;
 class IBANFormatsProvider;
+class SEPAArea;
 
 /// What one run of payment checks asks of the master data again and again: the IBAN formats of
 /// the countries, the banks of red slips' final beneficiaries and the bank holidays, each fetched
@@ -20,7 +21,9 @@ public:
     /// Over the program's master data.
     PaymentCheckLookups();
     /// The formats of \a ibanFormats, the banks of the program's master data.
-    explicit PaymentCheckLookups(std::shared_ptr<const IBANFormatsProvider> ibanFormats);
+    /// With \a sepaArea, the SEPA area as read once for the run.
+    explicit PaymentCheckLookups(std::shared_ptr<const IBANFormatsProvider> ibanFormats,
+                                 std::shared_ptr<const SEPAArea> sepaArea = {});
     ~PaymentCheckLookups();
     PaymentCheckLookups(const PaymentCheckLookups &) = delete;
     PaymentCheckLookups &operator=(const PaymentCheckLookups &) = delete;
@@ -31,12 +34,15 @@ public:
     const DebitAccountIBANValidator &bankCheck() const { return *m_bankCheck; }
     /// How long a check waits for a bank's look-up (`DebitAccountIBANValidator::answerLimit`).
     void setBankLookUpLimit(std::chrono::milliseconds limit);
+    /// The SEPA area read for the run; none where the checks ask the master data.
+    const SEPAArea *sepaArea() const { return m_sepaArea.get(); }
     /// The master data's bank holidays, read on the first question of the run.
     const BankHolidayCalendar &bankHolidays() const;
 
 private:
     std::shared_ptr<const IBANFormatsProvider> m_ibanFormats;
     std::unique_ptr<DebitAccountIBANValidator> m_bankCheck;
+    std::shared_ptr<const SEPAArea> m_sepaArea;
     mutable std::once_flag m_holidaysRead;
     mutable std::unique_ptr<BankHolidayCalendar> m_holidays;
 };

@@ -13,6 +13,7 @@
 namespace tarnwick {
 
 class DebitAccount;
+class PaymentCheckLookups;
 
 /// What the payment check reads of one payment or template, as plain values: an editor's model
 /// as it stands, or a stored entity read as the model loads it, without the model's objects and
@@ -50,6 +51,9 @@ struct PaymentCheckValues {
     std::optional<Address> firstAddress = Address();
     std::optional<Address> secondAddress = Address();
     std::optional<Address> thirdHiddenAddress = Address();
+    /// What a run that judges many payments has read of the master data once, for the checks
+    /// that can take it from there; none, and they read the master data when they ask.
+    const PaymentCheckLookups *lookups = nullptr;
 
     /// The values \a model holds now.
     static PaymentCheckValues of(const PaymentViewModel &model);

@@ -73,12 +73,94 @@ bool isSEPATerritory(const QString &region, platform::ObjectContext &context)
            hasRow(context, u"SEPACountry"_s, u"iban ==[c] %@"_s, country);
 }
 
+std::optional<SEPAArea> SEPAArea::read(platform::ObjectContext &context)
+{
+    std::optional<SEPAArea> area;
+    context.performAndWait([&] {
+        platform::FetchRequest request;
+        request.entityName = u"SEPACountry"_s;
+        const auto rows = context.fetch(request);
+        if (!rows)
+            return;
+        QStringList countries;
+        for (const platform::ManagedObject *row : *rows) {
+            for (const QString &key : {u"bic"_s, u"iban"_s}) {
+                const QVariant value = row->value(key);
+                if (!value.isNull())
+                    countries.append(value.toString());
+            }
+        }
+        area = of(countries);
+    });
+    return area;
+}
+
+SEPAArea SEPAArea::of(const QStringList &countries)
+{
+    SEPAArea area;
+    for (const QString &country : countries)
+        area.m_countries.insert(country.toUpper());
+    return area;
+}
+
+bool SEPAArea::contains(const QString &region) const
+{
+    const QString country = fileCountryCode(region);
+    return country.size() == 2 && m_countries.contains(country.toUpper());
+}
+
+namespace {
+
+// Where the account and its bank lie, each judged by \a inSEPA.
+template<class InSEPA>
+bool reachesBySEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
+                   const QString &creditorCountry, const IBANFormatsProvider &formats,
+                   const InSEPA &inSEPA)
+{
+    // The account's own territory first: a bank in SEPA does not bring an account outside it.
+    const QString territory = ibanCountry(iban);
+    if (territory.isEmpty() || !inSEPA(territory))
+        return false;
+    const QString bank = payeeBankCountry(iban, bic, namedCountries, formats);
+    if (bank != territory)
+        return inSEPA(bank);
+    const bool bankNamed = BankPaymentRules::isBIC(QString(bic).remove(u' ').toUpper()) ||
+                           std::any_of(namedCountries.cbegin(), namedCountries.cend(),
+                                       [](const QString &named) { return named.size() == 2; });
+    if (bankNamed)
+        return true;
+    // Nothing names the bank but the IBAN, whose prefix territories outside SEPA share: a
+    // creditor living in one of them most likely banks there, and only the BIC can say not.
+    const QString creditor = creditorCountry.trimmed().toUpper();
+    if (creditor.size() != 2 || creditor == territory || inSEPA(creditor))
+        return true;
+    const std::optional<QString> format = formats.format(creditor);
+    return !format || format->left(2).toUpper() != territory;
+}
+
+} // namespace
+
+bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
+                       const QString &creditorCountry, const IBANFormatsProvider &formats,
+                       const SEPAArea &area)
+{
+    return reachesBySEPA(iban, bic, namedCountries, creditorCountry, formats,
+                         [&area](const QString &country) { return area.contains(country); });
+}
+
+bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
+                       const QString &creditorCountry, const IBANFormatsProvider &formats,
+                       platform::ObjectContext &context)
+{
+    return reachesBySEPA(
+        iban, bic, namedCountries, creditorCountry, formats,
+        [&context](const QString &country) { return isSEPATerritory(country, context); });
+}
+
 bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
                        const IBANFormatsProvider &formats, platform::ObjectContext &context)
 {
-    // A BIC names the bank itself, wherever its customer lives; without one the IBAN's territory
-    // does. A Paris bank's customer in Nouméa is paid by SEPA.
-    return isSEPATerritory(payeeBankCountry(iban, bic, namedCountries, formats), context);
+    return isPayeeBankInSEPA(iban, bic, namedCountries, QString(), formats, context);
 }
 
 SEPAChecker::SEPAChecker(platform::ObjectContext *context)
@@ -118,7 +200,7 @@ bool SEPAChecker::lookUp(platform::ObjectContext &context) const
 {
     bool reachable = true;
     context.performAndWait([&] {
-        // The bank's country, which its BIC names, decides; not the prefix of the IBAN.
+        // The bank's country, which its BIC names, and the account's both decide.
         const ExternalDataIBANFormatsProvider formats(&context);
         reachable = isPayeeBankInSEPA(accountNumber, *clearingID, {}, formats, context) &&
                     hasRow(context, u"SEPABank"_s, u"bic ==[c] %@"_s, *clearingID);

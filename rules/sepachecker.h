@@ -3,6 +3,7 @@
 #include "ibanvalidator.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -28,10 +29,39 @@ QString payeeBankCountry(const QString &iban, const QString &bic, const QStringL
 /// Whether the master data's SEPA countries list \a country (two letters, any case), as the
 /// country of a BIC or of an IBAN; false when the fetch fails.
 bool isSEPATerritory(const QString &country, platform::ObjectContext &context);
-/// Whether the payee's bank lies in the SEPA area: the country of \a bic where it is a valid
-/// BIC, else the territory its IBAN belongs to (`payeeBankCountry`). \a namedCountries are the
-/// bank's country as the payment names it, never the creditor's own: where the payee lives does
-/// not decide how his bank is paid.
+
+/// The regions of the SEPA area as the master data lists them (as BIC or as IBAN countries),
+/// read once: a run that judges many payments asks this rather than the master data.
+class SEPAArea {
+public:
+    /// The area \a context lists, read on the context's thread; none when the fetch fails.
+    static std::optional<SEPAArea> read(platform::ObjectContext &context);
+    /// An area of the \a countries given (two letters each, any case).
+    static SEPAArea of(const QStringList &countries);
+
+    /// Whether \a region lies in the area; a region some tables name apart (the Canary
+    /// Islands) lies where its country does.
+    bool contains(const QString &region) const;
+
+private:
+    QSet<QString> m_countries;
+};
+
+/// Whether a payment to \a iban can go as a SEPA payment by where its account and its bank
+/// lie: both the IBAN's country and the bank's country (`payeeBankCountry`) must be in the SEPA
+/// area. A Turkish account at a bank whose BIC is German is outside SEPA, as is a French IBAN
+/// of a bank in New Caledonia, French Polynesia or Wallis and Futuna (francs CFP): told by its
+/// BIC, else by the bank's country as the payment names it in \a namedCountries, else, where
+/// the payment names neither, by \a creditorCountry being such a territory, which then needs
+/// the bank's BIC to say otherwise.
+bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
+                       const QString &creditorCountry, const IBANFormatsProvider &formats,
+                       const SEPAArea &area);
+/// The same, asking \a context for each country.
+bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
+                       const QString &creditorCountry, const IBANFormatsProvider &formats,
+                       platform::ObjectContext &context);
+/// The same for a payment that names no creditor's country.
 bool isPayeeBankInSEPA(const QString &iban, const QString &bic, const QStringList &namedCountries,
                        const IBANFormatsProvider &formats, platform::ObjectContext &context);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include <rules/paymentchecklookups.h>
 #include <rules/paymentcheckvalues.h>
 #include <rules/paymentviewmodel.h>
 #include <model/basepayment.h>
@@ -28,30 +29,37 @@ constexpr Condition allConditions[] = {Condition::account,   Condition::currency
                                        Condition::fees,      Condition::urgent,
                                        Condition::execution, Condition::country};
 
-// Whether the payee's bank lies in the SEPA area: the country its BIC names, else a territory
-// named as the bank's country that uses the IBAN's numbers, else the IBAN's country. Where the
-// creditor lives does not count.
+// Whether the payee's account and bank lie in the SEPA area: the IBAN's country, and the
+// country its BIC names, else a territory named as the bank's country that uses the IBAN's
+// numbers, else the IBAN's country, unless the creditor lives in such a territory.
 bool isPayeeBankInSEPA(const PaymentCheckValues &model)
 {
-    platform::ObjectContext *context = masterDataViewContext();
     const QString number = model.firstNumber;
-    if (number.size() < 3 || !context)
+    if (number.size() < 3)
         return false;
     const bool byBIC = model.isCreditorAgentIDIsBIC;
     // In BIC mode the form keeps no country of the bank.
     const QStringList named = byBIC ? QStringList() : QStringList{model.countryCode};
     const QString bic = byBIC ? model.creditorAgentID : QString();
+    const QString creditor = model.creditorCountryCode;
+    // A run that judges many payments has read the area and the formats once.
+    if (const PaymentCheckLookups *lookups = model.lookups; lookups && lookups->sepaArea())
+        return isPayeeBankInSEPA(number, bic, named, creditor, *lookups->ibanFormats(),
+                                 *lookups->sepaArea());
+    platform::ObjectContext *context = masterDataViewContext();
+    if (!context)
+        return false;
     if (context->isOnContextThread())
-        return isPayeeBankInSEPA(number, bic, named, *ExternalDataIBANFormatsProvider::shared(),
-                                 *context);
+        return isPayeeBankInSEPA(number, bic, named, creditor,
+                                 *ExternalDataIBANFormatsProvider::shared(), *context);
     // A thread without a master-data context of its own cannot read the main thread's: it
     // reads through one of its own for this answer, rather than take the payee's bank for one
     // outside SEPA.
     auto own = platform::ObjectContext::create(context->sharedStore());
     if (!own)
         return false;
-    return isPayeeBankInSEPA(number, bic, named, ExternalDataIBANFormatsProvider(own->get()),
-                             **own);
+    return isPayeeBankInSEPA(number, bic, named, creditor,
+                             ExternalDataIBANFormatsProvider(own->get()), **own);
 }
 
 /// When the order holding the payment was made; none for a new payment, one in no order, or
@@ -136,7 +144,8 @@ bool SEPAViewModelChecker::check(const PaymentCheckValues &model, Condition cond
 {
     switch (condition) {
     case Condition::account:
-        return IBANValidator({}, ExternalDataIBANFormatsProvider::shared())
+        return IBANValidator({}, model.lookups ? model.lookups->ibanFormats()
+                                               : ExternalDataIBANFormatsProvider::shared())
             .isValid(model.firstNumber);
     case Condition::currency:
         return model.currencyCode.toLower() == u"eur"_s;

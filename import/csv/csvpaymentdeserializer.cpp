@@ -28,12 +28,14 @@
 #include <rules/paymentchecklookups.h>
 #include <rules/paymentcheckvalues.h>
 #include <rules/paymentviewmodel.h>
+#include <rules/sepachecker.h>
 #include <rules/sepaviewmodelchecker.h>
 #include <rules/streetparser.h>
 
 #include <QDebug>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -59,6 +61,9 @@ enum Column {
     tagsColumn = 13,
     messageColumn = 14,
     creditorNameColumn = 15,
+    creditorPostalCodeColumn = 17,
+    creditorCityColumn = 18,
+    creditorCountryColumn = 19,
     agentNameColumn = 20,
     referenceColumn = 25,
     chargeBearerColumn = 26,
@@ -344,7 +349,16 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     payment->setAmount(amount ? std::optional<platform::Decimal>(*amount) : std::nullopt);
     payment->setCurrency(currency);
     payment->setExecutionDate(dateOf(fields.at(executionDateColumn)));
-    payment->setCreditorAddress(makeAddress(fields, 15, 16, 17, 18, 19));
+    Address *creditor = makeAddress(fields, 15, 16, 17, 18, 19);
+    payment->setCreditorAddress(creditor);
+    // A creditor's country the line leaves out is Switzerland's only where the line shows it:
+    // anywhere else the file would send the money to a Swiss address that is none.
+    bool creditorCountryMissing = false;
+    if (creditor && trimmedBlanks(fields.at(creditorCountryColumn)).isEmpty()) {
+        const std::optional<QString> country = shownSwissCountry(fields, code, a);
+        creditor->setCountryCode(country);
+        creditorCountryMissing = !country;
+    }
     payment->setCreditorAgentAddress(makeAddress(fields, 20, 21, 22, 23, 24));
     payment->setCreditorAccountID(a);
 
@@ -418,13 +432,14 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     // The editor's model puts a default date in place of a missing one, so the validator would
     // never see that the line's date could not be read. The line is judged by the values an
     // editor's model would load, without building one for every line.
-    const PaymentCheckValues values =
+    PaymentCheckValues values =
         PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(payment), *m_context);
+    values.lookups = &checkLookups();
     // A payment abroad goes as SEPA where the editor, saving it, would send it so: by its
     // account, currency and bank, whatever its date and charges.
     if (code == u"6" && SEPAViewModelChecker::qualifies(values))
         payment->setRawType(qint32(PaymentKind::foreignSEPA));
-    payment->setIsDone(payment->executionDate().has_value() &&
+    payment->setIsDone(payment->executionDate().has_value() && !creditorCountryMissing &&
                        !CSVPaymentReasons::isQRIBANOutsideQRBill(*payment) &&
                        m_validation(values, m_storedChecks).empty());
     m_paymentLines.insert(payment->objectId(), line);
@@ -450,6 +465,65 @@ void CSVPaymentDeserializer::completeForeignBank(Payment &payment, bool isBIC,
                 payment.setCreditorAgentID(*number);
         }
     }
+}
+
+std::optional<QString> CSVPaymentDeserializer::shownSwissCountry(const QStringList &fields,
+                                                                 const QString &code,
+                                                                 const QString &account)
+{
+    // A Swiss or Liechtenstein postal code with its town, as the postal directory lists them.
+    const QString postalCode = trimmedBlanks(fields.at(creditorPostalCodeColumn));
+    const QString town = trimmedBlanks(fields.at(creditorCityColumn));
+    if (!town.isEmpty()) {
+        if (const std::optional<QString> country = directoryCountry(postalCode, town))
+            return country;
+    }
+    // A payment at home to an account there: the slips' postal accounts are Swiss, and an
+    // IBAN says its country.
+    if (code == u"6")
+        return std::nullopt;
+    const bool slip = code == u"1" || code == u"2" || code == u"2.1" || code == u"2.2";
+    const QString prefix = QString(account).remove(u' ').left(2).toUpper();
+    const bool domesticAccount =
+        prefix == u"CH" || prefix == u"LI" || (slip && !BankPaymentRules::looksLikeIBAN(account));
+    if (domesticAccount)
+        return u"CH"_s;
+    return std::nullopt;
+}
+
+std::optional<QString> CSVPaymentDeserializer::directoryCountry(const QString &postalCode,
+                                                                const QString &town)
+{
+    constexpr qsizetype swissPostalCodeLength = 4;
+    if (postalCode.size() != swissPostalCodeLength ||
+        !std::all_of(postalCode.cbegin(), postalCode.cend(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    // A file names the same few places on thousands of lines: each code is read once.
+    auto known = m_postalTowns.constFind(postalCode);
+    if (known == m_postalTowns.cend()) {
+        platform::ObjectContext *masterData = masterDataContext();
+        if (!masterData)
+            return std::nullopt;
+        platform::FetchRequest request;
+        request.entityName = u"PostalCode"_s;
+        request.predicate = platform::Predicate::format(u"code = %@"_s, postalCode);
+        const auto rows = masterData->fetch(request);
+        if (!rows)
+            return std::nullopt;
+        QList<PostalTown> towns;
+        for (const platform::ManagedObject *row : *rows) {
+            const QString country = row->value(u"countryCode"_s).toString().trimmed().toUpper();
+            for (const QString &key : {u"townShortName"_s, u"townLongName"_s})
+                towns.append({row->value(key).toString(), country.isEmpty() ? u"CH"_s : country});
+        }
+        known = m_postalTowns.insert(postalCode, towns);
+    }
+    for (const PostalTown &entry : *known) {
+        if ((entry.country == u"CH" || entry.country == u"LI") && !entry.town.isEmpty() &&
+            QString::compare(entry.town, town, Qt::CaseInsensitive) == 0)
+            return entry.country;
+    }
+    return std::nullopt;
 }
 
 DebitAccount *CSVPaymentDeserializer::debitAccount(const QString &number)
@@ -509,8 +583,15 @@ const PaymentCheckLookups &CSVPaymentDeserializer::checkLookups()
     // one, so that the import's worker never waits for the main thread.
     if (!m_lookups) {
         platform::ObjectContext *masterData = masterDataContext();
+        // The SEPA area too: deciding SEPA for each line abroad reads no master data.
+        std::shared_ptr<const SEPAArea> area;
+        if (masterData) {
+            if (auto read = SEPAArea::read(*masterData))
+                area = std::make_shared<const SEPAArea>(std::move(*read));
+        }
         m_lookups = masterData ? std::make_unique<PaymentCheckLookups>(
-                                     std::make_shared<ExternalDataIBANFormatsProvider>(masterData))
+                                     std::make_shared<ExternalDataIBANFormatsProvider>(masterData),
+                                     std::move(area))
                                : std::make_unique<PaymentCheckLookups>();
     }
     return *m_lookups;
@@ -538,11 +619,13 @@ void CSVPaymentDeserializer::completeBankAddress(Payment &payment)
         std::optional<BankAddress> read;
         if (*record) {
             const platform::ManagedObject &bank = **record;
+            // The bank master pads its fields: a country of two blanks is none, as the
+            // editor reads it, and the bank's country then comes from its postal code.
             const auto text = [&bank](const QString &key) -> std::optional<QString> {
                 const QVariant value = bank.value(key);
                 if (value.isNull())
                     return std::nullopt;
-                return value.toString();
+                return trimmedBlanks(value.toString());
             };
             BankAddress found;
             found.name = nonEmpty(text(u"bank"_s).value_or(QString()));

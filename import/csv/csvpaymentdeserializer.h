@@ -6,6 +6,7 @@
 #include <rules/paymentvalidator.h>
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -124,6 +125,14 @@ private:
     /// names it by nothing else, its country the IBAN's where the line gives none, its
     /// national number in its system's form.
     static void completeForeignBank(Payment &payment, bool isBIC, bool bankWithoutCountry);
+    /// The creditor's country where the line shows a Swiss or Liechtenstein address but names
+    /// no country: its postal code and town as the postal directory lists them, or a payment at
+    /// home to a Swiss or Liechtenstein account (Switzerland); none otherwise.
+    std::optional<QString> shownSwissCountry(const QStringList &fields, const QString &code,
+                                             const QString &account);
+    /// The country the postal directory gives \a postalCode with \a town, where it is
+    /// Switzerland or Liechtenstein.
+    std::optional<QString> directoryCountry(const QString &postalCode, const QString &town);
     platform::ObjectContext *masterDataContext();
     const PaymentCheckLookups &checkLookups();
 
@@ -151,6 +160,12 @@ private:
         QString countryCode;
     };
     QHash<qint32, std::optional<BankAddress>> m_bankAddresses;
+    /// The towns of each postal code the file names, with their country.
+    struct PostalTown {
+        QString town;
+        QString country;
+    };
+    QHash<QString, QList<PostalTown>> m_postalTowns;
 };
 
 /// The ISO 4217 code \a code names a currency (upper case expected).

@@ -22,7 +22,7 @@ namespace {
 using Error = PaymentValidator::Error;
 
 enum class Party { creditor, bank, ultimateDebtor };
-enum class Field { name, city, postalCode, account, bic };
+enum class Field { name, city, postalCode, account, bic, country };
 
 QString text(const char16_t *key)
 {
@@ -55,6 +55,8 @@ QString fieldLabel(Field field)
         return text(u"import_csv.field.account");
     case Field::bic:
         return text(u"import_csv.field.bic");
+    case Field::country:
+        return text(u"import_csv.field.country");
     }
     return {};
 }
@@ -243,6 +245,10 @@ QStringList CSVPaymentReasons::failures(Payment &payment, const RefusalDescripti
     if (qrIBAN)
         add(LocalizedStrings::formatValue(u"import_csv.reason.qr_iban"_s,
                                           partyLabel(Party::creditor)));
+    // The import keeps a creditor's country the line leaves out only where the line shows it.
+    if (const Address *creditor = payment.creditorAddress();
+        creditor && creditor->countryCode().value_or(QString()).trimmed().isEmpty())
+        add(missing(Party::creditor, Field::country));
     for (const Error error : PaymentValidator::storedFailures(payment)) {
         const bool aboutBank = second == Party::bank;
         switch (error) {

@@ -115,6 +115,9 @@ platform::Expected<QString, Error> DTASerialization::serialize(PaymentInstructio
         text += *recordText;
         total += payment->amount().value_or(platform::Decimal(0));
     }
+    // The bank adds the records up and compares: a total cut to its field would be another sum.
+    if (!DTATotalRecord::fits(total))
+        return platform::Unexpected(Error::totalTooWide);
     text += DTATotalRecord{total, *exportDate, number + 1}.serialize();
     return text;
 }
@@ -200,6 +203,11 @@ platform::Expected<QString, Error> DTASerialization::Header::serialize() const
            u"0"_s;
 }
 
+bool DTATotalRecord::fits(const platform::Decimal &total)
+{
+    return dtaAmountText(total).size() <= amountWidth;
+}
+
 QString DTATotalRecord::serialize() const
 {
     DTASerialization::Header header;
@@ -211,7 +219,7 @@ QString DTATotalRecord::serialize() const
     header.sequenceNumber = sequenceNumber;
     // The total record names no ordering party's bank, so its header cannot fail.
     return u"01"_s + header.serialize().value_or(QString()) +
-           fittedText(dtaAmountText(amount), 16) + fittedText(QString(), 59);
+           fittedText(dtaAmountText(amount), amountWidth) + fittedText(QString(), 59);
 }
 
 } // namespace tarnwick

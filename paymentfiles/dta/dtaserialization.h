@@ -85,6 +85,11 @@ private:
 
 /// The total record TA 890 that closes the file.
 struct DTATotalRecord {
+    /// The characters of the total's field, its comma and decimals included.
+    static constexpr qsizetype amountWidth = 16;
+    /// Whether \a total goes into the field as it is.
+    static bool fits(const platform::Decimal &total);
+
     platform::Decimal amount;
     QDateTime exportDate;
     int sequenceNumber = 0;

@@ -14,11 +14,13 @@
 #include <model/paymentinstruction.h>
 #include <model/paymentsgroup.h>
 #include <platform/clock.h>
+#include <platform/decimal.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QUuid>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -182,6 +184,14 @@ platform::Expected<bool, Error> ISO20022Serialization::write(PaymentInstruction 
     return stream.finish();
 }
 
+bool fitsControlSum(const platform::Decimal &sum)
+{
+    constexpr qsizetype controlSumDigits = 18;
+    const QString text = controlSumText(sum);
+    return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }) <=
+           controlSumDigits;
+}
+
 ISO20022Serialization::Header::Header(const Environment &environment)
     : m_environment(environment)
 {}
@@ -216,6 +226,8 @@ ISO20022Serialization::Header::serialize(PaymentInstruction &order) const
     platform::Decimal sum;
     for (const Payment *payment : payments)
         sum += payment->amount().value_or(platform::Decimal(0));
+    if (!fitsControlSum(sum))
+        return platform::Unexpected(Error::totalTooWide);
     header.append(u"CtrlSum"_s, controlSumText(sum));
 
     PaymentUser initiator;

@@ -19,6 +19,10 @@ namespace tarnwick {
 class IBANFormatsProvider;
 class PaymentInstruction;
 
+namespace platform {
+class Decimal;
+}
+
 /// Why a payment order could not be written as a pain.001 document. The error carries no text;
 /// its integer code (the declaration order) is what an alert can show.
 enum class ISO20022SerializationError {
@@ -42,7 +46,14 @@ enum class ISO20022SerializationError {
     /// A stored end-to-end identification the schema does not take (too long, characters
     /// outside the SWIFT set, only blanks); it is neither cut nor mended.
     endToEndIDTooLong = 12,
+    /// The order's control sum has more digits than the schema takes; it is not cut. The
+    /// order's payments must go in more than one order.
+    totalTooWide = 13,
 };
+
+/// Whether \a sum goes into the document's control sum as it is: the schema's decimal takes
+/// eighteen digits in all.
+bool fitsControlSum(const platform::Decimal &sum);
 
 /// Writes a payment order of an ISO 20022 debit account as one pain.001.001.03 document in the
 /// Swiss variant ch.02. Identifiers and the creation date the order, its groups or payments

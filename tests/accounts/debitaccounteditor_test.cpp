@@ -450,21 +450,24 @@ TEST_F(DebitAccountEditorTest, TheAccountStepChecksItsOwnFieldsOnly)
     completeAccountStep(creditSuisse);
 }
 
-// The holder is the ordering party of every file: a name of blanks is none, and the step says
-// so at the holder's field.
+// The holder is the ordering party of every file: a name that shows no letter or digit (blanks,
+// a soft hyphen, joiners) is none, and the step says so at the holder's field.
 TEST_F(DebitAccountEditorTest, AHolderNameOfBlanksIsRefused)
 {
     open();
     type(field(u"nameField"_s), u"Löhne"_s);
     type(field(u"accountNumberField"_s), creditSuisse);
-    type(field(u"addressNameField"_s), u"   "_s);
     type(field(u"addressZIPField"_s), u"8001"_s);
     type(field(u"addressTownField"_s), u"Bern"_s);
     waitForTheNumberCheck();
-    button(editor->accountStep(), u"continueButton"_s)->click();
-    EXPECT_EQ(editor->currentStep(), editor->accountStep());
-    EXPECT_EQ(field(u"addressNameField"_s)->hint(),
-              errorHint(u"debit_account.error.holder_name"_s));
+    for (const QString &name : {u"   "_s, u"\u00AD"_s, u"\u200D\u200C"_s, u"\u2060 \uFEFF"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        type(field(u"addressNameField"_s), name);
+        button(editor->accountStep(), u"continueButton"_s)->click();
+        EXPECT_EQ(editor->currentStep(), editor->accountStep());
+        EXPECT_EQ(field(u"addressNameField"_s)->hint(),
+                  errorHint(u"debit_account.error.holder_name"_s));
+    }
     EXPECT_EQ(completions, 0);
 }
 

@@ -2,16 +2,23 @@
 
 #include <import/csv/csvdebitaccountspreparing.h>
 #include <import/csv/csvpaymentdeserializer.h>
+#include <import/csv/csvpaymentreasons.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/organisingentities.h>
+#include <platform/store/objectcontext.h>
+#include <resources/localizedstrings.h>
 #include <rules/amountformatter.h>
 #include <rules/messagelinelength.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
 
+#include <QMap>
+
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -169,6 +176,67 @@ TEST_F(CSVPaymentDeserializerTest, PlacesTheAccountsOfAnOrangeSlip)
     EXPECT_EQ(same->creditorAccountID(), std::nullopt);
     EXPECT_EQ(same->creditorAgentAccountID(), u"01-1-1"_s);
     EXPECT_EQ(same->referenceNumber(), u"12"_s);
+}
+
+// A creditor's country the line leaves out is Switzerland's, or Liechtenstein's, only where the
+// line shows an address there; a creditor in Köln is kept for the user to name his country,
+// and the list says which field is missing.
+TEST_F(CSVPaymentDeserializerTest, TakesTheCreditorsCountryOnlyFromASwissAddress)
+{
+    {
+        auto master = platform::ObjectContext::create(fixture.masterDataStore());
+        ASSERT_TRUE(master.has_value());
+        for (const auto &[code, town, country] : {std::tuple(u"8001"_s, u"Zürich"_s, u"CH"_s),
+                                                  std::tuple(u"9490"_s, u"Vaduz"_s, u"LI"_s)}) {
+            platform::ManagedObject *row = (*master)->insertObject(u"PostalCode"_s);
+            row->setValue(u"code"_s, code);
+            row->setValue(u"townShortName"_s, town);
+            row->setValue(u"townLongName"_s, town);
+            row->setValue(u"countryCode"_s, country);
+        }
+        ASSERT_TRUE((*master)->save().has_value());
+    }
+    const auto abroad = [](int postalCode, const QString &code, int city, const QString &town) {
+        return QMap<int, QString>{{0, u"6"_s},
+                                  {3, u"EUR"_s},
+                                  {5, u"DE89370400440532013000"_s},
+                                  {postalCode, code},
+                                  {city, town}};
+    };
+    const struct {
+        const char *what;
+        QMap<int, QString> fields;
+        std::optional<QString> country;
+    } cases[] = {
+        {"a payment at home to a Swiss IBAN", {}, u"CH"_s},
+        {"a payment abroad from Zürich", abroad(17, u"8001"_s, 18, u"zürich"_s), u"CH"_s},
+        {"a payment abroad from Vaduz", abroad(17, u"9490"_s, 18, u"Vaduz"_s), u"LI"_s},
+        {"a payment abroad from Köln", abroad(17, u"50667"_s, 18, u"Köln"_s), std::nullopt},
+        {"a Swiss postal code before a town elsewhere", abroad(17, u"8001"_s, 18, u"Köln"_s),
+         std::nullopt},
+        {"a payment at home to a German IBAN",
+         {{0, u"3"_s}, {5, u"DE89370400440532013000"_s}, {17, u"50667"_s}, {18, u"Köln"_s}},
+         std::nullopt},
+    };
+    const QString countryMissing = LocalizedStrings::formatTwoValues(
+        u"import_csv.reason.missing"_s, LocalizedStrings::lookup(u"import_csv.party.creditor"_s),
+        LocalizedStrings::lookup(u"import_csv.field.country"_s));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Payment *payment = accepted(c.fields);
+        ASSERT_TRUE(payment && payment->creditorAddress());
+        EXPECT_EQ(payment->creditorAddress()->countryCode(), c.country);
+        const QStringList reasons = CSVPaymentReasons::failures(*payment);
+        EXPECT_EQ(reasons.contains(countryMissing), !c.country)
+            << reasons.join(u"; "_s).toStdString();
+        if (!c.country) {
+            EXPECT_FALSE(payment->isDone());
+        }
+    }
+    // A country the line names is taken as it is.
+    QMap<int, QString> named = abroad(17, u"50667"_s, 18, u"Köln"_s);
+    named.insert(19, u"DE"_s);
+    EXPECT_EQ(accepted(named)->creditorAddress()->countryCode(), u"DE"_s);
 }
 
 TEST_F(CSVPaymentDeserializerTest, TakesTheClearingNumberAndBankAddress)

@@ -11,6 +11,8 @@
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
 
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -103,6 +105,11 @@ protected:
         // The SEPA countries the lines pay to, besides the fixture's.
         for (const QString &country : {u"NL"_s, u"ES"_s})
             fixture.insert(u"SEPACountry"_s, {{u"iban"_s, country}, {u"bic"_s, country}});
+        // The territories outside SEPA whose accounts have French IBANs, as the registry has
+        // them.
+        for (const QString &territory : {u"NC"_s, u"PF"_s, u"WF"_s})
+            fixture.insert(u"IBANFormat"_s,
+                           {{u"countryCode"_s, territory}, {u"format"_s, u"FR2!n5!n5!n11!c2!n"_s}});
         account = fixture.account();
         account->setRawFormat(qint32(DebitAccountFormat::iso));
         nameless = fixture.document().insert<DebitAccount>(u"DebitAccount"_s);
@@ -173,6 +180,62 @@ TEST_F(OneJudge, EveryDoorGivesTheSameVerdict)
          .bic = u"BNPANCNX"_s,
          .creditorCountry = u"NC"_s,
          .kind = PaymentKind::foreign},
+        {.what = "a payee in Nouméa, his French IBAN naming no bank",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = frenchIBAN,
+         .creditorCountry = u"NC"_s,
+         .passes = false},
+        {.what = "a payee in Papeete, his French IBAN naming no bank",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = frenchIBAN,
+         .creditorCountry = u"PF"_s,
+         .passes = false},
+        {.what = "a payee in Wallis and Futuna, his French IBAN naming no bank",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = frenchIBAN,
+         .creditorCountry = u"WF"_s,
+         .passes = false},
+        {.what = "a payee at a bank in Papeete named by its address",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = frenchIBAN,
+         .bankName = u"Banque de Polynésie"_s,
+         .bankTown = u"Papeete"_s,
+         .bankCountry = u"PF"_s,
+         .creditorCountry = u"PF"_s,
+         .kind = PaymentKind::foreign},
+        {.what = "a payee in Papeete at a Paris bank named by its address",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = frenchIBAN,
+         .bankName = u"BNP Paribas"_s,
+         .bankTown = u"Paris"_s,
+         .bankCountry = u"FR"_s,
+         .creditorCountry = u"PF"_s,
+         .kind = PaymentKind::foreignSEPA},
+        {.what = "a payee at a bank in Wallis and Futuna by its BIC",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = frenchIBAN,
+         .bic = u"BNPAWFWX"_s,
+         .creditorCountry = u"WF"_s,
+         .kind = PaymentKind::foreign},
+        {.what = "euros to a Turkish IBAN at a bank with a German BIC",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = u"TR330006100519786457841326"_s,
+         .bic = u"COBADEFFXXX"_s,
+         .creditorCountry = u"TR"_s,
+         .kind = PaymentKind::foreign},
+        {.what = "euros to a German IBAN of a payee in Istanbul",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = germanIBAN,
+         .creditorCountry = u"TR"_s,
+         .kind = PaymentKind::foreignSEPA},
         {.what = "a payee on the Canary Islands",
          .currency = u"EUR"_s,
          .amount = u"80.00"_s,
@@ -273,6 +336,83 @@ TEST_F(OneJudge, EveryDoorGivesTheSameVerdict)
         EXPECT_EQ(line->kind(), c.kind) << "import";
         EXPECT_EQ(edited->kind(), c.kind) << "editor";
         EXPECT_EQ(typed->kind(), c.kind) << "form";
+    }
+}
+
+// Every CSV type as a line holds it, against the import's editor: a line the editor saves
+// unchanged as ready is ready from the import too, and the other way round.
+TEST_F(OneJudge, EveryCSVTypeIsTakenAsTheEditorTakesIt)
+{
+    // The bank master pads its fields: a Swiss bank's country is two blanks there.
+    fixture.insert(u"BankRecord"_s, {{u"bcNo"_s, 8390},
+                                     {u"branchID"_s, 0},
+                                     {u"bank"_s, u"Alternative Bank Schweiz AG"_s},
+                                     {u"zipCode"_s, u"4601"_s},
+                                     {u"place"_s, u"Olten"_s},
+                                     {u"countryCode"_s, u"  "_s}});
+    const struct {
+        const char *what;
+        QMap<int, QString> fields;
+        std::optional<bool> passes;
+    } cases[] = {
+        {"1: an orange slip",
+         {{0, u"1"_s}, {5, u"01-162-8"_s}, {25, u"210000000003139471430009017"_s}},
+         std::nullopt},
+        {"2.1: a red slip to a postal account", {{0, u"2.1"_s}, {5, u"01-162-8"_s}}, std::nullopt},
+        {"2.2: a red slip through a bank",
+         {{0, u"2.2"_s},
+          {5, u"CH9300762011623852957"_s},
+          {6, u"01-162-8"_s},
+          {20, u"Test Bank AG"_s},
+          {23, u"Zürich"_s}},
+         std::nullopt},
+        {"3: francs to a Swiss IBAN", {{0, u"3"_s}}, true},
+        {"4: dollars to a Swiss IBAN, the bank fields empty",
+         {{0, u"4"_s}, {3, u"USD"_s}, {5, u"CH4608390000123456789"_s}},
+         true},
+        {"6: euros to a German IBAN",
+         {{0, u"6"_s}, {3, u"EUR"_s}, {5, u"DE89370400440532013000"_s}, {19, u"DE"_s}},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList fields(28);
+        fields[1] = u"CH9300762011623852957"_s;
+        fields[2] = u"120.50"_s;
+        fields[3] = u"CHF"_s;
+        fields[4] = u"12.06.2025"_s;
+        fields[5] = u"CH9300762011623852957"_s;
+        fields[15] = u"Hans Muster"_s;
+        fields[16] = u"Seestrasse 4"_s;
+        fields[17] = u"8000"_s;
+        fields[18] = u"Zürich"_s;
+        for (auto it = c.fields.cbegin(); it != c.fields.cend(); ++it)
+            fields[it.key()] = it.value();
+
+        CSVPaymentDeserializer deserializer(fixture.document(), fixture.masterDataStore());
+        const auto line = deserializer.deserialize(fields);
+        ASSERT_TRUE(line.has_value());
+        const bool importTakes = (*line)->isDone();
+        if (const Address *bank = (*line)->creditorAgentAddress()) {
+            if (bank->name()) {
+                EXPECT_FALSE(bank->name()->trimmed().isEmpty()) << "a bank of blanks";
+            }
+            EXPECT_NE(bank->countryCode().value_or(QString()).trimmed().size(), 0)
+                << "a bank without country";
+        }
+
+        const auto again = CSVPaymentDeserializer(fixture.document(), fixture.masterDataStore())
+                               .deserialize(fields);
+        ASSERT_TRUE(again.has_value());
+        PaymentViewModel editor(PaymentViewModel::Value::forPayment(*again), fixture.document());
+        const bool editorSaves = PaymentValidator::validate(editor, savingChecks()).empty();
+        if (editorSaves)
+            editor.save();
+        const bool editorTakes = editorSaves && (*again)->isDone();
+        EXPECT_EQ(importTakes, editorTakes);
+        if (c.passes) {
+            EXPECT_EQ(importTakes, *c.passes);
+        }
     }
 }
 

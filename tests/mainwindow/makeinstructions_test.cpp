@@ -566,6 +566,48 @@ TEST_F(MakeInstructionsTest, AnOrderTheWriterRefusesUndoesTheWholeRunWithItsFile
     EXPECT_TRUE(orders().isEmpty());
 }
 
+// Eleven payments each within the limit of their currency can add up to more than a DTA file's
+// total field holds: the order is refused with its payments named, never written with a total
+// cut to its field. A pain.001 control sum has room for the same total.
+TEST_F(MakeInstructionsTest, AnOrderWhoseTotalDoesNotFitItsFileIsRefusedWithItsPayments)
+{
+    for (const qint32 format : {2, 1}) {
+        SCOPED_TRACE(format);
+        alerts.clear();
+        DebitAccount *from = account(format == 2 ? u"Rupien"_s : u"Rupien.xml"_s, format);
+        QList<Payment *> payments;
+        for (int i = 1; i <= 11; ++i) {
+            Payment *made = payment(from, tomorrow());
+            made->setRawType(rawValue(PaymentKind::foreign));
+            made->setRawViewType(rawValue(PaymentViewType::international));
+            made->setCurrency(u"IDR"_s);
+            made->setAmount(platform::Decimal::fromString(u"999999999999.99"_s).value());
+            made->setCreditorAccountID(u"1234567890"_s);
+            made->setCreditorAgentID(u"BMRIIDJA"_s);
+            made->setIsCreditorAgentBIC(true);
+            made->setCreditorAgentAddress(nullptr);
+            made->creditorAddress()->setName(u"Lieferant %1"_s.arg(i));
+            made->creditorAddress()->setCountryCode(u"ID"_s);
+            payments.append(made);
+        }
+        openWindow();
+        window->makeInstruction(payments);
+        settle();
+        if (format == 1) {
+            ASSERT_TRUE(alerts.isEmpty()) << alerts.value(0).informativeText.toStdString();
+            EXPECT_EQ(orders().size(), 1);
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1);
+        const QString told = alerts.constFirst().informativeText;
+        for (const Payment *made : std::as_const(payments))
+            EXPECT_TRUE(told.contains(InstructionFileWriter::paymentName(*made)))
+                << told.toStdString();
+        EXPECT_TRUE(orders().isEmpty());
+        EXPECT_TRUE(files().isEmpty()) << "no file with a cut total";
+    }
+}
+
 TEST_F(MakeInstructionsTest, AnAccountWithoutFileFormatGetsNoOrder)
 {
     Payment *rent = payment(account(u"Haupt.xml"_s, 0), tomorrow());

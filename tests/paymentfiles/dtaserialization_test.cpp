@@ -535,6 +535,20 @@ TEST(DTASerialization, RefusesMorePaymentsThanTheSequenceNumbersCount)
     EXPECT_EQ(errorCode(text.error()), 7);
 }
 
+// The bank adds the records up and compares: a total is written whole or the order is refused,
+// in the 16 characters of the DTA total record and the 18 digits of a pain.001 control sum.
+TEST(DTASerialization, TakesATotalOnlyWhereItsFieldHoldsItWhole)
+{
+    const auto amount = [](const char16_t *text) {
+        return platform::Decimal::fromString(QString::fromUtf16(text)).value();
+    };
+    EXPECT_TRUE(DTATotalRecord::fits(amount(u"9999999999999.99")));
+    EXPECT_FALSE(DTATotalRecord::fits(amount(u"10999999999999.89")));
+    EXPECT_TRUE(fitsControlSum(amount(u"10999999999999.89")));
+    EXPECT_TRUE(fitsControlSum(amount(u"9999999999999999.99")));
+    EXPECT_FALSE(fitsControlSum(amount(u"12345678901234567.89")));
+}
+
 TEST(DTASerialization, SalaryPaymentType)
 {
     struct Case {

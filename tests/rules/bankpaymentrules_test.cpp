@@ -123,6 +123,15 @@ TEST(BankPaymentRules, ANameNeedsACharacterTheBanksCanWrite)
     EXPECT_TRUE(BankPaymentRules::hasWritableName(u"Иван"_s));
     EXPECT_FALSE(BankPaymentRules::hasWritableName(u"   "_s));
     EXPECT_FALSE(BankPaymentRules::hasWritableName(u"\U0001F600\U0001F680"_s));
+    EXPECT_TRUE(BankPaymentRules::hasWritableName(u"Meier\u00ADHuber"_s));
+    EXPECT_TRUE(BankPaymentRules::hasWritableName(u"4B AG"_s));
+    // What shows no letter or digit names no one, whatever the files would make of it.
+    for (const QString &invisible :
+         {u"\u00AD"_s, u"\u200D\u200C"_s, u"\u2060\uFEFF"_s, u" \u00A0\u2003\u200B "_s,
+          u"\u00AD \u200D"_s, u"-"_s, u"\u00AD\u061C\u200E"_s}) {
+        SCOPED_TRACE(invisible.toStdString());
+        EXPECT_FALSE(BankPaymentRules::hasWritableName(invisible));
+    }
 }
 
 // Banks limit a payment by what it is worth: one of a few thousand francs in won or rupiah has

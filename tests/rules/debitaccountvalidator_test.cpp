@@ -113,7 +113,8 @@ TEST_F(DebitAccountValidatorTest, BlanksAreTextAndAFileIsStorage)
 TEST_F(DebitAccountValidatorTest, TheHolderNeedsANameTheFilesCanWrite)
 {
     const auto model = completeModel();
-    for (const QString &name : {QString(), u"   "_s, u"😀"_s}) {
+    for (const QString &name :
+         {QString(), u"   "_s, u"😀"_s, u"\u00AD"_s, u"\u200B\u200D\uFEFF"_s}) {
         model->setAddressName(name);
         EXPECT_EQ(m_validator.validate(*model, DebitAccountValidator::all()),
                   Errors{Error::emptyAddressName})

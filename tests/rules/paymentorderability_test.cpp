@@ -230,7 +230,8 @@ TEST(PaymentOrderability, ADebitAccountWithoutHolderNameIsRefused)
         EXPECT_TRUE(PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared())
                         .isOrderable());
         for (const std::optional<QString> &name :
-             {std::optional<QString>(), std::optional(u"   "_s), std::optional(u"😀"_s)}) {
+             {std::optional<QString>(), std::optional(u"   "_s), std::optional(u"😀"_s),
+              std::optional(u"\u00AD"_s), std::optional(u"\u200D\u200C\u2060"_s)}) {
             account->address()->setName(name);
             const auto refusals =
                 PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared())

@@ -51,9 +51,10 @@ TEST(SEPAChecker, EveryStepMustPass)
          [](SEPAChecker &c) { c.accountNumber = u"DE89 3704 0044 0532 0130 00"_s; }, false},
         {"a wrong check digit",
          [](SEPAChecker &c) { c.accountNumber = u"DE88370400440532013000"_s; }, false},
-        // The BIC's country decides where the payment names the bank by one.
+        // The account's country and the bank's both decide: a bank the BIC places in SEPA does
+        // not bring an account outside it.
         {"an IBAN outside SEPA at a bank the BIC places in it",
-         [](SEPAChecker &c) { c.accountNumber = u"GB29NWBK60161331926819"_s; }, true},
+         [](SEPAChecker &c) { c.accountNumber = u"GB29NWBK60161331926819"_s; }, false},
         {"a country without format, right check digits",
          [](SEPAChecker &c) { c.accountNumber = u"MC5811222000010123456789030"_s; }, true},
         {"a country without format, wrong check digits",
@@ -168,8 +169,8 @@ TEST(SEPAViewModelChecker, ConditionsOnTheModel)
         {u"DE8"_s, false, true},
         {u"DE"_s, false, false},
         {u"at"_s, false, false},
-        // The BIC (a German one) decides where the bank is, not the IBAN.
-        {u"GB29NWBK60161331926819"_s, true, true},
+        // The BIC (a German one) places the bank in SEPA, the account stays outside it.
+        {u"GB29NWBK60161331926819"_s, true, false},
         {u"MC5811222000010123456789030"_s, true, true},
     };
     for (const auto &c : numbers) {
