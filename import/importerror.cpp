@@ -24,6 +24,7 @@ ImportError ImportError::fromStoreError(const platform::StoreError &error)
     case Code::ValidationFailed:
     case Code::ForeignSchema:
     case Code::TextTooLong:
+    case Code::Locked:
         break;
     }
     return {LocalizedStrings::errorsSqliteTitle(), LocalizedStrings::errorsSqliteDescription()};
