@@ -304,14 +304,14 @@ bool isOddAt(const QString &text, qsizetype index, QChar character)
         return true;
     const QChar before = index > 0 ? text[index - 1] : QChar();
     const QChar after = index + 1 < text.size() ? text[index + 1] : QChar();
-    if (!before.isLetter() || !after.isLetter())
-        return false;
-    if (oddInWord.contains(character))
-        return true;
     // No German or French word has a "y" beside an umlaut: "Yürich" is a mixed-up "Zürich".
     static const QString umlauts = u"äöüÄÖÜ"_s;
     if ((character == u'y' || character == u'Y') &&
         (umlauts.contains(before) || umlauts.contains(after)))
+        return true;
+    if (!before.isLetter() || !after.isLetter())
+        return false;
+    if (oddInWord.contains(character))
         return true;
     // An apostrophe inside a word comes before a vowel, an "h" or a capital ("l'Hôpital",
     // "d'été", "O'Neill") or ends it with an "s"; "B'ckerei" is a US device's "Bäckerei".
@@ -623,9 +623,9 @@ ScannerText::read(const QString &text, const Context &context)
             continue;
         contested = true;
         shown = shown && candidate->textScore < chosen->textScore;
-        // The layout of the device's last bill outweighs a small doubt.
-        const int margin = chosen->device == context.lastDevice ? 0 : 1;
-        if (candidate->score < best - margin)
+        // The layout of the device's last bill chooses between readings, but leaves their
+        // fields in doubt: another device may have typed this one.
+        if (candidate->score < best - 1)
             continue;
         droppedPossible = droppedPossible || candidate->mayHaveDropped;
         addFields(reading.doubtfulFields, differingFields(chosen->lines, candidate->lines));

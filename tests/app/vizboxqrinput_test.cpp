@@ -97,16 +97,12 @@ protected:
     void SetUp() override
     {
         DocumentWindowsTest::SetUp();
+        // Each test's device is a new one.
+        VizboxQRInputViewController::forgetDeviceLayout();
         // Alerts run modally, also from inside a key press of the test: they are noted and
         // closed from the event loop they run.
         alertPoll.setInterval(10);
-        QObject::connect(&alertPoll, &QTimer::timeout, &alertPoll, [this] {
-            if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                alertTexts = {alert->text(), alert->informativeText()};
-                alertModality = alert->windowModality();
-                alert->reject();
-            }
-        });
+        QObject::connect(&alertPoll, &QTimer::timeout, &alertPoll, [this] { noteAlert(); });
         alertPoll.start();
     }
 
@@ -118,6 +114,17 @@ protected:
         DocumentWindowsTest::TearDown();
     }
 
+    /// Notes and closes the alert that is open, if any.
+    void noteAlert()
+    {
+        if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            EXPECT_TRUE(alert->isVisible());
+            alertTexts = {alert->text(), alert->informativeText()};
+            alertModality = alert->windowModality();
+            alert->reject();
+        }
+    }
+
     /// The input window that the hidden shortcut opened last.
     QRInputWindowController *open()
     {
@@ -127,6 +134,8 @@ protected:
         if (inputs.isEmpty())
             return nullptr;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(inputs.last()));
+        // A Swiss German computer, whatever the machine running the tests.
+        inputs.last()->inputViewController()->setKeyboardLayout(ScannerText::Layout::swissGerman);
         return inputs.last();
     }
 
@@ -161,7 +170,10 @@ protected:
     /// after the pause that applied, and never passes the longest pause.
     void waitForReading(const QPointer<QRInputWindowController> &window)
     {
-        const auto read = [&] { return !window || !window->isVisible() || !alertTexts.isEmpty(); };
+        const auto read = [&] {
+            noteAlert();
+            return !window || !window->isVisible() || !alertTexts.isEmpty();
+        };
         for (auto silent = 0ms; !read() && silent < VizboxQRInputViewController::linePause;
              silent += step) {
             time.advance(step);
@@ -347,9 +359,10 @@ TEST_F(VizboxQRInput, ATextOpensAsTypedUnlessItShowsALayoutMixUp)
         QString why;
     } cases[] = {
         // Bars arrive as pounds: turned back the bill would pass its checks, but letters the
-        // device's layout lacks may be missing.
-        {typedWithUSLayoutOnSwissGerman(bernBillLines().join(u'|')), u"viz_box.keyboard_layout"_s},
-        {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|')), u"viz_box.keyboard_layout"_s},
+        // device's layout lacks may be missing. The advice names both layouts.
+        {typedWithUSLayoutOnSwissGerman(bernBillLines().join(u'|')),
+         u"viz_box.keyboard_layout.named"_s},
+        {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|')), u"viz_box.keyboard_layout.named"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.left(60).toStdString());
@@ -360,7 +373,9 @@ TEST_F(VizboxQRInput, ATextOpensAsTypedUnlessItShowsALayoutMixUp)
         waitForReading(input);
         EXPECT_EQ(alertTexts,
                   (QStringList{LocalizedStrings::lookup(u"viz_box.read_qr_error.title"_s),
-                               LocalizedStrings::lookup(c.why)}));
+                               LocalizedStrings::formatTwoValues(
+                                   c.why, LocalizedStrings::lookup(u"viz_box.layout.us"_s),
+                                   LocalizedStrings::lookup(u"viz_box.layout.swiss_german"_s))}));
         EXPECT_EQ(windows<PaymentDetailsWindowController>().size(), opened);
         if (input)
             input->close();

@@ -160,8 +160,13 @@ TEST_F(ScannerField, EveryDeviceAndLineEndOpensRightOrMarksOrRefusesNeverWrong)
                             : test::outcomeOf(std::nullopt, {}, lines);
                 tally.add(device, lineEnd, outcome);
                 EXPECT_NE(outcome, ScannerOutcome::wrong);
+                // A right device opens every bill with every value as in it; where the text
+                // cannot tell its layout from another, fields are named for checking.
                 if (test::isRight(device)) {
-                    EXPECT_EQ(outcome, ScannerOutcome::openedRight);
+                    EXPECT_NE(outcome, ScannerOutcome::refused);
+                    if (outcome != ScannerOutcome::refused) {
+                        EXPECT_EQ(reading->bill, *QRBill::fromLines(lines));
+                    }
                 }
                 // Marks and refusals come with their alert, which the user sees. A refusal
                 // never advises the layout the device already has: on a US computer, never

@@ -71,8 +71,13 @@ TEST(ScannerText, ARightDeviceOpensEveryBillAndAWrongOneNeverAWrongValueUnmarked
                          : test::outcomeOf(std::nullopt, {}, lines);
                 tally.add(device, lineEnd, outcome);
                 EXPECT_NE(outcome, ScannerOutcome::wrong);
+                // A right device opens every bill with every value as in it; where the text
+                // cannot tell its layout from another, fields are named for checking.
                 if (test::isRight(device)) {
-                    EXPECT_EQ(outcome, ScannerOutcome::openedRight);
+                    EXPECT_NE(outcome, ScannerOutcome::refused);
+                    if (outcome != ScannerOutcome::refused) {
+                        EXPECT_EQ(read->bill, *QRBill::fromLines(lines));
+                    }
                 } else if (!read) {
                     // The advice fits what was seen: never the computer's own layout's device.
                     EXPECT_NE(read.error().reason, Reason::notABill)

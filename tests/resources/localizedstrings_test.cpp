@@ -76,7 +76,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
         EXPECT_FALSE(names.contains(name)) << member.key;
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 714 - 6 + 7 + 4 - 5 + 4 + 1 + 7);
+    EXPECT_EQ(names.size(), 714 - 6 + 7 + 4 - 5 + 4 + 1);
     EXPECT_TRUE(names.contains(u"ibanFormattingFirstLettersShouldBeISO"_s));
     EXPECT_TRUE(names.contains(u"generalMenuFileNewDB"_s));
     EXPECT_TRUE(names.contains(u"importCsvErrorListLine"_s));
