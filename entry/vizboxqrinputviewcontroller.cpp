@@ -1,16 +1,23 @@
 #include "vizboxqrinputviewcontroller.h"
 
+#include <platform/store/objectcontext.h>
+#include <platform/store/predicate.h>
 #include <qrreading/qrcodedescription.h>
 #include <resources/localizedstrings.h>
+#include <rules/masterdatacontext.h>
 #include <ui/alertdescription.h>
 #include <ui/documentwindow.h>
 #include <ui/windowdocument.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +26,17 @@ namespace tarnwick {
 namespace {
 
 constexpr char16_t vizboxReturn = VizboxQRInputViewController::returnMark;
+
+// Shows \a alert at once without waiting for its answer, so that nothing the device still types
+// waits on it; it goes when closed.
+void showOpenAlert(QMessageBox *alert)
+{
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->show();
+    alert->raise();
+    alert->activateWindow();
+}
 
 // Swallows every key of the application until none came for a while: a device that pauses
 // inside a bill would otherwise type the rest into whatever field has the focus next. When a
@@ -39,7 +57,12 @@ public:
         application->installEventFilter(this);
     }
 
-    void noteBillOpened() { m_billOpened = true; }
+    /// Notes that the text was read as a bill, and the alert the reading raised, if any.
+    void noteBillOpened(QMessageBox *alert)
+    {
+        m_billOpened = true;
+        m_alert = alert;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -70,16 +93,21 @@ private:
         deleteLater();
         if (!m_billOpened || !m_swallowedText)
             return;
+        // One alert a reading: where the bill's own alert is still open, it says this too.
+        if (m_alert) {
+            m_alert->setInformativeText(m_alert->informativeText() + u"\n\n"_s +
+                                        LocalizedStrings::lookup(u"viz_box.lines_after_bill"_s));
+            return;
+        }
         AlertDescription description;
         description.messageText = LocalizedStrings::lookup(u"viz_box.lines_after_bill.title"_s);
         description.informativeText = LocalizedStrings::lookup(u"viz_box.lines_after_bill"_s);
         description.buttons = {LocalizedStrings::generalButtonOk()};
-        std::unique_ptr<QMessageBox> alert = makeAlert(description);
-        alert->setWindowModality(Qt::ApplicationModal);
-        runModalAlert(*alert);
+        showOpenAlert(makeAlert(description).release());
     }
 
     platform::Timer m_quiet;
+    QPointer<QMessageBox> m_alert;
     bool m_billOpened = false;
     bool m_swallowedText = false;
 };
@@ -104,6 +132,68 @@ QString withoutTrailingReturns(QString text)
     return text;
 }
 
+// The layout that the last bill of the device showed; one device serves the program.
+std::optional<ScannerText::Layout> s_deviceLayout;
+
+// The computer's keyboard layout, as far as the input language tells it.
+ScannerText::Layout inputLayout()
+{
+    const QLocale locale = QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale()
+                                                          : QLocale::system();
+    const bool swiss =
+        locale.territory() == QLocale::Switzerland || locale.territory() == QLocale::Liechtenstein;
+    if (swiss && locale.language() == QLocale::French)
+        return ScannerText::Layout::swissFrench;
+    if (swiss)
+        return ScannerText::Layout::swissGerman;
+    if (locale.territory() == QLocale::UnitedStates)
+        return ScannerText::Layout::us;
+    return ScannerText::Layout::unknown;
+}
+
+// Every town name of a postal code in the master data's directory.
+QStringList townsOf(const QString &postalCode)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    if (!masterData)
+        return {};
+    platform::FetchRequest request;
+    request.entityName = u"PostalCode"_s;
+    request.predicate = platform::Predicate::format(u"code = %@"_s, postalCode);
+    const auto fetched = masterData->fetch(request);
+    if (!fetched)
+        return {};
+    QStringList towns;
+    for (const platform::ManagedObject *row : *fetched)
+        for (const QString &key : {u"townShortName"_s, u"townLongName"_s})
+            if (const QString name = row->value(key).toString(); !name.isEmpty())
+                towns.append(name);
+    return towns;
+}
+
+QString layoutName(ScannerText::Layout layout)
+{
+    switch (layout) {
+    case ScannerText::Layout::swissGerman:
+        return LocalizedStrings::lookup(u"viz_box.layout.swiss_german"_s);
+    case ScannerText::Layout::swissFrench:
+        return LocalizedStrings::lookup(u"viz_box.layout.swiss_french"_s);
+    case ScannerText::Layout::us:
+        return LocalizedStrings::lookup(u"viz_box.layout.us"_s);
+    case ScannerText::Layout::unknown:
+        return {};
+    }
+    return {};
+}
+
+// The lines typed so far can only be the beginning of a bill: its header, no trailer yet.
+bool isBillBeginning(const QString &meant)
+{
+    const QStringList lines = ScannerText::typedLines(meant);
+    return lines.first().trimmed().compare(u"SPC"_s, Qt::CaseInsensitive) == 0 &&
+           !ScannerText::hasTrailer(meant);
+}
+
 } // namespace
 
 VizboxQRInputViewController::VizboxQRInputViewController(QWidget *parent)
@@ -119,6 +209,12 @@ VizboxQRInputViewController::VizboxQRInputViewController(QWidget *parent)
     connect(&m_pause, &platform::Timer::timeout, this, &VizboxQRInputViewController::pauseEnded);
     connect(m_textField, &QLineEdit::textEdited, this, &VizboxQRInputViewController::textEdited);
     setFocusProxy(m_textField);
+    m_keyboardLayout = inputLayout();
+}
+
+void VizboxQRInputViewController::forgetDeviceLayout()
+{
+    s_deviceLayout.reset();
 }
 
 void VizboxQRInputViewController::readTypedBill()
@@ -132,17 +228,67 @@ void VizboxQRInputViewController::readTypedBill(std::chrono::milliseconds keysAf
     // Whatever the device still types belongs to this text, which is read now.
     TrailingKeyGuard *guard = guardTrailingKeys(keysAfter);
     const QString text = m_textField->text();
-    const auto bill = ScannerText::read(text);
-    if (!bill) {
-        showRefusal(text, bill.error());
+    ScannerText::Context context;
+    context.computer = m_keyboardLayout;
+    context.towns = townsOf;
+    context.lastDevice = s_deviceLayout;
+    const auto reading = ScannerText::read(text, context);
+    if (!reading) {
+        showRefusal(text, reading.error());
         m_textField->setFocus();
         return;
     }
-    if (guard)
-        guard->noteBillOpened();
+    if (reading->layoutShown)
+        s_deviceLayout = reading->device;
+    Q_EMIT billRead(*reading);
     if (WindowDocument *document = documentOfWindow(this))
-        document->showNewPayment(*bill);
+        document->showNewPayment(reading->bill);
+    if (!reading->doubtfulFields.isEmpty())
+        showDoubts(*reading);
+    if (guard)
+        guard->noteBillOpened(reading->doubtfulFields.isEmpty() ? nullptr : m_alert.data());
     cancelOperation();
+}
+
+QMessageBox *VizboxQRInputViewController::showAlert(const AlertDescription &description,
+                                                    QWidget *parent)
+{
+    // One alert a reading: one still open from an earlier text goes.
+    if (m_alert)
+        m_alert->close();
+    QMessageBox *alert = makeAlert(description, parent).release();
+    showOpenAlert(alert);
+    m_alert = alert;
+    return alert;
+}
+
+void VizboxQRInputViewController::showDoubts(const ScannerText::Reading &reading)
+{
+    // The alert names the fields, never their values: it stays beside the payment, whose
+    // window shows them.
+    QStringList labels;
+    for (const QRBill::Field field : reading.doubtfulFields)
+        if (const QString label = QRCodeDescription::fieldLabel(field);
+            !label.isEmpty() && !labels.contains(label))
+            labels.append(label);
+    AlertDescription description;
+    description.style = AlertDescription::Style::informational;
+    description.messageText = LocalizedStrings::lookup(u"viz_box.check_fields.title"_s);
+    const QString listed = labels.join(u"; "_s);
+    switch (reading.doubt) {
+    case ScannerText::Reading::Doubt::none:
+    case ScannerText::Reading::Doubt::otherLayout:
+        description.informativeText =
+            LocalizedStrings::formatValue(u"viz_box.check_fields.other_layout"_s, listed);
+        break;
+    case ScannerText::Reading::Doubt::missingCharacters:
+        description.informativeText =
+            LocalizedStrings::formatValue(u"viz_box.check_fields.missing"_s, listed);
+        break;
+    }
+    description.buttons = {LocalizedStrings::generalButtonOk()};
+    // The input window closes: the alert stands on its own.
+    showAlert(description, nullptr);
 }
 
 void VizboxQRInputViewController::showRefusal(const QString &text,
@@ -155,7 +301,16 @@ void VizboxQRInputViewController::showRefusal(const QString &text,
     const QStringList lines = ScannerText::typedLines(text);
     switch (refusal.reason) {
     case ScannerText::Refusal::Reason::keyboardLayout:
-        description.informativeText = LocalizedStrings::lookup(u"viz_box.keyboard_layout"_s);
+        // Where both layouts are known the advice names them, so that it never asks for the
+        // layout the device already has.
+        description.informativeText =
+            refusal.device != ScannerText::Layout::unknown &&
+                    m_keyboardLayout != ScannerText::Layout::unknown &&
+                    refusal.device != m_keyboardLayout
+                ? LocalizedStrings::formatTwoValues(u"viz_box.keyboard_layout.named"_s,
+                                                    layoutName(refusal.device),
+                                                    layoutName(m_keyboardLayout))
+                : LocalizedStrings::lookup(u"viz_box.keyboard_layout"_s);
         break;
     case ScannerText::Refusal::Reason::keyboardLayoutUnsure:
         description.informativeText = LocalizedStrings::lookup(u"viz_box.keyboard_layout_unsure"_s);
@@ -168,9 +323,7 @@ void VizboxQRInputViewController::showRefusal(const QString &text,
         break;
     }
     description.buttons = {LocalizedStrings::lookup(u"general.button.cancel"_s)};
-    std::unique_ptr<QMessageBox> alert = makeAlert(description);
-    alert->setWindowModality(Qt::ApplicationModal);
-    runModalAlert(*alert);
+    showAlert(description, window());
 }
 
 void VizboxQRInputViewController::cancelOperation()
@@ -188,6 +341,11 @@ void VizboxQRInputViewController::pauseEnded()
         m_pause.start(linePause - silent);
         return;
     }
+    // Before the trailer a bill is not done however long the device pauses: nothing it types
+    // later is lost, and no alert comes between its lines.
+    const QString text = m_textField->text();
+    if (isBillBeginning(text.contains(u'|') ? text : ScannerText::undoUSLayoutOnSwissGerman(text)))
+        return;
     // A device that pauses for longer still may type the rest of the bill: as long again, its
     // keys are held back, and the user is told of them.
     readTypedBill(linePause);
@@ -219,9 +377,12 @@ void VizboxQRInputViewController::returnPressed()
     // have, or a pause, ends it.
     const QStringList lines = ScannerText::typedLines(meant);
     const bool separatedOtherwise = !before.contains(vizboxReturn) && lines.size() > 1;
-    const bool endOfBill = separatedOtherwise && !before.endsWith(u'|') && !before.endsWith(u'£');
-    const bool lastLine = lines.size() > static_cast<int>(QRBill::Field::alternativeProcedure2);
-    if (ScannerText::hasTrailer(meant) && (endOfBill || lastLine)) {
+    const bool afterBar = before.endsWith(u'|') || before.endsWith(u'£');
+    const bool endOfBill = separatedOtherwise && !afterBar;
+    // A bar and a Return after each line leave an empty piece that is no line yet.
+    const qsizetype typed = lines.size() - (afterBar && lines.last().isEmpty() ? 1 : 0);
+    const bool lastLine = typed > static_cast<int>(QRBill::Field::alternativeProcedure2);
+    if (endOfBill || (ScannerText::hasTrailer(meant) && lastLine)) {
         readTypedBill();
         return;
     }

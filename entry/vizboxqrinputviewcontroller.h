@@ -4,6 +4,8 @@
 
 #include <platform/timer.h>
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -13,25 +15,30 @@ class QLineEdit;
 
 namespace tarnwick {
 
+struct AlertDescription;
+
 /// The one field into which a Vizbox reading device types a QR bill. Devices differ in what
 /// they type between the lines ("|", a line break, a tab, "|" and Return, Return twice for CR
 /// LF) and some type each line break as Return, so a Return ends the input only once the bill
 /// is complete: after its trailer "EPD" when the lines are separated otherwise, after the last
-/// line a bill may have, or when no more keys come for a while. A bill opens as a new payment
-/// in the window's document and closes the window; keys that the device types after that are
+/// line a bill may have, or when no more keys come for a while after the trailer; before the
+/// trailer the field waits however long the device pauses. A bill opens as a new payment in the
+/// window's document and closes the window; keys that the device types after that are
 /// swallowed, so that they reach no other field, and the user is told that the payment lacks
-/// what they held. A text that is no bill, or one whose keyboard layout leaves a doubt, shows an
-/// alert saying why (`ScannerText`) and stays for correcting. Escape closes the window without
-/// reading.
+/// what they held. Where the keyboard layout leaves fields in doubt (`ScannerText`), an alert
+/// names them beside the new payment. A text that is no bill, or one whose keyboard layout
+/// cannot be told, shows an alert saying why and stays for correcting. Each reading raises one
+/// alert at most, shown at once and without holding up the device's keys. Escape closes the
+/// window without reading.
 class VizboxQRInputViewController final : public QWidget {
     Q_OBJECT
 
 public:
-    /// How long the device may pause before the text is read. Devices have been seen to pause
-    /// up to two and a half seconds between the lines of one bill, also after the trailer
-    /// before the optional lines; the last line a bill may have, or a Return after lines
-    /// separated otherwise, ends it at once.
-    static constexpr std::chrono::milliseconds linePause{6000};
+    /// How long the device may pause after the trailer before the text is read. Devices have
+    /// been seen to pause up to two and a half seconds between the lines of one bill, also
+    /// after the trailer before the optional lines; the last line a bill may have, or a Return
+    /// after lines separated otherwise, ends it at once.
+    static constexpr std::chrono::milliseconds linePause{3000};
     /// Keys are swallowed after a text was read until none came for this long; after a text
     /// that a pause ended, for a whole pause first.
     static constexpr std::chrono::milliseconds trailingKeysPause{400};
@@ -41,12 +48,24 @@ public:
     explicit VizboxQRInputViewController(QWidget *parent = nullptr);
 
     QLineEdit *textField() const { return m_textField; }
+    /// The alert that the last reading raised while it is open.
+    QMessageBox *alert() const { return m_alert; }
+
+    /// Reads the keys with \a layout, the computer's keyboard layout (at first the one of the
+    /// input language).
+    void setKeyboardLayout(ScannerText::Layout layout) { m_keyboardLayout = layout; }
+    /// Forgets the layout that the device's last bill showed.
+    static void forgetDeviceLayout();
 
     /// Reads the field's text as a QR bill: a new payment in the window's document and the
     /// window closes, or an alert and the text stays.
     void readTypedBill();
     /// Closes the window.
     void cancelOperation();
+
+Q_SIGNALS:
+    /// A bill was read and opens.
+    void billRead(const tarnwick::ScannerText::Reading &reading);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -59,8 +78,12 @@ private:
     void textEdited();
     void pauseEnded();
     void showRefusal(const QString &text, const ScannerText::Refusal &refusal);
+    void showDoubts(const ScannerText::Reading &reading);
+    QMessageBox *showAlert(const AlertDescription &description, QWidget *parent);
 
     QLineEdit *m_textField = nullptr;
+    QPointer<QMessageBox> m_alert;
+    ScannerText::Layout m_keyboardLayout = ScannerText::Layout::unknown;
     platform::Timer m_pause;
     /// When the device typed last, on the timers' time: a pause ends only once it has lasted.
     std::chrono::milliseconds m_lastKey{0};

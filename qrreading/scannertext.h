@@ -4,38 +4,80 @@
 
 #include <platform/expected.h>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace tarnwick {
 
 /// The QR bill in the text that a reading device typed like a keyboard (a keyboard-wedge
 /// scanner). Such a device presses the keys of its own keyboard layout; where the computer reads
 /// them with another, characters arrive changed: with a US device on a Swiss computer "y" and
-/// "z" swap, "|" arrives as "£", "[" as "ü", "-" as "'". A bill never opens with a value that
-/// may differ from what the device read: the text opens as typed only when no mixed-up layout
-/// could have typed it as another valid bill, is turned back only when that alone gives a bill
-/// and nothing can have been lost on the way, and is refused in every other case.
+/// "z" swap, "|" arrives as "£", "[" as "ü", "-" as "'"; a Swiss device on a US computer loses
+/// what it types with AltGr, such as "@". Most devices type with the computer's layout, so a
+/// text that gives a bill opens as typed unless the text itself shows a mix-up: signs that only
+/// a mixed-up device leaves, a postal code against its town, the bill's fixed forms. Where a
+/// mix-up is shown it is undone; where the text leaves a doubt, the bill opens with the fields
+/// that a mix-up would change named for checking, or is refused with the layout's advice.
 ///
 /// The mix-ups weighed are a US device on a Swiss German or a Swiss French computer (which types
 /// what its layout lacks either unchanged or not at all), and a Swiss German or Swiss French
-/// device on a US computer.
+/// device on a US computer; where the computer's layout is known, only those it allows.
 class ScannerText {
 public:
+    /// A keyboard layout of a device or of the computer.
+    enum class Layout { unknown, swissGerman, swissFrench, us };
+
+    /// What is known besides the text.
+    struct Context {
+        /// The computer's keyboard layout; with `unknown` every mix-up is weighed.
+        Layout computer = Layout::unknown;
+        /// The towns of a Swiss or Liechtenstein postal code in the directory; none when it does
+        /// not know the code.
+        std::function<QStringList(const QString &postalCode)> towns;
+        /// The layout that the last bill of the same device showed.
+        std::optional<Layout> lastDevice;
+    };
+
+    /// A bill that opens.
+    struct Reading {
+        /// Why fields are named for checking.
+        enum class Doubt {
+            none,
+            /// Another keyboard layout reads other values there, and the text does not tell
+            /// which is right.
+            otherLayout,
+            /// The device's layout lacks characters that the fields may have held.
+            missingCharacters,
+        };
+        QRBill bill;
+        /// The device's layout the bill was read with; the computer's when taken as typed.
+        Layout device = Layout::unknown;
+        /// The fields the user should compare with the bill, in payload order.
+        QList<QRBill::Field> doubtfulFields;
+        Doubt doubt = Doubt::none;
+        /// The text itself told the device's layout from the others that read another bill.
+        bool layoutShown = false;
+    };
+
     /// Why a typed text gives no bill.
     struct Refusal {
         enum class Reason {
             /// The text is no QR bill, or one the standard forbids: `error` says why.
             notABill,
-            /// The text was typed with a keyboard layout other than the computer's, and what
-            /// the device meant cannot be known for certain.
+            /// The text was typed with a keyboard layout other than the computer's (`device`,
+            /// when known), and what the device meant cannot be known for certain.
             keyboardLayout,
-            /// The text reads as a valid bill both as typed and as a device with another
-            /// keyboard layout would have typed another bill, and nothing in it tells which.
+            /// The text reads as a valid bill in more than one mixed-up layout, and nothing in
+            /// it tells which.
             keyboardLayoutUnsure,
         };
         Reason reason = Reason::notABill;
         QRBill::Error error;
+        Layout device = Layout::unknown;
     };
 
     /// Stands in a typed text for each Return the device typed.
@@ -55,7 +97,9 @@ public:
     static QString undoUSLayoutOnSwissGerman(const QString &text);
 
     /// The bill of a typed text, or why there is none.
-    static platform::Expected<QRBill, Refusal> read(const QString &text);
+    static platform::Expected<Reading, Refusal> read(const QString &text, const Context &context);
+    /// `read` with nothing known besides the text.
+    static platform::Expected<Reading, Refusal> read(const QString &text);
 };
 
 } // namespace tarnwick

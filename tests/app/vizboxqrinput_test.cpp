@@ -4,6 +4,7 @@
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/qrinputwindowcontroller.h>
 #include <entry/vizboxqrinputviewcontroller.h>
+#include <qrreading/qrcodedescription.h>
 #include <resources/localizedstrings.h>
 #include <platform/timer.h>
 #include <rules/paymentviewmodel.h>
@@ -96,16 +97,12 @@ protected:
     void SetUp() override
     {
         DocumentWindowsTest::SetUp();
+        // Each test's device is a new one.
+        VizboxQRInputViewController::forgetDeviceLayout();
         // Alerts run modally, also from inside a key press of the test: they are noted and
         // closed from the event loop they run.
         alertPoll.setInterval(10);
-        QObject::connect(&alertPoll, &QTimer::timeout, &alertPoll, [this] {
-            if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                alertTexts = {alert->text(), alert->informativeText()};
-                alertModality = alert->windowModality();
-                alert->reject();
-            }
-        });
+        QObject::connect(&alertPoll, &QTimer::timeout, &alertPoll, [this] { noteAlert(); });
         alertPoll.start();
     }
 
@@ -117,6 +114,17 @@ protected:
         DocumentWindowsTest::TearDown();
     }
 
+    /// Notes and closes the alert that is open, if any.
+    void noteAlert()
+    {
+        if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            EXPECT_TRUE(alert->isVisible());
+            alertTexts = {alert->text(), alert->informativeText()};
+            alertModality = alert->windowModality();
+            alert->reject();
+        }
+    }
+
     /// The input window that the hidden shortcut opened last.
     QRInputWindowController *open()
     {
@@ -126,6 +134,8 @@ protected:
         if (inputs.isEmpty())
             return nullptr;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(inputs.last()));
+        // A Swiss German computer, whatever the machine running the tests.
+        inputs.last()->inputViewController()->setKeyboardLayout(ScannerText::Layout::swissGerman);
         return inputs.last();
     }
 
@@ -160,7 +170,10 @@ protected:
     /// after the pause that applied, and never passes the longest pause.
     void waitForReading(const QPointer<QRInputWindowController> &window)
     {
-        const auto read = [&] { return !window || !window->isVisible() || !alertTexts.isEmpty(); };
+        const auto read = [&] {
+            noteAlert();
+            return !window || !window->isVisible() || !alertTexts.isEmpty();
+        };
         for (auto silent = 0ms; !read() && silent < VizboxQRInputViewController::linePause;
              silent += step) {
             time.advance(step);
@@ -314,7 +327,7 @@ TEST_F(VizboxQRInput, APauseAfterTheTrailerKeepsTheBillingInformationAndLaterKey
     EXPECT_NE(somewhere->text(), before);
 }
 
-TEST_F(VizboxQRInput, ATextThatALayoutMixUpMayHaveChangedIsRefusedWithTheLayoutsAdvice)
+TEST_F(VizboxQRInput, ATextOpensAsTypedUnlessItShowsALayoutMixUp)
 {
     // The name of the report: "Zvonne Yzsset'Mezer" as typed.
     QStringList hyphened = bernBillLines();
@@ -324,33 +337,32 @@ TEST_F(VizboxQRInput, ATextThatALayoutMixUpMayHaveChangedIsRefusedWithTheLayouts
     QStringList zurich = billLines();
     zurich[9] = u"Zürich"_s;
     account(u"Hauptkonto"_s, true);
-    // Bars typed by a device with the computer's layout show it: the bill opens with its names,
-    // and its window keeps the document open.
-    {
+    // An umlaut typed by a device with the computer's layout opens, with bars or line breaks;
+    // the payment windows keep the document open.
+    for (const QChar separator : {u'|', u'\n'}) {
+        alertTexts.clear();
         QPointer<QRInputWindowController> input = open();
         ASSERT_TRUE(input);
-        type(input, zurich, u"|"_s);
+        type(input, zurich, QString(separator));
         QTest::keyClick(input->inputViewController()->textField(), Qt::Key_Return);
         waitForReading(input);
-        EXPECT_TRUE(alertTexts.isEmpty());
+        EXPECT_TRUE(alertTexts.isEmpty()) << alertTexts.join(u' ').toStdString();
         const PaymentViewModel *model = lastPayment();
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->firstAddress()->city(), u"Zürich"_s);
         letKeysThrough();
     }
+    const qsizetype opened = windows<PaymentDetailsWindowController>().size();
 
     const struct {
         QString typed;
         QString why;
     } cases[] = {
         // Bars arrive as pounds: turned back the bill would pass its checks, but letters the
-        // device's layout lacks may be missing.
-        {typedWithUSLayoutOnSwissGerman(bernBillLines().join(u'|')), u"viz_box.keyboard_layout"_s},
-        {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|')), u"viz_box.keyboard_layout"_s},
-        // Line breaks, and both readings pass every check.
-        {typedWithUSLayoutOnSwissGerman(hyphened.join(u'\n')), u"viz_box.keyboard_layout_unsure"_s},
-        // An umlaut is no proof: a US device on a Swiss German computer types "ü" for "[".
-        {zurich.join(u'\n'), u"viz_box.keyboard_layout_unsure"_s},
+        // device's layout lacks may be missing. The advice names both layouts.
+        {typedWithUSLayoutOnSwissGerman(bernBillLines().join(u'|')),
+         u"viz_box.keyboard_layout.named"_s},
+        {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|')), u"viz_box.keyboard_layout.named"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.left(60).toStdString());
@@ -361,12 +373,27 @@ TEST_F(VizboxQRInput, ATextThatALayoutMixUpMayHaveChangedIsRefusedWithTheLayouts
         waitForReading(input);
         EXPECT_EQ(alertTexts,
                   (QStringList{LocalizedStrings::lookup(u"viz_box.read_qr_error.title"_s),
-                               LocalizedStrings::lookup(c.why)}));
-        EXPECT_EQ(windows<PaymentDetailsWindowController>().size(), 1);
+                               LocalizedStrings::formatTwoValues(
+                                   c.why, LocalizedStrings::lookup(u"viz_box.layout.us"_s),
+                                   LocalizedStrings::lookup(u"viz_box.layout.swiss_german"_s))}));
+        EXPECT_EQ(windows<PaymentDetailsWindowController>().size(), opened);
         if (input)
             input->close();
         letKeysThrough();
     }
+
+    // Line breaks, and both readings pass every check: the bill opens as typed, and the user
+    // is told which fields to compare with the bill.
+    alertTexts.clear();
+    QPointer<QRInputWindowController> input = open();
+    ASSERT_TRUE(input);
+    type(input, typedWithUSLayoutOnSwissGerman(hyphened.join(u'\n')).split(u'\n'), u"\n"_s);
+    waitForReading(input);
+    EXPECT_EQ(windows<PaymentDetailsWindowController>().size(), opened + 1);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !alertTexts.isEmpty(); }));
+    ASSERT_EQ(alertTexts.size(), 2);
+    EXPECT_EQ(alertTexts[0], LocalizedStrings::lookup(u"viz_box.check_fields.title"_s));
+    EXPECT_TRUE(alertTexts[1].contains(QRCodeDescription::fieldLabel(QRBill::Field::creditorName)));
 }
 
 TEST_F(VizboxQRInput, AnUnreadableTextShowsWhyAndKeepsTheWindowWithTheText)

@@ -95,9 +95,10 @@ TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
     // A locked PDF, pages not drawn or none searched, bills on pages left, and what a scanner
     // typed after its bill (+7).
     // A damaged document, the window of a long open, and what a repair could not do (+7).
+    // The scanner's advice naming both layouts, and the fields a layout leaves in doubt (+7).
     ASSERT_EQ(keys.size(), 700 + 9 + 48 + 36 + 8 + 2 + 3 + 1 + 2 + 2 + 6 + 3 + 19 + 3 + 2 + 3 + 1 +
                                8 + 60 + 3 - 6 + 11 + 14 + 5 + 20 - 5 + 3 + 2 + 4 + 18 + 7 + 2 + 7 +
-                               7);
+                               7 + 7);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {
