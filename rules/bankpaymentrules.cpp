@@ -115,18 +115,33 @@ constexpr CurrencyMagnitude currencyMagnitudes[] = {
     {u"LBP", 5},
 };
 
+// Every payment judged asks for its currency's power: the lists are read into a table once,
+// not split again for each payment.
+const QHash<QString, int> &currencyPowers()
+{
+    static const QHash<QString, int> table = [] {
+        QHash<QString, int> made;
+        for (const CurrencyMagnitude &magnitude : currencyMagnitudes) {
+            for (const QStringView listed : magnitude.codes.split(u' '))
+                made.insert(listed.toString(), magnitude.power);
+        }
+        return made;
+    }();
+    return table;
+}
+
+bool isUpper(const QString &text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLower(); });
+}
+
 int currencyPower(const QString &currency)
 {
-    const QString code = currency.toUpper();
-    if (code.size() != 3)
-        return 0;
-    for (const CurrencyMagnitude &magnitude : currencyMagnitudes) {
-        for (const QStringView listed : magnitude.codes.split(u' ')) {
-            if (listed == code)
-                return magnitude.power;
-        }
-    }
-    return 0;
+    const QHash<QString, int> &powers = currencyPowers();
+    // Nearly every code is stored in capitals already: no copy for those. The table holds
+    // codes of three capitals only.
+    const auto found = powers.constFind(isUpper(currency) ? currency : currency.toUpper());
+    return found == powers.constEnd() ? 0 : *found;
 }
 
 } // namespace
