@@ -68,6 +68,7 @@ QVariant otherThanDefault(const platform::PropertyDescription &attribute)
     case platform::AttributeType::String:
         return u"v-"_s + attribute.name;
     case platform::AttributeType::Date:
+    case platform::AttributeType::Day:
         return QVariant(DocumentFixture::day(2024, 11, 5));
     case platform::AttributeType::Decimal:
         return QVariant::fromValue(decimal("-0.05"));
