@@ -90,6 +90,7 @@ void fill(platform::ObjectContext &context)
                                      QVariant::fromValue(*platform::Decimal::fromString(u"12.50")));
                     break;
                 case platform::AttributeType::Date:
+                case platform::AttributeType::Day:
                     object->setValue(property->name,
                                      QDateTime(QDate(2025, 3, 3), QTime(0, 0), Qt::UTC));
                     break;

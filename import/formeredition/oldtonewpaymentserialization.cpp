@@ -7,6 +7,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/storedcodes.h>
+#include <platform/calendarday.h>
 #include <platform/store/objectcontext.h>
 #include <rules/masterdatacontext.h>
 #include <rules/paymentvalidator.h>
@@ -127,7 +128,9 @@ Payment *OldToNewPaymentSerialization::convert(const yorvel::Payment &old) const
     OldToNewUtils::convertAccountingText(old.accountingText(), *payment);
     payment->setAccountingCreditID(old.accountingCreditId());
     payment->setInArchive(old.inArchive());
-    payment->setExecutionDate(old.dueDate());
+    // The former edition kept a day as a moment of it where it ran: read as a file of an earlier
+    // version is, its start of a day stays on its day also in a zone west of where it was made.
+    payment->setExecutionDate(platform::startOfKeptDay(old.dueDate()));
     payment->setMessage(old.messageString());
     payment->setIsSalaryPayment(old.isSalaryPayment());
     const std::shared_ptr<yorvel::DebitAccount> oldAccount = old.debitAccount();

@@ -128,6 +128,9 @@ private:
                     return std::nullopt;
                 result.kind = Operand::Kind::Column;
                 result.sql = alias + u'.' + sqlite::quoted(property->column);
+                // A day is compared as an object holds it, not as the file keeps it.
+                if (property->type == AttributeType::Day)
+                    result.sql = u"tw_day(%1)"_s.arg(result.sql);
                 result.property = property;
                 return result;
             case PropertyDescription::Kind::ToOne:
@@ -335,6 +338,7 @@ private:
         case AttributeType::String:
             return isText(value) ? std::optional<QVariant>(value) : std::nullopt;
         case AttributeType::Date:
+        case AttributeType::Day:
             if (value.metaType().id() == QMetaType::QDateTime)
                 return QVariant(value.toDateTime().toMSecsSinceEpoch());
             return std::nullopt;
@@ -508,7 +512,8 @@ private:
             if (!bound)
                 continue;
             if (type == AttributeType::Decimal || type == AttributeType::Date ||
-                type == AttributeType::String || type == AttributeType::Binary) {
+                type == AttributeType::Day || type == AttributeType::String ||
+                type == AttributeType::Binary) {
                 placeholders.append(
                     bind(folded ? QVariant(sv::foldText(bound->toString(), options)) : *bound));
             } else {

@@ -2,6 +2,7 @@
 
 #include "storevalue.h"
 
+#include "../calendarday.h"
 #include "../decimal.h"
 
 #include <QDateTime>
@@ -50,6 +51,17 @@ void textFunction(sqlite3_context *context, int, sqlite3_value **arguments)
     sqlite3_result_int(context,
                        storevalue::textOperation(operation, options, argumentText(arguments[2]),
                                                  argumentText(arguments[3])));
+}
+
+// tw_day(milliseconds): a day as a file keeps it, as the moment an object holds for it (the start
+// of the day where the user is), so that a condition on a day compares what memory compares.
+void dayFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int64(context, momentOfStoredDay(sqlite3_value_int64(arguments[0])));
 }
 
 // tw_fold(text, options): the folded form used for IN with [c]/[d].
@@ -468,6 +480,12 @@ void Statement::bindValue(int index, const QVariant &value, AttributeType type)
             return;
         }
         break;
+    case AttributeType::Day:
+        if (metaType == QMetaType::fromType<QDateTime>()) {
+            bindInt(index, storedDayOfMoment(*static_cast<const QDateTime *>(data)));
+            return;
+        }
+        break;
     case AttributeType::Decimal:
         if (metaType == QMetaType::fromType<Decimal>()) {
             bindText(index, static_cast<const Decimal *>(data)->toString());
@@ -565,6 +583,8 @@ QVariant Statement::columnValue(int column, AttributeType type) const
         return columnText(column);
     case AttributeType::Date:
         return QDateTime::fromMSecsSinceEpoch(columnInt(column), Qt::UTC);
+    case AttributeType::Day:
+        return QDateTime::fromMSecsSinceEpoch(momentOfStoredDay(columnInt(column)), Qt::UTC);
     case AttributeType::Decimal: {
         // Read from a buffer on the stack: a number's text is short and ASCII.
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
@@ -658,6 +678,9 @@ Expected<std::unique_ptr<Connection>, StoreError> Connection::open(const QString
                               nullptr, nullptr);
     sqlite3_create_function16(database, u"tw_deccmp", 2, deterministic, nullptr,
                               decimalCompareFunction, nullptr, nullptr);
+    // Not deterministic: its answer follows the time zone.
+    sqlite3_create_function16(database, u"tw_day", 1, SQLITE_UTF16, nullptr, dayFunction, nullptr,
+                              nullptr);
     // The same functions once more for UTF-8 databases, which SQLite then calls without
     // converting every argument to UTF-16.
     const int deterministicUtf8 = SQLITE_UTF8 | SQLITE_DETERMINISTIC;

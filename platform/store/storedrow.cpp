@@ -3,6 +3,7 @@
 #include "sqliteconnection.h"
 #include "storevalue.h"
 
+#include "../calendarday.h"
 #include "../decimal.h"
 
 #include <QDateTime>
@@ -126,6 +127,9 @@ const StoredRow *StoredRow::read(const sqlite::Statement &row, const EntityDescr
             std::memcpy(&cells[qsizetype(place)], &number, sizeof number);
             break;
         }
+        case AttributeType::Day:
+            cells[qsizetype(place)] = std::uint64_t(momentOfStoredDay(row.columnInt(column)));
+            break;
         case AttributeType::Date:
         case AttributeType::Int16:
         case AttributeType::Int32:
@@ -184,6 +188,7 @@ QVariant StoredRow::value(const PropertyDescription &attribute, StoredTexts *tex
         return QVariant(number);
     }
     case AttributeType::Date:
+    case AttributeType::Day:
         return QDateTime::fromMSecsSinceEpoch(qint64(cell), Qt::UTC);
     case AttributeType::Int16:
     case AttributeType::Int32:

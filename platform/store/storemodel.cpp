@@ -214,6 +214,7 @@ QString typeName(AttributeType type)
     case AttributeType::String:
         return u"string"_s;
     case AttributeType::Date:
+    case AttributeType::Day:
         return u"date"_s;
     case AttributeType::Decimal:
         return u"decimal"_s;

@@ -23,10 +23,14 @@ class ManagedObject;
 class ManagedObjectModel;
 
 /// How an attribute is kept. Integers and Booleans may stay unset (an invalid QVariant);
-/// `Variant` holds a number, a truth value or a text and keeps which one it was.
+/// `Variant` holds a number, a truth value or a text and keeps which one it was. `Day` is a
+/// date that stands for a calendar day: an object holds the start of that day where the user is,
+/// the file the day itself (`calendarday.h`), so that it reads alike in every zone; to a model's
+/// hash and a file's schema it is a date.
 enum class AttributeType {
     String,
     Date,
+    Day,
     Decimal,
     Int16,
     Int32,

@@ -33,6 +33,7 @@ QString schemaColumnType(const PropertyDescription &property)
     case AttributeType::Variant:
         return u"TEXT"_s;
     case AttributeType::Date:
+    case AttributeType::Day:
     case AttributeType::Int16:
     case AttributeType::Int32:
     case AttributeType::Int64:

@@ -2,6 +2,7 @@
 
 #include "managedobject.h"
 
+#include "../calendarday.h"
 #include "../decimal.h"
 #include "../icutext.h"
 
@@ -465,6 +466,14 @@ std::optional<QVariant> coerce(const QVariant &value, AttributeType type)
     case AttributeType::Date:
         if (id == QMetaType::QDateTime)
             return QVariant(value.toDateTime().toUTC());
+        return std::nullopt;
+    case AttributeType::Day:
+        // Whatever time of the day was given, the object holds the day's start, as it will
+        // when read back from the file.
+        if (id == QMetaType::QDateTime) {
+            const QDateTime start = startOfCalendarDay(calendarDay(value.toDateTime()));
+            return start.isValid() ? QVariant(start.toUTC()) : QVariant();
+        }
         return std::nullopt;
     case AttributeType::Decimal:
         if (const auto decimal = toDecimal(value))

@@ -371,7 +371,8 @@ TEST_F(FormerPayments, PaymentFieldsChargesAndServiceLevels)
     const Payment *payment = serialization.convert(*old);
     EXPECT_EQ(payment->accountingText(), u"Miete ${MONTH}"_s);
     EXPECT_EQ(payment->accountingCreditID(), u"K-1"_s);
-    EXPECT_EQ(payment->executionDate(), old->dueDate());
+    // The day the former edition shows for its moment in Zurich.
+    EXPECT_EQ(payment->executionDate(), QDate(2020, 1, 4).startOfDay());
     EXPECT_TRUE(payment->inArchive());
     EXPECT_FALSE(payment->isActive());
     EXPECT_EQ(payment->senderCurrencyISO(), u"EUR"_s);

@@ -11,6 +11,7 @@
 #include <paymentfiles/instructionfilewriter.h>
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <paymentfiles/paymentorderwriting.h>
+#include <platform/calendarday.h>
 #include <resources/localizedstrings.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/dtaserializationerror.h>
@@ -65,7 +66,8 @@ QStringList shown(const Model &model)
         u"type="_s + QString::number(model.rawType()),
         u"account="_s +
             (model.debitAccount() ? model.debitAccount()->name().value_or(QString()) : QString()),
-        u"date="_s + QString::number(model.executionDate().toMSecsSinceEpoch()),
+        // A payment keeps the day of the moment the editor offered.
+        u"date="_s + platform::calendarDay(model.executionDate()).toString(Qt::ISODate),
         // Account numbers are stored without blanks.
         u"firstNumber="_s + model.firstNumber().remove(u' '),
         u"secondNumber="_s + model.secondNumber().remove(u' '),

@@ -397,23 +397,25 @@ TEST(SmartFolderDateValue, PredicatesSelectByExecutionDate)
         payment->setExecutionDate(date);
         return payment;
     };
+    // A payment keeps the day of the moment it is given: its start.
     Payment *atTen = dated(local(2025, 5, 5, 10));
-    Payment *aSecondLater = dated(local(2025, 5, 5, 10, 0, 1));
-    Payment *nextMidnight = dated(local(2025, 5, 6));
+    EXPECT_EQ(atTen->executionDate(), local(2025, 5, 5));
+    Payment *nextDay = dated(local(2025, 5, 6, 0, 0, 1));
+    Payment *twoDaysOn = dated(local(2025, 5, 7));
     Payment *february = dated(local(2025, 2, 28, 23, 59));
 
     SmartFolderDateValue after;
     after.type = SmartFolderDateValue::Kind::afterDate;
     after.date1 = local(2025, 5, 5, 10);
     EXPECT_FALSE(after.predicate().evaluate(atTen));
-    EXPECT_TRUE(after.predicate().evaluate(aSecondLater));
+    EXPECT_TRUE(after.predicate().evaluate(nextDay));
 
     SmartFolderDateValue day;
     day.type = SmartFolderDateValue::Kind::isDate;
     day.date1 = local(2025, 5, 5, 23, 30);
     const Predicate onDay = day.predicate(local(2025, 1, 1), calendar(u"de_CH"_s));
     EXPECT_TRUE(onDay.evaluate(atTen));
-    EXPECT_FALSE(onDay.evaluate(nextMidnight));
+    EXPECT_FALSE(onDay.evaluate(nextDay));
 
     SmartFolderDateValue previousMonth;
     previousMonth.dateItem = SmartFolderDateValue::DateItem::month;
@@ -428,10 +430,10 @@ TEST(SmartFolderDateValue, PredicatesSelectByExecutionDate)
     SmartFolderDateValue range;
     range.type = SmartFolderDateValue::Kind::dateRange;
     range.date1 = local(2025, 5, 5, 10);
-    range.date2 = local(2025, 5, 6);
+    range.date2 = local(2025, 5, 7);
     EXPECT_FALSE(range.predicate().evaluate(atTen));
-    EXPECT_TRUE(range.predicate().evaluate(aSecondLater));
-    EXPECT_FALSE(range.predicate().evaluate(nextMidnight));
+    EXPECT_TRUE(range.predicate().evaluate(nextDay));
+    EXPECT_FALSE(range.predicate().evaluate(twoDaysOn));
 }
 
 } // namespace

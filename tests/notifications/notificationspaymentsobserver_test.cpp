@@ -224,7 +224,8 @@ TEST_F(ObserverTest, accountChangesMoveNotificationsOnlyWithTheBankingDaySwitch)
 
 TEST_F(ObserverTest, dateAndAccountChangedTogetherLeaveNoStaleCount)
 {
-    Payment *changed = payment(u"1"_s, at(6, 3, 9), bank);
+    // A payment keeps a day: another time of the same day changes nothing, another day does.
+    Payment *changed = payment(u"1"_s, at(6, 10, 9), bank);
     const auto observer = observe();
     changed->setExecutionDate(at(6, 3, 10));
     settle();

@@ -68,6 +68,7 @@ QVariant otherThanDefault(const platform::PropertyDescription &attribute)
     case platform::AttributeType::String:
         return u"v-"_s + attribute.name;
     case platform::AttributeType::Date:
+    case platform::AttributeType::Day:
         return QVariant(DocumentFixture::day(2024, 11, 5));
     case platform::AttributeType::Decimal:
         return QVariant::fromValue(decimal("-0.05"));
@@ -176,7 +177,8 @@ TEST(PaymentOperations, CopyWithoutItsDateGetsTheDefaultDate)
     Payment *source = document.payment(nullptr, "1", u"CHF"_s, DocumentFixture::day(2025, 6, 1));
     Payment *copy = copyPayment(*source, false);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->executionDate(), DocumentFixture::pinnedNow().addDays(1));
+    // The default is a moment of tomorrow; the payment keeps the day.
+    EXPECT_EQ(copy->executionDate(), DocumentFixture::day(2025, 2, 1));
     EXPECT_FALSE(copy->isDone());
     Payment *undated = copyPayment(*document.payment(nullptr, "1", u"CHF"_s, std::nullopt), true);
     EXPECT_FALSE(undated->executionDate().has_value());

@@ -4,6 +4,7 @@
 #include <model/address.h>
 #include <model/organisingentities.h>
 #include <model/paymentinstructions.h>
+#include <platform/calendarday.h>
 #include <platform/clock.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
@@ -443,7 +444,9 @@ TEST(PaymentViewModelSaving, RoundTripsOfEveryType)
             c.expectedAfterLoad(model);
         const Model loaded(Value::forPayment(payments.first()), *fixture.context);
         EXPECT_EQ(snapshot(loaded), snapshot(model));
-        EXPECT_EQ(loaded.executionDate(), model.executionDate());
+        // The payment keeps the day of the moment the editor offered.
+        EXPECT_EQ(platform::calendarDay(loaded.executionDate()),
+                  platform::calendarDay(model.executionDate()));
     }
 }
 
