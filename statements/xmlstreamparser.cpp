@@ -164,7 +164,11 @@ inline bool splitName(const char *name, int &colon, int &length)
 {
     colon = -1;
     int index = 0;
-    for (char c = name[0]; c != 0; c = name[++index]) {
+    // Letters, the bulk of every name, lie above both the colon and the end: one test a byte
+    // until the first character that may be either.
+    while (static_cast<unsigned char>(name[index]) > ':')
+        ++index;
+    for (char c = name[index]; c != 0; c = name[++index]) {
         if (c == ':') [[unlikely]] {
             if (colon >= 0 || index == 0)
                 return false;

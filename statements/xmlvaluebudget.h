@@ -22,7 +22,8 @@ public:
     /// The limit in force now: the fixed one, and the allowance of the open span.
     qint64 limit() const { return m_spanStart < 0 ? m_limit : spanLimit(); }
     qint64 used() const { return m_used; }
-    bool isExceeded() const
+    // Asked after every end tag, nearly always of a budget far from its limit.
+    Q_ALWAYS_INLINE bool isExceeded() const
     {
         return (m_used > m_limit && (m_spanStart < 0 || m_used > spanLimit())) ||
                isSettledExceeded();
