@@ -2,6 +2,8 @@
 
 #include "ibanvalidator.h"
 
+#include <platform/store/objectcontext.h>
+
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -10,10 +12,6 @@
 #include <optional>
 
 namespace tarnwick {
-
-namespace platform {
-class ObjectContext;
-}
 
 class IBANFormatsProvider;
 
