@@ -7,6 +7,7 @@
 #include <model/migrationmanager.h>
 #include <paymentfiles/paymentorderwriting.h>
 #include <platform/store/documentlock.h>
+#include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/store/storerepair.h>
 #include <platform/userdefaults.h>
