@@ -21,18 +21,14 @@ QString idWithoutLeadingZeros(const QString &id)
     return id.mid(zeros);
 }
 
-/// Whether the holiday's list of institutions names \a id. Only whole ids count: bank 70 is not
-/// bank 700, however the list is written.
-bool listsInstitution(const QString &iids, const QString &id)
+/// The ids a holiday's list names, split once when the row is read: a check asks the same rows
+/// for every payment. Only whole ids count: bank 70 is not bank 700, however the list is written.
+QSet<QString> listedInstitutions(const QString &iids)
 {
-    if (id.isEmpty())
-        return false;
-    const QStringList listed = iids.split(u'|');
-    for (const QString &entry : listed) {
-        if (idWithoutLeadingZeros(entry.trimmed()) == id)
-            return true;
-    }
-    return false;
+    QSet<QString> ids;
+    for (const QStringView entry : QStringView(iids).split(u'|'))
+        ids.insert(idWithoutLeadingZeros(entry.trimmed().toString()));
+    return ids;
 }
 
 bool isDomestic(PaymentViewType type)
@@ -71,14 +67,14 @@ std::optional<QString> decide(const QList<BankHolidayCalendar::Row> &rows, const
     const QString id = idWithoutLeadingZeros(iid);
     const BankHolidayCalendar::Row *deciding = nullptr;
     for (const BankHolidayCalendar::Row &row : rows) {
-        if (listsInstitution(row.iids, id)) {
+        if (!id.isEmpty() && row.institutions.contains(id)) {
             deciding = &row;
             break;
         }
     }
     if (!deciding) {
         for (const BankHolidayCalendar::Row &row : rows) {
-            if (row.iids.isEmpty()) {
+            if (row.isForEveryBank) {
                 deciding = &row;
                 break;
             }
@@ -94,8 +90,10 @@ std::optional<QString> decide(const QList<BankHolidayCalendar::Row> &rows, const
 
 BankHolidayCalendar::Row rowOf(const platform::ManagedObject &object)
 {
-    return {text(object, u"iids"_s), object.value(u"isDomestic"_s).toBool(),
-            object.value(u"isInternational"_s).toBool(), text(object, u"name"_s)};
+    const QString iids = text(object, u"iids"_s);
+    return {iids.isEmpty() ? QSet<QString>() : listedInstitutions(iids), iids.isEmpty(),
+            object.value(u"isDomestic"_s).toBool(), object.value(u"isInternational"_s).toBool(),
+            text(object, u"name"_s)};
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -30,7 +31,10 @@ public:
                                    PaymentViewType type) const;
 
     struct Row {
-        QString iids;
+        /// The institution ids the holiday is listed for, without leading zeros; none when it
+        /// closes every bank.
+        QSet<QString> institutions;
+        bool isForEveryBank = true;
         bool isDomestic = false;
         bool isInternational = false;
         QString name;

@@ -168,6 +168,11 @@ SEPAChecker::SEPAChecker(platform::ObjectContext *context)
     , m_ibanValidator({}, std::make_shared<ExternalDataIBANFormatsProvider>(context))
 {}
 
+platform::ObjectContext *SEPAChecker::context() const
+{
+    return m_context;
+}
+
 bool SEPAChecker::isSEPA() const
 {
     if (!clearingID || !isBic || !*isBic)

@@ -79,7 +79,7 @@ public:
     /// The creditor's IBAN, taken as it is (blanks are not removed).
     QString accountNumber;
 
-    platform::ObjectContext *context() const { return m_context; }
+    platform::ObjectContext *context() const;
 
     /// Any thread may ask. Off the context's own thread the look-ups run on a connection of
     /// their own, so a worker never waits for a thread that may be waiting for it.

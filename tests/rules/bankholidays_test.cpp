@@ -29,7 +29,9 @@ QDateTime day(int month, int dayOfMonth, int hour = 12)
 TEST(BankHolidays, InstitutionsAreWholeIdsOfTheList)
 {
     PaymentRulesFixture fixture;
-    holiday(fixture, u"2025-08-15"_s, u"700|9000"_s, true, true, u"assumption"_s);
+    holiday(fixture, u"2025-08-15"_s, u"700| 09000 "_s, true, true, u"assumption"_s);
+    // The calendar of a run splits the list once, and must answer as the single look-up does.
+    const BankHolidayCalendar calendar;
     const struct {
         QString iid;
         bool expected;
@@ -45,8 +47,10 @@ TEST(BankHolidays, InstitutionsAreWholeIdsOfTheList)
         if (found) {
             EXPECT_EQ(*found, u"assumption"_s);
         }
+        EXPECT_EQ(calendar.holiday(day(8, 15), c.iid, PaymentViewType::national), found);
     }
     EXPECT_FALSE(isBankHoliday(day(8, 14), u"700"_s, PaymentViewType::national));
+    EXPECT_FALSE(calendar.holiday(day(8, 14), u"700"_s, PaymentViewType::national));
 }
 
 TEST(BankHolidays, TheListingHolidayDecidesBeforeTheOneOfEveryBank)
