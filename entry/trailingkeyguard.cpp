@@ -66,6 +66,24 @@ bool isSameBill(const QRBill &opened, const QRBill &completed)
     return required == opened;
 }
 
+// A character that devices type between lines.
+bool isLineEnd(QChar character)
+{
+    return character == ScannerText::returnMark || character == u'\t' || character == u'\n' ||
+           character == u'|' || character == u'£';
+}
+
+// The lines that \a completed has and \a opened lacked have the forms they take on bills:
+// billing information begins with "//", a scheme's parameters with its name and "/".
+bool hasFormsOfLaterLines(const QRBill &opened, const QRBill &completed)
+{
+    if (opened.addInfoBillInfo.isEmpty() && !completed.addInfoBillInfo.isEmpty() &&
+        !completed.addInfoBillInfo.startsWith(u"//"_s))
+        return false;
+    return !opened.alternativeParamters.isEmpty() || completed.alternativeParamters.isEmpty() ||
+           completed.alternativeParamters.indexOf(u'/') > 0;
+}
+
 } // namespace
 
 TrailingKeyGuard::TrailingKeyGuard(QCoreApplication *application, std::chrono::milliseconds first)
@@ -110,11 +128,11 @@ TrailingKeyGuard *TrailingKeyGuard::guard(std::chrono::milliseconds first)
 void TrailingKeyGuard::endWait()
 {
     auto *application = QCoreApplication::instance();
-    auto *running = application ? application->findChild<QObject *>(
-                                      QString::fromUtf16(guardName), Qt::FindDirectChildrenOnly)
+    auto *running = application ? application->findChild<QObject *>(QString::fromUtf16(guardName),
+                                                                    Qt::FindDirectChildrenOnly)
                                 : nullptr;
     auto *guard = static_cast<TrailingKeyGuard *>(running);
-    if (guard && guard->m_phase == Phase::waiting) {
+    if (guard && guard->m_phase != Phase::swallowing) {
         guard->giveBackHeldKeys();
         guard->finish();
     }
@@ -133,7 +151,15 @@ bool TrailingKeyGuard::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_givingBack || m_finished)
         return QObject::eventFilter(watched, event);
-    return m_phase == Phase::swallowing ? swallow(event) : wait(watched, event);
+    switch (m_phase) {
+    case Phase::swallowing:
+        return swallow(event);
+    case Phase::waiting:
+        return wait(watched, event);
+    case Phase::holding:
+        return hold(watched, event);
+    }
+    return false;
 }
 
 bool TrailingKeyGuard::swallow(QEvent *event)
@@ -168,10 +194,16 @@ bool TrailingKeyGuard::wait(QObject *watched, QEvent *event)
             return false;
         }
         m_held.push_back({watched, std::unique_ptr<QKeyEvent>(key->clone())});
-        if (static_cast<int>(m_held.size()) >= deviceRun)
-            deviceTyping();
-        else
+        if (static_cast<int>(m_held.size()) < deviceRun) {
             m_pace.start(devicePace);
+            return true;
+        }
+        // A device types: its keys are held until it stops, and then taken as the bill's lines
+        // or given back.
+        m_pace.stop();
+        m_waitEnd.stop();
+        m_phase = Phase::holding;
+        m_quiet.start(keysPause);
         return true;
     }
     case QEvent::MouseButtonPress:
@@ -184,18 +216,28 @@ bool TrailingKeyGuard::wait(QObject *watched, QEvent *event)
     }
 }
 
-void TrailingKeyGuard::deviceTyping()
+bool TrailingKeyGuard::hold(QObject *watched, QEvent *event)
 {
-    m_pace.stop();
-    m_waitEnd.stop();
-    for (const HeldKey &held : m_held) {
-        const QString text = typedText(*held.event);
-        m_swallowedText = m_swallowedText || hasPrintable(text);
-        m_lateText += text;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!isDeviceKey(*key)) {
+            giveBackHeldKeys();
+            finish();
+            return false;
+        }
+        m_held.push_back({watched, std::unique_ptr<QKeyEvent>(key->clone())});
+        m_quiet.start(keysPause);
+        return true;
     }
-    m_held.clear();
-    m_phase = Phase::swallowing;
-    m_quiet.start(keysPause);
+    case QEvent::MouseButtonPress:
+    case QEvent::InputMethod:
+        giveBackHeldKeys();
+        finish();
+        return false;
+    default:
+        return false;
+    }
 }
 
 void TrailingKeyGuard::giveBackHeldKeys()
@@ -212,7 +254,18 @@ void TrailingKeyGuard::giveBackHeldKeys()
 
 void TrailingKeyGuard::quietEnded()
 {
-    if (m_billOpened && m_swallowedText && !completeBill()) {
+    if (m_phase == Phase::holding) {
+        QString late;
+        for (const HeldKey &held : m_held)
+            late += typedText(*held.event);
+        // What is no line of the bill was typed for the field it went to.
+        if (!completeBill(late)) {
+            giveBackHeldKeys();
+            finish();
+            return;
+        }
+        m_held.clear();
+    } else if (m_billOpened && m_swallowedText && !completeBill(m_lateText)) {
         finish();
         tellOfLinesAfterBill();
         return;
@@ -228,17 +281,19 @@ void TrailingKeyGuard::quietEnded()
     finish();
 }
 
-bool TrailingKeyGuard::completeBill()
+bool TrailingKeyGuard::completeBill(const QString &late)
 {
-    if (!m_bill)
+    // A device ends each line it types; what a person types into a field seldom ends so.
+    if (!m_bill || late.isEmpty() || !isLineEnd(late.back()))
         return false;
-    const QString text = m_bill->text + m_lateText;
+    const QString text = m_bill->text + late;
     const auto completed = ScannerText::read(text, m_bill->context);
     const ScannerText::Reading &opened = m_bill->reading;
     // Only the same bill with more lines, read with the same layout and no new doubt, is taken:
     // anything else would change what the user may already have checked.
     if (!completed || !isSameBill(opened.bill, completed->bill) ||
-        completed->device != opened.device || completed->doubtfulFields != opened.doubtfulFields)
+        completed->device != opened.device || completed->doubtfulFields != opened.doubtfulFields ||
+        !hasFormsOfLaterLines(opened.bill, completed->bill))
         return false;
     auto *details =
         m_bill->payment

@@ -27,12 +27,13 @@ class DocumentWindowController;
 ///
 /// A bill that a pause ended may still get the lines that may follow its trailer, however long
 /// the device pauses before them: what the device types later is read with the bill's text, and
-/// where it gives the same bill with more lines, the new payment gets them as if they had come
-/// in time. Between the device's lines the keyboard is the user's: a key is held back only for a
-/// moment, and reaches its field unless more keys follow at a pace no person types, and the
-/// first key, click or other input of the user, or closing the payment, ends the wait. Text that
-/// gives no such bill, or comes too late, is not taken, and the user is told that the payment
-/// lacks it.
+/// where it gives the same bill with more lines, each in the form it takes on bills, the new
+/// payment gets them as if they had come in time. Between the device's lines the keyboard is the
+/// user's: a key is held back only for a moment, and reaches its field unless more keys follow
+/// at a pace no person types; keys so held that are no lines of the bill reach their field
+/// once they stop. The first key, click or other input of the user, a new text to read, or
+/// closing the payment ends the wait. Of text typed while keys are swallowed that gives no such
+/// bill, the user is told that the payment lacks it.
 class TrailingKeyGuard final : public QObject {
 public:
     /// Keys are swallowed until none came for this long.
@@ -67,7 +68,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class Phase { swallowing, waiting };
+    enum class Phase { swallowing, waiting, holding };
     struct HeldKey {
         QPointer<QObject> receiver;
         std::unique_ptr<QKeyEvent> event;
@@ -77,10 +78,12 @@ private:
 
     bool swallow(QEvent *event);
     bool wait(QObject *watched, QEvent *event);
+    bool hold(QObject *watched, QEvent *event);
     void quietEnded();
-    void deviceTyping();
     void giveBackHeldKeys();
-    bool completeBill();
+    /// Gives the new payment what the bill's text and \a late hold, where that is the same
+    /// bill with more lines; false when it is not.
+    bool completeBill(const QString &late);
     void tellOfLinesAfterBill();
     void finish();
 
@@ -91,7 +94,7 @@ private:
     std::chrono::milliseconds m_waitUntil{0};
     QPointer<QMessageBox> m_alert;
     std::optional<OpenBill> m_bill;
-    /// What the device typed since the bill was read, or since the lines it took.
+    /// What the device typed while its keys were swallowed.
     QString m_lateText;
     std::vector<HeldKey> m_held;
     bool m_billOpened = false;

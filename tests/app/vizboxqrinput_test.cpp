@@ -389,6 +389,29 @@ TEST_F(VizboxQRInput, LinesAfterTheTrailerReachThePaymentHoweverLongTheDevicePau
     EXPECT_TRUE(alertTexts.isEmpty());
 }
 
+TEST_F(VizboxQRInput, WhatIsTypedAfterABillAndIsNoLineOfItReachesItsField)
+{
+    account(u"Hauptkonto"_s, true);
+    QPointer<QRInputWindowController> input = open();
+    ASSERT_TRUE(input);
+    type(input, billLines(), u"\n"_s);
+    waitForReading(input);
+    ASSERT_EQ(windows<PaymentDetailsWindowController>().size(), 1);
+    auto *field = windows<PaymentDetailsWindowController>().last()->findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    field->setCursorPosition(int(field->text().size()));
+    const QString before = field->text();
+    // Typed as fast as a device types, and ended by a Return, but no line a bill has after
+    // its trailer: it goes where it was typed once the keys stop, and nobody is told of it.
+    time.advance(VizboxQRInputViewController::linePause + step);
+    typeInto(field, u"Miete Mai"_s);
+    time.advance(VizboxQRInputViewController::trailingKeysPause + step);
+    EXPECT_EQ(field->text(), before + u"Miete Mai"_s);
+    EXPECT_FALSE(keysGuarded());
+    EXPECT_TRUE(alertTexts.isEmpty());
+    EXPECT_TRUE(lastPayment()->invoiceNumber().isEmpty());
+}
+
 TEST_F(VizboxQRInput, ATextOpensAsTypedUnlessItShowsALayoutMixUp)
 {
     // The name of the report: "Zvonne Yzsset'Mezer" as typed.
