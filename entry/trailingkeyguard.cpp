@@ -55,6 +55,26 @@ bool isDeviceKey(const QKeyEvent &key)
     }
 }
 
+// A key that only changes what the next one types, as a device presses the shift for a capital:
+// it neither counts as typing nor ends the wait.
+bool isModifierKey(const QKeyEvent &key)
+{
+    switch (key.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The same bill, where \a completed may have the lines that \a opened lacked.
 bool isSameBill(const QRBill &opened, const QRBill &completed)
 {
@@ -187,6 +207,8 @@ bool TrailingKeyGuard::wait(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (isModifierKey(*key))
+            return false;
         // The payment has gone, or the user does something else: the wait ends.
         if (!m_bill || !m_bill->payment || !isDeviceKey(*key)) {
             giveBackHeldKeys();
@@ -221,6 +243,8 @@ bool TrailingKeyGuard::hold(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (isModifierKey(*key))
+            return false;
         if (!isDeviceKey(*key)) {
             giveBackHeldKeys();
             finish();

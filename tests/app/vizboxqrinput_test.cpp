@@ -192,11 +192,17 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }));
     }
 
-    /// Types \a line and a Return into \a widget, at a device's pace.
+    /// Types \a line and a Return into \a widget, at a device's pace, pressing the shift for
+    /// each capital as a device does.
     static void typeInto(QWidget *widget, const QString &line)
     {
-        for (const QChar character : line)
+        for (const QChar character : line) {
+            if (character.isUpper())
+                QTest::keyPress(widget, Qt::Key_Shift);
             QTest::keyClicks(widget, QString(character));
+            if (character.isUpper())
+                QTest::keyRelease(widget, Qt::Key_Shift);
+        }
         QTest::keyClick(widget, Qt::Key_Return);
     }
 
