@@ -182,7 +182,7 @@ public:
     /// for a bank cheque.
     PaymentDetailsWindowController *showPaymentDetails(Payment *payment) override;
     /// A new payment filled from a QR bill and the template that fits it.
-    void showNewPayment(const QRBill &bill) override;
+    DocumentWindowController *showNewPayment(const QRBill &bill) override;
     /// Asks for a picture or PDF of a QR bill and opens a new payment from the bill it shows.
     void qrImportSelectFile();
     /// A new payment filled from a recognised code line; the same code line twice brings its

@@ -164,10 +164,10 @@ void Document::qrImportSelectFile()
     });
 }
 
-void Document::showNewPayment(const QRBill &bill)
+DocumentWindowController *Document::showNewPayment(const QRBill &bill)
 {
     if (!m_context)
-        return;
+        return nullptr;
     auto model =
         std::make_unique<PaymentViewModel>(PaymentViewModel::Value::forPayment(), *m_context);
     bill.apply(*model);
@@ -195,6 +195,7 @@ void Document::showNewPayment(const QRBill &bill)
     // A bill without amount waits for the user to type one.
     if (amountField && noAmount)
         focusForTyping(amountField);
+    return shown;
 }
 
 void Document::showNewPayment(const CodeLineParser::Code &code)

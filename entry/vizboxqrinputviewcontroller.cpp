@@ -27,104 +27,6 @@ namespace {
 
 constexpr char16_t vizboxReturn = VizboxQRInputViewController::returnMark;
 
-// Shows \a alert at once without waiting for its answer, so that nothing the device still types
-// waits on it; it goes when closed.
-void showOpenAlert(QMessageBox *alert)
-{
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::ApplicationModal);
-    alert->show();
-    alert->raise();
-    alert->activateWindow();
-}
-
-// Swallows every key of the application until none came for a while: a device that pauses
-// inside a bill would otherwise type the rest into whatever field has the focus next. When a
-// bill was opened and the device typed more text, the user is told that the payment lacks it.
-class TrailingKeyGuard final : public QObject {
-public:
-    static constexpr auto objectName = u"vizbox_trailing_key_guard";
-
-    /// Waits \a first for the device's next key, then a short while after each.
-    TrailingKeyGuard(QCoreApplication *application, std::chrono::milliseconds first)
-        : QObject(application)
-    {
-        setObjectName(QString::fromUtf16(objectName));
-        m_quiet.setSingleShot(true);
-        m_quiet.setInterval(VizboxQRInputViewController::trailingKeysPause);
-        connect(&m_quiet, &platform::Timer::timeout, this, &TrailingKeyGuard::end);
-        m_quiet.start(first);
-        application->installEventFilter(this);
-    }
-
-    /// Notes that the text was read as a bill, and the alert the reading raised, if any.
-    void noteBillOpened(QMessageBox *alert)
-    {
-        m_billOpened = true;
-        m_alert = alert;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            // Line breaks and tabs after the last line are no lines of their own.
-            const QString text = static_cast<QKeyEvent *>(event)->text();
-            m_swallowedText =
-                m_swallowedText || std::any_of(text.cbegin(), text.cend(),
-                                               [](QChar character) { return character.isPrint(); });
-            m_quiet.start(VizboxQRInputViewController::trailingKeysPause);
-            return true;
-        }
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-            m_quiet.start(VizboxQRInputViewController::trailingKeysPause);
-            return true;
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-
-private:
-    void end()
-    {
-        QCoreApplication::instance()->removeEventFilter(this);
-        deleteLater();
-        if (!m_billOpened || !m_swallowedText)
-            return;
-        // One alert a reading: where the bill's own alert is still open, it says this too.
-        if (m_alert) {
-            m_alert->setInformativeText(m_alert->informativeText() + u"\n\n"_s +
-                                        LocalizedStrings::lookup(u"viz_box.lines_after_bill"_s));
-            return;
-        }
-        AlertDescription description;
-        description.messageText = LocalizedStrings::lookup(u"viz_box.lines_after_bill.title"_s);
-        description.informativeText = LocalizedStrings::lookup(u"viz_box.lines_after_bill"_s);
-        description.buttons = {LocalizedStrings::generalButtonOk()};
-        showOpenAlert(makeAlert(description).release());
-    }
-
-    platform::Timer m_quiet;
-    QPointer<QMessageBox> m_alert;
-    bool m_billOpened = false;
-    bool m_swallowedText = false;
-};
-
-TrailingKeyGuard *guardTrailingKeys(std::chrono::milliseconds first)
-{
-    auto *application = QCoreApplication::instance();
-    if (!application)
-        return nullptr;
-    // One guard is enough; it lives on while keys come.
-    // Only the guard has its name.
-    if (auto *guard = application->findChild<QObject *>(
-            QString::fromUtf16(TrailingKeyGuard::objectName), Qt::FindDirectChildrenOnly))
-        return static_cast<TrailingKeyGuard *>(guard);
-    return new TrailingKeyGuard(application, first);
-}
-
 QString withoutTrailingReturns(QString text)
 {
     while (text.endsWith(vizboxReturn))
@@ -210,6 +112,8 @@ VizboxQRInputViewController::VizboxQRInputViewController(QWidget *parent)
     connect(m_textField, &QLineEdit::textEdited, this, &VizboxQRInputViewController::textEdited);
     setFocusProxy(m_textField);
     m_keyboardLayout = inputLayout();
+    // The keys of this field are a new text, no late lines of the last bill.
+    TrailingKeyGuard::endWait();
 }
 
 void VizboxQRInputViewController::forgetDeviceLayout()
@@ -219,14 +123,15 @@ void VizboxQRInputViewController::forgetDeviceLayout()
 
 void VizboxQRInputViewController::readTypedBill()
 {
-    readTypedBill(trailingKeysPause);
+    readTypedBill(trailingKeysPause, false);
 }
 
-void VizboxQRInputViewController::readTypedBill(std::chrono::milliseconds keysAfter)
+void VizboxQRInputViewController::readTypedBill(std::chrono::milliseconds keysAfter,
+                                                bool afterPause)
 {
     m_pause.stop();
     // Whatever the device still types belongs to this text, which is read now.
-    TrailingKeyGuard *guard = guardTrailingKeys(keysAfter);
+    TrailingKeyGuard *guard = TrailingKeyGuard::guard(keysAfter);
     const QString text = m_textField->text();
     ScannerText::Context context;
     context.computer = m_keyboardLayout;
@@ -241,12 +146,20 @@ void VizboxQRInputViewController::readTypedBill(std::chrono::milliseconds keysAf
     if (reading->layoutShown)
         s_deviceLayout = reading->device;
     Q_EMIT billRead(*reading);
+    DocumentWindowController *payment = nullptr;
     if (WindowDocument *document = documentOfWindow(this))
-        document->showNewPayment(reading->bill);
+        payment = document->showNewPayment(reading->bill);
     if (!reading->doubtfulFields.isEmpty())
         showDoubts(*reading);
-    if (guard)
-        guard->noteBillOpened(reading->doubtfulFields.isEmpty() ? nullptr : m_alert.data());
+    if (guard) {
+        // A bill that a pause ended may still get the lines after its trailer; one that its
+        // last line or a Return after other separators ended has them all.
+        std::optional<TrailingKeyGuard::OpenBill> open;
+        if (afterPause && payment)
+            open = TrailingKeyGuard::OpenBill{text, context, *reading, payment};
+        guard->noteBillOpened(reading->doubtfulFields.isEmpty() ? nullptr : m_alert.data(),
+                              std::move(open));
+    }
     cancelOperation();
 }
 
@@ -257,7 +170,7 @@ QMessageBox *VizboxQRInputViewController::showAlert(const AlertDescription &desc
     if (m_alert)
         m_alert->close();
     QMessageBox *alert = makeAlert(description, parent).release();
-    showOpenAlert(alert);
+    showAlertWithoutWaiting(alert);
     m_alert = alert;
     return alert;
 }
@@ -347,8 +260,8 @@ void VizboxQRInputViewController::pauseEnded()
     if (isBillBeginning(text.contains(u'|') ? text : ScannerText::undoUSLayoutOnSwissGerman(text)))
         return;
     // A device that pauses for longer still may type the rest of the bill: as long again, its
-    // keys are held back, and the user is told of them.
-    readTypedBill(linePause);
+    // keys are held back, and later ones are watched for (`TrailingKeyGuard`).
+    readTypedBill(linePause, true);
 }
 
 void VizboxQRInputViewController::textEdited()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <entry/trailingkeyguard.h>
 #include <qrreading/scannertext.h>
 
 #include <platform/timer.h>
@@ -23,13 +24,14 @@ struct AlertDescription;
 /// is complete: after its trailer "EPD" when the lines are separated otherwise, after the last
 /// line a bill may have, or when no more keys come for a while after the trailer; before the
 /// trailer the field waits however long the device pauses. A bill opens as a new payment in the
-/// window's document and closes the window; keys that the device types after that are
-/// swallowed, so that they reach no other field, and the user is told that the payment lacks
-/// what they held. Where the keyboard layout leaves fields in doubt (`ScannerText`), an alert
-/// names them beside the new payment. A text that is no bill, or one whose keyboard layout
-/// cannot be told, shows an alert saying why and stays for correcting. Each reading raises one
-/// alert at most, shown at once and without holding up the device's keys. Escape closes the
-/// window without reading.
+/// window's document and closes the window; keys that the device types after that reach no
+/// other field: lines that the bill may still have reach its new payment however long the device
+/// paused before them, until the user does something else, and of anything else the user is told
+/// that the payment lacks it (`TrailingKeyGuard`). Where the
+/// keyboard layout leaves fields in doubt (`ScannerText`), an alert names them beside the new
+/// payment. A text that is no bill, or one whose keyboard layout cannot be told, shows an alert
+/// saying why and stays for correcting. Each reading raises one alert at most, shown at once and
+/// without holding up the device's keys. Escape closes the window without reading.
 class VizboxQRInputViewController final : public QWidget {
     Q_OBJECT
 
@@ -41,7 +43,10 @@ public:
     static constexpr std::chrono::milliseconds linePause{3000};
     /// Keys are swallowed after a text was read until none came for this long; after a text
     /// that a pause ended, for a whole pause first.
-    static constexpr std::chrono::milliseconds trailingKeysPause{400};
+    static constexpr std::chrono::milliseconds trailingKeysPause = TrailingKeyGuard::keysPause;
+    /// After a bill that a pause ended, the lines the device types later still reach its new
+    /// payment for this long, unless the user does something else first.
+    static constexpr std::chrono::milliseconds lateLinesWait = TrailingKeyGuard::lateLinesWait;
     /// Stands in the field for each Return the device typed.
     static constexpr char16_t returnMark = ScannerText::returnMark;
 
@@ -72,8 +77,8 @@ protected:
 
 private:
     /// Reads the text; keys that follow within \a keysAfter, and then while they come, are held
-    /// back.
-    void readTypedBill(std::chrono::milliseconds keysAfter);
+    /// back; \a afterPause: a pause ended the text, and lines may still follow.
+    void readTypedBill(std::chrono::milliseconds keysAfter, bool afterPause);
     void returnPressed();
     void textEdited();
     void pauseEnded();

@@ -167,12 +167,17 @@ bool QRBill::apply(PaymentViewModel &model,
     // An amount that is no number leaves the model's amount as it was.
     if (const std::optional<platform::Decimal> value = amountValue())
         model.setAmount(*value);
+    applyBillingInformation(model);
+    return changed;
+}
+
+void QRBill::applyBillingInformation(PaymentViewModel &model) const
+{
     if (const std::optional<BillingInformation> billing = billingInformation()) {
         model.setInvoiceDate(billing->invoiceDate);
         model.setInvoiceNumber(billing->invoiceNumber);
         model.setAccountingText(billing->customerReference);
     }
-    return changed;
 }
 
 bool QRBill::apply(PaymentViewModel &model) const

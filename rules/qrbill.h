@@ -135,6 +135,9 @@ public:
                const std::shared_ptr<const CountryFromPostalCodeProvider> &postalCodes) const;
     /// `apply` with the postal codes of the master data.
     bool apply(PaymentViewModel &model) const;
+    /// What `apply` takes from the billing information: the invoice's date and number and the
+    /// customer reference as the accounting text; nothing without billing information.
+    void applyBillingInformation(PaymentViewModel &model) const;
 
     /// The billing information, when `addInfoBillInfo` begins with "//S1".
     std::optional<BillingInformation> billingInformation() const;

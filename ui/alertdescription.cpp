@@ -62,4 +62,13 @@ std::function<int(const AlertDescription &)> modalAlerts(QWidget *parent)
     };
 }
 
+void showAlertWithoutWaiting(QMessageBox *alert)
+{
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->show();
+    alert->raise();
+    alert->activateWindow();
+}
+
 } // namespace tarnwick

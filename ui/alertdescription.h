@@ -19,6 +19,9 @@ std::unique_ptr<QMessageBox> makeAlert(const AlertDescription &description,
 int alertAnswer(const QMessageBox &alert);
 /// Runs \a alert modally and gives the position of the button the user chose.
 int runModalAlert(QMessageBox &alert);
+/// Shows \a alert at once, modal for the application, without waiting for its answer: nothing
+/// that still arrives, such as a device's keys, waits on it. It goes when closed.
+void showAlertWithoutWaiting(QMessageBox *alert);
 
 /// Shows each description as a modal alert over \a parent and answers the position of the
 /// chosen button: the presenter that logic asking the user is given in the program.

@@ -42,8 +42,8 @@ public:
     virtual DocumentWindowController *showNewPaymentWindow() = 0;
     /// The window of \a payment (a new one for none); none for a bank cheque.
     virtual DocumentWindowController *showPaymentDetails(Payment *payment) = 0;
-    /// A new payment filled from a QR bill.
-    virtual void showNewPayment(const QRBill &bill) = 0;
+    /// A new payment filled from a QR bill; its window, if one opened.
+    virtual DocumentWindowController *showNewPayment(const QRBill &bill) = 0;
 
 Q_SIGNALS:
     /// The document has closed; its windows close with it.

@@ -3,6 +3,7 @@
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/qrinputwindowcontroller.h>
+#include <entry/trailingkeyguard.h>
 #include <entry/vizboxqrinputviewcontroller.h>
 #include <qrreading/qrcodedescription.h>
 #include <resources/localizedstrings.h>
@@ -182,11 +183,27 @@ protected:
         settle();
     }
 
-    /// Lets the pause after the last key pass: the keyboard works again.
+    /// Lets the pause after the last key pass, and the wait for a bill's later lines: the
+    /// keyboard works again.
     void letKeysThrough()
     {
-        time.advance(VizboxQRInputViewController::linePause);
+        time.advance(VizboxQRInputViewController::linePause +
+                     VizboxQRInputViewController::lateLinesWait);
         EXPECT_TRUE(QTest::qWaitFor([] { return !keysGuarded(); }));
+    }
+
+    /// Types \a line and a Return into \a widget, at a device's pace, pressing the shift for
+    /// each capital as a device does.
+    static void typeInto(QWidget *widget, const QString &line)
+    {
+        for (const QChar character : line) {
+            if (character.isUpper())
+                QTest::keyPress(widget, Qt::Key_Shift);
+            QTest::keyClicks(widget, QString(character));
+            if (character.isUpper())
+                QTest::keyRelease(widget, Qt::Key_Shift);
+        }
+        QTest::keyClick(widget, Qt::Key_Return);
     }
 
     /// The model of the payment window opened last.
@@ -305,15 +322,16 @@ TEST_F(VizboxQRInput, APauseAfterTheTrailerKeepsTheBillingInformationAndLaterKey
     EXPECT_EQ(model->invoiceNumber(), u"4711"_s);
     EXPECT_EQ(model->invoiceDate(), QDate(2024, 3, 15));
 
-    // Keys the device types after the bill was read reach no field; once it has stopped, the
-    // user is told that the payment lacks them, and the keyboard works again.
+    // Keys the device types after the bill was read reach no field; when they are no lines of
+    // the bill (here the next bill), the user is told once the device has stopped that the
+    // payment lacks them, and the keyboard works again.
     ASSERT_TRUE(keysGuarded());
     auto *payment = windows<PaymentDetailsWindowController>().last();
     auto *somewhere = payment->findChild<QLineEdit *>();
     ASSERT_NE(somewhere, nullptr);
     const QString before = somewhere->text();
-    QTest::keyClicks(somewhere, u"eBill/B/1"_s);
-    QTest::keyClick(somewhere, Qt::Key_Return);
+    for (const QString &line : billLines())
+        typeInto(somewhere, line);
     EXPECT_EQ(somewhere->text(), before);
     time.advance(VizboxQRInputViewController::trailingKeysPause - step);
     ASSERT_TRUE(keysGuarded());
@@ -325,6 +343,79 @@ TEST_F(VizboxQRInput, APauseAfterTheTrailerKeepsTheBillingInformationAndLaterKey
                            LocalizedStrings::lookup(u"viz_box.lines_after_bill"_s)}));
     QTest::keyClicks(somewhere, u"x"_s);
     EXPECT_NE(somewhere->text(), before);
+}
+
+TEST_F(VizboxQRInput, LinesAfterTheTrailerReachThePaymentHoweverLongTheDevicePauses)
+{
+    account(u"Hauptkonto"_s, true);
+    QPointer<QRInputWindowController> input = open();
+    ASSERT_TRUE(input);
+    // Seven seconds between the lines: the bill opens a pause after its trailer.
+    const auto scannerPause = 7s;
+    for (const QString &line : billLines()) {
+        type(input, {line}, u"\n"_s);
+        if (line != u"EPD"_s)
+            time.advance(scannerPause);
+    }
+    waitForReading(input);
+    EXPECT_TRUE(alertTexts.isEmpty());
+    ASSERT_EQ(windows<PaymentDetailsWindowController>().size(), 1);
+    const PaymentViewModel *model = lastPayment();
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->invoiceNumber().isEmpty());
+    auto *payment = windows<PaymentDetailsWindowController>().last();
+    auto *field = payment->findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    const QString before = field->text();
+
+    // The billing information and a scheme follow, each after a long pause: the payment gets
+    // what the bill holds, no field gets the keys, and nobody is told of missing lines.
+    time.advance(scannerPause);
+    typeInto(field, u"//S1/10/4711/11/240315/20/K-8844"_s);
+    time.advance(VizboxQRInputViewController::trailingKeysPause + step);
+    EXPECT_EQ(model->invoiceNumber(), u"4711"_s);
+    EXPECT_EQ(model->invoiceDate(), QDate(2024, 3, 15));
+    EXPECT_EQ(model->accountingText(), u"K-8844"_s);
+    time.advance(4 * scannerPause);
+    typeInto(field, u"eBill/B/peter@example.com"_s);
+    time.advance(VizboxQRInputViewController::trailingKeysPause + step);
+    EXPECT_EQ(field->text(), before);
+    EXPECT_TRUE(alertTexts.isEmpty());
+    EXPECT_EQ(windows<PaymentDetailsWindowController>().size(), 1);
+
+    // The user's own key, at a person's pace, reaches the field, and ends the wait.
+    time.advance(scannerPause);
+    field->setCursorPosition(int(field->text().size()));
+    QTest::keyClicks(field, u"x"_s);
+    time.advance(TrailingKeyGuard::devicePace + step);
+    EXPECT_EQ(field->text(), before + u"x"_s);
+    EXPECT_FALSE(keysGuarded());
+    QTest::keyClicks(field, u"y"_s);
+    EXPECT_EQ(field->text(), before + u"xy"_s);
+    EXPECT_TRUE(alertTexts.isEmpty());
+}
+
+TEST_F(VizboxQRInput, WhatIsTypedAfterABillAndIsNoLineOfItReachesItsField)
+{
+    account(u"Hauptkonto"_s, true);
+    QPointer<QRInputWindowController> input = open();
+    ASSERT_TRUE(input);
+    type(input, billLines(), u"\n"_s);
+    waitForReading(input);
+    ASSERT_EQ(windows<PaymentDetailsWindowController>().size(), 1);
+    auto *field = windows<PaymentDetailsWindowController>().last()->findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    field->setCursorPosition(int(field->text().size()));
+    const QString before = field->text();
+    // Typed as fast as a device types, and ended by a Return, but no line a bill has after
+    // its trailer: it goes where it was typed once the keys stop, and nobody is told of it.
+    time.advance(VizboxQRInputViewController::linePause + step);
+    typeInto(field, u"Miete Mai"_s);
+    time.advance(VizboxQRInputViewController::trailingKeysPause + step);
+    EXPECT_EQ(field->text(), before + u"Miete Mai"_s);
+    EXPECT_FALSE(keysGuarded());
+    EXPECT_TRUE(alertTexts.isEmpty());
+    EXPECT_TRUE(lastPayment()->invoiceNumber().isEmpty());
 }
 
 TEST_F(VizboxQRInput, ATextOpensAsTypedUnlessItShowsALayoutMixUp)

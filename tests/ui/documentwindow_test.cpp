@@ -41,7 +41,7 @@ public:
     void showPaymentInstructions() override {}
     DocumentWindowController *showNewPaymentWindow() override { return nullptr; }
     DocumentWindowController *showPaymentDetails(Payment *) override { return nullptr; }
-    void showNewPayment(const QRBill &) override {}
+    DocumentWindowController *showNewPayment(const QRBill &) override { return nullptr; }
 
 private:
     QString m_path;
