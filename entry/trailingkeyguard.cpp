@@ -175,9 +175,8 @@ bool TrailingKeyGuard::eventFilter(QObject *watched, QEvent *event)
     case Phase::swallowing:
         return swallow(event);
     case Phase::waiting:
-        return wait(watched, event);
     case Phase::holding:
-        return hold(watched, event);
+        return holdDeviceKeys(watched, event);
     }
     return false;
 }
@@ -202,21 +201,21 @@ bool TrailingKeyGuard::swallow(QEvent *event)
     }
 }
 
-bool TrailingKeyGuard::wait(QObject *watched, QEvent *event)
+bool TrailingKeyGuard::holdDeviceKeys(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (isModifierKey(*key))
             return false;
-        // The payment has gone, or the user does something else: the wait ends.
-        if (!m_bill || !m_bill->payment || !isDeviceKey(*key)) {
+        // The user does something else, or the payment has gone: the wait ends.
+        if (!isDeviceKey(*key) || (m_phase == Phase::waiting && (!m_bill || !m_bill->payment))) {
             giveBackHeldKeys();
             finish();
             return false;
         }
         m_held.push_back({watched, std::unique_ptr<QKeyEvent>(key->clone())});
-        if (static_cast<int>(m_held.size()) < deviceRun) {
+        if (m_phase == Phase::waiting && static_cast<int>(m_held.size()) < deviceRun) {
             m_pace.start(devicePace);
             return true;
         }
@@ -225,32 +224,6 @@ bool TrailingKeyGuard::wait(QObject *watched, QEvent *event)
         m_pace.stop();
         m_waitEnd.stop();
         m_phase = Phase::holding;
-        m_quiet.start(keysPause);
-        return true;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::InputMethod:
-        giveBackHeldKeys();
-        finish();
-        return false;
-    default:
-        return false;
-    }
-}
-
-bool TrailingKeyGuard::hold(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (isModifierKey(*key))
-            return false;
-        if (!isDeviceKey(*key)) {
-            giveBackHeldKeys();
-            finish();
-            return false;
-        }
-        m_held.push_back({watched, std::unique_ptr<QKeyEvent>(key->clone())});
         m_quiet.start(keysPause);
         return true;
     }

@@ -77,8 +77,9 @@ private:
     TrailingKeyGuard(QCoreApplication *application, std::chrono::milliseconds first);
 
     bool swallow(QEvent *event);
-    bool wait(QObject *watched, QEvent *event);
-    bool hold(QObject *watched, QEvent *event);
+    /// Between the device's lines: holds a key back for a moment, and a device's keys until it
+    /// stops; lets everything else through, and ends the wait at the user's own input.
+    bool holdDeviceKeys(QObject *watched, QEvent *event);
     void quietEnded();
     void giveBackHeldKeys();
     /// Gives the new payment what the bill's text and \a late hold, where that is the same
