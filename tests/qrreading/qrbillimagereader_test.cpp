@@ -4,6 +4,7 @@
 #include <qrreading/imageenlargement.h>
 #include <qrreading/qrcodedescription.h>
 #include <qrreading/qrcodedetector.h>
+#include <qrreading/qrcoderegions.h>
 #include <resources/localizedstrings.h>
 #include <support/testenvironment.h>
 
@@ -347,6 +348,66 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
     }
     // The photos test what they are meant to: some are unreadable at their own size.
     EXPECT_GT(hard, 0);
+}
+
+TEST(QRBillImageReader, ReadsCodesThatAPhotoAtASlantDrawsOutToOneAndAHalfTimesTheirWidth)
+{
+    // Phone photos whose code is drawn out, taller or wider: its patch is up to one and a half
+    // times as long as wide, a code's all the same, and each of these reads only when it gets
+    // every enlargement and the surroundings that a square patch gets.
+    const QString payload = billPayload(u"Yvonne Zysset-Meyer"_s);
+    const auto expected = QRBill::fromLines(QRBillImageReader::lines(payload));
+    ASSERT_TRUE(expected);
+    const struct {
+        double module;
+        int quality;
+        int seed;
+        QSizeF drawnOut;
+    } photos[] = {
+        {1.61, 22, 207, {1, 1.43}},
+        {1.55, 24, 349, {1, 1.37}},
+        {1.48, 24, 835, {1.49, 1}},
+        {1.43, 30, 1082, {1.5, 1}},
+    };
+    for (const auto &taken : photos) {
+        SCOPED_TRACE(taken.seed);
+        const QByteArray jpeg =
+            test::phonePhoto(payload, taken.module, taken.quality, taken.seed, taken.drawnOut);
+        // The photos test what they are meant to: the code's patch is longer than a square's
+        // once was, 1.3 times its width.
+        const QList<QRCodeRegions::Region> regions =
+            QRCodeRegions::find(QRBillImageReader::decodeImage(jpeg));
+        EXPECT_TRUE(std::any_of(regions.cbegin(), regions.cend(), [](const auto &region) {
+            const QSize size = region.area.size();
+            const int longer = std::max(size.width(), size.height());
+            const int shorter = std::min(size.width(), size.height());
+            return longer > 1.3 * shorter && longer <= 1.5 * shorter;
+        }));
+        EXPECT_EQ(QRBillImageReader().decode(jpeg).bills, QList<QRBill>{*expected});
+    }
+}
+
+TEST(QRBillImageReader, ReadsPhotosThatReadOnlyCutOnTheDetectorsBlocksOrOnlyCutAsFound)
+{
+    // Whether a patch enlarged reads depends on where the detector's blocks fall on it: the
+    // first three photos read only from the patch cut as found, the others only from the patch
+    // cut on the blocks, as the whole photo enlarged lies; each patch is read both ways.
+    const QString payload = billPayload(u"Yvonne Zysset-Meyer"_s);
+    const auto expected = QRBill::fromLines(QRBillImageReader::lines(payload));
+    ASSERT_TRUE(expected);
+    const struct {
+        double module;
+        int quality;
+        int seed;
+    } photos[] = {
+        {1.86, 19, 30}, {1.71, 25, 118}, {1.61, 30, 448},
+        {1.78, 27, 46}, {1.67, 30, 169}, {1.65, 30, 234},
+    };
+    for (const auto &taken : photos) {
+        SCOPED_TRACE(taken.seed);
+        const QByteArray jpeg = test::phonePhoto(payload, taken.module, taken.quality, taken.seed);
+        EXPECT_EQ(QRBillImageReader().decode(jpeg).bills, QList<QRBill>{*expected});
+    }
 }
 
 TEST(QRBillImageReader, ReadsALightCodeOnDarkAsAProgramInDarkModeShowsIt)

@@ -131,7 +131,7 @@ QByteArray pdf(const QStringList &pages)
     return bytes;
 }
 
-QByteArray phonePhoto(const QString &payload, double module, int quality, int seed)
+QByteArray phonePhoto(const QString &payload, double module, int quality, int seed, QSizeF drawnOut)
 {
     QRandomGenerator random{quint32(seed)};
     // Drawn at three times the size and scaled down, as a camera's sensor and lens blur it.
@@ -156,8 +156,9 @@ QByteArray phonePhoto(const QString &payload, double module, int quality, int se
                 row * 37 % 900));
     const QImage code = qrImage(payload, 1);
     const double side = code.width() * module * over;
-    painter.drawImage(QRectF(240 * over, 700 * over, side, side), code);
-    painter.drawText(QPointF(240 * over + side + 20 * over, 720 * over), u"Zahlbar an"_s);
+    const QSizeF drawn(side * drawnOut.width(), side * drawnOut.height());
+    painter.drawImage(QRectF(QPointF(240 * over, 700 * over), drawn), code);
+    painter.drawText(QPointF(240 * over + drawn.width() + 20 * over, 720 * over), u"Zahlbar an"_s);
     painter.end();
     QImage photo = page.scaled(900, 1200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // Light from one side, and the sensor's grain.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +24,10 @@ QByteArray pdf(const QStringList &pages);
 /// A phone's photo of an invoice page as a messenger passes it on: 900 by 1200 pixels, the
 /// code of \a payload turned a little with modules \a module pixels wide among lines of text,
 /// light falling unevenly, grain, and JPEG at \a quality; \a seed varies the grain and the turn.
-QByteArray phonePhoto(const QString &payload, double module, int quality, int seed);
+/// The code is \a drawnOut times as wide and as tall, as a photo taken at a slant or a copy
+/// scaled unevenly shows it.
+QByteArray phonePhoto(const QString &payload, double module, int quality, int seed,
+                      QSizeF drawnOut = QSizeF(1, 1));
 /// A PDF written by hand, one content stream a page (A4), with the form drawings that the
 /// pages use: each form's stream by name ("/F0 Do" draws form 0).
 QByteArray handMadePDF(const QList<QByteArray> &pages, const QList<QByteArray> &forms = {});
