@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -166,8 +167,10 @@ private:
     /// The number the next start is guessed to have, or -1.
     int guessedStart() const
     {
-        return m_lastEvent >= 0 ? m_following[std::size_t(m_lastEvent)] : -1;
+        return m_lastEvent >= 0 ? m_following[std::size_t(m_lastEvent)][0] : -1;
     }
+    /// Makes `id` the start guessed after the last event, the guess before it the other one.
+    void followWith(int id);
     void handStart(int id, QStringView name, const XMLAttributes &attributes);
     void handEnd(int id, QStringView name, QStringView text);
     int keyID(QStringView key);
@@ -216,9 +219,11 @@ private:
     /// A UTF-8 name widened, when it was not known by its bytes.
     XMLTextBuffer m_scratch;
     /// For each name number and kind of event (start: twice the number, end: one more), the
-    /// number of the start that last followed it, or -1: statements repeat the same sequence of
-    /// elements entry after entry, so the name of the next start is nearly always known.
-    std::vector<int> m_following;
+    /// numbers of the start that last followed it and of the one before that differed, or -1:
+    /// statements repeat the same sequence of elements entry after entry, so the name of the
+    /// next start is nearly always known.
+    using Following = std::array<int, 2>;
+    std::vector<Following> m_following;
     /// Where the last event stands in `m_following`, or -1 after an unknown name.
     int m_lastEvent = -1;
     /// The name number of each start handed on and not yet ended (-1 for an unknown name): an

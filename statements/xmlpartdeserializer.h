@@ -140,15 +140,22 @@ public:
     /// The reader's open depth, which its children's starts wait for, or none.
     const std::int64_t *filterDepth() const { return m_filterDepth; }
     /// Joins the reader to the dispatch of a read below `parent`, the reader that arms it (none
-    /// for a reader the sink holds).
-    virtual void attach(XMLDispatch *dispatch, const XMLPartDeserializerMethods *parent)
+    /// for a reader the sink holds). Every open element attaches each of its children, so only
+    /// the few readers that note when they were attached (`setNotesAttaching`) take a call.
+    void attach(XMLDispatch *dispatch, const XMLPartDeserializerMethods *parent)
     {
         m_dispatch = dispatch;
         m_parent = parent;
+        if (m_notesAttaching) [[unlikely]]
+            attached();
     }
 
 protected:
     XMLPartDeserializerMethods() = default;
+
+    /// Called by `attach` once the dispatch and parent are set, for a reader that asked for it.
+    virtual void attached() {}
+    void setNotesAttaching() { m_notesAttaching = true; }
     XMLPartDeserializerMethods(const XMLPartDeserializerMethods &) = delete;
     XMLPartDeserializerMethods &operator=(const XMLPartDeserializerMethods &) = delete;
 
@@ -187,6 +194,7 @@ private:
     int m_armedID = -1;
     /// Whether the reader is armed as a direct child (see `XMLDispatch::armDirect`).
     bool m_direct = false;
+    bool m_notesAttaching = false;
     /// Whether the dispatch handed the reader an event since its parent last reset it.
     bool m_touched = false;
     /// For a reader whose direct children are armed: whether the dispatch counts the elements
