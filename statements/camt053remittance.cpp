@@ -16,10 +16,12 @@ Camt053RemittanceInformationDeserializer::Camt053RemittanceInformationDeserializ
 
 Camt053RemittanceInformation Camt053RemittanceInformationDeserializer::makeElement() const
 {
+    // The lists share their blocks with their readers until the readers are reset: their first
+    // values are copied alone, not the lists along with them.
     QList<Camt053Structured> blocks = m_structured.makeElement();
     Camt053Rare<Camt053Structured> first;
     if (!blocks.isEmpty())
-        first = blocks.first();
+        first = blocks.constFirst();
     return {std::move(first), m_unstructured.makeElement(), std::move(blocks)};
 }
 
@@ -205,12 +207,12 @@ Camt053Structured Camt053StructuredDeserializer::makeElement() const
 {
     QList<Camt053RefDocInfo> documents = m_documents.makeElement();
     QList<QString> addInfoLines = m_addInfo.makeElement();
-    return {documents.isEmpty() ? Camt053RefDocInfo() : documents.first(),
+    return {documents.isEmpty() ? Camt053RefDocInfo() : documents.constFirst(),
             rareValue(m_amount),
             m_creditor.makeElement(),
             rareValue(m_invoicer),
             rareValue(m_invoicee),
-            addInfoLines.isEmpty() ? QString() : addInfoLines.first(),
+            addInfoLines.isEmpty() ? QString() : addInfoLines.constFirst(),
             std::move(documents),
             std::move(addInfoLines)};
 }
