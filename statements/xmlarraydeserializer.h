@@ -129,6 +129,7 @@ public:
     /// Runs on every fresh reader before it sees its first event.
     void setPreparation(Preparation preparation) { m_preparation = std::move(preparation); }
     QList<ItemElement> makeElement() const override { return m_elements.list(); }
+    QList<ItemElement> takeElement() override { return m_elements.take(); }
     /// The value of the occurrence whose element began and has not ended, as far as it was
     /// read, or none; for a read that stopped in the middle of it.
     std::optional<ItemElement> makeOpenElement() const
@@ -166,8 +167,9 @@ public:
         }
         if (!m_tempDeserializer->didEndElement(name, text))
             return false;
+        // The reader is reset as soon as its value is made: the value is taken from it.
         if (m_elementHandler) {
-            ItemElement element = m_tempDeserializer->makeElement();
+            ItemElement element = m_tempDeserializer->takeElement();
             finishItem();
             m_elementHandler(std::move(element));
             if (this->m_budget)
@@ -225,7 +227,7 @@ private:
     /// is empty; the value is made once for both.
     void keepUnlessEmpty()
     {
-        ItemElement element = m_tempDeserializer->makeElement();
+        ItemElement element = m_tempDeserializer->takeElement();
         bool empty = false;
         if constexpr (std::equality_comparable<ItemElement>) {
             static const ItemElement none{};
@@ -267,11 +269,11 @@ private:
         m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
     }
 
-    /// Converts to the value of the finished occurrence, made by its reader; passed to the
+    /// Converts to the value of the finished occurrence, taken from its reader; passed to the
     /// list's emplace, the value is made straight into its place in the list.
     struct Made {
-        const T &reader;
-        operator ItemElement() const { return reader.makeElement(); }
+        T &reader;
+        operator ItemElement() const { return reader.takeElement(); }
     };
 
     bool make(QStringView name)
@@ -323,6 +325,7 @@ public:
     const QList<QString> &elements() const { return m_elements; }
 
     QList<QString> makeElement() const override { return m_elements; }
+    QList<QString> takeElement() override { return std::move(m_elements); }
 
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override
     {

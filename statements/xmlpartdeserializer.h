@@ -274,7 +274,27 @@ public:
     using Element = E;
 
     virtual Element makeElement() const = 0;
+    /// The same value, for a reader that is reset next: what it holds may be moved into the
+    /// value rather than copied, as nothing reads it before the reset. A record of a statement
+    /// holds some dozens of strings, and a copy and its release cost each of them two atomic
+    /// operations.
+    virtual Element takeElement() { return makeElement(); }
 };
+
+/// The value of a child reader, from a parent that makes its own value (`makeElement`) or
+/// takes it (`takeElement`): made from a child that stays as it is, taken from one that is
+/// reset next with its parent.
+template<typename Reader>
+auto valueOf(const Reader &reader)
+{
+    return reader.makeElement();
+}
+
+template<typename Reader>
+requires(!std::is_const_v<Reader>) auto valueOf(Reader &reader)
+{
+    return reader.takeElement();
+}
 
 /// A part reader that a list reader can make afresh for every occurrence of a repeated element.
 template<typename T>
@@ -520,6 +540,7 @@ public:
     void setChargedBytes(qint64 bytes) { m_chargedBytes = bytes; }
 
     Element makeElement() const override { return m_made ? m_reader->makeElement() : Element{}; }
+    Element takeElement() override { return m_made ? m_reader->takeElement() : Element{}; }
 
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
@@ -599,6 +620,7 @@ public:
 
     QStringView elementKey() const override { return m_key; }
     QString makeElement() const override { return m_element; }
+    QString takeElement() override { return std::move(m_element); }
     bool didEndElement(QStringView name, QStringView text) override;
     void reset() override
     {
