@@ -92,6 +92,7 @@ void XMLReaderList::eraseEmpty()
 void XMLReaderList::grow()
 {
     m_items.resize(std::max<std::size_t>(4, m_items.size() * 2));
+    m_capacity = m_items.size();
 }
 
 XMLDispatch::XMLDispatch()
@@ -201,6 +202,7 @@ void XMLDispatch::sweep()
 void XMLDispatch::lookUpName(XMLPartDeserializerMethods *reader)
 {
     reader->m_nameID = keyID(reader->m_filterKey);
+    reader->m_nameList = m_armed[std::size_t(reader->m_nameID)].get();
     reader->m_nameSerial = m_serial;
 }
 

@@ -45,7 +45,7 @@ public:
 
     Q_ALWAYS_INLINE void push(XMLPartDeserializerMethods *reader)
     {
-        if (m_size == m_items.size()) [[unlikely]]
+        if (m_size == m_capacity) [[unlikely]]
             grow();
         m_items[m_size++] = reader;
     }
@@ -64,6 +64,7 @@ private:
 
     std::vector<XMLPartDeserializerMethods *> m_items;
     std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
 };
 
 /// Hands each event of one read straight to the part readers that can act on it.
@@ -160,6 +161,8 @@ private:
     static constexpr std::size_t maximumDocumentNames = 1024;
     static constexpr qsizetype maximumDocumentNameLength = 128;
 
+    /// Arms `reader` under its name, as a direct child or not.
+    inline void armAs(XMLPartDeserializerMethods *reader, bool direct);
     int find(QStringView name) const;
     int intern(QStringView name);
     /// The number of a UTF-8 name seen in the document, or -1; `m_scratch` holds it widened.

@@ -190,8 +190,8 @@ protected:
 private:
     friend class XMLDispatch;
 
-    /// The name under which the reader is armed, or -1.
-    int m_armedID = -1;
+    /// The list of the name under which the reader is armed, or none.
+    XMLReaderList *m_armedList = nullptr;
     /// Whether the reader is armed as a direct child (see `XMLDispatch::armDirect`).
     bool m_direct = false;
     bool m_notesAttaching = false;
@@ -204,30 +204,36 @@ private:
     /// dispatch counts them, the elements open below it that are not of its own name.
     std::size_t m_openDepth = 0;
     std::int64_t m_innerOpen = 0;
-    /// The number of the reader's name in the dispatch of serial `m_nameSerial` (0: none).
+    /// The number of the reader's name in the dispatch of serial `m_nameSerial` (0: none), and
+    /// the list of the readers armed under it there.
     int m_nameID = -1;
+    XMLReaderList *m_nameList = nullptr;
     std::uint64_t m_nameSerial = 0;
 };
 
 // Inline in the loops that arm children: most readers are armed many times with their name's
 // number known.
-Q_ALWAYS_INLINE void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
+Q_ALWAYS_INLINE void XMLDispatch::armAs(XMLPartDeserializerMethods *reader, bool direct)
 {
     reader->m_dispatch = this;
-    // A reused reader keeps its name's number, valid for the dispatch that looked it up (a
-    // reader may take part in more than one read).
+    // A reused reader keeps its name's number and list, valid for the dispatch that looked them
+    // up (a reader may take part in more than one read).
     if (reader->m_nameSerial != m_serial) [[unlikely]]
         lookUpName(reader);
-    reader->m_armedID = reader->m_nameID;
-    reader->m_direct = false;
-    m_armed[std::size_t(reader->m_armedID)]->push(reader);
+    reader->m_armedList = reader->m_nameList;
+    reader->m_direct = direct;
+    reader->m_armedList->push(reader);
+}
+
+Q_ALWAYS_INLINE void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
+{
+    armAs(reader, false);
 }
 
 // Every child is armed as a direct one, and disarmed, each time its parent opens and closes.
 Q_ALWAYS_INLINE void XMLDispatch::armDirect(XMLPartDeserializerMethods *reader)
 {
-    arm(reader);
-    reader->m_direct = true;
+    armAs(reader, true);
 }
 
 Q_ALWAYS_INLINE void XMLDispatch::openDirectParent(XMLPartDeserializerMethods *parent)
@@ -253,15 +259,15 @@ Q_ALWAYS_INLINE void XMLDispatch::closeDirectParent(XMLPartDeserializerMethods *
 
 Q_ALWAYS_INLINE void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
 {
-    if (reader->m_armedID < 0)
+    XMLReaderList *readers = reader->m_armedList;
+    if (!readers)
         return;
-    XMLReaderList &readers = *m_armed[std::size_t(reader->m_armedID)];
     // Nearly always the reader is the latest one armed under its name.
-    if (&readers != m_inHand && !readers.empty() && readers.back() == reader)
-        readers.pop();
+    if (readers != m_inHand && !readers->empty() && readers->back() == reader)
+        readers->pop();
     else
-        remove(readers, reader);
-    reader->m_armedID = -1;
+        remove(*readers, reader);
+    reader->m_armedList = nullptr;
     // A reader that was handed no event since its parent last reset it armed nothing.
     if (reader->m_touched)
         reader->detach();
