@@ -33,16 +33,20 @@ public:
     {
         return m_children;
     }
-    Camt053RelatedAgents makeElement() const override
-    {
-        return {rareValue(m_debtorAgent, m_debtorAgents),
-                rareValue(m_creditorAgent, m_creditorAgents),
-                rareValue(m_intermediaryAgent, m_intermediaryAgents),
-                rareValue(m_intermediaryAgent2, m_intermediaryAgents),
-                rareValue(m_intermediaryAgent3, m_intermediaryAgents)};
-    }
+    Camt053RelatedAgents makeElement() const override { return make(*this); }
+    Camt053RelatedAgents takeElement() override { return make(*this); }
 
 private:
+    template<typename Self>
+    static Camt053RelatedAgents make(Self &self)
+    {
+        return {rareValue(self.m_debtorAgent, self.m_debtorAgents),
+                rareValue(self.m_creditorAgent, self.m_creditorAgents),
+                rareValue(self.m_intermediaryAgent, self.m_intermediaryAgents),
+                rareValue(self.m_intermediaryAgent2, self.m_intermediaryAgents),
+                rareValue(self.m_intermediaryAgent3, self.m_intermediaryAgents)};
+    }
+
     XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_debtorAgent;
     XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_creditorAgent;
     XMLLazyDeserializer<Camt053PartyAgentDeserializer> m_intermediaryAgent;

@@ -32,6 +32,10 @@ public:
     {
         return {m_code.element(), m_subCode.element()};
     }
+    Camt053DomainFamily takeElement() override
+    {
+        return {m_code.takeElement(), m_subCode.takeElement()};
+    }
 
 private:
     XMLStringDeserializer m_code;
@@ -59,6 +63,7 @@ public:
     {
         return {m_code.element(), m_family.makeElement()};
     }
+    Camt053Domain takeElement() override { return {m_code.takeElement(), m_family.takeElement()}; }
 
 private:
     XMLStringDeserializer m_code;
@@ -88,6 +93,10 @@ public:
     Camt053ProprietaryBankTransactionCode makeElement() const override
     {
         return {m_code.element(), m_issuer.element()};
+    }
+    Camt053ProprietaryBankTransactionCode takeElement() override
+    {
+        return {m_code.takeElement(), m_issuer.takeElement()};
     }
 
 private:
@@ -120,6 +129,10 @@ public:
     Camt053BankTransactionCode makeElement() const override
     {
         return {m_domain.makeElement(), m_proprietary.makeElement()};
+    }
+    Camt053BankTransactionCode takeElement() override
+    {
+        return {m_domain.takeElement(), m_proprietary.takeElement()};
     }
 
 private:
@@ -275,6 +288,10 @@ public:
     {
         return {m_amount.makeElement(), m_exchangeRate.makeElement()};
     }
+    Camt053ExchangeAmount takeElement() override
+    {
+        return {m_amount.takeElement(), m_exchangeRate.takeElement()};
+    }
 
 private:
     QString m_key;
@@ -305,6 +322,11 @@ public:
     {
         return {m_instructedAmount.makeElement(), m_transactionAmount.makeElement(),
                 m_counterValueAmount.makeElement()};
+    }
+    Camt053AmountDetails takeElement() override
+    {
+        return {m_instructedAmount.takeElement(), m_transactionAmount.takeElement(),
+                m_counterValueAmount.takeElement()};
     }
 
 private:

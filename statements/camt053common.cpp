@@ -67,6 +67,12 @@ Camt053Amount Camt053AmountDeserializer::makeElement() const
     return {m_numberString.value_or(QString()), m_currency.value_or(QString())};
 }
 
+Camt053Amount Camt053AmountDeserializer::takeElement()
+{
+    return {std::move(m_numberString).value_or(QString()),
+            std::move(m_currency).value_or(QString())};
+}
+
 bool Camt053AmountDeserializer::didStartElement(QStringView name, const XMLAttributes &attributes)
 {
     if (!detail::sameXMLName(name, elementKey()))
@@ -258,11 +264,6 @@ Camt053CodeOrProprietaryDeserializer::Camt053CodeOrProprietaryDeserializer(QStri
     , m_code(u"Cd"_s)
     , m_proprietary(u"Prtry"_s)
 {}
-
-Camt053CodeOrProprietary Camt053CodeOrProprietaryDeserializer::makeElement() const
-{
-    return {m_code.element().isEmpty() ? m_text : m_code.element(), m_proprietary.element()};
-}
 
 bool Camt053CodeOrProprietaryDeserializer::didEndElement(QStringView name, QStringView text)
 {

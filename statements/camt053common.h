@@ -104,23 +104,24 @@ private:
 };
 
 /// The value of a lazily made reader (`XMLLazyDeserializer`), held apart when its element
-/// appeared and absent otherwise.
+/// appeared and absent otherwise; made or taken as `valueOf` has it.
 template<typename Reader>
-Camt053Rare<typename Reader::Element> rareValue(const Reader &reader)
+Camt053Rare<typename std::remove_const_t<Reader>::Element> rareValue(Reader &reader)
 {
     if (!reader.reader())
         return {};
-    return reader.makeElement();
+    return valueOf(reader);
 }
 
 /// The same, shared with the part made before when equal (see `Camt053RareSharer`).
 template<typename Reader>
-Camt053Rare<typename Reader::Element>
-rareValue(const Reader &reader, const Camt053RareSharer<typename Reader::Element> &sharer)
+Camt053Rare<typename std::remove_const_t<Reader>::Element>
+rareValue(Reader &reader,
+          const Camt053RareSharer<typename std::remove_const_t<Reader>::Element> &sharer)
 {
     if (!reader.reader())
         return {};
-    return sharer.make(reader.makeElement());
+    return sharer.make(valueOf(reader));
 }
 
 /// The credit or debit mark of a balance, a charge, a batch or a transaction.
@@ -148,6 +149,7 @@ public:
 
     QStringView elementKey() const override { return m_key; }
     Camt053Amount makeElement() const override;
+    Camt053Amount takeElement() override;
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override;
     bool didEndElement(QStringView name, QStringView text) override;
     void reset() override
@@ -293,7 +295,8 @@ public:
     {
         return m_children;
     }
-    Camt053CodeOrProprietary makeElement() const override;
+    Camt053CodeOrProprietary makeElement() const override { return make(*this); }
+    Camt053CodeOrProprietary takeElement() override { return make(*this); }
     bool didEndElement(QStringView name, QStringView text) override;
     void reset() override
     {
@@ -302,6 +305,14 @@ public:
     }
 
 private:
+    template<typename Self>
+    static Camt053CodeOrProprietary make(Self &self)
+    {
+        if (self.m_code.element().isEmpty())
+            return {self.m_text, valueOf(self.m_proprietary)};
+        return {valueOf(self.m_code), valueOf(self.m_proprietary)};
+    }
+
     QString m_key;
     XMLStringDeserializer m_code;
     XMLStringDeserializer m_proprietary;
@@ -331,6 +342,7 @@ public:
         return m_children;
     }
     Camt053Type makeElement() const override { return {m_code.makeElement()}; }
+    Camt053Type takeElement() override { return {m_code.takeElement()}; }
 
 private:
     Camt053CodeOrProprietaryDeserializer m_code;

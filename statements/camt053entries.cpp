@@ -35,9 +35,21 @@ const XMLChildNames *Camt053EntryDetailsDeserializer::checkedChildren() const
     return &children;
 }
 
+template<typename Self>
+Camt053EntryDetails Camt053EntryDetailsDeserializer::make(Self &self)
+{
+    return {Camt053Rare<Camt053BatchDetails>(self.m_batch.makeElement()),
+            valueOf(self.m_transactions)};
+}
+
 Camt053EntryDetails Camt053EntryDetailsDeserializer::makeElement() const
 {
-    return {Camt053Rare<Camt053BatchDetails>(m_batch.makeElement()), m_transactions.makeElement()};
+    return make(*this);
+}
+
+Camt053EntryDetails Camt053EntryDetailsDeserializer::takeElement()
+{
+    return make(*this);
 }
 
 Camt053EntityDeserializer::Camt053EntityDeserializer()
@@ -53,23 +65,34 @@ Camt053EntityDeserializer::Camt053EntityDeserializer()
     m_amountDetails.setChargedBytes(Camt053Rare<Camt053AmountDetails>::heldBytes);
 }
 
+template<typename Self>
+Camt053Entity Camt053EntityDeserializer::make(Self &self)
+{
+    const QString &reversal = self.m_reversalIndicator.element();
+    return {valueOf(self.m_reference),
+            valueOf(self.m_amount),
+            self.m_bookingDate.makeElement(),
+            self.m_valueDate.makeElement(),
+            valueOf(self.m_accountServiceReference),
+            Camt053Rare<Camt053AddInfoIndicator>(self.m_addInfoIndicator.makeElement()),
+            valueOf(self.m_details),
+            self.m_creditDebitIndicator.makeElement(),
+            reversal == u"true" || reversal == u"1",
+            valueOf(self.m_addInfo),
+            self.m_statuses.make(valueOf(self.m_status)),
+            self.m_bankTransactionCodes.make(valueOf(self.m_bankTransactionCode)),
+            rareValue(self.m_amountDetails),
+            mergedCharges(self.m_charges.elements())};
+}
+
 Camt053Entity Camt053EntityDeserializer::makeElement() const
 {
-    const QString &reversal = m_reversalIndicator.element();
-    return {m_reference.element(),
-            m_amount.makeElement(),
-            m_bookingDate.makeElement(),
-            m_valueDate.makeElement(),
-            m_accountServiceReference.element(),
-            Camt053Rare<Camt053AddInfoIndicator>(m_addInfoIndicator.makeElement()),
-            m_details.makeElement(),
-            m_creditDebitIndicator.makeElement(),
-            reversal == u"true" || reversal == u"1",
-            m_addInfo.element(),
-            m_statuses.make(m_status.makeElement()),
-            m_bankTransactionCodes.make(m_bankTransactionCode.makeElement()),
-            rareValue(m_amountDetails),
-            mergedCharges(m_charges.elements())};
+    return make(*this);
+}
+
+Camt053Entity Camt053EntityDeserializer::takeElement()
+{
+    return make(*this);
 }
 
 } // namespace tarnwick

@@ -72,8 +72,12 @@ public:
     /// Transactions are expected here: any other element stops the read.
     const XMLChildNames *checkedChildren() const override;
     Camt053EntryDetails makeElement() const override;
+    Camt053EntryDetails takeElement() override;
 
 private:
+    template<typename Self>
+    static Camt053EntryDetails make(Self &self);
+
     Camt053BatchDetailsDeserializer m_batch;
     XMLArrayDeserializer<Camt053TransactionDetailsDeserializer> m_transactions;
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_batch, &m_transactions};
@@ -149,8 +153,12 @@ public:
         return m_children;
     }
     Camt053Entity makeElement() const override;
+    Camt053Entity takeElement() override;
 
 private:
+    template<typename Self>
+    static Camt053Entity make(Self &self);
+
     XMLStringDeserializer m_reference;
     Camt053AmountDeserializer m_amount;
     Camt053DateDeserializer m_bookingDate;

@@ -100,6 +100,7 @@ public:
         return m_children;
     }
     Camt053PartyAgent makeElement() const override { return {m_institutionID.makeElement()}; }
+    Camt053PartyAgent takeElement() override { return {m_institutionID.takeElement()}; }
 
 private:
     QString m_key;

@@ -20,14 +20,29 @@ Camt053PartyFields::Camt053PartyFields()
     contactDetails.setChargedBytes(Camt053Rare<Camt053ContactDetails>::heldBytes);
 }
 
+namespace {
+
+template<typename Fields>
+Camt053Party partyOf(Fields &fields)
+{
+    return {valueOf(fields.name),
+            rareValue(fields.address),
+            rareValue(fields.id),
+            valueOf(fields.countryOfResidence),
+            rareValue(fields.contactDetails),
+            {}};
+}
+
+} // namespace
+
 Camt053Party Camt053PartyFields::make() const
 {
-    return {name.element(),
-            rareValue(address),
-            rareValue(id),
-            countryOfResidence.element(),
-            rareValue(contactDetails),
-            {}};
+    return partyOf(*this);
+}
+
+Camt053Party Camt053PartyFields::take()
+{
+    return partyOf(*this);
 }
 
 template<typename Value>
@@ -42,9 +57,22 @@ Camt053PartyReader<Value>::Camt053PartyReader(QString key)
 template<typename Value>
 Value Camt053PartyReader<Value>::makeElement() const
 {
-    Camt053Party party = m_party.reader() ? m_party.makeElement() : m_fields.make();
+    return make(*this);
+}
+
+template<typename Value>
+Value Camt053PartyReader<Value>::takeElement()
+{
+    return make(*this);
+}
+
+template<typename Value>
+template<typename Self>
+Value Camt053PartyReader<Value>::make(Self &self)
+{
+    Camt053Party party = self.m_party.reader() ? valueOf(self.m_party) : partyOf(self.m_fields);
     if constexpr (std::is_same_v<Value, Camt053Party>) {
-        party.bank = rareValue(m_bank);
+        party.bank = rareValue(self.m_bank);
         return party;
     } else {
         return {std::move(party.name), std::move(party.address), std::move(party.id),
@@ -93,16 +121,27 @@ Camt053RelatedPartiesDeserializer::Camt053RelatedPartiesDeserializer()
     m_proprietary.setChargedBytes(Camt053Rare<Camt053Proprietary>::heldBytes);
 }
 
+template<typename Self>
+Camt053RelatedParties Camt053RelatedPartiesDeserializer::make(Self &self)
+{
+    return {rareValue(self.m_initiatingParty, self.m_initiatingParties),
+            rareValue(self.m_debtor, self.m_debtors),
+            rareValue(self.m_debtorAccount, self.m_debtorAccounts),
+            rareValue(self.m_ultimateDebtor, self.m_ultimateParties),
+            rareValue(self.m_creditor, self.m_creditors),
+            rareValue(self.m_creditorAccount, self.m_creditorAccounts),
+            rareValue(self.m_ultimateCreditor, self.m_ultimateParties),
+            rareValue(self.m_proprietary)};
+}
+
 Camt053RelatedParties Camt053RelatedPartiesDeserializer::makeElement() const
 {
-    return {rareValue(m_initiatingParty, m_initiatingParties),
-            rareValue(m_debtor, m_debtors),
-            rareValue(m_debtorAccount, m_debtorAccounts),
-            rareValue(m_ultimateDebtor, m_ultimateParties),
-            rareValue(m_creditor, m_creditors),
-            rareValue(m_creditorAccount, m_creditorAccounts),
-            rareValue(m_ultimateCreditor, m_ultimateParties),
-            rareValue(m_proprietary)};
+    return make(*this);
+}
+
+Camt053RelatedParties Camt053RelatedPartiesDeserializer::takeElement()
+{
+    return make(*this);
 }
 
 } // namespace tarnwick

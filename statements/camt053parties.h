@@ -49,6 +49,8 @@ struct Camt053PartyFields {
     Camt053PartyFields();
 
     Camt053Party make() const;
+    /// The same, taken from readers that are reset next (see `XMLPartDeserializer::takeElement`).
+    Camt053Party take();
 
     XMLStringDeserializer name;
     XMLLazyDeserializer<Camt053PostalAddressDeserializer> address;
@@ -68,6 +70,7 @@ public:
         return m_children;
     }
     Camt053Party makeElement() const override { return m_fields.make(); }
+    Camt053Party takeElement() override { return m_fields.take(); }
 
 private:
     Camt053PartyFields m_fields;
@@ -90,8 +93,12 @@ public:
     /// The party as it stands in the element or, when the element holds a "Pty", as it stands
     /// there.
     Value makeElement() const override;
+    Value takeElement() override;
 
 private:
+    template<typename Self>
+    static Value make(Self &self);
+
     QString m_key;
     Camt053PartyFields m_fields;
     XMLLazyDeserializer<Camt053PartyChoiceReader> m_party;
@@ -131,6 +138,10 @@ public:
     {
         return {m_iban.element(), m_othr.makeElement()};
     }
+    Camt053Identification takeElement() override
+    {
+        return {m_iban.takeElement(), m_othr.takeElement()};
+    }
 
 private:
     XMLStringDeserializer m_iban;
@@ -155,6 +166,7 @@ public:
         return m_children;
     }
     Camt053DebtorAccount makeElement() const override { return {m_id.makeElement()}; }
+    Camt053DebtorAccount takeElement() override { return {m_id.takeElement()}; }
 
 private:
     Camt053IdentificationDeserializer m_id;
@@ -182,6 +194,10 @@ public:
     Camt053CreditorAccount makeElement() const override
     {
         return {m_id.makeElement(), m_name.element()};
+    }
+    Camt053CreditorAccount takeElement() override
+    {
+        return {m_id.takeElement(), m_name.takeElement()};
     }
 
 private:
@@ -275,8 +291,12 @@ public:
         return m_children;
     }
     Camt053RelatedParties makeElement() const override;
+    Camt053RelatedParties takeElement() override;
 
 private:
+    template<typename Self>
+    static Camt053RelatedParties make(Self &self);
+
     XMLLazyDeserializer<Camt053InitiatingPartyDeserializer> m_initiatingParty;
     XMLLazyDeserializer<Camt053PartyDeserializer> m_debtor;
     XMLLazyDeserializer<Camt053DebtorAccountDeserializer> m_debtorAccount;

@@ -30,22 +30,34 @@ Camt053PostalAddressDeserializer::Camt053PostalAddressDeserializer(QString key)
     , m_districtName(u"DstrctNm"_s)
 {}
 
+template<typename Self>
+Camt053PostalAddress Camt053PostalAddressDeserializer::make(Self &self)
+{
+    Camt053CodeOrProprietary type = valueOf(self.m_type);
+    return {type.code.isEmpty() ? std::move(type.proprietary) : std::move(type.code),
+            valueOf(self.m_departament),
+            valueOf(self.m_subDepartament),
+            valueOf(self.m_street),
+            valueOf(self.m_buildingNumber),
+            valueOf(self.m_postalCode),
+            valueOf(self.m_town),
+            valueOf(self.m_countrySubdivision),
+            valueOf(self.m_country),
+            valueOf(self.m_addressLines),
+            Camt053AddressDetails{valueOf(self.m_careOf), valueOf(self.m_buildingName),
+                                  valueOf(self.m_floor), valueOf(self.m_unitNumber),
+                                  valueOf(self.m_postBox), valueOf(self.m_room),
+                                  valueOf(self.m_townLocationName), valueOf(self.m_districtName)}};
+}
+
 Camt053PostalAddress Camt053PostalAddressDeserializer::makeElement() const
 {
-    const Camt053CodeOrProprietary type = m_type.makeElement();
-    return {type.code.isEmpty() ? type.proprietary : type.code,
-            m_departament.element(),
-            m_subDepartament.element(),
-            m_street.element(),
-            m_buildingNumber.element(),
-            m_postalCode.element(),
-            m_town.element(),
-            m_countrySubdivision.element(),
-            m_country.element(),
-            m_addressLines.makeElement(),
-            Camt053AddressDetails{m_careOf.element(), m_buildingName.element(), m_floor.element(),
-                                  m_unitNumber.element(), m_postBox.element(), m_room.element(),
-                                  m_townLocationName.element(), m_districtName.element()}};
+    return make(*this);
+}
+
+Camt053PostalAddress Camt053PostalAddressDeserializer::takeElement()
+{
+    return make(*this);
 }
 
 } // namespace tarnwick

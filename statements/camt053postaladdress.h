@@ -62,8 +62,12 @@ public:
         return m_children;
     }
     Camt053PostalAddress makeElement() const override;
+    Camt053PostalAddress takeElement() override;
 
 private:
+    template<typename Self>
+    static Camt053PostalAddress make(Self &self);
+
     QString m_key;
     Camt053CodeOrProprietaryDeserializer m_type;
     XMLStringDeserializer m_departament;

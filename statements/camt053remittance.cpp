@@ -14,13 +14,26 @@ Camt053RemittanceInformationDeserializer::Camt053RemittanceInformationDeserializ
     m_structured.setDropsEmptyValues(true);
 }
 
-Camt053RemittanceInformation Camt053RemittanceInformationDeserializer::makeElement() const
+template<typename Self>
+Camt053RemittanceInformation Camt053RemittanceInformationDeserializer::make(Self &self)
 {
-    QList<Camt053Structured> blocks = m_structured.makeElement();
+    // A list made from its reader shares its block with the reader until the reader is reset:
+    // its first value is copied alone, not the list along with it.
+    QList<Camt053Structured> blocks = valueOf(self.m_structured);
     Camt053Rare<Camt053Structured> first;
     if (!blocks.isEmpty())
-        first = blocks.first();
-    return {std::move(first), m_unstructured.makeElement(), std::move(blocks)};
+        first = blocks.constFirst();
+    return {std::move(first), valueOf(self.m_unstructured), std::move(blocks)};
+}
+
+Camt053RemittanceInformation Camt053RemittanceInformationDeserializer::makeElement() const
+{
+    return make(*this);
+}
+
+Camt053RemittanceInformation Camt053RemittanceInformationDeserializer::takeElement()
+{
+    return make(*this);
 }
 
 Camt053RelatedDateDeserializer::Camt053RelatedDateDeserializer()
@@ -201,18 +214,29 @@ Camt053StructuredDeserializer::Camt053StructuredDeserializer()
     m_invoicee.setChargedBytes(Camt053Rare<Camt053InvoiceInfo>::heldBytes);
 }
 
-Camt053Structured Camt053StructuredDeserializer::makeElement() const
+template<typename Self>
+Camt053Structured Camt053StructuredDeserializer::make(Self &self)
 {
-    QList<Camt053RefDocInfo> documents = m_documents.makeElement();
-    QList<QString> addInfoLines = m_addInfo.makeElement();
-    return {documents.isEmpty() ? Camt053RefDocInfo() : documents.first(),
-            rareValue(m_amount),
-            m_creditor.makeElement(),
-            rareValue(m_invoicer),
-            rareValue(m_invoicee),
-            addInfoLines.isEmpty() ? QString() : addInfoLines.first(),
+    QList<Camt053RefDocInfo> documents = valueOf(self.m_documents);
+    QList<QString> addInfoLines = valueOf(self.m_addInfo);
+    return {documents.isEmpty() ? Camt053RefDocInfo() : documents.constFirst(),
+            rareValue(self.m_amount),
+            valueOf(self.m_creditor),
+            rareValue(self.m_invoicer),
+            rareValue(self.m_invoicee),
+            addInfoLines.isEmpty() ? QString() : addInfoLines.constFirst(),
             std::move(documents),
             std::move(addInfoLines)};
+}
+
+Camt053Structured Camt053StructuredDeserializer::makeElement() const
+{
+    return make(*this);
+}
+
+Camt053Structured Camt053StructuredDeserializer::takeElement()
+{
+    return make(*this);
 }
 
 } // namespace tarnwick

@@ -122,6 +122,11 @@ public:
     {
         return {m_type.makeElement(), m_type.issuer(), m_reference.element()};
     }
+    Camt053CreditorReferenceInfo takeElement() override
+    {
+        QString issuer = m_type.issuer();
+        return {m_type.takeElement(), std::move(issuer), m_reference.takeElement()};
+    }
 
 private:
     Camt053TypeDeserializer m_type;
@@ -309,8 +314,12 @@ public:
         return m_children;
     }
     Camt053Structured makeElement() const override;
+    Camt053Structured takeElement() override;
 
 private:
+    template<typename Self>
+    static Camt053Structured make(Self &self);
+
     XMLArrayDeserializer<Camt053RefDocInfoDeserializer> m_documents;
     XMLLazyDeserializer<Camt053ReferredDocumentAmountDeserializer> m_amount;
     XMLLazyDeserializer<Camt053CreditorReferenceInfoDeserializer> m_creditor;
@@ -344,8 +353,12 @@ public:
         return m_children;
     }
     Camt053RemittanceInformation makeElement() const override;
+    Camt053RemittanceInformation takeElement() override;
 
 private:
+    template<typename Self>
+    static Camt053RemittanceInformation make(Self &self);
+
     XMLTextListDeserializer m_unstructured;
     XMLArrayDeserializer<Camt053StructuredDeserializer> m_structured;
     std::array<XMLPartDeserializerMethods *, 2> m_children{&m_unstructured, &m_structured};

@@ -1,5 +1,7 @@
 #include "camt053transactiondetails.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -57,18 +59,29 @@ Camt053ProprietaryReferenceDeserializer::Camt053ProprietaryReferenceDeserializer
     , m_reference(u"Ref"_s)
 {}
 
+template<typename Self>
+Camt053References Camt053ReferencesDeserializer::make(Self &self)
+{
+    return {valueOf(self.m_messageID),
+            valueOf(self.m_accountServiceReference),
+            valueOf(self.m_paymentInformationID),
+            valueOf(self.m_instructionID),
+            valueOf(self.m_endToEndID),
+            valueOf(self.m_transactionID),
+            valueOf(self.m_mandateID),
+            valueOf(self.m_clearingSystemReference),
+            valueOf(self.m_uetr),
+            valueOf(self.m_proprietary)};
+}
+
 Camt053References Camt053ReferencesDeserializer::makeElement() const
 {
-    return {m_messageID.element(),
-            m_accountServiceReference.element(),
-            m_paymentInformationID.element(),
-            m_instructionID.element(),
-            m_endToEndID.element(),
-            m_transactionID.element(),
-            m_mandateID.element(),
-            m_clearingSystemReference.element(),
-            m_uetr.element(),
-            m_proprietary.makeElement()};
+    return make(*this);
+}
+
+Camt053References Camt053ReferencesDeserializer::takeElement()
+{
+    return make(*this);
 }
 
 Camt053TransactionDetailsDeserializer::Camt053TransactionDetailsDeserializer()
@@ -110,30 +123,43 @@ Camt053Charges mergedCharges(const QList<Camt053Charges> &all)
     return charges;
 }
 
-Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() const
+template<typename Self>
+Camt053TransactionDetails Camt053TransactionDetailsDeserializer::make(Self &self)
 {
-    Camt053Amount amount = m_amount.makeElement();
-    if (!m_amount.numberString() && m_amountDetails.reader()) {
-        const Camt053AmountDetails details = m_amountDetails.makeElement();
+    // The amount details are made for the amount before their value is taken.
+    const bool ownAmount = self.m_amount.numberString().has_value();
+    Camt053Amount amount = valueOf(self.m_amount);
+    if (!ownAmount && self.m_amountDetails.reader()) {
+        const Camt053AmountDetails details = std::as_const(self.m_amountDetails).makeElement();
         if (!details.transactionAmount.amount.numberString.isEmpty())
             amount = details.transactionAmount.amount;
         else
             amount = details.instructedAmouont.amount;
     }
     return {std::move(amount),
-            m_creditDebitIndicator.makeElement(),
-            rareValue(m_amountDetails),
-            rareValue(m_bankTransactionCode, m_bankTransactionCodes),
-            mergedCharges(m_charges.elements()),
-            rareValue(m_relatedParties),
-            rareValue(m_relatedAgents),
-            rareValue(m_purpose, m_purposes),
-            rareValue(m_remittanceInfo),
-            rareValue(m_relatedDates),
-            rareValue(m_relatedPrice),
-            rareValue(m_returnInfo),
-            m_addInfo.element(),
-            rareValue(m_references)};
+            self.m_creditDebitIndicator.makeElement(),
+            rareValue(self.m_amountDetails),
+            rareValue(self.m_bankTransactionCode, self.m_bankTransactionCodes),
+            mergedCharges(self.m_charges.elements()),
+            rareValue(self.m_relatedParties),
+            rareValue(self.m_relatedAgents),
+            rareValue(self.m_purpose, self.m_purposes),
+            rareValue(self.m_remittanceInfo),
+            rareValue(self.m_relatedDates),
+            rareValue(self.m_relatedPrice),
+            rareValue(self.m_returnInfo),
+            valueOf(self.m_addInfo),
+            rareValue(self.m_references)};
+}
+
+Camt053TransactionDetails Camt053TransactionDetailsDeserializer::makeElement() const
+{
+    return make(*this);
+}
+
+Camt053TransactionDetails Camt053TransactionDetailsDeserializer::takeElement()
+{
+    return make(*this);
 }
 
 } // namespace tarnwick

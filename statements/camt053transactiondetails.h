@@ -72,6 +72,10 @@ public:
     {
         return {m_acceptanceDateTime.element(), m_interbankDate.element()};
     }
+    Camt053RelatedDates takeElement() override
+    {
+        return {m_acceptanceDateTime.takeElement(), m_interbankDate.takeElement()};
+    }
 
 private:
     XMLStringDeserializer m_acceptanceDateTime;
@@ -221,8 +225,12 @@ public:
         return m_children;
     }
     Camt053References makeElement() const override;
+    Camt053References takeElement() override;
 
 private:
+    template<typename Self>
+    static Camt053References make(Self &self);
+
     XMLStringDeserializer m_messageID;
     XMLStringDeserializer m_accountServiceReference;
     XMLStringDeserializer m_paymentInformationID;
@@ -291,8 +299,12 @@ public:
         return m_children;
     }
     Camt053TransactionDetails makeElement() const override;
+    Camt053TransactionDetails takeElement() override;
 
 private:
+    template<typename Self>
+    static Camt053TransactionDetails make(Self &self);
+
     Camt053AmountDeserializer m_amount;
     Camt053CreditDebitType m_creditDebitIndicator;
     XMLLazyDeserializer<Camt053AmountDetailsDeserializer> m_amountDetails;

@@ -106,7 +106,7 @@ public:
     using ElementHandler = std::function<void(ItemElement &&element)>;
     using Preparation = std::function<void(T &deserializer)>;
 
-    XMLArrayDeserializer() = default;
+    XMLArrayDeserializer() { this->setNotesAttaching(); }
 
     /// The values of the finished occurrences, in document order.
     const QList<ItemElement> &elements() const { return m_elements.list(); }
@@ -129,6 +129,7 @@ public:
     /// Runs on every fresh reader before it sees its first event.
     void setPreparation(Preparation preparation) { m_preparation = std::move(preparation); }
     QList<ItemElement> makeElement() const override { return m_elements.list(); }
+    QList<ItemElement> takeElement() override { return m_elements.take(); }
     /// The value of the occurrence whose element began and has not ended, as far as it was
     /// read, or none; for a read that stopped in the middle of it.
     std::optional<ItemElement> makeOpenElement() const
@@ -166,31 +167,18 @@ public:
         }
         if (!m_tempDeserializer->didEndElement(name, text))
             return false;
+        // The reader is reset as soon as its value is made: the value is taken from it.
         if (m_elementHandler) {
-            ItemElement element = m_tempDeserializer->makeElement();
+            ItemElement element = m_tempDeserializer->takeElement();
             finishItem();
             m_elementHandler(std::move(element));
             if (this->m_budget)
                 this->m_budget->rewind(m_mark);
-        } else if (isEmptyValue()) {
-            finishItem();
-            if (this->m_budget)
-                this->m_budget->rewind(m_mark);
+        } else if (m_dropsEmpty) {
+            keepUnlessEmpty();
         } else {
-            // Charged by capacity: a growing list holds room for more values than it has. A value
-            // that would pass the budget is not kept; the read stops at it.
-            if (m_settles && this->m_budget)
-                this->m_budget->settle(m_mark);
-            const qsizetype capacity = m_elements.listCapacity();
-            const auto grow = [this](QList<ItemElement> &list) {
-                return detail::growForOne(list, this->m_budget, m_settles);
-            };
-            if (m_elements.makeRoomForOne(this->m_budget, m_settles, grow)) {
-                // Made in its place in the list, not moved there.
-                m_elements.emplaceBack(Made{*m_tempDeserializer});
-                detail::settleGrowth(m_elements.shortList(), capacity, this->m_budget, m_settles);
-            }
-            finishItem();
+            // Made in its place in the list, not moved there.
+            keep(Made{*m_tempDeserializer});
         }
         if (m_spans && this->m_budget)
             this->m_budget->closeSpan();
@@ -199,10 +187,9 @@ public:
 
     void prepareEventFilter() override { this->m_filterKey = itemKey(); }
 
-    void attach(XMLDispatch *dispatch, const XMLPartDeserializerMethods *parent) override
+    void attached() override
     {
-        XMLPartDeserializer<QList<ItemElement>>::attach(dispatch, parent);
-        m_startsWithoutReader = dispatch ? dispatch->startCount() : 0;
+        m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
     }
 
     void detach() override
@@ -236,14 +223,43 @@ private:
         return key;
     }
 
-    bool isEmptyValue() const
+    /// Keeps the value of the finished occurrence, as `didEndElement` keeps any other, unless it
+    /// is empty; the value is made once for both.
+    void keepUnlessEmpty()
     {
+        ItemElement element = m_tempDeserializer->takeElement();
+        bool empty = false;
         if constexpr (std::equality_comparable<ItemElement>) {
-            static const ItemElement empty{};
-            return m_dropsEmpty && m_tempDeserializer->makeElement() == empty;
-        } else {
-            return false;
+            static const ItemElement none{};
+            empty = element == none;
         }
+        if (empty) {
+            finishItem();
+            if (this->m_budget)
+                this->m_budget->rewind(m_mark);
+            return;
+        }
+        keep(std::move(element));
+    }
+
+    /// Keeps the value of the finished occurrence, made from `value`, and readies the list for
+    /// the next one.
+    template<typename Value>
+    void keep(Value &&value)
+    {
+        // Charged by capacity: a growing list holds room for more values than it has. A value
+        // that would pass the budget is not kept; the read stops at it.
+        if (m_settles && this->m_budget)
+            this->m_budget->settle(m_mark);
+        const qsizetype capacity = m_elements.listCapacity();
+        const auto grow = [this](QList<ItemElement> &list) {
+            return detail::growForOne(list, this->m_budget, m_settles);
+        };
+        if (m_elements.makeRoomForOne(this->m_budget, m_settles, grow)) {
+            m_elements.emplaceBack(std::forward<Value>(value));
+            detail::settleGrowth(m_elements.shortList(), capacity, this->m_budget, m_settles);
+        }
+        finishItem();
     }
 
     void finishItem()
@@ -253,11 +269,11 @@ private:
         m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
     }
 
-    /// Converts to the value of the finished occurrence, made by its reader; passed to the
+    /// Converts to the value of the finished occurrence, taken from its reader; passed to the
     /// list's emplace, the value is made straight into its place in the list.
     struct Made {
-        const T &reader;
-        operator ItemElement() const { return reader.makeElement(); }
+        T &reader;
+        operator ItemElement() const { return reader.takeElement(); }
     };
 
     bool make(QStringView name)
@@ -301,12 +317,15 @@ class XMLTextListDeserializer final : public XMLPartDeserializer<QList<QString>>
 public:
     explicit XMLTextListDeserializer(QString key)
         : m_key(std::move(key))
-    {}
+    {
+        setNotesAttaching();
+    }
 
     /// The texts of the finished occurrences, in document order.
     const QList<QString> &elements() const { return m_elements; }
 
     QList<QString> makeElement() const override { return m_elements; }
+    QList<QString> takeElement() override { return std::move(m_elements); }
 
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
@@ -355,10 +374,9 @@ public:
 
     void prepareEventFilter() override { this->m_filterKey = m_key; }
 
-    void attach(XMLDispatch *dispatch, const XMLPartDeserializerMethods *parent) override
+    void attached() override
     {
-        XMLPartDeserializer<QList<QString>>::attach(dispatch, parent);
-        m_startsWithoutReader = dispatch ? dispatch->startCount() : 0;
+        m_startsWithoutReader = this->m_dispatch ? this->m_dispatch->startCount() : 0;
     }
 
     void reset() override

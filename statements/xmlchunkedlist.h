@@ -145,6 +145,16 @@ public:
         return m_list;
     }
 
+    /// All values in one block, moved out; the list is empty after.
+    QList<T> take()
+    {
+        list();
+        QList<T> all = std::move(m_list);
+        m_list = QList<T>();
+        m_size = 0;
+        return all;
+    }
+
     void clear()
     {
         for (Chunk &chunk : m_chunks)

@@ -49,6 +49,12 @@ inline bool sameUTF8Name(const char *name, std::size_t length, const std::string
                 (word<std::uint32_t>(name + length - 4) ^
                  word<std::uint32_t>(bytes + length - 4))) == 0;
     }
+    // The shortest names ("Cd", "Id", "Nm", "Amt") are among the commonest.
+    if (length >= 2 && length < 4) {
+        return ((word<std::uint16_t>(name) ^ word<std::uint16_t>(bytes)) |
+                (word<std::uint16_t>(name + length - 2) ^
+                 word<std::uint16_t>(bytes + length - 2))) == 0;
+    }
     return std::memcmp(name, bytes, length) == 0;
 }
 
@@ -86,6 +92,7 @@ void XMLReaderList::eraseEmpty()
 void XMLReaderList::grow()
 {
     m_items.resize(std::max<std::size_t>(4, m_items.size() * 2));
+    m_capacity = m_items.size();
 }
 
 XMLDispatch::XMLDispatch()
@@ -129,7 +136,7 @@ int XMLDispatch::intern(QStringView name)
     m_utf8Names.emplace_back();
     m_names.push_back(std::move(copy));
     m_armed.push_back(std::make_unique<XMLReaderList>());
-    m_following.resize(m_names.size() * 2, -1);
+    m_following.resize(m_names.size() * 2, {-1, -1});
     return id;
 }
 
@@ -195,6 +202,7 @@ void XMLDispatch::sweep()
 void XMLDispatch::lookUpName(XMLPartDeserializerMethods *reader)
 {
     reader->m_nameID = keyID(reader->m_filterKey);
+    reader->m_nameList = m_armed[std::size_t(reader->m_nameID)].get();
     reader->m_nameSerial = m_serial;
 }
 
@@ -441,14 +449,21 @@ Q_ALWAYS_INLINE void XMLDispatch::handEnd(int id, QStringView name, QStringView 
         sweep();
 }
 
+void XMLDispatch::followWith(int id)
+{
+    if (m_lastEvent < 0)
+        return;
+    Following &following = m_following[std::size_t(m_lastEvent)];
+    following = {id, following[0]};
+}
+
 void XMLDispatch::didStartElement(QStringView name, const XMLAttributes &attributes)
 {
     int id = guessedStart();
     // The guess is taken only for the very name it stands for, which has no other number.
     if (id < 0 || !detail::sameXMLName(name, m_nameViews[std::size_t(id)])) {
         id = find(name);
-        if (m_lastEvent >= 0)
-            m_following[std::size_t(m_lastEvent)] = id;
+        followWith(id);
     }
     handStart(id, name, attributes);
 }
@@ -459,9 +474,14 @@ void XMLDispatch::didStartUTF8Element(const char *name, qsizetype length,
     int id = guessedStart();
     // The bytes of a name appeared in the document along with its number, so they stand for it.
     if (id < 0 || !sameUTF8Name(name, std::size_t(length), m_utf8Names[std::size_t(id)])) {
-        id = findUTF8(name);
-        if (m_lastEvent >= 0)
-            m_following[std::size_t(m_lastEvent)] = id;
+        // The start that followed the same event before the last: an element whose children
+        // share a name ("Cd" in a domain and in its family) is followed by one or the other.
+        const int other = m_lastEvent >= 0 ? m_following[std::size_t(m_lastEvent)][1] : -1;
+        if (other >= 0 && sameUTF8Name(name, std::size_t(length), m_utf8Names[std::size_t(other)]))
+            id = other;
+        else
+            id = findUTF8(name);
+        followWith(id);
     }
     handStart(id, id >= 0 ? m_nameViews[std::size_t(id)] : m_scratch.view(), attributes);
 }

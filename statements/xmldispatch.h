@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,7 +45,7 @@ public:
 
     Q_ALWAYS_INLINE void push(XMLPartDeserializerMethods *reader)
     {
-        if (m_size == m_items.size()) [[unlikely]]
+        if (m_size == m_capacity) [[unlikely]]
             grow();
         m_items[m_size++] = reader;
     }
@@ -63,6 +64,7 @@ private:
 
     std::vector<XMLPartDeserializerMethods *> m_items;
     std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
 };
 
 /// Hands each event of one read straight to the part readers that can act on it.
@@ -159,6 +161,8 @@ private:
     static constexpr std::size_t maximumDocumentNames = 1024;
     static constexpr qsizetype maximumDocumentNameLength = 128;
 
+    /// Arms `reader` under its name, as a direct child or not.
+    inline void armAs(XMLPartDeserializerMethods *reader, bool direct);
     int find(QStringView name) const;
     int intern(QStringView name);
     /// The number of a UTF-8 name seen in the document, or -1; `m_scratch` holds it widened.
@@ -166,8 +170,10 @@ private:
     /// The number the next start is guessed to have, or -1.
     int guessedStart() const
     {
-        return m_lastEvent >= 0 ? m_following[std::size_t(m_lastEvent)] : -1;
+        return m_lastEvent >= 0 ? m_following[std::size_t(m_lastEvent)][0] : -1;
     }
+    /// Makes `id` the start guessed after the last event, the guess before it the other one.
+    void followWith(int id);
     void handStart(int id, QStringView name, const XMLAttributes &attributes);
     void handEnd(int id, QStringView name, QStringView text);
     int keyID(QStringView key);
@@ -216,9 +222,11 @@ private:
     /// A UTF-8 name widened, when it was not known by its bytes.
     XMLTextBuffer m_scratch;
     /// For each name number and kind of event (start: twice the number, end: one more), the
-    /// number of the start that last followed it, or -1: statements repeat the same sequence of
-    /// elements entry after entry, so the name of the next start is nearly always known.
-    std::vector<int> m_following;
+    /// numbers of the start that last followed it and of the one before that differed, or -1:
+    /// statements repeat the same sequence of elements entry after entry, so the name of the
+    /// next start is nearly always known.
+    using Following = std::array<int, 2>;
+    std::vector<Following> m_following;
     /// Where the last event stands in `m_following`, or -1 after an unknown name.
     int m_lastEvent = -1;
     /// The name number of each start handed on and not yet ended (-1 for an unknown name): an

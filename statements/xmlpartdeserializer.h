@@ -140,15 +140,22 @@ public:
     /// The reader's open depth, which its children's starts wait for, or none.
     const std::int64_t *filterDepth() const { return m_filterDepth; }
     /// Joins the reader to the dispatch of a read below `parent`, the reader that arms it (none
-    /// for a reader the sink holds).
-    virtual void attach(XMLDispatch *dispatch, const XMLPartDeserializerMethods *parent)
+    /// for a reader the sink holds). Every open element attaches each of its children, so only
+    /// the few readers that note when they were attached (`setNotesAttaching`) take a call.
+    void attach(XMLDispatch *dispatch, const XMLPartDeserializerMethods *parent)
     {
         m_dispatch = dispatch;
         m_parent = parent;
+        if (m_notesAttaching) [[unlikely]]
+            attached();
     }
 
 protected:
     XMLPartDeserializerMethods() = default;
+
+    /// Called by `attach` once the dispatch and parent are set, for a reader that asked for it.
+    virtual void attached() {}
+    void setNotesAttaching() { m_notesAttaching = true; }
     XMLPartDeserializerMethods(const XMLPartDeserializerMethods &) = delete;
     XMLPartDeserializerMethods &operator=(const XMLPartDeserializerMethods &) = delete;
 
@@ -183,10 +190,11 @@ protected:
 private:
     friend class XMLDispatch;
 
-    /// The name under which the reader is armed, or -1.
-    int m_armedID = -1;
+    /// The list of the name under which the reader is armed, or none.
+    XMLReaderList *m_armedList = nullptr;
     /// Whether the reader is armed as a direct child (see `XMLDispatch::armDirect`).
     bool m_direct = false;
+    bool m_notesAttaching = false;
     /// Whether the dispatch handed the reader an event since its parent last reset it.
     bool m_touched = false;
     /// For a reader whose direct children are armed: whether the dispatch counts the elements
@@ -196,30 +204,36 @@ private:
     /// dispatch counts them, the elements open below it that are not of its own name.
     std::size_t m_openDepth = 0;
     std::int64_t m_innerOpen = 0;
-    /// The number of the reader's name in the dispatch of serial `m_nameSerial` (0: none).
+    /// The number of the reader's name in the dispatch of serial `m_nameSerial` (0: none), and
+    /// the list of the readers armed under it there.
     int m_nameID = -1;
+    XMLReaderList *m_nameList = nullptr;
     std::uint64_t m_nameSerial = 0;
 };
 
 // Inline in the loops that arm children: most readers are armed many times with their name's
 // number known.
-Q_ALWAYS_INLINE void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
+Q_ALWAYS_INLINE void XMLDispatch::armAs(XMLPartDeserializerMethods *reader, bool direct)
 {
     reader->m_dispatch = this;
-    // A reused reader keeps its name's number, valid for the dispatch that looked it up (a
-    // reader may take part in more than one read).
+    // A reused reader keeps its name's number and list, valid for the dispatch that looked them
+    // up (a reader may take part in more than one read).
     if (reader->m_nameSerial != m_serial) [[unlikely]]
         lookUpName(reader);
-    reader->m_armedID = reader->m_nameID;
-    reader->m_direct = false;
-    m_armed[std::size_t(reader->m_armedID)]->push(reader);
+    reader->m_armedList = reader->m_nameList;
+    reader->m_direct = direct;
+    reader->m_armedList->push(reader);
+}
+
+Q_ALWAYS_INLINE void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
+{
+    armAs(reader, false);
 }
 
 // Every child is armed as a direct one, and disarmed, each time its parent opens and closes.
 Q_ALWAYS_INLINE void XMLDispatch::armDirect(XMLPartDeserializerMethods *reader)
 {
-    arm(reader);
-    reader->m_direct = true;
+    armAs(reader, true);
 }
 
 Q_ALWAYS_INLINE void XMLDispatch::openDirectParent(XMLPartDeserializerMethods *parent)
@@ -245,15 +259,15 @@ Q_ALWAYS_INLINE void XMLDispatch::closeDirectParent(XMLPartDeserializerMethods *
 
 Q_ALWAYS_INLINE void XMLDispatch::disarm(XMLPartDeserializerMethods *reader)
 {
-    if (reader->m_armedID < 0)
+    XMLReaderList *readers = reader->m_armedList;
+    if (!readers)
         return;
-    XMLReaderList &readers = *m_armed[std::size_t(reader->m_armedID)];
     // Nearly always the reader is the latest one armed under its name.
-    if (&readers != m_inHand && !readers.empty() && readers.back() == reader)
-        readers.pop();
+    if (readers != m_inHand && !readers->empty() && readers->back() == reader)
+        readers->pop();
     else
-        remove(readers, reader);
-    reader->m_armedID = -1;
+        remove(*readers, reader);
+    reader->m_armedList = nullptr;
     // A reader that was handed no event since its parent last reset it armed nothing.
     if (reader->m_touched)
         reader->detach();
@@ -266,7 +280,27 @@ public:
     using Element = E;
 
     virtual Element makeElement() const = 0;
+    /// The same value, for a reader that is reset next: what it holds may be moved into the
+    /// value rather than copied, as nothing reads it before the reset. A record of a statement
+    /// holds some dozens of strings, and a copy and its release cost each of them two atomic
+    /// operations.
+    virtual Element takeElement() { return makeElement(); }
 };
+
+/// The value of a child reader, from a parent that makes its own value (`makeElement`) or
+/// takes it (`takeElement`): made from a child that stays as it is, taken from one that is
+/// reset next with its parent.
+template<typename Reader>
+auto valueOf(const Reader &reader)
+{
+    return reader.makeElement();
+}
+
+template<typename Reader>
+requires(!std::is_const_v<Reader>) auto valueOf(Reader &reader)
+{
+    return reader.takeElement();
+}
 
 /// A part reader that a list reader can make afresh for every occurrence of a repeated element.
 template<typename T>
@@ -512,6 +546,7 @@ public:
     void setChargedBytes(qint64 bytes) { m_chargedBytes = bytes; }
 
     Element makeElement() const override { return m_made ? m_reader->makeElement() : Element{}; }
+    Element takeElement() override { return m_made ? m_reader->takeElement() : Element{}; }
 
     bool didStartElement(QStringView name, const XMLAttributes &attributes) override
     {
@@ -591,6 +626,7 @@ public:
 
     QStringView elementKey() const override { return m_key; }
     QString makeElement() const override { return m_element; }
+    QString takeElement() override { return std::move(m_element); }
     bool didEndElement(QStringView name, QStringView text) override;
     void reset() override
     {

@@ -165,9 +165,17 @@ inline bool splitName(const char *name, int &colon, int &length)
     colon = -1;
     int index = 0;
     // Letters, the bulk of every name, lie above both the colon and the end: one test a byte
-    // until the first character that may be either.
-    while (static_cast<unsigned char>(name[index]) > ':')
-        ++index;
+    // until the first character that may be either, two bytes a round (the second is there
+    // when the first is no end).
+    for (;;) {
+        if (static_cast<unsigned char>(name[index]) <= ':')
+            break;
+        if (static_cast<unsigned char>(name[index + 1]) <= ':') {
+            ++index;
+            break;
+        }
+        index += 2;
+    }
     for (char c = name[index]; c != 0; c = name[++index]) {
         if (c == ':') [[unlikely]] {
             if (colon >= 0 || index == 0)
