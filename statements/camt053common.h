@@ -86,7 +86,14 @@ public:
 
     friend bool operator==(const Camt053Rare &left, const Camt053Rare &right)
     {
-        return left.m_block == right.m_block || left.get() == right.get();
+        if (left.m_block == right.m_block)
+            return true;
+        // A part is held only when it is not empty, so a held part never equals an absent one;
+        // records are compared with empty ones often (a part or list entry that appeared but
+        // held nothing is dropped), which would otherwise look at every string of the part.
+        if (!left.m_block || !right.m_block)
+            return false;
+        return left.get() == right.get();
     }
     friend bool operator==(const Camt053Rare &left, const T &right) { return left.get() == right; }
 
