@@ -30,10 +30,29 @@ class Camt053Rare {
 public:
     Camt053Rare() = default;
     /// Holds `value` apart unless it is empty.
-    Camt053Rare(T value)
+    Camt053Rare(const T &value)
+    {
+        if (!(value == empty()))
+            m_block = new Block{value};
+    }
+    Camt053Rare(T &&value)
     {
         if (!(value == empty()))
             m_block = new Block{std::move(value)};
+    }
+    /// Holds the value that `make` gives apart unless it is empty. The value is made in its
+    /// place apart rather than moved there: most values that are made are not empty, and a part
+    /// holds some dozens of strings, each of which a move would copy and clear.
+    template<typename Make>
+    static Camt053Rare madeBy(Make &&make)
+    {
+        Camt053Rare rare;
+        rare.m_block = new Block{make()};
+        if (rare.m_block->value == empty()) {
+            delete rare.m_block;
+            rare.m_block = nullptr;
+        }
+        return rare;
     }
     Camt053Rare(const Camt053Rare &other)
         : m_block(other.m_block)
@@ -67,7 +86,14 @@ public:
 
     friend bool operator==(const Camt053Rare &left, const Camt053Rare &right)
     {
-        return left.m_block == right.m_block || left.get() == right.get();
+        if (left.m_block == right.m_block)
+            return true;
+        // A part is held only when it is not empty, so a held part never equals an absent one;
+        // records are compared with empty ones often (a part or list entry that appeared but
+        // held nothing is dropped), which would otherwise look at every string of the part.
+        if (!left.m_block || !right.m_block)
+            return false;
+        return left.get() == right.get();
     }
     friend bool operator==(const Camt053Rare &left, const T &right) { return left.get() == right; }
 
@@ -108,9 +134,10 @@ private:
 template<typename Reader>
 Camt053Rare<typename std::remove_const_t<Reader>::Element> rareValue(Reader &reader)
 {
+    using Value = typename std::remove_const_t<Reader>::Element;
     if (!reader.reader())
         return {};
-    return valueOf(reader);
+    return Camt053Rare<Value>::madeBy([&reader] { return valueOf(reader); });
 }
 
 /// The same, shared with the part made before when equal (see `Camt053RareSharer`).

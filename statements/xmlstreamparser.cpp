@@ -36,8 +36,10 @@ struct Binding {
     bool ofDocument = false;
 };
 
-/// What the parser keeps of an open element.
+/// What the parser keeps of an open element whose end needs more than its name as written.
 struct OpenElement {
+    /// How many elements were open around it.
+    int level = 0;
     /// Where the local name begins in the name as written when the element is in the
     /// document's namespace, else -1: its end has the same name, and needs no look.
     int local = -1;
@@ -65,7 +67,14 @@ struct ParseState {
     /// Whether an element without a prefix is in the document's namespace; kept with the
     /// declarations, as nearly every element of a statement has no prefix and declares nothing.
     bool defaultOfDocument = true;
+    /// How many elements are open.
+    int openCount = 0;
+    /// The open elements whose end needs more than their name as written, innermost last, and
+    /// the level of the innermost (-1: none). Nearly every element of a statement is in the
+    /// document's namespace without a prefix and declares nothing: its end hands on the name
+    /// that expat gives, and it keeps nothing here.
     std::vector<OpenElement> openElements;
+    int keptLevel = -1;
     /// The name of an element outside the document's namespace, and the names of prefixed
     /// attributes, with their namespace; valid while their event is handled.
     std::string otherName;
@@ -105,6 +114,13 @@ void popName(ParseState &state)
 {
     state.openNames.truncate(state.openNameStarts.back());
     state.openNameStarts.pop_back();
+}
+
+/// Keeps an open element whose end needs more than its name (see `ParseState::openElements`).
+void keepOpen(ParseState &state, const OpenElement &element)
+{
+    state.openElements.push_back(element);
+    state.keptLevel = element.level;
 }
 
 [[gnu::noinline]] void fail(ParseState &state, XMLStreamParser::Error::Kind kind, QString message)
@@ -165,16 +181,25 @@ inline bool splitName(const char *name, int &colon, int &length)
     colon = -1;
     int index = 0;
     // Letters, the bulk of every name, lie above both the colon and the end: one test a byte
-    // until the first character that may be either, two bytes a round (the second is there
-    // when the first is no end).
+    // until the first character that may be either, four bytes a round (each is there when the
+    // one before is no end).
+    const auto above = [name](int at) { return static_cast<unsigned char>(name[at]) > ':'; };
     for (;;) {
-        if (static_cast<unsigned char>(name[index]) <= ':')
+        if (!above(index))
             break;
-        if (static_cast<unsigned char>(name[index + 1]) <= ':') {
-            ++index;
+        if (!above(index + 1)) {
+            index += 1;
             break;
         }
-        index += 2;
+        if (!above(index + 2)) {
+            index += 2;
+            break;
+        }
+        if (!above(index + 3)) {
+            index += 3;
+            break;
+        }
+        index += 4;
     }
     for (char c = name[index]; c != 0; c = name[++index]) {
         if (c == ':') [[unlikely]] {
@@ -344,30 +369,17 @@ const char *const *declareAndExpand(ParseState &state, const char *const *attrib
     return state.attributes.data();
 }
 
-/// Resolves the namespace of an element's start as XML's namespaces have it: declarations on
-/// the element itself count for it. Gives the name it is handed on with (its local name when it
-/// is in the document's namespace, in none for a document without one, else `expandedName`)
-/// and sets its attributes as handed on; null when a name breaks the rules of XML's namespaces.
-/// Its place among the open elements is taken first, whatever comes: the end of an empty
-/// element still follows a stop.
-inline const char *openElement(ParseState &state, const char *name, const char *const *&attributes,
-                               int &handedLength)
+/// The part of `openElement` for a name with a prefix, an element outside the document's
+/// namespace or one that declares namespaces; such an element is kept open with what its end
+/// needs.
+[[gnu::noinline]] const char *openQualifiedElement(ParseState &state, const char *name, int colon,
+                                                   int length, OpenElement &element,
+                                                   int &handedLength)
 {
-    OpenElement &element = state.openElements.emplace_back();
-    if (attributes[0]) {
-        attributes = declareAndExpand(state, attributes, element);
-        if (!attributes) [[unlikely]]
-            return nullptr;
-    }
-    int colon = -1;
-    int length = 0;
-    if (!splitName(name, colon, length)) [[unlikely]] {
-        failForName(state, XML_ERROR_INVALID_TOKEN);
-        return nullptr;
-    }
     element.handed = true;
-    if (colon < 0 && state.defaultOfDocument) [[likely]] {
+    if (colon < 0 && state.defaultOfDocument) {
         element.local = 0;
+        keepOpen(state, element);
         handedLength = length;
         return name;
     }
@@ -375,25 +387,80 @@ inline const char *openElement(ParseState &state, const char *name, const char *
         colon < 0 ? boundPrefix(state, {}) : boundPrefix(state, std::string_view(name, colon));
     if (!binding && colon >= 0) {
         element.handed = false;
+        keepOpen(state, element);
         failForName(state, XML_ERROR_UNBOUND_PREFIX);
         return nullptr;
     }
     if (binding ? binding->ofDocument : state.documentNamespace.empty()) {
         element.local = colon + 1;
+        keepOpen(state, element);
         handedLength = length - element.local;
         return name + element.local;
     }
+    keepOpen(state, element);
     expandedName(state.otherName, binding, name + colon + 1);
     handedLength = int(state.otherName.size());
     return state.otherName.c_str();
 }
 
-/// The name an element's end is handed on with, the same as its start's, or null when its
-/// start was not handed on; its declarations end with it.
-inline const char *closeElement(ParseState &state, const char *name)
+/// `openElement` for an element with attributes, which may declare namespaces.
+[[gnu::noinline]] const char *openElementWithAttributes(ParseState &state, const char *name,
+                                                        const char *const *&attributes, int level,
+                                                        int &handedLength)
+{
+    OpenElement element{level};
+    attributes = declareAndExpand(state, attributes, element);
+    if (!attributes) {
+        keepOpen(state, element);
+        return nullptr;
+    }
+    int colon = -1;
+    int length = 0;
+    if (!splitName(name, colon, length)) {
+        keepOpen(state, element);
+        failForName(state, XML_ERROR_INVALID_TOKEN);
+        return nullptr;
+    }
+    if (colon < 0 && state.defaultOfDocument && element.declarations == 0) {
+        handedLength = length;
+        return name;
+    }
+    return openQualifiedElement(state, name, colon, length, element, handedLength);
+}
+
+/// Resolves the namespace of an element's start as XML's namespaces have it: declarations on
+/// the element itself count for it. Gives the name it is handed on with (its local name when it
+/// is in the document's namespace, in none for a document without one, else `expandedName`)
+/// and sets its attributes as handed on; null when a name breaks the rules of XML's namespaces.
+/// Its place among the open elements is taken whatever comes: the end of an empty element
+/// still follows a stop.
+inline const char *openElement(ParseState &state, const char *name, const char *const *&attributes,
+                               int &handedLength)
+{
+    const int level = state.openCount++;
+    if (attributes[0]) [[unlikely]]
+        return openElementWithAttributes(state, name, attributes, level, handedLength);
+    int colon = -1;
+    int length = 0;
+    if (!splitName(name, colon, length)) [[unlikely]] {
+        keepOpen(state, OpenElement{level});
+        failForName(state, XML_ERROR_INVALID_TOKEN);
+        return nullptr;
+    }
+    if (colon < 0 && state.defaultOfDocument) [[likely]] {
+        handedLength = length;
+        return name;
+    }
+    OpenElement element{level};
+    return openQualifiedElement(state, name, colon, length, element, handedLength);
+}
+
+/// The part of `closeElement` for an element that was kept open.
+[[gnu::noinline]] const char *closeKeptElement(ParseState &state, const char *name)
 {
     const OpenElement element = state.openElements.back();
     state.openElements.pop_back();
+    state.keptLevel = state.openElements.empty() ? -1 : state.openElements.back().level;
     const char *handed = nullptr;
     if (element.handed) {
         if (element.local >= 0) {
@@ -413,27 +480,42 @@ inline const char *closeElement(ParseState &state, const char *name)
     return handed;
 }
 
+/// The name an element's end is handed on with, the same as its start's, or null when its
+/// start was not handed on; its declarations end with it.
+inline const char *closeElement(ParseState &state, const char *name)
+{
+    if (--state.openCount != state.keptLevel) [[likely]]
+        return name;
+    return closeKeptElement(state, name);
+}
+
 /// Takes the document element's namespace and tells the delegate; false when the delegate
 /// refused the document.
 [[gnu::noinline]] bool beginDocument(ParseState &state, const char *name,
                                      const char *const *&attributes)
 {
     state.documentBegun = true;
-    OpenElement &element = state.openElements.emplace_back();
+    // The document element is always kept open: its local name may follow a prefix.
+    OpenElement element;
+    element.level = state.openCount++;
     if (attributes[0]) {
         attributes = declareAndExpand(state, attributes, element);
-        if (!attributes)
+        if (!attributes) {
+            keepOpen(state, element);
             return false;
+        }
     }
     int colon = -1;
     int length = 0;
     if (!splitName(name, colon, length)) {
+        keepOpen(state, element);
         failForName(state, XML_ERROR_INVALID_TOKEN);
         return false;
     }
     const Binding *binding =
         colon < 0 ? boundPrefix(state, {}) : boundPrefix(state, std::string_view(name, colon));
     if (!binding && colon >= 0) {
+        keepOpen(state, element);
         failForName(state, XML_ERROR_UNBOUND_PREFIX);
         return false;
     }
@@ -444,6 +526,7 @@ inline const char *closeElement(ParseState &state, const char *name)
     updateDefault(state);
     element.local = colon + 1;
     element.handed = true;
+    keepOpen(state, element);
     const QString namespaceURI = QString::fromStdString(state.documentNamespace);
     state.documentElement = QString::fromUtf8(name + element.local);
     state.delegate.didBeginDocument(state.documentElement, namespaceURI);
