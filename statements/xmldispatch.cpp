@@ -206,6 +206,24 @@ void XMLDispatch::lookUpName(XMLPartDeserializerMethods *reader)
     reader->m_nameSerial = m_serial;
 }
 
+void XMLDispatch::makeChildTable(XMLPartDeserializerMethods *parent,
+                                 std::span<XMLPartDeserializerMethods *const> children)
+{
+    if (!parent->m_childTable)
+        parent->m_childTable = std::make_unique<XMLChildTable>();
+    XMLChildTable &table = *parent->m_childTable;
+    table.serial = m_serial;
+    table.children.clear();
+    table.noting.clear();
+    for (XMLPartDeserializerMethods *child : children) {
+        if (child->m_nameSerial != m_serial)
+            lookUpName(child);
+        table.children.push_back({child, child->m_nameList});
+        if (child->m_notesAttaching)
+            table.noting.push_back(child);
+    }
+}
+
 void XMLDispatch::removeDirectParent(XMLPartDeserializerMethods *parent)
 {
     const std::size_t place = m_directParents.findLast(parent);

@@ -67,6 +67,24 @@ private:
     std::size_t m_capacity = 0;
 };
 
+/// What a reader with children keeps for the dispatch of a read: the list each child is armed in.
+///
+/// A reader's children and their names are fixed once it is bound, so they are looked up once
+/// for each dispatch the reader takes part in rather than each time its element opens.
+struct XMLChildTable {
+    struct Child {
+        XMLPartDeserializerMethods *reader = nullptr;
+        XMLReaderList *list = nullptr;
+    };
+
+    /// The serial of the dispatch whose lists the table holds (0: none).
+    std::uint64_t serial = 0;
+    /// In the order of the children.
+    std::vector<Child> children;
+    /// The children that note when they are attached.
+    std::vector<XMLPartDeserializerMethods *> noting;
+};
+
 /// Hands each event of one read straight to the part readers that can act on it.
 ///
 /// A part reader acts on its own element name only, and it can meet that name only while every
@@ -79,7 +97,7 @@ private:
 /// nested element of its own name); ends reach it while they are open at all. The first is
 /// checked only while some reader is open more than once, which real statements rarely have.
 ///
-/// A direct child (`armDirect`) is reached, on top of that, only by elements that stand
+/// A direct child (armed by `openParent`) is reached, on top of that, only by elements that stand
 /// directly in its parent's: a start or end reaches it only while its parent is open once and
 /// no other element is open below the parent. "Open below" counts every start since the parent
 /// opened that reached the parent's level (by the rule above) and did not nest the parent (only
@@ -98,18 +116,16 @@ public:
     XMLDispatch(const XMLDispatch &) = delete;
     XMLDispatch &operator=(const XMLDispatch &) = delete;
 
-    /// Arms `reader` under its name; its parent must be set before. (Both are inline, in
-    /// xmlpartdeserializer.h: every open element arms and disarms its children.)
+    /// Arms `reader` under its name as a plain one. (Both are inline, in xmlpartdeserializer.h.)
     inline void arm(XMLPartDeserializerMethods *reader);
     inline void disarm(XMLPartDeserializerMethods *reader);
-    /// Arms `reader` as a direct child of its parent, which must be open and have called
-    /// `openDirectParent` (inline, with `arm`).
-    inline void armDirect(XMLPartDeserializerMethods *reader);
-    /// `parent`, whose start is in hand, arms direct children now; `closeDirectParent` when
-    /// they are disarmed. (Both inline, with `arm`: every element that a reader with children
-    /// reads opens and closes one.)
-    inline void openDirectParent(XMLPartDeserializerMethods *parent);
-    inline void closeDirectParent(XMLPartDeserializerMethods *parent);
+    /// `parent`, whose start is in hand, arms `children` under their names as direct ones,
+    /// attached below itself, until `closeParent` disarms them. The children must be the same
+    /// every time. (Both inline, with `arm`: every element that a reader with children reads
+    /// opens and closes one.)
+    inline void openParent(XMLPartDeserializerMethods *parent,
+                           std::span<XMLPartDeserializerMethods *const> children);
+    inline void closeParent(XMLPartDeserializerMethods *parent);
     /// Hands `reader` every event from now on, until `unwatch`.
     void watch(XMLPartDeserializerMethods *reader);
     void unwatch(XMLPartDeserializerMethods *reader);
@@ -161,8 +177,6 @@ private:
     static constexpr std::size_t maximumDocumentNames = 1024;
     static constexpr qsizetype maximumDocumentNameLength = 128;
 
-    /// Arms `reader` under its name, as a direct child or not.
-    inline void armAs(XMLPartDeserializerMethods *reader, bool direct);
     int find(QStringView name) const;
     int intern(QStringView name);
     /// The number of a UTF-8 name seen in the document, or -1; `m_scratch` holds it widened.
@@ -179,6 +193,9 @@ private:
     int keyID(QStringView key);
     /// Gives `reader` the number of its name in this dispatch.
     void lookUpName(XMLPartDeserializerMethods *reader);
+    /// Looks up, for this dispatch, the lists `parent`'s children are armed in.
+    void makeChildTable(XMLPartDeserializerMethods *parent,
+                        std::span<XMLPartDeserializerMethods *const> children);
     /// Closes a parent of direct children that is not the last one opened, or that is counted.
     void removeDirectParent(XMLPartDeserializerMethods *parent);
     void grow();

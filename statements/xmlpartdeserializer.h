@@ -190,9 +190,11 @@ protected:
 private:
     friend class XMLDispatch;
 
-    /// The list of the name under which the reader is armed, or none.
+    /// The list of the name under which the reader is armed as a plain one, or none.
     XMLReaderList *m_armedList = nullptr;
-    /// Whether the reader is armed as a direct child (see `XMLDispatch::armDirect`).
+    /// For a reader with children, once it opened: where they are armed (see `XMLChildTable`).
+    std::unique_ptr<XMLChildTable> m_childTable;
+    /// Whether the reader is armed as a direct child (see `XMLDispatch::openParent`).
     bool m_direct = false;
     bool m_notesAttaching = false;
     /// Whether the dispatch handed the reader an event since its parent last reset it.
@@ -211,9 +213,8 @@ private:
     std::uint64_t m_nameSerial = 0;
 };
 
-// Inline in the loops that arm children: most readers are armed many times with their name's
-// number known.
-Q_ALWAYS_INLINE void XMLDispatch::armAs(XMLPartDeserializerMethods *reader, bool direct)
+// Inline: most readers are armed many times with their name's number known.
+Q_ALWAYS_INLINE void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
 {
     reader->m_dispatch = this;
     // A reused reader keeps its name's number and list, valid for the dispatch that looked them
@@ -221,33 +222,47 @@ Q_ALWAYS_INLINE void XMLDispatch::armAs(XMLPartDeserializerMethods *reader, bool
     if (reader->m_nameSerial != m_serial) [[unlikely]]
         lookUpName(reader);
     reader->m_armedList = reader->m_nameList;
-    reader->m_direct = direct;
+    reader->m_direct = false;
     reader->m_armedList->push(reader);
 }
 
-Q_ALWAYS_INLINE void XMLDispatch::arm(XMLPartDeserializerMethods *reader)
-{
-    armAs(reader, false);
-}
-
 // Every child is armed as a direct one, and disarmed, each time its parent opens and closes.
-Q_ALWAYS_INLINE void XMLDispatch::armDirect(XMLPartDeserializerMethods *reader)
-{
-    armAs(reader, true);
-}
-
-Q_ALWAYS_INLINE void XMLDispatch::openDirectParent(XMLPartDeserializerMethods *parent)
+Q_ALWAYS_INLINE void XMLDispatch::openParent(XMLPartDeserializerMethods *parent,
+                                             std::span<XMLPartDeserializerMethods *const> children)
 {
     if (parent->m_nameSerial != m_serial) [[unlikely]]
         lookUpName(parent);
+    if (!parent->m_childTable || parent->m_childTable->serial != m_serial) [[unlikely]]
+        makeChildTable(parent, children);
     parent->m_openDepth = m_openIDs.size();
     parent->m_countsInner = false;
     parent->m_innerOpen = 0;
     m_directParents.push(parent);
+    const XMLChildTable &table = *parent->m_childTable;
+    for (const XMLChildTable::Child &child : table.children) {
+        child.reader->m_dispatch = this;
+        child.reader->m_parent = parent;
+        child.reader->m_direct = true;
+        child.list->push(child.reader);
+    }
+    // Only the few children that note when they were attached take a call.
+    for (XMLPartDeserializerMethods *child : table.noting)
+        child->attached();
 }
 
-Q_ALWAYS_INLINE void XMLDispatch::closeDirectParent(XMLPartDeserializerMethods *parent)
+Q_ALWAYS_INLINE void XMLDispatch::closeParent(XMLPartDeserializerMethods *parent)
 {
+    for (const XMLChildTable::Child &child : parent->m_childTable->children) {
+        XMLReaderList *readers = child.list;
+        // Nearly always the child is the latest one armed under its name.
+        if (readers != m_inHand && !readers->empty() && readers->back() == child.reader)
+            readers->pop();
+        else
+            remove(*readers, child.reader);
+        // A child that was handed no event since its parent last reset it armed nothing.
+        if (child.reader->m_touched)
+            child.reader->detach();
+    }
     // Parents close in the reverse order of opening, nearly always uncounted.
     if (!m_directParents.empty() && m_directParents.back() == parent && !parent->m_countsInner)
         [[likely]] {
@@ -340,7 +355,7 @@ public:
     /// The child readers in a fixed order; they receive the same event in this order.
     ///
     /// A child takes its element only where it stands directly in the reader's, never deeper
-    /// (see `XMLDispatch::armDirect`): a value comes from its own place in the document, and an
+    /// (see `XMLDispatch::openParent`): a value comes from its own place in the document, and an
     /// element of the same name further down (a credit line's amount inside a balance, a
     /// transaction's reference inside an entry) belongs to another reader or to none.
     virtual std::span<XMLPartDeserializerMethods *const> childDeserializers() const { return {}; }
@@ -427,11 +442,8 @@ public:
         if (!m_armed)
             return;
         m_armed = false;
-        if (!m_boundChildren.empty()) {
-            for (XMLPartDeserializerMethods *child : m_boundChildren)
-                this->m_dispatch->disarm(child);
-            this->m_dispatch->closeDirectParent(this);
-        }
+        if (m_hasChildren)
+            this->m_dispatch->closeParent(this);
         if (m_watches)
             this->m_dispatch->unwatch(this);
         if (m_checksChildren)
@@ -490,13 +502,8 @@ private:
         XMLDispatch *dispatch = this->m_dispatch;
         if (before < 1 && m_depthCounter >= 1) {
             m_armed = true;
-            if (m_hasChildren) {
-                dispatch->openDirectParent(this);
-                for (XMLPartDeserializerMethods *child : m_boundChildren) {
-                    child->attach(dispatch, this);
-                    dispatch->armDirect(child);
-                }
-            }
+            if (m_hasChildren)
+                dispatch->openParent(this, m_boundChildren);
             if (m_watches)
                 dispatch->watch(this);
             if (m_checksChildren)
