@@ -403,24 +403,36 @@ const char *const *declareAndExpand(ParseState &state, const char *const *attrib
     return state.otherName.c_str();
 }
 
+/// Takes the namespaces an element declares and splits its name at the prefix; false, with
+/// the element kept open for its end, when either breaks the rules.
+bool declareAndSplit(ParseState &state, const char *name, const char *const *&attributes,
+                     OpenElement &element, int &colon, int &length)
+{
+    if (attributes[0]) {
+        attributes = declareAndExpand(state, attributes, element);
+        if (!attributes) {
+            keepOpen(state, element);
+            return false;
+        }
+    }
+    if (!splitName(name, colon, length)) {
+        keepOpen(state, element);
+        failForName(state, XML_ERROR_INVALID_TOKEN);
+        return false;
+    }
+    return true;
+}
+
 /// `openElement` for an element with attributes, which may declare namespaces.
 [[gnu::noinline]] const char *openElementWithAttributes(ParseState &state, const char *name,
                                                         const char *const *&attributes, int level,
                                                         int &handedLength)
 {
     OpenElement element{level};
-    attributes = declareAndExpand(state, attributes, element);
-    if (!attributes) {
-        keepOpen(state, element);
-        return nullptr;
-    }
     int colon = -1;
     int length = 0;
-    if (!splitName(name, colon, length)) {
-        keepOpen(state, element);
-        failForName(state, XML_ERROR_INVALID_TOKEN);
+    if (!declareAndSplit(state, name, attributes, element, colon, length))
         return nullptr;
-    }
     if (colon < 0 && state.defaultOfDocument && element.declarations == 0) {
         handedLength = length;
         return name;
@@ -498,20 +510,10 @@ inline const char *closeElement(ParseState &state, const char *name)
     // The document element is always kept open: its local name may follow a prefix.
     OpenElement element;
     element.level = state.openCount++;
-    if (attributes[0]) {
-        attributes = declareAndExpand(state, attributes, element);
-        if (!attributes) {
-            keepOpen(state, element);
-            return false;
-        }
-    }
     int colon = -1;
     int length = 0;
-    if (!splitName(name, colon, length)) {
-        keepOpen(state, element);
-        failForName(state, XML_ERROR_INVALID_TOKEN);
+    if (!declareAndSplit(state, name, attributes, element, colon, length))
         return false;
-    }
     const Binding *binding =
         colon < 0 ? boundPrefix(state, {}) : boundPrefix(state, std::string_view(name, colon));
     if (!binding && colon >= 0) {
