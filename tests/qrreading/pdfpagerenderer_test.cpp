@@ -42,6 +42,21 @@ QList<pid_t> childrenOf(pid_t parent)
     return children;
 }
 
+// The processor time \a process has had so far, in clock ticks, or -1 once it is gone.
+long long processorTicksOf(pid_t process)
+{
+    QFile stat(u"/proc/"_s + QString::number(process) + u"/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QString line = QString::fromUtf8(stat.readAll());
+    // After the command: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt
+    // utime stime ...
+    const QStringList fields = line.mid(line.lastIndexOf(u')') + 2).split(u' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
+
 // Generous: the page keeps the library busy for minutes, so only a process that is not ended
 // takes this long.
 constexpr int patience = 60'000;
@@ -61,6 +76,15 @@ TEST(PDFPageRenderer, TheDrawingProcessDiesWithTheProgram)
     QList<pid_t> drawing;
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !(drawing = childrenOf(program)).isEmpty(); }, patience));
+    // Killed only once it draws. Killed sooner, between its start and its asking to die with
+    // the program, the drawing process finds itself orphaned and leaves on its own, or takes the
+    // program's closed connection for the end of its work; neither says anything of a drawing
+    // that runs on. Asking comes first of all it does, so a process that has had a twentieth of
+    // a second of processor time has asked long before.
+    for (const pid_t child : drawing) {
+        const long long enough = ::sysconf(_SC_CLK_TCK) / 20 + 1;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return processorTicksOf(child) >= enough; }, patience));
+    }
     ::kill(program, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(program, &status, 0), program);
