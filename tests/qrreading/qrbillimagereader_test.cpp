@@ -300,6 +300,20 @@ TEST(QRBillImageReader, EnlargesOnlyThePatchesThatLookLikeCodesTooSmallToRead)
     }
 }
 
+// A phone photo as `test::phonePhoto` takes it: modules \a module pixels wide, JPEG at
+// \a quality, grain and turn by \a seed, the code \a drawnOut.
+struct PhonePhoto {
+    double module;
+    int quality;
+    int seed;
+    QSizeF drawnOut{1, 1};
+
+    QByteArray of(const QString &payload) const
+    {
+        return test::phonePhoto(payload, module, quality, seed, drawnOut);
+    }
+};
+
 TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
 {
     // Photos of 900 by 1200 pixels at JPEG quality 20 to 30 with codes of one and a half to
@@ -312,12 +326,7 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
     const auto billsIn = [&reader](const QImage &image) {
         return QRBillImageReader::sort(reader.messages(image)).bills;
     };
-    struct Photo {
-        double module;
-        int quality;
-        int seed;
-    };
-    QList<Photo> photos;
+    QList<PhonePhoto> photos;
     int seed = 0;
     for (const double module : {1.5, 1.7, 2.0, 2.4})
         for (const int quality : {20, 25, 30})
@@ -327,8 +336,8 @@ TEST(QRBillImageReader, ReadsSmallPhonePhotosThatAResizeMakesReadable)
     // where the code's patch lies as on the whole photo enlarged.
     photos.append({{1.8, 20, 117}, {1.8, 30, 119}, {1.8, 20, 1017}});
     int hard = 0;
-    for (const Photo &taken : photos) {
-        const QByteArray jpeg = test::phonePhoto(payload, taken.module, taken.quality, taken.seed);
+    for (const PhonePhoto &taken : photos) {
+        const QByteArray jpeg = taken.of(payload);
         const QImage photo = QRBillImageReader::decodeImage(jpeg);
         ASSERT_EQ(photo.size(), QSize(900, 1200));
         // A Lanczos or the toolkit's smooth resize by one and a half, two or three.
@@ -358,12 +367,7 @@ TEST(QRBillImageReader, ReadsCodesThatAPhotoAtASlantDrawsOutToOneAndAHalfTimesTh
     const QString payload = billPayload(u"Yvonne Zysset-Meyer"_s);
     const auto expected = QRBill::fromLines(QRBillImageReader::lines(payload));
     ASSERT_TRUE(expected);
-    const struct {
-        double module;
-        int quality;
-        int seed;
-        QSizeF drawnOut;
-    } photos[] = {
+    const PhonePhoto photos[] = {
         {1.61, 22, 207, {1, 1.43}},
         {1.55, 24, 349, {1, 1.37}},
         {1.48, 24, 835, {1.49, 1}},
@@ -371,8 +375,7 @@ TEST(QRBillImageReader, ReadsCodesThatAPhotoAtASlantDrawsOutToOneAndAHalfTimesTh
     };
     for (const auto &taken : photos) {
         SCOPED_TRACE(taken.seed);
-        const QByteArray jpeg =
-            test::phonePhoto(payload, taken.module, taken.quality, taken.seed, taken.drawnOut);
+        const QByteArray jpeg = taken.of(payload);
         // The photos test what they are meant to: the code's patch is longer than a square's
         // once was, 1.3 times its width.
         const QList<QRCodeRegions::Region> regions =
@@ -395,18 +398,13 @@ TEST(QRBillImageReader, ReadsPhotosThatReadOnlyCutOnTheDetectorsBlocksOrOnlyCutA
     const QString payload = billPayload(u"Yvonne Zysset-Meyer"_s);
     const auto expected = QRBill::fromLines(QRBillImageReader::lines(payload));
     ASSERT_TRUE(expected);
-    const struct {
-        double module;
-        int quality;
-        int seed;
-    } photos[] = {
+    const PhonePhoto photos[] = {
         {1.86, 19, 30}, {1.71, 25, 118}, {1.61, 30, 448},
         {1.78, 27, 46}, {1.67, 30, 169}, {1.65, 30, 234},
     };
     for (const auto &taken : photos) {
         SCOPED_TRACE(taken.seed);
-        const QByteArray jpeg = test::phonePhoto(payload, taken.module, taken.quality, taken.seed);
-        EXPECT_EQ(QRBillImageReader().decode(jpeg).bills, QList<QRBill>{*expected});
+        EXPECT_EQ(QRBillImageReader().decode(taken.of(payload)).bills, QList<QRBill>{*expected});
     }
 }
 
