@@ -248,8 +248,20 @@ bool DocumentLock::isHeldElsewhere(const QString &path)
     return readLockFile(lockFilePath(path)).found == Found::held;
 }
 
-std::optional<DocumentLock::Holder> DocumentLock::lockFileHolder(const QString &path)
+std::optional<DocumentLock::Holder> DocumentLock::lockFileHolder(const QString &path, Method method)
 {
+    // Where the file system keeps locks, a lock file beside the document holds nothing.
+    if (method == Method::fileLock) {
+        const int descriptor =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor >= 0) {
+            struct flock range = writerRange(F_WRLCK);
+            const int asked = ::fcntl(descriptor, F_OFD_GETLK, &range);
+            ::close(descriptor);
+            if (asked == 0)
+                return std::nullopt;
+        }
+    }
     const LockFile read = readLockFile(lockFilePath(path));
     if (read.found != Found::held)
         return std::nullopt;

@@ -47,9 +47,11 @@ public:
         friend bool operator==(const Holder &, const Holder &) = default;
     };
     /// The holder of the lock file that keeps `path` from being opened for writing here, or none
-    /// when no lock file does: none is there, it is no regular file, or it was left by a process
-    /// of this computer that has ended.
-    static std::optional<Holder> lockFileHolder(const QString &path);
+    /// when no lock file does: the file system keeps locks of its own (with `Method::fileLock`),
+    /// no lock file is there, it is no regular file, or it was left by a process of this
+    /// computer that has ended.
+    static std::optional<Holder> lockFileHolder(const QString &path,
+                                                Method method = Method::fileLock);
 
 private:
     DocumentLock() = default;

@@ -196,19 +196,22 @@ TEST(DocumentLock, OnlyARegularFileIsALockFileAndItNamesItsHolder)
             ASSERT_EQ(
                 ::symlink(qstrcmp(planted, "link") == 0 ? "outside" : "nowhere", name.constData()),
                 0);
-        EXPECT_FALSE(DocumentLock::lockFileHolder(path));
+        EXPECT_FALSE(DocumentLock::lockFileHolder(path, DocumentLock::Method::lockFile));
         {
             LockFileProbe holder(path);
             ASSERT_EQ(holder.answer(), u"held"_s);
             struct stat status {};
             ASSERT_EQ(::lstat(name.constData(), &status), 0);
             EXPECT_TRUE(S_ISREG(status.st_mode));
-            const std::optional<DocumentLock::Holder> named = DocumentLock::lockFileHolder(path);
+            const std::optional<DocumentLock::Holder> named =
+                DocumentLock::lockFileHolder(path, DocumentLock::Method::lockFile);
             ASSERT_TRUE(named);
             EXPECT_EQ(named->process, holder.process());
             EXPECT_EQ(named->host, hostName());
             EXPECT_EQ(named->user, QString::fromUtf8(::getpwuid(::geteuid())->pw_name));
             EXPECT_EQ(LockFileProbe(path).answer(), u"locked"_s);
+            // Where the file system keeps locks of its own, as here, no lock file holds anything.
+            EXPECT_FALSE(DocumentLock::lockFileHolder(path));
         }
         EXPECT_FALSE(QFileInfo::exists(lockFile));
         QFile kept(outside);
@@ -240,7 +243,7 @@ TEST(DocumentLock, ALockFileOfAnotherHolderKeepsTheDocumentAndSaysWhoseItIs)
         const QString path = folder.filePath(u"Payments.tarnwick2"_s);
         writeLockFile(DocumentLock::lockFilePath(path), c.content);
         EXPECT_EQ(LockFileProbe(path).answer(), u"locked"_s);
-        EXPECT_EQ(DocumentLock::lockFileHolder(path), c.holder);
+        EXPECT_EQ(DocumentLock::lockFileHolder(path, DocumentLock::Method::lockFile), c.holder);
         EXPECT_TRUE(QFileInfo::exists(DocumentLock::lockFilePath(path)));
     }
 }
