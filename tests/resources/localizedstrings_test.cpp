@@ -99,9 +99,10 @@ TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
     // A date that is no day and a late CSV line (+2); a repair's bounds, a document another
     // program holds and its read-only open (+8); an order total too wide for its file and a
     // creditor's missing country (+3).
+    // Order files an open could not give their names, with or without their orders (+4).
     ASSERT_EQ(keys.size(), 700 + 9 + 48 + 36 + 8 + 2 + 3 + 1 + 2 + 2 + 6 + 3 + 19 + 3 + 2 + 3 + 1 +
                                8 + 60 + 3 - 6 + 11 + 14 + 5 + 20 - 5 + 3 + 2 + 4 + 18 + 7 + 2 + 7 +
-                               7 + 7 + 2 + 8 + 3);
+                               7 + 7 + 2 + 8 + 3 + 4);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {
