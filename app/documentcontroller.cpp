@@ -78,6 +78,30 @@ QString heldElsewhereText(const QString &path, const QString &key)
                 known(holder->user), known(holder->host)});
 }
 
+/// Tells which order's file lies where under which name, when settling its record could not
+/// give it its name.
+AlertDescription unsettledOrderFilesAlert(const QList<UnsettledOrderFile> &files)
+{
+    QStringList lines;
+    for (const UnsettledOrderFile &file : files) {
+        const QString folder = QDir::toNativeSeparators(file.folder);
+        lines.append(
+            file.order.isEmpty()
+                ? LocalizedStrings::format(u"payments.order_files.unsettled.no_order"_s,
+                                           {folder, file.temporaryName, file.destinationName})
+                : LocalizedStrings::format(
+                      u"payments.order_files.unsettled.order"_s,
+                      {file.order, folder, file.temporaryName, file.destinationName}));
+    }
+    AlertDescription alert;
+    alert.style = AlertDescription::Style::warning;
+    alert.messageText = LocalizedStrings::lookup(u"payments.order_files.unsettled"_s);
+    alert.informativeText = LocalizedStrings::formatValue(
+        u"payments.order_files.unsettled.details"_s, lines.join(u'\n'));
+    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+    return alert;
+}
+
 } // namespace
 
 DocumentController::DocumentController(platform::UserDefaults &defaults, Services services,
@@ -463,9 +487,10 @@ void DocumentController::openConverted(const QString &path, bool display,
     MigrationManager::documentOpened(path);
     // An order step killed midway left files on their way: the document says where they go.
     // The program that writes into the document settles them, never a reader beside it.
+    QList<UnsettledOrderFile> unsettled;
     if (!document->managedObjectContext()->store().isReadOnly())
-        settlePaymentOrderFiles(paymentOrderFilesRecord(document->filePath()),
-                                *document->managedObjectContext());
+        unsettled = settlePaymentOrderFiles(paymentOrderFilesRecord(document->filePath()),
+                                            *document->managedObjectContext());
     auto *autosave = new DocumentAutosave(*document, m_services.autosaveDelay);
     if (m_services.observeDocument)
         m_services.observeDocument(*document);
@@ -475,6 +500,9 @@ void DocumentController::openConverted(const QString &path, bool display,
     addDocument(added);
     if (display && m_services.showDocument)
         m_services.showDocument(*added);
+    // Such a file is not where the order says, and only the user can tell what became of it.
+    if (!unsettled.isEmpty() && m_services.runAlert)
+        m_services.runAlert(unsettledOrderFilesAlert(unsettled));
     if (completion)
         completion(added, false, std::nullopt);
 }

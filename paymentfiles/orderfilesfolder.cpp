@@ -6,15 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,80 +31,163 @@ constexpr QLatin1StringView temporaryPrefix(".tarnwick-order-");
 constexpr QLatin1StringView temporarySuffix(".part");
 constexpr qsizetype tagBytes = 8;
 constexpr qsizetype keyBytes = 32;
+constexpr char keyName[] = "orderfiles.key";
 
 QByteArray nativeName(const QString &name)
 {
     return QFile::encodeName(name);
 }
 
-QByteArray readKey(const QByteArray &path)
+/// Reads all of \a size bytes, or fails.
+bool readWhole(int descriptor, char *data, qsizetype size)
 {
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t read = ::read(descriptor, data + done, size_t(size - done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        done += read;
+    }
+    return true;
+}
+
+bool writeWhole(int descriptor, const char *data, qsizetype size)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t wrote = ::write(descriptor, data + done, size_t(size - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
+/// The key in \a folder: a regular file of exactly the key's length, read never through a link
+/// and never waiting on a FIFO; none for anything else.
+QByteArray readKey(int folder)
+{
+    const int descriptor =
+        ::openat(folder, keyName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return {};
     QByteArray key(keyBytes, Qt::Uninitialized);
     struct stat status {};
     const bool read = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-                      ::read(descriptor, key.data(), size_t(keyBytes)) == keyBytes;
+                      status.st_size == keyBytes && readWhole(descriptor, key.data(), keyBytes);
     ::close(descriptor);
     return read ? key : QByteArray();
 }
 
-/// The key of this user's tags, made once in the program's own data folder, which no folder
-/// handed over brings along.
-QByteArray makeKey()
+/// A name in the data folder for the key on its way, which a kill may leave behind.
+QByteArray keyWritingName()
 {
-    const std::optional<QString> folder = applicationSupportFolderURL();
-    if (!folder || !QDir().mkpath(*folder))
-        return {};
-    const QByteArray path = nativeName(QDir(*folder).filePath(u"orderfiles.key"_s));
-    if (QByteArray key = readKey(path); !key.isEmpty())
-        return key;
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = QByteArray(keyName) + '.';
+    for (int each = 0; each < 6; ++each)
+        name += letters[QRandomGenerator::system()->bounded(int(sizeof(letters) - 1))];
+    return name;
+}
+
+/// Writes a new key whole or not at all in the place of whatever is at its name (a link or a
+/// FIFO itself, never what it names; a folder is moved aside), while \a folder is locked.
+QByteArray writeKey(const QString &path, int folder)
+{
+    // A key on its way that a kill cut short, and a key that is no key, go first.
+    OrderFilesFolder(path).removeTemporary(QString::fromLatin1(keyName));
     QByteArray key(keyBytes, Qt::Uninitialized);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(key.data()),
                                          reinterpret_cast<quint32 *>(key.data() + keyBytes));
-    const int descriptor =
-        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QByteArray writing;
+    int descriptor = -1;
+    for (int attempt = 0; descriptor < 0 && attempt < 16; ++attempt) {
+        writing = keyWritingName();
+        descriptor = ::openat(folder, writing.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0 && errno != EEXIST)
+            return {};
+    }
     if (descriptor < 0)
-        return readKey(path); // made meanwhile by another program of this user
-    const bool written = ::write(descriptor, key.constData(), size_t(keyBytes)) == keyBytes &&
-                         ::fsync(descriptor) == 0;
+        return {};
+    const bool written =
+        writeWhole(descriptor, key.constData(), keyBytes) && ::fsync(descriptor) == 0;
     ::close(descriptor);
-    if (!written) {
-        ::unlink(path.constData());
+    struct stat status {};
+    if (written && ::fstatat(folder, keyName, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(status.st_mode))
+        ::renameat(folder, keyName, folder,
+                   (QByteArray(keyName) + ".unusable-" + keyWritingName().right(6)).constData());
+    if (!written || ::renameat(folder, writing.constData(), folder, keyName) != 0) {
+        ::unlinkat(folder, writing.constData(), 0);
         return {};
     }
+    ::fsync(folder);
     return key;
 }
 
-/// The key for the program's data folder of the moment (tests give each process its own).
-QByteArray key()
+/// The key of this user's tags, kept in the program's own data folder, which no folder handed
+/// over brings along; made when there is none or what is there is no whole key. Read anew each
+/// time, so that a key another program of this user made meanwhile is the one used.
+QByteArray storedKey()
 {
-    static QMutex mutex;
-    static QString madeFor;
-    static QByteArray made;
-    const QMutexLocker lock(&mutex);
-    const QString folder = applicationSupportFolderURL().value_or(QString());
-    if (made.isEmpty() || madeFor != folder) {
-        made = makeKey();
-        madeFor = folder;
-        if (made.isEmpty())
-            qWarning("No key for the names of payment-order files on their way could be kept");
+    const std::optional<QString> path = applicationSupportFolderURL();
+    if (!path)
+        return {};
+    QDir().mkpath(*path);
+    const int folder = ::open(nativeName(*path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return {};
+    QByteArray key = readKey(folder);
+    if (key.isEmpty()) {
+        // Programs of this user make the key one at a time, so that none goes on with a key
+        // another has just replaced.
+        while (::flock(folder, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        key = readKey(folder);
+        if (key.isEmpty())
+            key = writeKey(*path, folder);
     }
-    return made;
+    ::close(folder);
+    return key;
 }
 
-QString tagOf(const QString &random, const QString &destinationName, const QString &group)
+/// The key of this process, for names made while no key could be kept: a name it tags is this
+/// program's own until the process ends, and after a kill cannot be told from another's.
+const QByteArray &processKey()
 {
-    const QByteArray secret = key();
-    if (secret.isEmpty())
-        return {};
+    static const QByteArray key = [] {
+        QByteArray made(keyBytes, Qt::Uninitialized);
+        QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(made.data()),
+                                             reinterpret_cast<quint32 *>(made.data() + keyBytes));
+        return made;
+    }();
+    return key;
+}
+
+QString tagOf(const QByteArray &secret, const QString &random, const QString &destinationName,
+              const QString &group)
+{
     const QByteArray message =
         random.toUtf8() + '\0' + destinationName.toUtf8() + '\0' + group.toUtf8();
     return QString::fromLatin1(
         QMessageAuthenticationCode::hash(message, secret, QCryptographicHash::Sha256)
             .left(tagBytes)
             .toHex());
+}
+
+/// The names this program gives files on their way; an empty tag is one an earlier version gave
+/// when it had no key, which proves nothing either.
+const QRegularExpression &temporaryPattern()
+{
+    static const QRegularExpression pattern(u"\\A"_s + QRegularExpression::escape(temporaryPrefix) +
+                                            u"([0-9a-z]{1,13})-([0-9a-f]{16}|)"_s +
+                                            QRegularExpression::escape(temporarySuffix) + u"\\z"_s);
+    return pattern;
 }
 
 bool isStatus(int descriptor, const QByteArray &name, struct stat &status)
@@ -225,10 +309,16 @@ void OrderFilesFolder::sync() const
 
 QString OrderFilesFolder::temporaryName(const QString &destinationName, const QString &group) const
 {
+    QByteArray secret = storedKey();
+    if (secret.isEmpty()) {
+        qWarning("No key for the names of payment-order files on their way could be kept; a "
+                 "file left by a kill is told to the user, not named");
+        secret = processKey();
+    }
     QString name;
     do {
         const QString random = QString::number(QRandomGenerator::system()->generate64(), 36);
-        name = temporaryPrefix + random + u'-' + tagOf(random, destinationName, group) +
+        name = temporaryPrefix + random + u'-' + tagOf(secret, random, destinationName, group) +
                temporarySuffix;
     } while (has(name) && isOpen());
     return name;
@@ -237,14 +327,19 @@ QString OrderFilesFolder::temporaryName(const QString &destinationName, const QS
 bool OrderFilesFolder::isTemporaryName(const QString &name, const QString &destinationName,
                                        const QString &group)
 {
-    static const QRegularExpression pattern(u"\\A"_s + QRegularExpression::escape(temporaryPrefix) +
-                                            u"([0-9a-z]{1,13})-([0-9a-f]{16})"_s +
-                                            QRegularExpression::escape(temporarySuffix) + u"\\z"_s);
-    const QRegularExpressionMatch match = pattern.match(name);
+    const QRegularExpressionMatch match = temporaryPattern().match(name);
     if (!match.hasMatch())
         return false;
-    const QString tag = tagOf(match.captured(1), destinationName, group);
-    return !tag.isEmpty() && tag == match.captured(2);
+    const QString random = match.captured(1);
+    const QString tag = match.captured(2);
+    const QByteArray stored = storedKey();
+    return (!stored.isEmpty() && tagOf(stored, random, destinationName, group) == tag) ||
+           tagOf(processKey(), random, destinationName, group) == tag;
+}
+
+bool OrderFilesFolder::hasTemporaryForm(const QString &name)
+{
+    return temporaryPattern().match(name).hasMatch();
 }
 
 bool OrderFilesFolder::isPlainName(const QString &name)

@@ -42,6 +42,10 @@ public:
     /// program at a file of this pattern that it did not write.
     static bool isTemporaryName(const QString &name, const QString &destinationName,
                                 const QString &group);
+    /// Whether \a name has the form of a name `temporaryName` gives, whoever made it: a file
+    /// on its way whose tag this program cannot prove (another user's, or made with a key that
+    /// is gone).
+    static bool hasTemporaryForm(const QString &name);
     /// Whether \a name is a name alone, with no folder in it.
     static bool isPlainName(const QString &name);
 

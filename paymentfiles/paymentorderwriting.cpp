@@ -92,34 +92,33 @@ void removeTemporary(const QString &temporary)
 }
 
 /// The record of the files of one run that are on their way: rewritten whole before each new
-/// temporary file exists, removed once every file has its name. Without a path it keeps
-/// nothing.
+/// temporary file exists, removed once every file has its name. Files an earlier run left that
+/// could not be settled stay listed with them, and alone in it at the end. Without a path it
+/// keeps nothing.
 class FilesRecord {
 public:
-    explicit FilesRecord(QString path)
+    explicit FilesRecord(QString path, QList<FileOnItsWay> kept = {})
         : m_path(std::move(path))
+        , m_kept(std::move(kept))
     {}
 
     /// Lists \a file; the system's word when the record could not be written.
     std::optional<QString> add(const FileOnItsWay &file)
     {
         m_files.append(file);
-        if (m_path.isEmpty())
-            return std::nullopt;
-        QJsonArray files;
-        for (const FileOnItsWay &each : std::as_const(m_files))
-            files.append(QJsonObject{{u"temporary"_s, each.temporary},
-                                     {u"destination"_s, each.destination},
-                                     {u"group"_s, each.group}});
-        return platform::replaceFileWith(m_path,
-                                         QJsonDocument(QJsonObject{{u"files"_s, files}}).toJson());
+        return write(m_kept + m_files);
     }
 
+    /// This run's files.
     const QList<FileOnItsWay> &files() const { return m_files; }
 
     void remove()
     {
-        if (!m_path.isEmpty() && isTaken(m_path))
+        if (m_path.isEmpty())
+            return;
+        if (!m_kept.isEmpty())
+            write(m_kept);
+        else if (isTaken(m_path))
             ::unlink(nativePath(m_path).constData());
     }
 
@@ -149,7 +148,21 @@ public:
     }
 
 private:
+    std::optional<QString> write(const QList<FileOnItsWay> &listed) const
+    {
+        if (m_path.isEmpty())
+            return std::nullopt;
+        QJsonArray files;
+        for (const FileOnItsWay &each : listed)
+            files.append(QJsonObject{{u"temporary"_s, each.temporary},
+                                     {u"destination"_s, each.destination},
+                                     {u"group"_s, each.group}});
+        return platform::replaceFileWith(m_path,
+                                         QJsonDocument(QJsonObject{{u"files"_s, files}}).toJson());
+    }
+
     QString m_path;
+    QList<FileOnItsWay> m_kept;
     QList<FileOnItsWay> m_files;
 };
 
@@ -164,24 +177,24 @@ bool isSameFile(const QString &one, const QString &other)
     return QFileInfo(one).absoluteFilePath() == QFileInfo(other).absoluteFilePath();
 }
 
-/// Whether the document holds the order of \a file: one with its first group and destination.
-bool holdsOrderOf(const FileOnItsWay &file, platform::ObjectContext &context)
+/// The order of \a file that the document holds: one with its first group and destination.
+const PaymentInstruction *orderOf(const FileOnItsWay &file, platform::ObjectContext &context)
 {
     if (file.group.isEmpty())
-        return false;
+        return nullptr;
     platform::FetchRequest request = PaymentsGroup::fetchRequest();
     request.predicate = platform::Predicate::format(u"id == %@"_s, QVariant(file.group));
     const auto groups = context.fetch(request);
     if (!groups)
-        return false;
+        return nullptr;
     for (platform::ManagedObject *object : *groups) {
         const auto *group = dynamic_cast<PaymentsGroup *>(object);
         const PaymentInstruction *order = group ? group->instruction() : nullptr;
         if (order && !order->isDeleted() &&
             isSameFile(order->path().value_or(QString()), file.destination))
-            return true;
+            return order;
     }
-    return false;
+    return nullptr;
 }
 
 /// Where a record lies: the document's folder and the document's name in it.
@@ -190,10 +203,12 @@ struct RecordPlaces {
     QString document;
 };
 
-/// What a record's entry may do: the folder its files lie in, or why it may do nothing.
+/// What a record's entry may do: the folder its files lie in, or why it may do nothing. A file
+/// whose tag is not proven is only looked at, never moved or removed.
 struct Judged {
     std::unique_ptr<OrderFilesFolder> folder;
     QString reason;
+    bool proven = false;
 };
 
 /// Whether \a path is absolute with no step that is empty, "." or "..": a path the kernel
@@ -220,7 +235,7 @@ Judged judge(const FileOnItsWay &file, const RecordPlaces &places)
         return {nullptr, u"not one folder"_s};
     const QString temporary = file.temporary.mid(temporarySlash + 1);
     const QString destination = file.destination.mid(destinationSlash + 1);
-    if (!OrderFilesFolder::isTemporaryName(temporary, destination, file.group))
+    if (!OrderFilesFolder::hasTemporaryForm(temporary))
         return {nullptr, u"not a temporary name of this program"_s};
     auto folder = std::make_unique<OrderFilesFolder>(folderPath.isEmpty() ? u"/"_s : folderPath);
     if (!folder->isOpen())
@@ -228,7 +243,8 @@ Judged judge(const FileOnItsWay &file, const RecordPlaces &places)
     if (folder->isSameAs(places.folder) &&
         (destination == places.document || destination.startsWith(places.document + u'-')))
         return {nullptr, u"the document or its companion"_s};
-    return {std::move(folder), {}};
+    const bool proven = OrderFilesFolder::isTemporaryName(temporary, destination, file.group);
+    return {std::move(folder), proven ? QString() : u"a tag this program cannot prove"_s, proven};
 }
 
 /// \a path, or when this run gave it already, the next free name with a counter after the
@@ -285,6 +301,77 @@ bool nameFiles(const QList<FileOnItsWay> &files)
     return named;
 }
 
+/// What settling a record left: the files that stay under their temporary names, as the record
+/// lists them and as the user is told of them.
+struct Settled {
+    QList<FileOnItsWay> kept;
+    QList<UnsettledOrderFile> unsettled;
+};
+
+Settled settle(const QString &record, platform::ObjectContext &context)
+{
+    Settled settled;
+    if (record.isEmpty() || !record.endsWith(recordSuffix) || !isTaken(record))
+        return settled;
+    const QFileInfo recordInfo(record);
+    const OrderFilesFolder documentFolder(recordInfo.absolutePath());
+    const QString recordName = recordInfo.fileName();
+    const RecordPlaces places{documentFolder, recordName.chopped(recordSuffix.size())};
+    const auto keep = [&settled, &context](const FileOnItsWay &file) {
+        const PaymentInstruction *order = orderOf(file, context);
+        settled.kept.append(file);
+        settled.unsettled.append({order ? order->name().value_or(QString()) : QString(),
+                                  QFileInfo(file.destination).path(),
+                                  QFileInfo(file.temporary).fileName(),
+                                  QFileInfo(file.destination).fileName()});
+    };
+    // Each with the folder it was judged in, so that it is named there and nowhere else.
+    std::vector<std::pair<FileOnItsWay, std::unique_ptr<OrderFilesFolder>>> named;
+    for (const FileOnItsWay &file : FilesRecord::read(documentFolder, recordName)) {
+        Judged judged = judge(file, places);
+        if (!judged.folder) {
+            qWarning("The record %s names what is no file of the order step: %s -> %s (%s); "
+                     "ignored",
+                     qUtf8Printable(record), qUtf8Printable(file.temporary),
+                     qUtf8Printable(file.destination), qUtf8Printable(judged.reason));
+            continue;
+        }
+        const OrderFilesFolder &folder = *judged.folder;
+        const QString temporary = QFileInfo(file.temporary).fileName();
+        const QString destination = QFileInfo(file.destination).fileName();
+        if (!judged.proven) {
+            // Perhaps another user's file, or this user's under a key made anew since: it stays
+            // as it is, and so does its entry, for the program that can prove it.
+            if (folder.isRegularFile(temporary))
+                keep(file);
+        } else if (!folder.isRegularFile(temporary)) {
+            folder.removeTemporary(temporary);
+        } else if (!orderOf(file, context)) {
+            folder.removeTemporary(temporary);
+        } else if (folder.has(destination)) {
+            // Never in the place of another file; the order's own file stays under its
+            // temporary name.
+            keep(file);
+        } else {
+            named.emplace_back(file, std::move(judged.folder));
+        }
+    }
+    for (const auto &[file, folder] : named) {
+        if (!folder->rename(QFileInfo(file.temporary).fileName(),
+                            QFileInfo(file.destination).fileName()))
+            keep(file);
+        folder->sync();
+    }
+    for (const UnsettledOrderFile &file : std::as_const(settled.unsettled))
+        qWarning("The payment-order file %s/%s keeps its temporary name instead of %s",
+                 qUtf8Printable(file.folder), qUtf8Printable(file.temporaryName),
+                 qUtf8Printable(file.destinationName));
+    // Removed too when it is a link or anything else: the link itself goes, never what it names.
+    if (settled.kept.isEmpty())
+        documentFolder.remove(recordName);
+    return settled;
+}
+
 } // namespace
 
 QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
@@ -332,8 +419,7 @@ QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
 
     // What an earlier run could not give its name is finished first: this run's record takes
     // its place.
-    settlePaymentOrderFiles(caller.record, context);
-    FilesRecord record(caller.record);
+    FilesRecord record(caller.record, settle(caller.record, context).kept);
     const auto takeBack = [&] {
         for (const FileOnItsWay &file : record.files())
             removeTemporary(file.temporary);
@@ -390,8 +476,7 @@ bool deletePaymentOrdersWithFiles(const QList<PaymentInstruction *> &orders,
                                   platform::ObjectContext &context,
                                   const std::function<bool()> &commit, const QString &record)
 {
-    settlePaymentOrderFiles(record, context);
-    FilesRecord aside(record);
+    FilesRecord aside(record, settle(record, context).kept);
     QList<FileOnItsWay> moved;
     for (PaymentInstruction *order : orders) {
         const QString path = order->path().value_or(QString());
@@ -431,53 +516,10 @@ QString paymentOrderFilesRecord(const QString &documentPath)
     return documentPath.isEmpty() ? QString() : documentPath + u"-orderfiles"_s;
 }
 
-void settlePaymentOrderFiles(const QString &record, platform::ObjectContext &context)
+QList<UnsettledOrderFile> settlePaymentOrderFiles(const QString &record,
+                                                  platform::ObjectContext &context)
 {
-    if (record.isEmpty() || !record.endsWith(recordSuffix) || !isTaken(record))
-        return;
-    const QFileInfo recordInfo(record);
-    const OrderFilesFolder documentFolder(recordInfo.absolutePath());
-    const QString recordName = recordInfo.fileName();
-    const RecordPlaces places{documentFolder, recordName.chopped(recordSuffix.size())};
-    // Each with the folder it was judged in, so that it is named there and nowhere else.
-    std::vector<std::pair<FileOnItsWay, std::unique_ptr<OrderFilesFolder>>> named;
-    for (const FileOnItsWay &file : FilesRecord::read(documentFolder, recordName)) {
-        Judged judged = judge(file, places);
-        if (!judged.folder) {
-            qWarning("The record %s names what is no file of the order step: %s -> %s (%s); "
-                     "ignored",
-                     qUtf8Printable(record), qUtf8Printable(file.temporary),
-                     qUtf8Printable(file.destination), qUtf8Printable(judged.reason));
-            continue;
-        }
-        const OrderFilesFolder &folder = *judged.folder;
-        const QString temporary = QFileInfo(file.temporary).fileName();
-        const QString destination = QFileInfo(file.destination).fileName();
-        if (!folder.isRegularFile(temporary))
-            folder.removeTemporary(temporary);
-        else if (!holdsOrderOf(file, context))
-            folder.removeTemporary(temporary);
-        else if (folder.has(destination))
-            // Never in the place of another file; the order's own file stays under its
-            // temporary name.
-            qWarning("The payment-order file %s keeps its temporary name: %s is taken",
-                     qUtf8Printable(file.temporary), qUtf8Printable(file.destination));
-        else
-            named.emplace_back(file, std::move(judged.folder));
-    }
-    bool allNamed = true;
-    for (const auto &[file, folder] : named) {
-        if (!folder->rename(QFileInfo(file.temporary).fileName(),
-                            QFileInfo(file.destination).fileName())) {
-            qWarning("The payment-order file %s could not be named %s",
-                     qUtf8Printable(file.temporary), qUtf8Printable(file.destination));
-            allNamed = false;
-        }
-        folder->sync();
-    }
-    // Removed too when it is a link or anything else: the link itself goes, never what it names.
-    if (allNamed)
-        documentFolder.remove(recordName);
+    return settle(record, context).unsettled;
 }
 
 } // namespace tarnwick

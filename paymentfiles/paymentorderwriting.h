@@ -71,9 +71,26 @@ bool deletePaymentOrdersWithFiles(const QList<PaymentInstruction *> &orders,
 /// file beside it.
 QString paymentOrderFilesRecord(const QString &documentPath);
 
+/// A payment-order file that an interrupted order step left under its temporary name, and that
+/// stays there: its tag cannot be proven (written by another user, on another computer, or with
+/// a key made anew since), or its name could not be given. The user is to be told.
+struct UnsettledOrderFile {
+    /// The name of the order the document holds for it; empty when it holds none.
+    QString order;
+    QString folder;
+    QString temporaryName;
+    /// The name it was to take in its folder.
+    QString destinationName;
+
+    bool operator==(const UnsettledOrderFile &) const = default;
+};
+
 /// Finishes what an order step or its undo killed midway left of its files, by what the document
 /// in \a context holds: a file whose order the document holds takes its name, any other goes.
-/// Then the record at \a record goes. Nothing to do without a record.
-void settlePaymentOrderFiles(const QString &record, platform::ObjectContext &context);
+/// Then the record at \a record goes, unless files stay under their temporary names: those
+/// are given back, and the record keeps them for an open that can settle them. Nothing to do
+/// without a record.
+QList<UnsettledOrderFile> settlePaymentOrderFiles(const QString &record,
+                                                  platform::ObjectContext &context);
 
 } // namespace tarnwick

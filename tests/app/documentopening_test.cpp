@@ -248,6 +248,44 @@ TEST_F(DocumentOpening, ARecordThatIsALinkIsNotFollowedAndGoes)
     EXPECT_FALSE(QFile::exists(destination));
 }
 
+// An order's file whose name this program cannot prove its own (another user's, or tagged with
+// a key made anew since) stays as it lies, with its record, and the open says which order's file
+// lies where under which name.
+TEST_F(DocumentOpening, AnOrderFileThatCannotBeProvenStaysAndTheOpenTellsWhereItLies)
+{
+    const QString document = path(u"Konto.tarnwick"_s);
+    const QString destination = path(u"Zahlungen.xml"_s);
+    {
+        Document *made = open(document);
+        ASSERT_NE(made, nullptr);
+        addOrder(*made, u"GRP-1"_s, destination)->setName(u"Konto Muster"_s);
+        made->close();
+    }
+    QString temporary =
+        OrderFilesFolder(folder.path()).temporaryName(u"Zahlungen.xml"_s, u"GRP-1"_s);
+    const qsizetype digit = temporary.size() - 6;
+    temporary[digit] = temporary.at(digit) == u'0' ? u'1' : u'0';
+    ASSERT_NO_FATAL_FAILURE(write(path(temporary), "<Document/>"));
+    const QString files = document + u"-orderfiles"_s;
+    ASSERT_NO_FATAL_FAILURE(write(files, record({{path(temporary), destination, u"GRP-1"_s}})));
+    QMap<QString, QString> before = snapshot(folder.path());
+
+    alerts.clear();
+    ASSERT_NE(open(document), nullptr);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first(),
+              LocalizedStrings::formatValue(
+                  u"payments.order_files.unsettled.details"_s,
+                  LocalizedStrings::format(
+                      u"payments.order_files.unsettled.order"_s,
+                      {u"Konto Muster"_s, folder.path(), temporary, u"Zahlungen.xml"_s})));
+    QMap<QString, QString> after = snapshot(folder.path());
+    for (auto *map : {&before, &after})
+        for (const QString &changing : {u"Konto.tarnwick"_s, u"defaults.json"_s})
+            map->remove(changing);
+    EXPECT_EQ(after, before);
+}
+
 // A document that is a link opens as the file it names; a FIFO beside that file, where SQLite
 // would look for the journal, refuses the open at once instead of freezing it.
 TEST_F(DocumentOpening, ALinkedDocumentOpensAsItsFileAndAFIFOBesideThatFileIsRefused)

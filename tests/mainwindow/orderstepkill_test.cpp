@@ -6,6 +6,7 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/documentmodel.h>
+#include <model/supportfolder.h>
 #include <model/paymentinstruction.h>
 #include <model/paymentsgroup.h>
 #include <paymentfiles/instructionfilewriter.h>
@@ -23,6 +24,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -34,11 +39,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -187,6 +196,13 @@ TEST(OrderStepInterruption, MakesOrdersUntilKilled)
         },
         [path] { return paymentOrderFilesRecord(path); });
     step.setContext(&context);
+    if (qEnvironmentVariableIsSet("TARNWICK_ORDER_NO_WRITING")) {
+        // The first byte the step writes kills it (SIGXFSZ): when the key of the names of its
+        // files is still to be made, that is the key's first byte.
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
     if (!undoing)
         ready();
     step.makeInstruction(all<Payment>(context, Payment::fetchRequest()));
@@ -240,7 +256,8 @@ protected:
 
     /// Runs the step in a process of its own. With \a killAfter, the process is killed once
     /// that many milliseconds have passed since the step started.
-    Run run(int killAt, bool undoing = false, std::optional<int> killAfter = {}) const
+    Run run(int killAt, bool undoing = false, std::optional<int> killAfter = {},
+            bool writingNothing = false) const
     {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -248,6 +265,8 @@ protected:
         environment.insert(u"TARNWICK_ORDER_KILL_AT"_s, QString::number(killAt));
         if (undoing)
             environment.insert(u"TARNWICK_ORDER_UNDO"_s, u"1"_s);
+        if (writingNothing)
+            environment.insert(u"TARNWICK_ORDER_NO_WRITING"_s, u"1"_s);
         child.setProcessEnvironment(environment);
         QEventLoop loop;
         QElapsedTimer step;
@@ -394,6 +413,198 @@ TEST_F(OrderStepKillTest, KilledAtMomentsOfChanceLeavesAConsistentDocument)
             restore();
             run(0, undoing, moment);
             reopen();
+        }
+    }
+}
+
+/// The key of the names of files on their way, in the data folder the step's process shares
+/// with the test.
+QString keyPath()
+{
+    return QDir(applicationSupportFolderURL().value_or(QString())).filePath(u"orderfiles.key"_s);
+}
+
+void removeAt(const QString &path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(path).toStdString(), ignored);
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray randomKey()
+{
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(key.data()), 8);
+    return key;
+}
+
+// Whatever a kill, a crash or the user left at the key's name, the step replaces it with a key
+// it can prove its names with, and the next open gives the files their names.
+TEST_F(OrderStepKillTest, KilledAfterTheStepWhateverBecameOfTheKeyLeavesOrdersWithTheirFiles)
+{
+    restore();
+    const Run whole = run(0);
+    ASSERT_EQ(whole.ended, QProcess::NormalExit) << whole.output.toStdString();
+    const int events = eventsOf(whole.output);
+    ASSERT_GE(events, 3) << whole.output.toStdString();
+    ASSERT_EQ(reopen(), Outcome::ordered);
+    // With the key as it is; and the test's process has proven names with it, as a program that
+    // stays open has.
+    restore();
+    EXPECT_EQ(run(events).ended, QProcess::CrashExit);
+    ASSERT_EQ(reopen(), Outcome::ordered);
+
+    const QString key = keyPath();
+    const QString elsewhere = m_folder.filePath(u"elsewhere.key"_s);
+    const QByteArray elsewhereKey = randomKey();
+    ASSERT_NO_FATAL_FAILURE(writeFile(elsewhere, elsewhereKey));
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        bool killedWhileFirstWritten = false;
+    } cases[] = {
+        {"made anew", [&] { writeFile(key, randomKey()); }},
+        {"killed while first written", [] {}, true},
+        {"empty", [&] { writeFile(key, {}); }},
+        {"short", [&] { writeFile(key, randomKey().left(5)); }},
+        {"a link to a key", [&] { QFile::link(elsewhere, key); }},
+        {"a FIFO", [&] { ::mkfifo(QFile::encodeName(key).constData(), 0600); }},
+        {"a folder",
+         [&] {
+             QDir().mkpath(key);
+             writeFile(key + u"/inside"_s, "kept");
+         }},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.what);
+        restore();
+        removeAt(key);
+        each.make();
+        if (each.killedWhileFirstWritten) {
+            EXPECT_EQ(run(0, false, {}, true).ended, QProcess::CrashExit);
+            // Killed in the key's writing: no whole key is there.
+            EXPECT_NE(QFileInfo(key).size(), 32);
+            restore();
+        }
+        EXPECT_EQ(run(events).ended, QProcess::CrashExit);
+        EXPECT_EQ(reopen(), Outcome::ordered);
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(key).constData(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_size, 32);
+    }
+    // A link is replaced itself, never written through.
+    EXPECT_EQ(contentOf(elsewhere), elsewhereKey);
+}
+
+// Files whose names the program can no longer prove its own (the key was made anew, a record
+// names another tag, no key could be kept) are neither moved nor removed, their record stays, and
+// the open says which order's file lies where under which name.
+TEST_F(OrderStepKillTest, FilesThisProgramCannotProveItsOwnStayAndAreNamedWithTheirOrders)
+{
+    restore();
+    const Run whole = run(0);
+    ASSERT_EQ(whole.ended, QProcess::NormalExit) << whole.output.toStdString();
+    const int events = eventsOf(whole.output);
+    ASSERT_GE(events, 3) << whole.output.toStdString();
+
+    const QString key = keyPath();
+    const QString data = QFileInfo(key).path();
+    const QString dataAside = m_folder.filePath(u"data-aside"_s);
+    const QString record = paymentOrderFilesRecord(document());
+    // Each temporary file of the record under a well-formed name whose tag is another.
+    const auto retag = [&] {
+        QJsonObject object = QJsonDocument::fromJson(contentOf(record)).object();
+        QJsonArray files = object.value(u"files"_s).toArray();
+        for (qsizetype index = 0; index < files.size(); ++index) {
+            QJsonObject entry = files.at(index).toObject();
+            const QString temporary = entry.value(u"temporary"_s).toString();
+            QString other = temporary;
+            const qsizetype last = other.size() - int(strlen(".part")) - 1;
+            other[last] = other.at(last) == u'0' ? u'1' : u'0';
+            ASSERT_TRUE(QFile::rename(temporary, other));
+            entry.insert(u"temporary"_s, other);
+            files.replace(index, entry);
+        }
+        object.insert(u"files"_s, files);
+        writeFile(record, QJsonDocument(object).toJson());
+    };
+    const struct {
+        const char *what;
+        std::function<void()> before;
+        std::function<void()> after;
+    } cases[] = {
+        {"key made anew after the kill", [] {}, [&] { writeFile(key, randomKey()); }},
+        {"a tag that is not this key's", [] {}, retag},
+        {"no key could be kept",
+         [&] {
+             ASSERT_TRUE(QDir().rename(data, dataAside));
+             writeFile(data, "no folder");
+         },
+         [&] {
+             removeAt(data);
+             ASSERT_TRUE(QDir().rename(dataAside, data));
+         }},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.what);
+        restore();
+        ASSERT_NO_FATAL_FAILURE(each.before());
+        EXPECT_EQ(run(events).ended, QProcess::CrashExit);
+        ASSERT_NO_FATAL_FAILURE(each.after());
+        const QStringList left =
+            QDir(orders()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        ASSERT_EQ(left.size(), 2);
+        QList<QByteArray> contents;
+        for (const QString &name : left)
+            contents.append(contentOf(orders() + u'/' + name));
+
+        auto store = platform::PersistentStore::open(document(), documentModel(),
+                                                     platform::PersistentStore::Kind::Document);
+        ASSERT_TRUE(store);
+        auto opened = platform::ObjectContext::create(*store);
+        ASSERT_TRUE(opened);
+        platform::ObjectContext &context = **opened;
+        QList<UnsettledOrderFile> expected;
+        for (const PaymentInstruction *order :
+             all<PaymentInstruction>(context, PaymentInstruction::fetchRequest())) {
+            const QString destination = QFileInfo(order->path().value_or(QString())).fileName();
+            const auto file = std::find_if(left.begin(), left.end(), [&](const QString &name) {
+                return contentOf(orders() + u'/' + name)
+                    .contains("<MsgId>" + order->id().value_or(QString()).toUtf8());
+            });
+            ASSERT_NE(file, left.end());
+            expected.append({order->name().value_or(QString()), QDir(orders()).absolutePath(),
+                             *file, destination});
+        }
+        ASSERT_EQ(expected.size(), 2);
+        const auto sorted = [](QList<UnsettledOrderFile> files) {
+            std::sort(files.begin(), files.end(), [](const auto &one, const auto &other) {
+                return one.temporaryName < other.temporaryName;
+            });
+            return files;
+        };
+        // Told at every open until the files are dealt with.
+        for (int open = 0; open < 2; ++open) {
+            EXPECT_EQ(sorted(settlePaymentOrderFiles(record, context)), sorted(expected));
+            EXPECT_TRUE(QFile::exists(record));
+            EXPECT_EQ(
+                QDir(orders()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                left);
+            for (qsizetype index = 0; index < left.size(); ++index)
+                EXPECT_EQ(contentOf(orders() + u'/' + left.at(index)), contents.at(index));
         }
     }
 }

@@ -98,11 +98,13 @@ TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
     // The scanner's advice naming both layouts, and the fields a layout leaves in doubt (+7).
     // A date that is no day and a late CSV line (+2); a repair's bounds, a document another
     // program holds and its read-only open (+8); an order total too wide for its file and a
-    // creditor's missing country (+3). Who a lock file names, a conversion that waits for
-    // another program, and a repair refused while one holds the document (+3).
+    // creditor's missing country (+3).
+    // Order files an open could not give their names, with or without their orders (+4).
+    // Who a lock file names, a conversion that waits for another program, and a repair refused
+    // while one holds the document (+3).
     ASSERT_EQ(keys.size(), 700 + 9 + 48 + 36 + 8 + 2 + 3 + 1 + 2 + 2 + 6 + 3 + 19 + 3 + 2 + 3 + 1 +
                                8 + 60 + 3 - 6 + 11 + 14 + 5 + 20 - 5 + 3 + 2 + 4 + 18 + 7 + 2 + 7 +
-                               7 + 7 + 2 + 8 + 3 + 3);
+                               7 + 7 + 2 + 8 + 3 + 4 + 3);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {
