@@ -65,19 +65,10 @@ QString describeRepairFailure(platform::StoreRepair::Error error)
         return LocalizedStrings::lookup(u"errors.repair.file_too_large"_s);
     case platform::StoreRepair::Error::notEnoughSpace:
         return LocalizedStrings::lookup(u"errors.repair.not_enough_space"_s);
+    case platform::StoreRepair::Error::heldElsewhere:
+        return LocalizedStrings::lookup(u"errors.repair.held_elsewhere"_s);
     }
     return {};
-}
-
-// A repair that fails renames nothing; the user learns why.
-AlertDescription repairFailed(const QString &name, platform::StoreRepair::Error error)
-{
-    const QString text = LocalizedStrings::formatValue(u"document.repair_failed"_s, name) +
-                         u"\n\n"_s + describeRepairFailure(error);
-    return {LocalizedStrings::lookup(u"errors.sqlite.title"_s),
-            text,
-            AlertDescription::Style::informational,
-            {LocalizedStrings::lookup(u"general.button.ok"_s)}};
 }
 
 void startRepair(const DocumentServices &services, const QString &path)
@@ -89,7 +80,7 @@ void startRepair(const DocumentServices &services, const QString &path)
                         if (!runAlert)
                             return;
                         if (!repaired)
-                            runAlert(repairFailed(name, repaired.error()));
+                            runAlert(Document::repairFailedAlert(name, repaired.error()));
                         else if (!repaired->isComplete())
                             runAlert(Document::repairIncompleteAlert(name, *repaired));
                     });
@@ -231,6 +222,18 @@ AlertDescription Document::repairIncompleteAlert(const QString &name,
                                  {name, QLocale().toString(outcome.copiedRows), corruptName(name)}),
         AlertDescription::Style::informational,
         {LocalizedStrings::lookup(u"general.button.ok"_s)}};
+}
+
+// A repair that fails renames nothing; the user learns why.
+AlertDescription Document::repairFailedAlert(const QString &name,
+                                             platform::StoreRepair::Error error)
+{
+    const QString text = LocalizedStrings::formatValue(u"document.repair_failed"_s, name) +
+                         u"\n\n"_s + describeRepairFailure(error);
+    return {LocalizedStrings::lookup(u"errors.sqlite.title"_s),
+            text,
+            AlertDescription::Style::informational,
+            {LocalizedStrings::lookup(u"general.button.ok"_s)}};
 }
 
 bool Document::isRepairableError(const platform::Error &error)

@@ -207,6 +207,9 @@ public:
     /// What the user learns of a repair that could not bring back all of the file.
     static AlertDescription repairIncompleteAlert(const QString &name,
                                                   const platform::StoreRepair::Outcome &outcome);
+    /// What the user learns of a repair that failed: that the file was left as it was, and why.
+    static AlertDescription repairFailedAlert(const QString &name,
+                                              platform::StoreRepair::Error error);
     static QString recoverySuggestionKey();
     static platform::Error toError(Error error);
     /// The name the repair gives the damaged file: "Konto.db" becomes "Konto-corrupt.db".

@@ -60,6 +60,24 @@ bool awaitOpeningThread(std::unique_ptr<QThread> thread)
     return false;
 }
 
+// Where a file beside the document stands in for the lock, it names who holds the document: the
+// user may ask them, or remove a lock that nothing holds any more.
+QString heldElsewhereText(const QString &path, const QString &key)
+{
+    const QString text = LocalizedStrings::lookup(key);
+    const std::optional<platform::DocumentLock::Holder> holder =
+        platform::DocumentLock::lockFileHolder(path);
+    if (!holder)
+        return text;
+    const auto known = [](const QString &field) { return field.isEmpty() ? u"?"_s : field; };
+    return text + u"\n\n"_s +
+           LocalizedStrings::format(
+               u"errors.document_locked.lock_file"_s,
+               {QDir::toNativeSeparators(platform::DocumentLock::lockFilePath(path)),
+                holder->process > 0 ? QString::number(holder->process) : u"?"_s,
+                known(holder->user), known(holder->host)});
+}
+
 /// Tells which order's file lies where under which name, when settling its record could not
 /// give it its name.
 AlertDescription unsettledOrderFilesAlert(const QList<UnsettledOrderFile> &files)
@@ -241,33 +259,81 @@ void DocumentController::openDocument(const QString &path, bool display, Complet
         finishWaiting(wanted, path);
         return;
     }
+    // The conversion replaces the file: another program writing into it would go on writing
+    // into the old one, and its edits would be lost. Held here, the lock keeps others from
+    // starting to write while the conversion runs. One that cannot be taken for any other
+    // reason than its holder (a folder that takes no lock file, say) leaves the conversion to
+    // fail or succeed as it did.
+    platform::DocumentLock::Error why = platform::DocumentLock::Error::failed;
+    std::shared_ptr<platform::DocumentLock> lock = platform::DocumentLock::acquire(path, &why);
+    if (!lock && why == platform::DocumentLock::Error::heldElsewhere) {
+        convertHeldElsewhere(path, wanted, display, completion);
+        return;
+    }
     std::function<void()> closeWindow =
         m_services.showMigrationWindow ? m_services.showMigrationWindow() : std::function<void()>();
     const QPointer<DocumentController> self(this);
-    QThreadPool::globalInstance()->start(
-        [self, migrate = std::move(*migration), path, wanted, display, completion, closeWindow] {
-            const auto migrated = migrate();
-            std::optional<MigrationManager::Failure> failure;
-            if (!migrated)
-                failure = migrated.error();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, path, wanted, display, completion, closeWindow, failure] {
-                    if (closeWindow)
-                        closeWindow();
-                    if (!self)
-                        return;
-                    if (!failure) {
-                        self->openConverted(path, display, completion);
-                        // They find the document open now.
-                        self->finishWaiting(wanted, path);
-                        return;
-                    }
-                    self->conversionFailed(path, *failure, display, completion);
+    QThreadPool::globalInstance()->start([self, migrate = std::move(*migration), path, wanted,
+                                          display, completion, closeWindow,
+                                          lock = std::move(lock)]() mutable {
+        const auto migrated = migrate();
+        // Let go before the open takes the lock of its own.
+        lock.reset();
+        std::optional<MigrationManager::Failure> failure;
+        if (!migrated)
+            failure = migrated.error();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, path, wanted, display, completion, closeWindow, failure] {
+                if (closeWindow)
+                    closeWindow();
+                if (!self)
+                    return;
+                if (!failure) {
+                    self->openConverted(path, display, completion);
+                    // They find the document open now.
                     self->finishWaiting(wanted, path);
-                },
-                Qt::QueuedConnection);
-        });
+                    return;
+                }
+                self->conversionFailed(path, *failure, display, completion);
+                self->finishWaiting(wanted, path);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DocumentController::convertHeldElsewhere(const QString &path, const QString &wanted,
+                                              bool display, const Completion &completion)
+{
+    // An older file cannot be shown read-only: it is converted first, once the other program
+    // lets it go. The opens that joined this one follow it.
+    bool resumed = false;
+    if (m_services.runAlert) {
+        AlertDescription alert;
+        alert.style = AlertDescription::Style::warning;
+        alert.messageText = LocalizedStrings::formatValue(u"errors.document_locked.title"_s,
+                                                          QFileInfo(path).fileName());
+        alert.informativeText = heldElsewhereText(path, u"errors.document_locked.conversion"_s);
+        alert.buttons = {LocalizedStrings::lookup(u"general.button.wait"_s),
+                         LocalizedStrings::lookup(u"general.button.cancel"_s)};
+        resumed = m_services.runAlert(alert) == 0 && waitForRelease(path);
+    }
+    const QList<WaitingOpen> waiting = m_converting.take(wanted);
+    if (!resumed) {
+        if (completion)
+            completion(
+                nullptr, false,
+                m_services.runAlert
+                    ? userCancelledError()
+                    : Document::openError(path, {platform::StoreError::Code::Locked, 0, path}));
+        for (const WaitingOpen &request : waiting)
+            if (request.completion)
+                request.completion(nullptr, false, userCancelledError());
+        return;
+    }
+    openDocument(path, display, completion);
+    for (const WaitingOpen &request : waiting)
+        openDocument(path, request.display, request.completion);
 }
 
 void DocumentController::conversionFailed(const QString &path,
@@ -454,7 +520,7 @@ DocumentController::openHeldElsewhere(const QString &path)
         AlertDescription alert;
         alert.style = AlertDescription::Style::warning;
         alert.messageText = LocalizedStrings::formatValue(u"errors.document_locked.title"_s, name);
-        alert.informativeText = LocalizedStrings::lookup(u"errors.document_locked.description"_s);
+        alert.informativeText = heldElsewhereText(path, u"errors.document_locked.description"_s);
         alert.buttons = {LocalizedStrings::lookup(u"general.button.open_read_only"_s),
                          LocalizedStrings::lookup(u"general.button.wait"_s),
                          LocalizedStrings::lookup(u"general.button.cancel"_s)};
@@ -503,6 +569,43 @@ bool DocumentController::offerRepair(const QString &path, const platform::Error 
 {
     if (!m_services.runAlert || !m_services.documentServices.repair)
         return false;
+    const QFileInfo file(path);
+    const QPointer<DocumentController> self(this);
+    const QString wanted = canonical(path);
+    // Once the repair or the open has ended: the opens that joined this one follow it, on the
+    // repaired file, or on the file as it is when another program holds it, which the open
+    // then tells.
+    const auto reopen = [self, path, wanted, display,
+                         completion](const std::optional<platform::Error> &failure) {
+        self->m_repairing.remove(wanted);
+        const QList<WaitingOpen> waiting = self->m_converting.take(wanted);
+        if (!failure)
+            self->openDocument(path, display, completion);
+        else if (completion)
+            completion(nullptr, false, *failure);
+        for (const WaitingOpen &request : waiting) {
+            if (self && !failure)
+                self->openDocument(path, request.display, request.completion);
+            else if (request.completion)
+                request.completion(nullptr, false, userCancelledError());
+        }
+    };
+    // Nor is a document repaired while another program writes into it: the repair would replace
+    // its file. Asked as the open asks (the lock taken and let go at once), the open tells the
+    // user once this one has ended.
+    platform::DocumentLock::Error why = platform::DocumentLock::Error::failed;
+    if (!platform::DocumentLock::acquire(path, &why) &&
+        why == platform::DocumentLock::Error::heldElsewhere) {
+        m_repairing.insert(wanted);
+        QMetaObject::invokeMethod(
+            this,
+            [self, reopen] {
+                if (self)
+                    reopen(std::nullopt);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
     AlertDescription alert = errorAlert(error);
     alert.style = AlertDescription::Style::warning;
     alert.buttons = {LocalizedStrings::lookup(u"general.button.repair"_s),
@@ -514,42 +617,32 @@ bool DocumentController::offerRepair(const QString &path, const platform::Error 
     }
     // The repair makes the file anew from the program's own schema; the file as it was stays
     // beside it under the name of a damaged one.
-    const QFileInfo file(path);
-    const QPointer<DocumentController> self(this);
-    const QString wanted = canonical(path);
     m_repairing.insert(wanted);
     m_services.documentServices.repair(
         file.absolutePath(), file.fileName(), Document::corruptName(file.fileName()),
-        [self, path, wanted, display, completion](const DocumentServices::RepairResult &repaired) {
+        [self, path, reopen](const DocumentServices::RepairResult &repaired) {
             if (!self)
                 return;
-            // The opens that joined this one follow it on the repaired file.
-            self->m_repairing.remove(wanted);
-            const QList<WaitingOpen> waiting = self->m_converting.take(wanted);
-            const auto followers = [self, path, waiting, opened = bool(repaired)] {
-                for (const WaitingOpen &request : waiting) {
-                    if (self && opened)
-                        self->openDocument(path, request.display, request.completion);
-                    else if (request.completion)
-                        request.completion(nullptr, false, userCancelledError());
-                }
-            };
             if (repaired) {
                 // Never a repaired document without a word of what it lost.
                 if (!repaired->isComplete() && self->m_services.runAlert)
                     self->m_services.runAlert(
                         Document::repairIncompleteAlert(QFileInfo(path).fileName(), *repaired));
-                self->openDocument(path, display, completion);
-                followers();
+                reopen(std::nullopt);
                 return;
             }
-            if (completion)
-                completion(nullptr, false,
-                           platform::Error{u"StoreRepair.Error"_s,
-                                           static_cast<int>(repaired.error()),
-                                           {{u"description"_s,
-                                             LocalizedStrings::lookup(u"errors.sqlite.title"_s)}}});
-            followers();
+            // Another program took the file before the repair began: the open says so.
+            if (repaired.error() == platform::StoreRepair::Error::heldElsewhere) {
+                reopen(std::nullopt);
+                return;
+            }
+            // Why the file was left as it was, a file far larger than it holds say.
+            const AlertDescription failed =
+                Document::repairFailedAlert(QFileInfo(path).fileName(), repaired.error());
+            reopen(platform::Error{u"StoreRepair.Error"_s,
+                                   static_cast<int>(repaired.error()),
+                                   {{u"description"_s, failed.messageText},
+                                    {u"recoverySuggestion"_s, failed.informativeText}}});
         });
     return true;
 }

@@ -130,6 +130,10 @@ private:
     /// Ends the requests that waited for `wanted` as its open ended: with the document when it
     /// opened, called off when it did not, and not yet while the file is being repaired.
     void finishWaiting(const QString &wanted, const QString &path);
+    /// Asks the user to wait for another program that has open the file of an earlier version
+    /// that `wanted` names; the conversion starts anew once it lets go.
+    void convertHeldElsewhere(const QString &path, const QString &wanted, bool display,
+                              const Completion &completion);
     /// Tells why a conversion failed, or offers the repair of a file it refused.
     void conversionFailed(const QString &path, const MigrationManager::Failure &failure,
                           bool display, const Completion &completion);

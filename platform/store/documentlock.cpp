@@ -2,11 +2,16 @@
 
 #include <QFile>
 
+#include <QList>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -42,41 +47,129 @@ QByteArray thisHost()
     return QByteArray(name);
 }
 
-// A lock file names its holder by process and host; one whose process has ended on this host
-// holds nothing any more.
-bool isStale(const QString &lockFile)
+QByteArray thisUser()
 {
-    QFile file(lockFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> lines = file.read(512).split('\n');
-    if (lines.size() < 2 || lines.at(1) != thisHost())
-        return false;
-    bool valid = false;
-    const pid_t holder = lines.at(0).toInt(&valid);
-    return valid && holder > 0 && ::kill(holder, 0) != 0 && errno == ESRCH;
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(std::size_t(suggested > 0 ? suggested : 16384));
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QByteArray(found->pw_name);
+    return QByteArray::number(::geteuid());
 }
 
-bool makeLockFile(const QString &lockFile)
+// What a lock file names is shown to the user: no more than a name's worth of it, and nothing
+// that could be read as markup or move the text about.
+QString shownField(const QByteArray &field)
+{
+    QString shown = QString::fromUtf8(field.left(64));
+    for (QChar &character : shown) {
+        if (!character.isPrint() || character == u'<' || character == u'>' || character == u'&')
+            character = u'?';
+    }
+    return shown;
+}
+
+enum class Found { missing, notRegular, held, stale };
+
+/// What is at the name of a lock file, and which file it was.
+struct LockFile {
+    Found found = Found::missing;
+    dev_t device = 0;
+    ino_t inode = 0;
+    DocumentLock::Holder holder;
+};
+
+// A lock file names its holder by process, host and user; one whose process has ended on this
+// host holds nothing any more. Only a regular file is a lock file: it is opened without blocking
+// and without following a link, so that a FIFO or a link put in its place holds nothing up.
+LockFile readLockFile(const QString &lockFile)
+{
+    LockFile read;
+    const QByteArray name = QFile::encodeName(lockFile);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0) {
+        read.found = errno == ENOENT ? Found::missing : Found::held;
+        return read;
+    }
+    read.device = status.st_dev;
+    read.inode = status.st_ino;
+    if (!S_ISREG(status.st_mode)) {
+        read.found = Found::notRegular;
+        return read;
+    }
+    // One this user may not read is another's: held, by someone it cannot tell.
+    read.found = Found::held;
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return read;
+    char content[512] = {};
+    const ssize_t got = ::read(descriptor, content, sizeof content);
+    struct stat opened {};
+    const bool same = ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                      opened.st_dev == read.device && opened.st_ino == read.inode;
+    ::close(descriptor);
+    if (!same || got <= 0)
+        return read;
+    const QList<QByteArray> lines = QByteArray(content, int(got)).split('\n');
+    bool valid = false;
+    const qint64 process = lines.at(0).toLongLong(&valid);
+    read.holder.process = valid && process > 0 ? process : 0;
+    read.holder.host = lines.size() > 1 ? shownField(lines.at(1)) : QString();
+    read.holder.user = lines.size() > 2 ? shownField(lines.at(2)) : QString();
+    if (lines.size() > 1 && lines.at(1) == thisHost() && read.holder.process > 0 &&
+        read.holder.process == pid_t(read.holder.process) &&
+        ::kill(pid_t(read.holder.process), 0) != 0 && errno == ESRCH)
+        read.found = Found::stale;
+    return read;
+}
+
+// Removes what is at the lock file's name only while it is still the file that was read: a
+// lock file another process has just made in its place stays.
+void removeIfUnchanged(const QString &lockFile, const LockFile &read)
 {
     const QByteArray name = QFile::encodeName(lockFile);
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    struct stat status {};
+    if (::lstat(name.constData(), &status) == 0 && status.st_dev == read.device &&
+        status.st_ino == read.inode)
+        ::unlink(name.constData());
+}
+
+enum class Made { made, held, failed };
+
+Made makeLockFile(const QString &lockFile)
+{
+    const QByteArray name = QFile::encodeName(lockFile);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        // Readable by others, who are told who holds the document.
         const int descriptor =
-            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (descriptor >= 0) {
-            const QByteArray holder = QByteArray::number(::getpid()) + '\n' + thisHost() + '\n';
+            const QByteArray holder =
+                QByteArray::number(::getpid()) + '\n' + thisHost() + '\n' + thisUser() + '\n';
             const bool written = ::write(descriptor, holder.constData(),
                                          std::size_t(holder.size())) == holder.size();
             ::close(descriptor);
             if (!written)
                 ::unlink(name.constData());
-            return written;
+            return written ? Made::made : Made::failed;
         }
-        if (errno != EEXIST || !isStale(lockFile))
-            return false;
-        ::unlink(name.constData());
+        if (errno != EEXIST)
+            return Made::failed;
+        const LockFile read = readLockFile(lockFile);
+        switch (read.found) {
+        case Found::held:
+            return Made::held;
+        case Found::missing:
+            break;
+        // What holds nothing, a FIFO or a link put there included, makes room for the lock.
+        case Found::notRegular:
+        case Found::stale:
+            removeIfUnchanged(lockFile, read);
+            break;
+        }
     }
-    return false;
+    return Made::failed;
 }
 
 } // namespace
@@ -129,8 +222,14 @@ std::unique_ptr<DocumentLock> DocumentLock::acquire(const QString &path, Error *
         if (!offersNoLock(errno))
             return fail(Error::failed);
     }
-    if (!makeLockFile(lockFilePath(path)))
-        return fail(QFile::exists(lockFilePath(path)) ? Error::heldElsewhere : Error::failed);
+    switch (makeLockFile(lockFilePath(path))) {
+    case Made::made:
+        break;
+    case Made::held:
+        return fail(Error::heldElsewhere);
+    case Made::failed:
+        return fail(Error::failed);
+    }
     lock->m_lockFile = lockFilePath(path);
     return lock;
 }
@@ -146,8 +245,27 @@ bool DocumentLock::isHeldElsewhere(const QString &path)
     ::close(descriptor);
     if (asked == 0)
         return range.l_type != F_UNLCK;
-    const QString lockFile = lockFilePath(path);
-    return QFile::exists(lockFile) && !isStale(lockFile);
+    return readLockFile(lockFilePath(path)).found == Found::held;
+}
+
+std::optional<DocumentLock::Holder> DocumentLock::lockFileHolder(const QString &path, Method method)
+{
+    // Where the file system keeps locks, a lock file beside the document holds nothing.
+    if (method == Method::fileLock) {
+        const int descriptor =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor >= 0) {
+            struct flock range = writerRange(F_WRLCK);
+            const int asked = ::fcntl(descriptor, F_OFD_GETLK, &range);
+            ::close(descriptor);
+            if (asked == 0)
+                return std::nullopt;
+        }
+    }
+    const LockFile read = readLockFile(lockFilePath(path));
+    if (read.found != Found::held)
+        return std::nullopt;
+    return read.holder;
 }
 
 } // namespace tarnwick::platform

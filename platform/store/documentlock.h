@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tarnwick::platform {
 
@@ -35,6 +36,22 @@ public:
     static bool isHeldElsewhere(const QString &path);
     /// The file that stands in for the lock where the file system has none.
     static QString lockFilePath(const QString &path);
+
+    /// Who holds a lock file, as the file says: a field it does not name is empty (0 for the
+    /// process). Host and user come from a file anyone may write: they are cut short, and hold
+    /// no control character and no "<", ">" or "&".
+    struct Holder {
+        QString host;
+        qint64 process = 0;
+        QString user;
+        friend bool operator==(const Holder &, const Holder &) = default;
+    };
+    /// The holder of the lock file that keeps `path` from being opened for writing here, or none
+    /// when no lock file does: the file system keeps locks of its own (with `Method::fileLock`),
+    /// no lock file is there, it is no regular file, or it was left by a process of this
+    /// computer that has ended.
+    static std::optional<Holder> lockFileHolder(const QString &path,
+                                                Method method = Method::fileLock);
 
 private:
     DocumentLock() = default;

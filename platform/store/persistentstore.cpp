@@ -2,6 +2,7 @@
 
 #include "documentlock.h"
 #include "sqliteconnection.h"
+#include "storerepair.h"
 #include "storeschema.h"
 
 #include <QFile>
@@ -178,6 +179,9 @@ PersistentStore::open(const QString &path, std::shared_ptr<const ManagedObjectMo
                                              ? StoreError::Code::Locked
                                              : StoreError::Code::OpenFailed,
                                          SQLITE_CANTOPEN, path});
+        // No repair of the file runs while its lock is held here: what one stopped midway left
+        // beside it goes.
+        StoreRepair::removeLeftovers(store->m_path);
     }
     auto connection = sqlite::Connection::open(
         store->m_uri,

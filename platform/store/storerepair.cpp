@@ -1,16 +1,18 @@
 #include "storerepair.h"
 
+#include "documentlock.h"
 #include "persistentstore.h"
 #include "sqliteconnection.h"
 #include "storemodel.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTemporaryFile>
 
 #include <sqlite3.h>
 
@@ -35,6 +37,35 @@ namespace tarnwick::platform {
 namespace {
 
 const QStringList repairJournalSuffixes = {QString(), u"-journal"_s, u"-wal"_s, u"-shm"_s};
+
+// The repair's own files are hidden beside the store; their names carry a tag of the store's
+// name, so that what one store's repair left is told from another's in the same folder.
+const QString repairFileStart = u".tarnwick-repair-"_s;
+
+QString repairTag(const QString &storeName)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(storeName.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+// A new, empty file of the repair's beside the store, that only the user may read.
+QString makeRepairFile(const QDir &directory, const QString &tag)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString path = directory.absoluteFilePath(
+            repairFileStart + tag + u'-' +
+            u"%1"_s.arg(qulonglong(QRandomGenerator::global()->generate()), 8, 16, QChar(u'0')));
+        const int descriptor = ::open(QFile::encodeName(path).constData(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            return path;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
 
 struct RepairDatabaseCloser {
     void operator()(sqlite3 *database) const { sqlite3_close_v2(database); }
@@ -361,6 +392,8 @@ struct RepairSource {
     Found state = Found::missing;
     int descriptor = -1;
     qint64 size = 0;
+    /// The disk space the file takes. A file that takes none is all holes, however long.
+    qint64 allocated = 0;
 
     RepairSource() = default;
     RepairSource(const RepairSource &) = delete;
@@ -391,6 +424,7 @@ void openRepairSource(const QString &from, RepairSource &source)
     else
         source.state = Found::regular;
     source.size = status.st_size;
+    source.allocated = qint64(status.st_blocks) * 512;
 }
 
 quint32 bigEndian(const unsigned char *bytes, int count)
@@ -403,11 +437,12 @@ quint32 bigEndian(const unsigned char *bytes, int count)
 
 // What the pages of a store hold by its header: page count × page size. None when the header
 // does not say, as SQLite then reads by the file's size: a count is valid only when the file's
-// change counter matches the one stored with it.
-std::optional<qint64> pagesHold(int descriptor)
+// change counter matches the one stored with it; and none when it counts pages the file does not
+// have, which SQLite never writes.
+std::optional<qint64> pagesHold(const RepairSource &store)
 {
     unsigned char header[100] = {};
-    if (::pread(descriptor, header, sizeof header, 0) != ssize_t(sizeof header) ||
+    if (::pread(store.descriptor, header, sizeof header, 0) != ssize_t(sizeof header) ||
         std::memcmp(header, "SQLite format 3", 16) != 0)
         return std::nullopt;
     qint64 pageSize = bigEndian(header + 16, 2);
@@ -416,13 +451,15 @@ std::optional<qint64> pagesHold(int descriptor)
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
         return std::nullopt;
     const quint32 pageCount = bigEndian(header + 28, 4);
-    if (pageCount == 0 || bigEndian(header + 24, 4) != bigEndian(header + 92, 4))
+    if (pageCount == 0 || bigEndian(header + 24, 4) != bigEndian(header + 92, 4) ||
+        pageSize * pageCount > store.size)
         return std::nullopt;
     return pageSize * pageCount;
 }
 
 // A file or journal this much larger than the pages it belongs to was not written so by SQLite,
-// whose journals hold at most the pages of one transaction besides a few headers.
+// whose journals hold at most the pages of one transaction besides a few headers; nor is one this
+// much larger than the disk space it takes, as SQLite leaves no holes.
 bool isFarLarger(qint64 size, qint64 pages)
 {
     constexpr qint64 slack = 64 * 1024 * 1024;
@@ -513,10 +550,11 @@ void takeModeAndOwner(const QString &original, const QString &recovered)
     (void)::chmod(to.constData(), status.st_mode & 07777);
 }
 
-// Copies the store and its journals for the recovery to read, no more of each than the pages
-// the store's header counts: a file stretched far past them, say to gigabytes of nothing, is
-// refused, and nothing is written unless the folder has room for the copies and the recovered
-// file.
+// Copies the store and its journals for the recovery to read: of the store no more than the
+// pages its header counts where that count can be true, and otherwise, as of each journal, no
+// more than the disk space it takes. A file stretched far past either, say to gigabytes of
+// nothing, is refused, and nothing is written unless the folder has room for the copies and the
+// recovered file.
 Expected<void, StoreRepair::Error> copyDamaged(const QString &store, const QString &copy)
 {
     RepairSource sources[4];
@@ -535,17 +573,22 @@ Expected<void, StoreRepair::Error> copyDamaged(const QString &store, const QStri
             return Unexpected(StoreRepair::Error::fileOperationFailed);
         }
     }
-    const std::optional<qint64> pages = pagesHold(sources[0].descriptor);
+    const std::optional<qint64> pages = pagesHold(sources[0]);
+    qint64 lengths[4] = {};
     qint64 total = 0;
-    for (const RepairSource &source : sources) {
+    for (qsizetype index = 0; index < repairJournalSuffixes.size(); ++index) {
+        const RepairSource &source = sources[index];
         if (source.state != Found::regular)
             continue;
         if (pages && isFarLarger(source.size, *pages))
             return Unexpected(StoreRepair::Error::fileTooLarge);
-        total += source.size;
+        const qint64 length =
+            index == 0 && pages ? *pages : std::min(source.size, source.allocated);
+        if (isFarLarger(index == 0 && pages ? *pages : source.size, source.allocated))
+            return Unexpected(StoreRepair::Error::fileTooLarge);
+        lengths[index] = length;
+        total += length;
     }
-    const qint64 storeLength = pages ? std::min(sources[0].size, *pages) : sources[0].size;
-    total -= sources[0].size - storeLength;
     // The copy, and a recovered file no larger than it.
     if (!hasRoomFor(QFileInfo(copy).absolutePath(), 2 * total))
         return Unexpected(StoreRepair::Error::notEnoughSpace);
@@ -553,8 +596,7 @@ Expected<void, StoreRepair::Error> copyDamaged(const QString &store, const QStri
         const RepairSource &source = sources[index];
         if (source.state != Found::regular)
             continue;
-        if (!copyRepairFile(source, index == 0 ? storeLength : source.size,
-                            copy + repairJournalSuffixes.at(index)))
+        if (!copyRepairFile(source, lengths[index], copy + repairJournalSuffixes.at(index)))
             return Unexpected(StoreRepair::Error::fileOperationFailed);
     }
     return {};
@@ -571,22 +613,32 @@ StoreRepair::repair(const QString &folder, const QString &name, const QString &c
     struct stat status {};
     if (::lstat(QFile::encodeName(store).constData(), &status) != 0)
         return Unexpected(Error::storeMissing);
+    // Checked before the lock is taken, which would follow a link.
+    if (!S_ISREG(status.st_mode))
+        return Unexpected(Error::notRegularFile);
+    // Another program writing into the file would go on writing into the damaged one once it is
+    // renamed, and its edits would be lost; no open for writing starts while the repair runs.
+    DocumentLock::Error why = DocumentLock::Error::failed;
+    const std::unique_ptr<DocumentLock> lock = DocumentLock::acquire(store, &why);
+    if (!lock)
+        return Unexpected(why == DocumentLock::Error::heldElsewhere ? Error::heldElsewhere
+                                                                    : Error::fileOperationFailed);
+    removeLeftovers(store);
 
     // The recovery reads a copy, so that the damaged file and its journals stay as they are
     // until something has been recovered.
-    const QString pattern = directory.absoluteFilePath(u".tarnwick-repair-XXXXXX"_s);
-    QTemporaryFile damagedCopy(pattern);
-    QTemporaryFile recoveredFile(pattern);
-    if (!damagedCopy.open() || !recoveredFile.open())
-        return Unexpected(Error::fileOperationFailed);
-    const QString damagedPath = damagedCopy.fileName();
-    const QString recoveredPath = recoveredFile.fileName();
-    damagedCopy.close();
-    recoveredFile.close();
+    const QString tag = repairTag(name);
+    const QString damagedPath = makeRepairFile(directory, tag);
+    const QString recoveredPath =
+        damagedPath.isEmpty() ? QString() : makeRepairFile(directory, tag);
     const auto cleanUp = qScopeGuard([&] {
-        removeWithJournals(damagedPath);
-        removeWithJournals(recoveredPath);
+        if (!damagedPath.isEmpty())
+            removeWithJournals(damagedPath);
+        if (!recoveredPath.isEmpty())
+            removeWithJournals(recoveredPath);
     });
+    if (recoveredPath.isEmpty())
+        return Unexpected(Error::fileOperationFailed);
     if (auto copied = copyDamaged(store, damagedPath); !copied)
         return Unexpected(copied.error());
 
@@ -619,6 +671,30 @@ StoreRepair::repair(const QString &folder, const QString &name, const QString &c
         !swapped)
         return Unexpected(swapped.error());
     return outcome;
+}
+
+void StoreRepair::removeLeftovers(const QString &path)
+{
+    const QFileInfo store(path);
+    const QDir directory = store.absoluteDir();
+    const QString journals = u"(-journal|-wal|-shm)?\\z"_s;
+    const QRegularExpression own(u"\\A"_s + QRegularExpression::escape(repairFileStart) +
+                                 repairTag(store.fileName()) + u"-[0-9a-f]{8}"_s + journals);
+    // What a repair of an earlier build left: it did not tag its files, and no repair names its
+    // files so any more.
+    const QRegularExpression untagged(u"\\A"_s + QRegularExpression::escape(repairFileStart) +
+                                      u"[A-Za-z0-9]{6}"_s + journals);
+    const QStringList entries = directory.entryList(
+        {repairFileStart + u'*'}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &entry : entries) {
+        if (!own.match(entry).hasMatch() && !untagged.match(entry).hasMatch())
+            continue;
+        const QByteArray leftover = QFile::encodeName(directory.absoluteFilePath(entry));
+        struct stat status {};
+        // A link is removed by neither name nor target; nor is anything but a regular file.
+        if (::lstat(leftover.constData(), &status) == 0 && S_ISREG(status.st_mode))
+            ::unlink(leftover.constData());
+    }
 }
 
 } // namespace tarnwick::platform

@@ -31,12 +31,16 @@ public:
         /// A row or the end of the copy could not be written (a full disk, say): the recovered
         /// file would miss rows, so it was dropped and nothing renamed.
         writeFailed,
-        /// The file is far larger than the pages its header counts: it is no store as SQLite
-        /// writes one (a file stretched with nothing in it, say), and nothing was copied.
+        /// The file is far larger than the pages its header counts, or than the disk space it
+        /// takes: it is no store as SQLite writes one (a file stretched with nothing in it,
+        /// say), and nothing was copied.
         fileTooLarge,
         /// The folder has too little free space for the copies the repair makes: nothing was
         /// written.
         notEnoughSpace,
+        /// Another open of the file, in another process, holds its writer's lock: the repair
+        /// would replace the file under it, so nothing was read or renamed.
+        heldElsewhere,
     };
 
     /// What the recovered file holds of the damaged one.
@@ -61,11 +65,20 @@ public:
     /// where it may, its owner. Only regular files are read (the store and its journals, none a
     /// link), a text past its attribute's bound in the model is not copied, and every write is
     /// checked: the repair succeeds only with each row it read written, or counted as left out.
-    /// It copies no more of the file than the pages its header counts (page count × page size),
-    /// refuses a file far larger than that, and writes nothing without room for its copies.
+    /// It copies no more of the file than the pages its header counts (page count × page size)
+    /// where that count can be true, and otherwise no more than the disk space the file takes;
+    /// it refuses a file far larger than either, and writes nothing without room for its copies.
+    /// It holds the document's writer's lock (`DocumentLock`) from before it reads until the
+    /// files are renamed, and first removes what an earlier repair of the same file left behind.
     static Expected<Outcome, Error> repair(const QString &folder, const QString &name,
                                            const QString &corruptName,
                                            std::shared_ptr<const ManagedObjectModel> model = {});
+
+    /// Removes the copies that a repair of the store at `path` stopped midway (a kill, a power
+    /// cut) left beside it: only regular files of the names a repair gives them, never through a
+    /// link. Only for a caller that holds the store's writer's lock, as no repair of it can run
+    /// then.
+    static void removeLeftovers(const QString &path);
 };
 
 } // namespace tarnwick::platform

@@ -7,6 +7,7 @@
 #include <model/basepayment.h>
 #include <model/documentmodel.h>
 #include <model/olddocumentmodels.h>
+#include <platform/store/documentlock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/store/storerepair.h>
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -241,6 +243,81 @@ TEST_F(ForeignSQL, ADamagedOrForeignDocumentOfAnyVersionIsOfferedTheRepair)
         }
         repaired.first->close();
     }
+}
+
+// Converting or repairing replaces the document's file: another program writing into it would go
+// on writing into the old one, and its edits would be lost. An older document another program
+// holds is not converted: the user may wait, and the conversion follows once it lets go. A
+// damaged one it takes while the user reads of the damage is not repaired: the user is told
+// that it is held, as at any open.
+TEST_F(ForeignSQL, ADocumentAnotherProgramHoldsIsNeitherConvertedNorRepaired)
+{
+    const QString older = folder.filePath(u"older.tarnwick"_s);
+    test::writeSmallDocument(older, documentModelVersion3());
+    auto holder = platform::DocumentLock::acquire(older);
+    ASSERT_TRUE(holder);
+    const QByteArray before = test::fileBytes(older);
+    const auto held = [](const QString &name) {
+        return LocalizedStrings::formatValue(u"errors.document_locked.title"_s, name);
+    };
+
+    answer = 1;
+    const auto cancelled = open(older);
+    EXPECT_EQ(cancelled.first, nullptr);
+    ASSERT_TRUE(cancelled.second);
+    EXPECT_EQ(*cancelled.second, DocumentController::userCancelledError());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().messageText, held(u"older.tarnwick"_s));
+    EXPECT_EQ(asked.first().buttons,
+              (QStringList{LocalizedStrings::lookup(u"general.button.wait"_s),
+                           LocalizedStrings::lookup(u"general.button.cancel"_s)}));
+    EXPECT_EQ(test::fileBytes(older), before);
+
+    // The other program closes the document while this one waits.
+    answer = 0;
+    asked.clear();
+    QTimer::singleShot(0, [&holder] { holder.reset(); });
+    const auto converted = open(older);
+    ASSERT_NE(converted.first, nullptr);
+    EXPECT_FALSE(holder);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().messageText, held(u"older.tarnwick"_s));
+    EXPECT_FALSE(converted.first->managedObjectContext()->store().isReadOnly());
+    const auto accounts = converted.first->fetchDebitAccounts();
+    ASSERT_TRUE(accounts);
+    EXPECT_EQ(accounts->size(), 1);
+    converted.first->close();
+
+    const QString damaged = folder.filePath(u"damaged.tarnwick"_s);
+    test::writeStore(damaged, documentModel(), [](platform::ObjectContext &context) {
+        for (int index = 0; index < 300; ++index)
+            context.insertObject(u"Payment"_s)->setValue(u"message"_s, QString(100, u'x'));
+    });
+    ASSERT_EQ(test::makeTableLoop(damaged, u"BasePayment"_s), QString());
+    const QByteArray damagedBefore = test::fileBytes(damaged);
+    std::unique_ptr<platform::DocumentLock> taker;
+    controller.reset();
+    services.runAlert = [&](const AlertDescription &alert) {
+        asked.append(alert);
+        if (alert.messageText != LocalizedStrings::lookup(u"errors.document.damaged.title"_s))
+            return 2;
+        taker = platform::DocumentLock::acquire(damaged);
+        return 0;
+    };
+    controller = std::make_unique<DocumentController>(defaults, services);
+    asked.clear();
+    const auto refused = open(damaged);
+    EXPECT_TRUE(taker);
+    EXPECT_EQ(refused.first, nullptr);
+    ASSERT_TRUE(refused.second);
+    EXPECT_EQ(*refused.second, DocumentController::userCancelledError());
+    QStringList titles;
+    for (const AlertDescription &alert : std::as_const(asked))
+        titles.append(alert.messageText);
+    EXPECT_EQ(titles, (QStringList{LocalizedStrings::lookup(u"errors.document.damaged.title"_s),
+                                   held(u"damaged.tarnwick"_s)}));
+    EXPECT_EQ(test::fileBytes(damaged), damagedBefore);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"damaged-corrupt.tarnwick"_s)));
 }
 
 /// A document whose one address has a name of `length` characters, made without holding the

@@ -313,22 +313,34 @@ TEST(StoreRepair, AWriteThatFailsFailsTheRepairAndChangesNothing)
     EXPECT_EQ(fileBytes(path), damaged);
 }
 
-// A file stretched (sparsely: no disk is used) far past the pages its header counts is refused
-// before anything is copied; a little past them, only the pages are copied and the repair
-// succeeds. Without a count in its header, a file that cannot fit twice in the folder is refused.
-TEST(StoreRepair, CopiesOnlyWhatThePagesHoldAndRefusesAFileStretchedFarPastThem)
+// A file stretched (sparsely: no disk is used) far past the pages its header counts, or far past
+// the disk space it takes, is refused before anything is copied. A little past them, the repair
+// copies no more than the pages where the header's count can be true, and otherwise no more
+// than the disk holds of the file (a header that counts no pages, more pages than the file has,
+// or whose count SQLite ignores, as its change counter does not match): under a limit on the
+// size of any file written that a copy of the holes would pass, the repair succeeds.
+TEST(StoreRepair, CopiesOnlyWhatThePagesOrTheDiskHoldAndRefusesAFileStretchedFarPastThem)
 {
-    constexpr qint64 gigabyte = 1024 * 1024 * 1024;
+    constexpr qint64 megabyte = 1024 * 1024;
+    constexpr qint64 gigabyte = 1024 * megabyte;
+    enum class Header { true_, noPages, morePages, countIgnored };
     const struct {
         const char *name;
+        Header header;
         qint64 size;
-        bool countInHeader;
         std::optional<StoreRepair::Error> error;
     } cases[] = {
-        {"a megabyte past its pages", -1, true, std::nullopt},
-        {"stretched to 50 GB", 50 * gigabyte, true, StoreRepair::Error::fileTooLarge},
-        {"stretched to 15 TB, no count", 15 * 1024 * gigabyte, false,
-         StoreRepair::Error::notEnoughSpace},
+        {"32 MB past its pages", Header::true_, 32 * megabyte, std::nullopt},
+        {"32 MB past, no pages counted", Header::noPages, 32 * megabyte, std::nullopt},
+        {"32 MB past, more pages counted", Header::morePages, 32 * megabyte, std::nullopt},
+        {"32 MB past, count ignored", Header::countIgnored, 32 * megabyte, std::nullopt},
+        {"stretched to 50 GB", Header::true_, 50 * gigabyte, StoreRepair::Error::fileTooLarge},
+        {"stretched to 1 GB, no pages counted", Header::noPages, gigabyte,
+         StoreRepair::Error::fileTooLarge},
+        {"stretched to 1 GB, more pages counted", Header::morePages, gigabyte,
+         StoreRepair::Error::fileTooLarge},
+        {"stretched to 15 TB, count ignored", Header::countIgnored, 15 * 1024 * gigabyte,
+         StoreRepair::Error::fileTooLarge},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,22 +348,45 @@ TEST(StoreRepair, CopiesOnlyWhatThePagesHoldAndRefusesAFileStretchedFarPastThem)
         const QString path = folder.filePath(u"Konto.sqlite"_s);
         writeSmallDocument(path, documentModel());
         const qint64 pages = QFileInfo(path).size();
-        if (!c.countInHeader)
+        switch (c.header) {
+        case Header::true_:
+            break;
+        case Header::noPages:
+            overwrite(path, 28, QByteArray(4, '\0'));
+            break;
+        case Header::morePages:
+            overwrite(path, 28, QByteArray("\x7f\xff\xff\xff", 4));
+            break;
+        case Header::countIgnored:
             overwrite(path, 92, QByteArray("\xff\xff\xff\xff", 4));
+            break;
+        }
         const QByteArray head = fileBytes(path);
-        const qint64 size = c.size < 0 ? pages + 1024 * 1024 : c.size;
+        const qint64 size = c.size < gigabyte ? pages + c.size : c.size;
         if (::truncate(QFile::encodeName(path).constData(), off_t(size)) != 0) {
             ADD_FAILURE() << "the file system takes no file of " << size << " bytes";
             continue;
         }
 
+        // A file of this process that would grow past the pages and a margin fails its write.
+        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit limited = previous;
+        limited.rlim_cur = rlim_t(pages + megabyte);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         const auto repaired = StoreRepair::repair(folder.path(), u"Konto.sqlite"_s,
                                                   u"Konto-corrupt.sqlite"_s, documentModel());
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousSignal);
+
         if (!c.error) {
-            ASSERT_TRUE(repaired.has_value());
+            ASSERT_TRUE(repaired.has_value()) << int(repaired.error());
             EXPECT_TRUE(repaired->isComplete());
             EXPECT_LT(QFileInfo(path).size(), size);
             EXPECT_EQ(paymentCount(path), 1);
+            EXPECT_EQ(filesIn(folder.path()),
+                      (QStringList{u"Konto-corrupt.sqlite"_s, u"Konto.sqlite"_s}));
             continue;
         }
         ASSERT_FALSE(repaired.has_value());

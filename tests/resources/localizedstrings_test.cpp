@@ -100,9 +100,11 @@ TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
     // program holds and its read-only open (+8); an order total too wide for its file and a
     // creditor's missing country (+3).
     // Order files an open could not give their names, with or without their orders (+4).
+    // Who a lock file names, a conversion that waits for another program, and a repair refused
+    // while one holds the document (+3).
     ASSERT_EQ(keys.size(), 700 + 9 + 48 + 36 + 8 + 2 + 3 + 1 + 2 + 2 + 6 + 3 + 19 + 3 + 2 + 3 + 1 +
                                8 + 60 + 3 - 6 + 11 + 14 + 5 + 20 - 5 + 3 + 2 + 4 + 18 + 7 + 2 + 7 +
-                               7 + 7 + 2 + 8 + 3 + 4);
+                               7 + 7 + 2 + 8 + 3 + 4 + 3);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {

@@ -5,12 +5,16 @@
 #include <platform/store/persistentstore.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -134,6 +138,114 @@ TEST(DocumentLock, LockFileStandsInWhereTheFileSystemHasNoLocks)
     stale.write(QByteArray::number(gone) + '\n' + host + '\n');
     stale.close();
     EXPECT_TRUE(DocumentLock::acquire(path, nullptr, DocumentLock::Method::lockFile));
+}
+
+QString hostName()
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return QString::fromUtf8(host);
+}
+
+void writeLockFile(const QString &lockFile, const QByteArray &content)
+{
+    QFile file(lockFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// Another process that takes the lock where the file system has none, answering on one line.
+class LockFileProbe {
+public:
+    explicit LockFileProbe(const QString &path)
+    {
+        m_process.start(QString::fromUtf8(STORE_LOCK_PROBE), {u"lockfile"_s, path});
+        if (m_process.waitForReadyRead(probeMilliseconds))
+            m_answer = QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    ~LockFileProbe()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(probeMilliseconds))
+            m_process.kill();
+    }
+    QString answer() const { return m_answer; }
+    qint64 process() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    QString m_answer;
+};
+
+// What is put in the lock file's place holds nothing and holds nothing up: a FIFO, which a
+// blocking open would wait on for ever, or a link, which is not followed. The lock file made in
+// its place names its holder, and goes with it.
+TEST(DocumentLock, OnlyARegularFileIsALockFileAndItNamesItsHolder)
+{
+    for (const char *planted : {"fifo", "link", "dangling link"}) {
+        SCOPED_TRACE(planted);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Payments.tarnwick2"_s);
+        const QString lockFile = DocumentLock::lockFilePath(path);
+        const QString outside = folder.filePath(u"outside"_s);
+        writeLockFile(outside, "kept\n");
+        const QByteArray name = QFile::encodeName(lockFile);
+        if (qstrcmp(planted, "fifo") == 0)
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+        else
+            ASSERT_EQ(
+                ::symlink(qstrcmp(planted, "link") == 0 ? "outside" : "nowhere", name.constData()),
+                0);
+        EXPECT_FALSE(DocumentLock::lockFileHolder(path, DocumentLock::Method::lockFile));
+        {
+            LockFileProbe holder(path);
+            ASSERT_EQ(holder.answer(), u"held"_s);
+            struct stat status {};
+            ASSERT_EQ(::lstat(name.constData(), &status), 0);
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            const std::optional<DocumentLock::Holder> named =
+                DocumentLock::lockFileHolder(path, DocumentLock::Method::lockFile);
+            ASSERT_TRUE(named);
+            EXPECT_EQ(named->process, holder.process());
+            EXPECT_EQ(named->host, hostName());
+            EXPECT_EQ(named->user, QString::fromUtf8(::getpwuid(::geteuid())->pw_name));
+            EXPECT_EQ(LockFileProbe(path).answer(), u"locked"_s);
+            // Where the file system keeps locks of its own, as here, no lock file holds anything.
+            EXPECT_FALSE(DocumentLock::lockFileHolder(path));
+        }
+        EXPECT_FALSE(QFileInfo::exists(lockFile));
+        QFile kept(outside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "kept\n");
+    }
+}
+
+// A lock file that names another computer, or a process of this one that still runs, holds the
+// document, and says by whom: the user can ask them, or remove the lock file. What it names is
+// shown, so it comes without markup or control characters.
+TEST(DocumentLock, ALockFileOfAnotherHolderKeepsTheDocumentAndSaysWhoseItIs)
+{
+    const struct {
+        const char *name;
+        QByteArray content;
+        DocumentLock::Holder holder;
+    } cases[] = {
+        {"another computer", "4242\nbuero-pc\nanna\n", {u"buero-pc"_s, 4242, u"anna"_s}},
+        {"a process that runs here",
+         QByteArray::number(::getpid()) + '\n' + hostName().toUtf8(),
+         {hostName(), ::getpid(), {}}},
+        {"markup", "7\n<b>pc</b>\n\x1b[2Jeve\n", {u"?b?pc?/b?"_s, 7, u"?[2Jeve"_s}},
+        {"nothing readable", "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Payments.tarnwick2"_s);
+        writeLockFile(DocumentLock::lockFilePath(path), c.content);
+        EXPECT_EQ(LockFileProbe(path).answer(), u"locked"_s);
+        EXPECT_EQ(DocumentLock::lockFileHolder(path, DocumentLock::Method::lockFile), c.holder);
+        EXPECT_TRUE(QFileInfo::exists(DocumentLock::lockFilePath(path)));
+    }
 }
 
 } // namespace

@@ -1,18 +1,26 @@
 // A second process on a document: `hold PATH` opens it for writing, says "held" and keeps it
-// open until its input ends; `write PATH TITLE` opens it for writing and saves a note;
-// `read PATH TITLE` opens it read-only, counts its notes and tries to save one. Each prints what
-// happened on one line.
+// open until its input ends; `lockfile PATH` does the same with the lock of a file system that
+// has no locks, a file beside the document; `write PATH TITLE` opens it for writing and saves a
+// note; `read PATH TITLE` opens it read-only, counts its notes and tries to save one; `repair PATH
+// BYTES` repairs it with no file of the process allowed past BYTES, which the system ends with
+// SIGXFSZ as a write goes past them: a repair killed midway. Each prints what happened on one
+// line.
 
 #include "lockprobemodel.h"
 
+#include <platform/store/documentlock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <platform/store/storerepair.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include <sys/resource.h>
 
 using namespace tarnwick::platform;
 
@@ -28,6 +36,21 @@ int hold(const QString &path)
     auto store = PersistentStore::open(path, test::lockProbeModel());
     if (!store) {
         say(store.error().code == StoreError::Code::Locked ? "locked" : "failed");
+        return 1;
+    }
+    say("held");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
+
+int holdLockFile(const QString &path)
+{
+    DocumentLock::Error error = DocumentLock::Error::failed;
+    const auto lock = DocumentLock::acquire(path, &error, DocumentLock::Method::lockFile);
+    if (!lock) {
+        say(error == DocumentLock::Error::heldElsewhere ? "locked" : "failed");
         return 1;
     }
     say("held");
@@ -57,6 +80,21 @@ int save(const QString &path, const QString &title, PersistentStore::Access acce
     return saved ? 0 : 2;
 }
 
+int repair(const QString &path, qint64 limit)
+{
+    rlimit limited{};
+    limited.rlim_cur = rlim_t(limit);
+    limited.rlim_max = rlim_t(limit);
+    const rlimit noCore{};
+    if (::setrlimit(RLIMIT_FSIZE, &limited) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0)
+        return 3;
+    const QFileInfo file(path);
+    const auto repaired = StoreRepair::repair(file.absolutePath(), file.fileName(),
+                                              file.fileName() + QStringLiteral("-corrupt"));
+    say(repaired ? "repaired" : "failed " + std::to_string(int(repaired.error())));
+    return repaired ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -65,10 +103,15 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() >= 3 && arguments.at(1) == QStringLiteral("hold"))
         return hold(arguments.at(2));
+    if (arguments.size() >= 3 && arguments.at(1) == QStringLiteral("lockfile"))
+        return holdLockFile(arguments.at(2));
     if (arguments.size() >= 4 && arguments.at(1) == QStringLiteral("write"))
         return save(arguments.at(2), arguments.at(3), PersistentStore::Access::ReadWrite);
     if (arguments.size() >= 4 && arguments.at(1) == QStringLiteral("read"))
         return save(arguments.at(2), arguments.at(3), PersistentStore::Access::ReadOnly);
-    std::fputs("usage: store_lock_probe hold|write|read PATH [TITLE]\n", stderr);
+    if (arguments.size() >= 4 && arguments.at(1) == QStringLiteral("repair"))
+        return repair(arguments.at(2), arguments.at(3).toLongLong());
+    std::fputs("usage: store_lock_probe hold|lockfile|write|read|repair PATH [TITLE|BYTES]\n",
+               stderr);
     return 64;
 }
