@@ -228,17 +228,24 @@ QRBillImageReader::Result QRBillImageReader::read(const QImage &picture) const
     // enlargement, each no larger than the picture; other patches (lines of text among them,
     // the most a picture without a bill has) share what a good part of a reading of the whole
     // picture costs, and one too large for what is left is passed over.
+    //
+    // Each patch is first cut on the detector's blocks from the picture as it came, which reads
+    // most often. The other cuts (as found, and from the negative) read some pictures that it
+    // does not, and have a share of their own: taken from the first cuts' share, they would
+    // leave a code that those read at a later enlargement without it.
     const qint64 picturePixels = qint64(image.width()) * image.height();
     const qint64 budget =
         std::max(regionPixelFloor, qint64(regionPixelShare * double(picturePixels)));
     const qint64 largestEnlargement = std::max(regionPixelFloor, picturePixels);
-    qint64 spent = 0;
     struct Patch {
         QImage image;
         QList<double> factors;
         bool square = false;
+        // One of the other cuts, with their share.
+        bool other = false;
     };
     QList<Patch> patches;
+    QList<Patch> otherPatches;
     qsizetype rounds = 0;
     for (const QRCodeRegions::Region &region : QRCodeRegions::find(image, maximumRegions)) {
         if (region.weight < minimumRegionWeight)
@@ -258,30 +265,39 @@ QRBillImageReader::Result QRBillImageReader::read(const QImage &picture) const
         for (const QRect &crop : std::as_const(crops)) {
             // Cut on the detector's blocks, a patch enlarged by two or three reads as the whole
             // picture enlarged does; cut as found, it may read where that does not.
-            QList<QRect> cuts{onDetectorBlocks(crop, image.rect())};
-            if (crop != cuts.first())
+            const QRect onBlocks = onDetectorBlocks(crop, image.rect());
+            QList<QRect> cuts{onBlocks};
+            if (crop != onBlocks)
                 cuts.append(crop);
             for (const QRect &cut : std::as_const(cuts)) {
-                patches.append({image.copy(cut), factors, square});
+                if (cut == onBlocks)
+                    patches.append({image.copy(cut), factors, square, false});
+                else
+                    otherPatches.append({image.copy(cut), factors, square, true});
                 if (!negative.isNull())
-                    patches.append({negative.copy(cut), factors, square});
+                    otherPatches.append({negative.copy(cut), factors, square, true});
             }
         }
         rounds = std::max(rounds, factors.size());
     }
+    // In each round the first cuts come before the others.
+    patches.append(otherPatches);
+    qint64 spent = 0;
+    qint64 otherSpent = 0;
     for (qsizetype round = 0; round < rounds; ++round) {
-        for (const Patch &patch : patches) {
+        for (const Patch &patch : std::as_const(patches)) {
             if (round >= patch.factors.size())
                 continue;
             const QSize size(qRound(patch.image.width() * patch.factors[round]),
                              qRound(patch.image.height() * patch.factors[round]));
             const qint64 pixels = qint64(size.width()) * size.height();
-            if (patch.square ? pixels > largestEnlargement : spent + pixels > budget)
+            qint64 &share = patch.other ? otherSpent : spent;
+            if (patch.square ? pixels > largestEnlargement : share + pixels > budget)
                 continue;
             if (m_stop.stop_requested())
                 return result;
             if (!patch.square)
-                spent += pixels;
+                share += pixels;
             result.merge(sort(messages(ImageEnlargement::lanczos(patch.image, size),
                                        QRCodeDetector::Search::enlarged)));
             if (!result.bills.isEmpty())

@@ -432,6 +432,52 @@ TEST(QRBillImageReader, ReadsALightCodeOnDarkAsAProgramInDarkModeShowsIt)
     }
 }
 
+TEST(QRBillImageReader, ReadsDarkPhotosOfAFoldedBillThatNeedTheirCodesPatchEnlarged)
+{
+    // Photos of a folded bill on a dark desk at JPEG quality 15 to 20, with codes of 2.1 to 2.3
+    // pixels a module: the lines beside the code make its patch long, which shares what
+    // enlarging may cost, and each reads only from its patch enlarged by one and a half or two.
+    // Being dark, each is also searched for a light code on dark, and that search must not use
+    // up what the enlargements that read it may cost.
+    const QString payload = billPayload(u"Dunkel AG"_s);
+    const auto expected = QRBill::fromLines(QRBillImageReader::lines(payload));
+    ASSERT_TRUE(expected);
+    const struct {
+        double module;
+        int quality;
+        int seed;
+        double light;
+    } photos[] = {
+        {2.3, 15, 2, 0.65}, {2.3, 20, 1, 0.5},  {2.3, 20, 2, 0.5},
+        {2.1, 20, 1, 0.65}, {2.1, 20, 2, 0.65},
+    };
+    const QRBillImageReader reader;
+    for (const auto &taken : photos) {
+        SCOPED_TRACE(testing::Message() << taken.module << " " << taken.quality << " " << taken.seed
+                                        << " " << taken.light);
+        const QByteArray jpeg =
+            test::darkPhonePhoto(payload, taken.module, taken.quality, taken.seed, taken.light);
+        const QImage photo =
+            QRBillImageReader::decodeImage(jpeg).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_EQ(photo.size(), QSize(1600, 1200));
+        // The photos test what they are meant to: dark on the whole, unreadable at their own
+        // size, and the code's patch long.
+        qint64 sum = 0;
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                sum += photo.constScanLine(y)[x];
+        EXPECT_LT(sum, 128 * qint64(photo.width()) * photo.height());
+        EXPECT_TRUE(QRBillImageReader::sort(reader.messages(photo)).bills.isEmpty());
+        const QList<QRCodeRegions::Region> regions = QRCodeRegions::find(photo);
+        EXPECT_TRUE(std::any_of(regions.cbegin(), regions.cend(), [](const auto &region) {
+            const QSize size = region.area.size();
+            return std::max(size.width(), size.height()) >
+                   1.5 * std::min(size.width(), size.height());
+        }));
+        EXPECT_EQ(reader.decode(jpeg).bills, QList<QRBill>{*expected});
+    }
+}
+
 // A picture like one a phone takes of a whole invoice page and a messenger passes on: the
 // sample bill small on a page, slightly turned, scaled to about 1200 by 1500 pixels and
 // compressed hard in \a format.

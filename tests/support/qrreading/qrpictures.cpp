@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QRandomGenerator>
 
@@ -169,6 +170,88 @@ QByteArray phonePhoto(const QString &payload, double module, int quality, int se
             const int grain = int(random.bounded(25)) - 12;
             const int grey = std::clamp(int(qGray(line[x]) * light) + grain, 0, 255);
             line[x] = qRgb(grey, grey, std::max(0, grey - 6));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+QByteArray darkPhonePhoto(const QString &payload, double module, int quality, int seed,
+                          double light)
+{
+    QRandomGenerator random{quint32(seed)};
+    // Drawn at three times the size and scaled down, as a camera's sensor and lens blur it.
+    constexpr int over = 3;
+    constexpr QSize size(1600, 1200);
+    QImage scene(size * over, QImage::Format_RGB32);
+    scene.fill(QColor(52, 46, 40));
+    QPainter painter(&scene);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // A bill of 210 by 105 mm with its code 46 mm wide, a little turned; the lines of its
+    // payment part so close beside the code that the blur joins them to it.
+    const QImage code = qrImage(payload, 1);
+    const double side = code.width() * module;
+    const QSizeF sheet(side * 210 / 46, side * 105 / 46);
+    const QPointF codeAt(side * 67 / 46, side * 17 / 46);
+    painter.translate(800 * over, 600 * over);
+    painter.rotate(-3 + random.bounded(6.0));
+    painter.scale(over, over);
+    painter.translate(-sheet.width() / 2, -sheet.height() / 2);
+    const auto drawBill = [&](QPainter &on) {
+        on.fillRect(QRectF(QPointF(0, 0), sheet), QColor(244, 242, 236));
+        QFont font(u"DejaVu Sans"_s);
+        font.setPixelSize(std::max(3, qRound(module * 4)));
+        on.setFont(font);
+        on.setPen(QColor(40, 40, 40));
+        for (int row = 0; row < 8; ++row) {
+            const double y = side * 0.25 + row * module * 4.5;
+            on.drawText(QPointF(side * 0.1, y), u"Empfangsschein %1"_s.arg(row));
+            on.drawText(QPointF(codeAt.x() + side, y),
+                        u"Konto / Zahlbar an  CH44 3199 9123 %1"_s.arg(1000 + row * 37));
+        }
+        on.drawImage(QRectF(codeAt, QSizeF(side, side)), code);
+    };
+    // The crease runs across the code, nearly upright; beyond it the paper rises out of the
+    // light, and its modules lie a little off those before it.
+    const double creaseX = codeAt.x() + side * (0.3 + random.bounded(0.4));
+    const double lean = -0.08 + random.bounded(0.16);
+    QPainterPath near;
+    near.moveTo(-side, -side);
+    near.lineTo(creaseX - lean * side, -side);
+    near.lineTo(creaseX + lean * (sheet.height() + side), sheet.height() + side);
+    near.lineTo(-side, sheet.height() + side);
+    near.closeSubpath();
+    QPainterPath far;
+    far.addRect(QRectF(-side, -side, sheet.width() + 2 * side, sheet.height() + 2 * side));
+    far = far.subtracted(near);
+    painter.save();
+    painter.setClipPath(near);
+    drawBill(painter);
+    painter.restore();
+    painter.save();
+    painter.setClipPath(far);
+    painter.translate(creaseX + module * 0.3, codeAt.y() + module * 0.2);
+    painter.rotate(0.2);
+    painter.translate(-creaseX, -codeAt.y());
+    drawBill(painter);
+    painter.fillRect(QRectF(QPointF(0, 0), sheet), QColor(0, 0, 0, 45));
+    painter.restore();
+    painter.setPen(QPen(QColor(0, 0, 0, 70), module * 0.8));
+    painter.drawLine(QPointF(creaseX, 0), QPointF(creaseX + lean * sheet.height(), sheet.height()));
+    painter.end();
+    QImage photo = scene.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Dim light falling from one side, and the sensor's grain.
+    for (int y = 0; y < photo.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            const double lit = light * (0.75 + 0.35 * x / photo.width());
+            const int grain = int(random.bounded(17)) - 8;
+            const int grey = std::clamp(int(qGray(line[x]) * lit) + grain, 0, 255);
+            line[x] = qRgb(grey, std::max(0, grey - 3), std::max(0, grey - 9));
         }
     }
     QByteArray bytes;

@@ -28,6 +28,13 @@ QByteArray pdf(const QStringList &pages);
 /// scaled unevenly shows it.
 QByteArray phonePhoto(const QString &payload, double module, int quality, int seed,
                       QSizeF drawnOut = QSizeF(1, 1));
+/// A phone's photo of a folded bill in poor light, as a messenger passes it on: 1600 by 1200
+/// pixels, the bill small on a dark desk (dark on the whole) and lit to \a light of full
+/// brightness, the code of \a payload with modules \a module pixels wide and lines of text
+/// close beside it, a crease across the code that shifts and shades its far side, blur, grain
+/// and JPEG at \a quality; \a seed varies the grain, the turn and where the crease runs.
+QByteArray darkPhonePhoto(const QString &payload, double module, int quality, int seed,
+                          double light = 0.5);
 /// A PDF written by hand, one content stream a page (A4), with the form drawings that the
 /// pages use: each form's stream by name ("/F0 Do" draws form 0).
 QByteArray handMadePDF(const QList<QByteArray> &pages, const QList<QByteArray> &forms = {});
