@@ -1,10 +1,8 @@
 #include "trailingkeyguard.h"
 
-#include <entry/paymentdetailsviewcontroller.h>
+#include <qrreading/scannertext.h>
 #include <resources/localizedstrings.h>
-#include <rules/paymentviewmodel.h>
 #include <ui/alertdescription.h>
-#include <ui/documentwindow.h>
 
 #include <QCoreApplication>
 
@@ -18,10 +16,13 @@ namespace {
 
 constexpr auto guardName = u"vizbox_trailing_key_guard";
 
+// Whether \a text holds more than line ends: the Return a device types after a bill's last
+// line, the second of CR LF, is no line of its own.
 bool hasPrintable(const QString &text)
 {
-    return std::any_of(text.cbegin(), text.cend(),
-                       [](QChar character) { return character.isPrint(); });
+    return std::any_of(text.cbegin(), text.cend(), [](QChar character) {
+        return character.isPrint() && character != ScannerText::returnMark;
+    });
 }
 
 // What a key adds to a typed text: a Return stands as its mark, as in the field.
@@ -73,35 +74,6 @@ bool isModifierKey(const QKeyEvent &key)
     default:
         return false;
     }
-}
-
-// The same bill, where \a completed may have the lines that \a opened lacked.
-bool isSameBill(const QRBill &opened, const QRBill &completed)
-{
-    QRBill required = completed;
-    if (opened.addInfoBillInfo.isEmpty())
-        required.addInfoBillInfo = opened.addInfoBillInfo;
-    if (opened.alternativeParamters.isEmpty())
-        required.alternativeParamters = opened.alternativeParamters;
-    return required == opened;
-}
-
-// A character that devices type between lines.
-bool isLineEnd(QChar character)
-{
-    return character == ScannerText::returnMark || character == u'\t' || character == u'\n' ||
-           character == u'|' || character == u'£';
-}
-
-// The lines that \a completed has and \a opened lacked have the forms they take on bills:
-// billing information begins with "//", a scheme's parameters with its name and "/".
-bool hasFormsOfLaterLines(const QRBill &opened, const QRBill &completed)
-{
-    if (opened.addInfoBillInfo.isEmpty() && !completed.addInfoBillInfo.isEmpty() &&
-        !completed.addInfoBillInfo.startsWith(u"//"_s))
-        return false;
-    return !opened.alternativeParamters.isEmpty() || completed.alternativeParamters.isEmpty() ||
-           completed.alternativeParamters.indexOf(u'/') > 0;
 }
 
 } // namespace
@@ -158,12 +130,12 @@ void TrailingKeyGuard::endWait()
     }
 }
 
-void TrailingKeyGuard::noteBillOpened(QMessageBox *alert, std::optional<OpenBill> bill)
+void TrailingKeyGuard::noteBillOpened(QMessageBox *alert, std::unique_ptr<LateLines> lateLines)
 {
     m_billOpened = true;
     m_alert = alert;
-    m_bill = std::move(bill);
-    if (m_bill)
+    m_lateLines = std::move(lateLines);
+    if (m_lateLines)
         m_waitUntil = platform::Timer::now() + lateLinesWait;
 }
 
@@ -209,7 +181,8 @@ bool TrailingKeyGuard::holdDeviceKeys(QObject *watched, QEvent *event)
         if (isModifierKey(*key))
             return false;
         // The user does something else, or the payment has gone: the wait ends.
-        if (!isDeviceKey(*key) || (m_phase == Phase::waiting && (!m_bill || !m_bill->payment))) {
+        if (!isDeviceKey(*key) ||
+            (m_phase == Phase::waiting && (!m_lateLines || !m_lateLines->isAwaited()))) {
             giveBackHeldKeys();
             finish();
             return false;
@@ -256,13 +229,13 @@ void TrailingKeyGuard::quietEnded()
         for (const HeldKey &held : m_held)
             late += typedText(*held.event);
         // What is no line of the bill was typed for the field it went to.
-        if (!completeBill(late)) {
+        if (!handOn(late)) {
             giveBackHeldKeys();
             finish();
             return;
         }
         m_held.clear();
-    } else if (m_billOpened && m_swallowedText && !completeBill(m_lateText)) {
+    } else if (m_billOpened && m_swallowedText && !handOn(m_lateText)) {
         finish();
         tellOfLinesAfterBill();
         return;
@@ -270,7 +243,7 @@ void TrailingKeyGuard::quietEnded()
     m_lateText.clear();
     m_swallowedText = false;
     const std::chrono::milliseconds now = platform::Timer::now();
-    if (m_bill && m_bill->payment && now < m_waitUntil) {
+    if (m_lateLines && m_lateLines->isAwaited() && now < m_waitUntil) {
         m_phase = Phase::waiting;
         m_waitEnd.start(m_waitUntil - now);
         return;
@@ -278,32 +251,9 @@ void TrailingKeyGuard::quietEnded()
     finish();
 }
 
-bool TrailingKeyGuard::completeBill(const QString &late)
+bool TrailingKeyGuard::handOn(const QString &typed)
 {
-    // A device ends each line it types; what a person types into a field seldom ends so.
-    if (!m_bill || late.isEmpty() || !isLineEnd(late.back()))
-        return false;
-    const QString text = m_bill->text + late;
-    const auto completed = ScannerText::read(text, m_bill->context);
-    const ScannerText::Reading &opened = m_bill->reading;
-    // Only the same bill with more lines, read with the same layout and no new doubt, is taken:
-    // anything else would change what the user may already have checked.
-    if (!completed || !isSameBill(opened.bill, completed->bill) ||
-        completed->device != opened.device || completed->doubtfulFields != opened.doubtfulFields ||
-        !hasFormsOfLaterLines(opened.bill, completed->bill))
-        return false;
-    auto *details =
-        m_bill->payment
-            ? qobject_cast<PaymentDetailsViewController *>(m_bill->payment->contentViewController())
-            : nullptr;
-    PaymentViewModel *model = details ? details->paymentViewModel() : nullptr;
-    if (!model)
-        return false;
-    if (completed->bill.addInfoBillInfo != opened.bill.addInfoBillInfo)
-        completed->bill.applyBillingInformation(*model);
-    m_bill->text = text;
-    m_bill->reading = *completed;
-    return true;
+    return m_lateLines && m_lateLines->take(typed);
 }
 
 void TrailingKeyGuard::tellOfLinesAfterBill()

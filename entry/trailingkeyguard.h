@@ -1,7 +1,5 @@
 #pragma once
 
-#include <qrreading/scannertext.h>
-
 #include <platform/timer.h>
 
 #include <QKeyEvent>
@@ -12,28 +10,24 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QCoreApplication;
 
 namespace tarnwick {
 
-class DocumentWindowController;
-
 /// Keeps what a reading device types after its text was read out of every other field: a
 /// device that pauses inside a bill would otherwise type the rest into whatever field has the
 /// focus next. Every key of the application is swallowed until none came for a while.
 ///
 /// A bill that a pause ended may still get the lines that may follow its trailer, however long
-/// the device pauses before them: what the device types later is read with the bill's text, and
-/// where it gives the same bill with more lines, each in the form it takes on bills, the new
-/// payment gets them as if they had come in time. Between the device's lines the keyboard is the
-/// user's: a key is held back only for a moment, and reaches its field unless more keys follow
-/// at a pace no person types; keys so held that are no lines of the bill reach their field
-/// once they stop. The first key, click or other input of the user, a new text to read, or
-/// closing the payment ends the wait. Of text typed while keys are swallowed that gives no such
-/// bill, the user is told that the payment lacks it.
+/// the device pauses before them: what the device types later is handed on to the bill's
+/// `LateLines`, which reads it. Between the device's lines the keyboard is the user's: a key is
+/// held back only for a moment, and reaches its field unless more keys follow at a pace no
+/// person types; keys so held that the bill does not take reach their field once they stop. The
+/// first key, click or other input of the user, a new text to read, or the bill no longer
+/// waiting ends the wait. Of text typed while keys are swallowed that the bill does not take,
+/// the user is told that the payment lacks it. The guard reads nothing itself.
 class TrailingKeyGuard final : public QObject {
 public:
     /// Keys are swallowed until none came for this long.
@@ -44,14 +38,15 @@ public:
     static constexpr std::chrono::milliseconds devicePace{35};
     static constexpr int deviceRun = 4;
 
-    /// A bill that opened as a new payment and may still get lines.
-    struct OpenBill {
-        /// The text it was read from, and with what.
-        QString text;
-        ScannerText::Context context;
-        ScannerText::Reading reading;
-        /// The window of the new payment.
-        QPointer<DocumentWindowController> payment;
+    /// What takes the text a device types after its bill opened.
+    class LateLines {
+    public:
+        virtual ~LateLines() = default;
+        /// Whether the bill still waits for lines: its payment is open.
+        virtual bool isAwaited() const = 0;
+        /// Takes \a typed, what the device typed (a Return as `ScannerText::returnMark`), as
+        /// more lines of the bill; false when it is none.
+        virtual bool take(const QString &typed) = 0;
     };
 
     /// The guard of the application: the one already running, or a new one that waits \a first
@@ -60,9 +55,9 @@ public:
     /// Ends the wait for a bill's later lines, if a guard waits: a new text is to be read.
     static void endWait();
 
-    /// Notes that the text was read as a bill, the alert the reading raised, if any, and the
-    /// bill when lines may still follow.
-    void noteBillOpened(QMessageBox *alert, std::optional<OpenBill> bill);
+    /// Notes that the text was read as a bill, the alert the reading raised, if any, and what
+    /// takes the bill's lines when they may still follow.
+    void noteBillOpened(QMessageBox *alert, std::unique_ptr<LateLines> lateLines);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,9 +77,8 @@ private:
     bool holdDeviceKeys(QObject *watched, QEvent *event);
     void quietEnded();
     void giveBackHeldKeys();
-    /// Gives the new payment what the bill's text and \a late hold, where that is the same
-    /// bill with more lines; false when it is not.
-    bool completeBill(const QString &late);
+    /// Hands \a typed on to the bill's late lines; false when it does not take it.
+    bool handOn(const QString &typed);
     void tellOfLinesAfterBill();
     void finish();
 
@@ -94,7 +88,7 @@ private:
     platform::Timer m_waitEnd;
     std::chrono::milliseconds m_waitUntil{0};
     QPointer<QMessageBox> m_alert;
-    std::optional<OpenBill> m_bill;
+    std::unique_ptr<LateLines> m_lateLines;
     /// What the device typed while its keys were swallowed.
     QString m_lateText;
     std::vector<HeldKey> m_held;

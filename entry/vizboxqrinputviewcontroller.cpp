@@ -17,7 +17,9 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -40,17 +42,9 @@ std::optional<ScannerText::Layout> s_deviceLayout;
 // The computer's keyboard layout, as far as the input language tells it.
 ScannerText::Layout inputLayout()
 {
-    const QLocale locale = QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale()
-                                                          : QLocale::system();
-    const bool swiss =
-        locale.territory() == QLocale::Switzerland || locale.territory() == QLocale::Liechtenstein;
-    if (swiss && locale.language() == QLocale::French)
-        return ScannerText::Layout::swissFrench;
-    if (swiss)
-        return ScannerText::Layout::swissGerman;
-    if (locale.territory() == QLocale::UnitedStates)
-        return ScannerText::Layout::us;
-    return ScannerText::Layout::unknown;
+    return ScannerText::layoutOf(QGuiApplication::inputMethod()
+                                     ? QGuiApplication::inputMethod()->locale()
+                                     : QLocale::system());
 }
 
 // Every town name of a postal code in the master data's directory.
@@ -95,6 +89,48 @@ bool isBillBeginning(const QString &meant)
     return lines.first().trimmed().compare(u"SPC"_s, Qt::CaseInsensitive) == 0 &&
            !ScannerText::hasTrailer(meant);
 }
+
+// The lines a device types after the bill it typed opened. They are read with the bill's text,
+// and where that gives the same bill with more lines, it opens as every bill does, in place of
+// the payment that lacked them: the user has not touched that one, since any input of theirs
+// ends the wait.
+class LaterBillLines final : public TrailingKeyGuard::LateLines {
+public:
+    LaterBillLines(QString text, ScannerText::Context context, ScannerText::Reading reading,
+                   WindowDocument *document, DocumentWindowController *payment)
+        : m_text(std::move(text))
+        , m_context(std::move(context))
+        , m_reading(std::move(reading))
+        , m_document(document)
+        , m_payment(payment)
+    {}
+
+    bool isAwaited() const override { return m_document && m_payment; }
+
+    bool take(const QString &typed) override
+    {
+        const auto completed = ScannerText::readLaterLines(m_reading, m_text, typed, m_context);
+        if (!completed || !isAwaited())
+            return false;
+        if (completed->bill != m_reading.bill) {
+            DocumentWindowController *opened = m_document->showNewPayment(completed->bill);
+            if (!opened)
+                return false;
+            m_payment->close();
+            m_payment = opened;
+        }
+        m_text += typed;
+        m_reading = *completed;
+        return true;
+    }
+
+private:
+    QString m_text;
+    ScannerText::Context m_context;
+    ScannerText::Reading m_reading;
+    QPointer<WindowDocument> m_document;
+    QPointer<DocumentWindowController> m_payment;
+};
 
 } // namespace
 
@@ -154,11 +190,12 @@ void VizboxQRInputViewController::readTypedBill(std::chrono::milliseconds keysAf
     if (guard) {
         // A bill that a pause ended may still get the lines after its trailer; one that its
         // last line or a Return after other separators ended has them all.
-        std::optional<TrailingKeyGuard::OpenBill> open;
+        std::unique_ptr<TrailingKeyGuard::LateLines> later;
         if (afterPause && payment)
-            open = TrailingKeyGuard::OpenBill{text, context, *reading, payment};
+            later = std::make_unique<LaterBillLines>(text, context, *reading,
+                                                     documentOfWindow(this), payment);
         guard->noteBillOpened(reading->doubtfulFields.isEmpty() ? nullptr : m_alert.data(),
-                              std::move(open));
+                              std::move(later));
     }
     cancelOperation();
 }

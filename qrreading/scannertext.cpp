@@ -156,42 +156,79 @@ std::optional<QChar> joinedWithDeadKey(char16_t dead, QChar next)
 
 bool isOddAt(const QString &text, qsizetype index, QChar character);
 
+// Stands in a reading for a character that the text does not tell: a letter that a device
+// passed on, or the sign of its own that arrives as the same letter.
+constexpr char16_t untold = u'\ufffc';
+
+// Whether the bars of \a text, typed by a US device on a Swiss computer as "£", separate its
+// lines: nothing else does, or each Return follows one.
+bool poundsSeparate(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == returnMark)
+        --end;
+    for (qsizetype index = 0; index < end; ++index) {
+        const QChar character = text[index];
+        if (character == u'\t' || character == u'\n' || character == u'\r')
+            return false;
+        if (character == returnMark && (index == 0 || text[index - 1] != u'£' ||
+                                        (index + 1 < text.size() && text[index + 1] == returnMark)))
+            return false;
+    }
+    return true;
+}
+
+// Whether a US device on a Swiss computer may have passed \a text on: it holds a character
+// beyond ASCII, which such a device types only by passing it on or on a key whose sign the
+// Swiss layout reads as a letter.
+bool mayBePassedOn(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar character) {
+        return character.unicode() >= 0x80 && character != u'£' && !isSeparator(character);
+    });
+}
+
 // \a text as a US device on a Swiss computer meant it; nothing when it holds a character that
 // such a device cannot type there (what the Swiss layout types with AltGr, or on the key a US
-// keyboard lacks). A letter that the Swiss layout types on a US sign's key is taken for that
-// sign where the sign fits in its place, otherwise as passed on unchanged, which \a passedOn
-// then tells.
-std::optional<QString> undoUSOnSwiss(const QString &text, MixUp mixUp, bool &passedOn)
+// keyboard lacks). A device that drops what its layout lacks typed each letter of the Swiss
+// layout with the key of a US sign, and nothing else beyond ASCII. One that \a passes it on
+// may have typed such a letter either way: it is taken for the sign where the sign fits in its
+// place, otherwise as passed on, and \a told is the reading with each such guess as `untold`.
+std::optional<QString> undoUSOnSwiss(const QString &text, MixUp mixUp, bool passes, QString &told)
 {
-    // A sign that no text holds where a character arrived shows a device that passes on what
-    // its layout lacks ("Fran$oise", "J[rg", "=o" for "ô"), as does a character no US key types.
-    const auto alwaysOdd = [](QChar sign) { return isOddAt(QString(sign), 0, sign); };
-    passedOn = false;
-    for (const QChar character : text) {
-        if (character.unicode() < 0x80 || character == u'£' || isSeparator(character))
-            continue;
-        const Key *key = keyOfSwiss(character.unicode(), mixUp);
-        passedOn = passedOn || !key || alwaysOdd(QChar(key->us));
-    }
     static const QString umlauts = u"äöüÄÖÜ"_s;
+    const bool barsSeparate = poundsSeparate(text);
     QString meant;
     meant.reserve(text.size());
+    told.clear();
+    const auto put = [&](QChar character, bool certain) {
+        meant += character;
+        told += certain ? character : QChar(untold);
+    };
     for (qsizetype index = 0; index < text.size(); ++index) {
         const QChar character = text[index];
         const char16_t arrived = character.unicode();
         if (isSeparator(character)) {
-            meant += character;
+            put(character, true);
             continue;
         }
-        // The bar is always the device's: a Swiss keyboard types it only with AltGr.
+        // The bar is the device's: a Swiss keyboard types it only with AltGr. Inside a line it
+        // may as well be a pound sign passed on.
         if (arrived == u'£') {
-            meant += u'|';
+            if (barsSeparate || !passes)
+                put(u'|', barsSeparate);
+            else
+                put(character, false);
             continue;
         }
         if (const Key *key = keyOfSwiss(arrived, mixUp)) {
             const QChar sign(key->us);
-            if (arrived < 0x80 || isOddAt(text, index, sign)) {
-                meant += arrived < 0x80 ? sign : character;
+            if (arrived < 0x80 || !passes) {
+                put(sign, true);
+                continue;
+            }
+            if (isOddAt(text, index, sign)) {
+                put(character, false);
                 continue;
             }
             // A letter out of place is the sign: "läHôpital", "däété".
@@ -205,17 +242,26 @@ std::optional<QString> undoUSOnSwiss(const QString &text, MixUp mixUp, bool &pas
             const bool letterOutOfPlace = (character.isLower() && after.isUpper()) ||
                                           (umlauts.contains(character) && accented) ||
                                           ((arrived == u'ä' || arrived == u'ö') && endOfWord);
-            meant += passedOn && !letterOutOfPlace ? character : sign;
+            put(letterOutOfPlace ? sign : character, false);
             continue;
         }
-        if (deadKeyLetter(character)) {
-            // "=a" for "â" is no text: the letter was passed on.
-            meant += character;
+        if (const auto dead = deadKeyLetter(character)) {
+            // "=a" for "â" is hardly text: the letter was passed on, if the device passes on.
+            const Key *key = keyOfSwiss(dead->first, mixUp);
+            if (passes || !key) {
+                put(character, !key);
+                continue;
+            }
+            put(QChar(key->us), true);
+            put(QChar(dead->second), true);
             continue;
         }
         if (arrived < 0x80 && (keyOfUS(arrived) || arrived == u'<' || arrived == u'>'))
             return std::nullopt;
-        meant += character;
+        // Beyond ASCII, and on no key of the device: passed on.
+        if (arrived >= 0x80 && !passes)
+            return std::nullopt;
+        put(character, true);
     }
     return meant;
 }
@@ -332,6 +378,13 @@ int oddSigns(const QString &text)
 
 using Field = QRBill::Field;
 
+// What the text as typed is given ahead of a mix-up: one odd sign between letters, such as the
+// ";" of "UV;UltraPay", is not enough to take a text for mixed up.
+constexpr int typedAdvantage = 2;
+// A reading this much less likely than the chosen one still leaves its fields in doubt: one
+// odd sign or a scheme's form alone does not rule a layout out.
+constexpr int doubtMargin = 2;
+
 // The fields a device may have typed letters of, and lost them.
 constexpr Field textFields[] = {
     Field::creditorName,
@@ -360,9 +413,13 @@ struct Candidate {
     int score = 0;
     /// Scored without the last bill's layout: the text alone.
     int textScore = 0;
-    /// A US device on a Swiss computer whose text does not show that it passes letters on: it
-    /// may have dropped some.
+    /// A US device on a Swiss computer that drops what its layout lacks: where it is taken,
+    /// nothing tells what it dropped.
     bool mayHaveDropped = false;
+    /// A device that loses characters of its bill: dropped, or typed with AltGr.
+    bool losesCharacters = false;
+    /// The fields whose value this reading does not tell for certain.
+    QList<QRBill::Field> uncertain;
 };
 
 QString lineOf(const QStringList &lines, Field field)
@@ -486,6 +543,23 @@ void addFields(QList<Field> &fields, const QList<Field> &more)
     std::sort(fields.begin(), fields.end());
 }
 
+// The fields of \a lines that a device's guessed characters (`untold` in \a told) or a pound
+// sign read as a bar leave in doubt; a town that is one of its postal code's is certain.
+QList<Field> untoldFields(const QStringList &lines, const QStringList &told,
+                          const ScannerText::Context &context)
+{
+    QList<Field> fields;
+    for (qsizetype index = 0; index < lines.size() && index < told.size(); ++index) {
+        const auto field = static_cast<Field>(index);
+        if (told[index].contains(untold) || (index > 0 && lines[index].contains(u'|')))
+            fields.append(field);
+    }
+    for (const auto &[field, known] : postalTowns(lines, context))
+        if (known)
+            fields.removeAll(field);
+    return fields;
+}
+
 // Every way of reading \a text on the computer of \a context, as typed first; \a impossible
 // tells whether a mix-up was ruled out by a character it cannot type.
 QList<Candidate> candidatesOf(const QString &text, const ScannerText::Context &context,
@@ -493,33 +567,52 @@ QList<Candidate> candidatesOf(const QString &text, const ScannerText::Context &c
 {
     impossible = false;
     QList<Candidate> candidates;
-    const auto add = [&](Layout device, const QString &meant, bool mayHaveDropped) {
+    const auto add = [&](Layout device, const QString &meant, bool mayHaveDropped,
+                         bool losesCharacters) -> Candidate & {
         Candidate candidate;
         candidate.device = device;
         candidate.lines = ScannerText::typedLines(meant);
         candidate.bill = billOf(candidate.lines);
         candidate.mayHaveDropped = mayHaveDropped;
+        candidate.losesCharacters = losesCharacters;
+        // Any field may have lost characters, and nothing shows which.
+        if (losesCharacters)
+            candidate.uncertain = filled(candidate.lines, textFields);
         candidate.textScore = textScore(candidate.lines, context);
         candidate.score = candidate.textScore + (context.lastDevice == device ? 1 : 0);
         candidates.append(candidate);
+        return candidates.last();
     };
     const Layout computer = context.computer;
-    add(computer, text, false);
+    add(computer, text, false, false);
     for (const MixUp mixUp : mixUps) {
         if (!happensOn(mixUp, computer))
             continue;
         if (onUSComputer(mixUp)) {
+            // What a Swiss device types with AltGr does not arrive.
             if (const auto meant = undoSwissOnUS(text, mixUp))
-                add(deviceOf(mixUp), *meant, false);
+                add(deviceOf(mixUp), *meant, false, true);
             else
                 impossible = true;
             continue;
         }
-        bool passedOn = false;
-        if (const auto meant = undoUSOnSwiss(text, mixUp, passedOn))
-            add(Layout::us, *meant, !passedOn);
-        else
-            impossible = true;
+        // A device that passes on what its layout lacks, and one that drops it; where the
+        // text holds nothing beyond ASCII, the two read alike and it may have dropped.
+        QString told;
+        bool possible = false;
+        if (mayBePassedOn(text)) {
+            if (const auto meant = undoUSOnSwiss(text, mixUp, true, told)) {
+                Candidate &candidate = add(Layout::us, *meant, false, false);
+                candidate.uncertain =
+                    untoldFields(candidate.lines, ScannerText::typedLines(told), context);
+                possible = true;
+            }
+        }
+        if (const auto meant = undoUSOnSwiss(text, mixUp, false, told)) {
+            add(Layout::us, *meant, true, true);
+            possible = true;
+        }
+        impossible = impossible || !possible;
     }
     return candidates;
 }
@@ -562,6 +655,51 @@ QString ScannerText::undoUSLayoutOnSwissGerman(const QString &text)
     return meant;
 }
 
+std::optional<ScannerText::Reading> ScannerText::readLaterLines(const Reading &opened,
+                                                                const QString &text,
+                                                                const QString &later,
+                                                                const Context &context)
+{
+    const auto isLineEnd = [](QChar character) {
+        return isSeparator(character) || character == u'|' || character == u'£';
+    };
+    if (later.isEmpty() || !isLineEnd(later.back()))
+        return std::nullopt;
+    auto completed = read(text + later, context);
+    // Only the same bill with more lines, read with the same layout and no new doubt, is
+    // taken: anything else would change what the user may already have checked.
+    if (!completed || completed->device != opened.device ||
+        completed->doubtfulFields != opened.doubtfulFields)
+        return std::nullopt;
+    const QRBill &before = opened.bill;
+    QRBill same = completed->bill;
+    if (before.addInfoBillInfo.isEmpty())
+        same.addInfoBillInfo = before.addInfoBillInfo;
+    if (before.alternativeParamters.isEmpty())
+        same.alternativeParamters = before.alternativeParamters;
+    if (same != before)
+        return std::nullopt;
+    const QString &billing = completed->bill.addInfoBillInfo;
+    const QString &scheme = completed->bill.alternativeParamters;
+    if ((before.addInfoBillInfo.isEmpty() && !billing.isEmpty() && !billing.startsWith(u"//"_s)) ||
+        (before.alternativeParamters.isEmpty() && !scheme.isEmpty() && scheme.indexOf(u'/') <= 0))
+        return std::nullopt;
+    return *completed;
+}
+
+ScannerText::Layout ScannerText::layoutOf(const QLocale &inputLanguage)
+{
+    const bool swiss = inputLanguage.territory() == QLocale::Switzerland ||
+                       inputLanguage.territory() == QLocale::Liechtenstein;
+    if (swiss && inputLanguage.language() == QLocale::French)
+        return Layout::swissFrench;
+    if (swiss)
+        return Layout::swissGerman;
+    if (inputLanguage.territory() == QLocale::UnitedStates)
+        return Layout::us;
+    return Layout::unknown;
+}
+
 platform::Expected<ScannerText::Reading, ScannerText::Refusal>
 ScannerText::read(const QString &text)
 {
@@ -595,14 +733,19 @@ ScannerText::read(const QString &text, const Context &context)
         return platform::Unexpected(Refusal{Refusal::Reason::notABill, asTyped.bill.error()});
     }
 
-    // The likeliest readings by what the text shows; the text as typed first among equals,
-    // then the layout of the device's last bill.
-    int best = valid.first()->score;
+    // The likeliest readings by what the text shows. Most devices type with the computer's
+    // layout: a mix-up is taken over a valid text as typed only where the text shows more of
+    // it than one odd sign. The text as typed first among equals, then the layout of the
+    // device's last bill.
+    const auto preference = [&](const Candidate *candidate) {
+        return candidate->score + (candidate == &asTyped ? typedAdvantage : 0);
+    };
+    int best = preference(valid.first());
     for (const Candidate *candidate : valid)
-        best = std::max(best, candidate->score);
+        best = std::max(best, preference(candidate));
     QList<const Candidate *> likeliest;
     for (const Candidate *candidate : valid)
-        if (candidate->score == best)
+        if (preference(candidate) == best)
             likeliest.append(candidate);
     const Candidate *chosen = likeliest.first();
     for (const Candidate *candidate : likeliest)
@@ -612,25 +755,31 @@ ScannerText::read(const QString &text, const Context &context)
     Reading reading;
     reading.bill = *chosen->bill;
     reading.device = chosen->device;
-    // Every valid reading that gives another bill and is not clearly less likely leaves the
-    // fields where it differs in doubt; one clearly less likely by its text alone shows the
-    // layout.
+    // What the chosen reading guessed is in doubt. Every valid reading that gives another bill
+    // and is not clearly less likely leaves in doubt the fields where it differs and those it
+    // cannot tell itself, with a device that loses characters every text field; one clearly
+    // less likely by its text alone shows the layout.
+    addFields(reading.doubtfulFields, chosen->uncertain);
     bool contested = false;
     bool shown = true;
     bool droppedPossible = false;
+    const bool typedAsIs = chosen == &asTyped;
     for (const Candidate *candidate : valid) {
-        if (*candidate->bill == reading.bill)
+        // A mixed-up reading of the same bill from a device that may have lost characters
+        // leaves every text field in doubt.
+        if (candidate == chosen ||
+            (*candidate->bill == reading.bill && (typedAsIs || !candidate->losesCharacters)))
             continue;
         contested = true;
         shown = shown && candidate->textScore < chosen->textScore;
         // The layout of the device's last bill chooses between readings, but leaves their
         // fields in doubt: another device may have typed this one.
-        if (candidate->score < best - 1)
+        if (candidate->score < chosen->score - doubtMargin)
             continue;
-        droppedPossible = droppedPossible || candidate->mayHaveDropped;
+        droppedPossible = droppedPossible || candidate->losesCharacters;
         addFields(reading.doubtfulFields, differingFields(chosen->lines, candidate->lines));
+        addFields(reading.doubtfulFields, candidate->uncertain);
     }
-    const bool typedAsIs = chosen == &asTyped;
     if (!reading.doubtfulFields.isEmpty()) {
         reading.doubt = Reading::Doubt::otherLayout;
         // Bills from a US device and from a Swiss one, none as typed: nothing tells which is
@@ -651,6 +800,8 @@ ScannerText::read(const QString &text, const Context &context)
         return platform::Unexpected(Refusal{Refusal::Reason::keyboardLayout, {}, Layout::us});
     if (droppedPossible)
         addFields(reading.doubtfulFields, filled(chosen->lines, textFields));
+    if (!reading.doubtfulFields.isEmpty() && reading.doubt == Reading::Doubt::none)
+        reading.doubt = Reading::Doubt::otherLayout;
     if (contested && (!typedAsIs || droppedPossible)) {
         addFields(reading.doubtfulFields, townsAgainstPostalCodes(chosen->lines, context));
         if (reading.doubt == Reading::Doubt::none && !reading.doubtfulFields.isEmpty())

@@ -5,6 +5,7 @@
 #include <platform/expected.h>
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -96,10 +97,21 @@ public:
     /// it types for a key of its own: "£" back to "|", "z" and "y" swapped back, and so on.
     static QString undoUSLayoutOnSwissGerman(const QString &text);
 
+    /// The computer's keyboard layout as far as its input language tells it: Swiss German or
+    /// Swiss French in Switzerland and Liechtenstein, US in the United States, else not known.
+    static Layout layoutOf(const QLocale &inputLanguage);
+
     /// The bill of a typed text, or why there is none.
     static platform::Expected<Reading, Refusal> read(const QString &text, const Context &context);
     /// `read` with nothing known besides the text.
     static platform::Expected<Reading, Refusal> read(const QString &text);
+    /// The bill of \a text, which opened as \a opened, with \a later, what the device typed
+    /// after it: the same bill read with the same layout and no new doubt, with lines that may
+    /// follow its trailer, each in the form it takes on bills (billing information begins with
+    /// "//", a scheme with its name and "/"); nothing when \a later is no such lines or does
+    /// not end with a line end, as what a device types does.
+    static std::optional<Reading> readLaterLines(const Reading &opened, const QString &text,
+                                                 const QString &later, const Context &context);
 };
 
 } // namespace tarnwick

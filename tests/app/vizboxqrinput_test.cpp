@@ -282,6 +282,38 @@ TEST_F(VizboxQRInput, ATypedBillOpensOneNewPaymentAndClosesTheWindow)
     }
 }
 
+TEST_F(VizboxQRInput, ABillThatOpenedWholeRaisesNoAlertThatItMayBeIncomplete)
+{
+    account(u"Hauptkonto"_s, true);
+    QStringList oneScheme = billLines();
+    oneScheme << u"//S1/10/4711/11/240315"_s << u"eBill/B/peter@example.com"_s;
+    QStringList twoSchemes = oneScheme;
+    twoSchemes << u"XY/anything"_s;
+    ASSERT_TRUE(QRBill::fromLines(twoSchemes));
+    qsizetype payments = 0;
+    for (const QStringList &lines : {oneScheme, twoSchemes}) {
+        // Return, CR LF, a tab, a bar (and a Return at the end), a bar and a Return.
+        for (const QString &separator : {u"\n"_s, u"\n\n"_s, u"\t"_s, u"|"_s, u"|\n"_s}) {
+            SCOPED_TRACE(QString(separator).replace(u'\n', u"CR"_s).toStdString() + ", " +
+                         std::to_string(lines.size()) + " lines");
+            alertTexts.clear();
+            QPointer<QRInputWindowController> input = open();
+            ASSERT_TRUE(input);
+            type(input, lines, separator);
+            if (separator == u"|"_s)
+                QTest::keyClick(input->inputViewController()->textField(), Qt::Key_Return);
+            waitForReading(input);
+            ASSERT_EQ(windows<PaymentDetailsWindowController>().size(), ++payments);
+            EXPECT_EQ(lastPayment()->invoiceNumber(), u"4711"_s);
+            // Whatever the device typed after the last line is no line the payment lacks.
+            letKeysThrough();
+            settle();
+            noteAlert();
+            EXPECT_TRUE(alertTexts.isEmpty()) << alertTexts.join(u' ').toStdString();
+        }
+    }
+}
+
 TEST_F(VizboxQRInput, AReturnBeforeTheTrailerWaitsForTheRestOfTheBill)
 {
     account(u"Hauptkonto"_s, true);
@@ -369,10 +401,18 @@ TEST_F(VizboxQRInput, LinesAfterTheTrailerReachThePaymentHoweverLongTheDevicePau
     const QString before = field->text();
 
     // The billing information and a scheme follow, each after a long pause: the payment gets
-    // what the bill holds, no field gets the keys, and nobody is told of missing lines.
+    // what the bill holds, opened as every bill opens in place of the one that lacked it, no
+    // field gets the keys, and nobody is told of missing lines.
     time.advance(scannerPause);
     typeInto(field, u"//S1/10/4711/11/240315/20/K-8844"_s);
     time.advance(VizboxQRInputViewController::trailingKeysPause + step);
+    settle();
+    ASSERT_EQ(windows<PaymentDetailsWindowController>().size(), 1);
+    model = lastPayment();
+    ASSERT_NE(model, nullptr);
+    field = windows<PaymentDetailsWindowController>().last()->findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), before);
     EXPECT_EQ(model->invoiceNumber(), u"4711"_s);
     EXPECT_EQ(model->invoiceDate(), QDate(2024, 3, 15));
     EXPECT_EQ(model->accountingText(), u"K-8844"_s);

@@ -138,54 +138,63 @@ TEST_F(ScannerField, EveryDeviceAndLineEndOpensRightOrMarksOrRefusesNeverWrong)
     const auto samples = test::sampleBills();
     ASSERT_GE(samples.size(), 8);
     test::ScannerTally tally;
-    for (const ScannerDevice device : test::scannerDevices) {
-        for (const LineEnd lineEnd : test::lineEnds) {
-            VizboxQRInputViewController::forgetDeviceLayout();
-            for (const auto &[name, lines] : samples) {
-                SCOPED_TRACE(name.toStdString() + ", " + test::nameOf(device) + ", " +
-                             test::nameOf(lineEnd));
-                open(test::onUSComputer(device) ? Layout::us : Layout::swissGerman);
-                type(test::scannerKeys(device, lines, lineEnd));
-                // Bars and a Return show the bill complete: it is read at once. Otherwise
-                // optional lines may follow the trailer for a pause. (A Swiss device on a US
-                // computer types no bars: they need AltGr.)
-                const auto waited = waitForReading(2 * VizboxQRInputViewController::linePause);
-                ASSERT_TRUE(done());
-                EXPECT_LE(waited, VizboxQRInputViewController::linePause);
-                if (lineEnd == LineEnd::bar && device != ScannerDevice::swissGermanOnUS) {
-                    EXPECT_EQ(waited, 0ms);
-                }
-                const ScannerOutcome outcome =
-                    reading ? test::outcomeOf(reading->bill, reading->doubtfulFields, lines)
-                            : test::outcomeOf(std::nullopt, {}, lines);
-                tally.add(device, lineEnd, outcome);
-                EXPECT_NE(outcome, ScannerOutcome::wrong);
-                // A right device opens every bill with every value as in it; where the text
-                // cannot tell its layout from another, fields are named for checking.
-                if (test::isRight(device)) {
-                    EXPECT_NE(outcome, ScannerOutcome::refused);
-                    if (outcome != ScannerOutcome::refused) {
-                        EXPECT_EQ(reading->bill, *QRBill::fromLines(lines));
+    test::ScannerTally unknownLayout;
+    // Each device on a computer whose layout the input language tells, and on one whose layout
+    // it does not (German, British, none).
+    for (const bool layoutKnown : {true, false}) {
+        for (const ScannerDevice device : test::scannerDevices) {
+            for (const LineEnd lineEnd : test::lineEnds) {
+                VizboxQRInputViewController::forgetDeviceLayout();
+                for (const auto &[name, lines] : samples) {
+                    SCOPED_TRACE(name.toStdString() + ", " + test::nameOf(device) + ", " +
+                                 test::nameOf(lineEnd) + (layoutKnown ? "" : ", layout unknown"));
+                    open(!layoutKnown                 ? Layout::unknown
+                         : test::onUSComputer(device) ? Layout::us
+                                                      : Layout::swissGerman);
+                    type(test::scannerKeys(device, lines, lineEnd));
+                    // Bars and a Return show the bill complete: it is read at once. Otherwise
+                    // optional lines may follow the trailer for a pause. (A Swiss device on a US
+                    // computer types no bars: they need AltGr.)
+                    const auto waited = waitForReading(2 * VizboxQRInputViewController::linePause);
+                    ASSERT_TRUE(done());
+                    EXPECT_LE(waited, VizboxQRInputViewController::linePause);
+                    if (lineEnd == LineEnd::bar && device != ScannerDevice::swissGermanOnUS) {
+                        EXPECT_EQ(waited, 0ms);
                     }
+                    const ScannerOutcome outcome =
+                        reading ? test::outcomeOf(reading->bill, reading->doubtfulFields, lines)
+                                : test::outcomeOf(std::nullopt, {}, lines);
+                    (layoutKnown ? tally : unknownLayout).add(device, lineEnd, outcome);
+                    EXPECT_NE(outcome, ScannerOutcome::wrong);
+                    // A right device opens every bill with every value as in it; where the text
+                    // cannot tell its layout from another, fields are named for checking.
+                    if (test::isRight(device)) {
+                        EXPECT_NE(outcome, ScannerOutcome::refused);
+                        if (outcome != ScannerOutcome::refused) {
+                            EXPECT_EQ(reading->bill, *QRBill::fromLines(lines));
+                        }
+                    }
+                    // Marks and refusals come with their alert, which the user sees. A refusal
+                    // never advises the layout the device already has: on a US computer, never
+                    // the general advice that names German (Switzerland) as the example.
+                    if (outcome == ScannerOutcome::marked || outcome == ScannerOutcome::refused) {
+                        ASSERT_TRUE(field && field->alert());
+                        EXPECT_TRUE(field->alert()->isVisible());
+                    }
+                    if (outcome == ScannerOutcome::refused && test::onUSComputer(device) &&
+                        layoutKnown) {
+                        const QString advice = field->alert()->informativeText();
+                        EXPECT_NE(advice, LocalizedStrings::lookup(u"viz_box.keyboard_layout"_s));
+                        EXPECT_NE(advice,
+                                  LocalizedStrings::lookup(u"viz_box.keyboard_layout_unsure"_s));
+                    }
+                    finish();
                 }
-                // Marks and refusals come with their alert, which the user sees. A refusal
-                // never advises the layout the device already has: on a US computer, never
-                // the general advice that names German (Switzerland) as the example.
-                if (outcome == ScannerOutcome::marked || outcome == ScannerOutcome::refused) {
-                    ASSERT_TRUE(field && field->alert());
-                    EXPECT_TRUE(field->alert()->isVisible());
-                }
-                if (outcome == ScannerOutcome::refused && test::onUSComputer(device)) {
-                    const QString advice = field->alert()->informativeText();
-                    EXPECT_NE(advice, LocalizedStrings::lookup(u"viz_box.keyboard_layout"_s));
-                    EXPECT_NE(advice,
-                              LocalizedStrings::lookup(u"viz_box.keyboard_layout_unsure"_s));
-                }
-                finish();
             }
         }
     }
-    std::printf("%s", qPrintable(tally.table()));
+    std::printf("Layout known:\n%sLayout unknown:\n%s", qPrintable(tally.table()),
+                qPrintable(unknownLayout.table()));
 }
 
 TEST_F(ScannerField, LongPausesBeforeTheTrailerLoseNoLineAndRaiseNoAlert)

@@ -3,6 +3,7 @@
 #include <qrreading/scannertext.h>
 
 #include <QHash>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,145 @@ TEST(ScannerText, ARightDeviceOpensEveryBillAndAWrongOneNeverAWrongValueUnmarked
     std::printf("%s", qPrintable(tally.table()));
 }
 
+// Every character a QR bill may hold, in the places where a mixed-up layout makes most of it:
+// between letters, alone between blanks, at the end of a line (after which a dead key waits for
+// the line end), before a vowel (which a dead key joins). The rest of the bill shows the
+// layout as bills do, by names with "y" and "z"; each reading is of one device on a computer
+// whose layout is known, and once more where it is not.
+TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamed)
+{
+    QStringList base;
+    for (const auto &[name, lines] : test::sampleBills())
+        if (name == u"bern (written)"_s)
+            base = lines;
+    ASSERT_FALSE(base.isEmpty());
+    QString characters;
+    for (char32_t code = 0x20; code <= 0x20ac; ++code)
+        if (QRBill::isAllowedCharacter(code))
+            characters += QChar(static_cast<char16_t>(code));
+    const struct {
+        Field field;
+        const char16_t *before;
+        const char16_t *after;
+    } places[] = {
+        {Field::creditorName, u"Yvo", u"nne Zysset"},
+        {Field::unstructuredMessage, u"Yoga ", u" Kurs"},
+        {Field::creditorStreetOrAddressLine1, u"Zytgloggelaube", u""},
+        {Field::ultimateDebtorName, u"Pia R", u"utschmann"},
+    };
+    test::ScannerTally known;
+    test::ScannerTally unknown;
+    for (const QChar character : characters) {
+        for (const auto &place : places) {
+            QStringList lines = base;
+            lines[static_cast<int>(place.field)] =
+                QString::fromUtf16(place.before) + character + QString::fromUtf16(place.after);
+            ASSERT_TRUE(QRBill::fromLines(lines)) << int(character.unicode());
+            for (const ScannerDevice device : test::scannerDevices) {
+                for (const test::LineEnd lineEnd : {test::LineEnd::enter, test::LineEnd::bar}) {
+                    // A bar is no text between bars.
+                    if (character == u'|' && lineEnd == test::LineEnd::bar)
+                        continue;
+                    const QString keys = test::scannerKeys(device, lines, lineEnd);
+                    for (const bool layoutKnown : {true, false}) {
+                        SCOPED_TRACE(QString(character).toStdString() + " in " +
+                                     lines[static_cast<int>(place.field)].toStdString() + ", " +
+                                     test::nameOf(device) + ", " + test::nameOf(lineEnd) +
+                                     (layoutKnown ? "" : ", layout unknown"));
+                        ScannerText::Context context = contextOf(device);
+                        if (!layoutKnown)
+                            context.computer = Layout::unknown;
+                        const auto read = ScannerText::read(keys, context);
+                        const ScannerOutcome outcome =
+                            read ? test::outcomeOf(read->bill, read->doubtfulFields, lines)
+                                 : test::outcomeOf(std::nullopt, {}, lines);
+                        (layoutKnown ? known : unknown).add(device, lineEnd, outcome);
+                        EXPECT_NE(outcome, ScannerOutcome::wrong);
+                        if (test::isRight(device) && layoutKnown) {
+                            EXPECT_NE(outcome, ScannerOutcome::refused);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::printf("Layout known:\n%sLayout unknown:\n%s", qPrintable(known.table()),
+                qPrintable(unknown.table()));
+}
+
+// Bills whose signs a US device on a Swiss German computer turns into letters, and whose
+// letters it passes on: each reading names every field it may have got wrong, or is refused.
+TEST(ScannerText, SignsTurnedIntoLettersLeaveTheirFieldsNamed)
+{
+    const auto billWith = [](const QString &name, const QString &street, const QString &message) {
+        QStringList lines = test::sampleBills().first().second;
+        lines[static_cast<int>(Field::creditorName)] = name;
+        lines[static_cast<int>(Field::creditorStreetOrAddressLine1)] = street;
+        lines[static_cast<int>(Field::ultimateDebtorStreetOrAddressLine1)] = street;
+        lines[static_cast<int>(Field::unstructuredMessage)] = message;
+        return lines;
+    };
+    const QStringList bills[] = {
+        billWith(u"Kulturverein [Zwischenraum]"_s, u"Hauptgasse"_s, u"Mitgliederbeitrag [2025]"_s),
+        billWith(u"Pizzeria Rock'n'Roll"_s, u"Seestrasse"_s, u"Order 5521: £ 45.90"_s),
+        billWith(u"Cave Dubois"_s, u"Rue de l'Église"_s, u"Facture d'hiver"_s),
+        billWith(u"Cave Dubois"_s, u"Chemin de l'Orée"_s, u"Facture d'hiver"_s),
+    };
+    for (const QStringList &lines : bills) {
+        ASSERT_TRUE(QRBill::fromLines(lines));
+        for (const test::LineEnd lineEnd : test::lineEnds) {
+            SCOPED_TRACE(lines[static_cast<int>(Field::creditorName)].toStdString() + ", " +
+                         test::nameOf(lineEnd));
+            const auto read =
+                ScannerText::read(test::scannerKeys(ScannerDevice::usOnSwissGerman, lines, lineEnd),
+                                  contextOf(ScannerDevice::usOnSwissGerman));
+            EXPECT_NE(read ? test::outcomeOf(read->bill, read->doubtfulFields, lines)
+                           : test::outcomeOf(std::nullopt, {}, lines),
+                      ScannerOutcome::wrong);
+        }
+    }
+}
+
+// A computer whose input language is outside Switzerland, Liechtenstein and the US: its layout
+// is not known, and a text that is a valid bill as typed opens as typed.
+TEST(ScannerText, WhereTheLayoutIsUnknownAPlausibleTextOpensAsTyped)
+{
+    auto bills = test::sampleBills();
+    QStringList dentist = bills.first().second;
+    dentist[static_cast<int>(Field::creditorName)] = u"Zahnarztpraxis Meyer"_s;
+    dentist[static_cast<int>(Field::creditorStreetOrAddressLine1)] = u"Bahnhofplatz"_s;
+    dentist[static_cast<int>(Field::creditorBuildingNumberOrAddressLine2)] = u"1"_s;
+    dentist[static_cast<int>(Field::creditorPostalCode)] = u"5000"_s;
+    dentist[static_cast<int>(Field::creditorTown)] = u"Aarau"_s;
+    while (dentist.size() <= static_cast<int>(Field::alternativeProcedure1))
+        dentist.append(QString());
+    dentist[static_cast<int>(Field::alternativeProcedure1)] = u"Name AV1: UV;UltraPay005;12345"_s;
+    ASSERT_TRUE(QRBill::fromLines(dentist));
+    bills.append({u"dentist"_s, dentist});
+    for (const char *name : {"de_DE", "en_GB", "C"}) {
+        const QLocale locale(QString::fromLatin1(name));
+        EXPECT_EQ(ScannerText::layoutOf(locale), Layout::unknown) << name;
+        ScannerText::Context context;
+        context.computer = ScannerText::layoutOf(locale);
+        context.towns = towns;
+        for (const auto &[bill, lines] : bills) {
+            for (const test::LineEnd lineEnd : test::lineEnds) {
+                SCOPED_TRACE(std::string(name) + ", " + bill.toStdString() + ", " +
+                             test::nameOf(lineEnd));
+                const auto read = ScannerText::read(
+                    test::scannerKeys(ScannerDevice::swissGermanOnSwissGerman, lines, lineEnd),
+                    context);
+                ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+                EXPECT_EQ(read->bill, *QRBill::fromLines(lines));
+            }
+        }
+    }
+    EXPECT_EQ(ScannerText::layoutOf(QLocale(u"de_CH"_s)), Layout::swissGerman);
+    EXPECT_EQ(ScannerText::layoutOf(QLocale(u"de_LI"_s)), Layout::swissGerman);
+    EXPECT_EQ(ScannerText::layoutOf(QLocale(u"fr_CH"_s)), Layout::swissFrench);
+    EXPECT_EQ(ScannerText::layoutOf(QLocale(u"en_US"_s)), Layout::us);
+}
+
 TEST(ScannerText, SplitsTheTextAtWhatTheDeviceTypesBetweenLines)
 {
     const QString r(ScannerText::returnMark);
@@ -165,6 +305,10 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
     lostAt.last() = u"eBill/B/anna.musterexample.ch"_s;
     QStringList zurich = billLines(u"Robert Schneider AG"_s, u"Zürich"_s);
     zurich[8] = u"8001"_s;
+    // A town that is one of its postal code's tells its letters, which a US device that passes
+    // them on may otherwise have typed for signs ("Z[rich").
+    QStringList zysset = zurich;
+    zysset[5] = u"Zysset Straße"_s;
     ScannerText::Context swiss;
     swiss.computer = Layout::swissGerman;
     swiss.towns = towns;
@@ -178,11 +322,12 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
         QList<Field> doubtful;
     } cases[] = {
         {"an umlaut typed by a right device", zurich.join(u'\n'), swiss, std::nullopt, {}},
-        {"an apostrophe and a sign that only the Swiss layout types here",
+        // A US device's "^" arrives as "&": one odd sign does not rule it out.
+        {"an apostrophe and a sign that a US device's caret gives",
          billLines(u"Café de l'Ours & Co"_s).join(u'\n'),
          swiss,
          std::nullopt,
-         {}},
+         {Field::creditorName}},
         // Nothing tells the layouts apart: "l'Ours" may be a US device's "l-Ours", "Yves Zaugg"
         // its "Zves Yaugg". The text opens as typed, the field named.
         {"an apostrophe alone",
@@ -197,7 +342,7 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
          {Field::creditorName}},
         // A sign that only a mixed-up layout leaves: the reading is undone.
         {"bars as pounds, letters passed on",
-         test::typedByUSDevice(billLines(u"Zysset Straße"_s, u"Zürich"_s).join(u'|'), false),
+         test::typedByUSDevice(zysset.join(u'|'), false),
          swiss,
          std::nullopt,
          {}},
@@ -243,8 +388,7 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
         }
     }
     // Turned back, the names are the device's.
-    const auto undone = ScannerText::read(
-        test::typedByUSDevice(billLines(u"Zysset Straße"_s, u"Zürich"_s).join(u'|'), false), swiss);
+    const auto undone = ScannerText::read(test::typedByUSDevice(zysset.join(u'|'), false), swiss);
     ASSERT_TRUE(undone);
     EXPECT_EQ(undone->bill.creditorAddress.name, u"Zysset Straße"_s);
     EXPECT_EQ(undone->device, Layout::us);

@@ -156,6 +156,8 @@ const char *nameOf(ScannerDevice device)
         return "US on Swiss German, dropping";
     case ScannerDevice::swissGermanOnUS:
         return "Swiss German on US";
+    case ScannerDevice::usOnSwissGermanLosingDeadKeys:
+        return "US on Swiss German, dead keys lost";
     }
     return "";
 }
@@ -185,7 +187,7 @@ const char *nameOf(LineEnd lineEnd)
     return "";
 }
 
-QString typedByUSDevice(const QString &text, bool dropping)
+QString typedByUSDevice(const QString &text, bool dropping, bool losingDeadKeys)
 {
     QString typed;
     for (qsizetype index = 0; index < text.size(); ++index) {
@@ -209,6 +211,10 @@ QString typedByUSDevice(const QString &text, bool dropping)
             }
             if (text[index + 1] == u' ')
                 ++index;
+            else if (losingDeadKeys)
+                continue;
+        } else if (QString(u"^`¨"_s).contains(arrived) && losingDeadKeys) {
+            continue;
         }
         typed += arrived;
     }
@@ -266,6 +272,8 @@ QString scannerKeys(ScannerDevice device, const QStringList &lines, LineEnd line
         return typedByUSDevice(text, true);
     case ScannerDevice::swissGermanOnUS:
         return typedBySwissDevice(text);
+    case ScannerDevice::usOnSwissGermanLosingDeadKeys:
+        return typedByUSDevice(text, false, true);
     }
     return text;
 }
@@ -326,11 +334,11 @@ int ScannerTally::count(ScannerDevice device, ScannerOutcome outcome) const
 
 QString ScannerTally::table() const
 {
-    QString table = u"device                         line end  right marked refused wrong\n"_s;
+    QString table = u"device                              line end  right marked refused wrong\n"_s;
     for (const ScannerDevice device : scannerDevices) {
         for (const LineEnd lineEnd : lineEnds) {
             const int *counts = m_counts[static_cast<int>(device)][static_cast<int>(lineEnd)];
-            table += QString::fromLatin1(nameOf(device)).leftJustified(31) +
+            table += QString::fromLatin1(nameOf(device)).leftJustified(36) +
                      QString::fromLatin1(nameOf(lineEnd)).leftJustified(10) +
                      u"%1 %2 %3 %4\n"_s.arg(counts[0], 5)
                          .arg(counts[1], 6)

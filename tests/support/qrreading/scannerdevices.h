@@ -19,10 +19,15 @@ enum class ScannerDevice {
     /// The same, dropping what its layout lacks.
     usOnSwissGermanDropping,
     swissGermanOnUS,
+    /// A US device on a Swiss German computer that passes on what its layout lacks, where a
+    /// dead key of the Swiss layout ("^", "`", "¨") that joins no letter is lost, as before a
+    /// line end.
+    usOnSwissGermanLosingDeadKeys,
 };
 inline constexpr ScannerDevice scannerDevices[] = {
-    ScannerDevice::swissGermanOnSwissGerman, ScannerDevice::usOnUS, ScannerDevice::usOnSwissGerman,
-    ScannerDevice::usOnSwissGermanDropping, ScannerDevice::swissGermanOnUS};
+    ScannerDevice::swissGermanOnSwissGerman, ScannerDevice::usOnUS,
+    ScannerDevice::usOnSwissGerman,          ScannerDevice::usOnSwissGermanDropping,
+    ScannerDevice::swissGermanOnUS,          ScannerDevice::usOnSwissGermanLosingDeadKeys};
 const char *nameOf(ScannerDevice device);
 /// Whether the device's layout is the computer's.
 bool isRight(ScannerDevice device);
@@ -38,9 +43,10 @@ const char *nameOf(LineEnd lineEnd);
 inline constexpr char16_t scannerReturn = u'\u21b5';
 
 /// What a US device types on a Swiss keyboard for \a text: each ASCII character by its US key,
-/// read as the Swiss German layout reads it (a dead key joined with the vowel after it), every
-/// other character passed on or, \a dropping, not at all.
-QString typedByUSDevice(const QString &text, bool dropping);
+/// read as the Swiss German layout reads it (a dead key joined with the vowel after it, alone
+/// before a blank and otherwise, \a losingDeadKeys, lost), every other character passed on or,
+/// \a dropping, not at all.
+QString typedByUSDevice(const QString &text, bool dropping, bool losingDeadKeys = false);
 /// What a Swiss German device types on a US computer for \a text: each character by its Swiss
 /// key read as the US layout reads it, an accented letter as its dead key and the vowel; what
 /// needs AltGr does not arrive.
@@ -69,7 +75,7 @@ public:
     QString table() const;
 
 private:
-    int m_counts[5][4][4] = {};
+    int m_counts[6][4][4] = {};
 };
 
 } // namespace tarnwick::test
