@@ -400,6 +400,7 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
                            u"Wochenende. Nächstmöglicher Ausführungstag: Mo., 18.01.2027."_s,
                            u"Zeile 3: Warnung – Das Ausführungsdatum So., 17.01.2027 fällt auf ein "
                            u"Wochenende. Nächstmöglicher Ausführungstag: Mo., 18.01.2027."_s,
+                           u"Zeile 4: Begünstigter: Land fehlt"_s,
                            u"Zeile 4: Begünstigter: Ort fehlt"_s}));
     EXPECT_EQ(rows->index(1, CSVPaymentsTableModel::iconColumn).data(Qt::ToolTipRole).toString(),
               list->issuesView()->tableView()->item(1)->text().section(u" – "_s, 1));
@@ -411,7 +412,7 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
     EXPECT_EQ(rows->index(1, date).data().toString(), u"18.01.2027"_s);
     EXPECT_EQ(list->textLabel()->text(),
               u"Total 4 Zahlungen, 2 gültig, 1 mit Warnung, 1 ungültig"_s);
-    EXPECT_EQ(list->issuesView()->tableView()->count(), 2);
+    EXPECT_EQ(list->issuesView()->tableView()->count(), 3);
 
     // The twin is asked about; left out, it does not reach the document a second time.
     QTest::mouseClick(list->continueButton(), Qt::LeftButton);
@@ -428,7 +429,8 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()),
-              u"Zeile 1: "_s + twin + u"\nZeile 4: Begünstigter: Ort fehlt"_s);
+              u"Zeile 1: "_s + twin +
+                  u"\nZeile 4: Begünstigter: Land fehlt\nZeile 4: Begünstigter: Ort fehlt"_s);
     // The line left behind can be saved as it was, to be mended and imported again.
     logPath = QDir(fixture.folder()).filePath(u"refused.csv"_s);
     ASSERT_TRUE(summary->issuesView()->saveLinesButton()->isEnabled());
