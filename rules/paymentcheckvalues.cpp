@@ -137,8 +137,9 @@ bool isCreditorCountryMissing(const PaymentViewModel &model)
         creditor = model.secondAddress();
     if (!creditor || !creditor->hasContent())
         return false;
-    if (model.type() == PaymentViewType::international)
-        return model.creditorCountryCode().trimmed().isEmpty();
+    if (model.type() == PaymentViewType::international &&
+        !model.creditorCountryCode().trimmed().isEmpty())
+        return false;
     const BasePayment *stored = model.value().entity();
     const std::optional<QString> country =
         creditor->countryFor(stored ? stored->creditorAddress() : nullptr);

@@ -378,8 +378,11 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
         entity.setIsSalaryPayment(isSalary());
         return;
     case PaymentViewType::international:
-        entity.setCreditorAddress(
-            write(firstAddress(), entity.creditorAddress(), creditorCountryCode()));
+        // A creditor's country left out is the one the postal directory shows, as on a line.
+        entity.setCreditorAddress(write(firstAddress(), entity.creditorAddress(),
+                                        creditorCountryCode().trimmed().isEmpty()
+                                            ? std::nullopt
+                                            : std::optional<QString>(creditorCountryCode())));
         entity.setIsCreditorAgentBIC(isCreditorAgentIDIsBIC());
         if (!isCreditorAgentIDIsBIC()) {
             // A national bank number is kept as its system writes it (without the dashes of
