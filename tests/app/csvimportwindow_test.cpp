@@ -4,6 +4,8 @@
 
 #include <app/document.h>
 #include <app/documentscenes.h>
+#include <entry/paymentdetailsviewcontroller.h>
+#include <entry/paymenttypeviewcontroller.h>
 #include <import/csv/csverrorlist.h>
 #include <import/csv/csvpaymentstablemodel.h>
 #include <importwizard/csv/csverrorlistviewcontroller.h>
@@ -24,6 +26,8 @@
 #include <ui/alertdescription.h>
 #include <ui/chooselocationbutton.h>
 #include <ui/documentwindow.h>
+#include <ui/errortextfield.h>
+#include <ui/hint.h>
 #include <ui/navigationviewcontroller.h>
 
 #include <QAbstractItemModelTester>
@@ -623,6 +627,38 @@ TEST_F(CSVImportWindowTest, AnEditedInvalidPaymentCountsAsValidOnceTheEditorSave
     QTest::mouseClick(list->continueButton(), Qt::LeftButton);
     EXPECT_EQ(closeOnSummary(window).imported, 2);
     EXPECT_EQ(documentPayments().size(), 2);
+}
+
+// The import's editor judges a line as the import did: saved as it was read, a line the import
+// asked the creditor's country for is refused, in the import's words, on the field the country
+// goes with, and stays invalid.
+TEST_F(CSVImportWindowTest, TheEditorRefusesALineTheImportAskedAboutInTheSameWords)
+{
+    const QString path = fixture.writeFile(
+        u"payments.csv"_s, paymentLine({{17, u"50667"_s}, {18, u"Köln"_s}}).toUtf8() + "\n");
+    QPointer<CSVImportWindowController> window = openWindow();
+    startImport(window, path);
+    CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->invalidPaymentsCount(), 1);
+    const QString asked = u"Begünstigter: Land fehlt"_s;
+    EXPECT_EQ(rowsOf(list->issuesView()->tableView()), QStringList{u"Zeile 1: "_s + asked});
+
+    list->tableView()->selectRow(0);
+    QTest::mouseClick(list->editButton(), Qt::LeftButton);
+    QPointer<QWidget> editor = list->controller();
+    ASSERT_NE(editor, nullptr);
+    auto *details = editor->findChild<PaymentDetailsViewController *>();
+    ASSERT_NE(details, nullptr);
+    QTest::mouseClick(details->saveButton(), Qt::LeftButton);
+    ASSERT_NE(details->controller(), nullptr);
+    const std::optional<Hint> hint = details->controller()->firstAddressPostalCodeField()->hint();
+    ASSERT_TRUE(hint.has_value());
+    EXPECT_EQ(hint->text, asked);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(list->tableModel()->payments().first()->isDone());
+    editor->close();
+    EXPECT_EQ(list->invalidPaymentsCount(), 1);
 }
 
 TEST_F(CSVImportWindowTest, ABadFileIsToldAndNothingReachesTheDocument)
