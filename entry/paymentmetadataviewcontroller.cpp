@@ -376,6 +376,8 @@ ErrorDisplayable *PaymentMetadataViewController::errorControl(PaymentValidator::
     case Error::bic:
     case Error::referenceTypeMismatch:
     case Error::fileRefusal:
+    case Error::creditorCountry:
+    case Error::bankCountry:
         break;
     }
     return nullptr;

@@ -1,5 +1,7 @@
 #include "paymentorderabilitytexts.h"
 
+#include "regionname.h"
+
 #include <resources/localizedstrings.h>
 #include <rules/paymentvalidator.h>
 
@@ -118,6 +120,11 @@ QString describePaymentOrderabilityRefusal(const PaymentOrderability::Refusal &r
         return orderabilityRefusalText(u"payments.export.reason.currency_not_in_record", refusal);
     case Reason::sepaNotInEuro:
         return orderabilityRefusalText(u"payments.export.reason.sepa_euro", refusal);
+    case Reason::notInSEPA:
+        if (refusal.detail.isEmpty())
+            return orderabilityText(u"payments.export.reason.sepa_bank_country");
+        return orderabilityText(u"payments.export.reason.not_sepa")
+            .replace(u"${VALUE}"_s, regionName(refusal.detail));
     case Reason::endToEndIDTooLong:
         return orderabilityText(u"payments.export.reason.end_to_end_id");
     case Reason::referenceNotInDTA:

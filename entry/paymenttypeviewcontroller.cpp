@@ -306,6 +306,19 @@ void PaymentTypeViewController::showError(PaymentValidator::Error error)
         return mark(m_secondAddressCityField, u"create_payments.error.city"_s);
     case Error::secondAddressZIP:
         return mark(m_secondAddressPostalCodeField, u"create_payments.error.postal_code"_s);
+    case Error::creditorCountry: {
+        // The country goes with the postal code: a slip's form writes it there ("DE-50667"),
+        // the form abroad beside it. A slip paid through a bank names the creditor second.
+        const PaymentViewModel *model = m_paymentViewModel;
+        const bool isSlip = model && (model->type() == PaymentViewType::orange ||
+                                      model->type() == PaymentViewType::red);
+        const bool creditorSecond =
+            isSlip && model->secondAddress() && model->secondAddress()->hasContent();
+        return mark(creditorSecond ? m_secondAddressPostalCodeField : m_firstAddressPostalCodeField,
+                    u"create_payments.error.creditor_country"_s);
+    }
+    case Error::bankCountry:
+        return mark(m_secondAddressPostalCodeField, u"create_payments.error.bank_country"_s);
     case Error::dateInPast:
     case Error::weekendDate:
     case Error::emptyDate:

@@ -14,13 +14,16 @@
 #include <paymentfiles/dta/dtaserialization.h>
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <paymentfiles/iso20022/iso20022transaction.h>
+#include <platform/store/objectcontext.h>
 #include <resources/localizedstrings.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/iso20022rules.h>
+#include <rules/masterdatacontext.h>
 #include <rules/paymentchecklookups.h>
 #include <rules/paymentcheckvalues.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
+#include <rules/sepachecker.h>
 
 #include <QSaveFile>
 
@@ -52,9 +55,10 @@ QString amountDecimalsReason(const Payment &payment)
 // Why the file of its debit account does not take \a payment: the first field the judge
 // refuses, or the first rule of the banks it breaks.
 std::optional<Error> fileRefusal(const Payment &payment,
-                                 const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+                                 const std::shared_ptr<const IBANFormatsProvider> &ibanFormats,
+                                 const SEPAArea *area)
 {
-    const PaymentOrderability judged = PaymentOrderability::judge(payment, ibanFormats);
+    const PaymentOrderability judged = PaymentOrderability::judge(payment, ibanFormats, area);
     if (!judged.isOrderable())
         return Error{Error::Kind::orderability,
                      0,
@@ -189,7 +193,7 @@ Error writerRefusal(Error::Kind kind, int code, const Payment *payment,
 {
     if (!payment)
         return Error{kind, code, {}, {}, {}};
-    if (std::optional<Error> refused = fileRefusal(*payment, ibanFormats))
+    if (std::optional<Error> refused = fileRefusal(*payment, ibanFormats, nullptr))
         return std::move(*refused);
     return Error{kind, code, {}, InstructionFileWriter::paymentName(*payment), {}};
 }
@@ -346,7 +350,7 @@ std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
             return Error{Error::Kind::validation, int(first), reason, paymentName(payment), {}};
         }
     }
-    if (auto refused = fileRefusal(payment, lookups.ibanFormats()))
+    if (auto refused = fileRefusal(payment, lookups.ibanFormats(), lookups.sepaArea()))
         return refused;
     if (const auto refused = dtaRecordRefusal(payment, lookups.ibanFormats()))
         return Error{Error::Kind::dta, errorCode(*refused), {}, paymentName(payment), {}};
@@ -355,7 +359,14 @@ std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
 
 std::unique_ptr<PaymentCheckLookups> InstructionFileWriter::makeLookups() const
 {
-    auto lookups = std::make_unique<PaymentCheckLookups>(m_ibanFormats);
+    // A kind stored as SEPA is judged again for each payment: the area is read once.
+    std::shared_ptr<const SEPAArea> area;
+    if (platform::ObjectContext *masterData = masterDataViewContext();
+        masterData && masterData->isOnContextThread()) {
+        if (auto read = SEPAArea::read(*masterData))
+            area = std::make_shared<const SEPAArea>(std::move(*read));
+    }
+    auto lookups = std::make_unique<PaymentCheckLookups>(m_ibanFormats, std::move(area));
     lookups->setBankLookUpLimit(m_bankLookUpLimit);
     return lookups;
 }

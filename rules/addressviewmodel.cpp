@@ -103,7 +103,8 @@ Address *AddressViewModel::address(Address *updating, platform::ObjectContext &c
     Address *target = updating ? updating : Address::insertNew(context);
     target->setName(name());
     target->setCity(city());
-    target->setCountryCode(countryCode ? countryCode : guessedCountryCode(postalCode()));
+    const std::optional<QString> country = countryCode ? countryCode : countryFor(updating);
+    target->setCountryCode(country);
     target->setPostalCode(postalCode());
     target->setStreet(street());
     target->setBuildingNo(buildingNo());
@@ -134,20 +135,44 @@ std::optional<QString> knownCountryCode(const QString &piece)
 } // namespace
 
 std::optional<QString>
-AddressViewModel::guessedCountryCode(const std::optional<QString> &postalCode)
+AddressViewModel::guessedCountryCode(const std::optional<QString> &postalCode, const QString &town)
 {
     if (!postalCode)
         return std::nullopt;
     if (isFourDigits(*postalCode)) {
         platform::ObjectContext *masterData = masterDataViewContext();
-        const std::optional<QString> found =
-            masterData ? countryCode(*postalCode, *masterData) : std::nullopt;
-        return found.value_or(u"CH"_s);
+        if (!masterData)
+            return u"CH"_s;
+        return directoryCountry(*postalCode, town, *masterData);
     }
     const QString piece = postalCode->section(u'-', 0, 0).trimmed();
     if (piece.size() != 2)
         return std::nullopt;
     return knownCountryCode(piece);
+}
+
+std::optional<QString> AddressViewModel::countryFor(const Address *stored) const
+{
+    // An address the user left as it was keeps the country it was stored with.
+    if (stored) {
+        const std::optional<QString> country = stored->countryCode();
+        if (country && !country->trimmed().isEmpty() &&
+            stored->postalCode().value_or(QString()) == postalCode() &&
+            stored->city().value_or(QString()) == city())
+            return country;
+    }
+    return guessedCountryCode(postalCode(), city());
+}
+
+std::optional<QString> AddressViewModel::postalCodeCountry(const std::optional<QString> &postalCode)
+{
+    if (postalCode && isFourDigits(*postalCode)) {
+        platform::ObjectContext *masterData = masterDataViewContext();
+        const std::optional<QString> found =
+            masterData ? countryCode(*postalCode, *masterData) : std::nullopt;
+        return found.value_or(u"CH"_s);
+    }
+    return guessedCountryCode(postalCode, QString());
 }
 
 } // namespace tarnwick

@@ -59,13 +59,26 @@ public:
     void load(const Address *address);
     /// Writes the model into \a updating, or into a new address of \a context when there is
     /// none, and returns it; a model without content returns \a updating untouched. Without a
-    /// country code the postal code's guessed country is stored.
+    /// country code the country guessed from postal code and town is stored.
     Address *address(Address *updating, platform::ObjectContext &context,
                      const std::optional<QString> &countryCode = std::nullopt) const;
 
-    /// The country of a postal code: a four-digit code is looked up in the master data ("CH"
-    /// when it is unknown there); otherwise a two-letter country code before a hyphen.
-    static std::optional<QString> guessedCountryCode(const std::optional<QString> &postalCode);
+    /// The country this address is stored with where none is given: \a stored's (the address
+    /// it updates) while postal code and town are still the ones stored with it, else the one
+    /// `guessedCountryCode` finds.
+    std::optional<QString> countryFor(const Address *stored) const;
+
+    /// The country of an address by its postal code and town: Switzerland or Liechtenstein
+    /// where the postal directory of the master data lists the four-digit code with that town
+    /// (without master data, any four-digit code is Swiss); otherwise a two-letter country code
+    /// the user wrote before a hyphen ("DE-50667"); none for anything else, a Vienna 1010 as
+    /// much as a Köln 50667, so that no file names a country the user did not give.
+    static std::optional<QString> guessedCountryCode(const std::optional<QString> &postalCode,
+                                                     const QString &town);
+    /// The country of a postal code alone: a four-digit code the postal directory lists, else
+    /// Switzerland; a country written before a hyphen; none else. What a QR bill's parties are
+    /// stored with, whose bill names their country.
+    static std::optional<QString> postalCodeCountry(const std::optional<QString> &postalCode);
 
 private:
     void set(Observable<QString> AddressViewModel::*field,

@@ -2,6 +2,8 @@
 
 #include <platform/store/objectcontext.h>
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -50,6 +52,84 @@ std::optional<QString> countryCode(const QString &postalCode, platform::ObjectCo
     if (country.isNull())
         return std::nullopt;
     return country.toString();
+}
+
+QList<PostalTown> postalTowns(const QString &postalCode, platform::ObjectContext &context)
+{
+    QList<PostalTown> towns;
+    if (postalCode.isEmpty())
+        return towns;
+    platform::FetchRequest request;
+    request.entityName = u"PostalCode"_s;
+    request.predicate = platform::Predicate::format(u"code = %@"_s, postalCode);
+    const auto rows = context.fetch(request);
+    if (!rows)
+        return towns;
+    for (const platform::ManagedObject *row : *rows) {
+        const QString country = row->value(u"countryCode"_s).toString().trimmed().toUpper();
+        for (const QString &key : {u"townShortName"_s, u"townLongName"_s}) {
+            const QString town = row->value(key).toString().trimmed();
+            if (!town.isEmpty())
+                towns.append({town, country.isEmpty() ? u"CH"_s : country});
+        }
+    }
+    return towns;
+}
+
+namespace {
+
+// A town as typed and as listed compare alike: letter case, accents, blanks and dots aside
+// ("Zurich" is the directory's "Zürich", "St.Gallen" its "St. Gallen").
+QString comparableTown(const QString &town)
+{
+    const QString decomposed = town.normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.isLetter())
+            folded.append(c);
+    }
+    return folded.toCaseFolded();
+}
+
+// The names a directory entry goes by: a town of two languages in either ("Biel/Bienne"), and
+// each without the number of its delivery district ("Lausanne 25").
+QStringList townNames(const QString &listed)
+{
+    QStringList names;
+    for (QString name : listed.split(u'/', Qt::SkipEmptyParts)) {
+        name = name.trimmed();
+        while (!name.isEmpty() && (name.back().isDigit() || name.back() == u' '))
+            name.chop(1);
+        if (const QString comparable = comparableTown(name); !comparable.isEmpty())
+            names.append(comparable);
+    }
+    return names;
+}
+
+} // namespace
+
+std::optional<QString> directoryCountry(const QList<PostalTown> &towns, const QString &town)
+{
+    if (town.trimmed().isEmpty())
+        return std::nullopt;
+    const QString wanted = comparableTown(town);
+    if (wanted.isEmpty())
+        return std::nullopt;
+    for (const PostalTown &entry : towns) {
+        if ((entry.country == u"CH" || entry.country == u"LI") &&
+            (comparableTown(entry.town) == wanted || townNames(entry.town).contains(wanted)))
+            return entry.country;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> directoryCountry(const QString &postalCode, const QString &town,
+                                        platform::ObjectContext &context)
+{
+    if (postalCode.trimmed().isEmpty() || town.trimmed().isEmpty())
+        return std::nullopt;
+    return directoryCountry(postalTowns(postalCode.trimmed(), context), town);
 }
 
 bool isSEPACountry(const QString &country, platform::ObjectContext &context)

@@ -3,6 +3,7 @@
 #include <platform/expected.h>
 #include <platform/store/storeerror.h>
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -26,6 +27,24 @@ fetchBankRecordWithPostAccount(qint32 clearingNumber, platform::ObjectContext &c
 /// The country of the first postal-code record with exactly this code; nothing when there is
 /// none or the fetch fails.
 std::optional<QString> countryCode(const QString &postalCode, platform::ObjectContext &context);
+
+/// One town the postal directory lists under a postal code, with its country ("CH" where the
+/// record names none).
+struct PostalTown {
+    QString town;
+    QString country;
+};
+/// Every town the postal directory lists under exactly \a postalCode, by its short and its long
+/// name; empty when there is none or the fetch fails.
+QList<PostalTown> postalTowns(const QString &postalCode, platform::ObjectContext &context);
+/// Switzerland or Liechtenstein where \a towns (those of one postal code) hold \a town, letter
+/// case and accents aside: a postal code alone names towns abroad too (1010 is Lausanne's and
+/// Vienna's), a town alone may lie anywhere.
+std::optional<QString> directoryCountry(const QList<PostalTown> &towns, const QString &town);
+/// The same, looked up: the country of an address whose postal code and town the postal
+/// directory lists together, where that is Switzerland or Liechtenstein; none otherwise.
+std::optional<QString> directoryCountry(const QString &postalCode, const QString &town,
+                                        platform::ObjectContext &context);
 
 /// Whether the IBANs of \a country (two letters, any case) belong to SEPA, whose payments go in
 /// euros; false when the fetch fails.

@@ -106,6 +106,46 @@ void readAddresses(Values &values, const BasePayment &entity)
     }
 }
 
+// Whether the form writes the creditor's country, and so is judged by it; a QR bill's is the
+// bill's own.
+bool judgesCreditorCountry(const PaymentViewModel::Value &value, PaymentViewType type)
+{
+    if (value.isTemplate())
+        return false;
+    switch (type) {
+    case PaymentViewType::orange:
+    case PaymentViewType::red:
+    case PaymentViewType::national:
+    case PaymentViewType::international:
+        return true;
+    case PaymentViewType::internationalCash:
+    case PaymentViewType::qr:
+        return false;
+    }
+    return false;
+}
+
+// The country the model will store with the creditor's address, as `writeAddresses` does.
+bool isCreditorCountryMissing(const PaymentViewModel &model)
+{
+    if (!judgesCreditorCountry(model.value(), model.type()))
+        return false;
+    const AddressViewModel *creditor = model.firstAddress();
+    const bool isSlip =
+        model.type() == PaymentViewType::orange || model.type() == PaymentViewType::red;
+    if (isSlip && model.secondAddress() && model.secondAddress()->hasContent())
+        creditor = model.secondAddress();
+    if (!creditor || !creditor->hasContent())
+        return false;
+    if (model.type() == PaymentViewType::international &&
+        !model.creditorCountryCode().trimmed().isEmpty())
+        return false;
+    const BasePayment *stored = model.value().entity();
+    const std::optional<QString> country =
+        creditor->countryFor(stored ? stored->creditorAddress() : nullptr);
+    return !country || country->trimmed().isEmpty();
+}
+
 } // namespace
 
 bool PaymentCheckValues::Address::hasContent() const
@@ -135,6 +175,11 @@ PaymentCheckValues PaymentCheckValues::of(const PaymentViewModel &model)
     values.firstAddress = texts(model.firstAddress());
     values.secondAddress = texts(model.secondAddress());
     values.thirdHiddenAddress = texts(model.thirdHiddenAddress());
+    values.creditorCountryMissing = isCreditorCountryMissing(model);
+    // A bank named by an address the postal directory lists is stored with its country.
+    if (values.type == PaymentViewType::international && !values.isCreditorAgentIDIsBIC &&
+        values.countryCode.trimmed().isEmpty())
+        values.countryCode = PaymentViewModel::bankCountryOf(model.secondAddress());
     return values;
 }
 
@@ -168,6 +213,11 @@ PaymentCheckValues PaymentCheckValues::loaded(const PaymentViewModel::Value &val
         values.fee = entity->rawChargeBearer();
         takeText(values.referenceNumber, entity->referenceNumber());
         values.isCreditorAgentIDIsBIC = entity->isCreditorAgentBIC();
+        if (judgesCreditorCountry(value, values.type)) {
+            const ::tarnwick::Address *creditor = entity->creditorAddress();
+            values.creditorCountryMissing =
+                texts(creditor).hasContent() && countryOf(creditor).trimmed().isEmpty();
+        }
     });
     return values;
 }

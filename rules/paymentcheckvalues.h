@@ -40,6 +40,10 @@ struct PaymentCheckValues {
     QDateTime executionDate;
     QString creditorCountryCode;
     QString countryCode;
+    /// A payment's creditor has an address and will be stored without a country: none given,
+    /// none the postal code and town show. Only for the forms that write the creditor's
+    /// country (slips, national and international payments).
+    bool creditorCountryMissing = false;
     QString referenceNumber;
     QString creditorAgentID;
     bool isCreditorAgentIDIsBIC = false;

@@ -5,13 +5,18 @@
 #include "calendardays.h"
 #include "ibanvalidator.h"
 #include "iso20022rules.h"
+#include "masterdatacontext.h"
 #include "paymentfilerules.h"
 #include "paymenttext.h"
+#include "sepachecker.h"
 
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/storedcodes.h>
+#include <platform/store/objectcontext.h>
+
+#include <QStringList>
 
 #include <algorithm>
 #include <initializer_list>
@@ -340,6 +345,73 @@ void judgeSEPACurrency(Verdict &verdict, const Payment &payment, Kind kind)
         verdict.refuse(Reason::sepaNotInEuro, Field::currency, Party::none, 0, currency);
 }
 
+// The country that keeps a payment to \a iban out of SEPA, by the same rule that decides a
+// payment's kind when it is saved or imported; none when it may go as SEPA.
+template<class InSEPA>
+std::optional<QString> countryOutsideSEPA(const QString &iban, const QString &bic,
+                                          const QStringList &named, const QString &creditor,
+                                          const IBANFormatsProvider &formats, const InSEPA &inSEPA,
+                                          bool reaches)
+{
+    if (reaches)
+        return std::nullopt;
+    const QString territory = QString(iban).remove(u' ').left(2).toUpper();
+    if (!inSEPA(territory))
+        return territory;
+    const QString bank = payeeBankCountry(iban, bic, named, formats);
+    if (bank.size() == 2 && !inSEPA(bank))
+        return bank;
+    return creditor.trimmed().toUpper();
+}
+
+// A kind stored as SEPA stands only where today's rules still send the payment so: its account
+// and its bank in the SEPA area. A file that says SEPA for a Turkish account at a German bank,
+// or a French IBAN of a bank in Nouméa, is refused by the bank; it is not rewritten as a
+// payment abroad here, which would send what the user was never shown.
+void judgeSEPAKind(Verdict &verdict, const Payment &payment, Kind kind,
+                   const std::shared_ptr<const IBANFormatsProvider> &ibanFormats,
+                   const SEPAArea *area)
+{
+    if (kind != Kind::foreignSEPA || !ibanFormats)
+        return;
+    const QString iban = storedText(payment.clearCreditorAccountID()).remove(u' ');
+    const bool byBIC = payment.isCreditorAgentBIC();
+    const QString bic = byBIC ? storedText(payment.clearCreditorAgentID()) : QString();
+    const Address *bank = payment.creditorAgentAddress();
+    const bool bankByAddress = !byBIC && hasAnyPart(bank);
+    const QString bankCountry =
+        bankByAddress ? storedText(bank->countryCode()).trimmed().toUpper() : QString();
+    if (bankByAddress && bankCountry.isEmpty()) {
+        verdict.refuse(Reason::notInSEPA, Field::paymentType);
+        return;
+    }
+    const QStringList named = bankByAddress ? QStringList{bankCountry} : QStringList();
+    const Address *creditorAddress = payment.creditorAddress();
+    const QString creditor =
+        creditorAddress ? storedText(creditorAddress->countryCode()) : QString();
+    std::optional<QString> outside;
+    if (area) {
+        const auto inSEPA = [area](const QString &country) { return area->contains(country); };
+        outside =
+            countryOutsideSEPA(iban, bic, named, creditor, *ibanFormats, inSEPA,
+                               isPayeeBankInSEPA(iban, bic, named, creditor, *ibanFormats, *area));
+    } else {
+        platform::ObjectContext *context = masterDataViewContext();
+        // Without master data on this thread nothing tells where the bank lies; the kind was
+        // judged with it when it was stored.
+        if (!context || !context->isOnContextThread())
+            return;
+        const auto inSEPA = [context](const QString &country) {
+            return isSEPATerritory(country, *context);
+        };
+        outside = countryOutsideSEPA(
+            iban, bic, named, creditor, *ibanFormats, inSEPA,
+            isPayeeBankInSEPA(iban, bic, named, creditor, *ibanFormats, *context));
+    }
+    if (outside)
+        verdict.refuse(Reason::notInSEPA, Field::paymentType, Party::none, 0, *outside);
+}
+
 Refusal dateRefusal(Reason reason, qsizetype limit = 0, QString detail = {})
 {
     return Refusal{reason, Field::executionDate, Party::none, limit, 0, std::move(detail)};
@@ -349,7 +421,8 @@ Refusal dateRefusal(Reason reason, qsizetype limit = 0, QString detail = {})
 
 PaymentOrderability
 PaymentOrderability::judge(const Payment &payment,
-                           const std::shared_ptr<const IBANFormatsProvider> &ibanFormats)
+                           const std::shared_ptr<const IBANFormatsProvider> &ibanFormats,
+                           const SEPAArea *area)
 {
     PaymentOrderability judged;
     const DebitAccount *account = payment.debitAccount();
@@ -371,8 +444,10 @@ PaymentOrderability::judge(const Payment &payment,
     if (!holder || !BankPaymentRules::hasWritableName(storedText(holder->name())))
         verdict.refuse(Reason::missing, Field::name, Party::debitAccountHolder);
     const std::optional<Kind> kind = payment.kind();
-    if (kind)
+    if (kind) {
         judgeSEPACurrency(verdict, payment, *kind);
+        judgeSEPAKind(verdict, payment, *kind, ibanFormats, area);
+    }
     switch (*judged.m_target.format) {
     case DebitAccountFormat::iso:
         // A number that names no kind is written as a bank cheque.

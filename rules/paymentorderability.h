@@ -17,6 +17,7 @@ class Address;
 class BankHolidayCalendar;
 class IBANFormatsProvider;
 class Payment;
+class SEPAArea;
 
 /// Whether a stored payment can go into a payment order of its debit account: what the file of
 /// the account's format (pain.001, or DTA in the record the payment would use) takes of its
@@ -68,6 +69,11 @@ public:
         currencyNotInRecord,
         /// A SEPA payment in another currency than the euro (`detail`).
         sepaNotInEuro,
+        /// Stored as a SEPA payment (by an earlier build, or before the master data changed),
+        /// but by today's rules its account or its bank lies outside the SEPA area: `detail`
+        /// holds that country's code, empty where the bank is named by an address without its
+        /// country, so that where it lies is unknown.
+        notInSEPA,
         /// A stored end-to-end identification pain.001 does not take: longer than `limit`, or
         /// with characters outside the SWIFT set, or only blanks; neither cut nor mended.
         endToEndIDTooLong,
@@ -105,8 +111,11 @@ public:
 
     /// Judges \a payment for an order of its own debit account. \a ibanFormats are those of the
     /// master data. A payment without debit account or file format is judged by nothing here.
+    /// A payment stored as SEPA is judged again by where its account and bank lie: in \a area
+    /// when given (a run over many payments reads it once), else in the master data.
     static PaymentOrderability judge(const Payment &payment,
-                                     const std::shared_ptr<const IBANFormatsProvider> &ibanFormats);
+                                     const std::shared_ptr<const IBANFormatsProvider> &ibanFormats,
+                                     const SEPAArea *area = nullptr);
 
     /// Why the execution date of \a payment keeps it out of an order made at \a now: passed, a
     /// weekend, a bank holiday of the debit account's bank, or further ahead than

@@ -13,6 +13,7 @@
 #include "dtarecordrules.h"
 #include "masterdatacontext.h"
 #include "masterdatalookups.h"
+#include "paymentchecklookups.h"
 #include "paymentcheckvalues.h"
 #include "paymentorderability.h"
 #include "paymenttext.h"
@@ -208,7 +209,9 @@ void checkFile(Result &result, const PaymentCheckValues &model,
     const Payment *stored = model.value.payment();
     if (!result.asks(Error::fileRefusal) || !stored)
         return;
-    result.failWhen(!PaymentOrderability::judge(*stored, ibanFormats).isOrderable(),
+    result.failWhen(!PaymentOrderability::judge(*stored, ibanFormats,
+                                                model.lookups ? model.lookups->sepaArea() : nullptr)
+                         .isOrderable(),
                     Error::fileRefusal);
 }
 
@@ -268,7 +271,14 @@ void checkInternational(Result &result, const PaymentCheckValues &model,
         // A BIC typed is checked whatever the payment.
         if (!agent.isEmpty() || !bankIsNamed())
             result.failWhen(!BankPaymentRules::isBIC(model.creditorAgentID), Error::bic);
-    } else if (!bankIsNamed()) {
+    } else {
+        // A bank named by its address is named with its country, whatever the payment.
+        result.failWhen(!model.value.isTemplate() && model.secondAddress &&
+                            model.secondAddress->hasContent() &&
+                            model.countryCode.trimmed().isEmpty(),
+                        Error::bankCountry);
+    }
+    if (!model.isCreditorAgentIDIsBIC && !bankIsNamed()) {
         checkSecondAddress(result, model, false);
         // A national bank number is read in the clearing system of the bank's country: one
         // that has not its form names no bank there.
@@ -319,7 +329,7 @@ const Errors &everyCheck()
 {
     static const Errors all = [] {
         Errors checks;
-        for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::fileRefusal); ++raw)
+        for (qint32 raw = qint32(Error::dateInPast); raw <= qint32(Error::bankCountry); ++raw)
             checks.insert(checks.end(), Error(raw));
         return checks;
     }();
@@ -393,8 +403,10 @@ Errors PaymentValidator::validate(const PaymentCheckValues &model, const Errors 
     }
     checkAccount(result, model, ibanFormats);
     checkClearingNumber(result, model, ibanFormats);
-    if (!model.value.isTemplate())
+    if (!model.value.isTemplate()) {
         checkFile(result, model, ibanFormats);
+        result.failWhen(model.creditorCountryMissing, Error::creditorCountry);
+    }
     switch (model.type) {
     case PaymentViewType::orange:
         checkOrange(result, model);
@@ -641,6 +653,10 @@ QString PaymentValidator::messageKey(Error error)
         return u"create_payments.error.clearing_number"_s;
     case Error::fileRefusal:
         return u"payments.export.reason.not_orderable"_s;
+    case Error::creditorCountry:
+        return u"create_payments.error.creditor_country"_s;
+    case Error::bankCountry:
+        return u"create_payments.error.bank_country"_s;
     }
     return {};
 }

@@ -63,6 +63,15 @@ public:
         /// stands (`PaymentOrderability`). Judged on the stored payment, so not by a form whose
         /// edits are not saved yet.
         fileRefusal = 25,
+        /// The creditor has an address and no country: none given, and none its postal code
+        /// and town show (the postal directory's Swiss and Liechtenstein places). A file would
+        /// send the money to an address without its country, or to a country the user never
+        /// named.
+        creditorCountry = 26,
+        /// A payment abroad names its bank by an address without the bank's country, which then
+        /// neither names the bank for the file nor says whether it lies in SEPA (an IBAN's
+        /// prefix does not: French ones are also those of New Caledonia).
+        bankCountry = 27,
     };
     using Errors = std::set<Error>;
 

@@ -378,8 +378,11 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
         entity.setIsSalaryPayment(isSalary());
         return;
     case PaymentViewType::international:
-        entity.setCreditorAddress(
-            write(firstAddress(), entity.creditorAddress(), creditorCountryCode()));
+        // A creditor's country left out is the one the postal directory shows, as on a line.
+        entity.setCreditorAddress(write(firstAddress(), entity.creditorAddress(),
+                                        creditorCountryCode().trimmed().isEmpty()
+                                            ? std::nullopt
+                                            : std::optional<QString>(creditorCountryCode())));
         entity.setIsCreditorAgentBIC(isCreditorAgentIDIsBIC());
         if (!isCreditorAgentIDIsBIC()) {
             // A national bank number is kept as its system writes it (without the dashes of
@@ -388,23 +391,42 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
                 if (const auto number = system->normalized(creditorAgentID()))
                     entity.setCreditorAgentID(*number);
             }
+            const QString bankCountry =
+                countryCode().trimmed().isEmpty() ? bankCountryOf(secondAddress()) : countryCode();
             entity.setCreditorAgentAddress(
-                write(secondAddress(), entity.creditorAgentAddress(), countryCode()));
+                write(secondAddress(), entity.creditorAgentAddress(), bankCountry));
         }
         entity.setRawServiceLevelCode(isUrgent() ? rawValue(ServiceLevel::urgp) : 0);
         entity.setRawChargeBearer(fee());
         return;
     case PaymentViewType::internationalCash:
         return;
-    case PaymentViewType::qr:
-        entity.setCreditorAddress(write(firstAddress(), entity.creditorAddress()));
+    case PaymentViewType::qr: {
+        // A QR bill's parties keep the country their postal code gives, as they always have.
+        const auto byPostalCode = [](const AddressViewModel *model) {
+            return model ? AddressViewModel::postalCodeCountry(model->postalCode())
+                         : std::optional<QString>();
+        };
+        entity.setCreditorAddress(
+            write(firstAddress(), entity.creditorAddress(), byPostalCode(firstAddress())));
         if (const auto bank = bankOfSwissIBAN(firstNumber()))
             entity.setCreditorAgentID(bank);
-        entity.setUltimateDebtorAddress(write(secondAddress(), entity.ultimateDebtorAddress()));
-        entity.setUltimateCreditorAddress(
-            write(thirdHiddenAddress(), entity.ultimateCreditorAddress()));
+        entity.setUltimateDebtorAddress(
+            write(secondAddress(), entity.ultimateDebtorAddress(), byPostalCode(secondAddress())));
+        entity.setUltimateCreditorAddress(write(thirdHiddenAddress(),
+                                                entity.ultimateCreditorAddress(),
+                                                byPostalCode(thirdHiddenAddress())));
         return;
     }
+    }
+}
+
+QString PaymentViewModel::bankCountryOf(const AddressViewModel *address)
+{
+    if (!address || !address->hasContent())
+        return {};
+    return AddressViewModel::guessedCountryCode(address->postalCode(), address->city())
+        .value_or(QString());
 }
 
 void PaymentViewModel::writeTags(BasePayment *entity)

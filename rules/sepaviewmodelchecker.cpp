@@ -38,6 +38,12 @@ bool isPayeeBankInSEPA(const PaymentCheckValues &model)
     if (number.size() < 3)
         return false;
     const bool byBIC = model.isCreditorAgentIDIsBIC;
+    // A bank named by an address without its country lies nobody knows where: the IBAN's
+    // prefix does not tell (a French one is New Caledonia's too), so the payment does not go
+    // as SEPA until the bank's country is given, which the check asks for.
+    if (!byBIC && model.secondAddress && model.secondAddress->hasContent() &&
+        model.countryCode.trimmed().isEmpty())
+        return false;
     // In BIC mode the form keeps no country of the bank.
     const QStringList named = byBIC ? QStringList() : QStringList{model.countryCode};
     const QString bic = byBIC ? model.creditorAgentID : QString();

@@ -65,6 +65,8 @@ enum Column {
     creditorCityColumn = 18,
     creditorCountryColumn = 19,
     agentNameColumn = 20,
+    agentPostalCodeColumn = 22,
+    agentCityColumn = 23,
     referenceColumn = 25,
     chargeBearerColumn = 26,
     urgentColumn = 27,
@@ -355,7 +357,9 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     // anywhere else the file would send the money to a Swiss address that is none.
     bool creditorCountryMissing = false;
     if (creditor && trimmedBlanks(fields.at(creditorCountryColumn)).isEmpty()) {
-        const std::optional<QString> country = shownSwissCountry(fields, code, a);
+        const std::optional<QString> country =
+            directoryCountry(trimmedBlanks(fields.at(creditorPostalCodeColumn)),
+                             trimmedBlanks(fields.at(creditorCityColumn)));
         creditor->setCountryCode(country);
         creditorCountryMissing = !country;
     }
@@ -421,9 +425,16 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
                 rawBearer = qint32(i + 1);
         }
         payment->setRawChargeBearer(rawBearer);
-        completeForeignBank(*payment, isTrue(fields.at(creditorAgentIsBICColumn)),
-                            hasAddress(fields, 20, 21, 22, 23) &&
-                                trimmedBlanks(fields.at(24)).isEmpty());
+        const bool bankWithoutCountry =
+            hasAddress(fields, 20, 21, 22, 23) && trimmedBlanks(fields.at(24)).isEmpty();
+        // The bank's country the line leaves out is the one its address shows, as the postal
+        // directory lists it; else none, for the user to give: not the IBAN's, whose prefix
+        // territories inside and outside SEPA share (French IBANs of New Caledonia's banks),
+        // and not Switzerland.
+        if (Address *bank = payment->creditorAgentAddress(); bank && bankWithoutCountry)
+            bank->setCountryCode(directoryCountry(trimmedBlanks(fields.at(agentPostalCodeColumn)),
+                                                  trimmedBlanks(fields.at(agentCityColumn))));
+        completeForeignBank(*payment, isTrue(fields.at(creditorAgentIsBICColumn)));
     }
 
     if (payment->rawViewType() == qint32(PaymentViewType::national))
@@ -446,18 +457,13 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     return payment;
 }
 
-void CSVPaymentDeserializer::completeForeignBank(Payment &payment, bool isBIC,
-                                                 bool bankWithoutCountry)
+void CSVPaymentDeserializer::completeForeignBank(Payment &payment, bool isBIC)
 {
     const QString agent = payment.creditorAgentID().value_or(QString());
     Address *bank = payment.creditorAgentAddress();
     // A line that names the bank by neither a BIC nor an address leaves it to the IBAN, as the
     // form's BIC mode without a BIC does: a SEPA payment, or one to a Swiss IBAN, needs no more.
     payment.setIsCreditorAgentBIC(isBIC || (agent.isEmpty() && !bank));
-    const QString account = payment.creditorAccountID().value_or(QString()).remove(u' ');
-    // The bank's country the line leaves out is the one its IBAN names, not Switzerland.
-    if (bank && bankWithoutCountry && BankPaymentRules::looksLikeIBAN(account))
-        bank->setCountryCode(account.left(2).toUpper());
     // A national bank number as its system writes it: a sort code printed "12-34-56" is 123456.
     if (!isBIC && !agent.isEmpty() && bank) {
         if (const auto system = ClearingSystem::of(bank->countryCode().value_or(QString()))) {
@@ -467,36 +473,10 @@ void CSVPaymentDeserializer::completeForeignBank(Payment &payment, bool isBIC,
     }
 }
 
-std::optional<QString> CSVPaymentDeserializer::shownSwissCountry(const QStringList &fields,
-                                                                 const QString &code,
-                                                                 const QString &account)
-{
-    // A Swiss or Liechtenstein postal code with its town, as the postal directory lists them.
-    const QString postalCode = trimmedBlanks(fields.at(creditorPostalCodeColumn));
-    const QString town = trimmedBlanks(fields.at(creditorCityColumn));
-    if (!town.isEmpty()) {
-        if (const std::optional<QString> country = directoryCountry(postalCode, town))
-            return country;
-    }
-    // A payment at home to an account there: the slips' postal accounts are Swiss, and an
-    // IBAN says its country.
-    if (code == u"6")
-        return std::nullopt;
-    const bool slip = code == u"1" || code == u"2" || code == u"2.1" || code == u"2.2";
-    const QString prefix = QString(account).remove(u' ').left(2).toUpper();
-    const bool domesticAccount =
-        prefix == u"CH" || prefix == u"LI" || (slip && !BankPaymentRules::looksLikeIBAN(account));
-    if (domesticAccount)
-        return u"CH"_s;
-    return std::nullopt;
-}
-
 std::optional<QString> CSVPaymentDeserializer::directoryCountry(const QString &postalCode,
                                                                 const QString &town)
 {
-    constexpr qsizetype swissPostalCodeLength = 4;
-    if (postalCode.size() != swissPostalCodeLength ||
-        !std::all_of(postalCode.cbegin(), postalCode.cend(), [](QChar c) { return c.isDigit(); }))
+    if (postalCode.isEmpty() || town.isEmpty())
         return std::nullopt;
     // A file names the same few places on thousands of lines: each code is read once.
     auto known = m_postalTowns.constFind(postalCode);
@@ -504,26 +484,9 @@ std::optional<QString> CSVPaymentDeserializer::directoryCountry(const QString &p
         platform::ObjectContext *masterData = masterDataContext();
         if (!masterData)
             return std::nullopt;
-        platform::FetchRequest request;
-        request.entityName = u"PostalCode"_s;
-        request.predicate = platform::Predicate::format(u"code = %@"_s, postalCode);
-        const auto rows = masterData->fetch(request);
-        if (!rows)
-            return std::nullopt;
-        QList<PostalTown> towns;
-        for (const platform::ManagedObject *row : *rows) {
-            const QString country = row->value(u"countryCode"_s).toString().trimmed().toUpper();
-            for (const QString &key : {u"townShortName"_s, u"townLongName"_s})
-                towns.append({row->value(key).toString(), country.isEmpty() ? u"CH"_s : country});
-        }
-        known = m_postalTowns.insert(postalCode, towns);
+        known = m_postalTowns.insert(postalCode, postalTowns(postalCode, *masterData));
     }
-    for (const PostalTown &entry : *known) {
-        if ((entry.country == u"CH" || entry.country == u"LI") && !entry.town.isEmpty() &&
-            QString::compare(entry.town, town, Qt::CaseInsensitive) == 0)
-            return entry.country;
-    }
-    return std::nullopt;
+    return tarnwick::directoryCountry(*known, town);
 }
 
 DebitAccount *CSVPaymentDeserializer::debitAccount(const QString &number)

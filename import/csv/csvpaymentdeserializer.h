@@ -3,6 +3,7 @@
 #include <platform/expected.h>
 #include <platform/store/managedobject.h>
 #include <rules/amountreader.h>
+#include <rules/masterdatalookups.h>
 #include <rules/paymentvalidator.h>
 
 #include <QHash>
@@ -122,16 +123,12 @@ private:
     Tag *tag(const QString &name);
     void completeBankAddress(Payment &payment);
     /// The bank of a payment abroad as the form would hold it: named by the IBAN where the line
-    /// names it by nothing else, its country the IBAN's where the line gives none, its
-    /// national number in its system's form.
-    static void completeForeignBank(Payment &payment, bool isBIC, bool bankWithoutCountry);
-    /// The creditor's country where the line shows a Swiss or Liechtenstein address but names
-    /// no country: its postal code and town as the postal directory lists them, or a payment at
-    /// home to a Swiss or Liechtenstein account (Switzerland); none otherwise.
-    std::optional<QString> shownSwissCountry(const QStringList &fields, const QString &code,
-                                             const QString &account);
-    /// The country the postal directory gives \a postalCode with \a town, where it is
-    /// Switzerland or Liechtenstein.
+    /// names it by nothing else, its national number in its system's form.
+    static void completeForeignBank(Payment &payment, bool isBIC);
+    /// The country the postal directory gives \a postalCode with \a town together, where it is
+    /// Switzerland or Liechtenstein; none otherwise, for any type of line: neither a postal code
+    /// alone (1010 is Lausanne's and Vienna's), nor a town alone, nor the account paid shows
+    /// where the creditor lives.
     std::optional<QString> directoryCountry(const QString &postalCode, const QString &town);
     platform::ObjectContext *masterDataContext();
     const PaymentCheckLookups &checkLookups();
@@ -161,10 +158,6 @@ private:
     };
     QHash<qint32, std::optional<BankAddress>> m_bankAddresses;
     /// The towns of each postal code the file names, with their country.
-    struct PostalTown {
-        QString town;
-        QString country;
-    };
     QHash<QString, QList<PostalTown>> m_postalTowns;
 };
 

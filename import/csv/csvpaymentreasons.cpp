@@ -199,6 +199,9 @@ std::optional<QString> missingText(const PaymentOrderability::Refusal &refusal)
     case RefusalField::bic:
         field = Field::bic;
         break;
+    case RefusalField::country:
+        field = Field::country;
+        break;
     default:
         break;
     }
@@ -286,6 +289,12 @@ QStringList CSVPaymentReasons::failures(Payment &payment, const RefusalDescripti
             break;
         case Error::emptyDate:
             add(text(u"import_csv.reason.no_date"));
+            break;
+        case Error::creditorCountry:
+            add(missing(Party::creditor, Field::country));
+            break;
+        case Error::bankCountry:
+            add(missing(Party::bank, Field::country));
             break;
         case Error::bic:
             add(invalid(Party::bank, Field::bic,

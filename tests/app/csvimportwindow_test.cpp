@@ -4,6 +4,8 @@
 
 #include <app/document.h>
 #include <app/documentscenes.h>
+#include <entry/paymentdetailsviewcontroller.h>
+#include <entry/paymenttypeviewcontroller.h>
 #include <import/csv/csverrorlist.h>
 #include <import/csv/csvpaymentstablemodel.h>
 #include <importwizard/csv/csverrorlistviewcontroller.h>
@@ -24,6 +26,8 @@
 #include <ui/alertdescription.h>
 #include <ui/chooselocationbutton.h>
 #include <ui/documentwindow.h>
+#include <ui/errortextfield.h>
+#include <ui/hint.h>
 #include <ui/navigationviewcontroller.h>
 
 #include <QAbstractItemModelTester>
@@ -400,6 +404,7 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
                            u"Wochenende. Nächstmöglicher Ausführungstag: Mo., 18.01.2027."_s,
                            u"Zeile 3: Warnung – Das Ausführungsdatum So., 17.01.2027 fällt auf ein "
                            u"Wochenende. Nächstmöglicher Ausführungstag: Mo., 18.01.2027."_s,
+                           u"Zeile 4: Begünstigter: Land fehlt"_s,
                            u"Zeile 4: Begünstigter: Ort fehlt"_s}));
     EXPECT_EQ(rows->index(1, CSVPaymentsTableModel::iconColumn).data(Qt::ToolTipRole).toString(),
               list->issuesView()->tableView()->item(1)->text().section(u" – "_s, 1));
@@ -411,7 +416,7 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
     EXPECT_EQ(rows->index(1, date).data().toString(), u"18.01.2027"_s);
     EXPECT_EQ(list->textLabel()->text(),
               u"Total 4 Zahlungen, 2 gültig, 1 mit Warnung, 1 ungültig"_s);
-    EXPECT_EQ(list->issuesView()->tableView()->count(), 2);
+    EXPECT_EQ(list->issuesView()->tableView()->count(), 3);
 
     // The twin is asked about; left out, it does not reach the document a second time.
     QTest::mouseClick(list->continueButton(), Qt::LeftButton);
@@ -428,7 +433,8 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()),
-              u"Zeile 1: "_s + twin + u"\nZeile 4: Begünstigter: Ort fehlt"_s);
+              u"Zeile 1: "_s + twin +
+                  u"\nZeile 4: Begünstigter: Land fehlt\nZeile 4: Begünstigter: Ort fehlt"_s);
     // The line left behind can be saved as it was, to be mended and imported again.
     logPath = QDir(fixture.folder()).filePath(u"refused.csv"_s);
     ASSERT_TRUE(summary->issuesView()->saveLinesButton()->isEnabled());
@@ -621,6 +627,38 @@ TEST_F(CSVImportWindowTest, AnEditedInvalidPaymentCountsAsValidOnceTheEditorSave
     QTest::mouseClick(list->continueButton(), Qt::LeftButton);
     EXPECT_EQ(closeOnSummary(window).imported, 2);
     EXPECT_EQ(documentPayments().size(), 2);
+}
+
+// The import's editor judges a line as the import did: saved as it was read, a line the import
+// asked the creditor's country for is refused, in the import's words, on the field the country
+// goes with, and stays invalid.
+TEST_F(CSVImportWindowTest, TheEditorRefusesALineTheImportAskedAboutInTheSameWords)
+{
+    const QString path = fixture.writeFile(
+        u"payments.csv"_s, paymentLine({{17, u"50667"_s}, {18, u"Köln"_s}}).toUtf8() + "\n");
+    QPointer<CSVImportWindowController> window = openWindow();
+    startImport(window, path);
+    CSVPaymentsListViewController *list = waitForScreen<CSVPaymentsListViewController>(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->invalidPaymentsCount(), 1);
+    const QString asked = u"Begünstigter: Land fehlt"_s;
+    EXPECT_EQ(rowsOf(list->issuesView()->tableView()), QStringList{u"Zeile 1: "_s + asked});
+
+    list->tableView()->selectRow(0);
+    QTest::mouseClick(list->editButton(), Qt::LeftButton);
+    QPointer<QWidget> editor = list->controller();
+    ASSERT_NE(editor, nullptr);
+    auto *details = editor->findChild<PaymentDetailsViewController *>();
+    ASSERT_NE(details, nullptr);
+    QTest::mouseClick(details->saveButton(), Qt::LeftButton);
+    ASSERT_NE(details->controller(), nullptr);
+    const std::optional<Hint> hint = details->controller()->firstAddressPostalCodeField()->hint();
+    ASSERT_TRUE(hint.has_value());
+    EXPECT_EQ(hint->text, asked);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(list->tableModel()->payments().first()->isDone());
+    editor->close();
+    EXPECT_EQ(list->invalidPaymentsCount(), 1);
 }
 
 TEST_F(CSVImportWindowTest, ABadFileIsToldAndNothingReachesTheDocument)

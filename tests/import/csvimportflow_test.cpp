@@ -411,6 +411,8 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
          u"Das Ausführungsdatum Mo., 04.01.2027 liegt in der Vergangenheit. Nächstmöglicher "
          u"Ausführungstag: Do., 14.01.2027."_s},
         {Kind::rejected, 4, read.errors.value(0).error.text()},
+        // Without its town the postal code alone does not show where the creditor lives.
+        {Kind::invalid, 5, u"Begünstigter: Land fehlt"_s},
         {Kind::invalid, 5, u"Begünstigter: Ort fehlt"_s},
         {Kind::invalid, 7,
          LocalizedStrings::formatValue(u"import_csv.reason.qr_iban"_s, u"Begünstigter"_s)},
@@ -424,7 +426,7 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
         EXPECT_EQ(issues.at(i), expected.at(i)) << i << " " << issues.at(i).text.toStdString();
     }
     EXPECT_EQ(issues.at(1).rowText(), u"Zeile 2: Warnung – "_s + expected.at(1).text);
-    EXPECT_EQ(issues.at(5).rowText(), u"Zeile 6: Begünstigter: Ort fehlt"_s);
+    EXPECT_EQ(issues.at(6).rowText(), u"Zeile 6: Begünstigter: Ort fehlt"_s);
     // The refused lines and those of incomplete payments are kept as the file had them.
     list.setRefusedLineTexts(read.refusedLineTexts);
     EXPECT_EQ(CSVErrorList(list.issues()).refusedLinesText(),
@@ -624,7 +626,8 @@ protected:
         qputenv("XDG_DATA_HOME", trash.path().toUtf8());
         fixture.addImportAccount(debitNumber);
         documentAccount = fixture.addDocumentAccount(debitNumber, true);
-        CSVPaymentDeserializer deserializer(fixture.importContext());
+        // The postal directory tells the creditor's country the lines leave out.
+        CSVPaymentDeserializer deserializer(fixture.importContext(), fixture.masterDataStore());
         for (const QString &date : {u"02.01.2020"_s, u"03.01.2020"_s}) {
             auto payment =
                 deserializer.deserialize(test::paymentFields({{4, date}, {13, u"rent, home"_s}}));

@@ -431,7 +431,9 @@ TEST_F(CSVPaymentDeserializerTest, JudgesCompletenessWithoutDateInPastOrWeekend)
             return PaymentValidator::Errors();
         };
     CSVPaymentDeserializer deserializer(fixture.importContext(), {}, validation);
-    const auto dated = deserializer.deserialize(paymentFields({{4, u"01.01.2020"_s}}));
+    // Without the master data's postal directory, the line names the creditor's country.
+    const auto dated =
+        deserializer.deserialize(paymentFields({{4, u"01.01.2020"_s}, {19, u"CH"_s}}));
     ASSERT_TRUE(dated.has_value());
     EXPECT_TRUE((*dated)->isDone());
     EXPECT_FALSE(asked.contains(PaymentValidator::Error::dateInPast));

@@ -2,11 +2,14 @@
 #include <support/rules/paymentrulesfixture.h>
 
 #include <import/csv/csvpaymentdeserializer.h>
+#include <import/csv/csvpaymentreasons.h>
 #include <model/address.h>
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/storedcodes.h>
+#include <resources/localizedstrings.h>
 #include <rules/addressviewmodel.h>
+#include <rules/externaldataibanformatsprovider.h>
 #include <rules/paymentorderability.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
@@ -34,6 +37,7 @@ struct ForeignPayment {
     QString bic = {};
     QString bankID = {};
     QString bankName = {};
+    QString bankPostalCode = {};
     QString bankTown = {};
     QString bankCountry = {};
     QString creditorCountry = u"DE"_s;
@@ -65,6 +69,7 @@ QStringList csvLine(const ForeignPayment &p)
     fields[18] = u"Köln"_s;
     fields[19] = p.creditorCountry;
     fields[20] = p.bankName;
+    fields[22] = p.bankPostalCode;
     fields[23] = p.bankTown;
     fields[24] = p.bankCountry;
     fields[26] = p.charges;
@@ -92,7 +97,7 @@ void fillForm(PaymentViewModel &model, const ForeignPayment &p, DebitAccount *ac
     const bool byBIC = !p.bic.isEmpty() || (p.bankID.isEmpty() && p.bankName.isEmpty());
     model.setIsCreditorAgentIDIsBIC(byBIC);
     model.setCreditorAgentID(byBIC ? p.bic : p.bankID);
-    test::fillAddress(model.secondAddress(), p.bankName, {}, p.bankTown);
+    test::fillAddress(model.secondAddress(), p.bankName, p.bankPostalCode, p.bankTown);
     model.setCountryCode(p.bankCountry);
     model.setFee(chargeBearer(p.charges));
     model.setIsUrgent(false);
@@ -216,6 +221,55 @@ TEST_F(OneJudge, EveryDoorGivesTheSameVerdict)
          .bankCountry = u"FR"_s,
          .creditorCountry = u"PF"_s,
          .kind = PaymentKind::foreignSEPA},
+        {.what = "a payee in Mata-Utu at a bank named by its town there, without its country",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = frenchIBAN,
+         .bankName = u"Banque de Wallis et Futuna"_s,
+         .bankTown = u"Mata-Utu"_s,
+         .creditorCountry = u"WF"_s,
+         .passes = false},
+        {.what = "a payee in Mata-Utu at a bank there, its country given",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = frenchIBAN,
+         .bankName = u"Banque de Wallis et Futuna"_s,
+         .bankTown = u"Mata-Utu"_s,
+         .bankCountry = u"WF"_s,
+         .creditorCountry = u"WF"_s,
+         .kind = PaymentKind::foreign},
+        {.what = "a payee in Köln at a bank named by its town in Mata-Utu, without its country",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = frenchIBAN,
+         .bankName = u"Banque de Wallis et Futuna"_s,
+         .bankTown = u"Mata-Utu"_s,
+         .passes = false},
+        {.what = "a payee in Nouméa at a bank named by its town in Paris, without its country",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = frenchIBAN,
+         .bankName = u"BNP Paribas"_s,
+         .bankPostalCode = u"75009"_s,
+         .bankTown = u"Paris"_s,
+         .creditorCountry = u"NC"_s,
+         .passes = false},
+        {.what = "a bank named by a place of the postal directory, without its country",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = frenchIBAN,
+         .bankName = u"Test Bank AG"_s,
+         .bankPostalCode = u"8001"_s,
+         .bankTown = u"Zürich"_s,
+         .creditorCountry = u"FR"_s,
+         .kind = PaymentKind::foreignSEPA},
+        {.what = "a payee in Köln, his country left out",
+         .currency = u"EUR"_s,
+         .amount = u"80.00"_s,
+         .account = germanIBAN,
+         .bic = u"COBADEFFXXX"_s,
+         .creditorCountry = {},
+         .passes = false},
         {.what = "a payee at a bank in Wallis and Futuna by its BIC",
          .currency = u"EUR"_s,
          .amount = u"80.00"_s,
@@ -412,6 +466,226 @@ TEST_F(OneJudge, EveryCSVTypeIsTakenAsTheEditorTakesIt)
         EXPECT_EQ(importTakes, editorTakes);
         if (c.passes) {
             EXPECT_EQ(importTakes, *c.passes);
+        }
+    }
+}
+
+// A creditor's country a line leaves out is Switzerland's or Liechtenstein's only where the
+// postal directory lists the line's postal code with its town, whatever account the line pays
+// and whatever its type; elsewhere every door asks for it in the same words, and what one door
+// stores, another writes.
+TEST_F(OneJudge, EveryDoorTakesTheCreditorsCountryOnlyFromTheDirectory)
+{
+    fixture.insert(u"BankRecord"_s, {{u"bcNo"_s, 8390},
+                                     {u"branchID"_s, 0},
+                                     {u"bank"_s, u"Alternative Bank Schweiz AG"_s},
+                                     {u"zipCode"_s, u"4601"_s},
+                                     {u"place"_s, u"Olten"_s}});
+    const struct {
+        const char *what;
+        QString postalCode;
+        QString town;
+        std::optional<QString> country;
+    } places[] = {
+        {"Zürich", u"8000"_s, u"Zürich"_s, u"CH"_s},
+        {"Vaduz", u"9490"_s, u"Vaduz"_s, u"LI"_s},
+        {"Köln", u"50667"_s, u"Köln"_s, std::nullopt},
+        {"Vienna, whose 1010 is Lausanne's", u"1010"_s, u"Wien"_s, std::nullopt},
+        {"Paris without postal code", {}, u"Paris"_s, std::nullopt},
+        {"Vaduz without postal code", {}, u"Vaduz"_s, std::nullopt},
+    };
+    const struct {
+        const char *code;
+        PaymentViewType form;
+        QMap<int, QString> fields;
+    } types[] = {
+        {"1",
+         PaymentViewType::orange,
+         {{5, u"01-162-8"_s}, {25, u"210000000003139471430009017"_s}}},
+        {"2.1", PaymentViewType::red, {{5, u"01-162-8"_s}}},
+        {"3", PaymentViewType::national, {{5, u"CH9300762011623852957"_s}}},
+        {"4", PaymentViewType::national, {{3, u"USD"_s}, {5, u"CH4608390000123456789"_s}}},
+        {"6",
+         PaymentViewType::international,
+         {{3, u"EUR"_s}, {5, u"DE89370400440532013000"_s}, {7, u"COBADEFFXXX"_s}, {8, u"yes"_s}}},
+    };
+    const QString countryMissing = LocalizedStrings::formatTwoValues(
+        u"import_csv.reason.missing"_s, LocalizedStrings::lookup(u"import_csv.party.creditor"_s),
+        LocalizedStrings::lookup(u"import_csv.field.country"_s));
+    // The editor's form says it in the import's words.
+    EXPECT_EQ(LocalizedStrings::lookup(PaymentValidator::messageKey(Error::creditorCountry)),
+              countryMissing);
+    for (const auto &type : types) {
+        for (const auto &place : places) {
+            SCOPED_TRACE(testing::Message() << "type " << type.code << ", " << place.what);
+            QStringList fields(28);
+            fields[0] = QString::fromLatin1(type.code);
+            fields[1] = u"CH9300762011623852957"_s;
+            fields[2] = u"120.50"_s;
+            fields[3] = u"CHF"_s;
+            fields[4] = u"12.06.2025"_s;
+            fields[15] = u"Hans Muster"_s;
+            fields[16] = u"Seestrasse 4"_s;
+            fields[17] = place.postalCode;
+            fields[18] = place.town;
+            for (auto it = type.fields.cbegin(); it != type.fields.cend(); ++it)
+                fields[it.key()] = it.value();
+            const bool passes = place.country.has_value();
+
+            // The import.
+            CSVPaymentDeserializer deserializer(fixture.document(), fixture.masterDataStore());
+            const auto line = deserializer.deserialize(fields);
+            ASSERT_TRUE(line.has_value());
+            ASSERT_NE((*line)->creditorAddress(), nullptr);
+            EXPECT_EQ((*line)->creditorAddress()->countryCode(), place.country) << "import";
+            EXPECT_EQ((*line)->isDone(), passes) << "import";
+            EXPECT_EQ(CSVPaymentReasons::failures(**line).contains(countryMissing), !passes)
+                << "import";
+
+            // The order step, on what the import stored.
+            EXPECT_EQ(PaymentValidator::isDone(**line), passes) << "order step";
+
+            // The import's editor: unchanged, the line is saved exactly when the import took
+            // it, and refused for the field the import named.
+            const auto again = CSVPaymentDeserializer(fixture.document(), fixture.masterDataStore())
+                                   .deserialize(fields);
+            ASSERT_TRUE(again.has_value());
+            PaymentViewModel editor(PaymentViewModel::Value::forPayment(*again),
+                                    fixture.document());
+            const PaymentValidator::Errors editorFails =
+                PaymentValidator::validate(editor, savingChecks());
+            EXPECT_EQ(editorFails.contains(Error::creditorCountry), !passes) << "editor";
+            EXPECT_EQ(editorFails.empty(), passes) << "editor";
+            if (editorFails.empty()) {
+                editor.save();
+                EXPECT_TRUE((*again)->isDone()) << "editor";
+                EXPECT_EQ((*again)->creditorAddress()->countryCode(), place.country) << "editor";
+            }
+
+            // The form, as a user types the same payment, the country left out.
+            Payment *typed = Payment::insertNew(fixture.document());
+            PaymentViewModel form(PaymentViewModel::Value::forPayment(typed), fixture.document());
+            test::makeComplete(form, type.form, account);
+            form.setCurrencyCode(fields[3]);
+            form.setFirstNumber(fields[5]);
+            form.setCreditorCountryCode(QString());
+            if (type.form == PaymentViewType::red) {
+                // A one-stage red slip: the first address is the creditor's.
+                form.setSecondNumber(QString());
+                test::fillAddress(form.secondAddress(), {}, {}, {});
+            }
+            if (type.form == PaymentViewType::national)
+                test::fillAddress(form.secondAddress(), {}, {}, {});
+            test::fillAddress(form.firstAddress(), u"Hans Muster"_s, place.postalCode, place.town,
+                              u"Seestrasse 4"_s);
+            const PaymentValidator::Errors formFails =
+                PaymentValidator::validate(form, savingChecks());
+            EXPECT_EQ(formFails.contains(Error::creditorCountry), !passes) << "form";
+            EXPECT_EQ(formFails.empty(), passes) << "form";
+            if (formFails.empty()) {
+                form.save();
+                EXPECT_TRUE(typed->isDone()) << "form";
+                EXPECT_EQ(typed->creditorAddress()->countryCode(), place.country) << "form";
+            }
+        }
+    }
+}
+
+// A payment stored as SEPA by an earlier build is judged by today's rules at the order step:
+// where its account or its bank lies outside SEPA it is refused, with the country that keeps it
+// out, and no file says SEPA for it. What the form would make of it now is left to the user.
+TEST_F(OneJudge, AStoredSEPAKindIsJudgedAgainAtTheOrderStep)
+{
+    const struct {
+        const char *what;
+        QString account;
+        QString bic;
+        QString bankName;
+        QString bankCountry;
+        QString creditorCountry;
+        std::optional<QString> outside;
+    } cases[] = {
+        {"a Turkish IBAN at a bank with a German BIC",
+         u"TR330006100519786457841326"_s,
+         u"COBADEFFXXX"_s,
+         {},
+         {},
+         u"TR"_s,
+         u"TR"_s},
+        {"a French IBAN of a bank in Nouméa by its BIC",
+         u"FR7630006000011234567890189"_s,
+         u"BNPANCNX"_s,
+         {},
+         {},
+         u"NC"_s,
+         u"NC"_s},
+        {"a French IBAN of a payee in Papeete, no bank named",
+         u"FR7630006000011234567890189"_s,
+         {},
+         {},
+         {},
+         u"PF"_s,
+         u"PF"_s},
+        {"a bank named by its address without its country",
+         u"FR7630006000011234567890189"_s,
+         {},
+         u"Banque de Wallis et Futuna"_s,
+         {},
+         u"FR"_s,
+         QString()},
+        {"a German IBAN at a German bank",
+         u"DE89370400440532013000"_s,
+         u"COBADEFFXXX"_s,
+         {},
+         {},
+         u"DE"_s,
+         std::nullopt},
+        {"a French IBAN of a payee in Paris",
+         u"FR7630006000011234567890189"_s,
+         {},
+         {},
+         {},
+         u"FR"_s,
+         std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Payment *payment = Payment::insertNew(fixture.document());
+        payment->setDebitAccount(account);
+        payment->setRawType(qint32(PaymentKind::foreignSEPA));
+        payment->setRawViewType(qint32(PaymentViewType::international));
+        payment->setAmount(platform::Decimal(80));
+        payment->setCurrency(u"EUR"_s);
+        payment->setExecutionDate(PaymentRulesFixture::june(12));
+        payment->setCreditorAccountID(c.account);
+        payment->setIsCreditorAgentBIC(c.bankName.isEmpty());
+        payment->setCreditorAgentID(c.bic);
+        Address *creditor = Address::insertNew(fixture.document());
+        creditor->setName(u"Muster SARL"_s);
+        creditor->setStreet(u"Rue 1"_s);
+        creditor->setPostalCode(u"98800"_s);
+        creditor->setCity(u"Ville"_s);
+        creditor->setCountryCode(c.creditorCountry);
+        payment->setCreditorAddress(creditor);
+        if (!c.bankName.isEmpty()) {
+            Address *bank = Address::insertNew(fixture.document());
+            bank->setName(c.bankName);
+            bank->setCity(u"Mata-Utu"_s);
+            payment->setCreditorAgentAddress(bank);
+        }
+        const PaymentOrderability judged =
+            PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared());
+        QList<PaymentOrderability::Refusal> sepa;
+        for (const auto &refusal : judged.refusals()) {
+            if (refusal.reason == PaymentOrderability::Reason::notInSEPA)
+                sepa.append(refusal);
+        }
+        ASSERT_EQ(sepa.size(), c.outside ? 1 : 0);
+        if (c.outside) {
+            EXPECT_EQ(sepa.first().detail, *c.outside);
+            EXPECT_FALSE(PaymentValidator::isDone(*payment));
+        } else {
+            EXPECT_TRUE(PaymentValidator::isDone(*payment));
         }
     }
 }

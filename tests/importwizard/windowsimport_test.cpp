@@ -73,7 +73,8 @@ public:
         if (postalCode == u"9490"_s)
             return u"LI"_s;
         // Vienna's 1010 is Lausanne's here.
-        if (postalCode == u"8001"_s || postalCode == u"8590"_s || postalCode == u"1010"_s)
+        if (postalCode == u"8001"_s || postalCode == u"8590"_s || postalCode == u"1010"_s ||
+            postalCode == u"2501"_s)
             return u"CH"_s;
         return std::nullopt;
     }

@@ -592,6 +592,7 @@ TEST(PaymentRoundTrip, WhatTheBankRefusesNeverReachesAnOrder)
              m.setCreditorAgentID(u"cobadeffxxx"_s);
              fill(m.firstAddress(), u"Anna Beispiel"_s, u"Lindenallee"_s, u"7"_s, u"50667"_s,
                   u"Köln"_s);
+             m.setCreditorCountryCode(u"DE"_s);
          },
          Error::bic, "create_payments.error.international.bic"},
         {"creditor name of emoji only", PaymentViewType::qr,

@@ -66,7 +66,9 @@ private:
 
 TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
 {
-    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681 - 6 + 4 + 3 - 3 + 2 + 1);
+    // A creditor's or bank's missing country, and a SEPA kind stored for a payment outside SEPA
+    // (+4).
+    EXPECT_EQ(LocalizedStrings::keysWithoutArguments, 681 - 6 + 4 + 3 - 3 + 2 + 1 + 4);
     // The summary of many due notifications (+1). A document another program holds (+1).
     EXPECT_EQ(LocalizedStrings::keysWithArguments, 33 + 3 + 1 - 2 + 2 + 1 + 1);
     QSet<QString> names;
@@ -76,7 +78,7 @@ TEST(LocalizedStrings, MembersFollowTheNamingRuleWithoutCollisions)
         EXPECT_FALSE(names.contains(name)) << member.key;
         names.insert(name);
     }
-    EXPECT_EQ(names.size(), 714 - 6 + 7 + 4 - 5 + 4 + 1 + 2);
+    EXPECT_EQ(names.size(), 714 - 6 + 7 + 4 - 5 + 4 + 1 + 2 + 4);
     EXPECT_TRUE(names.contains(u"ibanFormattingFirstLettersShouldBeISO"_s));
     EXPECT_TRUE(names.contains(u"generalMenuFileNewDB"_s));
     EXPECT_TRUE(names.contains(u"importCsvErrorListLine"_s));
@@ -98,13 +100,14 @@ TEST(LocalizedStrings, EveryTextUsesExactlyTheDirectivesOfItsArguments)
     // The scanner's advice naming both layouts, and the fields a layout leaves in doubt (+7).
     // A date that is no day and a late CSV line (+2); a repair's bounds, a document another
     // program holds and its read-only open (+8); an order total too wide for its file and a
-    // creditor's missing country (+3).
+    // creditor's missing country (+3). The form's creditor's and bank's missing country, and a
+    // SEPA kind stored for a payment outside SEPA (+4).
     // Order files an open could not give their names, with or without their orders (+4).
     // Who a lock file names, a conversion that waits for another program, and a repair refused
     // while one holds the document (+3).
     ASSERT_EQ(keys.size(), 700 + 9 + 48 + 36 + 8 + 2 + 3 + 1 + 2 + 2 + 6 + 3 + 19 + 3 + 2 + 3 + 1 +
                                8 + 60 + 3 - 6 + 11 + 14 + 5 + 20 - 5 + 3 + 2 + 4 + 18 + 7 + 2 + 7 +
-                               7 + 7 + 2 + 8 + 3 + 4 + 3);
+                               7 + 7 + 2 + 8 + 3 + 4 + 4 + 3);
     // A directive, or any other use of "%" that is not a doubled percent sign.
     const QRegularExpression directive(u"%(?:(\\d+)\\$)?(l?)([@d])|%%|%"_s);
     for (const char *language : {"en", "de"}) {

@@ -142,21 +142,28 @@ TEST(AddressViewModel, WritesOnlyWithContent)
     EXPECT_EQ(stored->countryCode(), u"AT"_s);
 }
 
-TEST(AddressViewModel, GuessesTheCountryOfAPostalCode)
+// A country is taken from an address only where the postal directory lists its postal code
+// with its town, or where the user wrote it before the postal code: 1010 is Lausanne's and
+// Vienna's, and a code the directory does not know is no Swiss one for that.
+TEST(AddressViewModel, GuessesTheCountryOfAPostalCodeAndTown)
 {
     test::EntryFixture fixture;
     const struct {
         std::optional<QString> code;
+        QString town;
         std::optional<QString> country;
     } cases[] = {
-        {std::nullopt, std::nullopt}, {u"9490"_s, u"LI"_s},      {u"8000"_s, u"CH"_s},
-        {u"1234"_s, u"CH"_s},         {u"80a1"_s, std::nullopt}, {u"de-1234"_s, u"DE"_s},
-        {u" at -1"_s, u"AT"_s},       {u"X-1"_s, std::nullopt},  {u"12345"_s, std::nullopt},
-        {u"ZZ-1"_s, std::nullopt},
+        {std::nullopt, u"Zürich"_s, std::nullopt}, {u"9490"_s, u"Vaduz"_s, u"LI"_s},
+        {u"8000"_s, u"Zürich"_s, u"CH"_s},         {u"8000"_s, u"ZURICH"_s, u"CH"_s},
+        {u"8000"_s, u"Wien"_s, std::nullopt},      {u"8000"_s, QString(), std::nullopt},
+        {u"1234"_s, u"Zürich"_s, std::nullopt},    {u"80a1"_s, u"Zürich"_s, std::nullopt},
+        {u"de-1234"_s, u"Köln"_s, u"DE"_s},        {u" at -1"_s, QString(), u"AT"_s},
+        {u"X-1"_s, QString(), std::nullopt},       {u"12345"_s, u"Köln"_s, std::nullopt},
+        {u"ZZ-1"_s, QString(), std::nullopt},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.code.value_or(u"(none)"_s).toStdString());
-        EXPECT_EQ(AddressViewModel::guessedCountryCode(c.code), c.country);
+        SCOPED_TRACE((c.code.value_or(u"(none)"_s) + u' ' + c.town).toStdString());
+        EXPECT_EQ(AddressViewModel::guessedCountryCode(c.code, c.town), c.country);
     }
 }
 

@@ -284,6 +284,8 @@ TEST(PaymentOrderability, RegionsAreJudgedAsTheirCountry)
 {
     PaymentRulesFixture fixture;
     fixture.account()->setRawFormat(qint32(DebitAccountFormat::iso));
+    // Spain's accounts go by SEPA, the stored kind's.
+    fixture.insert(u"SEPACountry"_s, {{u"iban"_s, u"ES"_s}, {u"bic"_s, u"ES"_s}});
     for (const auto &[code, written] : {std::pair(u"IC"_s, u"ES"_s),
                                         {u"ea"_s, u"ES"_s},
                                         {u"DG"_s, u"IO"_s},

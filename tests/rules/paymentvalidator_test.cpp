@@ -52,10 +52,10 @@ Errors allButEmptyDate()
 TEST(PaymentValidator, AllChecksAreEveryCaseInTheirOrder)
 {
     const Errors all = PaymentValidator::allChecks();
-    ASSERT_EQ(all.size(), 26u);
+    ASSERT_EQ(all.size(), 28u);
     EXPECT_EQ(*all.begin(), Error::dateInPast);
-    EXPECT_EQ(*all.rbegin(), Error::fileRefusal);
-    EXPECT_EQ(PaymentValidator::storedChecks().size(), 24u);
+    EXPECT_EQ(*all.rbegin(), Error::bankCountry);
+    EXPECT_EQ(PaymentValidator::storedChecks().size(), 26u);
     EXPECT_FALSE(PaymentValidator::storedChecks().contains(Error::dateInPast));
     EXPECT_FALSE(PaymentValidator::storedChecks().contains(Error::weekendDate));
 }
@@ -555,6 +555,9 @@ TEST(PaymentValidator, BICsAndBankAddressesOfInternationalPayments)
     model.setCreditorAgentID(u"026009593"_s);
     fillAddress(model.secondAddress(), u"Bank of Example"_s, {}, u"New York"_s);
     model.firstAddress()->setPostalCode({});
+    // Named by its address, the bank is named with its country.
+    EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), Errors{Error::bankCountry});
+    model.setCountryCode(u"US"_s);
     EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()), Errors());
     fillAddress(model.secondAddress(), {}, u"10001"_s, {});
     model.firstAddress()->setCity({});
@@ -682,7 +685,9 @@ TEST(PaymentValidator, ClearingNumbersFitTheFieldOfTheirRecord)
         test::makeComplete(model, PaymentViewType::international, fixture.account());
         model.setFirstNumber(QString::fromLatin1(c.account));
         model.setIsCreditorAgentIDIsBIC(false);
-        fillAddress(model.secondAddress(), u"Bank of Example"_s, {}, u"New York"_s);
+        // A country without a clearing system of its own, so that only the length counts.
+        fillAddress(model.secondAddress(), u"Banco Exemplo"_s, {}, u"São Paulo"_s);
+        model.setCountryCode(u"BR"_s);
         model.setCreditorAgentID(QString(c.length, u'7'));
         EXPECT_EQ(PaymentValidator::validate(model, allButEmptyDate()),
                   c.refused ? Errors({Error::clearingNumber}) : Errors());

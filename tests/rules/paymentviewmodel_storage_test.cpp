@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QSet>
 
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,7 +56,10 @@ void fillAddress(AddressViewModel *address, const QString &name, const QString &
     address->setStreet(u"Hauptstrasse"_s);
     address->setBuildingNo(u"1"_s);
     address->setPostalCode(postalCode);
-    address->setCity(u"Town"_s);
+    // A place of the fixture's postal directory, whose country the form takes from it.
+    const QHash<QString, QString> towns = {
+        {u"8000"_s, u"Zürich"_s}, {u"8001"_s, u"Zürich"_s}, {u"9490"_s, u"Vaduz"_s}};
+    address->setCity(towns.value(postalCode, u"Town"_s));
 }
 
 Address *storedAddress(platform::ObjectContext &context, const QString &name,

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::test {
@@ -54,9 +56,15 @@ CSVFixture::CSVFixture()
     other->setValue(u"bank"_s, u"Alternative Bank"_s);
     other->setValue(u"place"_s, u"Olten"_s);
     other->setValue(u"countryCode"_s, u"CH"_s);
-    platform::ManagedObject *postalCode = m_masterDataContext->insertObject(u"PostalCode"_s);
-    postalCode->setValue(u"code"_s, u"9490"_s);
-    postalCode->setValue(u"countryCode"_s, u"LI"_s);
+    for (const auto &[code, town, country] :
+         {std::tuple(u"9490"_s, u"Vaduz"_s, u"LI"_s), std::tuple(u"8000"_s, u"Zürich"_s, u"CH"_s),
+          std::tuple(u"8001"_s, u"Zürich"_s, u"CH"_s), std::tuple(u"3000"_s, u"Bern"_s, u"CH"_s)}) {
+        platform::ManagedObject *postalCode = m_masterDataContext->insertObject(u"PostalCode"_s);
+        postalCode->setValue(u"code"_s, code);
+        postalCode->setValue(u"townShortName"_s, town);
+        postalCode->setValue(u"townLongName"_s, town);
+        postalCode->setValue(u"countryCode"_s, country);
+    }
     const auto saved = m_masterDataContext->save();
     Q_ASSERT(saved);
 }

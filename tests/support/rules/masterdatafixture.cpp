@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::test {
@@ -62,11 +64,15 @@ MasterDataFixture::MasterDataFixture()
     insertBank(4835, 1, u"Branch Only Bank"_s, u"80-2-5"_s, std::nullopt);
     insertBank(9000, 0, u"Orphan Bank"_s, {}, 9999);
 
-    const QList<std::pair<QString, QString>> postalCodes = {
-        {u"8000"_s, u"CH"_s}, {u"2501"_s, u"CH"_s}, {u"9490"_s, u"li"_s}};
-    for (const auto &[code, country] : postalCodes) {
+    const QList<std::tuple<QString, QString, QString>> postalCodes = {
+        {u"8000"_s, u"Zürich"_s, u"CH"_s},
+        {u"2501"_s, u"Biel/Bienne"_s, u"CH"_s},
+        {u"9490"_s, u"Vaduz"_s, u"li"_s}};
+    for (const auto &[code, town, country] : postalCodes) {
         platform::ManagedObject *row = m_context->insertObject(u"PostalCode"_s);
         row->setValue(u"code"_s, code);
+        row->setValue(u"townShortName"_s, town);
+        row->setValue(u"townLongName"_s, town);
         row->setValue(u"countryCode"_s, country);
     }
     for (const QString &iban : {u"dE"_s, u"at"_s, u"FR"_s}) {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::test {
@@ -79,6 +81,22 @@ PaymentRulesFixture::PaymentRulesFixture()
     for (const QString &country : {u"de"_s, u"AT"_s, u"Fr"_s, u"mC"_s}) {
         platform::ManagedObject *row = m_masterContext->insertObject(u"SEPACountry"_s);
         row->setValue(u"iban"_s, country);
+    }
+    // The places of the postal directory the tests' addresses name; 1010 is also Vienna's.
+    for (const auto &[code, town, country] :
+         {std::tuple(u"8000"_s, u"Zürich"_s, u"CH"_s), std::tuple(u"8001"_s, u"Zürich"_s, u"CH"_s),
+          std::tuple(u"8098"_s, u"Zürich"_s, u"CH"_s), std::tuple(u"3000"_s, u"Bern"_s, u"CH"_s),
+          std::tuple(u"3011"_s, u"Bern"_s, u"CH"_s),
+          std::tuple(u"3800"_s, u"Interlaken"_s, u"CH"_s),
+          std::tuple(u"8400"_s, u"Winterthur"_s, u"CH"_s),
+          std::tuple(u"2501"_s, u"Biel"_s, u"CH"_s), std::tuple(u"4601"_s, u"Olten"_s, u"CH"_s),
+          std::tuple(u"1010"_s, u"Lausanne"_s, u"CH"_s),
+          std::tuple(u"9490"_s, u"Vaduz"_s, u"LI"_s)}) {
+        platform::ManagedObject *row = m_masterContext->insertObject(u"PostalCode"_s);
+        row->setValue(u"code"_s, code);
+        row->setValue(u"townShortName"_s, town);
+        row->setValue(u"townLongName"_s, town);
+        row->setValue(u"countryCode"_s, country);
     }
     for (const QString &bic : {u"COBADEFFXXX"_s, u"deutdeff"_s}) {
         platform::ManagedObject *row = m_masterContext->insertObject(u"SEPABank"_s);
@@ -180,6 +198,7 @@ void makeComplete(PaymentViewModel &model, PaymentViewType type, DebitAccount *a
         model.setFirstNumber(u"DE89370400440532013000"_s);
         model.setIsCreditorAgentIDIsBIC(true);
         model.setCreditorAgentID(u"COBADEFFXXX"_s);
+        model.setCreditorCountryCode(u"CH"_s);
         break;
     case PaymentViewType::internationalCash:
         model.setFirstNumber(u"Cash"_s);

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick::test {
@@ -34,10 +36,13 @@ ZRBMasterData::ZRBMasterData()
     bank->setValue(u"place"_s, u"Vaduz"_s);
     bank->setValue(u"zipCode"_s, u"9490"_s);
     bank->setValue(u"postalAddress"_s, u"Herrengasse 12"_s);
-    const std::pair<QString, QString> postalCodes[] = {{u"8000"_s, u"CH"_s}, {u"9490"_s, u"LI"_s}};
-    for (const auto &[code, country] : postalCodes) {
+    const std::tuple<QString, QString, QString> postalCodes[] = {{u"8000"_s, u"Zürich"_s, u"CH"_s},
+                                                                 {u"9490"_s, u"Vaduz"_s, u"LI"_s}};
+    for (const auto &[code, town, country] : postalCodes) {
         platform::ManagedObject *row = m_context->insertObject(u"PostalCode"_s);
         row->setValue(u"code"_s, code);
+        row->setValue(u"townShortName"_s, town);
+        row->setValue(u"townLongName"_s, town);
         row->setValue(u"countryCode"_s, country);
     }
     const auto saved = m_context->save();
