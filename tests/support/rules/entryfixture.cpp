@@ -1,5 +1,7 @@
 #include "entryfixture.h"
 
+#include "postalplaces.h"
+
 #include <model/address.h>
 
 #include <model/documentmodel.h>
@@ -11,8 +13,6 @@
 #include <rules/masterdatacontext.h>
 
 #include <gtest/gtest.h>
-
-#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -35,21 +35,7 @@ EntryFixture::EntryFixture()
     auto masterContext = platform::ObjectContext::create(m_masterStore);
     EXPECT_TRUE(masterContext.has_value());
     m_masterContext = std::move(*masterContext);
-    for (const auto &[code, town, country] :
-         {std::tuple(u"8000"_s, u"Zürich"_s, u"CH"_s), std::tuple(u"8001"_s, u"Zürich"_s, u"CH"_s),
-          std::tuple(u"8098"_s, u"Zürich"_s, u"CH"_s), std::tuple(u"3000"_s, u"Bern"_s, u"CH"_s),
-          std::tuple(u"3011"_s, u"Bern"_s, u"CH"_s),
-          std::tuple(u"3800"_s, u"Interlaken"_s, u"CH"_s),
-          std::tuple(u"8400"_s, u"Winterthur"_s, u"CH"_s),
-          std::tuple(u"2501"_s, u"Biel"_s, u"CH"_s), std::tuple(u"4601"_s, u"Olten"_s, u"CH"_s),
-          std::tuple(u"1010"_s, u"Lausanne"_s, u"CH"_s),
-          std::tuple(u"9490"_s, u"Vaduz"_s, u"LI"_s)}) {
-        platform::ManagedObject *row = m_masterContext->insertObject(u"PostalCode"_s);
-        row->setValue(u"code"_s, code);
-        row->setValue(u"townShortName"_s, town);
-        row->setValue(u"townLongName"_s, town);
-        row->setValue(u"countryCode"_s, country);
-    }
+    insertPostalPlaces(*m_masterContext);
     EXPECT_TRUE(m_masterContext->save().has_value());
     setMasterDataViewContext(m_masterContext.get());
 }

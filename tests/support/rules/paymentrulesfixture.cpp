@@ -1,6 +1,7 @@
 #include "paymentrulesfixture.h"
 
 #include "ibanformats.h"
+#include "postalplaces.h"
 
 #include <model/address.h>
 #include <model/debitaccount.h>
@@ -15,8 +16,6 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
-#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -83,21 +82,7 @@ PaymentRulesFixture::PaymentRulesFixture()
         row->setValue(u"iban"_s, country);
     }
     // The places of the postal directory the tests' addresses name; 1010 is also Vienna's.
-    for (const auto &[code, town, country] :
-         {std::tuple(u"8000"_s, u"Zürich"_s, u"CH"_s), std::tuple(u"8001"_s, u"Zürich"_s, u"CH"_s),
-          std::tuple(u"8098"_s, u"Zürich"_s, u"CH"_s), std::tuple(u"3000"_s, u"Bern"_s, u"CH"_s),
-          std::tuple(u"3011"_s, u"Bern"_s, u"CH"_s),
-          std::tuple(u"3800"_s, u"Interlaken"_s, u"CH"_s),
-          std::tuple(u"8400"_s, u"Winterthur"_s, u"CH"_s),
-          std::tuple(u"2501"_s, u"Biel"_s, u"CH"_s), std::tuple(u"4601"_s, u"Olten"_s, u"CH"_s),
-          std::tuple(u"1010"_s, u"Lausanne"_s, u"CH"_s),
-          std::tuple(u"9490"_s, u"Vaduz"_s, u"LI"_s)}) {
-        platform::ManagedObject *row = m_masterContext->insertObject(u"PostalCode"_s);
-        row->setValue(u"code"_s, code);
-        row->setValue(u"townShortName"_s, town);
-        row->setValue(u"townLongName"_s, town);
-        row->setValue(u"countryCode"_s, country);
-    }
+    insertPostalPlaces(*m_masterContext);
     for (const QString &bic : {u"COBADEFFXXX"_s, u"deutdeff"_s}) {
         platform::ManagedObject *row = m_masterContext->insertObject(u"SEPABank"_s);
         row->setValue(u"bic"_s, bic);
