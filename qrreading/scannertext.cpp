@@ -770,6 +770,18 @@ ScannerText::read(const QString &text, const Context &context)
     for (const Candidate *candidate : likeliest)
         if (candidate->device == context.lastDevice && chosen != &asTyped)
             chosen = candidate;
+    // Where the likeliest readings give one bill, which device typed it changes no value: it
+    // opens with what each may have lost named, rather than as a device that drops letters.
+    const bool oneBill =
+        std::all_of(likeliest.cbegin(), likeliest.cend(), [&](const Candidate *candidate) {
+            return *candidate->bill == *likeliest.first()->bill;
+        });
+    if (oneBill && chosen->mayHaveDropped)
+        for (const Candidate *candidate : likeliest)
+            if (!candidate->mayHaveDropped) {
+                chosen = candidate;
+                break;
+            }
 
     Reading reading;
     reading.bill = *chosen->bill;
@@ -807,7 +819,7 @@ ScannerText::read(const QString &text, const Context &context)
         if (!typedAsIs &&
             std::none_of(likeliest.cbegin(), likeliest.cend(),
                          [&](const Candidate *c) { return c == &asTyped; }) &&
-            std::any_of(likeliest.cbegin(), likeliest.cend(), fromUS) &&
+            !oneBill && std::any_of(likeliest.cbegin(), likeliest.cend(), fromUS) &&
             !std::all_of(likeliest.cbegin(), likeliest.cend(), fromUS))
             return platform::Unexpected(
                 Refusal{Refusal::Reason::keyboardLayoutUnsure, {}, Layout::unknown});
