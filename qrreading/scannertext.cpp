@@ -355,16 +355,30 @@ bool isOddAt(const QString &text, qsizetype index, QChar character)
     if ((character == u'y' || character == u'Y') &&
         (umlauts.contains(before) || umlauts.contains(after)))
         return true;
+    // Nor does one begin with a "y" before such a consonant: "Yzsset", "Ywischen" are a
+    // mixed-up "Zysset", "Zwischen".
+    static const QString neverAfterFirstY = u"bcdfghjkqwxz"_s;
+    if ((character == u'y' || character == u'Y') && !before.isLetter() &&
+        neverAfterFirstY.contains(after.toLower()))
+        return true;
+    static const QString vowels = u"aeiouyâêîôûàèéìòùäëïöüh"_s;
+    // A French article or pronoun is elided with an apostrophe, never a hyphen: "l-Hôpital" and
+    // "d-été" are a mixed-up "l'Hôpital" and "d'été".
+    if (character == u'-' && before.isLower() && u"cdjlmnst"_s.contains(before) &&
+        (index < 2 || !text[index - 2].isLetter()) && vowels.contains(after.toLower()))
+        return true;
+    // Between digits an ampersand stands for nothing: "3&2026" is a mixed-up "3/2026".
+    if (character == u'&' && before.isDigit() && after.isDigit())
+        return true;
     if (!before.isLetter() || !after.isLetter())
         return false;
     if (oddInWord.contains(character))
         return true;
     // An apostrophe inside a word comes before a vowel, an "h" or a capital ("l'Hôpital",
     // "d'été", "O'Neill") or ends it with an "s"; "B'ckerei" is a US device's "Bäckerei".
-    static const QString elided = u"aeiouhyâêîôûàèéìòùäëïöü"_s;
     const bool endsWithS =
         after == u's' && (index + 2 >= text.size() || !text[index + 2].isLetter());
-    return character == u'\'' && !elided.contains(after.toLower()) && !after.isUpper() &&
+    return character == u'\'' && !vowels.contains(after.toLower()) && !after.isUpper() &&
            !endsWithS;
 }
 
@@ -506,7 +520,12 @@ QList<Field> schemesWithoutAt(const QStringList &lines)
 // their form for it.
 int textScore(const QStringList &lines, const ScannerText::Context &context)
 {
-    int score = -2 * oddSigns(lines.join(u'\n')) + 3 * postalAgreement(lines, context);
+    // A scheme's slashes separate its parts: "eBill/B/anna" holds no odd sign.
+    QStringList text = lines;
+    for (const Field field : {Field::alternativeProcedure1, Field::alternativeProcedure2})
+        if (static_cast<int>(field) < text.size())
+            text[static_cast<int>(field)].replace(u'/', u' ');
+    int score = -2 * oddSigns(text.join(u'\n')) + 3 * postalAgreement(lines, context);
     static const QRegularExpression scheme(u"^\\w+/"_s);
     for (const Field field : {Field::alternativeProcedure1, Field::alternativeProcedure2}) {
         const QString line = lineOf(lines, field);
@@ -751,6 +770,18 @@ ScannerText::read(const QString &text, const Context &context)
     for (const Candidate *candidate : likeliest)
         if (candidate->device == context.lastDevice && chosen != &asTyped)
             chosen = candidate;
+    // Where the likeliest readings give one bill, which device typed it changes no value: it
+    // opens with what each may have lost named, rather than as a device that drops letters.
+    const bool oneBill =
+        std::all_of(likeliest.cbegin(), likeliest.cend(), [&](const Candidate *candidate) {
+            return *candidate->bill == *likeliest.first()->bill;
+        });
+    if (oneBill && chosen->mayHaveDropped)
+        for (const Candidate *candidate : likeliest)
+            if (!candidate->mayHaveDropped) {
+                chosen = candidate;
+                break;
+            }
 
     Reading reading;
     reading.bill = *chosen->bill;
@@ -788,7 +819,7 @@ ScannerText::read(const QString &text, const Context &context)
         if (!typedAsIs &&
             std::none_of(likeliest.cbegin(), likeliest.cend(),
                          [&](const Candidate *c) { return c == &asTyped; }) &&
-            std::any_of(likeliest.cbegin(), likeliest.cend(), fromUS) &&
+            !oneBill && std::any_of(likeliest.cbegin(), likeliest.cend(), fromUS) &&
             !std::all_of(likeliest.cbegin(), likeliest.cend(), fromUS))
             return platform::Unexpected(
                 Refusal{Refusal::Reason::keyboardLayoutUnsure, {}, Layout::unknown});

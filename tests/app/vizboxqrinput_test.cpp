@@ -460,9 +460,10 @@ TEST_F(VizboxQRInput, WhatIsTypedAfterABillAndIsNoLineOfItReachesItsField)
 
 TEST_F(VizboxQRInput, ATextOpensAsTypedUnlessItShowsALayoutMixUp)
 {
-    // The name of the report: "Zvonne Yzsset'Mezer" as typed.
+    // A name that reads as well either way: "Zves Yaugg'Mezer" as typed.
     QStringList hyphened = bernBillLines();
-    hyphened[5] = u"Yvonne Zysset-Meyer"_s;
+    hyphened[5] = u"Yves Zaugg-Meyer"_s;
+    hyphened[6] = u"Kramgasse"_s;
     QStringList wrongIBAN = bernBillLines();
     wrongIBAN[3] = u"CH9300762011623852958"_s;
     QStringList zurich = billLines();
@@ -494,6 +495,10 @@ TEST_F(VizboxQRInput, ATextOpensAsTypedUnlessItShowsALayoutMixUp)
         {typedWithUSLayoutOnSwissGerman(bernBillLines().join(u'|')),
          u"viz_box.keyboard_layout.named"_s},
         {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|')), u"viz_box.keyboard_layout.named"_s},
+        // Line breaks, but words no bill holds: "Yzsset", "Yztgloggelaube" begin with a y
+        // before a consonant.
+        {typedWithUSLayoutOnSwissGerman(bernBillLines().join(u'\n')),
+         u"viz_box.keyboard_layout.named"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.left(60).toStdString());

@@ -323,11 +323,34 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
     } cases[] = {
         {"an umlaut typed by a right device", zurich.join(u'\n'), swiss, std::nullopt, {}},
         // A US device's "^" arrives as "&": one odd sign does not rule it out.
-        {"an apostrophe and a sign that a US device's caret gives",
-         billLines(u"Café de l'Ours & Co"_s).join(u'\n'),
+        {"a sign that a US device's caret gives",
+         billLines(u"Café des Amis & Co"_s).join(u'\n'),
          swiss,
          std::nullopt,
          {Field::creditorName}},
+        // Read as a US device's, the text holds two odd signs, an elision by hyphen ("l-Ours")
+        // and a caret; one in each of two places rules that layout out.
+        {"an elided article and a sign that a US device's caret gives",
+         billLines(u"Café de l'Ours & Co"_s).join(u'\n'),
+         swiss,
+         std::nullopt,
+         {}},
+        {"words that would begin with a y before a consonant",
+         billLines(u"Zysset Zwahlen"_s).join(u'\n'),
+         swiss,
+         std::nullopt,
+         {}},
+        {"a number that would have an ampersand",
+         [&] {
+             QStringList lines = billLines(u"Zysset AG"_s);
+             lines[static_cast<int>(Field::unstructuredMessage)] = u"Lieferung 3/2026"_s;
+             return lines.join(u'\n');
+         }(),
+         swiss,
+         std::nullopt,
+         {}},
+        // The slashes of a scheme are no odd signs; read as a Swiss device's, its "@" is one.
+        {"an eBill scheme on a US computer", ebill.join(u'\n'), us, std::nullopt, {}},
         // Nothing tells the layouts apart: "l'Ours" may be a US device's "l-Ours", "Yves Zaugg"
         // its "Zves Yaugg". The text opens as typed, the field named.
         {"an apostrophe alone",
