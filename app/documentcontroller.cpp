@@ -313,6 +313,9 @@ DocumentController::openStoreAway(const QString &path, platform::PersistentStore
     struct Opening {
         platform::StoreOpenInterruption interruption;
         std::atomic<bool> cancelled = false;
+        /// Cleared before the window goes: only the user's Cancel calls the open off, never the
+        /// window's closing once the open has ended.
+        bool listening = true;
         std::optional<platform::Result<std::shared_ptr<platform::PersistentStore>>> result;
     };
     auto opening = std::make_shared<Opening>();
@@ -332,6 +335,8 @@ DocumentController::openStoreAway(const QString &path, platform::PersistentStore
                              waiting = QPointer<QEventLoop>(&loop)] {
         if (m_services.showOpeningWindow && !closeWindow)
             closeWindow = m_services.showOpeningWindow(name, [opening, waiting] {
+                if (!opening->listening)
+                    return;
                 opening->cancelled = true;
                 opening->interruption.interrupt();
                 if (waiting)
@@ -364,6 +369,7 @@ DocumentController::openStoreAway(const QString &path, platform::PersistentStore
     if (!thread->isFinished())
         opening->interruption.interrupt();
     later.stop();
+    opening->listening = false;
     if (closeWindow)
         closeWindow();
     if (!awaitOpeningThread(std::move(thread)) || opening->cancelled || !opening->result)
@@ -446,9 +452,13 @@ bool DocumentController::waitForRelease(const QString &path)
 {
     QEventLoop loop;
     bool cancelled = false;
+    // Cleared before the window goes, whose closing is no Cancel.
+    bool listening = true;
     std::function<void()> closeWindow;
     if (m_services.showOpeningWindow)
         closeWindow = m_services.showOpeningWindow(QFileInfo(path).fileName(), [&] {
+            if (!listening)
+                return;
             cancelled = true;
             loop.quit();
         });
@@ -465,6 +475,7 @@ bool DocumentController::waitForRelease(const QString &path)
         loop.exec();
     }
     poll.stop();
+    listening = false;
     if (closeWindow)
         closeWindow();
     return !cancelled && !platform::DocumentLock::isHeldElsewhere(path);
