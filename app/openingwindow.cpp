@@ -41,7 +41,8 @@ std::function<void()> showOpeningWindow(const QString &name, std::function<void(
     auto *window = new OpeningWindow(LocalizedStrings::format(u"documents.opening"_s, {name}),
                                      LocalizedStrings::lookup(u"general.button.cancel"_s), 0, 0);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    // Nor does it offer a close button that would do nothing.
+    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // The document's open waits for this window alone.
     window->setWindowModality(Qt::ApplicationModal);
     window->setMinimumDuration(0);
