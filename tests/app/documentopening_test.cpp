@@ -422,6 +422,39 @@ TEST_F(DocumentOpening, CancelEndsAnOpenWhoseThreadDoesNotReturn)
     }
 }
 
+// The program's quit while the "Opening…" window shows is not held up by it: the window goes
+// with the others and the open ends with the quit, nothing opened.
+TEST_F(DocumentOpening, TheProgramsQuitEndsAnOpenWhoseWindowShows)
+{
+    test::writeSmallDocument(path(u"a.tarnwick"_s), documentModel());
+    const auto gate = std::make_shared<Gate>();
+    services.openStore = gatedOpen(gate);
+    services.showOpeningWindow = showOpeningWindow;
+    services.openingWindowDelay = std::chrono::milliseconds(20);
+    makeController();
+    onceTheWindowShows([](QProgressDialog &) { QCoreApplication::quit(); });
+    QList<Answer> answers;
+    QTimer::singleShot(
+        0, [&] { controller->openDocument(path(u"a.tarnwick"_s), true, recordInto(answers)); });
+    // Only a failure waits this long: a quit the window refused would never end the run.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the quit did not end the run";
+        QCoreApplication::exit(1);
+    });
+    bound.start(std::chrono::seconds(60));
+
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first().document, nullptr);
+    EXPECT_EQ(answers.first().error, DocumentController::userCancelledError());
+    EXPECT_TRUE(controller->documents().isEmpty());
+    EXPECT_EQ(shownOpeningWindow(), nullptr);
+    gate->semaphore.release();
+    EXPECT_TRUE(QTest::qWaitFor([&gate] { return gate->ended == 1; }, 60000));
+}
+
 // A file that is no document, large enough for its checks to outlast the window's delay, is
 // still refused with its reason.
 TEST_F(DocumentOpening, ARefusedFileThatOutlastsTheWindowsDelayIsStillRefused)
