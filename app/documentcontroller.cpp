@@ -403,6 +403,9 @@ DocumentController::openStoreAway(const QString &path, platform::PersistentStore
     struct Opening {
         platform::StoreOpenInterruption interruption;
         std::atomic<bool> cancelled = false;
+        /// Cleared before the window goes: only the user's Cancel calls the open off, never the
+        /// window's closing once the open has ended.
+        bool listening = true;
         std::optional<platform::Result<std::shared_ptr<platform::PersistentStore>>> result;
     };
     auto opening = std::make_shared<Opening>();
@@ -422,6 +425,8 @@ DocumentController::openStoreAway(const QString &path, platform::PersistentStore
                              waiting = QPointer<QEventLoop>(&loop)] {
         if (m_services.showOpeningWindow && !closeWindow)
             closeWindow = m_services.showOpeningWindow(name, [opening, waiting] {
+                if (!opening->listening)
+                    return;
                 opening->cancelled = true;
                 opening->interruption.interrupt();
                 if (waiting)
@@ -454,6 +459,7 @@ DocumentController::openStoreAway(const QString &path, platform::PersistentStore
     if (!thread->isFinished())
         opening->interruption.interrupt();
     later.stop();
+    opening->listening = false;
     if (closeWindow)
         closeWindow();
     if (!awaitOpeningThread(std::move(thread)) || opening->cancelled || !opening->result)
@@ -540,9 +546,13 @@ bool DocumentController::waitForRelease(const QString &path)
 {
     QEventLoop loop;
     bool cancelled = false;
+    // Cleared before the window goes, whose closing is no Cancel.
+    bool listening = true;
     std::function<void()> closeWindow;
     if (m_services.showOpeningWindow)
         closeWindow = m_services.showOpeningWindow(QFileInfo(path).fileName(), [&] {
+            if (!listening)
+                return;
             cancelled = true;
             loop.quit();
         });
@@ -559,6 +569,7 @@ bool DocumentController::waitForRelease(const QString &path)
         loop.exec();
     }
     poll.stop();
+    listening = false;
     if (closeWindow)
         closeWindow();
     return !cancelled && !platform::DocumentLock::isHeldElsewhere(path);

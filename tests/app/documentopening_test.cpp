@@ -2,7 +2,9 @@
 
 #include <app/document.h>
 #include <app/documentcontroller.h>
+#include <app/openingwindow.h>
 #include <model/documentmodel.h>
+#include <model/migrationmanager.h>
 #include <model/paymentinstruction.h>
 #include <model/paymentsgroup.h>
 #include <paymentfiles/orderfilesfolder.h>
@@ -10,7 +12,10 @@
 #include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
+#include <ui/alertdescription.h>
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -21,16 +26,25 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -336,6 +350,7 @@ TEST_F(DocumentOpening, ALinkedDocumentOpensAsItsFileAndAFIFOBesideThatFileIsRef
 struct Gate {
     QSemaphore semaphore;
     std::atomic<int> opens = 0;
+    std::atomic<int> ended = 0;
 };
 
 auto gatedOpen(std::shared_ptr<Gate> gate)
@@ -343,32 +358,236 @@ auto gatedOpen(std::shared_ptr<Gate> gate)
     return [gate](const QString &file, platform::StoreOpenInterruption *interruption) {
         ++gate->opens;
         gate->semaphore.acquire();
-        return Document::openPersistentStore(file, interruption);
+        auto store = Document::openPersistentStore(file, interruption);
+        ++gate->ended;
+        return store;
     };
 }
 
-// Cancel in the "Opening…" window ends the open even while its thread is held in a call no
-// interruption reaches.
-TEST_F(DocumentOpening, CancelEndsAnOpenWhoseThreadDoesNotReturn)
+/// The program's "Opening…" window while it shows, or null.
+QProgressDialog *shownOpeningWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *opening = qobject_cast<QProgressDialog *>(window);
+            opening && opening->isVisible())
+            return opening;
+    return nullptr;
+}
+
+/// Calls `act` once the "Opening…" window shows, from the events that the open runs meanwhile.
+void onceTheWindowShows(std::function<void(QProgressDialog &window)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(std::chrono::milliseconds(5));
+    QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+        QProgressDialog *window = shownOpeningWindow();
+        if (!window)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*window);
+    });
+    poll->start();
+}
+
+// The program's own "Opening…" window over an open that lasts past the window's delay: the open
+// ends as it would have without the window, the window's closing then being no Cancel, nor the
+// window manager's close while it lasts.
+TEST_F(DocumentOpening, AnOpenThatOutlastsTheWindowsDelayOpensWhenItEnds)
 {
     test::writeSmallDocument(path(u"a.tarnwick"_s), documentModel());
     const auto gate = std::make_shared<Gate>();
     services.openStore = gatedOpen(gate);
-    services.openingWindowDelay = std::chrono::milliseconds(0);
-    services.showOpeningWindow = [](const QString &, std::function<void()> cancel) {
-        QTimer::singleShot(0, [cancel] { cancel(); });
-        return std::function<void()>([] {});
-    };
+    services.showOpeningWindow = showOpeningWindow;
+    services.openingWindowDelay = std::chrono::milliseconds(20);
     makeController();
+    QString said;
+    bool stayed = false;
+    onceTheWindowShows([&](QProgressDialog &window) {
+        said = window.labelText();
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window.windowHandle(), &close);
+        stayed = window.isVisible();
+        gate->semaphore.release();
+    });
 
     QList<Answer> answers;
     controller->openDocument(path(u"a.tarnwick"_s), true, recordInto(answers));
     ASSERT_EQ(answers.size(), 1);
+    EXPECT_NE(answers.first().document, nullptr);
+    EXPECT_FALSE(answers.first().error.has_value());
+    EXPECT_EQ(controller->documents().size(), 1);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(said.contains(u"a.tarnwick"_s)) << said.toStdString();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(shownOpeningWindow(), nullptr);
+}
+
+// Cancel in the "Opening…" window, its button or Escape, ends the open at once, even while its
+// thread is held in a call no interruption reaches.
+TEST_F(DocumentOpening, CancelEndsAnOpenWhoseThreadDoesNotReturn)
+{
+    test::writeSmallDocument(path(u"a.tarnwick"_s), documentModel());
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel button");
+        const auto gate = std::make_shared<Gate>();
+        services.openStore = gatedOpen(gate);
+        services.showOpeningWindow = showOpeningWindow;
+        services.openingWindowDelay = std::chrono::milliseconds(20);
+        makeController();
+        onceTheWindowShows([escape](QProgressDialog &window) {
+            if (escape) {
+                QTest::keyClick(&window, Qt::Key_Escape);
+                return;
+            }
+            auto *cancel = window.findChild<QPushButton *>();
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(cancel->text(), LocalizedStrings::lookup(u"general.button.cancel"_s));
+            cancel->click();
+        });
+
+        QList<Answer> answers;
+        controller->openDocument(path(u"a.tarnwick"_s), true, recordInto(answers));
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers.first().document, nullptr);
+        EXPECT_EQ(answers.first().error, DocumentController::userCancelledError());
+        EXPECT_TRUE(controller->documents().isEmpty());
+        EXPECT_TRUE(alerts.isEmpty());
+        EXPECT_EQ(shownOpeningWindow(), nullptr);
+        // The thread left behind ends before its folder goes.
+        gate->semaphore.release();
+        EXPECT_TRUE(QTest::qWaitFor([&gate] { return gate->ended == 1; }, 60000));
+    }
+}
+
+// The program's quit while the "Opening…" window shows is not held up by it: the window goes
+// with the others and the open ends with the quit, nothing opened.
+TEST_F(DocumentOpening, TheProgramsQuitEndsAnOpenWhoseWindowShows)
+{
+    test::writeSmallDocument(path(u"a.tarnwick"_s), documentModel());
+    const auto gate = std::make_shared<Gate>();
+    services.openStore = gatedOpen(gate);
+    services.showOpeningWindow = showOpeningWindow;
+    services.openingWindowDelay = std::chrono::milliseconds(20);
+    makeController();
+    onceTheWindowShows([](QProgressDialog &) { QCoreApplication::quit(); });
+    QList<Answer> answers;
+    QTimer::singleShot(
+        0, [&] { controller->openDocument(path(u"a.tarnwick"_s), true, recordInto(answers)); });
+    // Only a failure waits this long: a quit the window refused would never end the run.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the quit did not end the run";
+        QCoreApplication::exit(1);
+    });
+    bound.start(std::chrono::seconds(60));
+
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    ASSERT_EQ(answers.size(), 1);
     EXPECT_EQ(answers.first().document, nullptr);
     EXPECT_EQ(answers.first().error, DocumentController::userCancelledError());
     EXPECT_TRUE(controller->documents().isEmpty());
-    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(shownOpeningWindow(), nullptr);
     gate->semaphore.release();
+    EXPECT_TRUE(QTest::qWaitFor([&gate] { return gate->ended == 1; }, 60000));
+}
+
+// A file that is no document, large enough for its checks to outlast the window's delay, is
+// still refused with its reason.
+TEST_F(DocumentOpening, ARefusedFileThatOutlastsTheWindowsDelayIsStillRefused)
+{
+    const QString file = path(u"Nachricht.tarnwick"_s);
+    ASSERT_NO_FATAL_FAILURE(
+        write(file, "Subject: Zahlungen\r\n\r\n" + QByteArray(12 * 1024 * 1024, 'x')));
+    const auto gate = std::make_shared<Gate>();
+    services.openStore = gatedOpen(gate);
+    services.showOpeningWindow = showOpeningWindow;
+    services.openingWindowDelay = std::chrono::milliseconds(20);
+    makeController();
+    onceTheWindowShows([&gate](QProgressDialog &) { gate->semaphore.release(); });
+
+    QList<Answer> answers;
+    controller->openDocument(file, true, recordInto(answers));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first().document, nullptr);
+    ASSERT_TRUE(answers.first().error.has_value());
+    EXPECT_NE(answers.first().error, DocumentController::userCancelledError());
+    EXPECT_EQ(answers.first().error->domain, MigrationManager::storeErrorDomain());
+    EXPECT_TRUE(controller->documents().isEmpty());
+}
+
+// Run in a process of its own by the test below: another program that has the document open
+// for writing until its input ends.
+TEST(DocumentHolder, HoldsTheDocumentUntilItsInputEnds)
+{
+    const QString document = qEnvironmentVariable("TARNWICK_HELD_DOCUMENT");
+    if (document.isEmpty())
+        GTEST_SKIP() << "Run by WaitOpensTheDocumentOnceTheOtherProgramLetsItGo";
+    auto store = Document::openPersistentStore(document, nullptr);
+    ASSERT_TRUE(store.has_value());
+    std::cout << "held" << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+}
+
+// A second program has the document open: "Wait" in the program's alert shows the "Opening…"
+// window until that program lets the document go, and then opens it for writing.
+TEST_F(DocumentOpening, WaitOpensTheDocumentOnceTheOtherProgramLetsItGo)
+{
+    const QString file = path(u"a.tarnwick"_s);
+    test::writeSmallDocument(file, documentModel());
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TARNWICK_HELD_DOCUMENT"_s, file);
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {u"--gtest_filter=DocumentHolder.HoldsTheDocumentUntilItsInputEnds"_s});
+    QByteArray said;
+    // Generous: only a failure waits this long.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += holder.readAllStandardOutput();
+            return said.contains("held\n") || holder.state() == QProcess::NotRunning;
+        },
+        60000));
+    ASSERT_TRUE(said.contains("held\n")) << said.toStdString();
+
+    QStringList asked;
+    // The program's alert, answered as the user would: with its button "Wait".
+    services.runAlert = [&asked](const AlertDescription &description) {
+        asked.append(description.messageText);
+        const std::unique_ptr<QMessageBox> alert = makeAlert(description);
+        QTimer::singleShot(0, alert.get(), [box = alert.get()] {
+            const QString wait = LocalizedStrings::lookup(u"general.button.wait"_s);
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == wait)
+                    button->click();
+        });
+        return runModalAlert(*alert);
+    };
+    services.showOpeningWindow = showOpeningWindow;
+    makeController();
+    bool waited = false;
+    onceTheWindowShows([&](QProgressDialog &) {
+        waited = true;
+        holder.closeWriteChannel();
+    });
+
+    QList<Answer> answers;
+    controller->openDocument(file, true, recordInto(answers));
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(asked, QStringList{LocalizedStrings::formatValue(u"errors.document_locked.title"_s,
+                                                               u"a.tarnwick"_s)});
+    ASSERT_EQ(answers.size(), 1);
+    ASSERT_NE(answers.first().document, nullptr);
+    EXPECT_FALSE(answers.first().error.has_value());
+    EXPECT_FALSE(answers.first().document->managedObjectContext()->store().isReadOnly());
+    EXPECT_EQ(holder.state(), QProcess::NotRunning);
+    EXPECT_EQ(shownOpeningWindow(), nullptr);
+    holder.closeWriteChannel();
+    holder.waitForFinished(60000);
 }
 
 // A second double click, or File ▸ Open, while "Opening…" shows: the request joins the open
