@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -92,8 +94,19 @@ QString comparableTown(const QString &town)
     return folded.toCaseFolded();
 }
 
+// The same town with its umlauts written out, as exports limited to ASCII write them ("Zuerich").
+QString comparableTownWrittenOut(const QString &town)
+{
+    QString written = town;
+    for (const auto &[umlaut, out] :
+         {std::pair(u"ä"_s, u"ae"_s), std::pair(u"ö"_s, u"oe"_s), std::pair(u"ü"_s, u"ue"_s)})
+        written.replace(umlaut, out, Qt::CaseInsensitive);
+    return comparableTown(written);
+}
+
 // The names a directory entry goes by: a town of two languages in either ("Biel/Bienne"), and
-// each without the number of its delivery district ("Lausanne 25").
+// each without the number of its delivery district ("Lausanne 25"); each also with its umlauts
+// written out.
 QStringList townNames(const QString &listed)
 {
     QStringList names;
@@ -101,8 +114,10 @@ QStringList townNames(const QString &listed)
         name = name.trimmed();
         while (!name.isEmpty() && (name.back().isDigit() || name.back() == u' '))
             name.chop(1);
-        if (const QString comparable = comparableTown(name); !comparable.isEmpty())
-            names.append(comparable);
+        for (const QString &comparable : {comparableTown(name), comparableTownWrittenOut(name)}) {
+            if (!comparable.isEmpty())
+                names.append(comparable);
+        }
     }
     return names;
 }
@@ -118,7 +133,9 @@ std::optional<QString> directoryCountry(const QList<PostalTown> &towns, const QS
         return std::nullopt;
     for (const PostalTown &entry : towns) {
         if ((entry.country == u"CH" || entry.country == u"LI") &&
-            (comparableTown(entry.town) == wanted || townNames(entry.town).contains(wanted)))
+            (comparableTown(entry.town) == wanted ||
+             comparableTownWrittenOut(entry.town) == wanted ||
+             townNames(entry.town).contains(wanted)))
             return entry.country;
     }
     return std::nullopt;

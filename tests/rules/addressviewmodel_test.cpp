@@ -159,7 +159,8 @@ TEST(AddressViewModel, GuessesTheCountryOfAPostalCodeAndTown)
         {u"1234"_s, u"Zürich"_s, std::nullopt},    {u"80a1"_s, u"Zürich"_s, std::nullopt},
         {u"de-1234"_s, u"Köln"_s, u"DE"_s},        {u" at -1"_s, QString(), u"AT"_s},
         {u"X-1"_s, QString(), std::nullopt},       {u"12345"_s, u"Köln"_s, std::nullopt},
-        {u"ZZ-1"_s, QString(), std::nullopt},
+        {u"ZZ-1"_s, QString(), std::nullopt},      {u"8000"_s, u"Zuerich"_s, u"CH"_s},
+        {u"8000"_s, u"Zuerch"_s, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE((c.code.value_or(u"(none)"_s) + u' ' + c.town).toStdString());
