@@ -215,8 +215,9 @@ PaymentCheckValues PaymentCheckValues::loaded(const PaymentViewModel::Value &val
         values.isCreditorAgentIDIsBIC = entity->isCreditorAgentBIC();
         if (judgesCreditorCountry(value, values.type)) {
             const ::tarnwick::Address *creditor = entity->creditorAddress();
+            // The country first: nearly every payment has one, and its address is not read again.
             values.creditorCountryMissing =
-                texts(creditor).hasContent() && countryOf(creditor).trimmed().isEmpty();
+                countryOf(creditor).trimmed().isEmpty() && texts(creditor).hasContent();
         }
     });
     return values;
