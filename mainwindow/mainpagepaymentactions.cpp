@@ -254,46 +254,46 @@ QMenu *MainPageWindowController::buildContextMenu(int clickedRow)
 {
     auto *menu = new QMenu(this);
     menu->setToolTipsVisible(true);
-    const bool readOnly = isReadOnly();
-    const QString reason =
-        readOnly ? LocalizedStrings::lookup(u"document.read_only.reason"_s) : QString();
-    // In a document open read-only, an item that would change it is there, disabled, with why.
-    const auto add = [this, menu, readOnly, &reason](const QString &key, auto action,
-                                                     bool changes = true) {
+    const auto add = [this, menu](const QString &key, auto action) {
         QAction *item = menu->addAction(LocalizedStrings::lookup(key));
         connect(item, &QAction::triggered, this, action);
-        if (changes && readOnly) {
+        return item;
+    };
+    // In a document open read-only, an item that would change it is there, disabled, with why.
+    const bool readOnly = isReadOnly();
+    const auto change = [&add, readOnly](const QString &key, auto action) {
+        QAction *item = add(key, action);
+        if (readOnly) {
             item->setEnabled(false);
-            item->setToolTip(reason);
+            item->setToolTip(LocalizedStrings::lookup(u"document.read_only.reason"_s));
         }
         return item;
     };
-    add(u"general.button.create"_s, [this] { addPayment(); });
+    change(u"general.button.create"_s, [this] { addPayment(); });
     const QList<Payment *> targets = targetPayments(clickedRow);
     if (targets.isEmpty())
         return menu;
-    add(u"payments.duplicate"_s, [this, targets] { duplicate(targets); });
-    add(
-        u"payment_instructions.print"_s, [this, targets] { print(targets); }, false);
+    change(u"payments.duplicate"_s, [this, targets] { duplicate(targets); });
+    add(u"payment_instructions.print"_s, [this, targets] { print(targets); });
     PaymentsSelection selection(targets);
     const QSet<SidebarGroup> &groups = selection.groups();
     if (!groups.contains(SidebarGroup::trash)) {
-        QAction *edit = add(u"general.button.edit"_s, [this, targets] { open(targets.first()); });
+        QAction *edit =
+            change(u"general.button.edit"_s, [this, targets] { open(targets.first()); });
         edit->setEnabled(edit->isEnabled() && targets.size() == 1);
     }
     if (!groups.contains(SidebarGroup::trash))
-        add(u"changing_date.title"_s, [this, targets] { changeDate(targets); });
+        change(u"changing_date.title"_s, [this, targets] { changeDate(targets); });
     if (groups == QSet<SidebarGroup>{SidebarGroup::payments}) {
-        QAction *prepare =
-            add(u"payments.name_button.prepare"_s, [this, targets] { makeInstruction(targets); });
+        QAction *prepare = change(u"payments.name_button.prepare"_s,
+                                  [this, targets] { makeInstruction(targets); });
         prepare->setEnabled(prepare->isEnabled() && selection.canGenerateInstruction());
     }
     if (groups == QSet<SidebarGroup>{SidebarGroup::trash}) {
-        add(
-            u"payments.name_button.view"_s, [this, targets] { open(targets.first()); }, false);
-        add(u"payments.recovery_from_trash"_s, [this, targets] { recover(targets); });
+        add(u"payments.name_button.view"_s, [this, targets] { open(targets.first()); });
+        change(u"payments.recovery_from_trash"_s, [this, targets] { recover(targets); });
     }
-    add(u"general.menu.edit.delete"_s, [this, targets] { remove(targets); });
+    change(u"general.menu.edit.delete"_s, [this, targets] { remove(targets); });
     return menu;
 }
 
