@@ -219,14 +219,16 @@ TEST_F(ForeignSQL, AFileThatIsNoDocumentIsRefusedNamingItAndWhy)
         const AlertDescription &alert = asked.first();
         EXPECT_EQ(alert.messageText, LocalizedStrings::formatValue(c.title, name));
         EXPECT_EQ(alert.informativeText, LocalizedStrings::lookup(c.reason));
+        // As the alert without words of its error showed it: "StoreError 0".
+        const QString code = u"%1 %2"_s.arg(refused.second->domain).arg(refused.second->code);
         for (const QString &text : {alert.messageText, alert.informativeText}) {
             EXPECT_FALSE(text.contains(refused.second->domain)) << text.toStdString();
-            EXPECT_FALSE(text.contains(QString::number(refused.second->code)))
-                << text.toStdString();
+            EXPECT_FALSE(text.contains(code)) << text.toStdString();
         }
         EXPECT_TRUE(controller->documents().isEmpty());
-        if (!before.isEmpty())
+        if (!before.isEmpty()) {
             EXPECT_EQ(test::fileBytes(path), before);
+        }
     }
 }
 
