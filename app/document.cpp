@@ -33,6 +33,8 @@ constexpr int corruptDatabaseCode = 11;
 constexpr int interruptedCode = 9;
 // SQLite's SQLITE_CANTOPEN, which the store gives a file it refuses to open at all.
 constexpr int cannotOpenCode = 14;
+// SQLite's SQLITE_NOTADB: the file does not begin as a database does.
+constexpr int notADatabaseCode = 26;
 
 AlertDescription informational(const QString &title, const QString &text,
                                const QStringList &buttonKeys)
@@ -147,6 +149,21 @@ platform::Result<void> migrateToCurrentModel(const QString &path)
     return Unexpected(MigrationManager::toError(migrated.error()));
 }
 
+// A store of the document's model with a later version than the program's: made by a newer
+// Tarnwick. Nothing else may be called so, another program's database least of all.
+bool isNewerDocument(const QString &path)
+{
+    const auto metadata = platform::PersistentStore::readMetadata(path);
+    const std::shared_ptr<const platform::ManagedObjectModel> current = documentModel();
+    if (!metadata || metadata->modelName != current->name())
+        return false;
+    bool known = false;
+    bool own = false;
+    const int version = metadata->versionIdentifier.toInt(&known);
+    const int currentVersion = current->versionIdentifier().toInt(&own);
+    return known && own && version > currentVersion;
+}
+
 QString foreignSchemaKind(const QString &detail)
 {
     if (detail.startsWith(u"trigger "_s))
@@ -159,36 +176,54 @@ QString foreignSchemaKind(const QString &detail)
 } // namespace
 
 // A file that fails the store's checks of what it holds gets a text that says why; the names
-// the file itself gives are left out of it.
+// the file itself gives are left out of it. Every other failure still names the file, and none
+// shows a code in place of words.
 platform::Error Document::openError(const QString &path, const platform::StoreError &failure)
 {
     platform::Error error = MigrationManager::toError(failure);
     const QString name = QFileInfo(path).fileName();
+    const auto say = [&error](const QString &title, const QString &reason) {
+        error.info.insert(u"description"_s, title);
+        error.info.insert(Document::recoverySuggestionKey(), reason);
+    };
     if (failure.code == platform::StoreError::Code::ForeignSchema) {
-        error.info.insert(u"description"_s,
-                          LocalizedStrings::lookup(u"errors.document.foreign_schema.title"_s));
-        error.info.insert(Document::recoverySuggestionKey(),
-                          LocalizedStrings::format(u"errors.document.foreign_schema"_s,
-                                                   {name, foreignSchemaKind(failure.detail),
-                                                    Document::corruptName(name)}));
+        say(LocalizedStrings::lookup(u"errors.document.foreign_schema.title"_s),
+            LocalizedStrings::format(
+                u"errors.document.foreign_schema"_s,
+                {name, foreignSchemaKind(failure.detail), Document::corruptName(name)}));
     } else if (failure.code == platform::StoreError::Code::OpenFailed &&
                failure.sqliteCode == corruptDatabaseCode) {
-        error.info.insert(u"description"_s,
-                          LocalizedStrings::lookup(u"errors.document.damaged.title"_s));
-        error.info.insert(Document::recoverySuggestionKey(),
-                          LocalizedStrings::format(u"errors.document.damaged"_s,
-                                                   {name, Document::corruptName(name)}));
+        say(LocalizedStrings::lookup(u"errors.document.damaged.title"_s),
+            LocalizedStrings::format(u"errors.document.damaged"_s,
+                                     {name, Document::corruptName(name)}));
+    } else if (QFileInfo(path).isDir()) {
+        say(LocalizedStrings::formatValue(u"errors.document.folder.title"_s, name),
+            LocalizedStrings::lookup(u"errors.document.folder"_s));
     } else if (failure.code == platform::StoreError::Code::OpenFailed &&
                failure.sqliteCode == cannotOpenCode &&
                !platform::PersistentStore::hasOnlyRegularFiles(path)) {
         // A pipe or a device where SQLite would read: the open is refused before it waits.
-        error.info.insert(Document::recoverySuggestionKey(),
-                          LocalizedStrings::lookup(u"errors.repair.not_regular_file"_s));
+        say(LocalizedStrings::formatValue(u"errors.document.open_failed.title"_s, name),
+            LocalizedStrings::lookup(u"errors.repair.not_regular_file"_s));
     } else if (failure.code == platform::StoreError::Code::TextTooLong) {
         error.info.insert(u"description"_s, LocalizedStrings::format(
                                                 u"errors.document.text_too_long"_s,
                                                 {name, QLocale().toString(documentFieldLength)}));
+    } else if (failure.code == platform::StoreError::Code::OpenFailed &&
+               failure.sqliteCode == notADatabaseCode) {
+        say(LocalizedStrings::formatValue(u"errors.document.not_a_document.title"_s, name),
+            LocalizedStrings::lookup(u"errors.document.not_a_document"_s));
+    } else if (failure.code == platform::StoreError::Code::IncompatibleModel) {
+        if (isNewerDocument(path))
+            say(LocalizedStrings::formatValue(u"errors.document.newer_version.title"_s, name),
+                LocalizedStrings::lookup(u"errors.incompatible_db"_s));
+        else
+            say(LocalizedStrings::formatValue(u"errors.document.not_a_document.title"_s, name),
+                LocalizedStrings::lookup(u"errors.document.other_database"_s));
     }
+    if (!error.info.contains(u"description"_s))
+        error.info.insert(u"description"_s, LocalizedStrings::formatValue(
+                                                u"errors.document.open_failed.title"_s, name));
     return error;
 }
 

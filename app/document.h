@@ -197,8 +197,9 @@ public:
     static bool isForeignSchemaError(const platform::Error &error);
     /// A file the repair may mend: one holding SQL of its own, or one SQLite finds damaged.
     static bool isRepairableError(const platform::Error &error);
-    /// The error of a store that failed to open or convert, with a text that says why where the
-    /// file's content is the reason (its own SQL, damage, an overlong text).
+    /// The error of a store that failed to open or convert, with a text that names the file and
+    /// says why where the file's content is the reason (a folder, no database, another
+    /// program's database, a newer version's document, its own SQL, damage, an overlong text).
     static platform::Error openError(const QString &path, const platform::StoreError &failure);
     /// An open that was stopped before it ended (the user cancelled, the program quits).
     static bool isInterruptedError(const platform::Error &error);

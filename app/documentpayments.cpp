@@ -85,6 +85,9 @@ makeNewPaymentWindow(std::unique_ptr<PaymentViewModel> model, PaymentTemplate *c
 
 PaymentDetailsWindowController *Document::showNewPaymentWindow()
 {
+    // Typing into a document open read-only would be lost: no new payment starts there.
+    if (isReadOnly())
+        return nullptr;
     const auto active = fetchDebitAccounts(platform::Predicate::format(u"isActive = true"_s));
     if (active && !active->isEmpty())
         return showPaymentDetails(nullptr);
@@ -104,9 +107,12 @@ PaymentDetailsWindowController *Document::showPaymentDetails(Payment *payment)
 {
     if (payment && payment->rawType() == rawValue(PaymentKind::bankCheque))
         return nullptr;
-    if (!m_context)
+    if (!m_context || (!payment && isReadOnly()))
         return nullptr;
-    const bool trash = payment && Payment::predicate(SidebarGroup::trash).evaluate(payment);
+    // A payment of a document open read-only is shown as one of the trash is: nothing in its
+    // window can be changed.
+    const bool trash =
+        payment && (isReadOnly() || Payment::predicate(SidebarGroup::trash).evaluate(payment));
 
     DocumentWindowController *editable = nullptr;
     DocumentWindowController *readonly = nullptr;
@@ -152,6 +158,8 @@ PaymentDetailsWindowController *Document::showPaymentDetails(Payment *payment)
 
 void Document::qrImportSelectFile()
 {
+    if (isReadOnly())
+        return;
     // The dialog and its alerts hang on the main window, the document's window in front.
     QWidget *mainWindow = nullptr;
     for (DocumentWindowController *window : windowControllers())
@@ -166,7 +174,7 @@ void Document::qrImportSelectFile()
 
 DocumentWindowController *Document::showNewPayment(const QRBill &bill)
 {
-    if (!m_context)
+    if (!m_context || isReadOnly())
         return nullptr;
     auto model =
         std::make_unique<PaymentViewModel>(PaymentViewModel::Value::forPayment(), *m_context);
@@ -200,7 +208,7 @@ DocumentWindowController *Document::showNewPayment(const QRBill &bill)
 
 void Document::showNewPayment(const CodeLineParser::Code &code)
 {
-    if (!m_context)
+    if (!m_context || isReadOnly())
         return;
     auto model =
         std::make_unique<PaymentViewModel>(PaymentViewModel::Value::forPayment(), *m_context);

@@ -31,6 +31,7 @@
 #include <ui/storyboardscene.h>
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QMetaObject>
 
@@ -62,6 +63,26 @@ const QHash<QString, std::function<void(Document &)>> &documentActions()
         {u"closeDB"_s, &Document::closeDB},
     };
     return actions;
+}
+
+// The items that would change the document: a document open read-only offers none of them.
+bool changesDocument(const QString &item)
+{
+    static const QSet<QString> items = {
+        u"showDebitAccounts"_s,
+        u"showPaymentTemplates"_s,
+        u"showPresets"_s,
+        u"showTags"_s,
+        u"csvImportAction"_s,
+        u"hiddenQRCode"_s,
+        u"hiddenNewPayment"_s,
+        u"newPayment"_s,
+        u"qrImportSelectFile"_s,
+        u"qrImportScanFromCamera"_s,
+        u"undo"_s,
+        u"redo"_s,
+    };
+    return items.contains(item);
 }
 
 template<class Window>
@@ -155,8 +176,10 @@ void Document::makeWindowControllers()
         return;
     }
     const FirstWindow first = FirstWindow::forAccounts(*accounts);
-    if (first.kind == FirstWindow::Kind::main) {
-        m_isValidAccount = true;
+    // A document open read-only cannot be set up: it shows what it holds, and its items stay
+    // off until it has a complete account.
+    if (first.kind == FirstWindow::Kind::main || isReadOnly()) {
+        m_isValidAccount = first.kind == FirstWindow::Kind::main;
         auto window = StoryboardScene::instantiateController(StoryboardScene::MainPage::payments());
         window->setManagedObjectContext(m_context.get());
         addWindowController(window.release());
@@ -233,11 +256,14 @@ void Document::showPayments()
     showWindowController(isA<MainPageWindowController>, [this] {
         auto made = StoryboardScene::instantiateController(StoryboardScene::MainPage::payments());
         made->setManagedObjectContext(m_context.get());
-        // A picture or PDF of a QR bill dropped on the main window opens a new payment.
-        new QRBillDropTarget(made.get(), [document = QPointer<Document>(this)](const QRBill &bill) {
-            if (document && !document->isClosed())
-                document->showNewPayment(bill);
-        });
+        // A picture or PDF of a QR bill dropped on the main window opens a new payment; a
+        // document open read-only takes none.
+        if (!isReadOnly())
+            new QRBillDropTarget(made.get(),
+                                 [document = QPointer<Document>(this)](const QRBill &bill) {
+                                     if (document && !document->isClosed())
+                                         document->showNewPayment(bill);
+                                 });
         return made.release();
     });
 }
@@ -254,6 +280,8 @@ void Document::showPaymentInstructions()
 
 void Document::showDebitAccounts()
 {
+    if (isReadOnly())
+        return;
     showWindowController(showsA<DebitAccountsSettingsViewController>, [this] {
         auto made = StoryboardScene::instantiateInitialController(
             StoryboardScene::ClientSettings::initialScene());
@@ -266,6 +294,8 @@ void Document::showDebitAccounts()
 
 void Document::showPaymentTemplates()
 {
+    if (isReadOnly())
+        return;
     showWindowController(showsA<PaymentTemplatesSettingsViewController>, [this] {
         auto made =
             StoryboardScene::instantiateController(StoryboardScene::ClientSettings::templates());
@@ -278,6 +308,8 @@ void Document::showPaymentTemplates()
 
 void Document::showPresets()
 {
+    if (isReadOnly())
+        return;
     showWindowController(isA<LayoutPresetsWindowController>, [this] {
         auto made = StoryboardScene::instantiateController(StoryboardScene::LayoutPresets::list());
         if (auto *content =
@@ -289,6 +321,8 @@ void Document::showPresets()
 
 void Document::showTags()
 {
+    if (isReadOnly())
+        return;
     showWindowController(isA<TagsWindowController>, [this] {
         auto made = StoryboardScene::instantiateController(StoryboardScene::ClientSettings::tags());
         if (auto *content = dynamic_cast<TagsViewController *>(made->contentViewController()))
@@ -299,6 +333,8 @@ void Document::showTags()
 
 void Document::csvImportAction()
 {
+    if (isReadOnly())
+        return;
     showWindowController({}, [] {
         return StoryboardScene::instantiateInitialController(
                    StoryboardScene::Import::initialScene())
@@ -308,6 +344,8 @@ void Document::csvImportAction()
 
 void Document::hiddenQRCode()
 {
+    if (isReadOnly())
+        return;
     std::unique_ptr<QWidget> made =
         StoryboardScene::instantiateWindowController(StoryboardScene::MainPageHelpers::qrInput());
     if (auto *window = dynamic_cast<DocumentWindowController *>(made.get())) {
@@ -323,6 +361,8 @@ void Document::hiddenQRCode()
 
 void Document::importFromCamera()
 {
+    if (isReadOnly())
+        return;
     showWindowController(isA<QRCameraWindowController>, [] {
         return dynamic_cast<DocumentWindowController *>(
             StoryboardScene::instantiateWindowController(
@@ -333,7 +373,7 @@ void Document::importFromCamera()
 
 void Document::hiddenNewPayment()
 {
-    if (!m_isValidAccount)
+    if (!m_isValidAccount || isReadOnly())
         return;
     PaymentDetailsWindowController *window = showNewPaymentWindow();
     if (!window)
@@ -354,6 +394,8 @@ bool Document::perform(const QString &item)
 {
     // Every window of the document shares its history: a step made in the orders window is
     // undone from the main window as well.
+    if (isReadOnly() && changesDocument(item))
+        return true;
     if (item == u"undo"_s || item == u"redo"_s) {
         if (item == u"undo"_s ? m_undoManager->canUndo() : m_undoManager->canRedo())
             (void)(item == u"undo"_s ? m_undoManager->undo() : m_undoManager->redo());
@@ -368,6 +410,8 @@ bool Document::perform(const QString &item)
 
 std::optional<bool> Document::validate(const QString &item, int tag)
 {
+    if (isReadOnly() && changesDocument(item))
+        return false;
     if (item == u"undo"_s)
         return m_undoManager->canUndo();
     if (item == u"redo"_s)
@@ -391,6 +435,8 @@ std::optional<QString> Document::title(const QString &item)
 
 QString Document::disabledReason(const QString &item) const
 {
+    if (isReadOnly() && changesDocument(item))
+        return LocalizedStrings::lookup(u"document.read_only.reason"_s);
     if (item == u"qrImportScanFromCamera"_s)
         return QRRecognitionViewController::unavailableReason();
     return {};

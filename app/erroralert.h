@@ -5,8 +5,9 @@
 
 namespace tarnwick {
 
-/// The standard alert of a failure: critical, with the error's description as its text (its
-/// domain and code when it has none), its recovery suggestion below, and an OK button.
+/// The standard alert of a failure: critical, with the error's description as its text ("An
+/// unexpected error occurred." when it has none, never its code), its recovery suggestion below,
+/// and an OK button.
 AlertDescription errorAlert(const platform::Error &error);
 
 } // namespace tarnwick

@@ -94,7 +94,7 @@ QString PaymentDetailsWindowController::windowTitlePrefix() const
 void PaymentDetailsWindowController::updateTitle()
 {
     const QString prefix = windowTitlePrefix();
-    setWindowTitle(document() ? documentWindowTitle(prefix, document()->filePath()) : prefix);
+    setWindowTitle(document() ? documentWindowTitle(prefix, *document()) : prefix);
 }
 
 void PaymentDetailsWindowController::showEvent(QShowEvent *event)

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 
@@ -37,13 +38,25 @@ bool isPrepared(const Payment *payment)
     return payment->listGroup() == SidebarGroup::sent;
 }
 
+// The items of the menus that change payments: a document open read-only offers none of them.
+bool changesPayments(const QString &item)
+{
+    static const QSet<QString> items = {
+        u"delete"_s,     u"duplicatePayment"_s,    u"restore"_s,
+        u"prepare"_s,    u"createSmartFolder"_s,   u"changeDate"_s,
+        u"savePreset"_s, u"saveAlternatePreset"_s,
+    };
+    return items.contains(item);
+}
+
 } // namespace
 
 void MainPageWindowController::open(Payment *payment)
 {
     if (!payment || !m_opener)
         return;
-    if (!isPrepared(payment)) {
+    // Shown read-only, a prepared payment cannot be changed by mistake: nothing to ask.
+    if (!isPrepared(payment) || isReadOnly()) {
         m_opener(payment);
         return;
     }
@@ -65,13 +78,13 @@ void MainPageWindowController::edit()
 
 void MainPageWindowController::addPayment()
 {
-    if (WindowDocument *owner = document())
+    if (WindowDocument *owner = document(); owner && !isReadOnly())
         owner->showNewPaymentWindow();
 }
 
 void MainPageWindowController::remove(const QList<Payment *> &payments)
 {
-    if (!m_context || payments.isEmpty())
+    if (!m_context || payments.isEmpty() || isReadOnly())
         return;
     const bool anyActive = std::any_of(payments.cbegin(), payments.cend(),
                                        [](const Payment *payment) { return payment->isActive(); });
@@ -139,6 +152,8 @@ void MainPageWindowController::deleteForGood(const QList<Payment *> &payments)
 
 void MainPageWindowController::recover(const QList<Payment *> &payments, bool reverse)
 {
+    if (isReadOnly())
+        return;
     // Only payments of the trash come back; undoing must not send active payments there.
     QList<Payment *> affected;
     for (Payment *payment : livePayments(payments, m_context))
@@ -164,7 +179,7 @@ void MainPageWindowController::recover(const QList<Payment *> &payments, bool re
 void MainPageWindowController::duplicate(const QList<Payment *> &payments)
 {
     const QList<Payment *> live = livePayments(payments, m_context);
-    if (live.isEmpty() || !m_context)
+    if (live.isEmpty() || !m_context || isReadOnly())
         return;
     platform::UndoManager *undo = m_context->undoManager();
     if (undo)
@@ -175,6 +190,18 @@ void MainPageWindowController::duplicate(const QList<Payment *> &payments)
         undo->endUndoGrouping();
         undo->setActionName(LocalizedStrings::lookup(u"general.menu.payments.duplicate"_s));
     }
+}
+
+void MainPageWindowController::changeDate(const QList<Payment *> &payments)
+{
+    if (!isReadOnly())
+        m_changeDate->changeDate(payments);
+}
+
+void MainPageWindowController::makeInstruction(const QList<Payment *> &payments)
+{
+    if (!isReadOnly())
+        m_orderStep->makeInstruction(payments);
 }
 
 void MainPageWindowController::print()
@@ -226,34 +253,47 @@ QList<Payment *> MainPageWindowController::targetPayments(int clickedRow) const
 QMenu *MainPageWindowController::buildContextMenu(int clickedRow)
 {
     auto *menu = new QMenu(this);
+    menu->setToolTipsVisible(true);
     const auto add = [this, menu](const QString &key, auto action) {
         QAction *item = menu->addAction(LocalizedStrings::lookup(key));
         connect(item, &QAction::triggered, this, action);
         return item;
     };
-    add(u"general.button.create"_s, [this] { addPayment(); });
+    // In a document open read-only, an item that would change it is there, disabled, with why.
+    const bool readOnly = isReadOnly();
+    const auto change = [&add, readOnly](const QString &key, auto action) {
+        QAction *item = add(key, action);
+        if (readOnly) {
+            item->setEnabled(false);
+            item->setToolTip(LocalizedStrings::lookup(u"document.read_only.reason"_s));
+        }
+        return item;
+    };
+    change(u"general.button.create"_s, [this] { addPayment(); });
     const QList<Payment *> targets = targetPayments(clickedRow);
     if (targets.isEmpty())
         return menu;
-    add(u"payments.duplicate"_s, [this, targets] { duplicate(targets); });
+    change(u"payments.duplicate"_s, [this, targets] { duplicate(targets); });
     add(u"payment_instructions.print"_s, [this, targets] { print(targets); });
     PaymentsSelection selection(targets);
     const QSet<SidebarGroup> &groups = selection.groups();
+    if (!groups.contains(SidebarGroup::trash)) {
+        QAction *edit =
+            change(u"general.button.edit"_s, [this, targets] { open(targets.first()); });
+        edit->setEnabled(edit->isEnabled() && targets.size() == 1);
+    }
     if (!groups.contains(SidebarGroup::trash))
-        add(u"general.button.edit"_s, [this, targets] {
-            open(targets.first());
-        })->setEnabled(targets.size() == 1);
-    if (!groups.contains(SidebarGroup::trash))
-        add(u"changing_date.title"_s, [this, targets] { changeDate(targets); });
-    if (groups == QSet<SidebarGroup>{SidebarGroup::payments})
-        add(u"payments.name_button.prepare"_s, [this, targets] {
-            makeInstruction(targets);
-        })->setEnabled(selection.canGenerateInstruction());
+        change(u"changing_date.title"_s, [this, targets] { changeDate(targets); });
+    if (groups == QSet<SidebarGroup>{SidebarGroup::payments}) {
+        QAction *prepare = change(u"payments.name_button.prepare"_s,
+                                  [this, targets] { makeInstruction(targets); });
+        prepare->setEnabled(prepare->isEnabled() && selection.canGenerateInstruction());
+    }
     if (groups == QSet<SidebarGroup>{SidebarGroup::trash}) {
         add(u"payments.name_button.view"_s, [this, targets] { open(targets.first()); });
-        add(u"payments.recovery_from_trash"_s, [this, targets] { recover(targets); });
+        change(u"payments.recovery_from_trash"_s, [this, targets] { recover(targets); });
     }
-    add(u"general.menu.edit.delete"_s, [this, targets] { remove(targets); });
+    change(u"general.menu.edit.delete"_s, [this, targets] { remove(targets); });
     return menu;
 }
 
@@ -268,6 +308,8 @@ void MainPageWindowController::showContextMenu(const QPoint &at)
 
 bool MainPageWindowController::perform(const QString &item)
 {
+    if (isReadOnly() && changesPayments(item))
+        return true;
     const QList<Payment *> selected = m_listController->selectedPayments();
     if (item == u"delete"_s)
         remove(selected);
@@ -307,8 +349,17 @@ std::optional<QString> MainPageWindowController::title(const QString &item)
     return std::nullopt;
 }
 
+QString MainPageWindowController::disabledReason(const QString &item) const
+{
+    if (isReadOnly() && changesPayments(item))
+        return LocalizedStrings::lookup(u"document.read_only.reason"_s);
+    return {};
+}
+
 std::optional<bool> MainPageWindowController::validate(const QString &item, int)
 {
+    if (isReadOnly() && changesPayments(item))
+        return false;
     const QList<Payment *> selected = m_listController->selectedPayments();
     if (item == u"delete"_s || item == u"duplicatePayment"_s)
         return !selected.isEmpty();

@@ -13,6 +13,7 @@
 #include <organise/createsmartfolderviewcontroller.h>
 #include <paymentfiles/paymentorderwriting.h>
 #include <model/createsmartfolderviewmodel.h>
+#include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <ui/frameautosave.h>
@@ -21,6 +22,7 @@
 #include <ui/windowkeys.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
@@ -87,6 +89,13 @@ void MainPageWindowController::createContent()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
+    m_readOnlyNotice =
+        new QLabel(LocalizedStrings::lookup(u"document.read_only.reason"_s), content);
+    m_readOnlyNotice->setObjectName(u"readOnlyNotice"_s);
+    m_readOnlyNotice->setWordWrap(true);
+    m_readOnlyNotice->setContentsMargins(8, 4, 8, 4);
+    m_readOnlyNotice->hide();
+    layout->addWidget(m_readOnlyNotice);
     m_savedFilesBar = new SavedFilesBar(content);
     layout->addWidget(m_savedFilesBar);
     layout->addWidget(m_groupsSplit, 1);
@@ -248,10 +257,19 @@ void MainPageWindowController::setManagedObjectContext(platform::ObjectContext *
     m_presetsMenuHandler->setContext(context);
     m_groupsController->setManagedObjectContext(context);
     m_listController->setManagedObjectContext(context);
+    m_readOnlyNotice->setVisible(isReadOnly());
+    updateToolbar();
+}
+
+bool MainPageWindowController::isReadOnly() const
+{
+    return m_context && m_context->store().isReadOnly();
 }
 
 void MainPageWindowController::makeInstruction()
 {
+    if (isReadOnly())
+        return;
     const QList<Payment *> selected = m_listController->selectedPayments();
     if (!selected.isEmpty())
         makeInstruction(selected);
@@ -274,6 +292,16 @@ void MainPageWindowController::updateToolbar()
             LocalizedStrings::lookup(groups == QSet<SidebarGroup>{SidebarGroup::trash}
                                          ? u"payments.tooltips.remove"_s
                                          : u"payments.tooltips.move_to_trash"_s));
+    if (!isReadOnly())
+        return;
+    // Typing into a document open read-only would be lost: nothing here starts a change, and
+    // each item says why.
+    const QString reason = LocalizedStrings::lookup(u"document.read_only.reason"_s);
+    for (QAction *item : {m_createNewItem, m_editItem, m_generateInstructionItem, m_trashItem,
+                          m_duplicateItem, m_changeDateItem, toolbarAction(u"presetsAction"_s)}) {
+        item->setEnabled(false);
+        item->setToolTip(reason);
+    }
 }
 
 void MainPageWindowController::searchWithField()
@@ -297,7 +325,7 @@ std::optional<QList<Payment *>> MainPageWindowController::draggedPayments(const 
 
 void MainPageWindowController::handleMenuEvent(SmartFolder *folder)
 {
-    if (m_context)
+    if (m_context && !isReadOnly())
         presentCreateSmartFolderSheet(this, *m_context, folder);
 }
 
@@ -345,9 +373,10 @@ TableLayout *MainPageWindowController::showGroup(SidebarGroup group, DebitAccoun
         predicate = platform::Predicate::andPredicate(
             {predicate, platform::Predicate::format(u"debitAccount = %@"_s, account)});
     m_listController->setPredicate(predicate);
-    m_trashItem->setToolTip(LocalizedStrings::lookup(group == SidebarGroup::trash
-                                                         ? u"payments.tooltips.remove"_s
-                                                         : u"payments.tooltips.move_to_trash"_s));
+    if (!isReadOnly())
+        m_trashItem->setToolTip(LocalizedStrings::lookup(
+            group == SidebarGroup::trash ? u"payments.tooltips.remove"_s
+                                         : u"payments.tooltips.move_to_trash"_s));
     if (!m_context)
         return nullptr;
     const TableLayoutPaymentGroup *row =
@@ -357,6 +386,8 @@ TableLayout *MainPageWindowController::showGroup(SidebarGroup group, DebitAccoun
 
 void MainPageWindowController::savePreset()
 {
+    if (isReadOnly())
+        return;
     TableLayout *applied = m_listController->lastAppliedLayout();
     if (!applied || applied->isDefault() || applied->isDeleted()) {
         saveAlternatePreset();
@@ -367,7 +398,7 @@ void MainPageWindowController::savePreset()
 
 CreateLayoutPresetViewController *MainPageWindowController::saveAlternatePreset()
 {
-    if (!m_context)
+    if (!m_context || isReadOnly())
         return nullptr;
     if (m_createPresetSheet)
         m_createPresetSheet->dismiss();

@@ -19,6 +19,7 @@
 #include <functional>
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QSplitter;
@@ -121,16 +122,13 @@ public:
     QMenu *buildContextMenu(int clickedRow);
 
     /// Gives the active ones of \a payments a new date through the date step.
-    void changeDate(const QList<Payment *> &payments) { m_changeDate->changeDate(payments); }
+    void changeDate(const QList<Payment *> &payments);
     /// The date sheet while it is open.
     ChooseDateViewController *changeDateSheet() const { return m_changeDate->sheet(); }
     /// Makes payment orders of the selected payments.
     void makeInstruction();
     /// Makes payment orders of \a payments through the order step.
-    void makeInstruction(const QList<Payment *> &payments)
-    {
-        m_orderStep->makeInstruction(payments);
-    }
+    void makeInstruction(const QList<Payment *> &payments);
 
     /// The presets menu of the toolbar, filled for the sidebar row each time it opens.
     QMenu *presetsMenu() const { return m_presetsMenu; }
@@ -154,6 +152,12 @@ public:
     bool perform(const QString &item) override;
     std::optional<bool> validate(const QString &item, int tag) override;
     std::optional<QString> title(const QString &item) override;
+    QString disabledReason(const QString &item) const override;
+
+    /// Whether the window's document is open read-only: nothing in the window changes it.
+    bool isReadOnly() const;
+    /// The line that says the document is open read-only, and why; hidden otherwise.
+    QLabel *readOnlyNotice() const { return m_readOnlyNotice; }
 
 private:
     QToolBar *toolbar() const { return m_toolbar; }
@@ -196,6 +200,7 @@ private:
     QSplitter *m_listSplit = nullptr;
     QToolBar *m_toolbar = nullptr;
     SavedFilesBar *m_savedFilesBar = nullptr;
+    QLabel *m_readOnlyNotice = nullptr;
     QAction *m_createNewItem = nullptr;
     QAction *m_editItem = nullptr;
     QAction *m_trashItem = nullptr;

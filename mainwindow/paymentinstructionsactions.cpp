@@ -13,6 +13,8 @@
 #include <model/paymentinstructions.h>
 #include <model/paymentsgroup.h>
 #include <model/wildcardtoken.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
@@ -67,7 +69,7 @@ void PaymentInstructionsWindowController::remove()
 
 void PaymentInstructionsWindowController::confirmRemoval(const QList<PaymentInstruction *> &orders)
 {
-    if (orders.isEmpty() || !m_context)
+    if (orders.isEmpty() || !m_context || m_context->store().isReadOnly())
         return;
     AlertDescription alert;
     alert.messageText = LocalizedStrings::lookup(u"payment_instructions.remove.alert"_s);
@@ -102,7 +104,7 @@ void PaymentInstructionsWindowController::confirmRemoval(const QList<PaymentInst
 
 void PaymentInstructionsWindowController::removePayments(const QList<Payment *> &payments)
 {
-    if (payments.isEmpty() || !m_context)
+    if (payments.isEmpty() || !m_context || m_context->store().isReadOnly())
         return;
     QList<platform::ObjectId> ids;
     for (const Payment *payment : payments)

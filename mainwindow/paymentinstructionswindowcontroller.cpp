@@ -9,6 +9,8 @@
 #include <model/basepayment.h>
 #include <model/debitaccount.h>
 #include <model/paymentinstruction.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <ui/frameautosave.h>
@@ -34,6 +36,12 @@ using namespace Qt::StringLiterals;
 namespace tarnwick {
 
 namespace {
+
+// A document open read-only keeps its orders: another program has it open for changes.
+bool isReadOnly(const platform::ObjectContext *context)
+{
+    return context && context->store().isReadOnly();
+}
 
 // The names under which the window's frame and its two split views are kept.
 const QString frameName = u"list_instructions."_s;
@@ -245,9 +253,18 @@ QMenu *PaymentInstructionsWindowController::buildContextMenu(const QModelIndex &
     const std::optional<Node> node = m_listController->node(clicked);
     if (!node)
         return menu;
+    menu->setToolTipsVisible(true);
     const auto add = [this, menu](const QString &key, auto action) {
         QAction *item = menu->addAction(LocalizedStrings::lookup(key));
         connect(item, &QAction::triggered, this, action);
+        return item;
+    };
+    // In a document open read-only, deleting is there, disabled, with why.
+    const auto refuseInReadOnly = [this](QAction *item) {
+        if (!isReadOnly(m_context))
+            return;
+        item->setEnabled(false);
+        item->setToolTip(LocalizedStrings::lookup(u"document.read_only.reason"_s));
     };
     const qsizetype selectedRows = m_listController->selectedNodes().size();
     switch (node->kind) {
@@ -263,15 +280,17 @@ QMenu *PaymentInstructionsWindowController::buildContextMenu(const QModelIndex &
         });
         // Deleting is offered only where it is plain what goes: orders alone.
         if (selectedRows == 0 || selectedRows == selectedInstructions().size())
-            add(u"payment_instructions.delete_files"_s, [this, orders] { confirmRemoval(orders); });
+            refuseInReadOnly(add(u"payment_instructions.delete_files"_s,
+                                 [this, orders] { confirmRemoval(orders); }));
         break;
     }
     case Node::Kind::payment:
         add(u"general.button.edit"_s,
             [this, clicked = QPersistentModelIndex(clicked)] { viewPayment(clicked); });
         if (selectedRows == 0 || selectedRows == selectedPaymentItems().size())
-            add(u"payment_instructions.delete_payments"_s,
-                [this, clicked] { removePayments(clickedPaymentItems(clicked)); });
+            refuseInReadOnly(add(u"payment_instructions.delete_payments"_s, [this, clicked] {
+                removePayments(clickedPaymentItems(clicked));
+            }));
         break;
     case Node::Kind::group:
         break;
@@ -343,14 +362,19 @@ void PaymentInstructionsWindowController::didSelect(const QList<Node> &items)
     } else {
         m_deleteItem->setEnabled(false);
     }
+    if (isReadOnly(m_context)) {
+        m_deleteItem->setEnabled(false);
+        m_deleteItem->setToolTip(LocalizedStrings::lookup(u"document.read_only.reason"_s));
+    }
     m_detailsController->setPayments(shown ? QList<Payment *>{shown} : QList<Payment *>());
 }
 
 bool PaymentInstructionsWindowController::perform(const QString &item)
 {
-    if (item == u"delete"_s)
-        remove();
-    else if (item == u"find"_s)
+    if (item == u"delete"_s) {
+        if (!isReadOnly(m_context))
+            remove();
+    } else if (item == u"find"_s)
         findAction();
     else if (item == u"print"_s) {
         if (const QList<PaymentInstruction *> orders = selectedInstructions(); !orders.isEmpty())
@@ -372,7 +396,9 @@ bool PaymentInstructionsWindowController::perform(const QString &item)
 std::optional<bool> PaymentInstructionsWindowController::validate(const QString &item, int)
 {
     const qsizetype orders = selectedInstructions().size();
-    if (item == u"delete"_s || item == u"find"_s)
+    if (item == u"delete"_s)
+        return !isReadOnly(m_context);
+    if (item == u"find"_s)
         return true;
     if (item == u"showInFinder"_s || item == u"ebanking"_s)
         return orders == 1;
@@ -383,6 +409,13 @@ std::optional<bool> PaymentInstructionsWindowController::validate(const QString 
         return rows && rows->rowCount() > 0;
     }
     return std::nullopt;
+}
+
+QString PaymentInstructionsWindowController::disabledReason(const QString &item) const
+{
+    if (item == u"delete"_s && isReadOnly(m_context))
+        return LocalizedStrings::lookup(u"document.read_only.reason"_s);
+    return {};
 }
 
 } // namespace tarnwick

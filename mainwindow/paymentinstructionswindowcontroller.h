@@ -134,6 +134,7 @@ public:
 
     /// "delete", "find", "print", "showInFinder", "ebanking" and "exportPaymentFile".
     bool perform(const QString &item) override;
+    QString disabledReason(const QString &item) const override;
     std::optional<bool> validate(const QString &item, int tag) override;
 
 private:

@@ -9,6 +9,7 @@
 #include <platform/notificationcenter.h>
 #include <platform/store/fetchedresultscontroller.h>
 #include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
 #include <resources/imageasset.h>
 #include <resources/localizedstrings.h>
 #include <rules/paymentviewmodel.h>
@@ -493,7 +494,8 @@ PaymentsGroupsViewController::droppedPayments(const QMimeData &dragged) const
 bool PaymentsGroupsViewController::canDrop(const QMimeData &dragged,
                                            const QModelIndex &target) const
 {
-    if (!target.isValid() || !m_context)
+    // A document open read-only takes no drop: it would move or tag payments.
+    if (!target.isValid() || !m_context || m_context->store().isReadOnly())
         return false;
     if (target.internalId() != 0) {
         // An account takes only new payments, and only under the new payments; whether they
@@ -577,25 +579,33 @@ void PaymentsGroupsViewController::showContextMenu(const QPoint &at)
     if (!folder || !m_context)
         return;
     QMenu menu;
-    connect(
-        menu.addAction(LocalizedStrings::lookup(u"general.menu.master_data.create_smart_folder"_s)),
-        &QAction::triggered, this, [this] {
-            if (m_delegate)
-                m_delegate->handleMenuEvent(nullptr);
-        });
+    QAction *create =
+        menu.addAction(LocalizedStrings::lookup(u"general.menu.master_data.create_smart_folder"_s));
+    connect(create, &QAction::triggered, this, [this] {
+        if (m_delegate)
+            m_delegate->handleMenuEvent(nullptr);
+    });
     menu.addSeparator();
-    connect(menu.addAction(LocalizedStrings::lookup(u"main_window.smart_folders.edit_folder"_s)),
-            &QAction::triggered, this, [this, folder] {
-                if (m_delegate)
-                    m_delegate->handleMenuEvent(folder);
-            });
+    QAction *edit =
+        menu.addAction(LocalizedStrings::lookup(u"main_window.smart_folders.edit_folder"_s));
+    connect(edit, &QAction::triggered, this, [this, folder] {
+        if (m_delegate)
+            m_delegate->handleMenuEvent(folder);
+    });
     QAction *remove =
         menu.addAction(LocalizedStrings::lookup(u"main_window.smart_folders.delete_folder"_s));
     // Deleting a smart folder asks nothing: it holds no payments of its own.
     connect(remove, &QAction::triggered, this, [this, folder] {
-        if (m_context)
+        if (m_context && !m_context->store().isReadOnly())
             m_context->deleteObject(folder);
     });
+    if (m_context->store().isReadOnly()) {
+        menu.setToolTipsVisible(true);
+        for (QAction *item : {create, edit, remove}) {
+            item->setEnabled(false);
+            item->setToolTip(LocalizedStrings::lookup(u"document.read_only.reason"_s));
+        }
+    }
     menu.exec(m_outline->viewport()->mapToGlobal(at));
 }
 

@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -173,9 +174,12 @@ const std::shared_ptr<const platform::ManagedObjectModel> &MigrationManager::man
 bool MigrationManager::needsMigration()
 {
     const auto metadata = PersistentStore::readMetadata(m_url);
-    if (!metadata)
+    if (!metadata || describes(*managedObjectModel(), *metadata))
         return false;
-    return !describes(*managedObjectModel(), *metadata);
+    // Only a version the program knows is converted: a store of another model (another
+    // program's, or a newer version's) is refused by the open, which says what it is.
+    return std::any_of(m_registry.models.cbegin(), m_registry.models.cend(),
+                       [&](const auto &model) { return describes(*model, *metadata); });
 }
 
 platform::Expected<void, MigrationManager::Failure> MigrationManager::migrate()

@@ -4,6 +4,8 @@
 #include "screenfit.h"
 #include "windowkeys.h"
 
+#include <resources/localizedstrings.h>
+
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -17,6 +19,14 @@ namespace tarnwick {
 QString documentWindowTitle(const QString &prefix, const QString &documentPath)
 {
     return prefix + u" \u2013 "_s + QFileInfo(documentPath).completeBaseName();
+}
+
+QString documentWindowTitle(const QString &prefix, const WindowDocument &document)
+{
+    const QString title = documentWindowTitle(prefix, document.filePath());
+    return document.isReadOnly()
+               ? LocalizedStrings::formatValue(u"general.windows.read_only"_s, title)
+               : title;
 }
 
 DocumentWindowController::DocumentWindowController(QString titlePrefix, QWidget *parent)
@@ -51,7 +61,7 @@ void DocumentWindowController::setDocument(WindowDocument *document)
     m_document = document;
     if (!document)
         return;
-    setWindowTitle(documentWindowTitle(m_titlePrefix, document->filePath()));
+    setWindowTitle(documentWindowTitle(m_titlePrefix, *document));
     // A document that closes (also after a failed write) takes its windows with it.
     connect(document, &WindowDocument::closed, this, &QWidget::close);
 }

@@ -15,6 +15,8 @@ namespace tarnwick {
 /// The title of a document's window: its prefix, an en dash, and the document's name without its
 /// last extension.
 QString documentWindowTitle(const QString &prefix, const QString &documentPath);
+/// The title of a window of \a document, which says so when the document is open read-only.
+QString documentWindowTitle(const QString &prefix, const WindowDocument &document);
 
 /// The base of a document's windows: titled after the document, and gone with it. A window shows
 /// one content view controller below its menu bar; the document it belongs to is set when the

@@ -27,6 +27,9 @@ public:
     virtual QString filePath() const = 0;
     virtual bool isClosed() const = 0;
     virtual platform::ObjectContext *managedObjectContext() const = 0;
+    /// Whether the document was opened read-only (another program has it open for changes):
+    /// its windows offer nothing that would change it.
+    bool isReadOnly() const;
     /// Writes pending changes into the document's file now; true when they are written or there
     /// were none. A failed write has told the user.
     virtual bool saveChanges() = 0;

@@ -45,6 +45,11 @@ Expected<PersistentStore::Metadata, StoreError> metadataFrom(sqlite::Connection 
     // The table holds three rows; a forged one of endless rows is not read to its end.
     sqlite::Statement *statement =
         connection.prepare(u"SELECT key, value FROM Z_METADATA LIMIT 64"_s);
+    // A table of that name without these columns was made by another program: the file is no
+    // store of any model, whatever SQLite otherwise finds in it.
+    if (!statement && connection.lastCode() == SQLITE_ERROR)
+        return Unexpected(
+            StoreError{StoreError::Code::IncompatibleModel, 0, u"Not a store of this program"_s});
     if (!statement)
         return Unexpected(sqliteError(StoreError::Code::OpenFailed, connection));
     PersistentStore::Metadata metadata;

@@ -6,14 +6,17 @@
 #include <app/erroralert.h>
 #include <model/basepayment.h>
 #include <model/documentmodel.h>
+#include <model/masterdatamodel.h>
 #include <model/olddocumentmodels.h>
 #include <platform/store/documentlock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
+#include <platform/store/storemodel.h>
 #include <platform/store/storerepair.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -24,6 +27,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -111,6 +115,122 @@ protected:
     QList<AlertDescription> asked;
     int answer = 0;
 };
+
+/// Makes a database at \a path with \a sql, as another program would.
+void makeDatabase(const QString &path, const QString &sql)
+{
+    sqlite3 *database = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &database,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    char *message = nullptr;
+    EXPECT_EQ(sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, &message),
+              SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(database);
+}
+
+// A file that is no Tarnwick document is refused with words that name it and say what it is,
+// never a code; only a document of a newer Tarnwick is said to be one. Nothing in it changes.
+TEST_F(ForeignSQL, AFileThatIsNoDocumentIsRefusedNamingItAndWhy)
+{
+    const auto storeOf = [](const QString &name, const QString &version) {
+        platform::ModelBuilder builder(name, version);
+        builder.entity(u"Payment"_s).attribute(u"title"_s, platform::AttributeType::String);
+        return *builder.build();
+    };
+    const QString notADocument = u"errors.document.not_a_document.title"_s;
+    const QString otherDatabase = u"errors.document.other_database"_s;
+    const struct {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        QString title;
+        QString reason;
+    } cases[] = {
+        {"Notizen.tarnwick2",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("Einkaufsliste\nBrot, Milch, Kaese\n" + QByteArray(600, 'x'));
+         },
+         notADocument, u"errors.document.not_a_document"_s},
+        {"kurz.tarnwick2",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("hallo\n");
+         },
+         notADocument, u"errors.document.not_a_document"_s},
+        {"Ordner.tarnwick2", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); },
+         u"errors.document.folder.title"_s, u"errors.document.folder"_s},
+        {"places.tarnwick2",
+         [](const QString &path) {
+             makeDatabase(path, u"CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT);"
+                                u"INSERT INTO moz_places (url) VALUES ('https://example.org')"_s);
+         },
+         notADocument, otherDatabase},
+        {"Fremd.tarnwick2",
+         [](const QString &path) {
+             makeDatabase(path, u"CREATE TABLE Z_METADATA (Z_VERSION INTEGER PRIMARY KEY, "
+                                u"Z_UUID VARCHAR(255), Z_PLIST BLOB);"
+                                u"INSERT INTO Z_METADATA VALUES (1, 'x', NULL)"_s);
+         },
+         notADocument, otherDatabase},
+        {"Stammdaten.tarnwick2",
+         [](const QString &path) {
+             test::writeStore(path, masterDataModel(), [](platform::ObjectContext &) {});
+         },
+         notADocument, otherDatabase},
+        {"Andere.tarnwick2",
+         [&](const QString &path) {
+             test::writeStore(path, storeOf(u"Accounting"_s, u"9"_s),
+                              [](platform::ObjectContext &) {});
+         },
+         notADocument, otherDatabase},
+        {"Unbekannt.tarnwick2",
+         [&](const QString &path) {
+             test::writeStore(path, storeOf(u"Document"_s, u"2"_s),
+                              [](platform::ObjectContext &) {});
+         },
+         notADocument, otherDatabase},
+        {"Neu.tarnwick2",
+         [&](const QString &path) {
+             test::writeStore(path, storeOf(u"Document"_s, u"5"_s),
+                              [](platform::ObjectContext &) {});
+         },
+         u"errors.document.newer_version.title"_s, u"errors.incompatible_db"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString path = folder.filePath(name);
+        c.make(path);
+        const QByteArray before = QFileInfo(path).isDir() ? QByteArray() : test::fileBytes(path);
+
+        asked.clear();
+        const auto refused = open(path);
+        EXPECT_EQ(refused.first, nullptr);
+        ASSERT_TRUE(refused.second);
+        // Nothing to repair or convert was offered: the program's alert is the only one.
+        EXPECT_TRUE(asked.isEmpty());
+        controller->presentError(*refused.second);
+        ASSERT_EQ(asked.size(), 1);
+        const AlertDescription &alert = asked.first();
+        EXPECT_EQ(alert.messageText, LocalizedStrings::formatValue(c.title, name));
+        EXPECT_EQ(alert.informativeText, LocalizedStrings::lookup(c.reason));
+        // As the alert without words of its error showed it: "StoreError 0".
+        const QString code = u"%1 %2"_s.arg(refused.second->domain).arg(refused.second->code);
+        for (const QString &text : {alert.messageText, alert.informativeText}) {
+            EXPECT_FALSE(text.contains(refused.second->domain)) << text.toStdString();
+            EXPECT_FALSE(text.contains(code)) << text.toStdString();
+        }
+        EXPECT_TRUE(controller->documents().isEmpty());
+        if (!before.isEmpty()) {
+            EXPECT_EQ(test::fileBytes(path), before);
+        }
+    }
+}
 
 // Each trigger works on what the user changes: it would rewrite the payee, grow the file on
 // every save, or make every save fail and so close the document.

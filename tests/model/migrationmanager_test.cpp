@@ -200,8 +200,9 @@ TEST_F(MigrationManagerTest, LeavesAStoreOfAnUnshippedVersionAsItWas)
     });
     const QByteArray before = fileBytes(path());
 
+    // Nothing converts it: the open refuses it and says what it is.
     MigrationManager manager(path());
-    ASSERT_TRUE(manager.needsMigration());
+    EXPECT_FALSE(manager.needsMigration());
     const auto migrated = manager.migrate();
     ASSERT_FALSE(migrated.has_value());
     EXPECT_EQ(std::get<MigrationManager::Error>(migrated.error()),

@@ -1,0 +1,267 @@
+#include <support/qstringprinter.h>
+
+#include <app/document.h>
+#include <app/documentcontroller.h>
+#include <app/documentscenes.h>
+#include <app/hiddenshortcuts.h>
+#include <entry/paymentdetailswindowcontroller.h>
+#include <entry/readonlypaymentdetailsviewcontroller.h>
+#include <mainwindow/mainpagewindowcontroller.h>
+#include <mainwindow/paymentinstructionswindowcontroller.h>
+#include <mainwindow/paymentsgroupsviewcontroller.h>
+#include <mainwindow/paymentslistviewcontroller.h>
+#include <mainwindow/paymentstablemodel.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <model/organisingentities.h>
+#include <platform/store/documentlock.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
+#include <platform/userdefaults.h>
+#include <resources/localizedstrings.h>
+#include <ui/menufactory.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+QString readOnlyReason()
+{
+    return LocalizedStrings::lookup(u"document.read_only.reason"_s);
+}
+
+/// A document with a complete debit account, one new payment, a tag and a smart folder, written and
+/// closed, which another program then holds open for changes.
+class ReadOnlyDocument : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerDocumentScenes(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        {
+            Document writer;
+            ASSERT_TRUE(writer.configurePersistentStore(file));
+            platform::ObjectContext &context = *writer.managedObjectContext();
+            DebitAccount *account = DebitAccount::create(context);
+            account->setName(u"Lohnkonto"_s);
+            account->setIsDone(true);
+            account->setIsActive(true);
+            Payment *payment = Payment::insertNew(context);
+            payment->setDebitAccount(account);
+            payment->setIsActive(true);
+            Tag *tag = Tag::insertNew(context);
+            tag->setStringValue(u"Miete"_s);
+            payment->addObject(u"tags"_s, tag);
+            SmartFolder::insertNew(context)->setName(u"Alles"_s);
+            ASSERT_TRUE(writer.write(file));
+            writer.close();
+        }
+        holder = platform::DocumentLock::acquire(file);
+        ASSERT_TRUE(holder);
+
+        services.autosaveDelay = std::chrono::hours(1);
+        services.openingWindowDelay = std::chrono::hours(1);
+        // The only alert of the open: "Open Read-Only" is its first button.
+        services.runAlert = [this](const AlertDescription &alert) {
+            openAlerts.append(alert.messageText);
+            return 0;
+        };
+        services.documentServices.runAlert = [this](const AlertDescription &alert) {
+            documentAlerts.append(alert.messageText);
+            return 0;
+        };
+        controller = std::make_unique<DocumentController>(defaults, services);
+        controller->openDocument(
+            file, true, [this](Document *opened, bool, const auto &) { document = opened; });
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->isReadOnly());
+        document->makeWindowControllers();
+        document->showWindows();
+        ASSERT_EQ(document->windowControllers().size(), 1);
+        main = dynamic_cast<MainPageWindowController *>(document->windowControllers().first());
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+        dispatcher.setActiveTarget([this]() -> MenuTarget * { return document; });
+        dispatcher.setWindowTarget([this]() -> MenuTarget * { return main; });
+        bar = MenuFactory::makeMenuBar(main, dispatcher);
+        main->setMenuBar(bar);
+    }
+
+    /// The menu item \a name as the user finds it when its menu opens.
+    QAction *menuItem(const QString &name) const
+    {
+        for (QMenu *menu : bar->findChildren<QMenu *>()) {
+            if (auto *item = menu->findChild<QAction *>(name, Qt::FindDirectChildrenOnly)) {
+                Q_EMIT menu->aboutToShow();
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    int detailsWindows() const
+    {
+        int count = 0;
+        for (DocumentWindowController *window : document->windowControllers())
+            count += dynamic_cast<PaymentDetailsWindowController *>(window) != nullptr;
+        return count;
+    }
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"Konto.tarnwick2"_s);
+    std::unique_ptr<platform::DocumentLock> holder;
+    platform::UserDefaults defaults{folder.filePath(u"defaults.json"_s)};
+    DocumentController::Services services;
+    std::unique_ptr<DocumentController> controller;
+    QStringList openAlerts;
+    QStringList documentAlerts;
+    Document *document = nullptr;
+    MainPageWindowController *main = nullptr;
+    MenuDispatcher dispatcher;
+    QMenuBar *bar = nullptr;
+};
+
+// Opened read-only beside the program that writes into it, the window says so and offers
+// nothing that would change the document: what the user would type there could not be saved.
+TEST_F(ReadOnlyDocument, ItsWindowSaysSoAndNothingInItStartsAChange)
+{
+    EXPECT_EQ(openAlerts, QStringList{LocalizedStrings::formatValue(
+                              u"errors.document_locked.title"_s, u"Konto.tarnwick2"_s)});
+    const QString title =
+        LocalizedStrings::lookup(u"general.windows.main.payments"_s) + u" \u2013 Konto"_s;
+    EXPECT_EQ(main->windowTitle(),
+              LocalizedStrings::formatValue(u"general.windows.read_only"_s, title));
+    EXPECT_TRUE(main->readOnlyNotice()->isVisible());
+    EXPECT_EQ(main->readOnlyNotice()->text(), readOnlyReason());
+
+    main->listController()->tableView()->selectAll();
+    ASSERT_EQ(main->listController()->selectedPayments().size(), 1);
+    for (const QString &name :
+         {u"addPayment"_s, u"editAction"_s, u"makeInstruction"_s, u"removeAction"_s,
+          u"copyAction"_s, u"changeDate"_s, u"presetsAction"_s}) {
+        SCOPED_TRACE(qPrintable(name));
+        QAction *item = main->toolbarAction(name);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_EQ(item->toolTip(), readOnlyReason());
+    }
+    EXPECT_TRUE(main->toolbarAction(u"printAction"_s)->isEnabled());
+
+    for (const QString &name :
+         {u"newPayment"_s, u"duplicatePayment"_s, u"changeDate"_s, u"prepare"_s, u"delete"_s,
+          u"undo"_s, u"redo"_s, u"csvImportAction"_s, u"qrImportSelectFile"_s,
+          u"qrImportScanFromCamera"_s, u"showDebitAccounts"_s, u"showPaymentTemplates"_s,
+          u"showTags"_s, u"createSmartFolder"_s, u"showPresets"_s, u"savePreset"_s,
+          u"saveAlternatePreset"_s}) {
+        SCOPED_TRACE(qPrintable(name));
+        QAction *item = menuItem(name);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_EQ(item->toolTip(), readOnlyReason());
+    }
+    for (const QString &name :
+         {u"showPayments"_s, u"showPaymentInstructions"_s, u"print"_s, u"find"_s, u"closeDB"_s}) {
+        SCOPED_TRACE(qPrintable(name));
+        EXPECT_TRUE(menuItem(name)->isEnabled());
+    }
+
+    // The list's own menu: the items are there, off, and say why.
+    std::unique_ptr<QMenu> context(main->buildContextMenu(0));
+    for (QAction *item : context->actions()) {
+        SCOPED_TRACE(qPrintable(item->text()));
+        if (item->text() == LocalizedStrings::lookup(u"payment_instructions.print"_s)) {
+            EXPECT_TRUE(item->isEnabled());
+            continue;
+        }
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_EQ(item->toolTip(), readOnlyReason());
+    }
+
+    // Nor does the sidebar take a payment dragged onto a tag or an account.
+    QAbstractItemModel *rows = main->groupsController()->outlineView()->model();
+    PaymentsTableModel *list = main->listController()->model();
+    const std::unique_ptr<QMimeData> dragged(list->mimeData({list->index(0, 1)}));
+    int targets = 0;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QModelIndex target = rows->index(row, 0);
+        for (const QModelIndex &at : {target, rows->index(0, 0, target)}) {
+            targets += at.isValid();
+            EXPECT_FALSE(rows->canDropMimeData(dragged.get(), Qt::MoveAction, -1, -1, at));
+            EXPECT_FALSE(rows->dropMimeData(dragged.get(), Qt::MoveAction, -1, -1, at));
+        }
+    }
+    EXPECT_GT(targets, 4);
+
+    document->showPaymentInstructions();
+    PaymentInstructionsWindowController *orders = nullptr;
+    for (DocumentWindowController *window : document->windowControllers())
+        if (auto *found = dynamic_cast<PaymentInstructionsWindowController *>(window))
+            orders = found;
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->validate(u"delete"_s, 0), false);
+    EXPECT_EQ(orders->disabledReason(u"delete"_s), readOnlyReason());
+    EXPECT_TRUE(orders->windowTitle().endsWith(
+        LocalizedStrings::formatValue(u"general.windows.read_only"_s, u""_s).trimmed()));
+
+    EXPECT_FALSE(document->managedObjectContext()->hasChanges());
+}
+
+// Every road to a new payment ends before a window opens: the Create button, the menu item and
+// its key, Ctrl-L and Ctrl-Shift-L. A payment opens to be read, with nothing to type into.
+TEST_F(ReadOnlyDocument, NoNewPaymentOpensAndAPaymentOpensToBeRead)
+{
+    main->toolbarAction(u"addPayment"_s)->trigger();
+    menuItem(u"newPayment"_s)->trigger();
+    HiddenShortcuts keys(HiddenShortcuts::toDocument([this] { return document; }));
+    qApp->installEventFilter(&keys);
+    main->activateWindow();
+    main->listController()->tableView()->setFocus();
+    QTest::keyClick(main->listController()->tableView(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(main->listController()->tableView(), Qt::Key_L,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    qApp->removeEventFilter(&keys);
+    QTest::keyClick(main->listController()->tableView(), Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detailsWindows(), 0);
+    EXPECT_EQ(document->windowControllers().size(), 1);
+
+    const QList<Payment *> payments = main->listController()->arrangedPayments();
+    ASSERT_EQ(payments.size(), 1);
+    main->open(payments.first());
+    ASSERT_EQ(detailsWindows(), 1);
+    DocumentWindowController *details = document->windowControllers().last();
+    EXPECT_NE(
+        dynamic_cast<ReadonlyPaymentDetailsViewController *>(details->contentViewController()),
+        nullptr);
+    // The editable form the window was made with is gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QLineEdit *field : details->findChildren<QLineEdit *>())
+        EXPECT_TRUE(!field->isVisible() || field->isReadOnly() || !field->isEnabled())
+            << field->objectName().toStdString();
+    EXPECT_TRUE(details->windowTitle().endsWith(
+        LocalizedStrings::formatValue(u"general.windows.read_only"_s, u""_s).trimmed()));
+
+    EXPECT_FALSE(document->managedObjectContext()->hasChanges());
+    EXPECT_FALSE(document->isClosed());
+    EXPECT_TRUE(documentAlerts.isEmpty());
+    EXPECT_TRUE(payments.first()->isActive());
+}
+
+} // namespace
+} // namespace tarnwick
