@@ -15,10 +15,18 @@ namespace {
 
 constexpr char16_t returnMark = ScannerText::returnMark;
 
-// The ways a device's keyboard layout and the computer's may differ.
-enum class MixUp { usOnSwissGerman, usOnSwissFrench, swissGermanOnUS, swissFrenchOnUS };
-constexpr std::array mixUps{MixUp::usOnSwissGerman, MixUp::usOnSwissFrench, MixUp::swissGermanOnUS,
-                            MixUp::swissFrenchOnUS};
+using Layout = ScannerText::Layout;
+
+// A device's keyboard layout that differs from the computer's.
+struct MixUp {
+    Layout device;
+    Layout computer;
+};
+constexpr std::array mixUps{
+    MixUp{Layout::us, Layout::swissGerman},          MixUp{Layout::us, Layout::swissFrench},
+    MixUp{Layout::swissGerman, Layout::us},          MixUp{Layout::swissFrench, Layout::us},
+    MixUp{Layout::swissFrench, Layout::swissGerman}, MixUp{Layout::swissGerman, Layout::swissFrench},
+};
 
 // A key whose character differs between a US keyboard and the Swiss ones, with or without
 // shift: what each types with it. Every other key types the same on all three (the letters
@@ -65,15 +73,30 @@ std::optional<std::pair<char16_t, char16_t>> deadKeyLetter(QChar letter)
     return std::nullopt;
 }
 
-bool onUSComputer(MixUp mixUp)
+// What \a key types on a keyboard with \a layout, a Swiss one where \a layout is US.
+char16_t charOf(const Key &key, Layout layout)
 {
-    return mixUp == MixUp::swissGermanOnUS || mixUp == MixUp::swissFrenchOnUS;
+    switch (layout) {
+    case Layout::us:
+        return key.us;
+    case Layout::swissFrench:
+        return key.swissFrench;
+    case Layout::swissGerman:
+    case Layout::unknown:
+        break;
+    }
+    return key.swissGerman;
+}
+
+// The Swiss layout of a mix-up between a US keyboard and a Swiss one.
+Layout swissOf(MixUp mixUp)
+{
+    return mixUp.device == Layout::us ? mixUp.computer : mixUp.device;
 }
 
 char16_t swissOf(const Key &key, MixUp mixUp)
 {
-    const bool french = mixUp == MixUp::usOnSwissFrench || mixUp == MixUp::swissFrenchOnUS;
-    return french ? key.swissFrench : key.swissGerman;
+    return charOf(key, swissOf(mixUp));
 }
 
 // The key that types \a us on a US keyboard and another character on the Swiss ones.
@@ -85,11 +108,11 @@ const Key *keyOfUS(char16_t us)
     return nullptr;
 }
 
-// The key that types \a swiss on the Swiss keyboard of \a mixUp and another on a US one.
-const Key *keyOfSwiss(char16_t swiss, MixUp mixUp)
+// The key that types \a swiss on the Swiss keyboard \a layout and another on a US one.
+const Key *keyOfSwiss(char16_t swiss, Layout layout)
 {
     for (const Key &key : differingKeys)
-        if (swissOf(key, mixUp) == swiss)
+        if (charOf(key, layout) == swiss)
             return &key;
     return nullptr;
 }
@@ -100,37 +123,6 @@ bool isSeparator(QChar character)
            character == u'\t';
 }
 
-using Layout = ScannerText::Layout;
-
-Layout deviceOf(MixUp mixUp)
-{
-    switch (mixUp) {
-    case MixUp::usOnSwissGerman:
-    case MixUp::usOnSwissFrench:
-        return Layout::us;
-    case MixUp::swissGermanOnUS:
-        return Layout::swissGerman;
-    case MixUp::swissFrenchOnUS:
-        return Layout::swissFrench;
-    }
-    return Layout::unknown;
-}
-
-// The mix-ups a computer with \a layout can see.
-bool happensOn(MixUp mixUp, Layout computer)
-{
-    switch (computer) {
-    case Layout::unknown:
-        return true;
-    case Layout::swissGerman:
-        return mixUp == MixUp::usOnSwissGerman;
-    case Layout::swissFrench:
-        return mixUp == MixUp::usOnSwissFrench;
-    case Layout::us:
-        return onUSComputer(mixUp);
-    }
-    return false;
-}
 
 // The letter a Swiss dead key makes with \a next, or nothing.
 std::optional<QChar> joinedWithDeadKey(char16_t dead, QChar next)
@@ -183,8 +175,11 @@ bool poundsSeparate(const QString &text)
 // Swiss layout reads as a letter.
 bool mayBePassedOn(const QString &text)
 {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar character) {
-        return character.unicode() >= 0x80 && character != u'£' && !isSeparator(character);
+    // A pound sign is the device's bar where the bars separate the lines.
+    const bool barsSeparate = poundsSeparate(text);
+    return std::any_of(text.cbegin(), text.cend(), [&](QChar character) {
+        return character.unicode() >= 0x80 && (character != u'£' || !barsSeparate) &&
+               !isSeparator(character);
     });
 }
 
@@ -221,7 +216,7 @@ std::optional<QString> undoUSOnSwiss(const QString &text, MixUp mixUp, bool pass
                 put(character, false);
             continue;
         }
-        if (const Key *key = keyOfSwiss(arrived, mixUp)) {
+        if (const Key *key = keyOfSwiss(arrived, mixUp.computer)) {
             const QChar sign(key->us);
             if (arrived < 0x80 || !passes) {
                 put(sign, true);
@@ -247,7 +242,7 @@ std::optional<QString> undoUSOnSwiss(const QString &text, MixUp mixUp, bool pass
         }
         if (const auto dead = deadKeyLetter(character)) {
             // "=a" for "â" is hardly text: the letter was passed on, if the device passes on.
-            const Key *key = keyOfSwiss(dead->first, mixUp);
+            const Key *key = keyOfSwiss(dead->first, mixUp.computer);
             if (passes || !key) {
                 put(character, !key);
                 continue;
@@ -392,12 +387,6 @@ int oddSigns(const QString &text)
 
 using Field = QRBill::Field;
 
-// What the text as typed is given ahead of a mix-up: one odd sign between letters, such as the
-// ";" of "UV;UltraPay", is not enough to take a text for mixed up.
-constexpr int typedAdvantage = 2;
-// A reading this much less likely than the chosen one still leaves its fields in doubt: one
-// odd sign or a scheme's form alone does not rule a layout out.
-constexpr int doubtMargin = 2;
 
 // The fields a device may have typed letters of, and lost them.
 constexpr Field textFields[] = {
@@ -422,7 +411,10 @@ constexpr Field textFields[] = {
 // One way of reading a typed text.
 struct Candidate {
     Layout device = Layout::unknown;
+    Layout computer = Layout::unknown;
     QStringList lines;
+    /// The lines with each character the text does not tell as `untold`.
+    QStringList told;
     platform::Expected<QRBill, QRBill::Error> bill;
     int score = 0;
     /// Scored without the last bill's layout: the text alone.
@@ -441,62 +433,151 @@ QString lineOf(const QStringList &lines, Field field)
     return lines.value(static_cast<int>(field));
 }
 
-// The Swiss and Liechtenstein addresses of \a lines whose postal code the directory knows:
-// each one's town field, and whether the town is one of its code's.
-QList<std::pair<Field, bool>> postalTowns(const QStringList &lines,
-                                          const ScannerText::Context &context)
+// An address of a bill in Switzerland or Liechtenstein whose postal code the directory knows.
+struct PostalTown {
+    /// The address's first line, which tells it from the bill's other addresses.
+    int address = 0;
+    /// The field that holds its town.
+    Field field = Field::creditorTown;
+    QString town;
+    /// The town as far as the reading tells it, `untold` where it does not.
+    QString told;
+    QStringList names;
+};
+
+// The names a directory's towns go by: a town of two languages in either ("Biel/Bienne"), each
+// without the number of its delivery district ("Lausanne 25") and also with its umlauts written
+// out, as exports limited to ASCII write them ("Zuerich"). Accents count: they are what a
+// mix-up changes.
+QStringList townNames(const QStringList &listed)
 {
-    QList<std::pair<Field, bool>> found;
+    QStringList names;
+    const auto add = [&](const QString &name) {
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    };
+    for (const QString &town : listed) {
+        add(town.trimmed());
+        for (QString name : town.split(u'/', Qt::SkipEmptyParts)) {
+            name = name.trimmed();
+            while (!name.isEmpty() && (name.back().isDigit() || name.back() == u' '))
+                name.chop(1);
+            add(name);
+            QString written = name;
+            for (const auto &[umlaut, out] : {std::pair(u"ä"_s, u"ae"_s), std::pair(u"ö"_s, u"oe"_s),
+                                              std::pair(u"ü"_s, u"ue"_s), std::pair(u"Ä"_s, u"Ae"_s),
+                                              std::pair(u"Ö"_s, u"Oe"_s), std::pair(u"Ü"_s, u"Ue"_s)})
+                written.replace(umlaut, out);
+            add(written);
+        }
+    }
+    return names;
+}
+
+// The Swiss and Liechtenstein addresses of \a lines (\a told as far as a reading tells them)
+// whose postal code the directory knows.
+QList<PostalTown> postalTowns(const QStringList &lines, const QStringList &told,
+                              const ScannerText::Context &context)
+{
+    QList<PostalTown> found;
     if (!context.towns)
         return found;
-    static const QRegularExpression combined(u"^(\\d{4})\\s+(.+)$"_s);
+    static const QRegularExpression combined(u"^\\s*(\\d{4})\\s+(.+?)\\s*$"_s);
     for (const int first : {static_cast<int>(Field::creditorAddressType),
                             static_cast<int>(Field::ultimateCreditorAddressType),
                             static_cast<int>(Field::ultimateDebtorAddressType)}) {
         const QString country = lines.value(first + 6).trimmed().toUpper();
         if (country != u"CH"_s && country != u"LI"_s)
             continue;
-        Field field = static_cast<Field>(first + 5);
+        int line = first + 5;
         QString code = lines.value(first + 4).trimmed();
-        QString town = lines.value(first + 5).trimmed();
+        static const QRegularExpression townOnly(u"^\\s*(.*?)\\s*$"_s);
+        QRegularExpressionMatch match = townOnly.match(lines.value(line));
         if (lines.value(first).trimmed().toUpper() == u"K"_s) {
-            const auto match = combined.match(lines.value(first + 3).trimmed());
+            line = first + 3;
+            match = combined.match(lines.value(line));
             if (!match.hasMatch())
                 continue;
-            field = static_cast<Field>(first + 3);
             code = match.captured(1);
-            town = match.captured(2);
         }
-        if (code.isEmpty() || town.isEmpty())
+        const int townPart = match.lastCapturedIndex();
+        PostalTown postal;
+        postal.address = first;
+        postal.field = static_cast<Field>(line);
+        postal.town = match.captured(townPart);
+        // A reading's told lines are its lines but where it guessed.
+        postal.told = told.value(line, lines.value(line))
+                          .mid(match.capturedStart(townPart), match.capturedLength(townPart));
+        if (code.isEmpty() || postal.town.isEmpty())
             continue;
-        const QStringList towns = context.towns(code);
-        if (towns.isEmpty())
+        postal.names = townNames(context.towns(code));
+        if (postal.names.isEmpty())
             continue;
-        const bool known = std::any_of(towns.cbegin(), towns.cend(), [&](const QString &name) {
-            return town.compare(name, Qt::CaseInsensitive) == 0 ||
-                   town.startsWith(name + u' ', Qt::CaseInsensitive);
-        });
-        found.append({field, known});
+        found.append(postal);
     }
     return found;
 }
 
-// How well the towns of \a lines agree with their postal codes: +1 for each town that is one
-// of its code's, -1 for each that is not.
-int postalAgreement(const QStringList &lines, const ScannerText::Context &context)
+// Whether \a town is \a name or begins with it and a blank, as a district's town may.
+bool namesTown(const QString &town, const QString &name)
 {
-    int agreement = 0;
-    for (const auto &[field, known] : postalTowns(lines, context))
-        agreement += known ? 1 : -1;
-    return agreement;
+    return town.compare(name, Qt::CaseInsensitive) == 0 ||
+           town.startsWith(name + u' ', Qt::CaseInsensitive);
+}
+
+bool sameLetter(QChar one, QChar other)
+{
+    return one.toCaseFolded() == other.toCaseFolded();
+}
+
+// The other character an untold one of a US device on a Swiss \a computer may be: the sign
+// for a letter, the letter for a sign.
+QChar otherOf(QChar character, Layout computer)
+{
+    if (const Key *key = keyOfSwiss(character.unicode(), computer))
+        return QChar(key->us);
+    if (const Key *key = keyOfUS(character.unicode()))
+        return QChar(charOf(*key, computer));
+    return character;
+}
+
+// Whether the reading's town \a postal may be \a name: the same but where the reading does not
+// tell a character, which may be the other it stands for, or, \a loses, where a character that
+// the device cannot type was lost.
+bool mayBe(const PostalTown &postal, const QString &name, Layout computer, bool loses)
+{
+    if (namesTown(postal.town, name))
+        return true;
+    if (postal.told.contains(untold) && postal.town.size() >= name.size()) {
+        bool same = postal.town.size() == name.size() || postal.town[name.size()] == u' ';
+        for (qsizetype index = 0; same && index < name.size(); ++index)
+            same = sameLetter(postal.town[index], name[index]) ||
+                   (index < postal.told.size() && postal.told[index] == untold &&
+                    sameLetter(otherOf(postal.town[index], computer), name[index]));
+        if (same)
+            return true;
+    }
+    if (!loses)
+        return false;
+    // What a device cannot type is what it types with AltGr or what lies beyond ASCII.
+    static const QString altGr = u"@#|[]{}\\~€"_s;
+    qsizetype at = 0;
+    for (const QChar character : name) {
+        if (at < postal.town.size() && sameLetter(postal.town[at], character))
+            ++at;
+        else if (character.unicode() < 0x80 && !altGr.contains(character))
+            return false;
+    }
+    return at == postal.town.size();
 }
 
 QList<Field> townsAgainstPostalCodes(const QStringList &lines, const ScannerText::Context &context)
 {
     QList<Field> fields;
-    for (const auto &[field, known] : postalTowns(lines, context))
-        if (!known)
-            fields.append(field);
+    for (const PostalTown &postal : postalTowns(lines, lines, context))
+        if (std::none_of(postal.names.cbegin(), postal.names.cend(),
+                         [&](const QString &name) { return namesTown(postal.town, name); }))
+            fields.append(postal.field);
     return fields;
 }
 
@@ -516,8 +597,8 @@ QList<Field> schemesWithoutAt(const QStringList &lines)
 }
 
 // How much the text of \a lines looks like what a device with that layout typed: signs a bill
-// hardly holds count against it, towns that agree with their postal codes and schemes in
-// their form for it.
+// hardly holds count against it, towns that are their postal codes' and schemes in their form
+// for it. It only chooses which of the readings that no evidence rules out opens.
 int textScore(const QStringList &lines, const ScannerText::Context &context)
 {
     // A scheme's slashes separate its parts: "eBill/B/anna" holds no odd sign.
@@ -525,7 +606,12 @@ int textScore(const QStringList &lines, const ScannerText::Context &context)
     for (const Field field : {Field::alternativeProcedure1, Field::alternativeProcedure2})
         if (static_cast<int>(field) < text.size())
             text[static_cast<int>(field)].replace(u'/', u' ');
-    int score = -2 * oddSigns(text.join(u'\n')) + 3 * postalAgreement(lines, context);
+    int score = -2 * oddSigns(text.join(u'\n'));
+    for (const PostalTown &postal : postalTowns(lines, lines, context))
+        score += std::any_of(postal.names.cbegin(), postal.names.cend(),
+                             [&](const QString &name) { return namesTown(postal.town, name); })
+                     ? 3
+                     : -3;
     static const QRegularExpression scheme(u"^\\w+/"_s);
     for (const Field field : {Field::alternativeProcedure1, Field::alternativeProcedure2}) {
         const QString line = lineOf(lines, field);
@@ -573,10 +659,30 @@ QList<Field> untoldFields(const QStringList &lines, const QStringList &told,
         if (told[index].contains(untold) || (index > 0 && lines[index].contains(u'|')))
             fields.append(field);
     }
-    for (const auto &[field, known] : postalTowns(lines, context))
-        if (known)
-            fields.removeAll(field);
+    for (const PostalTown &postal : postalTowns(lines, lines, context))
+        if (std::any_of(postal.names.cbegin(), postal.names.cend(),
+                        [&](const QString &name) { return namesTown(postal.town, name); }))
+            fields.removeAll(postal.field);
     return fields;
+}
+
+// \a text as a Swiss \a device meant it on a computer with the other Swiss layout: the letters
+// of the three keys that the two layouts swap ("ü" and "è", "ö" and "é", "ä" and "à").
+QString undoSwissOnSwiss(const QString &text, MixUp mixUp)
+{
+    QString meant = text;
+    for (QChar &character : meant)
+        if (const Key *key = keyOfSwiss(character.unicode(), mixUp.computer))
+            character = QChar(charOf(*key, mixUp.device));
+    return meant;
+}
+
+// Whether a reading is possible: the computer's layout is the keyboard map in use, or it is not
+// known for certain and any mix-up may be.
+bool weighed(MixUp mixUp, const ScannerText::Context &context)
+{
+    return !context.computerIsKeyboardMap || context.computer == Layout::unknown ||
+           mixUp.computer == context.computer;
 }
 
 // Every way of reading \a text on the computer of \a context, as typed first; \a impossible
@@ -586,31 +692,44 @@ QList<Candidate> candidatesOf(const QString &text, const ScannerText::Context &c
 {
     impossible = false;
     QList<Candidate> candidates;
-    const auto add = [&](Layout device, const QString &meant, bool mayHaveDropped,
-                         bool losesCharacters) -> Candidate & {
+    const auto add = [&](MixUp mixUp, const QString &meant, const QString &told,
+                         bool mayHaveDropped, bool losesCharacters) -> Candidate & {
         Candidate candidate;
-        candidate.device = device;
+        candidate.device = mixUp.device;
+        candidate.computer = mixUp.computer;
         candidate.lines = ScannerText::typedLines(meant);
+        candidate.told = told.isNull() ? candidate.lines : ScannerText::typedLines(told);
         candidate.bill = billOf(candidate.lines);
         candidate.mayHaveDropped = mayHaveDropped;
         candidate.losesCharacters = losesCharacters;
         // Any field may have lost characters, and nothing shows which.
         if (losesCharacters)
             candidate.uncertain = filled(candidate.lines, textFields);
+        else if (!told.isNull())
+            candidate.uncertain = untoldFields(candidate.lines, candidate.told, context);
         candidate.textScore = textScore(candidate.lines, context);
-        candidate.score = candidate.textScore + (context.lastDevice == device ? 1 : 0);
+        // A layout guessed from the input language chooses among readings as the layout of
+        // the device's last bill does.
+        candidate.score = candidate.textScore + (context.lastDevice == mixUp.device ? 1 : 0) +
+                          (!context.computerIsKeyboardMap && context.computer != Layout::unknown &&
+                                   mixUp.computer == context.computer
+                               ? 1
+                               : 0);
         candidates.append(candidate);
         return candidates.last();
     };
-    const Layout computer = context.computer;
-    add(computer, text, false, false);
+    add({context.computer, context.computer}, text, QString(), false, false);
     for (const MixUp mixUp : mixUps) {
-        if (!happensOn(mixUp, computer))
+        if (!weighed(mixUp, context))
             continue;
-        if (onUSComputer(mixUp)) {
+        if (mixUp.device != Layout::us && mixUp.computer != Layout::us) {
+            add(mixUp, undoSwissOnSwiss(text, mixUp), QString(), false, false);
+            continue;
+        }
+        if (mixUp.computer == Layout::us) {
             // What a Swiss device types with AltGr does not arrive.
             if (const auto meant = undoSwissOnUS(text, mixUp))
-                add(deviceOf(mixUp), *meant, false, true);
+                add(mixUp, *meant, QString(), false, true);
             else
                 impossible = true;
             continue;
@@ -621,19 +740,52 @@ QList<Candidate> candidatesOf(const QString &text, const ScannerText::Context &c
         bool possible = false;
         if (mayBePassedOn(text)) {
             if (const auto meant = undoUSOnSwiss(text, mixUp, true, told)) {
-                Candidate &candidate = add(Layout::us, *meant, false, false);
-                candidate.uncertain =
-                    untoldFields(candidate.lines, ScannerText::typedLines(told), context);
+                add(mixUp, *meant, told, false, false);
                 possible = true;
             }
         }
         if (const auto meant = undoUSOnSwiss(text, mixUp, false, told)) {
-            add(Layout::us, *meant, true, true);
+            add(mixUp, *meant, QString(), true, true);
             possible = true;
         }
         impossible = impossible || !possible;
     }
     return candidates;
+}
+
+// The readings of \a valid that the postal directory rules out: at an address where another
+// reading's town is one that the directory lists under its postal code, the reading's town
+// cannot be any of its own code's.
+QList<const Candidate *> ruledOutByDirectory(const QList<const Candidate *> &valid,
+                                             const ScannerText::Context &context)
+{
+    struct Towns {
+        const Candidate *candidate;
+        QList<PostalTown> towns;
+    };
+    QList<Towns> all;
+    for (const Candidate *candidate : valid)
+        all.append({candidate, postalTowns(candidate->lines, candidate->told, context)});
+    QList<int> listedAddresses;
+    for (const Towns &each : all)
+        for (const PostalTown &postal : each.towns)
+            if (std::any_of(postal.names.cbegin(), postal.names.cend(),
+                            [&](const QString &name) { return namesTown(postal.town, name); }))
+                listedAddresses.append(postal.address);
+    QList<const Candidate *> ruledOut;
+    for (const Towns &each : all)
+        for (const PostalTown &postal : each.towns) {
+            if (!listedAddresses.contains(postal.address))
+                continue;
+            const bool possible =
+                std::any_of(postal.names.cbegin(), postal.names.cend(), [&](const QString &name) {
+                    return mayBe(postal, name, each.candidate->computer,
+                                 each.candidate->losesCharacters);
+                });
+            if (!possible && !ruledOut.contains(each.candidate))
+                ruledOut.append(each.candidate);
+        }
+    return ruledOut;
 }
 
 } // namespace
@@ -669,7 +821,7 @@ QString ScannerText::undoUSLayoutOnSwissGerman(const QString &text)
 {
     QString meant = text;
     for (QChar &character : meant)
-        if (const Key *key = keyOfSwiss(character.unicode(), MixUp::usOnSwissGerman))
+        if (const Key *key = keyOfSwiss(character.unicode(), Layout::swissGerman))
             character = QChar(key->us);
     return meant;
 }
@@ -731,12 +883,22 @@ ScannerText::read(const QString &text, const Context &context)
     bool ruledOut = false;
     const QList<Candidate> candidates = candidatesOf(text, context, ruledOut);
     const Candidate &asTyped = candidates.first();
+    // Only hard evidence sets a reading aside: a character its device cannot type on the
+    // computer (no candidate then), the bill's fixed form and check digits (no bill), and the
+    // postal directory.
     QList<const Candidate *> valid;
     for (const Candidate &candidate : candidates)
         if (candidate.bill)
             valid.append(&candidate);
+    const QList<const Candidate *> againstDirectory = ruledOutByDirectory(valid, context);
+    QList<const Candidate *> possible;
+    for (const Candidate *candidate : valid)
+        if (!againstDirectory.contains(candidate))
+            possible.append(candidate);
+    for (const Candidate *candidate : againstDirectory)
+        ruledOut = ruledOut || *candidate->bill != *possible.first()->bill;
 
-    if (valid.isEmpty()) {
+    if (possible.isEmpty()) {
         // Where another layout's reading comes further than the text as typed, the layout is
         // the likelier fault.
         for (const Candidate &candidate : candidates)
@@ -745,30 +907,33 @@ ScannerText::read(const QString &text, const Context &context)
                     Refusal{Refusal::Reason::keyboardLayout, {}, candidate.device});
         // A Swiss device types "|" with AltGr, which a US computer does not take: the lines
         // run together.
-        if ((context.computer == Layout::us || context.computer == Layout::unknown) &&
+        if ((context.computer == Layout::us || context.computer == Layout::unknown ||
+             !context.computerIsKeyboardMap) &&
             text.startsWith(u"SPC0200"_s, Qt::CaseInsensitive))
             return platform::Unexpected(
                 Refusal{Refusal::Reason::keyboardLayout, {}, Layout::swissGerman});
         return platform::Unexpected(Refusal{Refusal::Reason::notABill, asTyped.bill.error()});
     }
 
-    // The likeliest readings by what the text shows. Most devices type with the computer's
-    // layout: a mix-up is taken over a valid text as typed only where the text shows more of
-    // it than one odd sign. The text as typed first among equals, then the layout of the
-    // device's last bill.
-    const auto preference = [&](const Candidate *candidate) {
-        return candidate->score + (candidate == &asTyped ? typedAdvantage : 0);
-    };
-    int best = preference(valid.first());
-    for (const Candidate *candidate : valid)
-        best = std::max(best, preference(candidate));
+    // Which reading opens: the text as typed wherever the evidence leaves it possible, as most
+    // devices type with the computer's layout and a right one must always open as it typed;
+    // else the likeliest by what the text shows, among equals the layout of the device's last
+    // bill. These signs only choose: they never take a field out of doubt.
+    const bool typedPossible = possible.contains(&asTyped);
     QList<const Candidate *> likeliest;
-    for (const Candidate *candidate : valid)
-        if (preference(candidate) == best)
-            likeliest.append(candidate);
+    if (typedPossible) {
+        likeliest.append(&asTyped);
+    } else {
+        int best = possible.first()->score;
+        for (const Candidate *candidate : possible)
+            best = std::max(best, candidate->score);
+        for (const Candidate *candidate : possible)
+            if (candidate->score == best)
+                likeliest.append(candidate);
+    }
     const Candidate *chosen = likeliest.first();
     for (const Candidate *candidate : likeliest)
-        if (candidate->device == context.lastDevice && chosen != &asTyped)
+        if (candidate->device == context.lastDevice)
             chosen = candidate;
     // Where the likeliest readings give one bill, which device typed it changes no value: it
     // opens with what each may have lost named, rather than as a device that drops letters.
@@ -786,27 +951,19 @@ ScannerText::read(const QString &text, const Context &context)
     Reading reading;
     reading.bill = *chosen->bill;
     reading.device = chosen->device;
-    // What the chosen reading guessed is in doubt. Every valid reading that gives another bill
-    // and is not clearly less likely leaves in doubt the fields where it differs and those it
-    // cannot tell itself, with a device that loses characters every text field; one clearly
-    // less likely by its text alone shows the layout.
+    const bool typedAsIs = chosen == &asTyped;
+    // What the chosen reading guessed is in doubt, and so is every field in which a reading
+    // that the evidence leaves possible differs, with a device that loses characters every
+    // text field. The same bill from a device that may have lost characters leaves nothing in
+    // doubt where the text opens as typed: no reading of the text differs.
     addFields(reading.doubtfulFields, chosen->uncertain);
     bool contested = false;
-    bool shown = true;
     bool droppedPossible = false;
-    const bool typedAsIs = chosen == &asTyped;
-    for (const Candidate *candidate : valid) {
-        // A mixed-up reading of the same bill from a device that may have lost characters
-        // leaves every text field in doubt.
+    for (const Candidate *candidate : possible) {
         if (candidate == chosen ||
             (*candidate->bill == reading.bill && (typedAsIs || !candidate->losesCharacters)))
             continue;
         contested = true;
-        shown = shown && candidate->textScore < chosen->textScore;
-        // The layout of the device's last bill chooses between readings, but leaves their
-        // fields in doubt: another device may have typed this one.
-        if (candidate->score < chosen->score - doubtMargin)
-            continue;
         droppedPossible = droppedPossible || candidate->losesCharacters;
         addFields(reading.doubtfulFields, differingFields(chosen->lines, candidate->lines));
         addFields(reading.doubtfulFields, candidate->uncertain);
@@ -816,32 +973,30 @@ ScannerText::read(const QString &text, const Context &context)
         // Bills from a US device and from a Swiss one, none as typed: nothing tells which is
         // meant. Between the two Swiss layouts the fields where they differ are named.
         const auto fromUS = [](const Candidate *c) { return c->device == Layout::us; };
-        if (!typedAsIs &&
-            std::none_of(likeliest.cbegin(), likeliest.cend(),
-                         [&](const Candidate *c) { return c == &asTyped; }) &&
-            !oneBill && std::any_of(likeliest.cbegin(), likeliest.cend(), fromUS) &&
+        if (!typedPossible && !oneBill &&
+            std::any_of(likeliest.cbegin(), likeliest.cend(), fromUS) &&
             !std::all_of(likeliest.cbegin(), likeliest.cend(), fromUS))
             return platform::Unexpected(
                 Refusal{Refusal::Reason::keyboardLayoutUnsure, {}, Layout::unknown});
     }
     // A US device that may drop what its layout lacks leaves every text field in doubt: where
-    // the text shows it is the one, setting it right serves the user better than checking
-    // every field; where it may be, every text field is named.
+    // only its readings are left, setting it right serves the user better than checking every
+    // field.
     if (chosen->mayHaveDropped && !typedAsIs)
         return platform::Unexpected(Refusal{Refusal::Reason::keyboardLayout, {}, Layout::us});
     if (droppedPossible)
         addFields(reading.doubtfulFields, filled(chosen->lines, textFields));
     if (!reading.doubtfulFields.isEmpty() && reading.doubt == Reading::Doubt::none)
         reading.doubt = Reading::Doubt::otherLayout;
-    if (contested && (!typedAsIs || droppedPossible)) {
+    // Wherever a mix-up is in play, a town that is not its postal code's is named.
+    if (contested || !typedAsIs) {
         addFields(reading.doubtfulFields, townsAgainstPostalCodes(chosen->lines, context));
         if (reading.doubt == Reading::Doubt::none && !reading.doubtfulFields.isEmpty())
             reading.doubt = Reading::Doubt::otherLayout;
     }
     // A Swiss device on a US computer types nothing it needs AltGr for, such as "@" or "#",
     // nor capitals with accents, such as "É".
-    if (!typedAsIs &&
-        (chosen->device == Layout::swissGerman || chosen->device == Layout::swissFrench)) {
+    if (chosen->losesCharacters && !chosen->mayHaveDropped) {
         addFields(reading.doubtfulFields, filled(chosen->lines, textFields));
         reading.doubt = Reading::Doubt::missingCharacters;
     }
@@ -852,7 +1007,7 @@ ScannerText::read(const QString &text, const Context &context)
             reading.doubt = Reading::Doubt::missingCharacters;
     }
     reading.layoutShown =
-        (contested || ruledOut || !typedAsIs) && shown && reading.doubtfulFields.isEmpty();
+        (ruledOut || !typedAsIs) && !contested && reading.doubtfulFields.isEmpty();
     return reading;
 }
 

@@ -44,8 +44,91 @@ ScannerText::Context contextOf(ScannerDevice device)
 {
     ScannerText::Context context;
     context.computer = test::onUSComputer(device) ? Layout::us : Layout::swissGerman;
+    context.computerIsKeyboardMap = true;
     context.towns = towns;
     return context;
+}
+
+Layout layoutOf(test::Keyboard keyboard)
+{
+    switch (keyboard) {
+    case test::Keyboard::swissGerman:
+        return Layout::swissGerman;
+    case test::Keyboard::swissFrench:
+        return Layout::swissFrench;
+    case test::Keyboard::us:
+        return Layout::us;
+    }
+    return Layout::unknown;
+}
+
+// What the program takes for the computer's layout: the keyboard map in use, a guess from the
+// input language (which may be another layout than the map's), or nothing.
+struct ProgramLayout {
+    enum class Kind { keyboardMap, guess, unknown };
+    Kind kind = Kind::keyboardMap;
+    test::Keyboard guess = test::Keyboard::swissGerman;
+
+    ScannerText::Context contextOn(test::Keyboard keyboardMap) const
+    {
+        ScannerText::Context context;
+        context.computer = kind == Kind::keyboardMap ? layoutOf(keyboardMap)
+                           : kind == Kind::guess     ? layoutOf(guess)
+                                                     : Layout::unknown;
+        context.computerIsKeyboardMap = kind == Kind::keyboardMap;
+        context.towns = test::bundledTowns;
+        return context;
+    }
+
+    QString name() const
+    {
+        switch (kind) {
+        case Kind::keyboardMap:
+            return u"read from the map"_s;
+        case Kind::guess:
+            return u"guessed "_s + QString::fromLatin1(test::nameOf(guess));
+        case Kind::unknown:
+            break;
+        }
+        return u"unknown"_s;
+    }
+};
+const ProgramLayout programLayouts[] = {
+    {ProgramLayout::Kind::keyboardMap},
+    {ProgramLayout::Kind::guess, test::Keyboard::swissGerman},
+    {ProgramLayout::Kind::guess, test::Keyboard::swissFrench},
+    {ProgramLayout::Kind::guess, test::Keyboard::us},
+    {ProgramLayout::Kind::unknown},
+};
+
+// Reads \a keys as \a setup typed them for \a lines, counts how it came out in \a tally and
+// checks it: nothing that differs from the bill opens unnamed, and a right device's bill opens
+// with every value as in it.
+void expectReadRight(const test::ScannerSetup &setup, const ProgramLayout &program,
+                     const QString &keys, const QStringList &lines, test::ScannerTally &tally)
+{
+    const auto read = ScannerText::read(keys, program.contextOn(setup.keyboardMap));
+    const ScannerOutcome outcome = read
+                                       ? test::outcomeOf(read->bill, read->doubtfulFields, lines)
+                                       : test::outcomeOf(std::nullopt, {}, lines);
+    tally.add(test::nameOf(setup).leftJustified(36) + program.name(), outcome);
+    if (qEnvironmentVariableIsSet("DEBUG_SCANNER") && read && outcome == ScannerOutcome::wrong) {
+        QStringList f; for (auto x : read->doubtfulFields) f << QString::number(int(x));
+        const auto b = *QRBill::fromLines(lines);
+        std::printf("WRONG %s | %s | dev %d | [%s] [%s] [%s] [%s] [%s]\n", qPrintable(keys), qPrintable(f.join(u',')), int(read->device), qPrintable(read->bill.creditorAddress.name), qPrintable(read->bill.creditorAddress.town), qPrintable(read->bill.addInfoUnstructed), qPrintable(read->bill.ultimateDebtor.name), qPrintable(read->bill.alternativeParamters));
+    }
+    if (qEnvironmentVariableIsSet("DEBUG_SCANNER") && read && outcome == ScannerOutcome::marked && test::isRight(setup) && program.kind == ProgramLayout::Kind::keyboardMap) {
+        QStringList f; for (auto x : read->doubtfulFields) f << QString::number(int(x));
+        std::printf("DBG %s | %s | %s\n", qPrintable(test::nameOf(setup)), qPrintable(lines[5] + u" / "_s + lines[9] + u" / "_s + lines[22]), qPrintable(f.join(u',')));
+    }
+    EXPECT_NE(outcome, ScannerOutcome::wrong);
+    if (test::isRight(setup)) {
+        ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+        EXPECT_EQ(read->bill, *QRBill::fromLines(lines));
+    }
+    if (read && !read->doubtfulFields.isEmpty()) {
+        EXPECT_NE(read->doubt, Doubt::none);
+    }
 }
 
 TEST(ScannerText, ARightDeviceOpensEveryBillAndAWrongOneNeverAWrongValueUnmarked)
@@ -96,9 +179,9 @@ TEST(ScannerText, ARightDeviceOpensEveryBillAndAWrongOneNeverAWrongValueUnmarked
 // Every character a QR bill may hold, in the places where a mixed-up layout makes most of it:
 // between letters, alone between blanks, at the end of a line (after which a dead key waits for
 // the line end), before a vowel (which a dead key joins). The rest of the bill shows the
-// layout as bills do, by names with "y" and "z"; each reading is of one device on a computer
-// whose layout is known, and once more where it is not.
-TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamed)
+// layout as bills do, by names with "y" and "z". Each device types on each keyboard map, and
+// the program reads each as the map's layout, a guess of any layout, or not at all.
+TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamedOnAnyKeyboardMap)
 {
     QStringList base;
     for (const auto &[name, lines] : test::sampleBills())
@@ -119,44 +202,58 @@ TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamed)
         {Field::creditorStreetOrAddressLine1, u"Zytgloggelaube", u""},
         {Field::ultimateDebtorName, u"Pia R", u"utschmann"},
     };
-    test::ScannerTally known;
-    test::ScannerTally unknown;
+    const QList<test::ScannerSetup> setups = test::scannerSetups();
+    test::ScannerTally tally;
     for (const QChar character : characters) {
         for (const auto &place : places) {
             QStringList lines = base;
             lines[static_cast<int>(place.field)] =
                 QString::fromUtf16(place.before) + character + QString::fromUtf16(place.after);
             ASSERT_TRUE(QRBill::fromLines(lines)) << int(character.unicode());
-            for (const ScannerDevice device : test::scannerDevices) {
+            for (const test::ScannerSetup &setup : setups) {
                 for (const test::LineEnd lineEnd : {test::LineEnd::enter, test::LineEnd::bar}) {
                     // A bar is no text between bars.
                     if (character == u'|' && lineEnd == test::LineEnd::bar)
                         continue;
-                    const QString keys = test::scannerKeys(device, lines, lineEnd);
-                    for (const bool layoutKnown : {true, false}) {
+                    const QString keys = test::scannerKeys(setup, lines, lineEnd);
+                    for (const ProgramLayout &program : programLayouts) {
                         SCOPED_TRACE(QString(character).toStdString() + " in " +
                                      lines[static_cast<int>(place.field)].toStdString() + ", " +
-                                     test::nameOf(device) + ", " + test::nameOf(lineEnd) +
-                                     (layoutKnown ? "" : ", layout unknown"));
-                        ScannerText::Context context = contextOf(device);
-                        if (!layoutKnown)
-                            context.computer = Layout::unknown;
-                        const auto read = ScannerText::read(keys, context);
-                        const ScannerOutcome outcome =
-                            read ? test::outcomeOf(read->bill, read->doubtfulFields, lines)
-                                 : test::outcomeOf(std::nullopt, {}, lines);
-                        (layoutKnown ? known : unknown).add(device, lineEnd, outcome);
-                        EXPECT_NE(outcome, ScannerOutcome::wrong);
-                        if (test::isRight(device) && layoutKnown) {
-                            EXPECT_NE(outcome, ScannerOutcome::refused);
-                        }
+                                     test::nameOf(setup).toStdString() + ", " +
+                                     test::nameOf(lineEnd) + ", " + program.name().toStdString());
+                        expectReadRight(setup, program, keys, lines, tally);
                     }
                 }
             }
         }
     }
-    std::printf("Layout known:\n%sLayout unknown:\n%s", qPrintable(known.table()),
-                qPrintable(unknown.table()));
+    std::printf("%s", qPrintable(tally.table()));
+}
+
+// The texts of real and written bills of the shared corpus, each typed by every device on every
+// keyboard map with every line end, read as every layout the program may take.
+TEST(ScannerText, EveryCorpusTextOpensRightNamedOrRefusedOnAnyKeyboardMap)
+{
+    const auto corpus = test::scannerCorpus();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "the shared test data are absent";
+    const QList<test::ScannerSetup> setups = test::scannerSetups();
+    test::ScannerTally tally;
+    for (const auto &[name, lines] : corpus) {
+        ASSERT_TRUE(QRBill::fromLines(lines)) << name.toStdString();
+        for (const test::ScannerSetup &setup : setups) {
+            for (const test::LineEnd lineEnd : test::lineEnds) {
+                const QString keys = test::scannerKeys(setup, lines, lineEnd);
+                for (const ProgramLayout &program : programLayouts) {
+                    SCOPED_TRACE(name.toStdString() + ", " + test::nameOf(setup).toStdString() +
+                                 ", " + test::nameOf(lineEnd) + ", " +
+                                 program.name().toStdString());
+                    expectReadRight(setup, program, keys, lines, tally);
+                }
+            }
+        }
+    }
+    std::printf("%s", qPrintable(tally.table()));
 }
 
 // Bills whose signs a US device on a Swiss German computer turns into letters, and whose
