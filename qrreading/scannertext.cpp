@@ -99,22 +99,44 @@ char16_t swissOf(const Key &key, MixUp mixUp)
     return charOf(key, swissOf(mixUp));
 }
 
+// For each layout, the key of each character below U+0100 that types another on a US keyboard
+// than on the Swiss ones; every character of these keys lies there.
+using KeysByCharacter = std::array<const Key *, 0x100>;
+const KeysByCharacter &keysOn(Layout layout)
+{
+    static const std::array<KeysByCharacter, 3> keys = [] {
+        std::array<KeysByCharacter, 3> made{};
+        for (const Key &key : differingKeys) {
+            made[0][key.us] = &key;
+            if (!made[1][key.swissGerman])
+                made[1][key.swissGerman] = &key;
+            if (!made[2][key.swissFrench])
+                made[2][key.swissFrench] = &key;
+        }
+        return made;
+    }();
+    switch (layout) {
+    case Layout::us:
+        return keys[0];
+    case Layout::swissFrench:
+        return keys[2];
+    case Layout::swissGerman:
+    case Layout::unknown:
+        break;
+    }
+    return keys[1];
+}
+
 // The key that types \a us on a US keyboard and another character on the Swiss ones.
 const Key *keyOfUS(char16_t us)
 {
-    for (const Key &key : differingKeys)
-        if (key.us == us)
-            return &key;
-    return nullptr;
+    return us < 0x100 ? keysOn(Layout::us)[us] : nullptr;
 }
 
 // The key that types \a swiss on the Swiss keyboard \a layout and another on a US one.
 const Key *keyOfSwiss(char16_t swiss, Layout layout)
 {
-    for (const Key &key : differingKeys)
-        if (charOf(key, layout) == swiss)
-            return &key;
-    return nullptr;
+    return swiss < 0x100 ? keysOn(layout)[swiss] : nullptr;
 }
 
 bool isSeparator(QChar character)
@@ -408,31 +430,6 @@ constexpr Field textFields[] = {
     Field::alternativeProcedure2,
 };
 
-// One way of reading a typed text.
-struct Candidate {
-    Layout device = Layout::unknown;
-    Layout computer = Layout::unknown;
-    QStringList lines;
-    /// The lines with each character the text does not tell as `untold`.
-    QStringList told;
-    platform::Expected<QRBill, QRBill::Error> bill;
-    int score = 0;
-    /// Scored without the last bill's layout: the text alone.
-    int textScore = 0;
-    /// A US device on a Swiss computer that drops what its layout lacks: where it is taken,
-    /// nothing tells what it dropped.
-    bool mayHaveDropped = false;
-    /// A device that loses characters of its bill: dropped, or typed with AltGr.
-    bool losesCharacters = false;
-    /// The fields whose value this reading does not tell for certain.
-    QList<QRBill::Field> uncertain;
-};
-
-QString lineOf(const QStringList &lines, Field field)
-{
-    return lines.value(static_cast<int>(field));
-}
-
 // An address of a bill in Switzerland or Liechtenstein whose postal code the directory knows.
 struct PostalTown {
     /// The address's first line, which tells it from the bill's other addresses.
@@ -444,6 +441,31 @@ struct PostalTown {
     QString told;
     QStringList names;
 };
+
+// One way of reading a typed text.
+struct Candidate {
+    Layout device = Layout::unknown;
+    Layout computer = Layout::unknown;
+    QStringList lines;
+    /// The lines with each character the text does not tell as `untold`.
+    QStringList told;
+    platform::Expected<QRBill, QRBill::Error> bill;
+    /// A US device on a Swiss computer that drops what its layout lacks: where it is taken,
+    /// nothing tells what it dropped.
+    bool mayHaveDropped = false;
+    /// A device that loses characters of its bill: dropped, or typed with AltGr.
+    bool losesCharacters = false;
+    /// The fields whose value this reading does not tell for certain.
+    QList<QRBill::Field> uncertain;
+    /// The addresses whose postal code the directory knows, where the bill is valid.
+    QList<PostalTown> towns;
+};
+
+QString lineOf(const QStringList &lines, Field field)
+{
+    return lines.value(static_cast<int>(field));
+}
+
 
 // The names a directory's towns go by: a town of two languages in either ("Biel/Bienne"), each
 // without the number of its delivery district ("Lausanne 25") and also with its umlauts written
@@ -571,12 +593,18 @@ bool mayBe(const PostalTown &postal, const QString &name, Layout computer, bool 
     return at == postal.town.size();
 }
 
-QList<Field> townsAgainstPostalCodes(const QStringList &lines, const ScannerText::Context &context)
+// Whether the directory lists the town of \a postal under its postal code.
+bool isListed(const PostalTown &postal)
+{
+    return std::any_of(postal.names.cbegin(), postal.names.cend(),
+                       [&](const QString &name) { return namesTown(postal.town, name); });
+}
+
+QList<Field> townsAgainstPostalCodes(const QList<PostalTown> &towns)
 {
     QList<Field> fields;
-    for (const PostalTown &postal : postalTowns(lines, lines, context))
-        if (std::none_of(postal.names.cbegin(), postal.names.cend(),
-                         [&](const QString &name) { return namesTown(postal.town, name); }))
+    for (const PostalTown &postal : towns)
+        if (!isListed(postal))
             fields.append(postal.field);
     return fields;
 }
@@ -599,7 +627,7 @@ QList<Field> schemesWithoutAt(const QStringList &lines)
 // How much the text of \a lines looks like what a device with that layout typed: signs a bill
 // hardly holds count against it, towns that are their postal codes' and schemes in their form
 // for it. It only chooses which of the readings that no evidence rules out opens.
-int textScore(const QStringList &lines, const ScannerText::Context &context)
+int textScore(const QStringList &lines, const QList<PostalTown> &towns)
 {
     // A scheme's slashes separate its parts: "eBill/B/anna" holds no odd sign.
     QStringList text = lines;
@@ -607,11 +635,8 @@ int textScore(const QStringList &lines, const ScannerText::Context &context)
         if (static_cast<int>(field) < text.size())
             text[static_cast<int>(field)].replace(u'/', u' ');
     int score = -2 * oddSigns(text.join(u'\n'));
-    for (const PostalTown &postal : postalTowns(lines, lines, context))
-        score += std::any_of(postal.names.cbegin(), postal.names.cend(),
-                             [&](const QString &name) { return namesTown(postal.town, name); })
-                     ? 3
-                     : -3;
+    for (const PostalTown &postal : towns)
+        score += isListed(postal) ? 3 : -3;
     static const QRegularExpression scheme(u"^\\w+/"_s);
     for (const Field field : {Field::alternativeProcedure1, Field::alternativeProcedure2}) {
         const QString line = lineOf(lines, field);
@@ -648,24 +673,6 @@ void addFields(QList<Field> &fields, const QList<Field> &more)
     std::sort(fields.begin(), fields.end());
 }
 
-// The fields of \a lines that a device's guessed characters (`untold` in \a told) or a pound
-// sign read as a bar leave in doubt; a town that is one of its postal code's is certain.
-QList<Field> untoldFields(const QStringList &lines, const QStringList &told,
-                          const ScannerText::Context &context)
-{
-    QList<Field> fields;
-    for (qsizetype index = 0; index < lines.size() && index < told.size(); ++index) {
-        const auto field = static_cast<Field>(index);
-        if (told[index].contains(untold) || (index > 0 && lines[index].contains(u'|')))
-            fields.append(field);
-    }
-    for (const PostalTown &postal : postalTowns(lines, lines, context))
-        if (std::any_of(postal.names.cbegin(), postal.names.cend(),
-                        [&](const QString &name) { return namesTown(postal.town, name); }))
-            fields.removeAll(postal.field);
-    return fields;
-}
-
 // \a text as a Swiss \a device meant it on a computer with the other Swiss layout: the letters
 // of the three keys that the two layouts swap ("ü" and "è", "ö" and "é", "ä" and "à").
 QString undoSwissOnSwiss(const QString &text, MixUp mixUp)
@@ -700,21 +707,13 @@ QList<Candidate> candidatesOf(const QString &text, const ScannerText::Context &c
         candidate.lines = ScannerText::typedLines(meant);
         candidate.told = told.isNull() ? candidate.lines : ScannerText::typedLines(told);
         candidate.bill = billOf(candidate.lines);
+        if (candidate.bill)
+            candidate.towns = postalTowns(candidate.lines, candidate.told, context);
         candidate.mayHaveDropped = mayHaveDropped;
         candidate.losesCharacters = losesCharacters;
         // Any field may have lost characters, and nothing shows which.
         if (losesCharacters)
             candidate.uncertain = filled(candidate.lines, textFields);
-        else if (!told.isNull())
-            candidate.uncertain = untoldFields(candidate.lines, candidate.told, context);
-        candidate.textScore = textScore(candidate.lines, context);
-        // A layout guessed from the input language chooses among readings as the layout of
-        // the device's last bill does.
-        candidate.score = candidate.textScore + (context.lastDevice == mixUp.device ? 1 : 0) +
-                          (!context.computerIsKeyboardMap && context.computer != Layout::unknown &&
-                                   mixUp.computer == context.computer
-                               ? 1
-                               : 0);
         candidates.append(candidate);
         return candidates.last();
     };
@@ -735,12 +734,14 @@ QList<Candidate> candidatesOf(const QString &text, const ScannerText::Context &c
             continue;
         }
         // A device that passes on what its layout lacks, and one that drops it; where the
-        // text holds nothing beyond ASCII, the two read alike and it may have dropped.
+        // text holds nothing beyond ASCII, the two read alike and it may have dropped. Either
+        // may lose what it types on a Swiss dead key ("=", "+", "]") before a letter the dead
+        // key does not join, and nothing shows where.
         QString told;
         bool possible = false;
         if (mayBePassedOn(text)) {
             if (const auto meant = undoUSOnSwiss(text, mixUp, true, told)) {
-                add(mixUp, *meant, told, false, false);
+                add(mixUp, *meant, told, false, true);
                 possible = true;
             }
         }
@@ -756,34 +757,24 @@ QList<Candidate> candidatesOf(const QString &text, const ScannerText::Context &c
 // The readings of \a valid that the postal directory rules out: at an address where another
 // reading's town is one that the directory lists under its postal code, the reading's town
 // cannot be any of its own code's.
-QList<const Candidate *> ruledOutByDirectory(const QList<const Candidate *> &valid,
-                                             const ScannerText::Context &context)
+QList<const Candidate *> ruledOutByDirectory(const QList<const Candidate *> &valid)
 {
-    struct Towns {
-        const Candidate *candidate;
-        QList<PostalTown> towns;
-    };
-    QList<Towns> all;
-    for (const Candidate *candidate : valid)
-        all.append({candidate, postalTowns(candidate->lines, candidate->told, context)});
     QList<int> listedAddresses;
-    for (const Towns &each : all)
-        for (const PostalTown &postal : each.towns)
-            if (std::any_of(postal.names.cbegin(), postal.names.cend(),
-                            [&](const QString &name) { return namesTown(postal.town, name); }))
+    for (const Candidate *candidate : valid)
+        for (const PostalTown &postal : candidate->towns)
+            if (isListed(postal))
                 listedAddresses.append(postal.address);
     QList<const Candidate *> ruledOut;
-    for (const Towns &each : all)
-        for (const PostalTown &postal : each.towns) {
+    for (const Candidate *candidate : valid)
+        for (const PostalTown &postal : candidate->towns) {
             if (!listedAddresses.contains(postal.address))
                 continue;
             const bool possible =
                 std::any_of(postal.names.cbegin(), postal.names.cend(), [&](const QString &name) {
-                    return mayBe(postal, name, each.candidate->computer,
-                                 each.candidate->losesCharacters);
+                    return mayBe(postal, name, candidate->computer, candidate->losesCharacters);
                 });
-            if (!possible && !ruledOut.contains(each.candidate))
-                ruledOut.append(each.candidate);
+            if (!possible && !ruledOut.contains(candidate))
+                ruledOut.append(candidate);
         }
     return ruledOut;
 }
@@ -890,7 +881,7 @@ ScannerText::read(const QString &text, const Context &context)
     for (const Candidate &candidate : candidates)
         if (candidate.bill)
             valid.append(&candidate);
-    const QList<const Candidate *> againstDirectory = ruledOutByDirectory(valid, context);
+    const QList<const Candidate *> againstDirectory = ruledOutByDirectory(valid);
     QList<const Candidate *> possible;
     for (const Candidate *candidate : valid)
         if (!againstDirectory.contains(candidate))
@@ -924,12 +915,23 @@ ScannerText::read(const QString &text, const Context &context)
     if (typedPossible) {
         likeliest.append(&asTyped);
     } else {
-        int best = possible.first()->score;
+        // A layout guessed from the input language chooses among readings as the layout of the
+        // device's last bill does.
+        const auto scoreOf = [&](const Candidate *candidate) {
+            return textScore(candidate->lines, candidate->towns) +
+                   (context.lastDevice == candidate->device ? 1 : 0) +
+                   (!context.computerIsKeyboardMap && context.computer != Layout::unknown &&
+                            candidate->computer == context.computer
+                        ? 1
+                        : 0);
+        };
+        QList<int> scores;
         for (const Candidate *candidate : possible)
-            best = std::max(best, candidate->score);
-        for (const Candidate *candidate : possible)
-            if (candidate->score == best)
-                likeliest.append(candidate);
+            scores.append(scoreOf(candidate));
+        const int best = *std::max_element(scores.cbegin(), scores.cend());
+        for (qsizetype index = 0; index < possible.size(); ++index)
+            if (scores[index] == best)
+                likeliest.append(possible[index]);
     }
     const Candidate *chosen = likeliest.first();
     for (const Candidate *candidate : likeliest)
@@ -990,7 +992,7 @@ ScannerText::read(const QString &text, const Context &context)
         reading.doubt = Reading::Doubt::otherLayout;
     // Wherever a mix-up is in play, a town that is not its postal code's is named.
     if (contested || !typedAsIs) {
-        addFields(reading.doubtfulFields, townsAgainstPostalCodes(chosen->lines, context));
+        addFields(reading.doubtfulFields, townsAgainstPostalCodes(chosen->towns));
         if (reading.doubt == Reading::Doubt::none && !reading.doubtfulFields.isEmpty())
             reading.doubt = Reading::Doubt::otherLayout;
     }

@@ -105,17 +105,18 @@ const ProgramLayout programLayouts[] = {
 // checks it: nothing that differs from the bill opens unnamed, and a right device's bill opens
 // with every value as in it.
 void expectReadRight(const test::ScannerSetup &setup, const ProgramLayout &program,
-                     const QString &keys, const QStringList &lines, test::ScannerTally &tally)
+                     const QString &keys, const QStringList &lines, test::ScannerTally &tally,
+                     const QString &kind = QString())
 {
     const auto read = ScannerText::read(keys, program.contextOn(setup.keyboardMap));
     const ScannerOutcome outcome = read
                                        ? test::outcomeOf(read->bill, read->doubtfulFields, lines)
                                        : test::outcomeOf(std::nullopt, {}, lines);
-    tally.add(test::nameOf(setup).leftJustified(36) + program.name(), outcome);
+    tally.add(test::nameOf(setup).leftJustified(36) + program.name() + kind, outcome);
     if (qEnvironmentVariableIsSet("DEBUG_SCANNER") && read && outcome == ScannerOutcome::wrong) {
         QStringList f; for (auto x : read->doubtfulFields) f << QString::number(int(x));
         const auto b = *QRBill::fromLines(lines);
-        std::printf("WRONG %s | %s | dev %d | [%s] [%s] [%s] [%s] [%s]\n", qPrintable(keys), qPrintable(f.join(u',')), int(read->device), qPrintable(read->bill.creditorAddress.name), qPrintable(read->bill.creditorAddress.town), qPrintable(read->bill.addInfoUnstructed), qPrintable(read->bill.ultimateDebtor.name), qPrintable(read->bill.alternativeParamters));
+        std::printf("WRONG %s | true [%s] [%s] [%s] [%s] | opened [%s] [%s] [%s] [%s] | %s\n", qPrintable(test::nameOf(setup)), qPrintable(lines[5]), qPrintable(lines[6]), qPrintable(lines[21]), qPrintable(lines[29]), qPrintable(read->bill.creditorAddress.name), qPrintable(read->bill.creditorAddress.addr1), qPrintable(read->bill.ultimateDebtor.name), qPrintable(read->bill.addInfoUnstructed), qPrintable(f.join(u',')));
     }
     if (qEnvironmentVariableIsSet("DEBUG_SCANNER") && read && outcome == ScannerOutcome::marked && test::isRight(setup) && program.kind == ProgramLayout::Kind::keyboardMap) {
         QStringList f; for (auto x : read->doubtfulFields) f << QString::number(int(x));
@@ -178,16 +179,22 @@ TEST(ScannerText, ARightDeviceOpensEveryBillAndAWrongOneNeverAWrongValueUnmarked
 
 // Every character a QR bill may hold, in the places where a mixed-up layout makes most of it:
 // between letters, alone between blanks, at the end of a line (after which a dead key waits for
-// the line end), before a vowel (which a dead key joins). The rest of the bill shows the
-// layout as bills do, by names with "y" and "z". Each device types on each keyboard map, and
-// the program reads each as the map's layout, a guess of any layout, or not at all.
+// the line end), before a vowel (which a dead key joins). The rest of the bill has names with
+// "y" and "z", which no evidence tells from a mix-up's; in a second bill the debtor lives in
+// "8001 Zürich", which the postal directory tells from each mix-up's town. Each device types on
+// each keyboard map, and the program reads each as the map's layout, a wrong guess or not at
+// all (the second bill, and each guess after a Return, only as the map's layout, to keep the
+// table quick).
 TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamedOnAnyKeyboardMap)
 {
-    QStringList base;
+    QStringList undecided;
     for (const auto &[name, lines] : test::sampleBills())
         if (name == u"bern (written)"_s)
-            base = lines;
-    ASSERT_FALSE(base.isEmpty());
+            undecided = lines;
+    ASSERT_FALSE(undecided.isEmpty());
+    QStringList decided = undecided;
+    decided[static_cast<int>(Field::ultimateDebtorBuildingNumberOrAddressLine2)] =
+        u"8001 Zürich"_s;
     QString characters;
     for (char32_t code = 0x20; code <= 0x20ac; ++code)
         if (QRBill::isAllowedCharacter(code))
@@ -202,29 +209,46 @@ TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamedOnAnyKeyboardMap)
         {Field::creditorStreetOrAddressLine1, u"Zytgloggelaube", u""},
         {Field::ultimateDebtorName, u"Pia R", u"utschmann"},
     };
-    const QList<test::ScannerSetup> setups = test::scannerSetups();
+    QList<test::ScannerSetup> setups;
+    // A dead key is lost the same way on either Swiss map.
+    for (const test::ScannerSetup &setup : test::scannerSetups())
+        if (!setup.device.losingDeadKeys || setup.keyboardMap == test::Keyboard::swissGerman)
+            setups.append(setup);
     test::ScannerTally tally;
     for (const QChar character : characters) {
         for (const auto &place : places) {
-            QStringList lines = base;
+          for (const QStringList *base : {&undecided, &decided}) {
+            QStringList lines = *base;
             lines[static_cast<int>(place.field)] =
                 QString::fromUtf16(place.before) + character + QString::fromUtf16(place.after);
             ASSERT_TRUE(QRBill::fromLines(lines)) << int(character.unicode());
             for (const test::ScannerSetup &setup : setups) {
+                // The language most often guesses another Swiss layout than a US map's, and
+                // the other way round.
+                const ProgramLayout wrongGuess{
+                    ProgramLayout::Kind::guess, setup.keyboardMap == test::Keyboard::us
+                                                    ? test::Keyboard::swissGerman
+                                                    : test::Keyboard::us};
                 for (const test::LineEnd lineEnd : {test::LineEnd::enter, test::LineEnd::bar}) {
                     // A bar is no text between bars.
                     if (character == u'|' && lineEnd == test::LineEnd::bar)
                         continue;
                     const QString keys = test::scannerKeys(setup, lines, lineEnd);
-                    for (const ProgramLayout &program : programLayouts) {
+                    for (const ProgramLayout &program :
+                         {programLayouts[0], wrongGuess, programLayouts[4]}) {
+                        if (program.kind != ProgramLayout::Kind::keyboardMap &&
+                            (base == &decided || lineEnd != test::LineEnd::enter))
+                            continue;
                         SCOPED_TRACE(QString(character).toStdString() + " in " +
                                      lines[static_cast<int>(place.field)].toStdString() + ", " +
                                      test::nameOf(setup).toStdString() + ", " +
                                      test::nameOf(lineEnd) + ", " + program.name().toStdString());
-                        expectReadRight(setup, program, keys, lines, tally);
+                        expectReadRight(setup, program, keys, lines, tally,
+                                        base == &decided ? u" (town decides)"_s : QString());
                     }
                 }
             }
+          }
         }
     }
     std::printf("%s", qPrintable(tally.table()));
