@@ -418,7 +418,11 @@ QStringList billLines(const QString &creditor, const QString &town = u"Biel"_s)
             u"EPD"_s};
 }
 
-TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
+// Only what proves a layout sets a reading aside: the postal directory, check digits, the bill's
+// form, a character the device cannot type on the computer. How letters follow each other, an
+// "&" between digits or a hyphen after an article only choose which reading opens: every field
+// in which the readings still possible differ is named.
+TEST(ScannerText, OnlyHardEvidenceSetsAReadingAside)
 {
     QStringList ebill = billLines(u"Anna Muster"_s);
     ebill << QString() << u"eBill/B/anna.muster@example.ch"_s;
@@ -426,15 +430,26 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
     lostAt.last() = u"eBill/B/anna.musterexample.ch"_s;
     QStringList zurich = billLines(u"Robert Schneider AG"_s, u"Zürich"_s);
     zurich[8] = u"8001"_s;
-    // A town that is one of its postal code's tells its letters, which a US device that passes
-    // them on may otherwise have typed for signs ("Z[rich").
+    // A town that is one of its postal code's tells the layout of the whole text.
     QStringList zysset = zurich;
     zysset[5] = u"Zysset Straße"_s;
+    QStringList yvonne = zurich;
+    yvonne[5] = u"Yvonne Zysset"_s;
+    yvonne[6] = u"Zytgloggeweg"_s;
+    const auto withMessage = [](QStringList lines, const QString &message) {
+        lines[static_cast<int>(Field::unstructuredMessage)] = message;
+        return lines;
+    };
     ScannerText::Context swiss;
     swiss.computer = Layout::swissGerman;
-    swiss.towns = towns;
+    swiss.computerIsKeyboardMap = true;
+    swiss.towns = test::bundledTowns;
     ScannerText::Context us = swiss;
     us.computer = Layout::us;
+    const QList<Field> everyTextField = {
+        Field::creditorName, Field::creditorStreetOrAddressLine1,
+        Field::creditorBuildingNumberOrAddressLine2, Field::creditorTown,
+        Field::unstructuredMessage};
     const struct {
         const char *what;
         QString text;
@@ -442,77 +457,45 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
         std::optional<Reason> refusal;
         QList<Field> doubtful;
     } cases[] = {
+        // No mix-up's town is Zürich's: the text opens quietly.
         {"an umlaut typed by a right device", zurich.join(u'\n'), swiss, std::nullopt, {}},
-        // A US device's "^" arrives as "&": one odd sign does not rule it out.
-        {"a sign that a US device's caret gives",
-         billLines(u"Café des Amis & Co"_s).join(u'\n'),
-         swiss,
-         std::nullopt,
-         {Field::creditorName}},
-        // Read as a US device's, the text holds two odd signs, an elision by hyphen ("l-Ours")
-        // and a caret; one in each of two places rules that layout out.
+        {"names with y and z and a town that tells", yvonne.join(u'\n'), swiss, std::nullopt, {}},
+        // A US device's "^" arrives as "&"; a US device may have dropped letters, so every
+        // text field is named.
+        {"a sign that a US device's caret gives", billLines(u"Café des Amis & Co"_s).join(u'\n'),
+         swiss, std::nullopt, everyTextField},
+        // Signs that a text hardly holds once read as a US device's no longer rule it out.
         {"an elided article and a sign that a US device's caret gives",
-         billLines(u"Café de l'Ours & Co"_s).join(u'\n'),
-         swiss,
-         std::nullopt,
-         {}},
+         billLines(u"Café de l'Ours & Co"_s).join(u'\n'), swiss, std::nullopt, everyTextField},
         {"words that would begin with a y before a consonant",
-         billLines(u"Zysset Zwahlen"_s).join(u'\n'),
-         swiss,
-         std::nullopt,
-         {}},
+         billLines(u"Zysset Zwahlen"_s).join(u'\n'), swiss, std::nullopt, everyTextField},
         {"a number that would have an ampersand",
-         [&] {
-             QStringList lines = billLines(u"Zysset AG"_s);
-             lines[static_cast<int>(Field::unstructuredMessage)] = u"Lieferung 3/2026"_s;
-             return lines.join(u'\n');
-         }(),
-         swiss,
-         std::nullopt,
-         {}},
-        // The slashes of a scheme are no odd signs; read as a Swiss device's, its "@" is one.
-        {"an eBill scheme on a US computer", ebill.join(u'\n'), us, std::nullopt, {}},
-        // Nothing tells the layouts apart: "l'Ours" may be a US device's "l-Ours", "Yves Zaugg"
-        // its "Zves Yaugg". The text opens as typed, the field named.
-        {"an apostrophe alone",
-         billLines(u"Café de l'Ours"_s).join(u'\n'),
-         swiss,
-         std::nullopt,
+         withMessage(billLines(u"Zysset AG"_s), u"Lieferung 3/2026"_s).join(u'\n'), swiss,
+         std::nullopt, everyTextField},
+        // A Swiss device on a US computer would have typed a quote for the "@".
+        {"an eBill scheme on a US computer", ebill.join(u'\n'), us, std::nullopt,
+         {Field::creditorName, Field::alternativeProcedure1}},
+        {"an apostrophe alone", billLines(u"Café de l'Ours"_s).join(u'\n'), swiss, std::nullopt,
          {Field::creditorName}},
-        {"y and z alone",
-         billLines(u"Yves Zaugg"_s).join(u'\n'),
-         swiss,
-         std::nullopt,
+        {"y and z alone", billLines(u"Yves Zaugg"_s).join(u'\n'), swiss, std::nullopt,
          {Field::creditorName}},
-        // A sign that only a mixed-up layout leaves: the reading is undone.
-        {"bars as pounds, letters passed on",
-         test::typedByUSDevice(zysset.join(u'|'), false),
-         swiss,
-         std::nullopt,
-         {}},
+        // Bars arrive as pounds: the text is a bill only undone. What the device types on a
+        // dead key may have been lost anywhere.
+        {"bars as pounds, letters passed on", test::typedByUSDevice(zysset.join(u'|'), false),
+         swiss, std::nullopt, everyTextField},
         // The same device may have dropped letters: it is named, not guessed.
         {"bars as pounds, nothing beyond ASCII",
-         test::typedByUSDevice(billLines(u"Zysset AG"_s).join(u'|'), true),
-         swiss,
-         Reason::keyboardLayout,
-         {}},
+         test::typedByUSDevice(billLines(u"Zysset AG"_s).join(u'|'), true), swiss,
+         Reason::keyboardLayout, {}},
         // A Swiss device on a US computer loses the "@" of an eBill address.
-        {"eBill without its @ on a US computer",
-         lostAt.join(u'\n'),
-         us,
-         std::nullopt,
+        {"eBill without its @ on a US computer", lostAt.join(u'\n'), us, std::nullopt,
          {Field::alternativeProcedure1}},
         {"eBill typed by a Swiss device on a US computer",
-         test::typedBySwissDevice(ebill.join(u'\n')),
-         us,
-         std::nullopt,
+         test::typedBySwissDevice(ebill.join(u'\n')), us, std::nullopt,
          {Field::alternativeProcedure1}},
         // Bars need AltGr on a Swiss device: on a US computer its lines run together.
-        {"bars from a Swiss device on a US computer",
-         test::typedBySwissDevice(ebill.join(u'|')),
-         us,
-         Reason::keyboardLayout,
-         {}},
+        {"bars from a Swiss device on a US computer", test::typedBySwissDevice(ebill.join(u'|')),
+         us, Reason::keyboardLayout, {}},
         {"no bill in any layout", u"SPC|0100|1"_s, swiss, Reason::notABill, {}},
         {"empty", QString(), ScannerText::Context(), Reason::notABill, {}},
     };
@@ -536,7 +519,78 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
     ASSERT_TRUE(undone);
     EXPECT_EQ(undone->bill.creditorAddress.name, u"Zysset Straße"_s);
     EXPECT_EQ(undone->device, Layout::us);
-    EXPECT_TRUE(undone->layoutShown);
+}
+
+// The bills of the mix-ups that opened changed values unnamed: a US device that drops what its
+// layout lacks on a Swiss German computer, whose "&" between digits and "l-" before a vowel
+// were taken as signs against the mix-up; and a Swiss German device on a computer whose
+// language is Swiss German and whose keyboard map is US, read as the language guessed it.
+TEST(ScannerText, AMixUpThatNoEvidenceRulesOutLeavesEveryFieldItChangesNamed)
+{
+    QStringList immobilien = billLines(u"Immobilien Zehnder & Partner AG"_s, u"Zürich"_s);
+    immobilien[6] = u"Bahnhofstrasse"_s;
+    immobilien[7] = u"3&5"_s;
+    immobilien[8] = u"8001"_s;
+    immobilien[20] = u"S"_s;
+    immobilien[21] = u"Yvonne Meyer"_s;
+    immobilien[22] = u"Ringstrasse"_s;
+    immobilien[23] = u"12&14"_s;
+    immobilien[24] = u"8001"_s;
+    immobilien[25] = u"Zürich"_s;
+    immobilien[26] = u"CH"_s;
+    QStringList pharmacy = billLines(u"Apotheke Meyer"_s, u"Zürich"_s);
+    pharmacy[8] = u"8001"_s;
+    pharmacy[static_cast<int>(Field::unstructuredMessage)] = u"l-Arginin, n-Acetylcystein"_s;
+    QStringList joinery = billLines(u"Schreinerei Habegger & Söhne"_s, u"Zürich"_s);
+    joinery[8] = u"8045"_s;
+    joinery[20] = u"S"_s;
+    joinery[21] = u"Anne Dubois"_s;
+    joinery[22] = u"Rue du Lièvre"_s;
+    joinery[23] = u"4"_s;
+    joinery[24] = u"1219"_s;
+    joinery[25] = u"Aïre"_s;
+    joinery[26] = u"CH"_s;
+    for (const QStringList *lines : {&immobilien, &pharmacy, &joinery})
+        ASSERT_TRUE(QRBill::fromLines(*lines));
+
+    ScannerText::Context swiss;
+    swiss.computer = Layout::swissGerman;
+    swiss.computerIsKeyboardMap = true;
+    swiss.towns = test::bundledTowns;
+    ScannerText::Context guessed = swiss;
+    guessed.computerIsKeyboardMap = false;
+    const test::ScannerSetup usDropping{{test::Keyboard::us, true}, test::Keyboard::swissGerman};
+    const test::ScannerSetup swissOnUS{{test::Keyboard::swissGerman}, test::Keyboard::us};
+    for (const test::LineEnd lineEnd : test::lineEnds) {
+        SCOPED_TRACE(test::nameOf(lineEnd));
+        for (const QStringList *lines : {&immobilien, &pharmacy}) {
+            const auto read =
+                ScannerText::read(test::scannerKeys(usDropping, *lines, lineEnd), swiss);
+            ASSERT_TRUE(read.has_value() || read.error().reason != Reason::notABill);
+            if (!read)
+                continue;
+            EXPECT_NE(test::outcomeOf(read->bill, read->doubtfulFields, *lines),
+                      ScannerOutcome::wrong);
+            // "Yrich" is no town of 8001.
+            if (read->bill.creditorAddress.town != u"Zürich"_s) {
+                EXPECT_TRUE(read->doubtfulFields.contains(Field::creditorTown));
+            }
+        }
+        // The town of each address is its code's only read as the Swiss device's.
+        const auto read = ScannerText::read(test::scannerKeys(swissOnUS, joinery, lineEnd), guessed);
+        if (lineEnd == test::LineEnd::bar) {
+            // The bars need AltGr.
+            EXPECT_FALSE(read.has_value());
+            continue;
+        }
+        ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+        EXPECT_NE(test::outcomeOf(read->bill, read->doubtfulFields, joinery),
+                  ScannerOutcome::wrong);
+        EXPECT_EQ(read->bill.creditorAddress.name, u"Schreinerei Habegger & Söhne"_s);
+        EXPECT_EQ(read->bill.ultimateDebtor.town, u"Aïre"_s);
+        EXPECT_EQ(read->device, Layout::swissGerman);
+        EXPECT_EQ(read->doubt, Doubt::missingCharacters);
+    }
 }
 
 } // namespace
