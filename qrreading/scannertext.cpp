@@ -898,8 +898,7 @@ ScannerText::read(const QString &text, const Context &context)
                     Refusal{Refusal::Reason::keyboardLayout, {}, candidate.device});
         // A Swiss device types "|" with AltGr, which a US computer does not take: the lines
         // run together.
-        if ((context.computer == Layout::us || context.computer == Layout::unknown ||
-             !context.computerIsKeyboardMap) &&
+        if ((context.computer == Layout::us || context.computer == Layout::unknown) &&
             text.startsWith(u"SPC0200"_s, Qt::CaseInsensitive))
             return platform::Unexpected(
                 Refusal{Refusal::Reason::keyboardLayout, {}, Layout::swissGerman});
