@@ -23,9 +23,12 @@ struct MixUp {
     Layout computer;
 };
 constexpr std::array mixUps{
-    MixUp{Layout::us, Layout::swissGerman},          MixUp{Layout::us, Layout::swissFrench},
-    MixUp{Layout::swissGerman, Layout::us},          MixUp{Layout::swissFrench, Layout::us},
-    MixUp{Layout::swissFrench, Layout::swissGerman}, MixUp{Layout::swissGerman, Layout::swissFrench},
+    MixUp{Layout::us, Layout::swissGerman},
+    MixUp{Layout::us, Layout::swissFrench},
+    MixUp{Layout::swissGerman, Layout::us},
+    MixUp{Layout::swissFrench, Layout::us},
+    MixUp{Layout::swissFrench, Layout::swissGerman},
+    MixUp{Layout::swissGerman, Layout::swissFrench},
 };
 
 // A key whose character differs between a US keyboard and the Swiss ones, with or without
@@ -144,7 +147,6 @@ bool isSeparator(QChar character)
     return character == returnMark || character == u'\n' || character == u'\r' ||
            character == u'\t';
 }
-
 
 // The letter a Swiss dead key makes with \a next, or nothing.
 std::optional<QChar> joinedWithDeadKey(char16_t dead, QChar next)
@@ -409,7 +411,6 @@ int oddSigns(const QString &text)
 
 using Field = QRBill::Field;
 
-
 // The fields a device may have typed letters of, and lost them.
 constexpr Field textFields[] = {
     Field::creditorName,
@@ -466,7 +467,6 @@ QString lineOf(const QStringList &lines, Field field)
     return lines.value(static_cast<int>(field));
 }
 
-
 // The names a directory's towns go by: a town of two languages in either ("Biel/Bienne"), each
 // without the number of its delivery district ("Lausanne 25") and also with its umlauts written
 // out, as exports limited to ASCII write them ("Zuerich"). Accents count: they are what a
@@ -486,9 +486,10 @@ QStringList townNames(const QStringList &listed)
                 name.chop(1);
             add(name);
             QString written = name;
-            for (const auto &[umlaut, out] : {std::pair(u"ä"_s, u"ae"_s), std::pair(u"ö"_s, u"oe"_s),
-                                              std::pair(u"ü"_s, u"ue"_s), std::pair(u"Ä"_s, u"Ae"_s),
-                                              std::pair(u"Ö"_s, u"Oe"_s), std::pair(u"Ü"_s, u"Ue"_s)})
+            for (const auto &[umlaut, out] :
+                 {std::pair(u"ä"_s, u"ae"_s), std::pair(u"ö"_s, u"oe"_s),
+                  std::pair(u"ü"_s, u"ue"_s), std::pair(u"Ä"_s, u"Ae"_s),
+                  std::pair(u"Ö"_s, u"Oe"_s), std::pair(u"Ü"_s, u"Ue"_s)})
                 written.replace(umlaut, out);
             add(written);
         }

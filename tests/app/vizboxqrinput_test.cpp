@@ -541,8 +541,7 @@ TEST_F(VizboxQRInput, ATextOpensAsTypedUnlessItShowsALayoutMixUp)
         ASSERT_TRUE(input);
         type(input, typedWithUSLayoutOnSwissGerman(lines.join(u'\n')).split(u'\n'), u"\n"_s);
         waitForReading(input);
-        EXPECT_EQ(windows<PaymentDetailsWindowController>().size(),
-                  opened + 1 + index);
+        EXPECT_EQ(windows<PaymentDetailsWindowController>().size(), opened + 1 + index);
         EXPECT_TRUE(QTest::qWaitFor([this] { return !alertTexts.isEmpty(); }));
         ASSERT_EQ(alertTexts.size(), 2);
         EXPECT_EQ(alertTexts[0], LocalizedStrings::lookup(u"viz_box.check_fields.title"_s));

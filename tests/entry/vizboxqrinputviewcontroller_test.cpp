@@ -220,7 +220,8 @@ TEST_F(ScannerField, LongPausesBeforeTheTrailerLoseNoLineAndRaiseNoAlert)
     // The layout the field reads is a guess: the fields that a mix-up would change are named,
     // but nothing says that the payment may lack lines.
     if (field && field->alert()) {
-        EXPECT_EQ(field->alert()->text(), LocalizedStrings::lookup(u"viz_box.check_fields.title"_s));
+        EXPECT_EQ(field->alert()->text(),
+                  LocalizedStrings::lookup(u"viz_box.check_fields.title"_s));
     }
     finish();
 }

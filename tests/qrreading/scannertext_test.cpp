@@ -109,19 +109,9 @@ void expectReadRight(const test::ScannerSetup &setup, const ProgramLayout &progr
                      const QString &kind = QString())
 {
     const auto read = ScannerText::read(keys, program.contextOn(setup.keyboardMap));
-    const ScannerOutcome outcome = read
-                                       ? test::outcomeOf(read->bill, read->doubtfulFields, lines)
-                                       : test::outcomeOf(std::nullopt, {}, lines);
+    const ScannerOutcome outcome = read ? test::outcomeOf(read->bill, read->doubtfulFields, lines)
+                                        : test::outcomeOf(std::nullopt, {}, lines);
     tally.add(test::nameOf(setup).leftJustified(36) + program.name() + kind, outcome);
-    if (qEnvironmentVariableIsSet("DEBUG_SCANNER") && read && outcome == ScannerOutcome::wrong) {
-        QStringList f; for (auto x : read->doubtfulFields) f << QString::number(int(x));
-        const auto b = *QRBill::fromLines(lines);
-        std::printf("WRONG %s | true [%s] [%s] [%s] [%s] | opened [%s] [%s] [%s] [%s] | %s\n", qPrintable(test::nameOf(setup)), qPrintable(lines[5]), qPrintable(lines[6]), qPrintable(lines[21]), qPrintable(lines[29]), qPrintable(read->bill.creditorAddress.name), qPrintable(read->bill.creditorAddress.addr1), qPrintable(read->bill.ultimateDebtor.name), qPrintable(read->bill.addInfoUnstructed), qPrintable(f.join(u',')));
-    }
-    if (qEnvironmentVariableIsSet("DEBUG_SCANNER") && read && outcome == ScannerOutcome::marked && test::isRight(setup) && program.kind == ProgramLayout::Kind::keyboardMap) {
-        QStringList f; for (auto x : read->doubtfulFields) f << QString::number(int(x));
-        std::printf("DBG %s | %s | %s\n", qPrintable(test::nameOf(setup)), qPrintable(lines[5] + u" / "_s + lines[9] + u" / "_s + lines[22]), qPrintable(f.join(u',')));
-    }
     EXPECT_NE(outcome, ScannerOutcome::wrong);
     if (test::isRight(setup)) {
         ASSERT_TRUE(read.has_value()) << int(read.error().reason);
@@ -193,8 +183,7 @@ TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamedOnAnyKeyboardMap)
             undecided = lines;
     ASSERT_FALSE(undecided.isEmpty());
     QStringList decided = undecided;
-    decided[static_cast<int>(Field::ultimateDebtorBuildingNumberOrAddressLine2)] =
-        u"8001 Zürich"_s;
+    decided[static_cast<int>(Field::ultimateDebtorBuildingNumberOrAddressLine2)] = u"8001 Zürich"_s;
     QString characters;
     for (char32_t code = 0x20; code <= 0x20ac; ++code)
         if (QRBill::isAllowedCharacter(code))
@@ -217,38 +206,39 @@ TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamedOnAnyKeyboardMap)
     test::ScannerTally tally;
     for (const QChar character : characters) {
         for (const auto &place : places) {
-          for (const QStringList *base : {&undecided, &decided}) {
-            QStringList lines = *base;
-            lines[static_cast<int>(place.field)] =
-                QString::fromUtf16(place.before) + character + QString::fromUtf16(place.after);
-            ASSERT_TRUE(QRBill::fromLines(lines)) << int(character.unicode());
-            for (const test::ScannerSetup &setup : setups) {
-                // The language most often guesses another Swiss layout than a US map's, and
-                // the other way round.
-                const ProgramLayout wrongGuess{
-                    ProgramLayout::Kind::guess, setup.keyboardMap == test::Keyboard::us
-                                                    ? test::Keyboard::swissGerman
-                                                    : test::Keyboard::us};
-                for (const test::LineEnd lineEnd : {test::LineEnd::enter, test::LineEnd::bar}) {
-                    // A bar is no text between bars.
-                    if (character == u'|' && lineEnd == test::LineEnd::bar)
-                        continue;
-                    const QString keys = test::scannerKeys(setup, lines, lineEnd);
-                    for (const ProgramLayout &program :
-                         {programLayouts[0], wrongGuess, programLayouts[4]}) {
-                        if (program.kind != ProgramLayout::Kind::keyboardMap &&
-                            (base == &decided || lineEnd != test::LineEnd::enter))
+            for (const QStringList *base : {&undecided, &decided}) {
+                QStringList lines = *base;
+                lines[static_cast<int>(place.field)] =
+                    QString::fromUtf16(place.before) + character + QString::fromUtf16(place.after);
+                ASSERT_TRUE(QRBill::fromLines(lines)) << int(character.unicode());
+                for (const test::ScannerSetup &setup : setups) {
+                    // The language most often guesses another Swiss layout than a US map's, and
+                    // the other way round.
+                    const ProgramLayout wrongGuess{ProgramLayout::Kind::guess,
+                                                   setup.keyboardMap == test::Keyboard::us
+                                                       ? test::Keyboard::swissGerman
+                                                       : test::Keyboard::us};
+                    for (const test::LineEnd lineEnd : {test::LineEnd::enter, test::LineEnd::bar}) {
+                        // A bar is no text between bars.
+                        if (character == u'|' && lineEnd == test::LineEnd::bar)
                             continue;
-                        SCOPED_TRACE(QString(character).toStdString() + " in " +
-                                     lines[static_cast<int>(place.field)].toStdString() + ", " +
-                                     test::nameOf(setup).toStdString() + ", " +
-                                     test::nameOf(lineEnd) + ", " + program.name().toStdString());
-                        expectReadRight(setup, program, keys, lines, tally,
-                                        base == &decided ? u" (town decides)"_s : QString());
+                        const QString keys = test::scannerKeys(setup, lines, lineEnd);
+                        for (const ProgramLayout &program :
+                             {programLayouts[0], wrongGuess, programLayouts[4]}) {
+                            if (program.kind != ProgramLayout::Kind::keyboardMap &&
+                                (base == &decided || lineEnd != test::LineEnd::enter))
+                                continue;
+                            SCOPED_TRACE(QString(character).toStdString() + " in " +
+                                         lines[static_cast<int>(place.field)].toStdString() + ", " +
+                                         test::nameOf(setup).toStdString() + ", " +
+                                         test::nameOf(lineEnd) + ", " +
+                                         program.name().toStdString());
+                            expectReadRight(setup, program, keys, lines, tally,
+                                            base == &decided ? u" (town decides)"_s : QString());
+                        }
                     }
                 }
             }
-          }
         }
     }
     std::printf("%s", qPrintable(tally.table()));
@@ -446,10 +436,9 @@ TEST(ScannerText, OnlyHardEvidenceSetsAReadingAside)
     swiss.towns = test::bundledTowns;
     ScannerText::Context us = swiss;
     us.computer = Layout::us;
-    const QList<Field> everyTextField = {
-        Field::creditorName, Field::creditorStreetOrAddressLine1,
-        Field::creditorBuildingNumberOrAddressLine2, Field::creditorTown,
-        Field::unstructuredMessage};
+    const QList<Field> everyTextField = {Field::creditorName, Field::creditorStreetOrAddressLine1,
+                                         Field::creditorBuildingNumberOrAddressLine2,
+                                         Field::creditorTown, Field::unstructuredMessage};
     const struct {
         const char *what;
         QString text;
@@ -473,11 +462,20 @@ TEST(ScannerText, OnlyHardEvidenceSetsAReadingAside)
          withMessage(billLines(u"Zysset AG"_s), u"Lieferung 3/2026"_s).join(u'\n'), swiss,
          std::nullopt, everyTextField},
         // A Swiss device on a US computer would have typed a quote for the "@".
-        {"an eBill scheme on a US computer", ebill.join(u'\n'), us, std::nullopt,
+        {"an eBill scheme on a US computer",
+         ebill.join(u'\n'),
+         us,
+         std::nullopt,
          {Field::creditorName, Field::alternativeProcedure1}},
-        {"an apostrophe alone", billLines(u"Café de l'Ours"_s).join(u'\n'), swiss, std::nullopt,
+        {"an apostrophe alone",
+         billLines(u"Café de l'Ours"_s).join(u'\n'),
+         swiss,
+         std::nullopt,
          {Field::creditorName}},
-        {"y and z alone", billLines(u"Yves Zaugg"_s).join(u'\n'), swiss, std::nullopt,
+        {"y and z alone",
+         billLines(u"Yves Zaugg"_s).join(u'\n'),
+         swiss,
+         std::nullopt,
          {Field::creditorName}},
         // Bars arrive as pounds: the text is a bill only undone. What the device types on a
         // dead key may have been lost anywhere.
@@ -485,17 +483,27 @@ TEST(ScannerText, OnlyHardEvidenceSetsAReadingAside)
          swiss, std::nullopt, everyTextField},
         // The same device may have dropped letters: it is named, not guessed.
         {"bars as pounds, nothing beyond ASCII",
-         test::typedByUSDevice(billLines(u"Zysset AG"_s).join(u'|'), true), swiss,
-         Reason::keyboardLayout, {}},
+         test::typedByUSDevice(billLines(u"Zysset AG"_s).join(u'|'), true),
+         swiss,
+         Reason::keyboardLayout,
+         {}},
         // A Swiss device on a US computer loses the "@" of an eBill address.
-        {"eBill without its @ on a US computer", lostAt.join(u'\n'), us, std::nullopt,
+        {"eBill without its @ on a US computer",
+         lostAt.join(u'\n'),
+         us,
+         std::nullopt,
          {Field::alternativeProcedure1}},
         {"eBill typed by a Swiss device on a US computer",
-         test::typedBySwissDevice(ebill.join(u'\n')), us, std::nullopt,
+         test::typedBySwissDevice(ebill.join(u'\n')),
+         us,
+         std::nullopt,
          {Field::alternativeProcedure1}},
         // Bars need AltGr on a Swiss device: on a US computer its lines run together.
-        {"bars from a Swiss device on a US computer", test::typedBySwissDevice(ebill.join(u'|')),
-         us, Reason::keyboardLayout, {}},
+        {"bars from a Swiss device on a US computer",
+         test::typedBySwissDevice(ebill.join(u'|')),
+         us,
+         Reason::keyboardLayout,
+         {}},
         {"no bill in any layout", u"SPC|0100|1"_s, swiss, Reason::notABill, {}},
         {"empty", QString(), ScannerText::Context(), Reason::notABill, {}},
     };
@@ -577,7 +585,8 @@ TEST(ScannerText, AMixUpThatNoEvidenceRulesOutLeavesEveryFieldItChangesNamed)
             }
         }
         // The town of each address is its code's only read as the Swiss device's.
-        const auto read = ScannerText::read(test::scannerKeys(swissOnUS, joinery, lineEnd), guessed);
+        const auto read =
+            ScannerText::read(test::scannerKeys(swissOnUS, joinery, lineEnd), guessed);
         if (lineEnd == test::LineEnd::bar) {
             // The bars need AltGr.
             EXPECT_FALSE(read.has_value());

@@ -505,7 +505,8 @@ void ScannerTally::add(const QString &row, ScannerOutcome outcome)
 
 void ScannerTally::add(ScannerDevice device, LineEnd lineEnd, ScannerOutcome outcome)
 {
-    add(QString::fromLatin1(nameOf(device)).leftJustified(36) + QString::fromLatin1(nameOf(lineEnd)),
+    add(QString::fromLatin1(nameOf(device)).leftJustified(36) +
+            QString::fromLatin1(nameOf(lineEnd)),
         outcome);
 }
 
