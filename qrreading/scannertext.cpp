@@ -887,8 +887,8 @@ ScannerText::read(const QString &text, const Context &context)
     for (const Candidate *candidate : valid)
         if (!againstDirectory.contains(candidate))
             possible.append(candidate);
-    for (const Candidate *candidate : againstDirectory)
-        ruledOut = ruledOut || *candidate->bill != *possible.first()->bill;
+    // A reading the directory rules out is another bill than the readings it leaves.
+    ruledOut = ruledOut || !againstDirectory.isEmpty();
 
     if (possible.isEmpty()) {
         // Where another layout's reading comes further than the text as typed, the layout is
