@@ -15,10 +15,21 @@ namespace {
 
 constexpr char16_t returnMark = ScannerText::returnMark;
 
-// The ways a device's keyboard layout and the computer's may differ.
-enum class MixUp { usOnSwissGerman, usOnSwissFrench, swissGermanOnUS, swissFrenchOnUS };
-constexpr std::array mixUps{MixUp::usOnSwissGerman, MixUp::usOnSwissFrench, MixUp::swissGermanOnUS,
-                            MixUp::swissFrenchOnUS};
+using Layout = ScannerText::Layout;
+
+// A device's keyboard layout that differs from the computer's.
+struct MixUp {
+    Layout device;
+    Layout computer;
+};
+constexpr std::array mixUps{
+    MixUp{Layout::us, Layout::swissGerman},
+    MixUp{Layout::us, Layout::swissFrench},
+    MixUp{Layout::swissGerman, Layout::us},
+    MixUp{Layout::swissFrench, Layout::us},
+    MixUp{Layout::swissFrench, Layout::swissGerman},
+    MixUp{Layout::swissGerman, Layout::swissFrench},
+};
 
 // A key whose character differs between a US keyboard and the Swiss ones, with or without
 // shift: what each types with it. Every other key types the same on all three (the letters
@@ -65,71 +76,76 @@ std::optional<std::pair<char16_t, char16_t>> deadKeyLetter(QChar letter)
     return std::nullopt;
 }
 
-bool onUSComputer(MixUp mixUp)
+// What \a key types on a keyboard with \a layout, a Swiss one where \a layout is US.
+char16_t charOf(const Key &key, Layout layout)
 {
-    return mixUp == MixUp::swissGermanOnUS || mixUp == MixUp::swissFrenchOnUS;
+    switch (layout) {
+    case Layout::us:
+        return key.us;
+    case Layout::swissFrench:
+        return key.swissFrench;
+    case Layout::swissGerman:
+    case Layout::unknown:
+        break;
+    }
+    return key.swissGerman;
+}
+
+// The Swiss layout of a mix-up between a US keyboard and a Swiss one.
+Layout swissOf(MixUp mixUp)
+{
+    return mixUp.device == Layout::us ? mixUp.computer : mixUp.device;
 }
 
 char16_t swissOf(const Key &key, MixUp mixUp)
 {
-    const bool french = mixUp == MixUp::usOnSwissFrench || mixUp == MixUp::swissFrenchOnUS;
-    return french ? key.swissFrench : key.swissGerman;
+    return charOf(key, swissOf(mixUp));
+}
+
+// For each layout, the key of each character below U+0100 that types another on a US keyboard
+// than on the Swiss ones; every character of these keys lies there.
+using KeysByCharacter = std::array<const Key *, 0x100>;
+const KeysByCharacter &keysOn(Layout layout)
+{
+    static const std::array<KeysByCharacter, 3> keys = [] {
+        std::array<KeysByCharacter, 3> made{};
+        for (const Key &key : differingKeys) {
+            made[0][key.us] = &key;
+            if (!made[1][key.swissGerman])
+                made[1][key.swissGerman] = &key;
+            if (!made[2][key.swissFrench])
+                made[2][key.swissFrench] = &key;
+        }
+        return made;
+    }();
+    switch (layout) {
+    case Layout::us:
+        return keys[0];
+    case Layout::swissFrench:
+        return keys[2];
+    case Layout::swissGerman:
+    case Layout::unknown:
+        break;
+    }
+    return keys[1];
 }
 
 // The key that types \a us on a US keyboard and another character on the Swiss ones.
 const Key *keyOfUS(char16_t us)
 {
-    for (const Key &key : differingKeys)
-        if (key.us == us)
-            return &key;
-    return nullptr;
+    return us < 0x100 ? keysOn(Layout::us)[us] : nullptr;
 }
 
-// The key that types \a swiss on the Swiss keyboard of \a mixUp and another on a US one.
-const Key *keyOfSwiss(char16_t swiss, MixUp mixUp)
+// The key that types \a swiss on the Swiss keyboard \a layout and another on a US one.
+const Key *keyOfSwiss(char16_t swiss, Layout layout)
 {
-    for (const Key &key : differingKeys)
-        if (swissOf(key, mixUp) == swiss)
-            return &key;
-    return nullptr;
+    return swiss < 0x100 ? keysOn(layout)[swiss] : nullptr;
 }
 
 bool isSeparator(QChar character)
 {
     return character == returnMark || character == u'\n' || character == u'\r' ||
            character == u'\t';
-}
-
-using Layout = ScannerText::Layout;
-
-Layout deviceOf(MixUp mixUp)
-{
-    switch (mixUp) {
-    case MixUp::usOnSwissGerman:
-    case MixUp::usOnSwissFrench:
-        return Layout::us;
-    case MixUp::swissGermanOnUS:
-        return Layout::swissGerman;
-    case MixUp::swissFrenchOnUS:
-        return Layout::swissFrench;
-    }
-    return Layout::unknown;
-}
-
-// The mix-ups a computer with \a layout can see.
-bool happensOn(MixUp mixUp, Layout computer)
-{
-    switch (computer) {
-    case Layout::unknown:
-        return true;
-    case Layout::swissGerman:
-        return mixUp == MixUp::usOnSwissGerman;
-    case Layout::swissFrench:
-        return mixUp == MixUp::usOnSwissFrench;
-    case Layout::us:
-        return onUSComputer(mixUp);
-    }
-    return false;
 }
 
 // The letter a Swiss dead key makes with \a next, or nothing.
@@ -183,8 +199,11 @@ bool poundsSeparate(const QString &text)
 // Swiss layout reads as a letter.
 bool mayBePassedOn(const QString &text)
 {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar character) {
-        return character.unicode() >= 0x80 && character != u'£' && !isSeparator(character);
+    // A pound sign is the device's bar where the bars separate the lines.
+    const bool barsSeparate = poundsSeparate(text);
+    return std::any_of(text.cbegin(), text.cend(), [&](QChar character) {
+        return character.unicode() >= 0x80 && (character != u'£' || !barsSeparate) &&
+               !isSeparator(character);
     });
 }
 
@@ -221,7 +240,7 @@ std::optional<QString> undoUSOnSwiss(const QString &text, MixUp mixUp, bool pass
                 put(character, false);
             continue;
         }
-        if (const Key *key = keyOfSwiss(arrived, mixUp)) {
+        if (const Key *key = keyOfSwiss(arrived, mixUp.computer)) {
             const QChar sign(key->us);
             if (arrived < 0x80 || !passes) {
                 put(sign, true);
@@ -247,7 +266,7 @@ std::optional<QString> undoUSOnSwiss(const QString &text, MixUp mixUp, bool pass
         }
         if (const auto dead = deadKeyLetter(character)) {
             // "=a" for "â" is hardly text: the letter was passed on, if the device passes on.
-            const Key *key = keyOfSwiss(dead->first, mixUp);
+            const Key *key = keyOfSwiss(dead->first, mixUp.computer);
             if (passes || !key) {
                 put(character, !key);
                 continue;
@@ -392,13 +411,6 @@ int oddSigns(const QString &text)
 
 using Field = QRBill::Field;
 
-// What the text as typed is given ahead of a mix-up: one odd sign between letters, such as the
-// ";" of "UV;UltraPay", is not enough to take a text for mixed up.
-constexpr int typedAdvantage = 2;
-// A reading this much less likely than the chosen one still leaves its fields in doubt: one
-// odd sign or a scheme's form alone does not rule a layout out.
-constexpr int doubtMargin = 2;
-
 // The fields a device may have typed letters of, and lost them.
 constexpr Field textFields[] = {
     Field::creditorName,
@@ -419,14 +431,26 @@ constexpr Field textFields[] = {
     Field::alternativeProcedure2,
 };
 
+// An address of a bill in Switzerland or Liechtenstein whose postal code the directory knows.
+struct PostalTown {
+    /// The address's first line, which tells it from the bill's other addresses.
+    int address = 0;
+    /// The field that holds its town.
+    Field field = Field::creditorTown;
+    QString town;
+    /// The town as far as the reading tells it, `untold` where it does not.
+    QString told;
+    QStringList names;
+};
+
 // One way of reading a typed text.
 struct Candidate {
     Layout device = Layout::unknown;
+    Layout computer = Layout::unknown;
     QStringList lines;
+    /// The lines with each character the text does not tell as `untold`.
+    QStringList told;
     platform::Expected<QRBill, QRBill::Error> bill;
-    int score = 0;
-    /// Scored without the last bill's layout: the text alone.
-    int textScore = 0;
     /// A US device on a Swiss computer that drops what its layout lacks: where it is taken,
     /// nothing tells what it dropped.
     bool mayHaveDropped = false;
@@ -434,6 +458,8 @@ struct Candidate {
     bool losesCharacters = false;
     /// The fields whose value this reading does not tell for certain.
     QList<QRBill::Field> uncertain;
+    /// The addresses whose postal code the directory knows, where the bill is valid.
+    QList<PostalTown> towns;
 };
 
 QString lineOf(const QStringList &lines, Field field)
@@ -441,62 +467,146 @@ QString lineOf(const QStringList &lines, Field field)
     return lines.value(static_cast<int>(field));
 }
 
-// The Swiss and Liechtenstein addresses of \a lines whose postal code the directory knows:
-// each one's town field, and whether the town is one of its code's.
-QList<std::pair<Field, bool>> postalTowns(const QStringList &lines,
-                                          const ScannerText::Context &context)
+// The names a directory's towns go by: a town of two languages in either ("Biel/Bienne"), each
+// without the number of its delivery district ("Lausanne 25") and also with its umlauts written
+// out, as exports limited to ASCII write them ("Zuerich"). Accents count: they are what a
+// mix-up changes.
+QStringList townNames(const QStringList &listed)
 {
-    QList<std::pair<Field, bool>> found;
+    QStringList names;
+    const auto add = [&](const QString &name) {
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    };
+    for (const QString &town : listed) {
+        add(town.trimmed());
+        for (QString name : town.split(u'/', Qt::SkipEmptyParts)) {
+            name = name.trimmed();
+            while (!name.isEmpty() && (name.back().isDigit() || name.back() == u' '))
+                name.chop(1);
+            add(name);
+            QString written = name;
+            for (const auto &[umlaut, out] :
+                 {std::pair(u"ä"_s, u"ae"_s), std::pair(u"ö"_s, u"oe"_s),
+                  std::pair(u"ü"_s, u"ue"_s), std::pair(u"Ä"_s, u"Ae"_s),
+                  std::pair(u"Ö"_s, u"Oe"_s), std::pair(u"Ü"_s, u"Ue"_s)})
+                written.replace(umlaut, out);
+            add(written);
+        }
+    }
+    return names;
+}
+
+// The Swiss and Liechtenstein addresses of \a lines (\a told as far as a reading tells them)
+// whose postal code the directory knows.
+QList<PostalTown> postalTowns(const QStringList &lines, const QStringList &told,
+                              const ScannerText::Context &context)
+{
+    QList<PostalTown> found;
     if (!context.towns)
         return found;
-    static const QRegularExpression combined(u"^(\\d{4})\\s+(.+)$"_s);
+    static const QRegularExpression combined(u"^\\s*(\\d{4})\\s+(.+?)\\s*$"_s);
     for (const int first : {static_cast<int>(Field::creditorAddressType),
                             static_cast<int>(Field::ultimateCreditorAddressType),
                             static_cast<int>(Field::ultimateDebtorAddressType)}) {
         const QString country = lines.value(first + 6).trimmed().toUpper();
         if (country != u"CH"_s && country != u"LI"_s)
             continue;
-        Field field = static_cast<Field>(first + 5);
+        int line = first + 5;
         QString code = lines.value(first + 4).trimmed();
-        QString town = lines.value(first + 5).trimmed();
+        static const QRegularExpression townOnly(u"^\\s*(.*?)\\s*$"_s);
+        QRegularExpressionMatch match = townOnly.match(lines.value(line));
         if (lines.value(first).trimmed().toUpper() == u"K"_s) {
-            const auto match = combined.match(lines.value(first + 3).trimmed());
+            line = first + 3;
+            match = combined.match(lines.value(line));
             if (!match.hasMatch())
                 continue;
-            field = static_cast<Field>(first + 3);
             code = match.captured(1);
-            town = match.captured(2);
         }
-        if (code.isEmpty() || town.isEmpty())
+        const int townPart = match.lastCapturedIndex();
+        PostalTown postal;
+        postal.address = first;
+        postal.field = static_cast<Field>(line);
+        postal.town = match.captured(townPart);
+        // A reading's told lines are its lines but where it guessed.
+        postal.told = told.value(line, lines.value(line))
+                          .mid(match.capturedStart(townPart), match.capturedLength(townPart));
+        if (code.isEmpty() || postal.town.isEmpty())
             continue;
-        const QStringList towns = context.towns(code);
-        if (towns.isEmpty())
+        postal.names = townNames(context.towns(code));
+        if (postal.names.isEmpty())
             continue;
-        const bool known = std::any_of(towns.cbegin(), towns.cend(), [&](const QString &name) {
-            return town.compare(name, Qt::CaseInsensitive) == 0 ||
-                   town.startsWith(name + u' ', Qt::CaseInsensitive);
-        });
-        found.append({field, known});
+        found.append(postal);
     }
     return found;
 }
 
-// How well the towns of \a lines agree with their postal codes: +1 for each town that is one
-// of its code's, -1 for each that is not.
-int postalAgreement(const QStringList &lines, const ScannerText::Context &context)
+// Whether \a town is \a name or begins with it and a blank, as a district's town may.
+bool namesTown(const QString &town, const QString &name)
 {
-    int agreement = 0;
-    for (const auto &[field, known] : postalTowns(lines, context))
-        agreement += known ? 1 : -1;
-    return agreement;
+    return town.compare(name, Qt::CaseInsensitive) == 0 ||
+           town.startsWith(name + u' ', Qt::CaseInsensitive);
 }
 
-QList<Field> townsAgainstPostalCodes(const QStringList &lines, const ScannerText::Context &context)
+bool sameLetter(QChar one, QChar other)
+{
+    return one.toCaseFolded() == other.toCaseFolded();
+}
+
+// The other character an untold one of a US device on a Swiss \a computer may be: the sign
+// for a letter, the letter for a sign.
+QChar otherOf(QChar character, Layout computer)
+{
+    if (const Key *key = keyOfSwiss(character.unicode(), computer))
+        return QChar(key->us);
+    if (const Key *key = keyOfUS(character.unicode()))
+        return QChar(charOf(*key, computer));
+    return character;
+}
+
+// Whether the reading's town \a postal may be \a name: the same but where the reading does not
+// tell a character, which may be the other it stands for, or, \a loses, where a character that
+// the device cannot type was lost.
+bool mayBe(const PostalTown &postal, const QString &name, Layout computer, bool loses)
+{
+    if (namesTown(postal.town, name))
+        return true;
+    if (postal.told.contains(untold) && postal.town.size() >= name.size()) {
+        bool same = postal.town.size() == name.size() || postal.town[name.size()] == u' ';
+        for (qsizetype index = 0; same && index < name.size(); ++index)
+            same = sameLetter(postal.town[index], name[index]) ||
+                   (index < postal.told.size() && postal.told[index] == untold &&
+                    sameLetter(otherOf(postal.town[index], computer), name[index]));
+        if (same)
+            return true;
+    }
+    if (!loses)
+        return false;
+    // What a device cannot type is what it types with AltGr or what lies beyond ASCII.
+    static const QString altGr = u"@#|[]{}\\~€"_s;
+    qsizetype at = 0;
+    for (const QChar character : name) {
+        if (at < postal.town.size() && sameLetter(postal.town[at], character))
+            ++at;
+        else if (character.unicode() < 0x80 && !altGr.contains(character))
+            return false;
+    }
+    return at == postal.town.size();
+}
+
+// Whether the directory lists the town of \a postal under its postal code.
+bool isListed(const PostalTown &postal)
+{
+    return std::any_of(postal.names.cbegin(), postal.names.cend(),
+                       [&](const QString &name) { return namesTown(postal.town, name); });
+}
+
+QList<Field> townsAgainstPostalCodes(const QList<PostalTown> &towns)
 {
     QList<Field> fields;
-    for (const auto &[field, known] : postalTowns(lines, context))
-        if (!known)
-            fields.append(field);
+    for (const PostalTown &postal : towns)
+        if (!isListed(postal))
+            fields.append(postal.field);
     return fields;
 }
 
@@ -516,16 +626,18 @@ QList<Field> schemesWithoutAt(const QStringList &lines)
 }
 
 // How much the text of \a lines looks like what a device with that layout typed: signs a bill
-// hardly holds count against it, towns that agree with their postal codes and schemes in
-// their form for it.
-int textScore(const QStringList &lines, const ScannerText::Context &context)
+// hardly holds count against it, towns that are their postal codes' and schemes in their form
+// for it. It only chooses which of the readings that no evidence rules out opens.
+int textScore(const QStringList &lines, const QList<PostalTown> &towns)
 {
     // A scheme's slashes separate its parts: "eBill/B/anna" holds no odd sign.
     QStringList text = lines;
     for (const Field field : {Field::alternativeProcedure1, Field::alternativeProcedure2})
         if (static_cast<int>(field) < text.size())
             text[static_cast<int>(field)].replace(u'/', u' ');
-    int score = -2 * oddSigns(text.join(u'\n')) + 3 * postalAgreement(lines, context);
+    int score = -2 * oddSigns(text.join(u'\n'));
+    for (const PostalTown &postal : towns)
+        score += isListed(postal) ? 3 : -3;
     static const QRegularExpression scheme(u"^\\w+/"_s);
     for (const Field field : {Field::alternativeProcedure1, Field::alternativeProcedure2}) {
         const QString line = lineOf(lines, field);
@@ -562,21 +674,23 @@ void addFields(QList<Field> &fields, const QList<Field> &more)
     std::sort(fields.begin(), fields.end());
 }
 
-// The fields of \a lines that a device's guessed characters (`untold` in \a told) or a pound
-// sign read as a bar leave in doubt; a town that is one of its postal code's is certain.
-QList<Field> untoldFields(const QStringList &lines, const QStringList &told,
-                          const ScannerText::Context &context)
+// \a text as a Swiss \a device meant it on a computer with the other Swiss layout: the letters
+// of the three keys that the two layouts swap ("ü" and "è", "ö" and "é", "ä" and "à").
+QString undoSwissOnSwiss(const QString &text, MixUp mixUp)
 {
-    QList<Field> fields;
-    for (qsizetype index = 0; index < lines.size() && index < told.size(); ++index) {
-        const auto field = static_cast<Field>(index);
-        if (told[index].contains(untold) || (index > 0 && lines[index].contains(u'|')))
-            fields.append(field);
-    }
-    for (const auto &[field, known] : postalTowns(lines, context))
-        if (known)
-            fields.removeAll(field);
-    return fields;
+    QString meant = text;
+    for (QChar &character : meant)
+        if (const Key *key = keyOfSwiss(character.unicode(), mixUp.computer))
+            character = QChar(charOf(*key, mixUp.device));
+    return meant;
+}
+
+// Whether a reading is possible: the computer's layout is the keyboard map in use, or it is not
+// known for certain and any mix-up may be.
+bool weighed(MixUp mixUp, const ScannerText::Context &context)
+{
+    return !context.computerIsKeyboardMap || context.computer == Layout::unknown ||
+           mixUp.computer == context.computer;
 }
 
 // Every way of reading \a text on the computer of \a context, as typed first; \a impossible
@@ -586,54 +700,84 @@ QList<Candidate> candidatesOf(const QString &text, const ScannerText::Context &c
 {
     impossible = false;
     QList<Candidate> candidates;
-    const auto add = [&](Layout device, const QString &meant, bool mayHaveDropped,
-                         bool losesCharacters) -> Candidate & {
+    const auto add = [&](MixUp mixUp, const QString &meant, const QString &told,
+                         bool mayHaveDropped, bool losesCharacters) -> Candidate & {
         Candidate candidate;
-        candidate.device = device;
+        candidate.device = mixUp.device;
+        candidate.computer = mixUp.computer;
         candidate.lines = ScannerText::typedLines(meant);
+        candidate.told = told.isNull() ? candidate.lines : ScannerText::typedLines(told);
         candidate.bill = billOf(candidate.lines);
+        if (candidate.bill)
+            candidate.towns = postalTowns(candidate.lines, candidate.told, context);
         candidate.mayHaveDropped = mayHaveDropped;
         candidate.losesCharacters = losesCharacters;
         // Any field may have lost characters, and nothing shows which.
         if (losesCharacters)
             candidate.uncertain = filled(candidate.lines, textFields);
-        candidate.textScore = textScore(candidate.lines, context);
-        candidate.score = candidate.textScore + (context.lastDevice == device ? 1 : 0);
         candidates.append(candidate);
         return candidates.last();
     };
-    const Layout computer = context.computer;
-    add(computer, text, false, false);
+    add({context.computer, context.computer}, text, QString(), false, false);
     for (const MixUp mixUp : mixUps) {
-        if (!happensOn(mixUp, computer))
+        if (!weighed(mixUp, context))
             continue;
-        if (onUSComputer(mixUp)) {
+        if (mixUp.device != Layout::us && mixUp.computer != Layout::us) {
+            add(mixUp, undoSwissOnSwiss(text, mixUp), QString(), false, false);
+            continue;
+        }
+        if (mixUp.computer == Layout::us) {
             // What a Swiss device types with AltGr does not arrive.
             if (const auto meant = undoSwissOnUS(text, mixUp))
-                add(deviceOf(mixUp), *meant, false, true);
+                add(mixUp, *meant, QString(), false, true);
             else
                 impossible = true;
             continue;
         }
         // A device that passes on what its layout lacks, and one that drops it; where the
-        // text holds nothing beyond ASCII, the two read alike and it may have dropped.
+        // text holds nothing beyond ASCII, the two read alike and it may have dropped. Either
+        // may lose what it types on a Swiss dead key ("=", "+", "]") before a letter the dead
+        // key does not join, and nothing shows where.
         QString told;
         bool possible = false;
         if (mayBePassedOn(text)) {
             if (const auto meant = undoUSOnSwiss(text, mixUp, true, told)) {
-                Candidate &candidate = add(Layout::us, *meant, false, false);
-                candidate.uncertain =
-                    untoldFields(candidate.lines, ScannerText::typedLines(told), context);
+                add(mixUp, *meant, told, false, true);
                 possible = true;
             }
         }
         if (const auto meant = undoUSOnSwiss(text, mixUp, false, told)) {
-            add(Layout::us, *meant, true, true);
+            add(mixUp, *meant, QString(), true, true);
             possible = true;
         }
         impossible = impossible || !possible;
     }
     return candidates;
+}
+
+// The readings of \a valid that the postal directory rules out: at an address where another
+// reading's town is one that the directory lists under its postal code, the reading's town
+// cannot be any of its own code's.
+QList<const Candidate *> ruledOutByDirectory(const QList<const Candidate *> &valid)
+{
+    QList<int> listedAddresses;
+    for (const Candidate *candidate : valid)
+        for (const PostalTown &postal : candidate->towns)
+            if (isListed(postal))
+                listedAddresses.append(postal.address);
+    QList<const Candidate *> ruledOut;
+    for (const Candidate *candidate : valid)
+        for (const PostalTown &postal : candidate->towns) {
+            if (!listedAddresses.contains(postal.address))
+                continue;
+            const bool possible =
+                std::any_of(postal.names.cbegin(), postal.names.cend(), [&](const QString &name) {
+                    return mayBe(postal, name, candidate->computer, candidate->losesCharacters);
+                });
+            if (!possible && !ruledOut.contains(candidate))
+                ruledOut.append(candidate);
+        }
+    return ruledOut;
 }
 
 } // namespace
@@ -669,7 +813,7 @@ QString ScannerText::undoUSLayoutOnSwissGerman(const QString &text)
 {
     QString meant = text;
     for (QChar &character : meant)
-        if (const Key *key = keyOfSwiss(character.unicode(), MixUp::usOnSwissGerman))
+        if (const Key *key = keyOfSwiss(character.unicode(), Layout::swissGerman))
             character = QChar(key->us);
     return meant;
 }
@@ -731,12 +875,22 @@ ScannerText::read(const QString &text, const Context &context)
     bool ruledOut = false;
     const QList<Candidate> candidates = candidatesOf(text, context, ruledOut);
     const Candidate &asTyped = candidates.first();
+    // Only hard evidence sets a reading aside: a character its device cannot type on the
+    // computer (no candidate then), the bill's fixed form and check digits (no bill), and the
+    // postal directory.
     QList<const Candidate *> valid;
     for (const Candidate &candidate : candidates)
         if (candidate.bill)
             valid.append(&candidate);
+    const QList<const Candidate *> againstDirectory = ruledOutByDirectory(valid);
+    QList<const Candidate *> possible;
+    for (const Candidate *candidate : valid)
+        if (!againstDirectory.contains(candidate))
+            possible.append(candidate);
+    // A reading the directory rules out is another bill than the readings it leaves.
+    ruledOut = ruledOut || !againstDirectory.isEmpty();
 
-    if (valid.isEmpty()) {
+    if (possible.isEmpty()) {
         // Where another layout's reading comes further than the text as typed, the layout is
         // the likelier fault.
         for (const Candidate &candidate : candidates)
@@ -752,23 +906,36 @@ ScannerText::read(const QString &text, const Context &context)
         return platform::Unexpected(Refusal{Refusal::Reason::notABill, asTyped.bill.error()});
     }
 
-    // The likeliest readings by what the text shows. Most devices type with the computer's
-    // layout: a mix-up is taken over a valid text as typed only where the text shows more of
-    // it than one odd sign. The text as typed first among equals, then the layout of the
-    // device's last bill.
-    const auto preference = [&](const Candidate *candidate) {
-        return candidate->score + (candidate == &asTyped ? typedAdvantage : 0);
-    };
-    int best = preference(valid.first());
-    for (const Candidate *candidate : valid)
-        best = std::max(best, preference(candidate));
+    // Which reading opens: the text as typed wherever the evidence leaves it possible, as most
+    // devices type with the computer's layout and a right one must always open as it typed;
+    // else the likeliest by what the text shows, among equals the layout of the device's last
+    // bill. These signs only choose: they never take a field out of doubt.
+    const bool typedPossible = possible.contains(&asTyped);
     QList<const Candidate *> likeliest;
-    for (const Candidate *candidate : valid)
-        if (preference(candidate) == best)
-            likeliest.append(candidate);
+    if (typedPossible) {
+        likeliest.append(&asTyped);
+    } else {
+        // A layout guessed from the input language chooses among readings as the layout of the
+        // device's last bill does.
+        const auto scoreOf = [&](const Candidate *candidate) {
+            return textScore(candidate->lines, candidate->towns) +
+                   (context.lastDevice == candidate->device ? 1 : 0) +
+                   (!context.computerIsKeyboardMap && context.computer != Layout::unknown &&
+                            candidate->computer == context.computer
+                        ? 1
+                        : 0);
+        };
+        QList<int> scores;
+        for (const Candidate *candidate : possible)
+            scores.append(scoreOf(candidate));
+        const int best = *std::max_element(scores.cbegin(), scores.cend());
+        for (qsizetype index = 0; index < possible.size(); ++index)
+            if (scores[index] == best)
+                likeliest.append(possible[index]);
+    }
     const Candidate *chosen = likeliest.first();
     for (const Candidate *candidate : likeliest)
-        if (candidate->device == context.lastDevice && chosen != &asTyped)
+        if (candidate->device == context.lastDevice)
             chosen = candidate;
     // Where the likeliest readings give one bill, which device typed it changes no value: it
     // opens with what each may have lost named, rather than as a device that drops letters.
@@ -786,27 +953,19 @@ ScannerText::read(const QString &text, const Context &context)
     Reading reading;
     reading.bill = *chosen->bill;
     reading.device = chosen->device;
-    // What the chosen reading guessed is in doubt. Every valid reading that gives another bill
-    // and is not clearly less likely leaves in doubt the fields where it differs and those it
-    // cannot tell itself, with a device that loses characters every text field; one clearly
-    // less likely by its text alone shows the layout.
+    const bool typedAsIs = chosen == &asTyped;
+    // What the chosen reading guessed is in doubt, and so is every field in which a reading
+    // that the evidence leaves possible differs, with a device that loses characters every
+    // text field. The same bill from a device that may have lost characters leaves nothing in
+    // doubt where the text opens as typed: no reading of the text differs.
     addFields(reading.doubtfulFields, chosen->uncertain);
     bool contested = false;
-    bool shown = true;
     bool droppedPossible = false;
-    const bool typedAsIs = chosen == &asTyped;
-    for (const Candidate *candidate : valid) {
-        // A mixed-up reading of the same bill from a device that may have lost characters
-        // leaves every text field in doubt.
+    for (const Candidate *candidate : possible) {
         if (candidate == chosen ||
             (*candidate->bill == reading.bill && (typedAsIs || !candidate->losesCharacters)))
             continue;
         contested = true;
-        shown = shown && candidate->textScore < chosen->textScore;
-        // The layout of the device's last bill chooses between readings, but leaves their
-        // fields in doubt: another device may have typed this one.
-        if (candidate->score < chosen->score - doubtMargin)
-            continue;
         droppedPossible = droppedPossible || candidate->losesCharacters;
         addFields(reading.doubtfulFields, differingFields(chosen->lines, candidate->lines));
         addFields(reading.doubtfulFields, candidate->uncertain);
@@ -816,32 +975,30 @@ ScannerText::read(const QString &text, const Context &context)
         // Bills from a US device and from a Swiss one, none as typed: nothing tells which is
         // meant. Between the two Swiss layouts the fields where they differ are named.
         const auto fromUS = [](const Candidate *c) { return c->device == Layout::us; };
-        if (!typedAsIs &&
-            std::none_of(likeliest.cbegin(), likeliest.cend(),
-                         [&](const Candidate *c) { return c == &asTyped; }) &&
-            !oneBill && std::any_of(likeliest.cbegin(), likeliest.cend(), fromUS) &&
+        if (!typedPossible && !oneBill &&
+            std::any_of(likeliest.cbegin(), likeliest.cend(), fromUS) &&
             !std::all_of(likeliest.cbegin(), likeliest.cend(), fromUS))
             return platform::Unexpected(
                 Refusal{Refusal::Reason::keyboardLayoutUnsure, {}, Layout::unknown});
     }
     // A US device that may drop what its layout lacks leaves every text field in doubt: where
-    // the text shows it is the one, setting it right serves the user better than checking
-    // every field; where it may be, every text field is named.
+    // only its readings are left, setting it right serves the user better than checking every
+    // field.
     if (chosen->mayHaveDropped && !typedAsIs)
         return platform::Unexpected(Refusal{Refusal::Reason::keyboardLayout, {}, Layout::us});
     if (droppedPossible)
         addFields(reading.doubtfulFields, filled(chosen->lines, textFields));
     if (!reading.doubtfulFields.isEmpty() && reading.doubt == Reading::Doubt::none)
         reading.doubt = Reading::Doubt::otherLayout;
-    if (contested && (!typedAsIs || droppedPossible)) {
-        addFields(reading.doubtfulFields, townsAgainstPostalCodes(chosen->lines, context));
+    // Wherever a mix-up is in play, a town that is not its postal code's is named.
+    if (contested || !typedAsIs) {
+        addFields(reading.doubtfulFields, townsAgainstPostalCodes(chosen->towns));
         if (reading.doubt == Reading::Doubt::none && !reading.doubtfulFields.isEmpty())
             reading.doubt = Reading::Doubt::otherLayout;
     }
     // A Swiss device on a US computer types nothing it needs AltGr for, such as "@" or "#",
     // nor capitals with accents, such as "É".
-    if (!typedAsIs &&
-        (chosen->device == Layout::swissGerman || chosen->device == Layout::swissFrench)) {
+    if (chosen->losesCharacters && !chosen->mayHaveDropped) {
         addFields(reading.doubtfulFields, filled(chosen->lines, textFields));
         reading.doubt = Reading::Doubt::missingCharacters;
     }
@@ -852,7 +1009,7 @@ ScannerText::read(const QString &text, const Context &context)
             reading.doubt = Reading::Doubt::missingCharacters;
     }
     reading.layoutShown =
-        (contested || ruledOut || !typedAsIs) && shown && reading.doubtfulFields.isEmpty();
+        (ruledOut || !typedAsIs) && !contested && reading.doubtfulFields.isEmpty();
     return reading;
 }
 

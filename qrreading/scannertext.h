@@ -15,18 +15,24 @@
 namespace tarnwick {
 
 /// The QR bill in the text that a reading device typed like a keyboard (a keyboard-wedge
-/// scanner). Such a device presses the keys of its own keyboard layout; where the computer reads
-/// them with another, characters arrive changed: with a US device on a Swiss computer "y" and
-/// "z" swap, "|" arrives as "£", "[" as "ü", "-" as "'"; a Swiss device on a US computer loses
-/// what it types with AltGr, such as "@". Most devices type with the computer's layout, so a
-/// text that gives a bill opens as typed unless the text itself shows a mix-up: signs that only
-/// a mixed-up device leaves, a postal code against its town, the bill's fixed forms. Where a
-/// mix-up is shown it is undone; where the text leaves a doubt, the bill opens with the fields
-/// that a mix-up would change named for checking, or is refused with the layout's advice.
+/// scanner). Such a device presses the keys of its own keyboard layout; where the computer's
+/// keyboard map reads them with another, characters arrive changed: with a US device on a Swiss
+/// computer "y" and "z" swap, "|" arrives as "£", "[" as "ü", "-" as "'"; a Swiss German device
+/// on a US computer loses what it types with AltGr, such as "@"; the two Swiss layouts swap "ü"
+/// and "è", "ö" and "é", "ä" and "à".
+///
+/// The text is read every way the devices and the computer allow. Only hard evidence sets a
+/// reading aside: a character its device cannot type on that computer, the bill's fixed form and
+/// its check digits, and the postal directory (a town that it lists under the postal code in
+/// one reading rules out the readings whose town cannot be one of that code's). The text as
+/// typed opens wherever the evidence leaves it possible; the fields in which the readings still
+/// possible differ are named for checking, or the bill is refused with the layout's advice.
+/// Signs that a text hardly holds choose only which of several mixed-up readings opens.
 ///
 /// The mix-ups weighed are a US device on a Swiss German or a Swiss French computer (which types
-/// what its layout lacks either unchanged or not at all), and a Swiss German or Swiss French
-/// device on a US computer; where the computer's layout is known, only those it allows.
+/// what its layout lacks either unchanged or not at all), a Swiss German or Swiss French device
+/// on a US computer, and one Swiss layout's device on the other's computer; where the keyboard
+/// map in use is known, only those it allows.
 class ScannerText {
 public:
     /// A keyboard layout of a device or of the computer.
@@ -34,8 +40,12 @@ public:
 
     /// What is known besides the text.
     struct Context {
-        /// The computer's keyboard layout; with `unknown` every mix-up is weighed.
+        /// The computer's keyboard layout: the keyboard map in use where it can be read, else
+        /// as far as the input language tells it; with `unknown` every mix-up is weighed.
         Layout computer = Layout::unknown;
+        /// Whether `computer` is the keyboard map in use. One guessed from the input language
+        /// rules no mix-up out: it only chooses which reading opens where the text does not.
+        bool computerIsKeyboardMap = false;
         /// The towns of a Swiss or Liechtenstein postal code in the directory; none when it does
         /// not know the code.
         std::function<QStringList(const QString &postalCode)> towns;

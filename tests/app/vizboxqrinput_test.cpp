@@ -1,5 +1,7 @@
 #include "documentwindowsfixture.h"
 
+#include <support/rules/postalplaces.h>
+
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/qrinputwindowcontroller.h>
@@ -7,7 +9,11 @@
 #include <entry/vizboxqrinputviewcontroller.h>
 #include <qrreading/qrcodedescription.h>
 #include <resources/localizedstrings.h>
+#include <model/masterdatamodel.h>
+#include <platform/store/objectcontext.h>
+#include <platform/store/persistentstore.h>
 #include <platform/timer.h>
+#include <rules/masterdatacontext.h>
 #include <rules/paymentviewmodel.h>
 
 #include <QApplication>
@@ -467,10 +473,21 @@ TEST_F(VizboxQRInput, ATextOpensAsTypedUnlessItShowsALayoutMixUp)
     QStringList wrongIBAN = bernBillLines();
     wrongIBAN[3] = u"CH9300762011623852958"_s;
     QStringList zurich = billLines();
+    zurich[8] = u"8001"_s;
     zurich[9] = u"Zürich"_s;
     account(u"Hauptkonto"_s, true);
-    // An umlaut typed by a device with the computer's layout opens, with bars or line breaks;
-    // the payment windows keep the document open.
+    // The postal directory lists Zürich under 8001, which no mix-up's town is.
+    auto directory = platform::PersistentStore::openInMemory(masterDataModel());
+    ASSERT_TRUE(directory.has_value());
+    auto masterData = platform::ObjectContext::create(*directory);
+    ASSERT_TRUE(masterData.has_value());
+    test::insertPostalPlaces(**masterData);
+    ASSERT_TRUE((*masterData)->save().has_value());
+    setMasterDataViewContext(masterData->get());
+    const std::unique_ptr<void, void (*)(void *)> forgetDirectory(
+        masterData->get(), [](void *) { setMasterDataViewContext(nullptr); });
+    // An umlaut typed by a device with the computer's layout opens quietly where the directory
+    // tells its town, with bars or line breaks; the payment windows keep the document open.
     for (const QChar separator : {u'|', u'\n'}) {
         alertTexts.clear();
         QPointer<QRInputWindowController> input = open();
@@ -495,10 +512,6 @@ TEST_F(VizboxQRInput, ATextOpensAsTypedUnlessItShowsALayoutMixUp)
         {typedWithUSLayoutOnSwissGerman(bernBillLines().join(u'|')),
          u"viz_box.keyboard_layout.named"_s},
         {typedWithUSLayoutOnSwissGerman(wrongIBAN.join(u'|')), u"viz_box.keyboard_layout.named"_s},
-        // Line breaks, but words no bill holds: "Yzsset", "Yztgloggelaube" begin with a y
-        // before a consonant.
-        {typedWithUSLayoutOnSwissGerman(bernBillLines().join(u'\n')),
-         u"viz_box.keyboard_layout.named"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.left(60).toStdString());
@@ -519,17 +532,25 @@ TEST_F(VizboxQRInput, ATextOpensAsTypedUnlessItShowsALayoutMixUp)
     }
 
     // Line breaks, and both readings pass every check: the bill opens as typed, and the user
-    // is told which fields to compare with the bill.
-    alertTexts.clear();
-    QPointer<QRInputWindowController> input = open();
-    ASSERT_TRUE(input);
-    type(input, typedWithUSLayoutOnSwissGerman(hyphened.join(u'\n')).split(u'\n'), u"\n"_s);
-    waitForReading(input);
-    EXPECT_EQ(windows<PaymentDetailsWindowController>().size(), opened + 1);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !alertTexts.isEmpty(); }));
-    ASSERT_EQ(alertTexts.size(), 2);
-    EXPECT_EQ(alertTexts[0], LocalizedStrings::lookup(u"viz_box.check_fields.title"_s));
-    EXPECT_TRUE(alertTexts[1].contains(QRCodeDescription::fieldLabel(QRBill::Field::creditorName)));
+    // is told which fields to compare with the bill. Words that no bill holds ("Yzsset" begins
+    // with a y before a consonant) do not rule a reading out.
+    for (const int index : {0, 1}) {
+        const QStringList lines = index == 0 ? hyphened : bernBillLines();
+        alertTexts.clear();
+        QPointer<QRInputWindowController> input = open();
+        ASSERT_TRUE(input);
+        type(input, typedWithUSLayoutOnSwissGerman(lines.join(u'\n')).split(u'\n'), u"\n"_s);
+        waitForReading(input);
+        EXPECT_EQ(windows<PaymentDetailsWindowController>().size(), opened + 1 + index);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !alertTexts.isEmpty(); }));
+        ASSERT_EQ(alertTexts.size(), 2);
+        EXPECT_EQ(alertTexts[0], LocalizedStrings::lookup(u"viz_box.check_fields.title"_s));
+        EXPECT_TRUE(
+            alertTexts[1].contains(QRCodeDescription::fieldLabel(QRBill::Field::creditorName)));
+        if (input)
+            input->close();
+        letKeysThrough();
+    }
 }
 
 TEST_F(VizboxQRInput, AnUnreadableTextShowsWhyAndKeepsTheWindowWithTheText)

@@ -44,8 +44,82 @@ ScannerText::Context contextOf(ScannerDevice device)
 {
     ScannerText::Context context;
     context.computer = test::onUSComputer(device) ? Layout::us : Layout::swissGerman;
+    context.computerIsKeyboardMap = true;
     context.towns = towns;
     return context;
+}
+
+Layout layoutOf(test::Keyboard keyboard)
+{
+    switch (keyboard) {
+    case test::Keyboard::swissGerman:
+        return Layout::swissGerman;
+    case test::Keyboard::swissFrench:
+        return Layout::swissFrench;
+    case test::Keyboard::us:
+        return Layout::us;
+    }
+    return Layout::unknown;
+}
+
+// What the program takes for the computer's layout: the keyboard map in use, a guess from the
+// input language (which may be another layout than the map's), or nothing.
+struct ProgramLayout {
+    enum class Kind { keyboardMap, guess, unknown };
+    Kind kind = Kind::keyboardMap;
+    test::Keyboard guess = test::Keyboard::swissGerman;
+
+    ScannerText::Context contextOn(test::Keyboard keyboardMap) const
+    {
+        ScannerText::Context context;
+        context.computer = kind == Kind::keyboardMap ? layoutOf(keyboardMap)
+                           : kind == Kind::guess     ? layoutOf(guess)
+                                                     : Layout::unknown;
+        context.computerIsKeyboardMap = kind == Kind::keyboardMap;
+        context.towns = test::bundledTowns;
+        return context;
+    }
+
+    QString name() const
+    {
+        switch (kind) {
+        case Kind::keyboardMap:
+            return u"read from the map"_s;
+        case Kind::guess:
+            return u"guessed "_s + QString::fromLatin1(test::nameOf(guess));
+        case Kind::unknown:
+            break;
+        }
+        return u"unknown"_s;
+    }
+};
+const ProgramLayout programLayouts[] = {
+    {ProgramLayout::Kind::keyboardMap},
+    {ProgramLayout::Kind::guess, test::Keyboard::swissGerman},
+    {ProgramLayout::Kind::guess, test::Keyboard::swissFrench},
+    {ProgramLayout::Kind::guess, test::Keyboard::us},
+    {ProgramLayout::Kind::unknown},
+};
+
+// Reads \a keys as \a setup typed them for \a lines, counts how it came out in \a tally and
+// checks it: nothing that differs from the bill opens unnamed, and a right device's bill opens
+// with every value as in it.
+void expectReadRight(const test::ScannerSetup &setup, const ProgramLayout &program,
+                     const QString &keys, const QStringList &lines, test::ScannerTally &tally,
+                     const QString &kind = QString())
+{
+    const auto read = ScannerText::read(keys, program.contextOn(setup.keyboardMap));
+    const ScannerOutcome outcome = read ? test::outcomeOf(read->bill, read->doubtfulFields, lines)
+                                        : test::outcomeOf(std::nullopt, {}, lines);
+    tally.add(test::nameOf(setup).leftJustified(36) + program.name() + kind, outcome);
+    EXPECT_NE(outcome, ScannerOutcome::wrong);
+    if (test::isRight(setup)) {
+        ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+        EXPECT_EQ(read->bill, *QRBill::fromLines(lines));
+    }
+    if (read && !read->doubtfulFields.isEmpty()) {
+        EXPECT_NE(read->doubt, Doubt::none);
+    }
 }
 
 TEST(ScannerText, ARightDeviceOpensEveryBillAndAWrongOneNeverAWrongValueUnmarked)
@@ -95,16 +169,21 @@ TEST(ScannerText, ARightDeviceOpensEveryBillAndAWrongOneNeverAWrongValueUnmarked
 
 // Every character a QR bill may hold, in the places where a mixed-up layout makes most of it:
 // between letters, alone between blanks, at the end of a line (after which a dead key waits for
-// the line end), before a vowel (which a dead key joins). The rest of the bill shows the
-// layout as bills do, by names with "y" and "z"; each reading is of one device on a computer
-// whose layout is known, and once more where it is not.
-TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamed)
+// the line end), before a vowel (which a dead key joins). The rest of the bill has names with
+// "y" and "z", which no evidence tells from a mix-up's; in a second bill the debtor lives in
+// "8001 Zürich", which the postal directory tells from each mix-up's town. Each device types on
+// each keyboard map, and the program reads each as the map's layout, a wrong guess or not at
+// all (the second bill, and each guess after a Return, only as the map's layout, to keep the
+// table quick).
+TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamedOnAnyKeyboardMap)
 {
-    QStringList base;
+    QStringList undecided;
     for (const auto &[name, lines] : test::sampleBills())
         if (name == u"bern (written)"_s)
-            base = lines;
-    ASSERT_FALSE(base.isEmpty());
+            undecided = lines;
+    ASSERT_FALSE(undecided.isEmpty());
+    QStringList decided = undecided;
+    decided[static_cast<int>(Field::ultimateDebtorBuildingNumberOrAddressLine2)] = u"8001 Zürich"_s;
     QString characters;
     for (char32_t code = 0x20; code <= 0x20ac; ++code)
         if (QRBill::isAllowedCharacter(code))
@@ -119,44 +198,76 @@ TEST(ScannerText, NoCharacterOfTheBillsSetOpensChangedUnnamed)
         {Field::creditorStreetOrAddressLine1, u"Zytgloggelaube", u""},
         {Field::ultimateDebtorName, u"Pia R", u"utschmann"},
     };
-    test::ScannerTally known;
-    test::ScannerTally unknown;
+    QList<test::ScannerSetup> setups;
+    // A dead key is lost the same way on either Swiss map.
+    for (const test::ScannerSetup &setup : test::scannerSetups())
+        if (!setup.device.losingDeadKeys || setup.keyboardMap == test::Keyboard::swissGerman)
+            setups.append(setup);
+    test::ScannerTally tally;
     for (const QChar character : characters) {
         for (const auto &place : places) {
-            QStringList lines = base;
-            lines[static_cast<int>(place.field)] =
-                QString::fromUtf16(place.before) + character + QString::fromUtf16(place.after);
-            ASSERT_TRUE(QRBill::fromLines(lines)) << int(character.unicode());
-            for (const ScannerDevice device : test::scannerDevices) {
-                for (const test::LineEnd lineEnd : {test::LineEnd::enter, test::LineEnd::bar}) {
-                    // A bar is no text between bars.
-                    if (character == u'|' && lineEnd == test::LineEnd::bar)
-                        continue;
-                    const QString keys = test::scannerKeys(device, lines, lineEnd);
-                    for (const bool layoutKnown : {true, false}) {
-                        SCOPED_TRACE(QString(character).toStdString() + " in " +
-                                     lines[static_cast<int>(place.field)].toStdString() + ", " +
-                                     test::nameOf(device) + ", " + test::nameOf(lineEnd) +
-                                     (layoutKnown ? "" : ", layout unknown"));
-                        ScannerText::Context context = contextOf(device);
-                        if (!layoutKnown)
-                            context.computer = Layout::unknown;
-                        const auto read = ScannerText::read(keys, context);
-                        const ScannerOutcome outcome =
-                            read ? test::outcomeOf(read->bill, read->doubtfulFields, lines)
-                                 : test::outcomeOf(std::nullopt, {}, lines);
-                        (layoutKnown ? known : unknown).add(device, lineEnd, outcome);
-                        EXPECT_NE(outcome, ScannerOutcome::wrong);
-                        if (test::isRight(device) && layoutKnown) {
-                            EXPECT_NE(outcome, ScannerOutcome::refused);
+            for (const QStringList *base : {&undecided, &decided}) {
+                QStringList lines = *base;
+                lines[static_cast<int>(place.field)] =
+                    QString::fromUtf16(place.before) + character + QString::fromUtf16(place.after);
+                ASSERT_TRUE(QRBill::fromLines(lines)) << int(character.unicode());
+                for (const test::ScannerSetup &setup : setups) {
+                    // The language most often guesses another Swiss layout than a US map's, and
+                    // the other way round.
+                    const ProgramLayout wrongGuess{ProgramLayout::Kind::guess,
+                                                   setup.keyboardMap == test::Keyboard::us
+                                                       ? test::Keyboard::swissGerman
+                                                       : test::Keyboard::us};
+                    for (const test::LineEnd lineEnd : {test::LineEnd::enter, test::LineEnd::bar}) {
+                        // A bar is no text between bars.
+                        if (character == u'|' && lineEnd == test::LineEnd::bar)
+                            continue;
+                        const QString keys = test::scannerKeys(setup, lines, lineEnd);
+                        for (const ProgramLayout &program :
+                             {programLayouts[0], wrongGuess, programLayouts[4]}) {
+                            if (program.kind != ProgramLayout::Kind::keyboardMap &&
+                                (base == &decided || lineEnd != test::LineEnd::enter))
+                                continue;
+                            SCOPED_TRACE(QString(character).toStdString() + " in " +
+                                         lines[static_cast<int>(place.field)].toStdString() + ", " +
+                                         test::nameOf(setup).toStdString() + ", " +
+                                         test::nameOf(lineEnd) + ", " +
+                                         program.name().toStdString());
+                            expectReadRight(setup, program, keys, lines, tally,
+                                            base == &decided ? u" (town decides)"_s : QString());
                         }
                     }
                 }
             }
         }
     }
-    std::printf("Layout known:\n%sLayout unknown:\n%s", qPrintable(known.table()),
-                qPrintable(unknown.table()));
+    std::printf("%s", qPrintable(tally.table()));
+}
+
+// The texts of real and written bills of the shared corpus, each typed by every device on every
+// keyboard map with every line end, read as every layout the program may take.
+TEST(ScannerText, EveryCorpusTextOpensRightNamedOrRefusedOnAnyKeyboardMap)
+{
+    const auto corpus = test::scannerCorpus();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "the shared test data are absent";
+    const QList<test::ScannerSetup> setups = test::scannerSetups();
+    test::ScannerTally tally;
+    for (const auto &[name, lines] : corpus) {
+        ASSERT_TRUE(QRBill::fromLines(lines)) << name.toStdString();
+        for (const test::ScannerSetup &setup : setups) {
+            for (const test::LineEnd lineEnd : test::lineEnds) {
+                const QString keys = test::scannerKeys(setup, lines, lineEnd);
+                for (const ProgramLayout &program : programLayouts) {
+                    SCOPED_TRACE(name.toStdString() + ", " + test::nameOf(setup).toStdString() +
+                                 ", " + test::nameOf(lineEnd) + ", " +
+                                 program.name().toStdString());
+                    expectReadRight(setup, program, keys, lines, tally);
+                }
+            }
+        }
+    }
+    std::printf("%s", qPrintable(tally.table()));
 }
 
 // Bills whose signs a US device on a Swiss German computer turns into letters, and whose
@@ -297,7 +408,11 @@ QStringList billLines(const QString &creditor, const QString &town = u"Biel"_s)
             u"EPD"_s};
 }
 
-TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
+// Only what proves a layout sets a reading aside: the postal directory, check digits, the bill's
+// form, a character the device cannot type on the computer. How letters follow each other, an
+// "&" between digits or a hyphen after an article only choose which reading opens: every field
+// in which the readings still possible differ is named.
+TEST(ScannerText, OnlyHardEvidenceSetsAReadingAside)
 {
     QStringList ebill = billLines(u"Anna Muster"_s);
     ebill << QString() << u"eBill/B/anna.muster@example.ch"_s;
@@ -305,15 +420,25 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
     lostAt.last() = u"eBill/B/anna.musterexample.ch"_s;
     QStringList zurich = billLines(u"Robert Schneider AG"_s, u"Zürich"_s);
     zurich[8] = u"8001"_s;
-    // A town that is one of its postal code's tells its letters, which a US device that passes
-    // them on may otherwise have typed for signs ("Z[rich").
+    // A town that is one of its postal code's tells the layout of the whole text.
     QStringList zysset = zurich;
     zysset[5] = u"Zysset Straße"_s;
+    QStringList yvonne = zurich;
+    yvonne[5] = u"Yvonne Zysset"_s;
+    yvonne[6] = u"Zytgloggeweg"_s;
+    const auto withMessage = [](QStringList lines, const QString &message) {
+        lines[static_cast<int>(Field::unstructuredMessage)] = message;
+        return lines;
+    };
     ScannerText::Context swiss;
     swiss.computer = Layout::swissGerman;
-    swiss.towns = towns;
+    swiss.computerIsKeyboardMap = true;
+    swiss.towns = test::bundledTowns;
     ScannerText::Context us = swiss;
     us.computer = Layout::us;
+    const QList<Field> everyTextField = {Field::creditorName, Field::creditorStreetOrAddressLine1,
+                                         Field::creditorBuildingNumberOrAddressLine2,
+                                         Field::creditorTown, Field::unstructuredMessage};
     const struct {
         const char *what;
         QString text;
@@ -321,38 +446,27 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
         std::optional<Reason> refusal;
         QList<Field> doubtful;
     } cases[] = {
+        // No mix-up's town is Zürich's: the text opens quietly.
         {"an umlaut typed by a right device", zurich.join(u'\n'), swiss, std::nullopt, {}},
-        // A US device's "^" arrives as "&": one odd sign does not rule it out.
-        {"a sign that a US device's caret gives",
-         billLines(u"Café des Amis & Co"_s).join(u'\n'),
-         swiss,
-         std::nullopt,
-         {Field::creditorName}},
-        // Read as a US device's, the text holds two odd signs, an elision by hyphen ("l-Ours")
-        // and a caret; one in each of two places rules that layout out.
+        {"names with y and z and a town that tells", yvonne.join(u'\n'), swiss, std::nullopt, {}},
+        // A US device's "^" arrives as "&"; a US device may have dropped letters, so every
+        // text field is named.
+        {"a sign that a US device's caret gives", billLines(u"Café des Amis & Co"_s).join(u'\n'),
+         swiss, std::nullopt, everyTextField},
+        // Signs that a text hardly holds once read as a US device's no longer rule it out.
         {"an elided article and a sign that a US device's caret gives",
-         billLines(u"Café de l'Ours & Co"_s).join(u'\n'),
-         swiss,
-         std::nullopt,
-         {}},
+         billLines(u"Café de l'Ours & Co"_s).join(u'\n'), swiss, std::nullopt, everyTextField},
         {"words that would begin with a y before a consonant",
-         billLines(u"Zysset Zwahlen"_s).join(u'\n'),
-         swiss,
-         std::nullopt,
-         {}},
+         billLines(u"Zysset Zwahlen"_s).join(u'\n'), swiss, std::nullopt, everyTextField},
         {"a number that would have an ampersand",
-         [&] {
-             QStringList lines = billLines(u"Zysset AG"_s);
-             lines[static_cast<int>(Field::unstructuredMessage)] = u"Lieferung 3/2026"_s;
-             return lines.join(u'\n');
-         }(),
-         swiss,
+         withMessage(billLines(u"Zysset AG"_s), u"Lieferung 3/2026"_s).join(u'\n'), swiss,
+         std::nullopt, everyTextField},
+        // A Swiss device on a US computer would have typed a quote for the "@".
+        {"an eBill scheme on a US computer",
+         ebill.join(u'\n'),
+         us,
          std::nullopt,
-         {}},
-        // The slashes of a scheme are no odd signs; read as a Swiss device's, its "@" is one.
-        {"an eBill scheme on a US computer", ebill.join(u'\n'), us, std::nullopt, {}},
-        // Nothing tells the layouts apart: "l'Ours" may be a US device's "l-Ours", "Yves Zaugg"
-        // its "Zves Yaugg". The text opens as typed, the field named.
+         {Field::creditorName, Field::alternativeProcedure1}},
         {"an apostrophe alone",
          billLines(u"Café de l'Ours"_s).join(u'\n'),
          swiss,
@@ -363,12 +477,10 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
          swiss,
          std::nullopt,
          {Field::creditorName}},
-        // A sign that only a mixed-up layout leaves: the reading is undone.
-        {"bars as pounds, letters passed on",
-         test::typedByUSDevice(zysset.join(u'|'), false),
-         swiss,
-         std::nullopt,
-         {}},
+        // Bars arrive as pounds: the text is a bill only undone. What the device types on a
+        // dead key may have been lost anywhere.
+        {"bars as pounds, letters passed on", test::typedByUSDevice(zysset.join(u'|'), false),
+         swiss, std::nullopt, everyTextField},
         // The same device may have dropped letters: it is named, not guessed.
         {"bars as pounds, nothing beyond ASCII",
          test::typedByUSDevice(billLines(u"Zysset AG"_s).join(u'|'), true),
@@ -415,7 +527,79 @@ TEST(ScannerText, WeighsWhatTheTextShowsOfTheLayout)
     ASSERT_TRUE(undone);
     EXPECT_EQ(undone->bill.creditorAddress.name, u"Zysset Straße"_s);
     EXPECT_EQ(undone->device, Layout::us);
-    EXPECT_TRUE(undone->layoutShown);
+}
+
+// The bills of the mix-ups that opened changed values unnamed: a US device that drops what its
+// layout lacks on a Swiss German computer, whose "&" between digits and "l-" before a vowel
+// were taken as signs against the mix-up; and a Swiss German device on a computer whose
+// language is Swiss German and whose keyboard map is US, read as the language guessed it.
+TEST(ScannerText, AMixUpThatNoEvidenceRulesOutLeavesEveryFieldItChangesNamed)
+{
+    QStringList immobilien = billLines(u"Immobilien Zehnder & Partner AG"_s, u"Zürich"_s);
+    immobilien[6] = u"Bahnhofstrasse"_s;
+    immobilien[7] = u"3&5"_s;
+    immobilien[8] = u"8001"_s;
+    immobilien[20] = u"S"_s;
+    immobilien[21] = u"Yvonne Meyer"_s;
+    immobilien[22] = u"Ringstrasse"_s;
+    immobilien[23] = u"12&14"_s;
+    immobilien[24] = u"8001"_s;
+    immobilien[25] = u"Zürich"_s;
+    immobilien[26] = u"CH"_s;
+    QStringList pharmacy = billLines(u"Apotheke Meyer"_s, u"Zürich"_s);
+    pharmacy[8] = u"8001"_s;
+    pharmacy[static_cast<int>(Field::unstructuredMessage)] = u"l-Arginin, n-Acetylcystein"_s;
+    QStringList joinery = billLines(u"Schreinerei Habegger & Söhne"_s, u"Zürich"_s);
+    joinery[8] = u"8045"_s;
+    joinery[20] = u"S"_s;
+    joinery[21] = u"Anne Dubois"_s;
+    joinery[22] = u"Rue du Lièvre"_s;
+    joinery[23] = u"4"_s;
+    joinery[24] = u"1219"_s;
+    joinery[25] = u"Aïre"_s;
+    joinery[26] = u"CH"_s;
+    for (const QStringList *lines : {&immobilien, &pharmacy, &joinery})
+        ASSERT_TRUE(QRBill::fromLines(*lines));
+
+    ScannerText::Context swiss;
+    swiss.computer = Layout::swissGerman;
+    swiss.computerIsKeyboardMap = true;
+    swiss.towns = test::bundledTowns;
+    ScannerText::Context guessed = swiss;
+    guessed.computerIsKeyboardMap = false;
+    const test::ScannerSetup usDropping{{test::Keyboard::us, true}, test::Keyboard::swissGerman};
+    const test::ScannerSetup swissOnUS{{test::Keyboard::swissGerman}, test::Keyboard::us};
+    for (const test::LineEnd lineEnd : test::lineEnds) {
+        SCOPED_TRACE(test::nameOf(lineEnd));
+        for (const QStringList *lines : {&immobilien, &pharmacy}) {
+            const auto read =
+                ScannerText::read(test::scannerKeys(usDropping, *lines, lineEnd), swiss);
+            ASSERT_TRUE(read.has_value() || read.error().reason != Reason::notABill);
+            if (!read)
+                continue;
+            EXPECT_NE(test::outcomeOf(read->bill, read->doubtfulFields, *lines),
+                      ScannerOutcome::wrong);
+            // "Yrich" is no town of 8001.
+            if (read->bill.creditorAddress.town != u"Zürich"_s) {
+                EXPECT_TRUE(read->doubtfulFields.contains(Field::creditorTown));
+            }
+        }
+        // The town of each address is its code's only read as the Swiss device's.
+        const auto read =
+            ScannerText::read(test::scannerKeys(swissOnUS, joinery, lineEnd), guessed);
+        if (lineEnd == test::LineEnd::bar) {
+            // The bars need AltGr.
+            EXPECT_FALSE(read.has_value());
+            continue;
+        }
+        ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+        EXPECT_NE(test::outcomeOf(read->bill, read->doubtfulFields, joinery),
+                  ScannerOutcome::wrong);
+        EXPECT_EQ(read->bill.creditorAddress.name, u"Schreinerei Habegger & Söhne"_s);
+        EXPECT_EQ(read->bill.ultimateDebtor.town, u"Aïre"_s);
+        EXPECT_EQ(read->device, Layout::swissGerman);
+        EXPECT_EQ(read->doubt, Doubt::missingCharacters);
+    }
 }
 
 } // namespace

@@ -14,23 +14,90 @@ namespace tarnwick::test {
 
 namespace {
 
-// The keys whose characters differ between a US keyboard and a Swiss German one: the US
-// character, then the Swiss German one, with and without shift, as the keys are printed.
-// "^", "`" and "¨" are dead keys on the Swiss keyboard.
+// The keys whose characters differ between a US keyboard and the Swiss ones: the US character,
+// then the Swiss German and the Swiss French one, with and without shift, as the keys are
+// printed. "^", "`" and "¨" are dead keys on the Swiss keyboards. Every other key of a US
+// keyboard types the same on all three.
 const QString usKeys = u"`~!@#$^&*()-_=+yYzZ[{]}\\|;:'\"/?<>"_s;
 const QString swissGermanKeys = u"§°+\"*ç&/()='?^`zZyYüè¨!$£öéäà-_;:"_s;
-// What AltGr types on a Swiss keyboard, which a US computer does not take from it.
-const QString swissAltGr = u"@#|[]{}\\~´€¬¢"_s;
+const QString swissFrenchKeys = u"§°+\"*ç&/()='?^`zZyYèü¨!$£éöàä-_;:"_s;
+const QString deadKeys = u"^`¨"_s;
+
+const QString &keysOf(Keyboard keyboard)
+{
+    switch (keyboard) {
+    case Keyboard::swissGerman:
+        return swissGermanKeys;
+    case Keyboard::swissFrench:
+        return swissFrenchKeys;
+    case Keyboard::us:
+        break;
+    }
+    return usKeys;
+}
+
+// The letters a dead key makes with the vowel after it.
+struct DeadKeyLetters {
+    QChar dead;
+    QString vowels;
+    QString letters;
+};
+const DeadKeyLetters deadKeyLetters[] = {
+    {u'^', u"aeiouAEIOU"_s, u"âêîôûÂÊÎÔÛ"_s},
+    {u'`', u"aeiouAEIOU"_s, u"àèìòùÀÈÌÒÙ"_s},
+    {u'¨', u"aeiouyAEIOUY"_s, u"äëïöüÿÄËÏÖÜŸ"_s},
+};
 
 std::optional<QChar> joined(QChar dead, QChar vowel)
 {
-    const QString vowels = u"aeiouAEIOU"_s;
-    const QHash<QChar, QString> letters{
-        {u'^', u"âêîôûÂÊÎÔÛ"_s}, {u'`', u"àèìòùÀÈÌÒÙ"_s}, {u'¨', u"äëïöüÄËÏÖÜ"_s}};
-    const qsizetype at = vowels.indexOf(vowel);
-    if (at < 0 || !letters.contains(dead))
-        return std::nullopt;
-    return letters[dead][at];
+    for (const DeadKeyLetters &keys : deadKeyLetters)
+        if (keys.dead == dead && keys.vowels.contains(vowel))
+            return keys.letters[keys.vowels.indexOf(vowel)];
+    return std::nullopt;
+}
+
+// What a device sends for one character: a key of the US keyboard (by what it types there),
+// the key between the left shift and "Y" that a US keyboard lacks, a key with AltGr, a
+// character passed on as it is, or a line end.
+struct Stroke {
+    enum class Kind { key, extraKey, altGr, passed, lineEnd };
+    Kind kind;
+    QChar character;
+};
+
+// The strokes \a device sends for \a character.
+QList<Stroke> strokesOf(const ScannerModel &device, QChar character)
+{
+    using Kind = Stroke::Kind;
+    if (character == scannerReturn || character == u'\t')
+        return {{Kind::lineEnd, character}};
+    if (device.layout == Keyboard::us) {
+        if (character.unicode() < 0x80)
+            return {{Kind::key, character}};
+        if (device.dropping)
+            return {};
+        return {{Kind::passed, character}};
+    }
+    const QString &keys = keysOf(device.layout);
+    if (const qsizetype key = keys.indexOf(character); key >= 0) {
+        // A dead key alone is the dead key and a blank.
+        if (deadKeys.contains(character))
+            return {{Kind::key, usKeys[key]}, {Kind::key, u' '}};
+        return {{Kind::key, usKeys[key]}};
+    }
+    for (const DeadKeyLetters &letters : deadKeyLetters)
+        if (const qsizetype at = letters.letters.indexOf(character); at >= 0) {
+            const QChar vowel = letters.vowels[at];
+            const qsizetype vowelKey = keys.indexOf(vowel);
+            return {{Kind::key, usKeys[keys.indexOf(letters.dead)]},
+                    {Kind::key, vowelKey >= 0 ? usKeys[vowelKey] : vowel}};
+        }
+    if (character == u'<' || character == u'>')
+        return {{Kind::extraKey, character}};
+    if (character.unicode() < 0x80 && !usKeys.contains(character))
+        return {{Kind::key, character}};
+    // The rest a Swiss keyboard types with AltGr, alone or with a dead key.
+    return {{Kind::altGr, character}};
 }
 
 QString valueOf(const QRBill &bill, QRBill::Field field)
@@ -143,6 +210,108 @@ QList<std::pair<QString, QStringList>> writtenBills()
 
 } // namespace
 
+const char *nameOf(Keyboard keyboard)
+{
+    switch (keyboard) {
+    case Keyboard::swissGerman:
+        return "Swiss German";
+    case Keyboard::swissFrench:
+        return "Swiss French";
+    case Keyboard::us:
+        return "US";
+    }
+    return "";
+}
+
+QString nameOf(const ScannerModel &device)
+{
+    QString name = QString::fromLatin1(nameOf(device.layout));
+    if (device.dropping)
+        name += u", dropping"_s;
+    if (device.losingDeadKeys)
+        name += u", dead keys lost"_s;
+    return name;
+}
+
+QList<ScannerSetup> scannerSetups()
+{
+    QList<ScannerSetup> setups;
+    for (const ScannerModel &device : scannerModels)
+        for (const Keyboard keyboardMap : keyboards)
+            if (keyboardMap != Keyboard::us || device.layout != Keyboard::us ||
+                (!device.dropping && !device.losingDeadKeys))
+                setups.append({device, keyboardMap});
+    return setups;
+}
+
+bool isRight(const ScannerSetup &setup)
+{
+    return setup.device.layout == setup.keyboardMap;
+}
+
+QString nameOf(const ScannerSetup &setup)
+{
+    return nameOf(setup.device) + u" on "_s + QString::fromLatin1(nameOf(setup.keyboardMap));
+}
+
+QString typedBy(const ScannerSetup &setup, const QString &text)
+{
+    using Kind = Stroke::Kind;
+    const bool swissMap = setup.keyboardMap != Keyboard::us;
+    const QString &mapKeys = keysOf(setup.keyboardMap);
+    const bool losingDeadKeys = setup.device.losingDeadKeys;
+    QString typed;
+    std::optional<QChar> dead;
+    // A dead key waits for the next character: a vowel it joins, a blank that shows it alone;
+    // before anything else it stands alone or is lost.
+    const auto put = [&](QChar character) {
+        if (dead) {
+            const QChar waiting = *dead;
+            dead.reset();
+            if (const auto letter = joined(waiting, character)) {
+                typed += *letter;
+                return;
+            }
+            if (character == u' ') {
+                typed += waiting;
+                return;
+            }
+            if (!losingDeadKeys)
+                typed += waiting;
+        }
+        typed += character;
+    };
+    for (const QChar character : text) {
+        for (const Stroke &stroke : strokesOf(setup.device, character)) {
+            switch (stroke.kind) {
+            case Kind::lineEnd:
+            case Kind::passed:
+                put(stroke.character);
+                break;
+            case Kind::extraKey:
+            case Kind::altGr:
+                // A US keyboard map has neither.
+                if (swissMap)
+                    put(stroke.character);
+                break;
+            case Kind::key: {
+                const qsizetype key = usKeys.indexOf(stroke.character);
+                const QChar arrived = key >= 0 ? mapKeys[key] : stroke.character;
+                if (swissMap && deadKeys.contains(arrived) && !dead) {
+                    dead = arrived;
+                    break;
+                }
+                put(arrived);
+                break;
+            }
+            }
+        }
+    }
+    if (dead && !losingDeadKeys)
+        typed += *dead;
+    return typed;
+}
+
 const char *nameOf(ScannerDevice device)
 {
     switch (device) {
@@ -162,14 +331,33 @@ const char *nameOf(ScannerDevice device)
     return "";
 }
 
+ScannerSetup setupOf(ScannerDevice device)
+{
+    switch (device) {
+    case ScannerDevice::swissGermanOnSwissGerman:
+        return {{Keyboard::swissGerman}, Keyboard::swissGerman};
+    case ScannerDevice::usOnUS:
+        return {{Keyboard::us}, Keyboard::us};
+    case ScannerDevice::usOnSwissGerman:
+        return {{Keyboard::us}, Keyboard::swissGerman};
+    case ScannerDevice::usOnSwissGermanDropping:
+        return {{Keyboard::us, true}, Keyboard::swissGerman};
+    case ScannerDevice::swissGermanOnUS:
+        return {{Keyboard::swissGerman}, Keyboard::us};
+    case ScannerDevice::usOnSwissGermanLosingDeadKeys:
+        return {{Keyboard::us, false, true}, Keyboard::swissGerman};
+    }
+    return {};
+}
+
 bool isRight(ScannerDevice device)
 {
-    return device == ScannerDevice::swissGermanOnSwissGerman || device == ScannerDevice::usOnUS;
+    return isRight(setupOf(device));
 }
 
 bool onUSComputer(ScannerDevice device)
 {
-    return device == ScannerDevice::usOnUS || device == ScannerDevice::swissGermanOnUS;
+    return setupOf(device).keyboardMap == Keyboard::us;
 }
 
 const char *nameOf(LineEnd lineEnd)
@@ -189,60 +377,15 @@ const char *nameOf(LineEnd lineEnd)
 
 QString typedByUSDevice(const QString &text, bool dropping, bool losingDeadKeys)
 {
-    QString typed;
-    for (qsizetype index = 0; index < text.size(); ++index) {
-        const QChar character = text[index];
-        if (character == scannerReturn || character == u'\t') {
-            typed += character;
-            continue;
-        }
-        if (character.unicode() >= 0x80) {
-            if (!dropping)
-                typed += character;
-            continue;
-        }
-        const qsizetype key = usKeys.indexOf(character);
-        const QChar arrived = key >= 0 ? swissGermanKeys[key] : character;
-        if (QString(u"^`¨"_s).contains(arrived) && index + 1 < text.size()) {
-            if (const auto letter = joined(arrived, text[index + 1])) {
-                typed += *letter;
-                ++index;
-                continue;
-            }
-            if (text[index + 1] == u' ')
-                ++index;
-            else if (losingDeadKeys)
-                continue;
-        } else if (QString(u"^`¨"_s).contains(arrived) && losingDeadKeys) {
-            continue;
-        }
-        typed += arrived;
-    }
-    return typed;
+    return typedBy({{Keyboard::us, dropping, losingDeadKeys}, Keyboard::swissGerman}, text);
 }
 
 QString typedBySwissDevice(const QString &text)
 {
-    const QString letters = u"âêîôûÂÊÎÔÛàèìòùÀÈÌÒÙäëïöüÄËÏÖÜ"_s;
-    QString typed;
-    for (const QChar character : text) {
-        if (character == scannerReturn || character == u'\t') {
-            typed += character;
-        } else if (const qsizetype key = swissGermanKeys.indexOf(character); key >= 0) {
-            typed += usKeys[key];
-        } else if (swissAltGr.contains(character)) {
-            continue;
-        } else if (character.unicode() < 0x80) {
-            typed += character;
-        } else if (const qsizetype letter = letters.indexOf(character); letter >= 0) {
-            typed += usKeys[swissGermanKeys.indexOf(u"^`¨"_s[letter / 10])];
-            typed += u"aeiouAEIOU"_s[letter % 10];
-        }
-    }
-    return typed;
+    return typedBy({{Keyboard::swissGerman}, Keyboard::us}, text);
 }
 
-QString scannerKeys(ScannerDevice device, const QStringList &lines, LineEnd lineEnd)
+QString scannerKeys(const ScannerSetup &setup, const QStringList &lines, LineEnd lineEnd)
 {
     QString text;
     switch (lineEnd) {
@@ -262,32 +405,19 @@ QString scannerKeys(ScannerDevice device, const QStringList &lines, LineEnd line
         text = lines.join(u'|') + scannerReturn;
         break;
     }
-    switch (device) {
-    case ScannerDevice::swissGermanOnSwissGerman:
-    case ScannerDevice::usOnUS:
-        return text;
-    case ScannerDevice::usOnSwissGerman:
-        return typedByUSDevice(text, false);
-    case ScannerDevice::usOnSwissGermanDropping:
-        return typedByUSDevice(text, true);
-    case ScannerDevice::swissGermanOnUS:
-        return typedBySwissDevice(text);
-    case ScannerDevice::usOnSwissGermanLosingDeadKeys:
-        return typedByUSDevice(text, false, true);
-    }
-    return text;
+    return typedBy(setup, text);
 }
 
-QList<std::pair<QString, QStringList>> sampleBills()
+QString scannerKeys(ScannerDevice device, const QStringList &lines, LineEnd lineEnd)
+{
+    return scannerKeys(setupOf(device), lines, lineEnd);
+}
+
+namespace {
+
+QList<std::pair<QString, QStringList>> billsOf(const QStringList &files)
 {
     QList<std::pair<QString, QStringList>> bills;
-    QStringList files;
-    if (const QString shared = testDataFolder(); !shared.isEmpty())
-        for (const QString &name : QDir(shared + u"/qrbill"_s).entryList({u"*.payload.txt"_s}))
-            files.append(shared + u"/qrbill/"_s + name);
-    const QString own = fixturesFolder() + u"/qrbill"_s;
-    for (const QString &name : QDir(own).entryList({u"*.payload.txt"_s}))
-        files.append(own + u'/' + name);
     for (const QString &path : files) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -298,8 +428,58 @@ QList<std::pair<QString, QStringList>> sampleBills()
             lines.removeLast();
         bills.append({QDir(path).dirName(), lines});
     }
+    return bills;
+}
+
+} // namespace
+
+QList<std::pair<QString, QStringList>> sampleBills()
+{
+    QStringList files;
+    if (const QString shared = testDataFolder(); !shared.isEmpty())
+        for (const QString &name : QDir(shared + u"/qrbill"_s).entryList({u"*.payload.txt"_s}))
+            files.append(shared + u"/qrbill/"_s + name);
+    const QString own = fixturesFolder() + u"/qrbill"_s;
+    for (const QString &name : QDir(own).entryList({u"*.payload.txt"_s}))
+        files.append(own + u'/' + name);
+    QList<std::pair<QString, QStringList>> bills = billsOf(files);
     bills.append(writtenBills());
     return bills;
+}
+
+QList<std::pair<QString, QStringList>> scannerCorpus()
+{
+    const QString shared = testDataFolder();
+    if (shared.isEmpty())
+        return {};
+    const QString folder = shared + u"/qrbill/scanner"_s;
+    QStringList files;
+    for (const QString &name : QDir(folder).entryList({u"*.payload"_s}, QDir::Files, QDir::Name))
+        files.append(folder + u'/' + name);
+    return billsOf(files);
+}
+
+QStringList bundledTowns(const QString &postalCode)
+{
+    // Read once: the tests ask for it hundreds of thousands of times.
+    static const QHash<QString, QStringList> directory = [] {
+        QHash<QString, QStringList> towns;
+        QFile file(qEnvironmentVariable("TARNWICK_SOURCE_DIR") +
+                   u"/resources/CachedExternalData/plz_verzeichnis.txt"_s);
+        if (!file.open(QIODevice::ReadOnly))
+            return towns;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            const QStringList columns = line.split(u'\t');
+            if (columns.size() < 5)
+                continue;
+            QStringList &names = towns[columns[2]];
+            for (const QString &name : {columns[3], columns[4]})
+                if (!name.isEmpty() && !names.contains(name))
+                    names.append(name);
+        }
+        return towns;
+    }();
+    return directory.value(postalCode);
 }
 
 ScannerOutcome outcomeOf(const std::optional<QRBill> &opened, const QList<QRBill::Field> &doubtful,
@@ -318,34 +498,32 @@ ScannerOutcome outcomeOf(const std::optional<QRBill> &opened, const QList<QRBill
     return doubtful.isEmpty() ? ScannerOutcome::openedRight : ScannerOutcome::marked;
 }
 
-void ScannerTally::add(ScannerDevice device, LineEnd lineEnd, ScannerOutcome outcome)
+void ScannerTally::add(const QString &row, ScannerOutcome outcome)
 {
-    ++m_counts[static_cast<int>(device)][static_cast<int>(lineEnd)][static_cast<int>(outcome)];
+    ++m_counts[row][static_cast<int>(outcome)];
 }
 
-int ScannerTally::count(ScannerDevice device, ScannerOutcome outcome) const
+void ScannerTally::add(ScannerDevice device, LineEnd lineEnd, ScannerOutcome outcome)
 {
-    int total = 0;
-    for (const LineEnd lineEnd : lineEnds)
-        total += m_counts[static_cast<int>(device)][static_cast<int>(lineEnd)]
-                         [static_cast<int>(outcome)];
-    return total;
+    add(QString::fromLatin1(nameOf(device)).leftJustified(36) +
+            QString::fromLatin1(nameOf(lineEnd)),
+        outcome);
+}
+
+int ScannerTally::count(const QString &row, ScannerOutcome outcome) const
+{
+    return m_counts.value(row)[static_cast<int>(outcome)];
 }
 
 QString ScannerTally::table() const
 {
-    QString table = u"device                              line end  right marked refused wrong\n"_s;
-    for (const ScannerDevice device : scannerDevices) {
-        for (const LineEnd lineEnd : lineEnds) {
-            const int *counts = m_counts[static_cast<int>(device)][static_cast<int>(lineEnd)];
-            table += QString::fromLatin1(nameOf(device)).leftJustified(36) +
-                     QString::fromLatin1(nameOf(lineEnd)).leftJustified(10) +
-                     u"%1 %2 %3 %4\n"_s.arg(counts[0], 5)
-                         .arg(counts[1], 6)
-                         .arg(counts[2], 7)
-                         .arg(counts[3], 5);
-        }
-    }
+    QString table = u"%1 right marked refused wrong\n"_s.arg(QString(), -52);
+    for (auto row = m_counts.cbegin(); row != m_counts.cend(); ++row)
+        table += u"%1 %2 %3 %4 %5\n"_s.arg(row.key(), -52)
+                     .arg(row.value()[0], 5)
+                     .arg(row.value()[1], 6)
+                     .arg(row.value()[2], 7)
+                     .arg(row.value()[3], 5);
     return table;
 }
 

@@ -3,14 +3,60 @@
 #include <rules/qrbill.h>
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace tarnwick::test {
 
-/// A keyboard-wedge scanner and the computer it types into.
+/// A keyboard layout: of a scanner, or of the keyboard map that turns the keys a computer gets
+/// into characters.
+enum class Keyboard { swissGerman, swissFrench, us };
+inline constexpr Keyboard keyboards[] = {Keyboard::swissGerman, Keyboard::swissFrench,
+                                         Keyboard::us};
+const char *nameOf(Keyboard keyboard);
+
+/// A keyboard-wedge scanner: the keys of its layout it presses for each character of a bill.
+struct ScannerModel {
+    Keyboard layout = Keyboard::us;
+    /// What its layout has no key for it does not type at all; else it passes it on unchanged.
+    /// Only a US device lacks letters of the bills: a Swiss one types every character, with
+    /// AltGr where its layout needs it, which a US keyboard map does not take.
+    bool dropping = false;
+    /// A dead key of the computer's map that joins no letter is lost, as before a line end.
+    bool losingDeadKeys = false;
+};
+/// Every device model the tests know.
+inline constexpr ScannerModel scannerModels[] = {
+    {Keyboard::swissGerman, false, false}, {Keyboard::swissFrench, false, false},
+    {Keyboard::us, false, false},          {Keyboard::us, true, false},
+    {Keyboard::us, false, true},
+};
+QString nameOf(const ScannerModel &device);
+
+/// A scanner typing into a computer whose keyboard map has a layout of its own.
+struct ScannerSetup {
+    ScannerModel device;
+    Keyboard keyboardMap = Keyboard::swissGerman;
+};
+/// Every device model on every keyboard map. A US device on a US map types every character it
+/// has as the bill holds it; one that drops what it lacks there is no mix-up that a text can
+/// show, and is left out, as is one that loses dead keys (a US map has none).
+QList<ScannerSetup> scannerSetups();
+/// Whether the device's layout is the keyboard map's.
+bool isRight(const ScannerSetup &setup);
+QString nameOf(const ScannerSetup &setup);
+
+/// What arrives at the computer when \a setup types \a text (a Return standing as
+/// `scannerReturn`): each character by the device's keys, turned into characters by the
+/// keyboard map, a dead key of the map joined with the vowel after it and alone before a blank.
+QString typedBy(const ScannerSetup &setup, const QString &text);
+
+/// A device and a computer of the first tables: the layout the program reads for the computer
+/// is the map's.
 enum class ScannerDevice {
     swissGermanOnSwissGerman,
     usOnUS,
@@ -29,6 +75,7 @@ inline constexpr ScannerDevice scannerDevices[] = {
     ScannerDevice::usOnSwissGerman,          ScannerDevice::usOnSwissGermanDropping,
     ScannerDevice::swissGermanOnUS,          ScannerDevice::usOnSwissGermanLosingDeadKeys};
 const char *nameOf(ScannerDevice device);
+ScannerSetup setupOf(ScannerDevice device);
 /// Whether the device's layout is the computer's.
 bool isRight(ScannerDevice device);
 /// Whether the computer reads the keys with a US layout, else a Swiss German one.
@@ -42,10 +89,10 @@ const char *nameOf(LineEnd lineEnd);
 /// Stands for a Return the device types, as the scanner field marks it.
 inline constexpr char16_t scannerReturn = u'\u21b5';
 
-/// What a US device types on a Swiss keyboard for \a text: each ASCII character by its US key,
-/// read as the Swiss German layout reads it (a dead key joined with the vowel after it, alone
-/// before a blank and otherwise, \a losingDeadKeys, lost), every other character passed on or,
-/// \a dropping, not at all.
+/// What a US device types on a Swiss German keyboard map for \a text: each ASCII character by
+/// its US key, read as the Swiss German layout reads it (a dead key joined with the vowel
+/// after it, alone before a blank and otherwise, \a losingDeadKeys, lost), every other
+/// character passed on or, \a dropping, not at all.
 QString typedByUSDevice(const QString &text, bool dropping, bool losingDeadKeys = false);
 /// What a Swiss German device types on a US computer for \a text: each character by its Swiss
 /// key read as the US layout reads it, an accented letter as its dead key and the vowel; what
@@ -55,10 +102,17 @@ QString typedBySwissDevice(const QString &text);
 /// The keys \a device types for \a lines ending each with \a lineEnd, a Return standing as
 /// `scannerReturn`; bars end with a Return after the last line.
 QString scannerKeys(ScannerDevice device, const QStringList &lines, LineEnd lineEnd);
+QString scannerKeys(const ScannerSetup &setup, const QStringList &lines, LineEnd lineEnd);
 
 /// Every sample bill of the tests: the public ones, the project's fixtures and those written
 /// into the tests, by name.
 QList<std::pair<QString, QStringList>> sampleBills();
+/// The texts of the scanner corpus of the shared test data, as lines, by name; none when the
+/// shared test data are absent.
+QList<std::pair<QString, QStringList>> scannerCorpus();
+
+/// The towns that the bundled postal directory lists under \a postalCode.
+QStringList bundledTowns(const QString &postalCode);
 
 /// How a reading came out against the bill.
 enum class ScannerOutcome { openedRight, marked, refused, wrong };
@@ -67,15 +121,16 @@ enum class ScannerOutcome { openedRight, marked, refused, wrong };
 ScannerOutcome outcomeOf(const std::optional<QRBill> &opened, const QList<QRBill::Field> &doubtful,
                          const QStringList &lines);
 
-/// Counts outcomes per device and line end, and prints them as a table.
+/// Counts outcomes by row, and prints them as a table.
 class ScannerTally {
 public:
+    void add(const QString &row, ScannerOutcome outcome);
     void add(ScannerDevice device, LineEnd lineEnd, ScannerOutcome outcome);
-    int count(ScannerDevice device, ScannerOutcome outcome) const;
+    int count(const QString &row, ScannerOutcome outcome) const;
     QString table() const;
 
 private:
-    int m_counts[6][4][4] = {};
+    QMap<QString, std::array<int, 4>> m_counts;
 };
 
 } // namespace tarnwick::test
