@@ -159,7 +159,9 @@ LockFile readLockFile(const QString &lockFile)
     read.holder.process = valid && process > 0 ? process : 0;
     read.holder.host = lines.size() > 1 ? shownField(lines.at(1)) : QString();
     read.holder.user = lines.size() > 2 ? shownField(lines.at(2)) : QString();
-    if (read.holder.process == 0 || read.holder.host.isEmpty()) {
+    // A file cut short before the end of the computer's name names no holder.
+    const bool whole = lines.size() > 2;
+    if (read.holder.process == 0 || read.holder.host.isEmpty() || !whole) {
         if (unnamedForLong)
             read.found = Found::stale;
         return read;

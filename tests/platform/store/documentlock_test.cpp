@@ -285,6 +285,7 @@ TEST(DocumentLock, ALockFileNamingNoHolderHoldsOnlyWhileItCouldStillBeWritten)
         {"empty", "", false},
         {"a process cut short", "42", false},
         {"no process", "\nbuero-pc\nanna\n", false},
+        {"cut short in the computer's name", "4242\nbuero", false},
         {"garbage", "\x01\x02\xff", false},
         {"another computer", "4242\nbuero-pc\nanna\n", true},
     };
