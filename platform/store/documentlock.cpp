@@ -278,17 +278,19 @@ Placed placeWhole(const QString &lockFile, const QByteArray &holder)
     struct stat written {};
     if (writeWhole(descriptor, holder) && ::fsync(descriptor) == 0 &&
         ::fstat(descriptor, &written) == 0) {
-        if (::link(aside.constData(), name.constData()) == 0) {
-            // The name set aside could have been given to another file meanwhile.
-            struct stat linked {};
-            if (::lstat(name.constData(), &linked) == 0 && linked.st_dev == written.st_dev &&
-                linked.st_ino == written.st_ino)
-                placed = Placed::placed;
-        } else if (errno == EEXIST) {
+        const int linked = ::link(aside.constData(), name.constData());
+        const int why = errno;
+        // The name set aside could have been given to another file meanwhile; and a network file
+        // system may answer a link it made with EEXIST, when its first answer was lost: what
+        // counts is whether the name is this file's now.
+        struct stat named {};
+        if ((linked == 0 || why == EEXIST) && ::lstat(name.constData(), &named) == 0 &&
+            named.st_dev == written.st_dev && named.st_ino == written.st_ino)
+            placed = Placed::placed;
+        else if (linked != 0 && why == EEXIST)
             placed = Placed::exists;
-        } else if (offersNoLinks(errno)) {
+        else if (linked != 0 && offersNoLinks(why))
             placed = Placed::noLinks;
-        }
     }
     ::close(descriptor);
     ::unlink(aside.constData());
