@@ -2,7 +2,6 @@
 
 #include <model/newpaymentdefaults.h>
 #include <platform/clock.h>
-#include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
 #include <rules/bankholidays.h>
 #include <ui/dateeditformat.h>
@@ -158,7 +157,7 @@ void ChooseDateViewController::validateAndFinish()
 void ChooseDateViewController::accept(Response response)
 {
     const QDateTime chosen = date();
-    platform::UserDefaults::standard().setValue(newPaymentDefaultKeys::lastExecutionDate, chosen);
+    saveLastExecutionDate(chosen);
     m_done = true;
     if (m_completion)
         m_completion(chosen);

@@ -1,6 +1,7 @@
 #include "newpaymentdefaults.h"
 
 #include <model/debitaccount.h>
+#include <platform/calendarday.h>
 #include <platform/store/objectcontext.h>
 #include <platform/userdefaults.h>
 
@@ -61,6 +62,33 @@ DebitAccount *defaultDebitAccount(platform::ObjectContext &context)
             return account;
     }
     return accounts.isEmpty() ? nullptr : accounts.first();
+}
+
+// The date is kept as the wall clock where it was saved, which reads back as the same day and
+// time in any zone. A moment kept as UTC would fall on another day where the offset differs:
+// saved at midnight in Auckland, it is noon of the day before in Zurich.
+void saveLastExecutionDate(const QDateTime &date)
+{
+    platform::UserDefaults::standard().setValue(keys::lastExecutionDate, date.toLocalTime());
+}
+
+std::optional<QDateTime> lastExecutionDate()
+{
+    const std::optional<QDateTime> kept =
+        platform::UserDefaults::standard().value<QDateTime>(keys::lastExecutionDate);
+    if (!kept)
+        return std::nullopt;
+    if (kept->timeSpec() == Qt::LocalTime) {
+        if (kept->isValid())
+            return kept;
+        // A wall-clock time this zone skips (its summer time starting at midnight) still names
+        // its day.
+        const QDateTime start = platform::startOfCalendarDay(kept->date());
+        return start.isValid() ? std::optional(start) : std::nullopt;
+    }
+    // Earlier versions kept the date of a payment saved unchanged as the moment in UTC that began
+    // its day where it was saved: read as a file of theirs is read.
+    return platform::startOfKeptDay(kept);
 }
 
 void saveLastPaymentType(PaymentViewType type)

@@ -2,6 +2,7 @@
 
 #include <model/storedcodes.h>
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -36,6 +37,14 @@ PaymentViewType defaultPaymentType();
 /// ask for the default account, else the default account, else the first; none without accounts
 /// or when they cannot be read.
 DebitAccount *defaultDebitAccount(platform::ObjectContext &context);
+
+/// Remembers the execution date of the payment saved last, or the date last chosen for payments,
+/// as the day it is where the user is now: the next payment is offered that day in any zone.
+void saveLastExecutionDate(const QDateTime &date);
+
+/// The execution date remembered last, as a moment of that day where the user is now; none when
+/// nothing valid is remembered.
+std::optional<QDateTime> lastExecutionDate();
 
 /// Remembers the type of the payment saved last.
 void saveLastPaymentType(PaymentViewType type);

@@ -45,10 +45,8 @@ QDateTime candidateDate(const QDateTime &now)
     const platform::UserDefaults &defaults = platform::UserDefaults::standard();
     switch (defaults.value<qint64>(keys::useExecutionDateIndex).value_or(0)) {
     case 0:
-        if (const std::optional<QDateTime> last =
-                defaults.value<QDateTime>(newPaymentDefaultKeys::lastExecutionDate);
-            last && last->isValid())
-            return last->toLocalTime();
+        if (const std::optional<QDateTime> last = lastExecutionDate())
+            return *last;
         return now.addDays(1);
     case 1:
         return now.addDays(preferencesNewPaymentToday());

@@ -246,8 +246,7 @@ void PaymentViewModel::savePayment()
     payment->setReferenceNumber(referenceNumber());
     payment->setExecutionDate(executionDate());
 
-    platform::UserDefaults::standard().setValue(newPaymentDefaultKeys::lastExecutionDate,
-                                                executionDate());
+    saveLastExecutionDate(executionDate());
     saveLastPaymentType(type());
     saveLastDebitAccount(debitAccount());
 

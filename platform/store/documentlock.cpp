@@ -1,11 +1,15 @@
 #include "documentlock.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
-
+#include <QFileInfo>
 #include <QList>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -31,6 +35,22 @@ struct flock writerRange(short type)
     range.l_start = writerByte;
     range.l_len = 1;
     return range;
+}
+
+// A lock file appears only once its holder's name is in it. A lock file that names no holder, or a
+// file set aside for one, is what a process ended while making it left (or an earlier version,
+// which made the file first and wrote it then): none takes longer than this to write a name, so
+// one left for longer holds nothing.
+constexpr qint64 unnamedMilliseconds = 10 * 1000;
+
+bool olderThanUnnamedBound(const struct timespec &modified)
+{
+    struct timespec now {};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return false;
+    const qint64 age = (qint64(now.tv_sec) - qint64(modified.tv_sec)) * 1000 +
+                       (qint64(now.tv_nsec) - qint64(modified.tv_nsec)) / 1000000;
+    return age > unnamedMilliseconds;
 }
 
 // Errors by which a file system says it keeps no locks of this kind.
@@ -77,12 +97,30 @@ struct LockFile {
     Found found = Found::missing;
     dev_t device = 0;
     ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
     DocumentLock::Holder holder;
 };
 
+void noteFile(LockFile &read, const struct stat &status)
+{
+    read.device = status.st_dev;
+    read.inode = status.st_ino;
+    read.size = status.st_size;
+    read.modified = status.st_mtim;
+}
+
+bool isSameFile(const LockFile &read, const struct stat &status)
+{
+    return status.st_dev == read.device && status.st_ino == read.inode &&
+           status.st_size == read.size && status.st_mtim.tv_sec == read.modified.tv_sec &&
+           status.st_mtim.tv_nsec == read.modified.tv_nsec;
+}
+
 // A lock file names its holder by process, host and user; one whose process has ended on this
-// host holds nothing any more. Only a regular file is a lock file: it is opened without blocking
-// and without following a link, so that a FIFO or a link put in its place holds nothing up.
+// host holds nothing any more, nor does one that has named no holder for long. Only a regular file
+// is a lock file: it is opened without blocking and without following a link, so that a FIFO or a
+// link put in its place holds nothing up.
 LockFile readLockFile(const QString &lockFile)
 {
     LockFile read;
@@ -92,10 +130,14 @@ LockFile readLockFile(const QString &lockFile)
         read.found = errno == ENOENT ? Found::missing : Found::held;
         return read;
     }
-    read.device = status.st_dev;
-    read.inode = status.st_ino;
+    noteFile(read, status);
     if (!S_ISREG(status.st_mode)) {
         read.found = Found::notRegular;
+        return read;
+    }
+    const bool unnamedForLong = olderThanUnnamedBound(status.st_mtim);
+    if (status.st_size == 0) {
+        read.found = unnamedForLong ? Found::stale : Found::held;
         return read;
     }
     // One this user may not read is another's: held, by someone it cannot tell.
@@ -109,7 +151,7 @@ LockFile readLockFile(const QString &lockFile)
     const bool same = ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) &&
                       opened.st_dev == read.device && opened.st_ino == read.inode;
     ::close(descriptor);
-    if (!same || got <= 0)
+    if (!same || got < 0)
         return read;
     const QList<QByteArray> lines = QByteArray(content, int(got)).split('\n');
     bool valid = false;
@@ -117,44 +159,189 @@ LockFile readLockFile(const QString &lockFile)
     read.holder.process = valid && process > 0 ? process : 0;
     read.holder.host = lines.size() > 1 ? shownField(lines.at(1)) : QString();
     read.holder.user = lines.size() > 2 ? shownField(lines.at(2)) : QString();
-    if (lines.size() > 1 && lines.at(1) == thisHost() && read.holder.process > 0 &&
-        read.holder.process == pid_t(read.holder.process) &&
+    // A file cut short before the end of the computer's name names no holder.
+    const bool whole = lines.size() > 2;
+    if (read.holder.process == 0 || read.holder.host.isEmpty() || !whole) {
+        if (unnamedForLong)
+            read.found = Found::stale;
+        return read;
+    }
+    if (lines.at(1) == thisHost() && read.holder.process == pid_t(read.holder.process) &&
         ::kill(pid_t(read.holder.process), 0) != 0 && errno == ESRCH)
         read.found = Found::stale;
     return read;
 }
 
-// Removes what is at the lock file's name only while it is still the file that was read: a
-// lock file another process has just made in its place stays.
+// Removes what is at the lock file's name only while it is still the file that was read, as it
+// was read: a lock file another process has just made in its place, or is writing, stays.
 void removeIfUnchanged(const QString &lockFile, const LockFile &read)
 {
     const QByteArray name = QFile::encodeName(lockFile);
     struct stat status {};
-    if (::lstat(name.constData(), &status) == 0 && status.st_dev == read.device &&
-        status.st_ino == read.inode)
+    if (::lstat(name.constData(), &status) == 0 && isSameFile(read, status))
         ::unlink(name.constData());
+}
+
+QByteArray holderText()
+{
+    return QByteArray::number(::getpid()) + '\n' + thisHost() + '\n' + thisUser() + '\n';
+}
+
+bool writeWhole(int descriptor, const QByteArray &content)
+{
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t wrote =
+            ::write(descriptor, content.constData() + done, std::size_t(content.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
+// A file set aside for a lock file is hidden beside it and named after it, this computer (by a
+// digest, so that no name of it reaches the folder) and the process that writes it: what a process
+// of this computer that has ended left behind can go at once, anything else once it is old.
+QString asidePrefix(const QFileInfo &lockFile)
+{
+    return u"."_s + lockFile.fileName() + u"-"_s;
+}
+
+QString hostTag()
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(thisHost(), QCryptographicHash::Sha256).toHex().left(8));
+}
+
+QString asidePath(const QString &lockFile)
+{
+    const QFileInfo info(lockFile);
+    return info.dir().filePath(
+        asidePrefix(info) + hostTag() + u'-' + QString::number(::getpid()) + u'-' +
+        QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, u'0'));
+}
+
+void removeLeftAside(const QString &lockFile)
+{
+    const QFileInfo info(lockFile);
+    const QDir folder = info.dir();
+    const QString prefix = asidePrefix(info);
+    const QString host = hostTag();
+    const QStringList names =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QStringList parts = name.mid(prefix.size()).split(u'-');
+        if (parts.size() != 3)
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        bool valid = false;
+        const qint64 process = parts.at(1).toLongLong(&valid);
+        const bool ended = parts.at(0) == host && valid && process > 0 &&
+                           process == pid_t(process) && ::kill(pid_t(process), 0) != 0 &&
+                           errno == ESRCH;
+        if (ended || olderThanUnnamedBound(status.st_mtim)) {
+            LockFile read;
+            noteFile(read, status);
+            removeIfUnchanged(folder.filePath(name), read);
+        }
+    }
+}
+
+// Errors by which a file system says it makes no second name for a file.
+bool offersNoLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+enum class Placed { placed, exists, noLinks, failed };
+
+// The lock file is written whole and on disk aside, and only then given its name, which a link
+// never takes from a file already there: it appears whole or not at all, whenever its maker ends.
+Placed placeWhole(const QString &lockFile, const QByteArray &holder)
+{
+    const QByteArray name = QFile::encodeName(lockFile);
+    const QByteArray aside = QFile::encodeName(asidePath(lockFile));
+    // Readable by others, who are told who holds the document.
+    const int descriptor =
+        ::open(aside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return Placed::failed;
+    Placed placed = Placed::failed;
+    struct stat written {};
+    if (writeWhole(descriptor, holder) && ::fsync(descriptor) == 0 &&
+        ::fstat(descriptor, &written) == 0) {
+        const int linked = ::link(aside.constData(), name.constData());
+        const int why = errno;
+        // The name set aside could have been given to another file meanwhile; and a network file
+        // system may answer a link it made with EEXIST, when its first answer was lost: what
+        // counts is whether the name is this file's now.
+        struct stat named {};
+        if ((linked == 0 || why == EEXIST) && ::lstat(name.constData(), &named) == 0 &&
+            named.st_dev == written.st_dev && named.st_ino == written.st_ino)
+            placed = Placed::placed;
+        else if (linked != 0 && why == EEXIST)
+            placed = Placed::exists;
+        else if (linked != 0 && offersNoLinks(why))
+            placed = Placed::noLinks;
+    }
+    ::close(descriptor);
+    ::unlink(aside.constData());
+    return placed;
+}
+
+// Where a file system makes no links, the lock file is made under its name and written then; one
+// its maker left empty holds nothing for long.
+Placed placeDirectly(const QString &lockFile, const QByteArray &holder)
+{
+    const QByteArray name = QFile::encodeName(lockFile);
+    const int descriptor =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return errno == EEXIST ? Placed::exists : Placed::failed;
+    const bool written = writeWhole(descriptor, holder) && ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    if (!written)
+        ::unlink(name.constData());
+    return written ? Placed::placed : Placed::failed;
+}
+
+void syncFolder(const QString &lockFile)
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(lockFile).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 enum class Made { made, held, failed };
 
 Made makeLockFile(const QString &lockFile)
 {
-    const QByteArray name = QFile::encodeName(lockFile);
+    removeLeftAside(lockFile);
+    const QByteArray holder = holderText();
+    bool links = true;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        // Readable by others, who are told who holds the document.
-        const int descriptor =
-            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (descriptor >= 0) {
-            const QByteArray holder =
-                QByteArray::number(::getpid()) + '\n' + thisHost() + '\n' + thisUser() + '\n';
-            const bool written = ::write(descriptor, holder.constData(),
-                                         std::size_t(holder.size())) == holder.size();
-            ::close(descriptor);
-            if (!written)
-                ::unlink(name.constData());
-            return written ? Made::made : Made::failed;
+        const Placed placed =
+            links ? placeWhole(lockFile, holder) : placeDirectly(lockFile, holder);
+        if (placed == Placed::placed) {
+            syncFolder(lockFile);
+            return Made::made;
         }
-        if (errno != EEXIST)
+        if (placed == Placed::noLinks) {
+            links = false;
+            continue;
+        }
+        if (placed == Placed::failed)
             return Made::failed;
         const LockFile read = readLockFile(lockFile);
         switch (read.found) {

@@ -48,8 +48,9 @@ public:
     };
     /// The holder of the lock file that keeps `path` from being opened for writing here, or none
     /// when no lock file does: the file system keeps locks of its own (with `Method::fileLock`),
-    /// no lock file is there, it is no regular file, or it was left by a process of this
-    /// computer that has ended.
+    /// no lock file is there, it is no regular file, it was left by a process of this computer
+    /// that has ended, or it has named no holder for longer than a holder takes to write it
+    /// (ten seconds).
     static std::optional<Holder> lockFileHolder(const QString &path,
                                                 Method method = Method::fileLock);
 

@@ -8,6 +8,8 @@
 #include <model/newpaymentdefaults.h>
 #include <rules/masterdatacontext.h>
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -108,6 +110,20 @@ TEST(DefaultExecutionDate, ruleZeroTakesTheLastDateUnlessItHasPassed)
     PreferencesFixture::pin(at(2024, 6, 7, 10));
     defaults.setValue(newPaymentDefaultKeys::lastExecutionDate, at(2024, 5, 31, 9));
     EXPECT_EQ(defaultExecutionDate(nullptr), at(2024, 6, 8, 10));
+}
+
+// Earlier versions remembered the date of a payment saved unchanged as the moment in UTC that
+// began its day where it was saved; it is still offered on that day, whatever the zone now.
+TEST(DefaultExecutionDate, ruleZeroReadsTheDaysEarlierVersionsKeptAsMomentsInUTC)
+{
+    PreferencesFixture fixture;
+    PreferencesFixture::pin(at(2024, 6, 5, 10));
+    for (const char *zone : {"Pacific/Auckland", "Europe/Zurich", "America/Los_Angeles"}) {
+        SCOPED_TRACE(zone);
+        const QDateTime kept = QDateTime(QDate(2024, 6, 20), QTime(0, 0), QTimeZone(zone)).toUTC();
+        platform::UserDefaults::standard().setValue(newPaymentDefaultKeys::lastExecutionDate, kept);
+        EXPECT_EQ(defaultExecutionDate(nullptr), at(2024, 6, 20));
+    }
 }
 
 TEST(DefaultExecutionDate, bankHolidaysOfTheDefaultAccountCountOnlyWithADocument)

@@ -2,6 +2,7 @@
 
 #include <rules/paymentviewmodel.h>
 #include <model/address.h>
+#include <model/documentmodel.h>
 #include <model/organisingentities.h>
 #include <model/paymentinstructions.h>
 #include <platform/calendarday.h>
@@ -11,8 +12,11 @@
 #include <rules/defaultexecutiondate.h>
 #include <model/newpaymentdefaults.h>
 
+#include <support/timezones.h>
+
 #include <QCoreApplication>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <QHash>
 
@@ -694,6 +698,63 @@ TEST(PaymentViewModelSaving, APaymentSaveRemembersItsValuesInOneUndoStep)
     withoutAccount.setDebitAccount(nullptr);
     withoutAccount.save();
     EXPECT_FALSE(defaults.contains(keys::lastDebitAccount));
+}
+
+// A payment saved unchanged where the user is, and the document and the next start in another
+// zone: the payment keeps its day in the document, and the next payment is offered that day.
+TEST(PaymentViewModelSaving, AnUnchangedSaveKeepsTheDayInTheDocumentAndForTheNextPaymentInAnyZone)
+{
+    const struct {
+        const char *saved;
+        const char *read;
+    } cases[] = {
+        {"Pacific/Auckland", "Europe/Zurich"},
+        {"Europe/Zurich", "Pacific/Auckland"},
+        {"Pacific/Kiritimati", "America/Los_Angeles"},
+        {"America/Los_Angeles", "Pacific/Kiritimati"},
+    };
+    const QDate day(2025, 2, 5);
+    test::EntryFixture fixture;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.saved) + " -> " + c.read);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Payments.tarnwick2"_s);
+        const auto openDocument = [&path] {
+            auto store = platform::PersistentStore::open(path, documentModel());
+            EXPECT_TRUE(store.has_value());
+            auto context = platform::ObjectContext::create(*store);
+            EXPECT_TRUE(context.has_value());
+            return std::move(*context);
+        };
+        {
+            const test::ScopedTimeZone zone(c.saved);
+            {
+                std::unique_ptr<platform::ObjectContext> context = openDocument();
+                Model made(Value::forPayment(), *context);
+                made.setType(PaymentViewType::qr);
+                made.setExecutionDate(platform::startOfCalendarDay(day));
+                made.save();
+                ASSERT_TRUE(context->save().has_value());
+            }
+            // Another day is offered meanwhile, so that only the unchanged save can bring it back.
+            saveLastExecutionDate(platform::startOfCalendarDay(day.addDays(1)));
+            std::unique_ptr<platform::ObjectContext> context = openDocument();
+            const QList<Payment *> payments = all<Payment>(*context);
+            ASSERT_EQ(payments.size(), 1);
+            Model unchanged(Value::forPayment(payments.first()), *context);
+            unchanged.save();
+            ASSERT_TRUE(context->save().has_value());
+            EXPECT_EQ(platform::calendarDay(defaultExecutionDate(context.get())), day);
+        }
+        const test::ScopedTimeZone zone(c.read);
+        std::unique_ptr<platform::ObjectContext> context = openDocument();
+        const QList<Payment *> payments = all<Payment>(*context);
+        ASSERT_EQ(payments.size(), 1);
+        EXPECT_EQ(platform::calendarDay(payments.first()->executionDate()), day);
+        EXPECT_EQ(platform::calendarDay(defaultExecutionDate(context.get())), day);
+        const Model next(Value::forPayment(), *context);
+        EXPECT_EQ(platform::calendarDay(next.executionDate()), day);
+    }
 }
 
 TEST(PaymentViewModelSaving, APaymentInAnOrderMovesToTheGroupItNowBelongsIn)

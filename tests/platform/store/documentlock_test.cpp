@@ -4,6 +4,7 @@
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +14,8 @@
 
 #include <csignal>
 #include <pwd.h>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,11 +150,24 @@ QString hostName()
     return QString::fromUtf8(host);
 }
 
-void writeLockFile(const QString &lockFile, const QByteArray &content)
+// The file's time is set rather than waited for: an hour ahead stands for a lock file made just
+// now, however slowly the machine runs the test, an hour back for one left long ago.
+constexpr qint64 madeJustNow = -3600;
+constexpr qint64 leftLongAgo = 3600;
+
+void writeLockFile(const QString &lockFile, const QByteArray &content,
+                   qint64 secondsOld = madeJustNow)
 {
     QFile file(lockFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
+    file.close();
+    struct timespec now {};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - time_t(secondsOld), 0}};
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(lockFile).constData(), times, AT_SYMLINK_NOFOLLOW),
+        0);
 }
 
 // Another process that takes the lock where the file system has none, answering on one line.
@@ -217,6 +233,76 @@ TEST(DocumentLock, OnlyARegularFileIsALockFileAndItNamesItsHolder)
         QFile kept(outside);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), "kept\n");
+    }
+}
+
+// However far a process got with its lock file when it was killed (here by a limit on the size of
+// its files, which ends it as a write passes the limit), no lock file is left empty or half
+// written to keep others out, and what it set aside goes with the next lock.
+TEST(DocumentLock, AKillWhileTheLockFileIsWrittenLeavesNoneHalfWritten)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Payments.tarnwick2"_s);
+    const QByteArray lockFile = QFile::encodeName(DocumentLock::lockFilePath(path));
+    int killed = 0;
+    for (qint64 limit = 0; limit < 1024; ++limit) {
+        SCOPED_TRACE(limit);
+        QProcess probe;
+        probe.start(QString::fromUtf8(STORE_LOCK_PROBE),
+                    {u"lockfile"_s, path, QString::number(limit)});
+        probe.closeWriteChannel();
+        ASSERT_TRUE(probe.waitForFinished(probeMilliseconds));
+        if (probe.exitStatus() == QProcess::NormalExit) {
+            EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "held");
+            break;
+        }
+        ++killed;
+        struct stat status {};
+        EXPECT_NE(::lstat(lockFile.constData(), &status), 0) << status.st_size << " bytes left";
+        DocumentLock::Error error = DocumentLock::Error::failed;
+        auto lock = DocumentLock::acquire(path, &error, DocumentLock::Method::lockFile);
+        EXPECT_TRUE(lock) << int(error);
+        lock.reset();
+        EXPECT_EQ(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{u"Payments.tarnwick2"_s});
+    }
+    // Process, computer and user take more bytes than that.
+    EXPECT_GE(killed, 6);
+}
+
+// A lock file that names no holder, empty or unreadable (what a process killed while making it
+// left in earlier versions), keeps others out only while its holder could still be writing it;
+// one that names its holder keeps them out however old it is.
+TEST(DocumentLock, ALockFileNamingNoHolderHoldsOnlyWhileItCouldStillBeWritten)
+{
+    const struct {
+        const char *name;
+        QByteArray content;
+        bool named;
+    } cases[] = {
+        {"empty", "", false},
+        {"a process cut short", "42", false},
+        {"no process", "\nbuero-pc\nanna\n", false},
+        {"cut short in the computer's name", "4242\nbuero", false},
+        {"garbage", "\x01\x02\xff", false},
+        {"another computer", "4242\nbuero-pc\nanna\n", true},
+    };
+    for (const auto &c : cases) {
+        for (const qint64 age : {madeJustNow, leftLongAgo}) {
+            SCOPED_TRACE(std::string(c.name) + (age == madeJustNow ? ", new" : ", old"));
+            QTemporaryDir folder;
+            const QString path = folder.filePath(u"Payments.tarnwick2"_s);
+            const QString lockFile = DocumentLock::lockFilePath(path);
+            writeLockFile(lockFile, c.content, age);
+            const bool held = c.named || age == madeJustNow;
+            EXPECT_EQ(
+                DocumentLock::lockFileHolder(path, DocumentLock::Method::lockFile).has_value(),
+                held);
+            EXPECT_EQ(LockFileProbe(path).answer(), held ? u"locked"_s : u"held"_s);
+            EXPECT_EQ(QFileInfo::exists(lockFile), held);
+        }
     }
 }
 

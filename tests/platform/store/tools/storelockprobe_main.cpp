@@ -1,10 +1,11 @@
 // A second process on a document: `hold PATH` opens it for writing, says "held" and keeps it
-// open until its input ends; `lockfile PATH` does the same with the lock of a file system that
-// has no locks, a file beside the document; `write PATH TITLE` opens it for writing and saves a
-// note; `read PATH TITLE` opens it read-only, counts its notes and tries to save one; `repair PATH
-// BYTES` repairs it with no file of the process allowed past BYTES, which the system ends with
-// SIGXFSZ as a write goes past them: a repair killed midway. Each prints what happened on one
-// line.
+// open until its input ends; `lockfile PATH [BYTES]` does the same with the lock of a file system
+// that has no locks, a file beside the document, with no file of the process allowed past BYTES
+// when they are given (a lock file's writing killed midway); `write PATH TITLE` opens it for
+// writing and saves a note; `read PATH TITLE` opens it read-only, counts its notes and tries to
+// save one; `repair PATH BYTES` repairs it with no file of the process allowed past BYTES, which
+// the system ends with SIGXFSZ as a write goes past them: a repair killed midway. Each prints what
+// happened on one line.
 
 #include "lockprobemodel.h"
 
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <sys/resource.h>
@@ -45,8 +47,19 @@ int hold(const QString &path)
     return 0;
 }
 
-int holdLockFile(const QString &path)
+bool limitFileSize(qint64 limit)
 {
+    rlimit limited{};
+    limited.rlim_cur = rlim_t(limit);
+    limited.rlim_max = rlim_t(limit);
+    const rlimit noCore{};
+    return ::setrlimit(RLIMIT_FSIZE, &limited) == 0 && ::setrlimit(RLIMIT_CORE, &noCore) == 0;
+}
+
+int holdLockFile(const QString &path, std::optional<qint64> limit)
+{
+    if (limit && !limitFileSize(*limit))
+        return 3;
     DocumentLock::Error error = DocumentLock::Error::failed;
     const auto lock = DocumentLock::acquire(path, &error, DocumentLock::Method::lockFile);
     if (!lock) {
@@ -82,11 +95,7 @@ int save(const QString &path, const QString &title, PersistentStore::Access acce
 
 int repair(const QString &path, qint64 limit)
 {
-    rlimit limited{};
-    limited.rlim_cur = rlim_t(limit);
-    limited.rlim_max = rlim_t(limit);
-    const rlimit noCore{};
-    if (::setrlimit(RLIMIT_FSIZE, &limited) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0)
+    if (!limitFileSize(limit))
         return 3;
     const QFileInfo file(path);
     const auto repaired = StoreRepair::repair(file.absolutePath(), file.fileName(),
@@ -104,7 +113,9 @@ int main(int argc, char *argv[])
     if (arguments.size() >= 3 && arguments.at(1) == QStringLiteral("hold"))
         return hold(arguments.at(2));
     if (arguments.size() >= 3 && arguments.at(1) == QStringLiteral("lockfile"))
-        return holdLockFile(arguments.at(2));
+        return holdLockFile(arguments.at(2), arguments.size() >= 4
+                                                 ? std::optional(arguments.at(3).toLongLong())
+                                                 : std::nullopt);
     if (arguments.size() >= 4 && arguments.at(1) == QStringLiteral("write"))
         return save(arguments.at(2), arguments.at(3), PersistentStore::Access::ReadWrite);
     if (arguments.size() >= 4 && arguments.at(1) == QStringLiteral("read"))
