@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <memory>
 #include <utility>
