@@ -1,5 +1,7 @@
 #include "vizboxqrinputviewcontroller.h"
 
+#include "computerkeyboardlayout.h"
+
 #include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
 #include <qrreading/qrcodedescription.h>
@@ -10,8 +12,6 @@
 #include <ui/windowdocument.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -38,14 +38,6 @@ QString withoutTrailingReturns(QString text)
 
 // The layout that the last bill of the device showed; one device serves the program.
 std::optional<ScannerText::Layout> s_deviceLayout;
-
-// The computer's keyboard layout, as far as the input language tells it.
-ScannerText::Layout inputLayout()
-{
-    return ScannerText::layoutOf(QGuiApplication::inputMethod()
-                                     ? QGuiApplication::inputMethod()->locale()
-                                     : QLocale::system());
-}
 
 // Every town name of a postal code in the master data's directory.
 QStringList townsOf(const QString &postalCode)
@@ -147,9 +139,19 @@ VizboxQRInputViewController::VizboxQRInputViewController(QWidget *parent)
     connect(&m_pause, &platform::Timer::timeout, this, &VizboxQRInputViewController::pauseEnded);
     connect(m_textField, &QLineEdit::textEdited, this, &VizboxQRInputViewController::textEdited);
     setFocusProxy(m_textField);
-    m_keyboardLayout = inputLayout();
+    setKeyboardLayout(ComputerKeyboardLayout::ofThisComputer());
     // The keys of this field are a new text, no late lines of the last bill.
     TrailingKeyGuard::endWait();
+}
+
+void VizboxQRInputViewController::setKeyboardLayout(ScannerText::Layout layout)
+{
+    m_computerLayout = [layout] { return layout; };
+}
+
+void VizboxQRInputViewController::setKeyboardLayout(const ComputerKeyboardLayout &computer)
+{
+    m_computerLayout = [computer] { return computer.current(); };
 }
 
 void VizboxQRInputViewController::forgetDeviceLayout()
@@ -169,6 +171,8 @@ void VizboxQRInputViewController::readTypedBill(std::chrono::milliseconds keysAf
     // Whatever the device still types belongs to this text, which is read now.
     TrailingKeyGuard *guard = TrailingKeyGuard::guard(keysAfter);
     const QString text = m_textField->text();
+    // The map is read with each text: the user may have switched its layout meanwhile.
+    m_keyboardLayout = m_computerLayout();
     ScannerText::Context context;
     context.computer = m_keyboardLayout;
     context.towns = townsOf;

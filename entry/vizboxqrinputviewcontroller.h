@@ -11,11 +11,13 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 class QLineEdit;
 
 namespace tarnwick {
 
+class ComputerKeyboardLayout;
 struct AlertDescription;
 
 /// The one field into which a Vizbox reading device types a QR bill. Devices differ in what
@@ -56,9 +58,12 @@ public:
     /// The alert that the last reading raised while it is open.
     QMessageBox *alert() const { return m_alert; }
 
-    /// Reads the keys with \a layout, the computer's keyboard layout (at first the one of the
-    /// input language).
-    void setKeyboardLayout(ScannerText::Layout layout) { m_keyboardLayout = layout; }
+    /// Reads the keys with \a layout, the computer's keyboard layout, in place of the one its
+    /// keyboard map has when each text is read.
+    void setKeyboardLayout(ScannerText::Layout layout);
+    /// Reads the keys with the layout that \a computer has when each text is read (at first
+    /// this computer's: `ComputerKeyboardLayout::ofThisComputer`).
+    void setKeyboardLayout(const ComputerKeyboardLayout &computer);
     /// Forgets the layout that the device's last bill showed.
     static void forgetDeviceLayout();
 
@@ -88,6 +93,9 @@ private:
 
     QLineEdit *m_textField = nullptr;
     QPointer<QMessageBox> m_alert;
+    /// The computer's keyboard layout, asked for when a text is read.
+    std::function<ScannerText::Layout()> m_computerLayout;
+    /// The one the text read last was read with.
     ScannerText::Layout m_keyboardLayout = ScannerText::Layout::unknown;
     platform::Timer m_pause;
     /// When the device typed last, on the timers' time: a pause ends only once it has lasted.
