@@ -41,9 +41,10 @@ ComputerKeyboardLayout ComputerKeyboardLayout::ofThisComputer()
                                       : QLocale::system());
 }
 
-ScannerText::Layout ComputerKeyboardLayout::current() const
+ComputerKeyboardLayout::Now ComputerKeyboardLayout::now() const
 {
-    return layoutOf(m_map ? m_map() : std::nullopt, m_inputLanguage);
+    const auto map = m_map ? m_map() : std::nullopt;
+    return {layoutOf(map, m_inputLanguage), map.has_value()};
 }
 
 ScannerText::Layout

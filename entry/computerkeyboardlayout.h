@@ -27,7 +27,15 @@ public:
     static ComputerKeyboardLayout ofThisComputer();
 
     /// The layout now: the user may have switched the map's layout since the last time.
-    ScannerText::Layout current() const;
+    ScannerText::Layout current() const { return now().layout; }
+
+    /// The layout now, and whether it was read from the keyboard map rather than guessed from
+    /// the language: only a map read rules mix-ups onto other maps out.
+    struct Now {
+        ScannerText::Layout layout = ScannerText::Layout::unknown;
+        bool isKeyboardMap = false;
+    };
+    Now now() const;
 
     /// \a map (nothing where no map can be read) as the scanner text's reader knows layouts:
     /// Swiss German for "ch", Swiss French for "ch" with variant "fr", US for "us", each in that

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -146,12 +147,15 @@ VizboxQRInputViewController::VizboxQRInputViewController(QWidget *parent)
 
 void VizboxQRInputViewController::setKeyboardLayout(ScannerText::Layout layout)
 {
-    m_computerLayout = [layout] { return layout; };
+    m_computerLayout = [layout] { return std::pair(layout, false); };
 }
 
 void VizboxQRInputViewController::setKeyboardLayout(const ComputerKeyboardLayout &computer)
 {
-    m_computerLayout = [computer] { return computer.current(); };
+    m_computerLayout = [computer] {
+        const auto now = computer.now();
+        return std::pair(now.layout, now.isKeyboardMap);
+    };
 }
 
 void VizboxQRInputViewController::forgetDeviceLayout()
@@ -172,9 +176,11 @@ void VizboxQRInputViewController::readTypedBill(std::chrono::milliseconds keysAf
     TrailingKeyGuard *guard = TrailingKeyGuard::guard(keysAfter);
     const QString text = m_textField->text();
     // The map is read with each text: the user may have switched its layout meanwhile.
-    m_keyboardLayout = m_computerLayout();
+    bool isKeyboardMap = false;
+    std::tie(m_keyboardLayout, isKeyboardMap) = m_computerLayout();
     ScannerText::Context context;
     context.computer = m_keyboardLayout;
+    context.computerIsKeyboardMap = isKeyboardMap;
     context.towns = townsOf;
     context.lastDevice = s_deviceLayout;
     const auto reading = ScannerText::read(text, context);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 class QLineEdit;
 
@@ -59,7 +60,8 @@ public:
     QMessageBox *alert() const { return m_alert; }
 
     /// Reads the keys with \a layout, the computer's keyboard layout, in place of the one its
-    /// keyboard map has when each text is read.
+    /// keyboard map has when each text is read; a layout given so is weighed as a guess, as one
+    /// taken from the language is.
     void setKeyboardLayout(ScannerText::Layout layout);
     /// Reads the keys with the layout that \a computer has when each text is read (at first
     /// this computer's: `ComputerKeyboardLayout::ofThisComputer`).
@@ -94,7 +96,8 @@ private:
     QLineEdit *m_textField = nullptr;
     QPointer<QMessageBox> m_alert;
     /// The computer's keyboard layout, asked for when a text is read.
-    std::function<ScannerText::Layout()> m_computerLayout;
+    /// The computer's layout now, and whether it was read from the keyboard map.
+    std::function<std::pair<ScannerText::Layout, bool>()> m_computerLayout;
     /// The one the text read last was read with.
     ScannerText::Layout m_keyboardLayout = ScannerText::Layout::unknown;
     platform::Timer m_pause;

@@ -89,7 +89,10 @@ TEST(ComputerKeyboardLayout, TheKeyboardMapWinsOverTheLanguage)
             ASSERT_FALSE(map.keymap.isEmpty());
         }
         map.group = each.group;
-        EXPECT_EQ(ComputerKeyboardLayout(map.source(), QLocale(language)).current(), each.expected);
+        const auto now = ComputerKeyboardLayout(map.source(), QLocale(language)).now();
+        EXPECT_EQ(now.layout, each.expected);
+        // Only a layout read from a map rules mix-ups onto other maps out.
+        EXPECT_EQ(now.isKeyboardMap, each.layouts != nullptr);
     }
     // A map of several layouts that does not say which is in use (as a Wayland compositor tells
     // only the focused client) is a map of no known layout.
