@@ -1,5 +1,7 @@
 #include "iso20022rules.h"
 
+#include "addressviewmodel.h"
+
 #include <model/address.h>
 #include <model/storedcodes.h>
 #include <yorvel/qzisocodes.h>
@@ -73,6 +75,14 @@ bool isISO20022CountryCode(const QString &code)
     // looking for a country that does not exist.
     return isTwoASCIILetters(code) &&
            yorvel::QZIsoCodes::sharedIsoCodes().containsCountryCode(code.toUpper());
+}
+
+std::optional<QString> iso20022PostalCode(const std::optional<QString> &postalCode,
+                                          const QString &fileCountry)
+{
+    if (!postalCode || fileCountry.isEmpty())
+        return postalCode;
+    return AddressViewModel::postalCodeWithoutCountry(*postalCode, fileCountry);
 }
 
 } // namespace tarnwick
