@@ -175,28 +175,4 @@ std::optional<QString> AddressViewModel::postalCodeCountry(const std::optional<Q
     return guessedCountryCode(postalCode, QString());
 }
 
-std::optional<QString> AddressViewModel::countryBeforePostalCode(const QString &postalCode)
-{
-    if (!postalCode.contains(u'-'))
-        return std::nullopt;
-    const QString piece = postalCode.section(u'-', 0, 0).trimmed();
-    if (piece.size() != 2)
-        return std::nullopt;
-    // Liechtenstein's letters on its cars and in its addresses are FL, not its ISO code.
-    if (piece.compare(u"FL"_s, Qt::CaseInsensitive) == 0)
-        return u"LI"_s;
-    return knownCountryCode(piece);
-}
-
-QString AddressViewModel::postalCodeWithoutCountry(const QString &postalCode,
-                                                   const QString &country)
-{
-    const std::optional<QString> written = countryBeforePostalCode(postalCode);
-    if (!written || written->compare(country.trimmed(), Qt::CaseInsensitive) != 0)
-        return postalCode;
-    const QString rest = postalCode.section(u'-', 1).trimmed();
-    // A country with nothing after it is all the user wrote: it stays.
-    return rest.isEmpty() ? postalCode : rest;
-}
-
 } // namespace tarnwick

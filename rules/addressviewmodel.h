@@ -80,15 +80,6 @@ public:
     /// stored with, whose bill names their country.
     static std::optional<QString> postalCodeCountry(const std::optional<QString> &postalCode);
 
-    /// The country a user wrote before a hyphen in front of the postal code: a two-letter code
-    /// of the country table ("DE-50667"), or Liechtenstein's customary "FL" ("FL-9490"); none
-    /// for anything else.
-    static std::optional<QString> countryBeforePostalCode(const QString &postalCode);
-    /// \a postalCode without the country written before it where that is \a country, the one
-    /// the address goes with (any letter case): what a bank file writes beside the country it
-    /// names apart. Any other postal code as it is.
-    static QString postalCodeWithoutCountry(const QString &postalCode, const QString &country);
-
 private:
     void set(Observable<QString> AddressViewModel::*field,
              void (AddressViewModel::*setter)(const QString &), const QString &value);

@@ -1,7 +1,7 @@
 #include "dtarecordrules.h"
 
-#include "addressviewmodel.h"
 #include "bankpaymentrules.h"
+#include "iso20022rules.h"
 #include "paymenttext.h"
 
 #include <model/address.h>
@@ -192,7 +192,7 @@ std::optional<QString> dtaPostalCode(const Address &address)
     const QString country = address.countryCode().value_or(QString()).trimmed().toUpper();
     if (!postalCode || (country != u"CH"_s && country != u"LI"_s))
         return postalCode;
-    return AddressViewModel::postalCodeWithoutCountry(*postalCode, country);
+    return postalCodeWithoutCountry(*postalCode, country);
 }
 
 } // namespace

@@ -51,6 +51,12 @@ QString fileCountryCode(const QString &code);
 /// table.
 bool isISO20022CountryCode(const QString &code);
 
+/// \a postalCode without the country a user wrote before it ("DE-50667", Liechtenstein's
+/// customary "FL-9490"), where that is \a country (any letter case), the one the address goes
+/// with: what a bank file writes where it names the country apart, or where the code alone says
+/// it. Any other postal code as it is, read as the address model reads it.
+QString postalCodeWithoutCountry(const QString &postalCode, const QString &country);
+
 /// The postal code a pain.001 writes of an address whose country it writes as \a fileCountry
 /// (`fileCountryCode`): without a country the user wrote before it, where that is the same
 /// country ("DE-50667" of an address in DE is 50667, "FL-9490" of one in LI is 9490), since
