@@ -1619,8 +1619,13 @@ TEST_F(PaymentDetails, TheErrorSheetNamesEachFieldOnce)
     const auto *reasons = sheets.first()->findChild<QLabel *>(u"reasons"_s);
     ASSERT_NE(reasons, nullptr);
     const QStringList lines = reasons->text().split(u'\n');
-    EXPECT_TRUE(lines.contains(u"• "_s + *country)) << reasons->text().toStdString();
+    // The mark names the field itself where it says whose country is missing.
     const QString creditor = LocalizedStrings::lookup(u"import_csv.party.creditor"_s) + u": "_s;
+    const QString postalCode = form->firstAddressPostalCodeField()->accessibleName();
+    EXPECT_TRUE(lines.contains(country->startsWith(creditor)
+                                   ? u"• "_s + *country
+                                   : u"• "_s + postalCode + u": "_s + *country))
+        << reasons->text().toStdString();
     for (const QString &line : lines)
         EXPECT_LE(line.count(creditor), 1) << line.toStdString();
     sheets.first()->accept();
