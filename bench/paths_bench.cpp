@@ -36,7 +36,10 @@
 #include <platform/userdefaults.h>
 #include <ui/menufactory.h>
 #include <rules/paymentchecklookups.h>
+#include <rules/paymentcheckvalues.h>
 #include <rules/paymentorderability.h>
+#include <rules/paymentvalidator.h>
+#include <rules/paymentviewmodel.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -1147,6 +1150,61 @@ void BM_CheckPayments(benchmark::State &state)
     state.counters["check_ms"] = median(times);
 }
 BENCHMARK(BM_CheckPayments)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+/// Every open payment judged by the payment validator's stored checks, as duplicating a
+/// selection judges each copy and finishing a CSV import each copy to another account: loaded as
+/// a model would hold it, with one set of master-data answers for the run. Each of the
+/// document's SEPA payments is judged again by where its account and bank lie.
+void BM_ValidatePayments(benchmark::State &state)
+{
+    const qsizetype count = state.range(0);
+    const std::optional<QString> path = documentOf(state, count);
+    if (!path)
+        return;
+    std::unique_ptr<Document> document = openDocument(*path);
+    if (!document) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    platform::ObjectContext &context = *document->managedObjectContext();
+    const QList<Payment *> payments = openPayments(context);
+    if (payments.size() != count) {
+        state.SkipWithError("the document holds another number of open payments");
+        return;
+    }
+    const PaymentValidator::Errors checks = PaymentValidator::storedChecks();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        const PaymentCheckLookups lookups;
+        qsizetype refused = 0;
+        for (Payment *payment : payments) {
+            PaymentCheckValues values =
+                PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(payment), context);
+            values.lookups = &lookups;
+            refused += PaymentValidator::validate(values, checks, lookups.bankCheck(),
+                                                  lookups.ibanFormats())
+                               .empty()
+                           ? 0
+                           : 1;
+        }
+        const double milliseconds = millisecondsSince(started);
+        if (refused != 0) {
+            state.SkipWithError("the validator refuses payments of the fixture");
+            return;
+        }
+        state.SetIterationTime(milliseconds / 1000.0);
+        times.push_back(milliseconds);
+    }
+    state.counters["validate_ms"] = median(times);
+}
+BENCHMARK(BM_ValidatePayments)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)

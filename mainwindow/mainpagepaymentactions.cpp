@@ -13,7 +13,9 @@
 #include <model/paymentinstructions.h>
 #include <platform/undomanager.h>
 #include <resources/localizedstrings.h>
+#include <rules/paymentchecklookups.h>
 #include <rules/paymentcopy.h>
+#include <rules/paymentvalidator.h>
 #include <ui/windowdocument.h>
 
 #include <QFileInfo>
@@ -184,8 +186,13 @@ void MainPageWindowController::duplicate(const QList<Payment *> &payments)
     platform::UndoManager *undo = m_context->undoManager();
     if (undo)
         undo->beginUndoGrouping();
+    // One set of master-data answers for the copies, as every run over many payments has.
+    const PaymentCheckLookups lookups;
+    const Payment::DoneCheck isDone = [&lookups](Payment &copy) {
+        return PaymentValidator::isDone(copy, lookups);
+    };
     for (Payment *payment : live)
-        copyPayment(*payment, false);
+        copyPayment(*payment, false, nullptr, isDone);
     if (undo) {
         undo->endUndoGrouping();
         undo->setActionName(LocalizedStrings::lookup(u"general.menu.payments.duplicate"_s));

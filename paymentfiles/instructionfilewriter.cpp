@@ -323,8 +323,9 @@ std::optional<Error> InstructionFileWriter::refusal(Payment &payment,
     if (platform::ObjectContext *context = payment.context()) {
         // Read as a model would load it, without building one: this runs for every payment of
         // an order.
-        const PaymentCheckValues values =
+        PaymentCheckValues values =
             PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(&payment), *context);
+        values.lookups = &lookups;
         // The judge is asked below, to name the field it refuses.
         static const PaymentValidator::Errors checks = [] {
             PaymentValidator::Errors stored = PaymentValidator::storedChecks();

@@ -1,9 +1,11 @@
 #include "dtarecordrules.h"
 
 #include "bankpaymentrules.h"
+#include "iso20022rules.h"
 #include "paymenttext.h"
 
 #include <model/address.h>
+#include <model/addresstexts.h>
 #include <model/storedcodes.h>
 
 #include <algorithm>
@@ -177,6 +179,24 @@ qsizetype dtaAddressWidth(DTARecordType type)
     return 0;
 }
 
+namespace {
+
+// A DTA record has no field for the country: a Swiss bank reads a postal code alone as one of
+// its own postal directory, Switzerland's or Liechtenstein's. So only a "CH-" or "FL-" the user
+// wrote before the code of an address stored in that very country goes, which tells the bank
+// nothing more; any other country before the code is the only place the record names it, and
+// stays.
+std::optional<QString> dtaPostalCode(const Address &address)
+{
+    const std::optional<QString> postalCode = address.postalCode();
+    const QString country = address.countryCode().value_or(QString()).trimmed().toUpper();
+    if (!postalCode || (country != u"CH"_s && country != u"LI"_s))
+        return postalCode;
+    return postalCodeWithoutCountry(*postalCode, country);
+}
+
+} // namespace
+
 DTAAddressTexts dtaAddressTexts(const Address *address)
 {
     DTAAddressTexts texts;
@@ -189,7 +209,7 @@ DTAAddressTexts dtaAddressTexts(const Address *address)
         texts.street = streetName + u' ' + building;
     else
         texts.street = streetName.isEmpty() ? building : streetName;
-    texts.town = sanitizedPaymentText(address->codeAndCity());
+    texts.town = sanitizedPaymentText(codeAndCity(dtaPostalCode(*address), address->city()));
     return texts;
 }
 

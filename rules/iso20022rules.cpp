@@ -1,5 +1,7 @@
 #include "iso20022rules.h"
 
+#include "addressviewmodel.h"
+
 #include <model/address.h>
 #include <model/storedcodes.h>
 #include <yorvel/qzisocodes.h>
@@ -7,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace tarnwick {
 
@@ -73,6 +77,31 @@ bool isISO20022CountryCode(const QString &code)
     // looking for a country that does not exist.
     return isTwoASCIILetters(code) &&
            yorvel::QZIsoCodes::sharedIsoCodes().containsCountryCode(code.toUpper());
+}
+
+QString postalCodeWithoutCountry(const QString &postalCode, const QString &country)
+{
+    // Only a country before a hyphen: a code of four digits alone is Swiss to the address
+    // model, but nobody wrote that country before it.
+    if (!postalCode.contains(u'-'))
+        return postalCode;
+    const bool liechtenstein =
+        postalCode.section(u'-', 0, 0).trimmed().compare(u"FL"_s, Qt::CaseInsensitive) == 0;
+    const std::optional<QString> written =
+        liechtenstein ? std::optional(u"LI"_s) : AddressViewModel::postalCodeCountry(postalCode);
+    if (!written || written->compare(country.trimmed(), Qt::CaseInsensitive) != 0)
+        return postalCode;
+    const QString rest = postalCode.section(u'-', 1).trimmed();
+    // A country with nothing after it is all the user wrote: it stays.
+    return rest.isEmpty() ? postalCode : rest;
+}
+
+std::optional<QString> iso20022PostalCode(const std::optional<QString> &postalCode,
+                                          const QString &fileCountry)
+{
+    if (!postalCode || fileCountry.isEmpty())
+        return postalCode;
+    return postalCodeWithoutCountry(*postalCode, fileCountry);
 }
 
 } // namespace tarnwick

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tarnwick {
 
 /// The longest name and address parts the pain.001 schema takes, for every party. Longer texts
@@ -48,5 +50,18 @@ QString fileCountryCode(const QString &code);
 /// before upper-casing, which turns "ß" into "SS") that name a country of the program's country
 /// table.
 bool isISO20022CountryCode(const QString &code);
+
+/// \a postalCode without the country a user wrote before it ("DE-50667", Liechtenstein's
+/// customary "FL-9490"), where that is \a country (any letter case), the one the address goes
+/// with: what a bank file writes where it names the country apart, or where the code alone says
+/// it. Any other postal code as it is, read as the address model reads it.
+QString postalCodeWithoutCountry(const QString &postalCode, const QString &country);
+
+/// The postal code a pain.001 writes of an address whose country it writes as \a fileCountry
+/// (`fileCountryCode`): without a country the user wrote before it, where that is the same
+/// country ("DE-50667" of an address in DE is 50667, "FL-9490" of one in LI is 9490), since
+/// "Ctry" names it and a bank reads "PstCd" as the code alone. An absent one stays absent.
+std::optional<QString> iso20022PostalCode(const std::optional<QString> &postalCode,
+                                          const QString &fileCountry);
 
 } // namespace tarnwick

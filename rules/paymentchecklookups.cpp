@@ -1,10 +1,13 @@
 #include "paymentchecklookups.h"
 
 #include "externaldataibanformatsprovider.h"
+#include "masterdatacontext.h"
 #include "sepachecker.h"
 
 #include <rules/bankholidays.h>
 #include <rules/debitaccountibanvalidator.h>
+
+#include <platform/store/objectcontext.h>
 
 #include <QHash>
 #include <QMutex>
@@ -95,7 +98,9 @@ private:
 
 PaymentCheckLookups::PaymentCheckLookups()
     : PaymentCheckLookups(ExternalDataIBANFormatsProvider::shared())
-{}
+{
+    m_readsSEPAArea = true;
+}
 
 PaymentCheckLookups::PaymentCheckLookups(std::shared_ptr<const IBANFormatsProvider> ibanFormats,
                                          std::shared_ptr<const SEPAArea> sepaArea)
@@ -109,6 +114,22 @@ PaymentCheckLookups::~PaymentCheckLookups() = default;
 void PaymentCheckLookups::setBankLookUpLimit(std::chrono::milliseconds limit)
 {
     m_bankCheck->setAnswerLimit(limit);
+}
+
+const SEPAArea *PaymentCheckLookups::sepaArea() const
+{
+    // Every stored SEPA kind is judged again by the area: asked of the master data, each such
+    // payment of a run would fetch it anew.
+    std::call_once(m_sepaAreaRead, [this] {
+        if (!m_readsSEPAArea || m_sepaArea)
+            return;
+        platform::ObjectContext *masterData = masterDataViewContext();
+        if (!masterData || !masterData->isOnContextThread())
+            return;
+        if (std::optional<SEPAArea> read = SEPAArea::read(*masterData))
+            m_sepaArea = std::make_shared<const SEPAArea>(std::move(*read));
+    });
+    return m_sepaArea.get();
 }
 
 const BankHolidayCalendar &PaymentCheckLookups::bankHolidays() const

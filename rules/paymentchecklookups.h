@@ -18,7 +18,7 @@ class SEPAArea;
 /// update of the master data.
 class PaymentCheckLookups {
 public:
-    /// Over the program's master data.
+    /// Over the program's master data, its SEPA area read on the first question of the run.
     PaymentCheckLookups();
     /// The formats of \a ibanFormats, the banks of the program's master data.
     /// With \a sepaArea, the SEPA area as read once for the run.
@@ -34,15 +34,19 @@ public:
     const DebitAccountIBANValidator &bankCheck() const { return *m_bankCheck; }
     /// How long a check waits for a bank's look-up (`DebitAccountIBANValidator::answerLimit`).
     void setBankLookUpLimit(std::chrono::milliseconds limit);
-    /// The SEPA area read for the run; none where the checks ask the master data.
-    const SEPAArea *sepaArea() const { return m_sepaArea.get(); }
+    /// The SEPA area read for the run; none where the checks ask the master data (no master
+    /// data on this thread, or none given).
+    const SEPAArea *sepaArea() const;
     /// The master data's bank holidays, read on the first question of the run.
     const BankHolidayCalendar &bankHolidays() const;
 
 private:
     std::shared_ptr<const IBANFormatsProvider> m_ibanFormats;
     std::unique_ptr<DebitAccountIBANValidator> m_bankCheck;
-    std::shared_ptr<const SEPAArea> m_sepaArea;
+    mutable std::shared_ptr<const SEPAArea> m_sepaArea;
+    /// Whether the area is read from the program's master data on the first question.
+    bool m_readsSEPAArea = false;
+    mutable std::once_flag m_sepaAreaRead;
     mutable std::once_flag m_holidaysRead;
     mutable std::unique_ptr<BankHolidayCalendar> m_holidays;
 };

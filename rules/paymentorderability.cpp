@@ -79,14 +79,18 @@ void judgeISO20022Address(Verdict &verdict, const Address &address, Party party,
     constexpr AddressLimitations limits = iso20022PartyAddressLimitations;
     const QString street = sanitizedPaymentText(storedText(address.street()));
     const QString building = sanitizedPaymentText(storedText(address.buildingNo()));
-    const QString postalCode = sanitizedPaymentText(storedText(address.postalCode()));
+    const QString country = storedText(address.countryCode());
+    const QString fileCountry = fileCountryCode(country);
+    const bool writesCountry = isISO20022CountryCode(fileCountry);
+    // Measured as written: without a country before it that "Ctry" names.
+    const QString postalCode = sanitizedPaymentText(storedText(
+        iso20022PostalCode(address.postalCode(), writesCountry ? fileCountry : QString())));
     const QString town = sanitizedPaymentText(storedText(address.city()));
     verdict.refuseLonger(street, limits.address, Field::street, party);
     verdict.refuseLonger(building, limits.buildingNumber, Field::buildingNumber, party);
     verdict.refuseLonger(postalCode, limits.postalCode, Field::postalCode, party);
     verdict.refuseLonger(town, limits.city, Field::town, party);
-    const QString country = storedText(address.countryCode());
-    if (!country.isEmpty() && !isISO20022CountryCode(fileCountryCode(country)))
+    if (!country.isEmpty() && !writesCountry)
         verdict.refuse(Reason::notCountryCode, Field::country, party, 0, country);
     if (!structured) {
         const auto joined = [](const QString &first, const QString &second) {

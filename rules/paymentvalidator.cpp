@@ -552,6 +552,18 @@ bool PaymentValidator::isDone(Payment &payment)
         .empty();
 }
 
+bool PaymentValidator::isDone(Payment &payment, const PaymentCheckLookups &lookups)
+{
+    platform::ObjectContext *context = payment.context();
+    if (!context)
+        return false;
+    PaymentCheckValues values =
+        PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(&payment), *context);
+    values.lookups = &lookups;
+    return validate(values, everyStoredCheck(), &lookups.bankCheck(), lookups.ibanFormats())
+        .empty();
+}
+
 PaymentValidator::Errors PaymentValidator::storedFailures(Payment &payment)
 {
     platform::ObjectContext *context = payment.context();

@@ -14,6 +14,7 @@ namespace tarnwick {
 class DebitAccountIBANValidator;
 class IBANFormatsProvider;
 class Payment;
+class PaymentCheckLookups;
 class PaymentViewModel;
 struct PaymentCheckValues;
 enum class DTARecordType;
@@ -121,6 +122,8 @@ public:
     /// Whether \a payment, as stored in its context, passes `storedChecks()`: the `isDone` of a
     /// copied or imported payment.
     static bool isDone(Payment &payment);
+    /// As above, with what a run over many payments has read of the master data once.
+    static bool isDone(Payment &payment, const PaymentCheckLookups &lookups);
     /// The failures of \a payment as stored in its context under `storedChecks()`, and
     /// `emptyDate` when it has no execution date: why a copied or imported payment is not done.
     static Errors storedFailures(Payment &payment);

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -73,6 +75,25 @@ QString nameOf(const QWidget *control)
     if (const auto *field = qobject_cast<const QLineEdit *>(control))
         return field->placeholderText();
     return {};
+}
+
+/// Whether \a reason names its field itself, as the texts of the bank file's refusals do
+/// (“Beneficiary: Postal code” is longer…) and those of a party's country ("Beneficiary:
+/// Country missing"): the control's name before it would name the field twice.
+bool namesItsField(const QString &name, const QString &reason)
+{
+    if (name.isEmpty())
+        return false;
+    for (const auto &[open, close] :
+         {std::pair{u"“"_s, u"”"_s}, std::pair{u"«"_s, u"»"_s}, std::pair{u"\""_s, u"\""_s}}) {
+        if (reason.contains(open + name + close))
+            return true;
+    }
+    // A reason that starts with the party of a party's field ("Beneficiary: ") names a field of
+    // that party, which may be another than the control it marks (the country at the postal
+    // code of a form without a country field).
+    const qsizetype colon = name.indexOf(u": "_s);
+    return colon > 0 && reason.startsWith(name.left(colon + 2));
 }
 
 } // namespace
@@ -149,8 +170,9 @@ void FieldsErrorViewController::setMarkedFields(const QList<MarkedField> &fields
 {
     QStringList lines;
     for (const MarkedField &field : fields)
-        lines.append(field.name.isEmpty() ? u"• "_s + field.reason
-                                          : u"• "_s + field.name + u": "_s + field.reason);
+        lines.append(field.name.isEmpty() || namesItsField(field.name, field.reason)
+                         ? u"• "_s + field.reason
+                         : u"• "_s + field.name + u": "_s + field.reason);
     m_reasons->setText(lines.join(u'\n'));
     m_reasons->setVisible(!lines.isEmpty());
 }

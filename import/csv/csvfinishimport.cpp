@@ -5,7 +5,6 @@
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
 #include <rules/paymentchecklookups.h>
-#include <rules/paymentcheckvalues.h>
 #include <rules/paymentcopy.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
@@ -38,14 +37,7 @@ platform::Expected<void, CSVFinishImport::Error> CSVFinishImport::finishImport()
         if (from && to &&
             debitAccountFormat(from->rawFormat()) == debitAccountFormat(to->rawFormat()))
             return source->isDone();
-        platform::ObjectContext *context = copy.context();
-        if (!context)
-            return false;
-        const PaymentCheckValues values =
-            PaymentCheckValues::loaded(PaymentViewModel::Value::forPayment(&copy), *context);
-        return PaymentValidator::validate(values, PaymentValidator::storedChecks(),
-                                          lookups.bankCheck(), lookups.ibanFormats())
-            .empty();
+        return PaymentValidator::isDone(copy, lookups);
     };
     // One step of the document's undo, however the copying is run: a nested event loop would
     // otherwise close the turn's step half way and leave part of the import behind on undo.

@@ -75,18 +75,19 @@ ISO20022Serialization::PostalAddress::serialize(const Address &address, bool str
     if (absentParts == AbsentParts::refused &&
         (!address.street() || !address.postalCode() || !address.city()))
         return platform::Unexpected(Error::incorrectAddress);
-    const std::optional<QString> street = fitted(address.street(), limitations.address);
-    const std::optional<QString> postalCode = fitted(address.postalCode(), limitations.postalCode);
-    const std::optional<QString> city = fitted(address.city(), limitations.city);
-    const std::optional<QString> buildingNumber =
-        fitted(address.buildingNo(), limitations.buildingNumber);
-    if (!street || !postalCode || !city || !buildingNumber)
-        return platform::Unexpected(Error::addressTooLong);
     // "Ctry" takes two capitals and nothing else; any other code would make the file invalid.
     // A region stored under a code of its own goes as its country.
     const QString country = fileCountryCode(address.countryCode().value_or(QString()));
     if (!country.isEmpty() && !isISO20022CountryCode(country))
         return platform::Unexpected(Error::incorrectAddress);
+    const std::optional<QString> street = fitted(address.street(), limitations.address);
+    const std::optional<QString> postalCode =
+        fitted(iso20022PostalCode(address.postalCode(), country), limitations.postalCode);
+    const std::optional<QString> city = fitted(address.city(), limitations.city);
+    const std::optional<QString> buildingNumber =
+        fitted(address.buildingNo(), limitations.buildingNumber);
+    if (!street || !postalCode || !city || !buildingNumber)
+        return platform::Unexpected(Error::addressTooLong);
 
     XMLElement element(u"PstlAdr"_s);
     const auto appendIfAny = [&element](const QString &name, const QString &text) {

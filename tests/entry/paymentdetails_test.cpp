@@ -13,6 +13,7 @@
 #include <entry/paymentdetailswindowcontroller.h>
 #include <entry/paymentformscenes.h>
 #include <entry/paymentmetadataviewcontroller.h>
+#include <entry/paymentorderabilitytexts.h>
 #include <entry/qrpaymenttypeviewcotroller.h>
 #include <entry/referencenumberborder.h>
 #include <entry/regionname.h>
@@ -28,7 +29,9 @@
 #include <platform/undomanager.h>
 #include <platform/userdefaults.h>
 #include <resources/localizedstrings.h>
+#include <rules/externaldataibanformatsprovider.h>
 #include <rules/masterdatacontext.h>
+#include <rules/paymentorderability.h>
 #include <rules/paymentviewmodel.h>
 #include <ui/errordatepicker.h>
 #include <ui/errorpopupbutton.h>
@@ -1595,6 +1598,143 @@ TEST_F(PaymentDetails, TheErrorSheetNamesEachFieldsParty)
         << names.join(u" | "_s).toStdString();
     for (const QString &name : std::as_const(names))
         EXPECT_FALSE(name.isEmpty());
+}
+
+// Each line of the error sheet names its field once: a reason that names a field itself (the
+// country a form without a country field marks at the postal code) stands without the control's
+// name before it.
+TEST_F(PaymentDetails, TheErrorSheetNamesEachFieldOnce)
+{
+    auto *form = openForm<NationalPaymentTypeViewController>(PaymentViewType::national, debit);
+    ASSERT_NE(form, nullptr);
+    typeCreditorAndAmount(u"CH56 0483 5012 3456 7800 9"_s, u"80"_s);
+    fillAddress(*form, u"Muster GmbH"_s, u"Lindenallee 7"_s, u"10115"_s, u"Berlin"_s);
+    QCoreApplication::processEvents();
+    details->saveButton()->click();
+
+    const std::optional<QString> country = hintText(form->firstAddressPostalCodeField());
+    ASSERT_TRUE(country.has_value());
+    const auto sheets = details->findChildren<FieldsErrorViewController *>();
+    ASSERT_EQ(sheets.size(), 1);
+    const auto *reasons = sheets.first()->findChild<QLabel *>(u"reasons"_s);
+    ASSERT_NE(reasons, nullptr);
+    const QStringList lines = reasons->text().split(u'\n');
+    // The mark names the field itself where it says whose country is missing.
+    const QString creditor = LocalizedStrings::lookup(u"import_csv.party.creditor"_s) + u": "_s;
+    const QString postalCode = form->firstAddressPostalCodeField()->accessibleName();
+    EXPECT_TRUE(lines.contains(country->startsWith(creditor)
+                                   ? u"• "_s + *country
+                                   : u"• "_s + postalCode + u": "_s + *country))
+        << reasons->text().toStdString();
+    for (const QString &line : lines)
+        EXPECT_LE(line.count(creditor), 1) << line.toStdString();
+    sheets.first()->accept();
+}
+
+// The refusal of a payment stored as SEPA says what to do in the program; done so, the payment
+// can be ordered: saved again in its form, a Turkish account at a German bank goes as a payment
+// abroad, and a bank named by an address without its country is given its country.
+TEST_F(PaymentDetails, AStoredSEPAPaymentsRefusalTellsAWayThatWorks)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    ASSERT_NE(masterData, nullptr);
+    for (const auto &[country, format] :
+         {std::pair{u"DE"_s, u"DE2!n8!n10!n"_s}, std::pair{u"TR"_s, u"TR2!n5!n1!n16!c"_s}}) {
+        platform::ManagedObject *row = masterData->insertObject(u"IBANFormat"_s);
+        row->setValue(u"countryCode"_s, country);
+        row->setValue(u"format"_s, format);
+    }
+    platform::ManagedObject *germany = masterData->insertObject(u"SEPACountry"_s);
+    germany->setValue(u"iban"_s, u"DE"_s);
+    germany->setValue(u"bic"_s, u"DE"_s);
+    ASSERT_TRUE(masterData->save().has_value());
+    debit->setRawFormat(1);
+
+    const auto stored = [&](const QString &iban, bool byBIC) {
+        Payment *payment = Payment::insertNew(*fixture.context);
+        payment->setDebitAccount(debit);
+        payment->setRawType(rawValue(PaymentKind::foreignSEPA));
+        payment->setRawViewType(rawValue(PaymentViewType::international));
+        payment->setCurrency(u"EUR"_s);
+        payment->setAmount(platform::Decimal(250));
+        payment->setExecutionDate(QDateTime(QDate(2025, 2, 3), QTime(0, 0)));
+        payment->setCreditorAccountID(iban);
+        payment->setIsCreditorAgentBIC(byBIC);
+        Address *creditor = Address::insertNew(*fixture.context);
+        creditor->setName(u"Deniz Ticaret"_s);
+        creditor->setStreet(u"Lindenallee"_s);
+        creditor->setBuildingNo(u"7"_s);
+        creditor->setPostalCode(u"50667"_s);
+        creditor->setCity(u"Köln"_s);
+        creditor->setCountryCode(u"DE"_s);
+        payment->setCreditorAddress(creditor);
+        if (byBIC) {
+            payment->setCreditorAgentID(u"DEUTDEFFXXX"_s);
+        } else {
+            Address *bank = Address::insertNew(*fixture.context);
+            bank->setName(u"Deutsche Bank"_s);
+            bank->setCity(u"Frankfurt am Main"_s);
+            payment->setCreditorAgentAddress(bank);
+        }
+        return payment;
+    };
+    const auto sepaRefusals = [](const Payment &payment) {
+        const PaymentOrderability judged =
+            PaymentOrderability::judge(payment, ExternalDataIBANFormatsProvider::shared());
+        QStringList texts;
+        for (const auto &refusal : judged.refusals()) {
+            if (refusal.reason == PaymentOrderability::Reason::notInSEPA)
+                texts.append(describePaymentOrderabilityRefusal(refusal));
+        }
+        return texts;
+    };
+    const auto everyRefusal = [](const Payment &payment) {
+        const PaymentOrderability judged =
+            PaymentOrderability::judge(payment, ExternalDataIBANFormatsProvider::shared());
+        QStringList texts;
+        for (const auto &refusal : judged.refusals())
+            texts.append(describePaymentOrderabilityRefusal(refusal));
+        return texts.join(u" | "_s).toStdString();
+    };
+
+    {
+        SCOPED_TRACE("a Turkish account at a German bank");
+        Payment *payment = stored(u"TR330006100519786457841326"_s, true);
+        EXPECT_EQ(sepaRefusals(*payment),
+                  QStringList{LocalizedStrings::lookup(u"payments.export.reason.not_sepa"_s)
+                                  .replace(u"${VALUE}"_s, regionName(u"TR"_s))});
+        // "Open the payment and save it again."
+        open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+        details->saveButton()->click();
+        EXPECT_EQ(payment->kind(), PaymentKind::foreign);
+        EXPECT_TRUE(PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared())
+                        .isOrderable())
+            << everyRefusal(*payment);
+        EXPECT_TRUE(payment->isDone());
+    }
+    {
+        SCOPED_TRACE("a bank named by an address without its country");
+        Payment *payment = stored(u"DE89370400440532013000"_s, false);
+        EXPECT_EQ(sepaRefusals(*payment), QStringList{LocalizedStrings::lookup(
+                                              u"payments.export.reason.sepa_bank_country"_s)});
+        // "Open the payment and give the bank's country."
+        open(new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), *fixture.context));
+        auto *form = dynamic_cast<InternationalPaymentViewController *>(details->controller());
+        ASSERT_NE(form, nullptr);
+        QComboBox *bankCountry = form->creditorAgentCountryPopup();
+        ASSERT_TRUE(bankCountry->isVisibleTo(form));
+        const int index = bankCountry->findText(regionName(u"DE"_s));
+        ASSERT_GE(index, 0);
+        bankCountry->setCurrentIndex(index);
+        Q_EMIT bankCountry->activated(index);
+        details->saveButton()->click();
+        EXPECT_EQ(payment->kind(), PaymentKind::foreignSEPA);
+        EXPECT_TRUE(sepaRefusals(*payment).isEmpty());
+        EXPECT_TRUE(PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared())
+                        .isOrderable())
+            << everyRefusal(*payment);
+        EXPECT_TRUE(payment->isDone());
+    }
 }
 
 TEST_F(PaymentDetails, AnInternationalPaymentFromADTAAccountCannotBeUrgent)

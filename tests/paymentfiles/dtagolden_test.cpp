@@ -201,6 +201,41 @@ TEST(DTAGolden, TA836)
     expectGolden(f, order, u"ta836.dta"_s);
 }
 
+// A "CH-" or "FL-" the user wrote before the postal code of a Swiss or Liechtenstein address
+// gives the very record the code alone gives: a Swiss bank reads a code alone as its own. A
+// record has no field for any other country, so one written there is kept.
+TEST(DTAGolden, ACountryBeforeThePostalCodeGoesOnlyWhereTheCodeAloneSaysIt)
+{
+    DTAOrders f;
+    PaymentInstruction *order = f.dtaOrder();
+    Payment *postal = f.dtaPayment(order, PaymentKind::is1);
+    postal->setCreditorAccountID(u"30-38112-0"_s);
+    postal->setCreditorAddress(bern(f));
+    Payment *liechtenstein = f.dtaPayment(order, PaymentKind::iban);
+    liechtenstein->setCreditorAddress(
+        f.address(u"Alpenbau Anstalt"_s, u"Städtle"_s, u"3"_s, u"9490"_s, u"Vaduz"_s, u"LI"_s));
+    Payment *german = f.dtaPayment(order, PaymentKind::foreignSEPA);
+    german->setCurrency(u"EUR"_s);
+    german->setCreditorAccountID(u"DE89 3704 0044 0532 0130 00"_s);
+    german->setCreditorAgentID(u"COBADEFFXXX"_s);
+    german->setIsCreditorAgentBIC(true);
+    german->setCreditorAddress(
+        f.address(u"Jürgen Weber"_s, u"Lindenallee"_s, u"7"_s, u"50667"_s, u"Köln"_s, u"DE"_s));
+    const auto plain = f.dtaWriter().serialize(*order);
+    ASSERT_TRUE(plain.has_value()) << errorCode(plain.error());
+
+    f.writeCountriesBeforePostalCodes({u"CH"_s, u"LI"_s});
+    const auto swiss = f.dtaWriter().serialize(*order);
+    ASSERT_TRUE(swiss.has_value()) << errorCode(swiss.error());
+    EXPECT_EQ(*swiss, *plain);
+
+    f.writeCountriesBeforePostalCodes({u"DE"_s});
+    const auto abroad = f.dtaWriter().serialize(*order);
+    ASSERT_TRUE(abroad.has_value()) << errorCode(abroad.error());
+    EXPECT_TRUE(abroad->contains(u"DE-50667 Köln"_s));
+    EXPECT_EQ(abroad->size(), plain->size());
+}
+
 // Payments abroad to an IBAN keep the charges chosen for them, and a bank given by name and
 // address is written in the two lines of its field.
 TEST(DTAGolden, TA836Abroad)

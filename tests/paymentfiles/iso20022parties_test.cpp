@@ -75,6 +75,85 @@ TEST(ISO20022PostalAddress, WritesStructuredAndLineForms)
     }
 }
 
+// A country the user wrote before the postal code goes into "Ctry" and out of "PstCd", but only
+// where it is the very country written; anything else stays as entered.
+TEST(ISO20022PostalAddress, WritesACountryBeforeThePostalCodeOnlyAsTheCountry)
+{
+    PaymentOrderFixture f;
+    const struct {
+        const char *what;
+        const char16_t *postalCode;
+        std::optional<QString> country;
+        bool structured;
+        QStringList lines;
+    } cases[] = {
+        {"CH before a Swiss code",
+         u"CH-1200",
+         u"CH"_s,
+         true,
+         {u"StrtNm=Weg"_s, u"PstCd=1200"_s, u"TwnNm=Ort"_s, u"Ctry=CH"_s}},
+        {"FL before a Liechtenstein code",
+         u"FL-9490",
+         u"LI"_s,
+         true,
+         {u"StrtNm=Weg"_s, u"PstCd=9490"_s, u"TwnNm=Ort"_s, u"Ctry=LI"_s}},
+        {"de in small letters, blanks around the hyphen",
+         u"de - 50667",
+         u"DE"_s,
+         true,
+         {u"StrtNm=Weg"_s, u"PstCd=50667"_s, u"TwnNm=Ort"_s, u"Ctry=DE"_s}},
+        {"in the address lines",
+         u"DE-50667",
+         u"de"_s,
+         false,
+         {u"Ctry=DE"_s, u"AdrLine=Weg"_s, u"AdrLine=50667 Ort"_s}},
+        {"a region written as its country",
+         u"ES-35001",
+         u"IC"_s,
+         true,
+         {u"StrtNm=Weg"_s, u"PstCd=35001"_s, u"TwnNm=Ort"_s, u"Ctry=ES"_s}},
+        {"another country than the one written",
+         u"CH-1200",
+         u"DE"_s,
+         true,
+         {u"StrtNm=Weg"_s, u"PstCd=CH-1200"_s, u"TwnNm=Ort"_s, u"Ctry=DE"_s}},
+        {"FL of a Swiss address",
+         u"FL-9490",
+         u"CH"_s,
+         true,
+         {u"StrtNm=Weg"_s, u"PstCd=FL-9490"_s, u"TwnNm=Ort"_s, u"Ctry=CH"_s}},
+        {"no country written",
+         u"DE-50667",
+         std::nullopt,
+         true,
+         {u"StrtNm=Weg"_s, u"PstCd=DE-50667"_s, u"TwnNm=Ort"_s}},
+        {"one letter is no country",
+         u"A-1010",
+         u"AT"_s,
+         true,
+         {u"StrtNm=Weg"_s, u"PstCd=A-1010"_s, u"TwnNm=Ort"_s, u"Ctry=AT"_s}},
+        {"a code of digits and hyphen",
+         u"01310-100",
+         u"BR"_s,
+         true,
+         {u"StrtNm=Weg"_s, u"PstCd=01310-100"_s, u"TwnNm=Ort"_s, u"Ctry=BR"_s}},
+        {"the country alone",
+         u"CH-",
+         u"CH"_s,
+         true,
+         {u"StrtNm=Weg"_s, u"PstCd=CH-"_s, u"TwnNm=Ort"_s, u"Ctry=CH"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Address *address = f.address(u"X"_s, u"Weg"_s, QString(),
+                                           QString::fromUtf16(c.postalCode), u"Ort"_s, c.country);
+        const auto element = ISO20022Serialization::PostalAddress().serialize(
+            *address, c.structured, partyAddressLimitations);
+        ASSERT_TRUE(element.has_value());
+        EXPECT_EQ(flattened(*element), c.lines);
+    }
+}
+
 TEST(ISO20022PostalAddress, RefusesMissingPartsAndMalformedCountries)
 {
     PaymentOrderFixture f;

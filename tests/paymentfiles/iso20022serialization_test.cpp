@@ -4,6 +4,7 @@
 #include <paymentfiles/iso20022/iso20022serialization.h>
 #include <paymentfiles/iso20022/iso20022transaction.h>
 #include <paymentfiles/paymentfilecheck.h>
+#include <rules/paymentorderability.h>
 #include <model/storedcodes.h>
 #include <model/paymentsgroup.h>
 #include <paymentfiles/iso20022/xmlelement.h>
@@ -236,6 +237,38 @@ TEST(ISO20022Serialization, WritesPaymentsAbroadAsReviewed)
         ADD_FAILURE() << "differs from the golden file; written to " << str(actual.fileName());
     }
     expectValidPain001(*data);
+}
+
+// A country written before the postal code of an address in that country ("CH-3800",
+// "DE-50667") gives the very file the code alone gives, the country in "Ctry" only; the judge
+// takes what the writer writes.
+TEST(ISO20022Serialization, ACountryBeforeThePostalCodeGivesTheReviewedFiles)
+{
+    const struct {
+        const char16_t *golden;
+        PaymentInstruction *(*make)(PaymentOrderFixture &);
+    } orders[] = {{u"pain001-order.xml", representativeOrder},
+                  {u"pain001-abroad.xml", abroadOrder}};
+    for (const auto &o : orders) {
+        const QString name = QString::fromUtf16(o.golden);
+        SCOPED_TRACE(str(name));
+        PaymentOrderFixture f;
+        PaymentInstruction *order = o.make(f);
+        const auto formats = std::make_shared<FakeIBANFormats>();
+        const auto refusals = [&] {
+            QList<QList<PaymentOrderability::Refusal>> each;
+            for (const Payment *payment : order->payments())
+                each.append(PaymentOrderability::judge(*payment, formats).refusals());
+            return each;
+        };
+        const auto judgedBefore = refusals();
+        f.writeCountriesBeforePostalCodes({u"CH"_s, u"DE"_s, u"US"_s, u"GB"_s, u"JP"_s});
+        EXPECT_TRUE(refusals() == judgedBefore);
+        const auto data = f.writer().data(*order);
+        ASSERT_TRUE(data.has_value()) << errorCode(data.error());
+        EXPECT_EQ(*data, readFixture(name));
+        expectValidPain001(*data);
+    }
 }
 
 // The schema check is what catches empty identifiers and names; make sure it does.

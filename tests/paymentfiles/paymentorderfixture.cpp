@@ -1,6 +1,7 @@
 #include "paymentorderfixture.h"
 
 #include <model/documentmodel.h>
+#include <platform/store/fetchrequest.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,23 @@ Payment *PaymentOrderFixture::payment(PaymentsGroup *group, PaymentKind kind)
     made->setCreditorAddress(
         address(u"Anna Beispiel"_s, u"Marktgasse"_s, u"5"_s, u"3011"_s, u"Bern"_s, u"CH"_s));
     return made;
+}
+
+void PaymentOrderFixture::writeCountriesBeforePostalCodes(const QStringList &countries)
+{
+    platform::FetchRequest request;
+    request.entityName = u"Address"_s;
+    const auto addresses = context->fetch(request);
+    ASSERT_TRUE(addresses.has_value());
+    for (platform::ManagedObject *object : *addresses) {
+        auto *address = dynamic_cast<Address *>(object);
+        ASSERT_NE(address, nullptr);
+        const QString country = address->countryCode().value_or(QString()).toUpper();
+        const QString code = address->postalCode().value_or(QString());
+        if (code.isEmpty() || !countries.contains(country))
+            continue;
+        address->setPostalCode((country == u"LI"_s ? u"FL"_s : country) + u'-' + code);
+    }
 }
 
 PaymentInstruction *PaymentOrderFixture::minimalOrder()

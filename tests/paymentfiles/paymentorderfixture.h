@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -56,6 +57,11 @@ public:
     Payment *payment(PaymentsGroup *group, PaymentKind kind = PaymentKind::iban);
     /// An order with one group and one payment, the smallest that writes a whole file.
     PaymentInstruction *minimalOrder();
+
+    /// Writes the country of every address of the document whose country is one of
+    /// \a countries before its postal code, as users write it: "CH-3011", "DE-50667", and
+    /// Liechtenstein's "FL-9490".
+    void writeCountriesBeforePostalCodes(const QStringList &countries);
 
     ISO20022Serialization writer() const;
     /// The identifiers handed out so far.

@@ -7,9 +7,11 @@
 #include <model/storedcodes.h>
 #include <rules/externaldataibanformatsprovider.h>
 #include <rules/iso20022rules.h>
+#include <rules/paymentchecklookups.h>
 #include <rules/paymentorderability.h>
 #include <rules/paymentvalidator.h>
 #include <rules/paymentviewmodel.h>
+#include <rules/sepachecker.h>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +277,39 @@ TEST(PaymentOrderability, SEPAPaymentsKeepTheSEPAIdentifierRules)
         other->setCreditorAgentID(u"COBADEFFXXX"_s);
         other->setEndToEndID(c.id);
         EXPECT_EQ(reasons(*other).isEmpty(), c.other);
+    }
+}
+
+// A run of checks reads the master data's SEPA area once, and judges a kind stored as SEPA by
+// it as a check of one payment, asking the master data, does.
+TEST(PaymentOrderability, ARunOfChecksJudgesStoredSEPAKindsByTheAreaItReadOnce)
+{
+    PaymentRulesFixture fixture;
+    fixture.account()->setRawFormat(qint32(DebitAccountFormat::iso));
+    const PaymentCheckLookups lookups;
+    ASSERT_NE(lookups.sepaArea(), nullptr);
+    EXPECT_TRUE(lookups.sepaArea()->contains(u"DE"_s));
+    EXPECT_FALSE(lookups.sepaArea()->contains(u"TR"_s));
+    EXPECT_EQ(lookups.sepaArea(), lookups.sepaArea());
+    const struct {
+        const char16_t *iban;
+        bool outside;
+    } cases[] = {{u"DE89370400440532013000", false}, {u"TR330006100519786457841326", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.iban).toStdString());
+        Payment *payment =
+            foreignPayment(fixture, PaymentKind::foreignSEPA, u"EUR"_s, QString::fromUtf16(c.iban));
+        payment->setCreditorAgentID(u"DEUTDEFFXXX"_s);
+        EXPECT_EQ(reasons(*payment).contains(Reason::notInSEPA), c.outside);
+        EXPECT_EQ(PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared(),
+                                             lookups.sepaArea())
+                      .refusals(),
+                  PaymentOrderability::judge(*payment, ExternalDataIBANFormatsProvider::shared())
+                      .refusals());
+        EXPECT_EQ(PaymentValidator::isDone(*payment, lookups), PaymentValidator::isDone(*payment));
+        if (c.outside) {
+            EXPECT_FALSE(PaymentValidator::isDone(*payment, lookups));
+        }
     }
 }
 

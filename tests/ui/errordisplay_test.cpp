@@ -8,6 +8,7 @@
 #include <ui/errortextfield.h>
 #include <ui/errortokenfield.h>
 #include <ui/errorview.h>
+#include <ui/fieldserrorviewcontroller.h>
 #include <ui/formattervalidator.h>
 #include <ui/screenfit.h>
 #include <ui/textcontentviewcontroller.h>
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QPainterPath>
 #include <QScreen>
 #include <QLineEdit>
@@ -207,6 +209,41 @@ TEST(ErrorDisplay, TheTintReachesTheScreen)
 
     view->setHint(std::nullopt);
     EXPECT_FALSE(view->backgroundColor());
+}
+
+// The sheet after a failed save names each field once: the control's name goes before its
+// reason unless the reason names a field itself, quoted or by its party.
+TEST(FieldsErrorSheet, NamesEachFieldOnce)
+{
+    const struct {
+        const char16_t *name;
+        const char16_t *reason;
+        const char16_t *line;
+    } cases[] = {
+        {u"Beneficiary: Name", u"Please enter the name.",
+         u"• Beneficiary: Name: Please enter the name."},
+        {u"Beneficiary: Postal code", u"Beneficiary: Country missing",
+         u"• Beneficiary: Country missing"},
+        {u"Beneficiary's bank: Postal code", u"Beneficiary's bank: Country missing",
+         u"• Beneficiary's bank: Country missing"},
+        // Another party's field is not this one's.
+        {u"Beneficiary: Postal code", u"Beneficiary's bank: Country missing",
+         u"• Beneficiary: Postal code: Beneficiary's bank: Country missing"},
+        {u"Beneficiary: Town", u"“Beneficiary: Town” is longer than the bank file takes.",
+         u"• “Beneficiary: Town” is longer than the bank file takes."},
+        {u"Message", u"«Message» nimmt in der Bankdatei mehr als 4 Zeilen ein.",
+         u"• «Message» nimmt in der Bankdatei mehr als 4 Zeilen ein."},
+        {u"", u"The amount is too small.", u"• The amount is too small."},
+    };
+    FieldsErrorViewController sheet;
+    const auto *reasons = sheet.findChild<QLabel *>(u"reasons"_s);
+    ASSERT_NE(reasons, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.line).toStdString());
+        sheet.setMarkedFields(
+            {{nullptr, QString::fromUtf16(c.name), QString::fromUtf16(c.reason)}});
+        EXPECT_EQ(reasons->text(), QString::fromUtf16(c.line));
+    }
 }
 
 TEST(AmountField, AClickSelectsTheWholeAmount)
