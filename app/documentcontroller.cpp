@@ -3,6 +3,7 @@
 #include "document.h"
 #include "erroralert.h"
 
+#include <mainwindow/instructionfilealerts.h>
 #include <model/documentfiletypes.h>
 #include <model/migrationmanager.h>
 #include <paymentfiles/paymentorderwriting.h>
@@ -76,30 +77,6 @@ QString heldElsewhereText(const QString &path, const QString &key)
                {QDir::toNativeSeparators(platform::DocumentLock::lockFilePath(path)),
                 holder->process > 0 ? QString::number(holder->process) : u"?"_s,
                 known(holder->user), known(holder->host)});
-}
-
-/// Tells which order's file lies where under which name, when settling its record could not
-/// give it its name.
-AlertDescription unsettledOrderFilesAlert(const QList<UnsettledOrderFile> &files)
-{
-    QStringList lines;
-    for (const UnsettledOrderFile &file : files) {
-        const QString folder = QDir::toNativeSeparators(file.folder);
-        lines.append(
-            file.order.isEmpty()
-                ? LocalizedStrings::format(u"payments.order_files.unsettled.no_order"_s,
-                                           {folder, file.temporaryName, file.destinationName})
-                : LocalizedStrings::format(
-                      u"payments.order_files.unsettled.order"_s,
-                      {file.order, folder, file.temporaryName, file.destinationName}));
-    }
-    AlertDescription alert;
-    alert.style = AlertDescription::Style::warning;
-    alert.messageText = LocalizedStrings::lookup(u"payments.order_files.unsettled"_s);
-    alert.informativeText = LocalizedStrings::formatValue(
-        u"payments.order_files.unsettled.details"_s, lines.join(u'\n'));
-    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
-    return alert;
 }
 
 } // namespace
@@ -508,7 +485,7 @@ void DocumentController::openConverted(const QString &path, bool display,
         m_services.showDocument(*added);
     // Such a file is not where the order says, and only the user can tell what became of it.
     if (!unsettled.isEmpty() && m_services.runAlert)
-        m_services.runAlert(unsettledOrderFilesAlert(unsettled));
+        m_services.runAlert(describeUnsettledOrderFiles(unsettled));
     if (completion)
         completion(added, false, std::nullopt);
 }

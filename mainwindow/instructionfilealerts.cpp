@@ -9,6 +9,9 @@
 #include <rules/iso20022rules.h>
 #include <rules/paymentvalidator.h>
 
+#include <QDir>
+#include <QLocale>
+
 using namespace Qt::StringLiterals;
 
 namespace tarnwick {
@@ -155,6 +158,67 @@ QString describeDTAError(DTASerializationError error)
     return text(u"payments.export.reason.payment_invalid");
 }
 
+// Entries an alert lists before it counts the rest: with the names cut short below, the alert
+// stays within a small screen.
+constexpr qsizetype listedFiles = 7;
+// Characters of a name, and of a folder, an alert shows; longer ones lose their middle.
+constexpr qsizetype nameLength = 64;
+constexpr qsizetype folderLength = 72;
+
+/// The mark a character shows as that would otherwise break a line, vanish or turn the text
+/// around it; none for one shown as it is.
+QString markOf(char32_t character)
+{
+    if (character == U'\n')
+        return u"⏎"_s;
+    // The control pictures of the C0 block stand for themselves: "␉", "␍", "␀".
+    if (character < 0x20)
+        return QString(QChar(char16_t(0x2400 + character)));
+    if (character == 0x7f)
+        return u"␡"_s;
+    switch (QChar::category(character)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format: // bidi controls, joiners, zero-width spaces
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return u"⟨U+%1⟩"_s.arg(
+            QString::number(uint(character), 16).toUpper().rightJustified(4, u'0'));
+    default:
+        return {};
+    }
+}
+
+/// \a name as an alert quotes it: on one line, with nothing in it that the alert's own text
+/// could be taken for, and at most \a length characters, the middle left out.
+QString quoted(const QString &name, qsizetype length)
+{
+    QList<QString> pieces;
+    for (const char32_t character : name.toUcs4()) {
+        const QString mark = markOf(character);
+        pieces.append(mark.isEmpty() ? QString::fromUcs4(&character, 1) : mark);
+    }
+    if (pieces.size() <= length)
+        return pieces.join(QString());
+    const qsizetype head = (length - 1) / 2;
+    const qsizetype tail = length - 1 - head;
+    return pieces.mid(0, head).join(QString()) + u'…' +
+           pieces.mid(pieces.size() - tail).join(QString());
+}
+
+QString unsettledLine(const UnsettledOrderFile &file)
+{
+    const QString folder = quoted(QDir::toNativeSeparators(file.folder), folderLength);
+    const QString temporary = quoted(file.temporaryName, nameLength);
+    const QString destination = quoted(file.destinationName, nameLength);
+    if (file.order.isEmpty())
+        return LocalizedStrings::format(u"payments.order_files.unsettled.no_order"_s,
+                                        {folder, temporary, destination});
+    return LocalizedStrings::format(
+        u"payments.order_files.unsettled.order"_s,
+        {quoted(file.order, nameLength), folder, temporary, destination});
+}
+
 } // namespace
 
 AlertDescription describeInstructionFileError(const InstructionFileWriter::Error &error)
@@ -233,6 +297,32 @@ AlertDescription describeRetiredSlips(const QString &paymentLines)
     alert.messageText = LocalizedStrings::lookup(u"payments.export.retired_slips"_s);
     alert.informativeText =
         LocalizedStrings::formatValue(u"payments.export.retired_slips.details"_s, paymentLines);
+    alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
+    return alert;
+}
+
+AlertDescription describeUnsettledOrderFiles(const QList<UnsettledOrderFile> &files)
+{
+    QStringList lines;
+    qsizetype named = 0;
+    for (const UnsettledOrderFile &file : files) {
+        if (!file.nameable)
+            continue;
+        if (++named <= listedFiles)
+            lines.append(unsettledLine(file));
+    }
+    const QLocale locale;
+    if (named > listedFiles)
+        lines.append(LocalizedStrings::formatValue(u"payments.order_files.unsettled.more"_s,
+                                                   locale.toString(named - listedFiles)));
+    if (const qsizetype elsewhere = files.size() - named; elsewhere > 0)
+        lines.append(LocalizedStrings::formatValue(u"payments.order_files.unsettled.elsewhere"_s,
+                                                   locale.toString(elsewhere)));
+    AlertDescription alert;
+    alert.style = AlertDescription::Style::warning;
+    alert.messageText = LocalizedStrings::lookup(u"payments.order_files.unsettled"_s);
+    alert.informativeText = LocalizedStrings::formatValue(
+        u"payments.order_files.unsettled.details"_s, lines.join(u'\n'));
     alert.buttons = {LocalizedStrings::lookup(u"general.button.ok"_s)};
     return alert;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <paymentfiles/instructionfilewriter.h>
+#include <paymentfiles/paymentorderwriting.h>
 #include <ui/alertdescription.h>
 
 #include <QStringList>
@@ -19,5 +20,11 @@ AlertDescription describeShortenedAccountingTexts(const QStringList &shortened);
 AlertDescription describeRetiredSlips(const QStringList &payments);
 /// The same with the payments' names already on one line each.
 AlertDescription describeRetiredSlips(const QString &paymentLines);
+
+/// The alert at an open that tells which order's file lies where under which temporary name.
+/// The names come from the document and its record, which may have been handed over: each is
+/// quoted on one line of its own with every control character shown as a mark, and the list
+/// stops after a few entries with the count of the rest, so that the alert fits a screen.
+AlertDescription describeUnsettledOrderFiles(const QList<UnsettledOrderFile> &files);
 
 } // namespace tarnwick

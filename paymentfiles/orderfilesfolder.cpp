@@ -9,9 +9,12 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <optional>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -130,9 +133,26 @@ QByteArray writeKey(const QString &path, int folder)
     return key;
 }
 
+/// Takes the lock of the data folder \a folder, giving another program of this user that holds
+/// it a moment to let go; false when it does not. The wait is bounded and never blocks in the
+/// kernel: a program stopped while it holds the lock (SIGSTOP, a debugger) would otherwise hold
+/// this one too, where no termination signal reaches it.
+bool lockBriefly(int folder)
+{
+    constexpr int attempts = 8;
+    constexpr timespec pause{0, 25'000'000};
+    for (int attempt = 0;; ++attempt) {
+        if (::flock(folder, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || attempt + 1 == attempts)
+            return false;
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 /// The key of this user's tags, kept in the program's own data folder, which no folder handed
-/// over brings along; made when there is none or what is there is no whole key. Read anew each
-/// time, so that a key another program of this user made meanwhile is the one used.
+/// over brings along; made when there is none or what is there is no whole key. Read anew for
+/// each use, so that a key another program of this user made meanwhile is the one used.
 QByteArray storedKey()
 {
     const std::optional<QString> path = applicationSupportFolderURL();
@@ -143,14 +163,15 @@ QByteArray storedKey()
     if (folder < 0)
         return {};
     QByteArray key = readKey(folder);
-    if (key.isEmpty()) {
-        // Programs of this user make the key one at a time, so that none goes on with a key
-        // another has just replaced.
-        while (::flock(folder, LOCK_EX) != 0 && errno == EINTR) {
-        }
+    // Programs of this user make the key one at a time, so that none goes on with a key
+    // another has just replaced.
+    if (key.isEmpty() && lockBriefly(folder)) {
         key = readKey(folder);
         if (key.isEmpty())
             key = writeKey(*path, folder);
+    } else if (key.isEmpty()) {
+        qWarning("Another program of this user holds the data folder while the key of the names "
+                 "of payment-order files is missing; going on without it");
     }
     ::close(folder);
     return key;
@@ -180,6 +201,16 @@ QString tagOf(const QByteArray &secret, const QString &random, const QString &de
             .toHex());
 }
 
+/// An entry's tag speaks of a record, never of a name: no name's tag can pass for one.
+QString entryTagOf(const QByteArray &secret, const QString &record, const QStringList &entry)
+{
+    QByteArray message = QByteArrayLiteral("record\0") + record.toUtf8();
+    for (const QString &field : entry)
+        message += '\0' + field.toUtf8();
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(message, secret, QCryptographicHash::Sha256).toHex());
+}
+
 /// The names this program gives files on their way; an empty tag is one an earlier version gave
 /// when it had no key, which proves nothing either.
 const QRegularExpression &temporaryPattern()
@@ -202,10 +233,46 @@ OrderFilesFolder::OrderFilesFolder(const QString &path)
           ::open(nativeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC))
 {}
 
+OrderFilesFolder OrderFilesFolder::atRealPath(const QString &path)
+{
+    OrderFilesFolder folder(path);
+    const QStringList steps = path.mid(1).split(u'/');
+    if (!path.startsWith(u'/') ||
+        (path != u"/"_s &&
+         !std::all_of(steps.begin(), steps.end(), OrderFilesFolder::isPlainName)) ||
+        folder.realPath() != path) {
+        if (folder.m_descriptor >= 0)
+            ::close(folder.m_descriptor);
+        folder.m_descriptor = -1;
+    }
+    return folder;
+}
+
+OrderFilesFolder::OrderFilesFolder(OrderFilesFolder &&other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1))
+{}
+
 OrderFilesFolder::~OrderFilesFolder()
 {
     if (m_descriptor >= 0)
         ::close(m_descriptor);
+}
+
+QString OrderFilesFolder::realPath() const
+{
+    if (!isOpen())
+        return {};
+    // The kernel's own path of the open folder: whatever links led there, none is in it.
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_descriptor);
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return {};
+    target.truncate(length);
+    // A folder removed meanwhile is named so, and is no path.
+    if (!target.startsWith('/') || target.endsWith(" (deleted)"))
+        return {};
+    return QFile::decodeName(target);
 }
 
 bool OrderFilesFolder::isSameAs(const OrderFilesFolder &other) const
@@ -307,18 +374,56 @@ void OrderFilesFolder::sync() const
         ::fsync(m_descriptor);
 }
 
-QString OrderFilesFolder::temporaryName(const QString &destinationName, const QString &group) const
+OrderFilesFolder::Proof::Proof()
+    : m_stored(storedKey())
 {
-    QByteArray secret = storedKey();
-    if (secret.isEmpty()) {
+    if (m_stored.isEmpty())
         qWarning("No key for the names of payment-order files on their way could be kept; a "
                  "file left by a kill is told to the user, not named");
-        secret = processKey();
-    }
+}
+
+QString OrderFilesFolder::Proof::nameTag(const QString &random, const QString &destinationName,
+                                         const QString &group) const
+{
+    return tagOf(m_stored.isEmpty() ? processKey() : m_stored, random, destinationName, group);
+}
+
+bool OrderFilesFolder::Proof::provesName(const QString &name, const QString &destinationName,
+                                         const QString &group) const
+{
+    const QRegularExpressionMatch match = temporaryPattern().match(name);
+    if (!match.hasMatch())
+        return false;
+    const QString random = match.captured(1);
+    const QString tag = match.captured(2);
+    return (!m_stored.isEmpty() && tagOf(m_stored, random, destinationName, group) == tag) ||
+           tagOf(processKey(), random, destinationName, group) == tag;
+}
+
+QString OrderFilesFolder::Proof::entryTag(const QString &record, const QStringList &entry) const
+{
+    return entryTagOf(m_stored.isEmpty() ? processKey() : m_stored, record, entry);
+}
+
+bool OrderFilesFolder::Proof::provesEntry(const QString &tag, const QString &record,
+                                          const QStringList &entry) const
+{
+    return !tag.isEmpty() && ((!m_stored.isEmpty() && entryTagOf(m_stored, record, entry) == tag) ||
+                              entryTagOf(processKey(), record, entry) == tag);
+}
+
+QString OrderFilesFolder::temporaryName(const QString &destinationName, const QString &group) const
+{
+    return temporaryName(destinationName, group, Proof());
+}
+
+QString OrderFilesFolder::temporaryName(const QString &destinationName, const QString &group,
+                                        const Proof &proof) const
+{
     QString name;
     do {
         const QString random = QString::number(QRandomGenerator::system()->generate64(), 36);
-        name = temporaryPrefix + random + u'-' + tagOf(secret, random, destinationName, group) +
+        name = temporaryPrefix + random + u'-' + proof.nameTag(random, destinationName, group) +
                temporarySuffix;
     } while (has(name) && isOpen());
     return name;
@@ -327,14 +432,7 @@ QString OrderFilesFolder::temporaryName(const QString &destinationName, const QS
 bool OrderFilesFolder::isTemporaryName(const QString &name, const QString &destinationName,
                                        const QString &group)
 {
-    const QRegularExpressionMatch match = temporaryPattern().match(name);
-    if (!match.hasMatch())
-        return false;
-    const QString random = match.captured(1);
-    const QString tag = match.captured(2);
-    const QByteArray stored = storedKey();
-    return (!stored.isEmpty() && tagOf(stored, random, destinationName, group) == tag) ||
-           tagOf(processKey(), random, destinationName, group) == tag;
+    return Proof().provesName(name, destinationName, group);
 }
 
 bool OrderFilesFolder::hasTemporaryForm(const QString &name)

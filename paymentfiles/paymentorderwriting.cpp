@@ -44,11 +44,15 @@ constexpr qint64 recordSizeLimit = 1024 * 1024;
 constexpr QLatin1StringView recordSuffix("-orderfiles");
 
 /// One file on its way: written (or moved aside) under `temporary`, bound for `destination`,
-/// for the order whose first group is `group`.
+/// for the order whose first group is `group`; `tag` proves the entry this user's program's own
+/// for the record it lies in.
 struct FileOnItsWay {
     QString temporary;
     QString destination;
     QString group;
+    QString tag = {};
+
+    QStringList fields() const { return {temporary, destination, group}; }
 };
 
 QByteArray nativePath(const QString &path)
@@ -75,12 +79,31 @@ void syncFolder(const QString &folder)
     OrderFilesFolder(folder).sync();
 }
 
-/// A free hidden name beside \a destination for the file of \a group.
-QString temporaryBeside(const QString &destination, const QString &group)
+/// The folder of \a path by its real path, with no link in it; as given when the system does
+/// not say.
+QString realFolderOf(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString real = OrderFilesFolder(info.absolutePath()).realPath();
+    return real.isEmpty() ? info.absolutePath() : real;
+}
+
+/// \a path in its folder's real path: what a record lists, so that settling it never needs a
+/// link.
+QString realPathOf(const QString &path)
+{
+    const QString folder = realFolderOf(path);
+    return (folder.endsWith(u'/') ? folder : folder + u'/') + QFileInfo(path).fileName();
+}
+
+/// A free hidden name beside \a destination (a real path) for the file of \a group.
+QString temporaryBeside(const QString &destination, const QString &group,
+                        const OrderFilesFolder::Proof &proof)
 {
     const QFileInfo info(destination);
     const QDir folder = info.absoluteDir();
-    return folder.filePath(OrderFilesFolder(folder.path()).temporaryName(info.fileName(), group));
+    return folder.filePath(
+        OrderFilesFolder(folder.path()).temporaryName(info.fileName(), group, proof));
 }
 
 /// Removes what a writer killed while writing \a temporary left beside it, and \a temporary
@@ -97,14 +120,25 @@ void removeTemporary(const QString &temporary)
 /// keeps nothing.
 class FilesRecord {
 public:
-    explicit FilesRecord(QString path, QList<FileOnItsWay> kept = {})
+    FilesRecord(QString path, const OrderFilesFolder::Proof &proof, QList<FileOnItsWay> kept = {})
         : m_path(std::move(path))
+        , m_identity(identityOf(m_path))
+        , m_proof(proof)
         , m_kept(std::move(kept))
     {}
 
-    /// Lists \a file; the system's word when the record could not be written.
-    std::optional<QString> add(const FileOnItsWay &file)
+    /// What the tags of a record's entries speak of: the record at its real path, so that no
+    /// entry proves itself in another record.
+    static QString identityOf(const QString &path)
     {
+        return path.isEmpty() ? QString() : realPathOf(path);
+    }
+
+    /// Lists \a file, tagged as this program's own; the system's word when the record could not
+    /// be written. Entries an earlier record left keep the tags they came with.
+    std::optional<QString> add(FileOnItsWay file)
+    {
+        file.tag = m_proof.entryTag(m_identity, file.fields());
         m_files.append(file);
         return write(m_kept + m_files);
     }
@@ -142,7 +176,7 @@ public:
             const QJsonObject object = entry.toObject();
             files.append({object.value(u"temporary"_s).toString(),
                           object.value(u"destination"_s).toString(),
-                          object.value(u"group"_s).toString()});
+                          object.value(u"group"_s).toString(), object.value(u"tag"_s).toString()});
         }
         return files;
     }
@@ -153,15 +187,21 @@ private:
         if (m_path.isEmpty())
             return std::nullopt;
         QJsonArray files;
-        for (const FileOnItsWay &each : listed)
-            files.append(QJsonObject{{u"temporary"_s, each.temporary},
-                                     {u"destination"_s, each.destination},
-                                     {u"group"_s, each.group}});
+        for (const FileOnItsWay &each : listed) {
+            QJsonObject entry{{u"temporary"_s, each.temporary},
+                              {u"destination"_s, each.destination},
+                              {u"group"_s, each.group}};
+            if (!each.tag.isEmpty())
+                entry.insert(u"tag"_s, each.tag);
+            files.append(entry);
+        }
         return platform::replaceFileWith(m_path,
                                          QJsonDocument(QJsonObject{{u"files"_s, files}}).toJson());
     }
 
     QString m_path;
+    QString m_identity;
+    const OrderFilesFolder::Proof &m_proof;
     QList<FileOnItsWay> m_kept;
     QList<FileOnItsWay> m_files;
 };
@@ -174,7 +214,7 @@ QString firstGroupOf(const PaymentInstruction &order)
 
 bool isSameFile(const QString &one, const QString &other)
 {
-    return QFileInfo(one).absoluteFilePath() == QFileInfo(other).absoluteFilePath();
+    return realPathOf(one) == realPathOf(other);
 }
 
 /// The order of \a file that the document holds: one with its first group and destination.
@@ -197,18 +237,24 @@ const PaymentInstruction *orderOf(const FileOnItsWay &file, platform::ObjectCont
     return nullptr;
 }
 
-/// Where a record lies: the document's folder and the document's name in it.
+/// Where a record lies: the document's folder, the document's name in it, and the record as its
+/// entries' tags name it.
 struct RecordPlaces {
     const OrderFilesFolder &folder;
     QString document;
+    QString record;
 };
 
 /// What a record's entry may do: the folder its files lie in, or why it may do nothing. A file
-/// whose tag is not proven is only looked at, never moved or removed.
+/// whose tag is not proven, or that lies outside the document's folder with an entry this
+/// program did not write into this record, is only looked at, never moved or removed.
 struct Judged {
     std::unique_ptr<OrderFilesFolder> folder;
     QString reason;
     bool proven = false;
+    /// Whether the user may be shown where it lies: the entry is this program's own for this
+    /// record, or the file lies in the document's own folder.
+    bool nameable = false;
 };
 
 /// Whether \a path is absolute with no step that is empty, "." or "..": a path the kernel
@@ -223,8 +269,11 @@ bool isPlainAbsolutePath(const QString &path)
 
 /// A record is outside input: its entry may only give a temporary file that this user's program
 /// wrote for that very name and group the name in the same folder, a name that is free and no
-/// companion of the document.
-Judged judge(const FileOnItsWay &file, const RecordPlaces &places)
+/// companion of the document; and outside the document's own folder only when this program
+/// wrote the entry into this very record, so that a record handed over with a folder reaches
+/// nothing beside it. A folder is reached by its real path alone, never through a link.
+Judged judge(const FileOnItsWay &file, const RecordPlaces &places,
+             const OrderFilesFolder::Proof &proof)
 {
     if (!isPlainAbsolutePath(file.temporary) || !isPlainAbsolutePath(file.destination))
         return {nullptr, u"not a plain path"_s};
@@ -237,14 +286,19 @@ Judged judge(const FileOnItsWay &file, const RecordPlaces &places)
     const QString destination = file.destination.mid(destinationSlash + 1);
     if (!OrderFilesFolder::hasTemporaryForm(temporary))
         return {nullptr, u"not a temporary name of this program"_s};
-    auto folder = std::make_unique<OrderFilesFolder>(folderPath.isEmpty() ? u"/"_s : folderPath);
+    auto folder = std::make_unique<OrderFilesFolder>(
+        OrderFilesFolder::atRealPath(folderPath.isEmpty() ? u"/"_s : folderPath));
     if (!folder->isOpen())
-        return {nullptr, u"no folder"_s};
-    if (folder->isSameAs(places.folder) &&
+        return {nullptr, u"no folder, or one reached through a link"_s};
+    const bool documents = folder->isSameAs(places.folder);
+    if (documents &&
         (destination == places.document || destination.startsWith(places.document + u'-')))
         return {nullptr, u"the document or its companion"_s};
-    const bool proven = OrderFilesFolder::isTemporaryName(temporary, destination, file.group);
-    return {std::move(folder), proven ? QString() : u"a tag this program cannot prove"_s, proven};
+    if (!documents && !proof.provesEntry(file.tag, places.record, file.fields()))
+        return {std::move(folder), u"outside the document's folder, in no entry of this program"_s};
+    const bool proven = proof.provesName(temporary, destination, file.group);
+    return {std::move(folder), proven ? QString() : u"a tag this program cannot prove"_s, proven,
+            true};
 }
 
 /// \a path, or when this run gave it already, the next free name with a counter after the
@@ -308,7 +362,8 @@ struct Settled {
     QList<UnsettledOrderFile> unsettled;
 };
 
-Settled settle(const QString &record, platform::ObjectContext &context)
+Settled settle(const QString &record, platform::ObjectContext &context,
+               const OrderFilesFolder::Proof &proof)
 {
     Settled settled;
     if (record.isEmpty() || !record.endsWith(recordSuffix) || !isTaken(record))
@@ -316,19 +371,20 @@ Settled settle(const QString &record, platform::ObjectContext &context)
     const QFileInfo recordInfo(record);
     const OrderFilesFolder documentFolder(recordInfo.absolutePath());
     const QString recordName = recordInfo.fileName();
-    const RecordPlaces places{documentFolder, recordName.chopped(recordSuffix.size())};
-    const auto keep = [&settled, &context](const FileOnItsWay &file) {
+    const RecordPlaces places{documentFolder, recordName.chopped(recordSuffix.size()),
+                              FilesRecord::identityOf(record)};
+    const auto keep = [&settled, &context](const FileOnItsWay &file, bool nameable) {
         const PaymentInstruction *order = orderOf(file, context);
         settled.kept.append(file);
         settled.unsettled.append({order ? order->name().value_or(QString()) : QString(),
                                   QFileInfo(file.destination).path(),
                                   QFileInfo(file.temporary).fileName(),
-                                  QFileInfo(file.destination).fileName()});
+                                  QFileInfo(file.destination).fileName(), nameable});
     };
     // Each with the folder it was judged in, so that it is named there and nowhere else.
     std::vector<std::pair<FileOnItsWay, std::unique_ptr<OrderFilesFolder>>> named;
     for (const FileOnItsWay &file : FilesRecord::read(documentFolder, recordName)) {
-        Judged judged = judge(file, places);
+        Judged judged = judge(file, places, proof);
         if (!judged.folder) {
             qWarning("The record %s names what is no file of the order step: %s -> %s (%s); "
                      "ignored",
@@ -341,9 +397,15 @@ Settled settle(const QString &record, platform::ObjectContext &context)
         const QString destination = QFileInfo(file.destination).fileName();
         if (!judged.proven) {
             // Perhaps another user's file, or this user's under a key made anew since: it stays
-            // as it is, and so does its entry, for the program that can prove it.
-            if (folder.isRegularFile(temporary))
-                keep(file);
+            // as it is, and so does its entry, for the program that can prove it. Where the
+            // document's order has its file under its name, this one is no file of the user's
+            // to look for, and nothing is said.
+            if (!folder.isRegularFile(temporary))
+                continue;
+            if (orderOf(file, context) && folder.isRegularFile(destination))
+                settled.kept.append(file);
+            else
+                keep(file, judged.nameable);
         } else if (!folder.isRegularFile(temporary)) {
             folder.removeTemporary(temporary);
         } else if (!orderOf(file, context)) {
@@ -351,7 +413,7 @@ Settled settle(const QString &record, platform::ObjectContext &context)
         } else if (folder.has(destination)) {
             // Never in the place of another file; the order's own file stays under its
             // temporary name.
-            keep(file);
+            keep(file, true);
         } else {
             named.emplace_back(file, std::move(judged.folder));
         }
@@ -359,7 +421,7 @@ Settled settle(const QString &record, platform::ObjectContext &context)
     for (const auto &[file, folder] : named) {
         if (!folder->rename(QFileInfo(file.temporary).fileName(),
                             QFileInfo(file.destination).fileName()))
-            keep(file);
+            keep(file, true);
         folder->sync();
     }
     for (const UnsettledOrderFile &file : std::as_const(settled.unsettled))
@@ -419,7 +481,8 @@ QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
 
     // What an earlier run could not give its name is finished first: this run's record takes
     // its place.
-    FilesRecord record(caller.record, settle(caller.record, context).kept);
+    const OrderFilesFolder::Proof proof;
+    FilesRecord record(caller.record, proof, settle(caller.record, context, proof).kept);
     const auto takeBack = [&] {
         for (const FileOnItsWay &file : record.files())
             removeTemporary(file.temporary);
@@ -429,8 +492,8 @@ QList<PaymentInstruction *> writePaymentOrders(const QList<Payment *> &payments,
         const QString path = destinations.value(order->debitAccount()).value_or(QString());
         ownChange([&] { order->setPath(path); });
         const QString group = firstGroupOf(*order);
-        const FileOnItsWay file{temporaryBeside(path, group), QFileInfo(path).absoluteFilePath(),
-                                group};
+        const QString destination = realPathOf(path);
+        const FileOnItsWay file{temporaryBeside(destination, group, proof), destination, group};
         // Listed before it exists, so that a kill while it is written leaves nothing unlisted.
         platform::Expected<void, InstructionFileWriter::Error> result;
         if (const std::optional<QString> failure = record.add(file))
@@ -476,7 +539,8 @@ bool deletePaymentOrdersWithFiles(const QList<PaymentInstruction *> &orders,
                                   platform::ObjectContext &context,
                                   const std::function<bool()> &commit, const QString &record)
 {
-    FilesRecord aside(record, settle(record, context).kept);
+    const OrderFilesFolder::Proof proof;
+    FilesRecord aside(record, proof, settle(record, context, proof).kept);
     QList<FileOnItsWay> moved;
     for (PaymentInstruction *order : orders) {
         const QString path = order->path().value_or(QString());
@@ -488,7 +552,8 @@ bool deletePaymentOrdersWithFiles(const QList<PaymentInstruction *> &orders,
             continue;
         }
         const QString group = firstGroupOf(*order);
-        const FileOnItsWay file{temporaryBeside(path, group), path, group};
+        const QString destination = realPathOf(path);
+        const FileOnItsWay file{temporaryBeside(destination, group, proof), destination, group};
         if (aside.add(file) || std::rename(nativePath(file.destination).constData(),
                                            nativePath(file.temporary).constData()) != 0) {
             // Not aside: removed as before, at the small risk a kill brings here.
@@ -519,7 +584,10 @@ QString paymentOrderFilesRecord(const QString &documentPath)
 QList<UnsettledOrderFile> settlePaymentOrderFiles(const QString &record,
                                                   platform::ObjectContext &context)
 {
-    return settle(record, context).unsettled;
+    // Without a record there is nothing to prove, and no key is read or made.
+    if (record.isEmpty() || !isTaken(record))
+        return {};
+    return settle(record, context, OrderFilesFolder::Proof()).unsettled;
 }
 
 } // namespace tarnwick

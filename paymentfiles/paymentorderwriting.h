@@ -81,6 +81,10 @@ struct UnsettledOrderFile {
     QString temporaryName;
     /// The name it was to take in its folder.
     QString destinationName;
+    /// Whether the user may be shown where it lies: its entry is this program's own for this
+    /// document, or it lies in the document's own folder. A record handed over with a folder
+    /// names what it likes elsewhere; such a file is only counted.
+    bool nameable = true;
 
     bool operator==(const UnsettledOrderFile &) const = default;
 };
@@ -88,8 +92,9 @@ struct UnsettledOrderFile {
 /// Finishes what an order step or its undo killed midway left of its files, by what the document
 /// in \a context holds: a file whose order the document holds takes its name, any other goes.
 /// Then the record at \a record goes, unless files stay under their temporary names: those
-/// are given back, and the record keeps them for an open that can settle them. Nothing to do
-/// without a record.
+/// are given back, and the record keeps them for an open that can settle them. A file that
+/// cannot be proven this program's own while its order's file lies under its name is kept
+/// listed but not given back. Nothing to do without a record.
 QList<UnsettledOrderFile> settlePaymentOrderFiles(const QString &record,
                                                   platform::ObjectContext &context);
 

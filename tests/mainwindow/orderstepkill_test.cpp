@@ -10,6 +10,7 @@
 #include <model/paymentinstruction.h>
 #include <model/paymentsgroup.h>
 #include <paymentfiles/instructionfilewriter.h>
+#include <paymentfiles/orderfilesfolder.h>
 #include <paymentfiles/paymentorderwriting.h>
 #include <platform/clock.h>
 #include <platform/decimal.h>
@@ -46,6 +47,8 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -586,8 +589,10 @@ TEST_F(OrderStepKillTest, FilesThisProgramCannotProveItsOwnStayAndAreNamedWithTh
                     .contains("<MsgId>" + order->id().value_or(QString()).toUtf8());
             });
             ASSERT_NE(file, left.end());
-            expected.append({order->name().value_or(QString()), QDir(orders()).absolutePath(),
-                             *file, destination});
+            // They lie outside the document's folder, and their record's entries are proven
+            // by no key either: they are counted, never named.
+            expected.append({order->name().value_or(QString()),
+                             QFileInfo(orders()).canonicalFilePath(), *file, destination, false});
         }
         ASSERT_EQ(expected.size(), 2);
         const auto sorted = [](QList<UnsettledOrderFile> files) {
@@ -607,6 +612,84 @@ TEST_F(OrderStepKillTest, FilesThisProgramCannotProveItsOwnStayAndAreNamedWithTh
                 EXPECT_EQ(contentOf(orders() + u'/' + left.at(index)), contents.at(index));
         }
     }
+}
+
+// Run by the test below in a process of its own: holds the data folder's lock, as a program of
+// the user stopped (SIGSTOP) while it writes the key does, until the test ends it.
+TEST(OrderFilesKeyHolder, HoldsTheDataFolderUntilEnded)
+{
+    if (!qEnvironmentVariableIsSet("TARNWICK_HOLD_ORDER_FILES_KEY"))
+        GTEST_SKIP() << "Run by the test of a held key";
+    const QString data = QFileInfo(keyPath()).path();
+    const int folder = ::open(QFile::encodeName(data).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    std::printf("held\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+// The key is missing and another program of the user holds the data folder without ever letting
+// go: the step makes its orders and files all the same, with the key of its process, writes no
+// key, and an open after a kill tells of the files nothing can prove instead of waiting.
+TEST_F(OrderStepKillTest, AKeyLockHeldByAStoppedProgramStopsNeitherTheStepNorTheOpen)
+{
+    restore();
+    const Run whole = run(0);
+    ASSERT_EQ(whole.ended, QProcess::NormalExit) << whole.output.toStdString();
+    const int events = eventsOf(whole.output);
+    ASSERT_GE(events, 3) << whole.output.toStdString();
+
+    const QString key = keyPath();
+    removeAt(key);
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TARNWICK_HOLD_ORDER_FILES_KEY"_s, u"1"_s);
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {u"--gtest_filter=OrderFilesKeyHolder.HoldsTheDataFolderUntilEnded"_s});
+    // Its test runner speaks first; the lock is held once it says so.
+    QByteArray said;
+    while (said != "held" && holder.state() != QProcess::NotRunning) {
+        if (holder.canReadLine())
+            said = holder.readLine().trimmed();
+        else
+            holder.waitForReadyRead(-1);
+    }
+    ASSERT_EQ(said, "held") << holder.readAllStandardError().toStdString();
+
+    restore();
+    EXPECT_EQ(run(0).ended, QProcess::NormalExit);
+    EXPECT_EQ(reopen(), Outcome::ordered);
+    EXPECT_FALSE(QFileInfo::exists(key));
+
+    restore();
+    EXPECT_EQ(run(events).ended, QProcess::CrashExit);
+    const QStringList left =
+        QDir(orders()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    ASSERT_EQ(left.size(), 2);
+    for (const QString &name : left)
+        EXPECT_TRUE(OrderFilesFolder::hasTemporaryForm(name)) << name.toStdString();
+    auto store = platform::PersistentStore::open(document(), documentModel(),
+                                                 platform::PersistentStore::Kind::Document);
+    ASSERT_TRUE(store);
+    auto opened = platform::ObjectContext::create(*store);
+    ASSERT_TRUE(opened);
+    const QList<UnsettledOrderFile> told =
+        settlePaymentOrderFiles(paymentOrderFilesRecord(document()), **opened);
+    ASSERT_EQ(told.size(), 2);
+    for (const UnsettledOrderFile &file : told) {
+        EXPECT_TRUE(left.contains(file.temporaryName)) << file.temporaryName.toStdString();
+        EXPECT_FALSE(file.order.isEmpty());
+    }
+    EXPECT_EQ(QDir(orders()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              left);
+    EXPECT_TRUE(QFile::exists(paymentOrderFilesRecord(document())));
+    EXPECT_FALSE(QFileInfo::exists(key));
+
+    holder.kill();
+    holder.waitForFinished(-1);
 }
 
 } // namespace
