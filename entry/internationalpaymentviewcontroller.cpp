@@ -101,8 +101,8 @@ InternationalPaymentViewController::InternationalPaymentViewController(QWidget *
     , m_bicTitleField(new QLabel(this))
     , m_popupButton(new ErrorPopUpButton(this))
     , m_identificationPopUp(new QComboBox(this))
-    , m_creditorCountryPopup(new QComboBox(this))
-    , m_creditorAgentCountryPopup(new QComboBox(this))
+    , m_creditorCountryPopup(new ErrorPopUpButton(this))
+    , m_creditorAgentCountryPopup(new ErrorPopUpButton(this))
     , m_sepaImageView(new QLabel(this))
     , m_sepaLabel(new QLabel(this))
     , m_sepaInfoButton(new QPushButton(u"i"_s, this))
@@ -159,13 +159,21 @@ InternationalPaymentViewController::InternationalPaymentViewController(QWidget *
     connect(m_popupButton, &QComboBox::activated, this,
             [this](int index) { setFee(index, false); });
     connect(m_creditorAgentCountryPopup, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < m_countries.size())
-            setCountry(m_countries.at(index).first, false);
+        if (index >= 0)
+            setCountry(m_creditorAgentCountryPopup->itemData(index).toString(), false);
     });
     connect(m_creditorCountryPopup, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < m_countries.size())
-            setCreditorCountry(m_countries.at(index).first, false);
+        if (index >= 0)
+            setCreditorCountry(m_creditorCountryPopup->itemData(index).toString(), false);
     });
+    // Named for the sheet that lists the fields to mend, as the address fields are.
+    const auto partyField = [](const QString &party) {
+        return LocalizedStrings::lookup(u"payments.export.field_of_party"_s)
+            .replace(u"${PARTY}"_s, LocalizedStrings::lookup(party))
+            .replace(u"${FIELD}"_s, LocalizedStrings::lookup(u"import_csv.field.country"_s));
+    };
+    m_creditorCountryPopup->setAccessibleName(partyField(u"import_csv.party.creditor"_s));
+    m_creditorAgentCountryPopup->setAccessibleName(partyField(u"import_csv.party.bank"_s));
     connect(m_bicField, &QLineEdit::editingFinished, this,
             [this] { bankIdentificationDidEndEditing(); });
     connect(m_isUrgentCheckbox, &QCheckBox::clicked, this, [this](bool checked) {
@@ -185,10 +193,19 @@ void InternationalPaymentViewController::clearErrors()
 {
     PaymentTypeViewController::clearErrors();
     m_bicField->setHint(std::nullopt);
+    m_creditorCountryPopup->setHint(std::nullopt);
+    m_creditorAgentCountryPopup->setHint(std::nullopt);
 }
 
 void InternationalPaymentViewController::showError(PaymentValidator::Error error)
 {
+    // The countries are chosen in their popups, not written with the postal codes.
+    const Hint chooseCountry{Hint::State::error,
+                             LocalizedStrings::lookup(u"create_payments.error.choose_country"_s)};
+    if (error == PaymentValidator::Error::creditorCountry)
+        return m_creditorCountryPopup->setHint(chooseCountry);
+    if (error == PaymentValidator::Error::bankCountry)
+        return m_creditorAgentCountryPopup->setHint(chooseCountry);
     PaymentTypeViewController::showError(error);
     if (error == PaymentValidator::Error::bic)
         m_bicField->setHint(
@@ -254,6 +271,13 @@ void InternationalPaymentViewController::update(PaymentViewModel &model)
     updateSEPAIndicator();
     m_sepaChecker->isSEPA().afterChange()->add(m_observers,
                                                [this](const auto &) { updateSEPAIndicator(); });
+    // A country left to the postal directory follows the address as it is typed.
+    for (const AddressViewModel *address : {model.firstAddress(), model.secondAddress()}) {
+        if (!address)
+            continue;
+        for (const auto &changes : {address->postalCodeChanged(), address->cityChanged()})
+            changes->add(m_observers, [this](const auto &) { showUnchosenCountries(); });
+    }
 }
 
 int InternationalPaymentViewController::identificationIndex() const
@@ -395,6 +419,7 @@ void InternationalPaymentViewController::updateIdentification()
     for (QWidget *field : bankFields)
         field->setVisible(!isBIC);
     selectCountry(m_creditorAgentCountryPopup, model ? model->countryCode() : QString());
+    showUnchosenCountries();
     const int index = identificationIndex();
     if (index >= firstSystemItem)
         m_bicTitleField->setText(ClearingSystem::all().at(index - firstSystemItem).name);
@@ -482,20 +507,6 @@ bool InternationalPaymentViewController::reloadUrgency()
 
 namespace {
 
-/// The country of the payment's debit account: its address's, else its IBAN's.
-QString debitAccountCountry(const PaymentViewModel &model)
-{
-    const DebitAccount *account = model.debitAccount();
-    if (!account)
-        return {};
-    if (const Address *address = account->address())
-        if (const QString code = address->countryCode().value_or(QString()); code.size() == 2)
-            return code;
-    const QString number = account->number().value_or(QString()).remove(u' ');
-    return number.size() >= 2 && number.at(0).isLetter() && number.at(1).isLetter() ? number.left(2)
-                                                                                    : QString();
-}
-
 // The country of the creditor's account when it is a valid IBAN; empty otherwise.
 QString ibanCountry(const PaymentViewModel &model)
 {
@@ -504,6 +515,13 @@ QString ibanCountry(const PaymentViewModel &model)
     if (!IBANValidator({}, formats).isValid(iban))
         return {};
     return payeeBankCountry(iban, QString(), {}, *formats);
+}
+
+void fillCountries(QComboBox *popup, const QList<QPair<QString, QString>> &countries)
+{
+    popup->clear();
+    for (const auto &country : countries)
+        popup->addItem(EmojiFlags::icon(country.first), country.second, country.first);
 }
 
 } // namespace
@@ -523,53 +541,50 @@ bool InternationalPaymentViewController::reloadCountries()
     std::ranges::sort(m_countries, [order = NameOrder()](const auto &left, const auto &right) {
         return order(left.second, right.second);
     });
-    for (QComboBox *popup : {m_creditorAgentCountryPopup, m_creditorCountryPopup}) {
-        popup->clear();
-        for (const auto &country : std::as_const(m_countries))
-            popup->addItem(EmojiFlags::icon(country.first), country.second);
-        popup->setEnabled(m_countries.size() >= 2);
-    }
-    const auto indexOf = [this](const QString &code) {
-        const auto found = std::ranges::find_if(m_countries, [&code](const auto &country) {
-            return isSameCountry(country.first, code);
-        });
-        return found == m_countries.end() ? -1 : int(found - m_countries.begin());
-    };
-    // A country the account does not allow is never replaced by whichever comes first by name:
-    // a new payment starts at the debit account's own country, a chosen one falls back to the
-    // payee's, and where neither is offered the field stays empty for the user to choose.
-    // The bank of a payment that has an IBAN but no bank's country yet (one imported without)
-    // is where its IBAN is, not where the debit account is.
-    const auto fallback = [&](const QString &current, const QString &other,
-                              const QString &fromIBAN = QString()) {
-        QString wanted = other;
-        if (current.isEmpty())
-            wanted =
-                !fromIBAN.isEmpty() ? fromIBAN : (model ? debitAccountCountry(*model) : QString());
-        const int index = wanted.isEmpty() ? -1 : indexOf(wanted);
-        return index >= 0 ? m_countries.at(index).first : QString();
-    };
     const QString country = model ? model->countryCode() : QString();
     const QString creditorCountry = model ? model->creditorCountryCode() : QString();
+    const auto offered = [this](const QString &code) {
+        return !code.isEmpty() && std::ranges::any_of(m_countries, [&code](const auto &entry) {
+            return isSameCountry(entry.first, code);
+        });
+    };
+    // The creditor lives where he was said to live, whatever the account may pay to: a country
+    // the account's list lacks is offered beside it rather than replaced.
+    QList<QPair<QString, QString>> creditorCountries = m_countries;
+    if (!creditorCountry.trimmed().isEmpty() && !offered(creditorCountry))
+        creditorCountries.append({creditorCountry.toUpper(), regionName(creditorCountry)});
+    fillCountries(m_creditorAgentCountryPopup, m_countries);
+    fillCountries(m_creditorCountryPopup, creditorCountries);
+    m_creditorAgentCountryPopup->setEnabled(m_countries.size() >= 2);
+    m_creditorCountryPopup->setEnabled(m_countries.size() >= 2);
+    // A bank's country the account does not allow is never replaced by whichever comes first
+    // by name: a chosen one falls back to the payee's, and where that is not offered either the
+    // field stays empty for the user to choose. Where none was chosen, none is filled in unseen
+    // (neither the debit account's nor the payee's): a bank named by its address lies where the
+    // postal directory lists that address, if anywhere; another is where its IBAN is, as a
+    // payment imported without its bank's country shows it.
     bool replaced = false;
-    if (const int index = indexOf(country); index >= 0) {
-        m_creditorAgentCountryPopup->setCurrentIndex(index);
+    if (offered(country)) {
+        selectCountry(m_creditorAgentCountryPopup, country);
     } else {
+        const AddressViewModel *bank = model ? model->secondAddress() : nullptr;
+        const bool byAddress =
+            model && !model->isCreditorAgentIDIsBIC() && bank && bank->hasContent();
+        QString wanted;
+        if (!country.isEmpty())
+            wanted = creditorCountry;
+        else if (model && !byAddress)
+            wanted = ibanCountry(*model);
+        const int index = offered(wanted) ? countryIndex(m_creditorAgentCountryPopup, wanted) : -1;
         const QString code =
-            fallback(country, creditorCountry, model ? ibanCountry(*model) : QString());
+            index >= 0 ? m_creditorAgentCountryPopup->itemData(index).toString() : QString();
         replaced = !country.isEmpty();
         if (model && model->countryCode() != code.toUpper())
             model->setCountryCode(code.toUpper());
-        m_creditorAgentCountryPopup->setCurrentIndex(code.isEmpty() ? -1 : indexOf(code));
+        m_creditorAgentCountryPopup->setCurrentIndex(index);
     }
-    if (const int index = indexOf(creditorCountry); index >= 0) {
-        m_creditorCountryPopup->setCurrentIndex(index);
-    } else {
-        const QString code = fallback(creditorCountry, country);
-        if (model && model->creditorCountryCode() != code.toUpper())
-            model->setCreditorCountryCode(code.toUpper());
-        m_creditorCountryPopup->setCurrentIndex(code.isEmpty() ? -1 : indexOf(code));
-    }
+    selectCountry(m_creditorCountryPopup, creditorCountry);
+    showUnchosenCountries();
     return replaced;
 }
 
@@ -634,12 +649,43 @@ void InternationalPaymentViewController::updateSEPAIndicator()
 
 void InternationalPaymentViewController::selectCountry(QComboBox *popup, const QString &code)
 {
-    const auto found = std::ranges::find_if(
-        m_countries, [&code](const auto &country) { return isSameCountry(country.first, code); });
-    if (found != m_countries.end())
-        popup->setCurrentIndex(int(found - m_countries.begin()));
+    const int index = countryIndex(popup, code);
+    if (index >= 0)
+        popup->setCurrentIndex(index);
     else if (code.isEmpty())
         popup->setCurrentIndex(-1);
+}
+
+int InternationalPaymentViewController::countryIndex(const QComboBox *popup, const QString &code)
+{
+    if (code.isEmpty())
+        return -1;
+    for (int index = 0; index < popup->count(); ++index) {
+        if (isSameCountry(popup->itemData(index).toString(), code))
+            return index;
+    }
+    return -1;
+}
+
+void InternationalPaymentViewController::showUnchosenCountries()
+{
+    const PaymentViewModel *model = paymentViewModel();
+    if (!model)
+        return;
+    // What a save stores for a country nobody chose: only the one the postal directory lists
+    // the address's town under; else the popup shows none, and the check asks for it.
+    const auto listed = [](const AddressViewModel *address) {
+        return address && address->hasContent()
+                   ? address->guessedCountry(AddressViewModel::CountryGuess::listedTown)
+                         .value_or(QString())
+                   : QString();
+    };
+    if (model->creditorCountryCode().trimmed().isEmpty())
+        m_creditorCountryPopup->setCurrentIndex(
+            countryIndex(m_creditorCountryPopup, listed(model->firstAddress())));
+    if (model->countryCode().trimmed().isEmpty())
+        m_creditorAgentCountryPopup->setCurrentIndex(
+            countryIndex(m_creditorAgentCountryPopup, listed(model->secondAddress())));
 }
 
 } // namespace tarnwick

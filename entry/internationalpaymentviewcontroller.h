@@ -38,8 +38,8 @@ public:
     QLabel *bicTitleField() const { return m_bicTitleField; }
     QComboBox *popupButton() const { return m_popupButton; }
     QComboBox *identificationPopUp() const { return m_identificationPopUp; }
-    QComboBox *creditorCountryPopup() const { return m_creditorCountryPopup; }
-    QComboBox *creditorAgentCountryPopup() const { return m_creditorAgentCountryPopup; }
+    ErrorPopUpButton *creditorCountryPopup() const { return m_creditorCountryPopup; }
+    ErrorPopUpButton *creditorAgentCountryPopup() const { return m_creditorAgentCountryPopup; }
     QLabel *sepaLabel() const { return m_sepaLabel; }
     /// Opens the sheet that tells which SEPA conditions the payment meets.
     QPushButton *sepaInfoButton() const { return m_sepaInfoButton; }
@@ -82,6 +82,11 @@ private:
     /// A national bank number as its system writes it, once typed.
     void bankIdentificationDidEndEditing();
     void selectCountry(QComboBox *popup, const QString &code);
+    /// The item of \a popup for the country \a code; -1 for none.
+    static int countryIndex(const QComboBox *popup, const QString &code);
+    /// Shows a country nobody chose as a save would store it: the one the postal directory lists
+    /// the address under, else none.
+    void showUnchosenCountries();
     bool isPostFinanceAccount() const;
 
     QCheckBox *m_isUrgentCheckbox = nullptr;
@@ -89,8 +94,8 @@ private:
     QLabel *m_bicTitleField = nullptr;
     ErrorPopUpButton *m_popupButton = nullptr;
     QComboBox *m_identificationPopUp = nullptr;
-    QComboBox *m_creditorCountryPopup = nullptr;
-    QComboBox *m_creditorAgentCountryPopup = nullptr;
+    ErrorPopUpButton *m_creditorCountryPopup = nullptr;
+    ErrorPopUpButton *m_creditorAgentCountryPopup = nullptr;
     QLabel *m_sepaImageView = nullptr;
     QLabel *m_sepaLabel = nullptr;
     QPushButton *m_sepaInfoButton = nullptr;

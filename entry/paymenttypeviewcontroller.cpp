@@ -307,15 +307,20 @@ void PaymentTypeViewController::showError(PaymentValidator::Error error)
     case Error::secondAddressZIP:
         return mark(m_secondAddressPostalCodeField, u"create_payments.error.postal_code"_s);
     case Error::creditorCountry: {
-        // The country goes with the postal code: a slip's form writes it there ("DE-50667"),
-        // the form abroad beside it. A slip paid through a bank names the creditor second.
+        // A form without a country field takes the country from the postal code: the mark says
+        // how to give it there ("DE-50667"). A slip paid through a bank names the creditor
+        // second. A missing postal code is said first.
         const PaymentViewModel *model = m_paymentViewModel;
         const bool isSlip = model && (model->type() == PaymentViewType::orange ||
                                       model->type() == PaymentViewType::red);
         const bool creditorSecond =
             isSlip && model->secondAddress() && model->secondAddress()->hasContent();
-        return mark(creditorSecond ? m_secondAddressPostalCodeField : m_firstAddressPostalCodeField,
-                    u"create_payments.error.creditor_country"_s);
+        ErrorTextField *field =
+            creditorSecond ? m_secondAddressPostalCodeField : m_firstAddressPostalCodeField;
+        if (const std::optional<Hint> shown = field->hint();
+            shown && shown->state == Hint::State::error)
+            return;
+        return mark(field, u"create_payments.error.country_before_postal_code"_s);
     }
     case Error::bankCountry:
         return mark(m_secondAddressPostalCodeField, u"create_payments.error.bank_country"_s);

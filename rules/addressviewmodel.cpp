@@ -1,7 +1,5 @@
 #include "addressviewmodel.h"
 
-#include "iso20022rules.h"
-
 #include <model/address.h>
 #include <platform/store/objectcontext.h>
 #include <platform/undomanager.h>
@@ -92,10 +90,12 @@ void AddressViewModel::load(const Address *address)
     setBuildingNo(text(&Address::buildingNo));
     setPostalCode(text(&Address::postalCode));
     setCity(text(&Address::city));
+    setGivenCountry(address ? address->countryCode() : std::nullopt);
 }
 
 Address *AddressViewModel::address(Address *updating, platform::ObjectContext &context,
-                                   const std::optional<QString> &countryCode) const
+                                   const std::optional<QString> &countryCode,
+                                   CountryGuess guess) const
 {
     // An emptied form neither empties nor deletes the stored address.
     if (!hasContent())
@@ -103,76 +103,60 @@ Address *AddressViewModel::address(Address *updating, platform::ObjectContext &c
     Address *target = updating ? updating : Address::insertNew(context);
     target->setName(name());
     target->setCity(city());
-    const std::optional<QString> country = countryCode ? countryCode : countryFor(updating);
-    target->setCountryCode(country);
+    target->setCountryCode(countryCode ? countryCode : guessedCountry(guess));
     target->setPostalCode(postalCode());
     target->setStreet(street());
     target->setBuildingNo(buildingNo());
     return target;
 }
 
-namespace {
-
-bool isFourDigits(const QString &code)
+void AddressViewModel::setGivenCountry(const std::optional<QString> &country)
 {
-    if (code.size() != 4)
-        return false;
-    for (const QChar character : code) {
-        if (!u"1234567890"_s.contains(character))
-            return false;
+    if (!country || country->trimmed().isEmpty()) {
+        m_given.reset();
+        return;
     }
-    return true;
+    m_given = Given{*country, postalCode(), city()};
 }
 
-// A country of the country table, which holds only the codes a bank file takes.
-std::optional<QString> knownCountryCode(const QString &piece)
+std::optional<QString> AddressViewModel::givenCountry() const
 {
-    if (isISO20022CountryCode(piece))
-        return piece.toUpper();
+    // An address the user changed is another address: its country is found anew.
+    if (m_given && m_given->postalCode == postalCode() && m_given->city == city())
+        return m_given->country;
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<QString>
-AddressViewModel::guessedCountryCode(const std::optional<QString> &postalCode, const QString &town)
+std::optional<QString> AddressViewModel::guessedCountry(CountryGuess guess) const
 {
-    if (!postalCode)
-        return std::nullopt;
-    if (isFourDigits(*postalCode)) {
-        platform::ObjectContext *masterData = masterDataViewContext();
-        if (!masterData)
-            return u"CH"_s;
-        return directoryCountry(*postalCode, town, *masterData);
+    if (const std::optional<QString> given = givenCountry())
+        return given;
+    switch (guess) {
+    case CountryGuess::postalCode:
+        return postalCodeCountry(postalCode());
+    case CountryGuess::listedTown:
+        return listedCountryCode(postalCode(), city());
     }
-    const QString piece = postalCode->section(u'-', 0, 0).trimmed();
-    if (piece.size() != 2)
-        return std::nullopt;
-    return knownCountryCode(piece);
-}
-
-std::optional<QString> AddressViewModel::countryFor(const Address *stored) const
-{
-    // An address the user left as it was keeps the country it was stored with.
-    if (stored) {
-        const std::optional<QString> country = stored->countryCode();
-        if (country && !country->trimmed().isEmpty() &&
-            stored->postalCode().value_or(QString()) == postalCode() &&
-            stored->city().value_or(QString()) == city())
-            return country;
-    }
-    return guessedCountryCode(postalCode(), city());
+    return std::nullopt;
 }
 
 std::optional<QString> AddressViewModel::postalCodeCountry(const std::optional<QString> &postalCode)
 {
-    if (postalCode && isFourDigits(*postalCode)) {
-        platform::ObjectContext *masterData = masterDataViewContext();
-        const std::optional<QString> found =
-            masterData ? countryCode(*postalCode, *masterData) : std::nullopt;
-        return found.value_or(u"CH"_s);
-    }
-    return guessedCountryCode(postalCode, QString());
+    if (!postalCode)
+        return std::nullopt;
+    platform::ObjectContext *masterData = masterDataViewContext();
+    return tarnwick::postalCodeCountry(*postalCode, [masterData](const QString &code) {
+        return masterData ? countryCode(code, *masterData) : std::nullopt;
+    });
+}
+
+std::optional<QString> AddressViewModel::listedCountryCode(const QString &postalCode,
+                                                           const QString &town)
+{
+    platform::ObjectContext *masterData = masterDataViewContext();
+    if (!masterData)
+        return std::nullopt;
+    return directoryCountry(postalCode, town, *masterData);
 }
 
 } // namespace tarnwick

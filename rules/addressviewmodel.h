@@ -53,32 +53,45 @@ public:
     /// False for anything that is not an address view model.
     bool isEqual(const QObject *other) const;
 
+    /// How the country of an address nobody gave one for is found.
+    enum class CountryGuess {
+        /// By its postal code alone, as on a form without a country field (`postalCodeCountry`).
+        postalCode,
+        /// Only where the postal directory lists its town under its postal code, as on a form
+        /// whose country field was left empty (`listedCountryCode`).
+        listedTown,
+    };
+
     /// Takes name, street, building number, postal code and town of \a address, in this order,
-    /// through the setters; none, or a missing text, gives the empty text. The country stays
-    /// with the owning model.
+    /// through the setters; none, or a missing text, gives the empty text. The address's country
+    /// stays with the owning model, and is remembered as the one given with this address.
     void load(const Address *address);
     /// Writes the model into \a updating, or into a new address of \a context when there is
     /// none, and returns it; a model without content returns \a updating untouched. Without a
-    /// country code the country guessed from postal code and town is stored.
+    /// country code the one `guessedCountry(guess)` finds is stored.
     Address *address(Address *updating, platform::ObjectContext &context,
-                     const std::optional<QString> &countryCode = std::nullopt) const;
+                     const std::optional<QString> &countryCode = std::nullopt,
+                     CountryGuess guess = CountryGuess::postalCode) const;
 
-    /// The country this address is stored with where none is given: \a stored's (the address
-    /// it updates) while postal code and town are still the ones stored with it, else the one
-    /// `guessedCountryCode` finds.
-    std::optional<QString> countryFor(const Address *stored) const;
+    /// Remembers \a country as given with the address as it stands now: by the stored address
+    /// it was loaded from, or by the QR bill it was read from.
+    void setGivenCountry(const std::optional<QString> &country);
+    /// The country given with this address while its postal code and town are still the ones it
+    /// was given with; none otherwise, or where none was given.
+    std::optional<QString> givenCountry() const;
+    /// The country this address is stored with where the form gives none: the given one, else
+    /// the one \a guess finds.
+    std::optional<QString> guessedCountry(CountryGuess guess) const;
 
-    /// The country of an address by its postal code and town: Switzerland or Liechtenstein
-    /// where the postal directory of the master data lists the four-digit code with that town
-    /// (without master data, any four-digit code is Swiss); otherwise a two-letter country code
-    /// the user wrote before a hyphen ("DE-50667"); none for anything else, a Vienna 1010 as
-    /// much as a Köln 50667, so that no file names a country the user did not give.
-    static std::optional<QString> guessedCountryCode(const std::optional<QString> &postalCode,
-                                                     const QString &town);
-    /// The country of a postal code alone: a four-digit code the postal directory lists, else
-    /// Switzerland; a country written before a hyphen; none else. What a QR bill's parties are
-    /// stored with, whose bill names their country.
+    /// The country of a postal code alone: a four-digit code is the postal directory's country
+    /// for it, Switzerland where the directory does not list it (or where there is no master
+    /// data); a country written before a hyphen ("DE-50667", "FL-9490") is that country; none
+    /// for anything else. The town's spelling does not count.
     static std::optional<QString> postalCodeCountry(const std::optional<QString> &postalCode);
+    /// Switzerland or Liechtenstein where the postal directory of the master data lists \a town
+    /// under \a postalCode; none otherwise, a Vienna 1010 as much as a Köln 50667, so that a
+    /// form with a country field never fills in a country the user did not choose.
+    static std::optional<QString> listedCountryCode(const QString &postalCode, const QString &town);
 
 private:
     void set(Observable<QString> AddressViewModel::*field,
@@ -90,6 +103,13 @@ private:
     Observable<QString> m_buildingNo;
     Observable<QString> m_postalCode;
     Observable<QString> m_city;
+    /// The country given with the address, and the postal code and town it was given with.
+    struct Given {
+        QString country;
+        QString postalCode;
+        QString city;
+    };
+    std::optional<Given> m_given;
 };
 
 } // namespace tarnwick

@@ -1,9 +1,12 @@
 #include "masterdatalookups.h"
 
+#include "iso20022rules.h"
+
 #include <platform/store/objectcontext.h>
 
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -147,6 +150,27 @@ std::optional<QString> directoryCountry(const QString &postalCode, const QString
     if (postalCode.trimmed().isEmpty() || town.trimmed().isEmpty())
         return std::nullopt;
     return directoryCountry(postalTowns(postalCode.trimmed(), context), town);
+}
+
+std::optional<QString>
+postalCodeCountry(const QString &postalCode,
+                  const std::function<std::optional<QString>(const QString &)> &listed)
+{
+    const bool fourDigits =
+        postalCode.size() == 4 && std::all_of(postalCode.cbegin(), postalCode.cend(),
+                                              [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (fourDigits)
+        return listed(postalCode).value_or(u"CH"_s);
+    const QString piece = postalCode.section(u'-', 0, 0).trimmed().toUpper();
+    if (piece.size() != 2)
+        return std::nullopt;
+    // Liechtenstein's addresses have long been written "FL-9490", after its car plates.
+    if (piece == u"FL")
+        return u"LI"_s;
+    // A country of the country table, which holds only the codes a bank file takes.
+    if (isISO20022CountryCode(piece))
+        return piece;
+    return std::nullopt;
 }
 
 bool isSEPACountry(const QString &country, platform::ObjectContext &context)

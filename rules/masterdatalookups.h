@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tarnwick {
@@ -45,6 +46,16 @@ std::optional<QString> directoryCountry(const QList<PostalTown> &towns, const QS
 /// directory lists together, where that is Switzerland or Liechtenstein; none otherwise.
 std::optional<QString> directoryCountry(const QString &postalCode, const QString &town,
                                         platform::ObjectContext &context);
+
+/// The country of an address by its postal code alone, where nobody gave one and the form has no
+/// field for it: a code of four digits is the one \a listed gives (the postal directory's country
+/// of that code), Switzerland where it gives none; a country's code before a hyphen
+/// ("DE-50667", also Liechtenstein's customary "FL-9490") is that country; anything else, such
+/// as a code of five digits, none. The town's spelling never counts: Swiss users write Geneva
+/// "Genf" as often as "Genève".
+std::optional<QString>
+postalCodeCountry(const QString &postalCode,
+                  const std::function<std::optional<QString>(const QString &)> &listed);
 
 /// Whether the IBANs of \a country (two letters, any case) belong to SEPA, whose payments go in
 /// euros; false when the fetch fails.

@@ -106,8 +106,8 @@ void readAddresses(Values &values, const BasePayment &entity)
     }
 }
 
-// Whether the form writes the creditor's country, and so is judged by it; a QR bill's is the
-// bill's own.
+// Whether the form writes the creditor's country, and so is judged by it: every payment's but
+// a cash transfer's, which names no creditor.
 bool judgesCreditorCountry(const PaymentViewModel::Value &value, PaymentViewType type)
 {
     if (value.isTemplate())
@@ -117,9 +117,9 @@ bool judgesCreditorCountry(const PaymentViewModel::Value &value, PaymentViewType
     case PaymentViewType::red:
     case PaymentViewType::national:
     case PaymentViewType::international:
+    case PaymentViewType::qr:
         return true;
     case PaymentViewType::internationalCash:
-    case PaymentViewType::qr:
         return false;
     }
     return false;
@@ -137,12 +137,12 @@ bool isCreditorCountryMissing(const PaymentViewModel &model)
         creditor = model.secondAddress();
     if (!creditor || !creditor->hasContent())
         return false;
-    if (model.type() == PaymentViewType::international &&
-        !model.creditorCountryCode().trimmed().isEmpty())
+    using Guess = AddressViewModel::CountryGuess;
+    const bool abroad = model.type() == PaymentViewType::international;
+    if (abroad && !model.creditorCountryCode().trimmed().isEmpty())
         return false;
-    const BasePayment *stored = model.value().entity();
     const std::optional<QString> country =
-        creditor->countryFor(stored ? stored->creditorAddress() : nullptr);
+        creditor->guessedCountry(abroad ? Guess::listedTown : Guess::postalCode);
     return !country || country->trimmed().isEmpty();
 }
 

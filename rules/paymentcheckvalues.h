@@ -41,8 +41,8 @@ struct PaymentCheckValues {
     QString creditorCountryCode;
     QString countryCode;
     /// A payment's creditor has an address and will be stored without a country: none given,
-    /// none the postal code and town show. Only for the forms that write the creditor's
-    /// country (slips, national and international payments).
+    /// and none its postal code shows (on the form abroad: none the postal directory lists its
+    /// town under). Never for templates and cash transfers.
     bool creditorCountryMissing = false;
     QString referenceNumber;
     QString creditorAgentID;

@@ -113,9 +113,9 @@ public:
     QString countryCode() const { return m_countryCode.value(); }
     void setCountryCode(const QString &countryCode);
     Changes<QString> countryCodeChanged() const { return m_countryCode.afterChange(); }
-    /// The country a bank named by \a address without one is stored with: the one its postal
-    /// code and town show (`AddressViewModel::guessedCountryCode`), else the empty text, which
-    /// the check asks the user to fill.
+    /// The country a bank named by \a address without one is stored with: the one the postal
+    /// directory lists its town under its postal code for (`AddressViewModel::listedCountryCode`),
+    /// else the empty text, which the check asks the user to fill.
     static QString bankCountryOf(const AddressViewModel *address);
 
     QString accountingText() const { return m_accountingText.value(); }

@@ -337,9 +337,23 @@ void PaymentViewModel::writeFields(BasePayment *entity)
 void PaymentViewModel::writeAddresses(BasePayment &entity)
 {
     platform::ObjectContext &context = *m_context;
+    // A form without a country field stores the country given with an address (by the payment
+    // or template it was loaded from, or the QR bill it was read from), else the one its postal
+    // code shows.
     const auto write = [&context](const AddressViewModel *model, Address *current,
                                   const std::optional<QString> &country = std::nullopt) {
         return model ? model->address(current, context, country) : current;
+    };
+    // The form abroad stores the country chosen, else only the one the postal directory lists
+    // the town under: never a country nobody gave.
+    const auto writeChosen = [&context](const AddressViewModel *model, Address *current,
+                                        const QString &chosen) {
+        if (!model)
+            return current;
+        return model->address(current, context,
+                              chosen.trimmed().isEmpty() ? std::nullopt
+                                                         : std::optional<QString>(chosen),
+                              AddressViewModel::CountryGuess::listedTown);
     };
     const bool withBank = secondAddress() && secondAddress()->hasContent();
     switch (type()) {
@@ -377,11 +391,8 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
         entity.setIsSalaryPayment(isSalary());
         return;
     case PaymentViewType::international:
-        // A creditor's country left out is the one the postal directory shows, as on a line.
-        entity.setCreditorAddress(write(firstAddress(), entity.creditorAddress(),
-                                        creditorCountryCode().trimmed().isEmpty()
-                                            ? std::nullopt
-                                            : std::optional<QString>(creditorCountryCode())));
+        entity.setCreditorAddress(
+            writeChosen(firstAddress(), entity.creditorAddress(), creditorCountryCode()));
         entity.setIsCreditorAgentBIC(isCreditorAgentIDIsBIC());
         if (!isCreditorAgentIDIsBIC()) {
             // A national bank number is kept as its system writes it (without the dashes of
@@ -390,33 +401,23 @@ void PaymentViewModel::writeAddresses(BasePayment &entity)
                 if (const auto number = system->normalized(creditorAgentID()))
                     entity.setCreditorAgentID(*number);
             }
-            const QString bankCountry =
-                countryCode().trimmed().isEmpty() ? bankCountryOf(secondAddress()) : countryCode();
             entity.setCreditorAgentAddress(
-                write(secondAddress(), entity.creditorAgentAddress(), bankCountry));
+                writeChosen(secondAddress(), entity.creditorAgentAddress(), countryCode()));
         }
         entity.setRawServiceLevelCode(isUrgent() ? rawValue(ServiceLevel::urgp) : 0);
         entity.setRawChargeBearer(fee());
         return;
     case PaymentViewType::internationalCash:
         return;
-    case PaymentViewType::qr: {
-        // A QR bill's parties keep the country their postal code gives, as they always have.
-        const auto byPostalCode = [](const AddressViewModel *model) {
-            return model ? AddressViewModel::postalCodeCountry(model->postalCode())
-                         : std::optional<QString>();
-        };
-        entity.setCreditorAddress(
-            write(firstAddress(), entity.creditorAddress(), byPostalCode(firstAddress())));
+    case PaymentViewType::qr:
+        // A bill's parties keep the countries the bill names; typed by hand, their postal code's.
+        entity.setCreditorAddress(write(firstAddress(), entity.creditorAddress()));
         if (const auto bank = bankOfSwissIBAN(firstNumber()))
             entity.setCreditorAgentID(bank);
-        entity.setUltimateDebtorAddress(
-            write(secondAddress(), entity.ultimateDebtorAddress(), byPostalCode(secondAddress())));
-        entity.setUltimateCreditorAddress(write(thirdHiddenAddress(),
-                                                entity.ultimateCreditorAddress(),
-                                                byPostalCode(thirdHiddenAddress())));
+        entity.setUltimateDebtorAddress(write(secondAddress(), entity.ultimateDebtorAddress()));
+        entity.setUltimateCreditorAddress(
+            write(thirdHiddenAddress(), entity.ultimateCreditorAddress()));
         return;
-    }
     }
 }
 
@@ -424,8 +425,7 @@ QString PaymentViewModel::bankCountryOf(const AddressViewModel *address)
 {
     if (!address || !address->hasContent())
         return {};
-    return AddressViewModel::guessedCountryCode(address->postalCode(), address->city())
-        .value_or(QString());
+    return address->guessedCountry(AddressViewModel::CountryGuess::listedTown).value_or(QString());
 }
 
 void PaymentViewModel::writeTags(BasePayment *entity)

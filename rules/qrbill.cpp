@@ -28,6 +28,8 @@ QRAddress addressAt(const QStringList &lines, qsizetype first)
 
 constexpr qsizetype requiredLines = 31;
 
+// The bill names each party's country: it is stored as the bill gives it, while the address
+// stays as read.
 AddressViewModel *addressModel(const QRAddress &block, const SwissCityLineParser &cityLines)
 {
     auto *address = new AddressViewModel(nullptr);
@@ -37,6 +39,7 @@ AddressViewModel *addressModel(const QRAddress &block, const SwissCityLineParser
         address->setBuildingNo(block.addr2);
         address->setCity(block.town);
         address->setPostalCode(block.postalCode);
+        address->setGivenCountry(block.country);
         return address;
     }
     const StreetParser street(block.addr1);
@@ -48,6 +51,7 @@ AddressViewModel *addressModel(const QRAddress &block, const SwissCityLineParser
     } else {
         address->setCity(block.addr2);
     }
+    address->setGivenCountry(block.country);
     return address;
 }
 

@@ -353,13 +353,17 @@ CSVPaymentDeserializer::deserialize(const QStringList &fields)
     payment->setExecutionDate(dateOf(fields.at(executionDateColumn)));
     Address *creditor = makeAddress(fields, 15, 16, 17, 18, 19);
     payment->setCreditorAddress(creditor);
-    // A creditor's country the line leaves out is Switzerland's only where the line shows it:
-    // anywhere else the file would send the money to a Swiss address that is none.
+    // A creditor's country the line leaves out is found as the form of the line's type finds
+    // it: a payment at home by its postal code, as the domestic forms do ("1200 Genf" is Swiss);
+    // a payment abroad only where the postal directory lists the town under its postal code,
+    // as the form abroad does, for anywhere else the file would name a country nobody gave.
     bool creditorCountryMissing = false;
     if (creditor && trimmedBlanks(fields.at(creditorCountryColumn)).isEmpty()) {
+        const QString postalCode = trimmedBlanks(fields.at(creditorPostalCodeColumn));
         const std::optional<QString> country =
-            directoryCountry(trimmedBlanks(fields.at(creditorPostalCodeColumn)),
-                             trimmedBlanks(fields.at(creditorCityColumn)));
+            code == u"6"
+                ? directoryCountry(postalCode, trimmedBlanks(fields.at(creditorCityColumn)))
+                : postalCodeCountry(postalCode);
         creditor->setCountryCode(country);
         creditorCountryMissing = !country;
     }
@@ -487,6 +491,21 @@ std::optional<QString> CSVPaymentDeserializer::directoryCountry(const QString &p
         known = m_postalTowns.insert(postalCode, postalTowns(postalCode, *masterData));
     }
     return tarnwick::directoryCountry(*known, town);
+}
+
+std::optional<QString> CSVPaymentDeserializer::postalCodeCountry(const QString &postalCode)
+{
+    return tarnwick::postalCodeCountry(postalCode, [this](const QString &fourDigits) {
+        // A file names the same few places on thousands of lines: each code is read once.
+        auto known = m_postalCountries.constFind(fourDigits);
+        if (known == m_postalCountries.cend()) {
+            platform::ObjectContext *masterData = masterDataContext();
+            if (!masterData)
+                return std::optional<QString>();
+            known = m_postalCountries.insert(fourDigits, countryCode(fourDigits, *masterData));
+        }
+        return *known;
+    });
 }
 
 DebitAccount *CSVPaymentDeserializer::debitAccount(const QString &number)

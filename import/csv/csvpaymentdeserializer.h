@@ -126,10 +126,13 @@ private:
     /// names it by nothing else, its national number in its system's form.
     static void completeForeignBank(Payment &payment, bool isBIC);
     /// The country the postal directory gives \a postalCode with \a town together, where it is
-    /// Switzerland or Liechtenstein; none otherwise, for any type of line: neither a postal code
+    /// Switzerland or Liechtenstein; none otherwise: on a line abroad neither a postal code
     /// alone (1010 is Lausanne's and Vienna's), nor a town alone, nor the account paid shows
-    /// where the creditor lives.
+    /// where the creditor or the bank lies.
     std::optional<QString> directoryCountry(const QString &postalCode, const QString &town);
+    /// The country of a line at home by its postal code alone, as the domestic forms take it
+    /// (`AddressViewModel::postalCodeCountry`).
+    std::optional<QString> postalCodeCountry(const QString &postalCode);
     platform::ObjectContext *masterDataContext();
     const PaymentCheckLookups &checkLookups();
 
@@ -159,6 +162,8 @@ private:
     QHash<qint32, std::optional<BankAddress>> m_bankAddresses;
     /// The towns of each postal code the file names, with their country.
     QHash<QString, QList<PostalTown>> m_postalTowns;
+    /// The country the postal directory gives each four-digit code the file names.
+    QHash<QString, std::optional<QString>> m_postalCountries;
 };
 
 /// The ISO 4217 code \a code names a currency (upper case expected).

@@ -404,7 +404,6 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
                            u"Wochenende. Nächstmöglicher Ausführungstag: Mo., 18.01.2027."_s,
                            u"Zeile 3: Warnung – Das Ausführungsdatum So., 17.01.2027 fällt auf ein "
                            u"Wochenende. Nächstmöglicher Ausführungstag: Mo., 18.01.2027."_s,
-                           u"Zeile 4: Begünstigter: Land fehlt"_s,
                            u"Zeile 4: Begünstigter: Ort fehlt"_s}));
     EXPECT_EQ(rows->index(1, CSVPaymentsTableModel::iconColumn).data(Qt::ToolTipRole).toString(),
               list->issuesView()->tableView()->item(1)->text().section(u" – "_s, 1));
@@ -416,7 +415,7 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
     EXPECT_EQ(rows->index(1, date).data().toString(), u"18.01.2027"_s);
     EXPECT_EQ(list->textLabel()->text(),
               u"Total 4 Zahlungen, 2 gültig, 1 mit Warnung, 1 ungültig"_s);
-    EXPECT_EQ(list->issuesView()->tableView()->count(), 3);
+    EXPECT_EQ(list->issuesView()->tableView()->count(), 2);
 
     // The twin is asked about; left out, it does not reach the document a second time.
     QTest::mouseClick(list->continueButton(), Qt::LeftButton);
@@ -433,8 +432,7 @@ TEST_F(CSVImportWindowTest, WarnsOfWeekendsAndTwinsAndEndsWithASummary)
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()),
-              u"Zeile 1: "_s + twin +
-                  u"\nZeile 4: Begünstigter: Land fehlt\nZeile 4: Begünstigter: Ort fehlt"_s);
+              u"Zeile 1: "_s + twin + u"\nZeile 4: Begünstigter: Ort fehlt"_s);
     // The line left behind can be saved as it was, to be mended and imported again.
     logPath = QDir(fixture.folder()).filePath(u"refused.csv"_s);
     ASSERT_TRUE(summary->issuesView()->saveLinesButton()->isEnabled());
@@ -630,9 +628,10 @@ TEST_F(CSVImportWindowTest, AnEditedInvalidPaymentCountsAsValidOnceTheEditorSave
 }
 
 // The import's editor judges a line as the import did: saved as it was read, a line the import
-// asked the creditor's country for is refused, in the import's words, on the field the country
-// goes with, and stays invalid.
-TEST_F(CSVImportWindowTest, TheEditorRefusesALineTheImportAskedAboutInTheSameWords)
+// asked the creditor's country for is refused on the field the country goes with, and stays
+// invalid. The list says what the line lacks; the editor's form, which has no country field, says
+// how to give it.
+TEST_F(CSVImportWindowTest, TheEditorRefusesALineTheImportAskedAboutAndSaysHowToGiveIt)
 {
     const QString path = fixture.writeFile(
         u"payments.csv"_s, paymentLine({{17, u"50667"_s}, {18, u"Köln"_s}}).toUtf8() + "\n");
@@ -654,7 +653,7 @@ TEST_F(CSVImportWindowTest, TheEditorRefusesALineTheImportAskedAboutInTheSameWor
     ASSERT_NE(details->controller(), nullptr);
     const std::optional<Hint> hint = details->controller()->firstAddressPostalCodeField()->hint();
     ASSERT_TRUE(hint.has_value());
-    EXPECT_EQ(hint->text, asked);
+    EXPECT_EQ(hint->text, LocalizedStrings::createPaymentsErrorCountryBeforePostalCode());
     EXPECT_TRUE(editor->isVisible());
     EXPECT_FALSE(list->tableModel()->payments().first()->isDone());
     editor->close();

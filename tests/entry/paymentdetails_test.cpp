@@ -1424,6 +1424,15 @@ TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCoun
     type(form->firstAddressNameField(), u"Muster GmbH"_s);
     type(form->firstAddressCityField(), u"Berlin"_s);
     type(form->messageField(0), u"Rechnung 12"_s);
+    // The creditor's country is not the debit account's, nor the bank's: it is asked for.
+    EXPECT_EQ(form->creditorCountryPopup()->currentIndex(), -1);
+    details->saveButton()->click();
+    EXPECT_TRUE(storedPayments(*fixture.context).isEmpty());
+    EXPECT_EQ(hintText(form->creditorCountryPopup()),
+              LocalizedStrings::lookup(u"create_payments.error.choose_country"_s));
+    form->creditorCountryPopup()->setCurrentIndex(
+        form->creditorCountryPopup()->findText(regionName(u"DE"_s)));
+    Q_EMIT form->creditorCountryPopup()->activated(form->creditorCountryPopup()->currentIndex());
     details->saveButton()->click();
 
     const QList<Payment *> payments = storedPayments(*fixture.context);
@@ -1437,6 +1446,7 @@ TEST_F(PaymentDetails, AnInternationalPaymentByBICIsStoredAndItsIBANNamesTheCoun
     EXPECT_EQ(stored.currencyCode(), u"EUR"_s);
     EXPECT_EQ(stored.message(), u"Rechnung 12"_s);
     EXPECT_EQ(stored.firstAddress()->name(), u"Muster GmbH"_s);
+    EXPECT_EQ(stored.creditorCountryCode(), u"DE"_s);
 }
 
 // The national clearing systems are chosen by name, which makes the bank's country theirs; a
@@ -1528,6 +1538,7 @@ TEST_F(PaymentDetails, ADollarPaymentToASwissIBANNeedsNoBankName)
     model->setCurrencyCode(u"USD"_s);
     type(form->firstAddressNameField(), u"Muster AG"_s);
     type(form->firstAddressCityField(), u"Basel"_s);
+    form->setCreditorCountry(u"CH"_s, true);
     details->saveButton()->click();
     QCoreApplication::processEvents();
     const QList<Payment *> payments = storedPayments(*fixture.context);

@@ -411,8 +411,7 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
          u"Das Ausführungsdatum Mo., 04.01.2027 liegt in der Vergangenheit. Nächstmöglicher "
          u"Ausführungstag: Do., 14.01.2027."_s},
         {Kind::rejected, 4, read.errors.value(0).error.text()},
-        // Without its town the postal code alone does not show where the creditor lives.
-        {Kind::invalid, 5, u"Begünstigter: Land fehlt"_s},
+        // A line at home takes its country from the postal code; the town is still needed.
         {Kind::invalid, 5, u"Begünstigter: Ort fehlt"_s},
         {Kind::invalid, 7,
          LocalizedStrings::formatValue(u"import_csv.reason.qr_iban"_s, u"Begünstigter"_s)},
@@ -426,7 +425,7 @@ TEST_F(CSVJudgingTest, TellsEveryRefusedLineAndWarningAsTheOrderStepWouldDecide)
         EXPECT_EQ(issues.at(i), expected.at(i)) << i << " " << issues.at(i).text.toStdString();
     }
     EXPECT_EQ(issues.at(1).rowText(), u"Zeile 2: Warnung – "_s + expected.at(1).text);
-    EXPECT_EQ(issues.at(6).rowText(), u"Zeile 6: Begünstigter: Ort fehlt"_s);
+    EXPECT_EQ(issues.at(5).rowText(), u"Zeile 6: Begünstigter: Ort fehlt"_s);
     // The refused lines and those of incomplete payments are kept as the file had them.
     list.setRefusedLineTexts(read.refusedLineTexts);
     EXPECT_EQ(CSVErrorList(list.issues()).refusedLinesText(),

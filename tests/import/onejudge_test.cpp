@@ -470,11 +470,12 @@ TEST_F(OneJudge, EveryCSVTypeIsTakenAsTheEditorTakesIt)
     }
 }
 
-// A creditor's country a line leaves out is Switzerland's or Liechtenstein's only where the
-// postal directory lists the line's postal code with its town, whatever account the line pays
-// and whatever its type; elsewhere every door asks for it in the same words, and what one door
-// stores, another writes.
-TEST_F(OneJudge, EveryDoorTakesTheCreditorsCountryOnlyFromTheDirectory)
+// A creditor's country a line leaves out is found as the form of the line's type finds it: a
+// line at home by its postal code, as the domestic forms take it; a line abroad only where the
+// postal directory lists the line's town under its postal code, whatever account the line pays.
+// Where none is found every door asks for it in the same words, and what one door stores,
+// another writes.
+TEST_F(OneJudge, EveryDoorTakesTheCreditorsCountryAsItsFormDoes)
 {
     fixture.insert(u"BankRecord"_s, {{u"bcNo"_s, 8390},
                                      {u"branchID"_s, 0},
@@ -485,14 +486,17 @@ TEST_F(OneJudge, EveryDoorTakesTheCreditorsCountryOnlyFromTheDirectory)
         const char *what;
         QString postalCode;
         QString town;
-        std::optional<QString> country;
+        std::optional<QString> atHome;
+        std::optional<QString> abroad;
     } places[] = {
-        {"Zürich", u"8000"_s, u"Zürich"_s, u"CH"_s},
-        {"Vaduz", u"9490"_s, u"Vaduz"_s, u"LI"_s},
-        {"Köln", u"50667"_s, u"Köln"_s, std::nullopt},
-        {"Vienna, whose 1010 is Lausanne's", u"1010"_s, u"Wien"_s, std::nullopt},
-        {"Paris without postal code", {}, u"Paris"_s, std::nullopt},
-        {"Vaduz without postal code", {}, u"Vaduz"_s, std::nullopt},
+        {"Zürich", u"8000"_s, u"Zürich"_s, u"CH"_s, u"CH"_s},
+        {"Vaduz", u"9490"_s, u"Vaduz"_s, u"LI"_s, u"LI"_s},
+        {"Genf, listed as Genève", u"1200"_s, u"Genf"_s, u"CH"_s, std::nullopt},
+        {"Köln", u"50667"_s, u"Köln"_s, std::nullopt, std::nullopt},
+        {"Köln with its country's code", u"DE-50667"_s, u"Köln"_s, u"DE"_s, std::nullopt},
+        {"Vienna, whose 1010 is Lausanne's", u"1010"_s, u"Wien"_s, u"CH"_s, std::nullopt},
+        {"Paris without postal code", {}, u"Paris"_s, std::nullopt, std::nullopt},
+        {"Vaduz without postal code", {}, u"Vaduz"_s, std::nullopt, std::nullopt},
     };
     const struct {
         const char *code;
@@ -518,6 +522,8 @@ TEST_F(OneJudge, EveryDoorTakesTheCreditorsCountryOnlyFromTheDirectory)
     for (const auto &type : types) {
         for (const auto &place : places) {
             SCOPED_TRACE(testing::Message() << "type " << type.code << ", " << place.what);
+            const std::optional<QString> country =
+                type.form == PaymentViewType::international ? place.abroad : place.atHome;
             QStringList fields(28);
             fields[0] = QString::fromLatin1(type.code);
             fields[1] = u"CH9300762011623852957"_s;
@@ -530,14 +536,14 @@ TEST_F(OneJudge, EveryDoorTakesTheCreditorsCountryOnlyFromTheDirectory)
             fields[18] = place.town;
             for (auto it = type.fields.cbegin(); it != type.fields.cend(); ++it)
                 fields[it.key()] = it.value();
-            const bool passes = place.country.has_value();
+            const bool passes = country.has_value();
 
             // The import.
             CSVPaymentDeserializer deserializer(fixture.document(), fixture.masterDataStore());
             const auto line = deserializer.deserialize(fields);
             ASSERT_TRUE(line.has_value());
             ASSERT_NE((*line)->creditorAddress(), nullptr);
-            EXPECT_EQ((*line)->creditorAddress()->countryCode(), place.country) << "import";
+            EXPECT_EQ((*line)->creditorAddress()->countryCode(), country) << "import";
             EXPECT_EQ((*line)->isDone(), passes) << "import";
             EXPECT_EQ(CSVPaymentReasons::failures(**line).contains(countryMissing), !passes)
                 << "import";
@@ -559,7 +565,7 @@ TEST_F(OneJudge, EveryDoorTakesTheCreditorsCountryOnlyFromTheDirectory)
             if (editorFails.empty()) {
                 editor.save();
                 EXPECT_TRUE((*again)->isDone()) << "editor";
-                EXPECT_EQ((*again)->creditorAddress()->countryCode(), place.country) << "editor";
+                EXPECT_EQ((*again)->creditorAddress()->countryCode(), country) << "editor";
             }
 
             // The form, as a user types the same payment, the country left out.
@@ -585,7 +591,7 @@ TEST_F(OneJudge, EveryDoorTakesTheCreditorsCountryOnlyFromTheDirectory)
             if (formFails.empty()) {
                 form.save();
                 EXPECT_TRUE(typed->isDone()) << "form";
-                EXPECT_EQ(typed->creditorAddress()->countryCode(), place.country) << "form";
+                EXPECT_EQ(typed->creditorAddress()->countryCode(), country) << "form";
             }
         }
     }

@@ -142,30 +142,85 @@ TEST(AddressViewModel, WritesOnlyWithContent)
     EXPECT_EQ(stored->countryCode(), u"AT"_s);
 }
 
-// A country is taken from an address only where the postal directory lists its postal code
-// with its town, or where the user wrote it before the postal code: 1010 is Lausanne's and
-// Vienna's, and a code the directory does not know is no Swiss one for that.
-TEST(AddressViewModel, GuessesTheCountryOfAPostalCodeAndTown)
+// A form without a country field takes the country from the postal code alone: four digits
+// are the directory's country for the code, Swiss where it does not list the code; a country's
+// code before a hyphen names that country, Liechtenstein's customary "FL-" too; anything else
+// names none.
+TEST(AddressViewModel, GuessesTheCountryOfAPostalCode)
 {
     test::EntryFixture fixture;
     const struct {
         std::optional<QString> code;
+        std::optional<QString> country;
+    } cases[] = {
+        {std::nullopt, std::nullopt}, {u""_s, std::nullopt},      {u"9490"_s, u"LI"_s},
+        {u"8000"_s, u"CH"_s},         {u"1200"_s, u"CH"_s},       {u"1234"_s, u"CH"_s},
+        {u"1010"_s, u"CH"_s},         {u"80a1"_s, std::nullopt},  {u"de-1234"_s, u"DE"_s},
+        {u" at -1"_s, u"AT"_s},       {u"DE-50667"_s, u"DE"_s},   {u"CH-3011"_s, u"CH"_s},
+        {u"FL-9490"_s, u"LI"_s},      {u"fl-9494"_s, u"LI"_s},    {u"X-1"_s, std::nullopt},
+        {u"D-50667"_s, std::nullopt}, {u"12345"_s, std::nullopt}, {u"ZZ-1"_s, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code.value_or(u"(none)"_s).toStdString());
+        EXPECT_EQ(AddressViewModel::postalCodeCountry(c.code), c.country);
+    }
+}
+
+// A form with a country field fills in an empty one only where the postal directory lists the
+// town under its postal code: 1010 is Lausanne's and Vienna's, and a code the directory does
+// not know is no Swiss one for that.
+TEST(AddressViewModel, FindsTheCountryOfATownListedUnderItsPostalCode)
+{
+    test::EntryFixture fixture;
+    const struct {
+        QString code;
         QString town;
         std::optional<QString> country;
     } cases[] = {
-        {std::nullopt, u"Zürich"_s, std::nullopt}, {u"9490"_s, u"Vaduz"_s, u"LI"_s},
-        {u"8000"_s, u"Zürich"_s, u"CH"_s},         {u"8000"_s, u"ZURICH"_s, u"CH"_s},
-        {u"8000"_s, u"Wien"_s, std::nullopt},      {u"8000"_s, QString(), std::nullopt},
-        {u"1234"_s, u"Zürich"_s, std::nullopt},    {u"80a1"_s, u"Zürich"_s, std::nullopt},
-        {u"de-1234"_s, u"Köln"_s, u"DE"_s},        {u" at -1"_s, QString(), u"AT"_s},
-        {u"X-1"_s, QString(), std::nullopt},       {u"12345"_s, u"Köln"_s, std::nullopt},
-        {u"ZZ-1"_s, QString(), std::nullopt},      {u"8000"_s, u"Zuerich"_s, u"CH"_s},
-        {u"8000"_s, u"Zuerch"_s, std::nullopt},
+        {{}, u"Zürich"_s, std::nullopt},          {u"9490"_s, u"Vaduz"_s, u"LI"_s},
+        {u"8000"_s, u"Zürich"_s, u"CH"_s},        {u"8000"_s, u"ZURICH"_s, u"CH"_s},
+        {u"8000"_s, u"Wien"_s, std::nullopt},     {u"8000"_s, QString(), std::nullopt},
+        {u"1234"_s, u"Zürich"_s, std::nullopt},   {u"1010"_s, u"Wien"_s, std::nullopt},
+        {u"DE-50667"_s, u"Köln"_s, std::nullopt}, {u"CH-3011"_s, u"Bern"_s, std::nullopt},
+        {u"8000"_s, u"Zuerich"_s, u"CH"_s},       {u"8000"_s, u"Zuerch"_s, std::nullopt},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE((c.code.value_or(u"(none)"_s) + u' ' + c.town).toStdString());
-        EXPECT_EQ(AddressViewModel::guessedCountryCode(c.code, c.town), c.country);
+        SCOPED_TRACE((c.code + u' ' + c.town).toStdString());
+        EXPECT_EQ(AddressViewModel::listedCountryCode(c.code, c.town), c.country);
     }
+}
+
+// The country stored with an address, or read from a bill, goes with that address: it is kept
+// while postal code and town stay as given, and found anew once either changes.
+TEST(AddressViewModel, KeepsTheGivenCountryWhileTheAddressStays)
+{
+    test::EntryFixture fixture;
+    using Guess = AddressViewModel::CountryGuess;
+    Address *stored = Address::insertNew(*fixture.context);
+    stored->setName(u"Stadtwerke"_s);
+    stored->setPostalCode(u"1010"_s);
+    stored->setCity(u"Wien"_s);
+    stored->setCountryCode(u"AT"_s);
+    AddressViewModel model(nullptr);
+    model.load(stored);
+    EXPECT_EQ(model.givenCountry(), u"AT"_s);
+    EXPECT_EQ(model.guessedCountry(Guess::postalCode), u"AT"_s);
+    EXPECT_EQ(model.guessedCountry(Guess::listedTown), u"AT"_s);
+    model.setName(u"Wiener Stadtwerke"_s);
+    EXPECT_EQ(model.address(nullptr, *fixture.context)->countryCode(), u"AT"_s);
+
+    model.setPostalCode(u"1200"_s);
+    model.setCity(u"Genf"_s);
+    EXPECT_EQ(model.givenCountry(), std::nullopt);
+    EXPECT_EQ(model.guessedCountry(Guess::postalCode), u"CH"_s);
+    EXPECT_EQ(model.guessedCountry(Guess::listedTown), std::nullopt);
+
+    // Loading an address without a country forgets the one given before.
+    model.setGivenCountry(u"CH"_s);
+    stored->setCountryCode(std::nullopt);
+    model.load(stored);
+    EXPECT_EQ(model.givenCountry(), std::nullopt);
+    EXPECT_EQ(model.guessedCountry(Guess::postalCode), u"CH"_s);
 }
 
 } // namespace

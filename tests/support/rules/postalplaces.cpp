@@ -20,8 +20,18 @@ void insertPostalPlaces(platform::ObjectContext &masterData)
           std::tuple(u"3800"_s, u"Interlaken"_s, u"CH"_s),
           std::tuple(u"8400"_s, u"Winterthur"_s, u"CH"_s),
           std::tuple(u"2501"_s, u"Biel"_s, u"CH"_s), std::tuple(u"4601"_s, u"Olten"_s, u"CH"_s),
-          std::tuple(u"1010"_s, u"Lausanne"_s, u"CH"_s),
-          std::tuple(u"9490"_s, u"Vaduz"_s, u"LI"_s)}) {
+          std::tuple(u"1010"_s, u"Lausanne"_s, u"CH"_s), std::tuple(u"9490"_s, u"Vaduz"_s, u"LI"_s),
+          // Places Swiss users write in another language, or otherwise than the directory.
+          std::tuple(u"1200"_s, u"Genève"_s, u"CH"_s),
+          std::tuple(u"1700"_s, u"Fribourg"_s, u"CH"_s), std::tuple(u"1950"_s, u"Sion"_s, u"CH"_s),
+          std::tuple(u"2000"_s, u"Neuchâtel"_s, u"CH"_s),
+          std::tuple(u"2500"_s, u"Biel/Bienne 4"_s, u"CH"_s),
+          std::tuple(u"3074"_s, u"Muri b. Bern"_s, u"CH"_s),
+          std::tuple(u"4000"_s, u"Basel"_s, u"CH"_s), std::tuple(u"6900"_s, u"Lugano"_s, u"CH"_s),
+          std::tuple(u"8107"_s, u"Buchs ZH"_s, u"CH"_s),
+          std::tuple(u"9000"_s, u"St. Gallen"_s, u"CH"_s),
+          std::tuple(u"9470"_s, u"Buchs SG"_s, u"CH"_s),
+          std::tuple(u"9494"_s, u"Schaan"_s, u"LI"_s)}) {
         platform::ManagedObject *row = masterData.insertObject(u"PostalCode"_s);
         row->setValue(u"code"_s, code);
         row->setValue(u"townShortName"_s, town);

@@ -1,0 +1,515 @@
+#include <support/rules/paymentrulesfixture.h>
+
+#include <entry/internationalpaymentviewcontroller.h>
+#include <entry/paymentdetailsviewcontroller.h>
+#include <entry/paymentformscenes.h>
+#include <entry/paymenttypeviewcontroller.h>
+#include <entry/regionname.h>
+#include <import/csv/csvpaymentdeserializer.h>
+#include <model/address.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
+#include <paymentfiles/instructionfilewriter.h>
+#include <paymentfiles/paymentorderwriting.h>
+#include <platform/store/managedobject.h>
+#include <platform/undomanager.h>
+#include <resources/localizedstrings.h>
+#include <rules/externaldataibanformatsprovider.h>
+#include <rules/paymentvalidator.h>
+#include <rules/paymentviewmodel.h>
+#include <rules/qrbill.h>
+#include <ui/errorpopupbutton.h>
+#include <ui/errortextfield.h>
+#include <ui/fieldserrorviewcontroller.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace tarnwick {
+namespace {
+
+using test::PaymentRulesFixture;
+
+// One creditor's address as the user writes it, the country the user gave with it (in a CSV
+// line's column, a QR bill, a template, the popup of the form abroad; empty for none), and the
+// country each kind of door must find: a door without a country field by the postal code, one
+// with a country field only where the postal directory lists the town under its postal code.
+// None means the payment needs its country.
+struct Place {
+    const char *what;
+    QString postalCode;
+    QString town;
+    QString given = {};
+    std::optional<QString> withoutField = {};
+    std::optional<QString> withField = {};
+};
+
+const Place places[] = {
+    // Swiss places as Swiss users write them: in another national language, with "Sankt" or
+    // "bei" written out, without their canton, with a delivery district.
+    {"1200 Genf", u"1200"_s, u"Genf"_s, {}, u"CH"_s, std::nullopt},
+    {"2000 Neuenburg", u"2000"_s, u"Neuenburg"_s, {}, u"CH"_s, std::nullopt},
+    {"3011 Berne", u"3011"_s, u"Berne"_s, {}, u"CH"_s, std::nullopt},
+    {"4000 Bâle", u"4000"_s, u"Bâle"_s, {}, u"CH"_s, std::nullopt},
+    {"9000 Sankt Gallen", u"9000"_s, u"Sankt Gallen"_s, {}, u"CH"_s, std::nullopt},
+    {"1700 Freiburg", u"1700"_s, u"Freiburg"_s, {}, u"CH"_s, std::nullopt},
+    {"1950 Sitten", u"1950"_s, u"Sitten"_s, {}, u"CH"_s, std::nullopt},
+    {"3074 Muri bei Bern", u"3074"_s, u"Muri bei Bern"_s, {}, u"CH"_s, std::nullopt},
+    {"8107 Buchs, listed as Buchs ZH", u"8107"_s, u"Buchs"_s, {}, u"CH"_s, std::nullopt},
+    // As the directory lists them.
+    {"9000 St.Gallen", u"9000"_s, u"St.Gallen"_s, {}, u"CH"_s, u"CH"_s},
+    {"3000 Bern 14", u"3000"_s, u"Bern 14"_s, {}, u"CH"_s, u"CH"_s},
+    {"8001 Zürich", u"8001"_s, u"Zürich"_s, {}, u"CH"_s, u"CH"_s},
+    {"9490 Vaduz", u"9490"_s, u"Vaduz"_s, {}, u"LI"_s, u"LI"_s},
+    // A country's code before the postal code.
+    {"FL-9494 Schaan", u"FL-9494"_s, u"Schaan"_s, {}, u"LI"_s, std::nullopt},
+    {"DE-50667 Köln", u"DE-50667"_s, u"Köln"_s, {}, u"DE"_s, std::nullopt},
+    // Neither.
+    {"50667 Köln", u"50667"_s, u"Köln"_s, {}, std::nullopt, std::nullopt},
+    {"1010 Wien, whose 1010 is Lausanne's", u"1010"_s, u"Wien"_s, {}, u"CH"_s, std::nullopt},
+    {"Zürich without postal code", {}, u"Zürich"_s, {}, std::nullopt, std::nullopt},
+    // A country given wins at every door.
+    {"1010 Wien AT", u"1010"_s, u"Wien"_s, u"AT"_s, u"AT"_s, u"AT"_s},
+    {"6900 Bregenz AT", u"6900"_s, u"Bregenz"_s, u"AT"_s, u"AT"_s, u"AT"_s},
+    {"1200 Genf CH", u"1200"_s, u"Genf"_s, u"CH"_s, u"CH"_s, u"CH"_s},
+    {"50667 Köln DE", u"50667"_s, u"Köln"_s, u"DE"_s, u"DE"_s, u"DE"_s},
+};
+
+// What a door made of the payment: whether it stored it ready for an order, with which country,
+// and what the user saw of the country where it was not stored.
+struct Outcome {
+    bool ready = false;
+    std::optional<QString> country = {};
+    /// The name of the country the form abroad's popup shows; empty for none chosen.
+    QString shown = {};
+    /// The mark the form put where the country is given.
+    QString mark = {};
+    /// The payment stored.
+    Payment *payment = nullptr;
+};
+
+const QString germanIBAN = u"DE89370400440532013000"_s;
+const QString swissIBAN = u"CH9300762011623852957"_s;
+
+std::optional<QString> countryOf(const Address *address)
+{
+    const std::optional<QString> country = address ? address->countryCode() : std::nullopt;
+    if (!country || country->trimmed().isEmpty())
+        return std::nullopt;
+    return country;
+}
+
+QString shownName(const std::optional<QString> &country)
+{
+    return country ? regionName(*country) : QString();
+}
+
+QString hintText(const ErrorDisplayable *control)
+{
+    const std::optional<Hint> hint = control->hint();
+    return hint && hint->state == Hint::State::error ? hint->text : QString();
+}
+
+// Types \a text key by key, the letters beyond ASCII ("Bâle") as a keyboard layout sends them.
+void type(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
+    for (const QChar character : text) {
+        if (character.unicode() < 0x80)
+            QTest::keyClick(field, char(character.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character),
+                                Qt::NoModifier);
+    }
+}
+
+class CountryDoors : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerPaymentFormScenes(); }
+
+    CountryDoors()
+    {
+        account = fixture.account();
+        account->setRawFormat(qint32(DebitAccountFormat::iso));
+        account->setIsDone(true);
+        account->setIsActive(true);
+        Address *holder = account->address();
+        holder->setStreet(u"Bahnhofstrasse"_s);
+        holder->setBuildingNo(u"1"_s);
+        holder->setPostalCode(u"8001"_s);
+        holder->setCity(u"Zürich"_s);
+        holder->setCountryCode(u"CH"_s);
+        EXPECT_TRUE(fixture.document().save().has_value());
+    }
+
+    /// The payment's fields other than its creditor's address, as a user sets them.
+    void prepare(PaymentViewModel &model, PaymentViewType viewType)
+    {
+        model.setType(viewType);
+        model.setDebitAccount(account);
+        model.setAmount(platform::Decimal(250));
+        model.setCurrencyCode(u"CHF"_s);
+        model.setExecutionDate(PaymentRulesFixture::june(12));
+        switch (viewType) {
+        case PaymentViewType::orange:
+            model.setFirstNumber(u"01-162-8"_s);
+            model.setReferenceNumber(u"21 00000 00003 13947 14300 09017"_s);
+            break;
+        case PaymentViewType::red:
+            model.setFirstNumber(u"01-162-8"_s);
+            break;
+        case PaymentViewType::national:
+        case PaymentViewType::qr:
+            model.setFirstNumber(swissIBAN);
+            break;
+        case PaymentViewType::international:
+            model.setCurrencyCode(u"EUR"_s);
+            model.setFirstNumber(germanIBAN);
+            model.setIsCreditorAgentIDIsBIC(true);
+            model.setCreditorAgentID(u"COBADEFFXXX"_s);
+            break;
+        case PaymentViewType::internationalCash:
+            break;
+        }
+    }
+
+    /// Shows \a model in a payment window, lets \a enter type into its form, and saves.
+    Outcome save(Payment *payment, PaymentViewModel *model,
+                 const std::function<void(PaymentTypeViewController &)> &enter = {})
+    {
+        auto details = std::make_unique<PaymentDetailsViewController>();
+        details->setShouldValidateWhenAppear(false);
+        details->undoManager()->setGroupsByEvent(false);
+        details->setPaymentViewModel(model);
+        details->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(details.get()));
+        PaymentTypeViewController *form = details->controller();
+        if (enter)
+            enter(*form);
+        Outcome outcome;
+        auto *abroad = dynamic_cast<InternationalPaymentViewController *>(form);
+        if (abroad)
+            outcome.shown = abroad->creditorCountryPopup()->currentText();
+        details->saveButton()->click();
+        // A red slip's final beneficiary's bank is looked up on a worker first.
+        const auto decided = [&] {
+            return !details->isVisible() ||
+                   !FieldsErrorViewController::markedFields(details.get()).isEmpty();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(decided, 60000));
+        if (details->isVisible()) {
+            // Refused: the country is asked for where it is given.
+            outcome.mark = abroad ? hintText(abroad->creditorCountryPopup())
+                                  : hintText(creditorPostalCodeField(*form, *model));
+            return outcome;
+        }
+        outcome.ready = payment->isDone();
+        outcome.country = countryOf(payment->creditorAddress());
+        outcome.payment = payment;
+        return outcome;
+    }
+
+    static ErrorTextField *creditorPostalCodeField(PaymentTypeViewController &form,
+                                                   const PaymentViewModel &model)
+    {
+        const bool creditorSecond =
+            model.type() == PaymentViewType::red && model.secondAddress()->hasContent();
+        return creditorSecond ? form.secondAddressPostalCodeField()
+                              : form.firstAddressPostalCodeField();
+    }
+
+    /// A new payment of \a viewType typed into its form as the user writes \a place.
+    Outcome typed(PaymentViewType viewType, const Place &place)
+    {
+        Payment *payment = Payment::insertNew(fixture.document());
+        auto *model =
+            new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), fixture.document());
+        prepare(*model, viewType);
+        return save(payment, model, [&](PaymentTypeViewController &form) {
+            type(form.firstAddressNameField(), u"Muster AG"_s);
+            type(form.firstAddressStreetField(), u"Seestrasse 4"_s);
+            type(form.firstAddressPostalCodeField(), place.postalCode);
+            type(form.firstAddressCityField(), place.town);
+            // Leaving the town's field hands it to the model, as the user's next click does.
+            form.firstAddressNameField()->setFocus();
+            auto *abroad = dynamic_cast<InternationalPaymentViewController *>(&form);
+            if (abroad && !place.given.isEmpty()) {
+                QComboBox *popup = abroad->creditorCountryPopup();
+                const int index = popup->findText(regionName(place.given));
+                ASSERT_GE(index, 0);
+                popup->setCurrentIndex(index);
+                Q_EMIT popup->activated(index);
+            }
+        });
+    }
+
+    /// A CSV line of \a code paying \a place, its country column the one given.
+    Payment *line(const QString &code, const Place &place)
+    {
+        QStringList fields(28);
+        fields[0] = code;
+        fields[1] = swissIBAN;
+        fields[2] = u"250.00"_s;
+        fields[3] = u"CHF"_s;
+        fields[4] = u"12.06.2025"_s;
+        fields[5] = swissIBAN;
+        fields[15] = u"Muster AG"_s;
+        fields[16] = u"Seestrasse 4"_s;
+        fields[17] = place.postalCode;
+        fields[18] = place.town;
+        fields[19] = place.given;
+        if (code == u"1") {
+            fields[5] = u"01-162-8"_s;
+            fields[25] = u"210000000003139471430009017"_s;
+        } else if (code == u"2.1") {
+            fields[5] = u"01-162-8"_s;
+        } else if (code == u"2.2") {
+            fields[6] = u"01-162-8"_s;
+            fields[20] = u"Test Bank AG"_s;
+            fields[22] = u"8001"_s;
+            fields[23] = u"Zürich"_s;
+        } else if (code == u"4") {
+            fields[3] = u"USD"_s;
+        } else if (code == u"6") {
+            fields[3] = u"EUR"_s;
+            fields[5] = germanIBAN;
+            fields[7] = u"COBADEFFXXX"_s;
+            fields[8] = u"yes"_s;
+        }
+        CSVPaymentDeserializer deserializer(fixture.document(), fixture.masterDataStore());
+        const auto payment = deserializer.deserialize(fields);
+        EXPECT_TRUE(payment.has_value());
+        return payment ? *payment : nullptr;
+    }
+
+    static Outcome imported(const Payment &payment)
+    {
+        return {.ready = payment.isDone(), .country = countryOf(payment.creditorAddress())};
+    }
+
+    /// The import's editor of \a payment, saved unchanged.
+    Outcome edited(Payment *payment)
+    {
+        return save(payment, new PaymentViewModel(PaymentViewModel::Value::forPayment(payment),
+                                                  fixture.document()));
+    }
+
+    /// A QR bill naming \a place with its country, read into a new payment and saved.
+    Outcome bill(const Place &place)
+    {
+        const QStringList lines = {u"SPC"_s,
+                                   u"0200"_s,
+                                   u"1"_s,
+                                   swissIBAN,
+                                   u"S"_s,
+                                   u"Muster AG"_s,
+                                   u"Seestrasse"_s,
+                                   u"4"_s,
+                                   place.postalCode,
+                                   place.town,
+                                   place.given,
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   u"250.00"_s,
+                                   u"CHF"_s,
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   u"NON"_s,
+                                   {},
+                                   {},
+                                   u"EPD"_s};
+        const auto read = QRBill::fromLines(lines);
+        EXPECT_TRUE(read.has_value());
+        if (!read)
+            return {};
+        Payment *payment = Payment::insertNew(fixture.document());
+        auto *model =
+            new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), fixture.document());
+        model->setDebitAccount(account);
+        model->setExecutionDate(PaymentRulesFixture::june(12));
+        read->apply(*model);
+        return save(payment, model);
+    }
+
+    /// A national payment made from a template that stores \a place with the country given
+    /// (by the build before, or an import), as the template search applies it.
+    Outcome fromTemplate(const Place &place)
+    {
+        PaymentTemplate *stored = PaymentTemplate::insertNew(fixture.document());
+        stored->setRawViewType(qint32(PaymentViewType::national));
+        stored->setCreditorAccountID(swissIBAN);
+        stored->setCurrency(u"CHF"_s);
+        stored->setDebitAccount(account);
+        Address *creditor = Address::insertNew(fixture.document());
+        creditor->setName(u"Muster AG"_s);
+        creditor->setStreet(u"Seestrasse"_s);
+        creditor->setBuildingNo(u"4"_s);
+        creditor->setPostalCode(place.postalCode);
+        creditor->setCity(place.town);
+        creditor->setCountryCode(place.given.isEmpty() ? std::nullopt
+                                                       : std::optional<QString>(place.given));
+        stored->setCreditorAddress(creditor);
+        Payment *payment = Payment::insertNew(fixture.document());
+        auto *model =
+            new PaymentViewModel(PaymentViewModel::Value::forPayment(payment), fixture.document());
+        model->setDebitAccount(account);
+        model->setExecutionDate(PaymentRulesFixture::june(12));
+        model->fill(*stored, PaymentViewModel::TemplateFilling::all);
+        model->setAmount(platform::Decimal(250));
+        return save(payment, model);
+    }
+
+    /// The order step on \a payment: the country its file writes for the creditor, none when
+    /// the step refuses the payment or writes none.
+    std::optional<QString> ordered(Payment *payment)
+    {
+        if (!PaymentValidator::isDone(*payment))
+            return std::nullopt;
+        const QString path = folder.filePath(u"order-%1.xml"_s.arg(++orders));
+        PaymentOrderWriting caller;
+        caller.path = [&](const DebitAccount &) { return std::optional(path); };
+        caller.refused = [](const InstructionFileWriter::Error &) {};
+        const InstructionFileWriter writer(ExternalDataIBANFormatsProvider::shared());
+        if (writePaymentOrders({payment}, fixture.document(), false, writer, caller).isEmpty())
+            return std::nullopt;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QString xml = QString::fromUtf8(file.readAll());
+        const qsizetype creditor = xml.indexOf(u"<Cdtr>"_s);
+        const qsizetype end = xml.indexOf(u"</Cdtr>"_s, creditor);
+        const qsizetype country = xml.indexOf(u"<Ctry>"_s, creditor);
+        if (creditor < 0 || country < 0 || country > end)
+            return QString();
+        return xml.mid(country + 6, 2);
+    }
+
+    PaymentRulesFixture fixture;
+    DebitAccount *account = nullptr;
+    QTemporaryDir folder;
+    int orders = 0;
+};
+
+// The same addresses through every door: each door without a country field takes the country
+// from the postal code, each door with one only from the postal directory's towns, a country
+// given always wins, and none fills in a country nobody gave. What a door stored, the order step
+// writes. Where the country is missing, the form says how to give it.
+TEST_F(CountryDoors, EveryDoorOfAKindFindsTheSameCountry)
+{
+    // A missing postal code is asked for first, where the form needs one.
+    const auto expectedMark = [](PaymentViewType viewType, const Place &place) {
+        return LocalizedStrings::lookup(
+            place.postalCode.isEmpty() && viewType != PaymentViewType::orange
+                ? u"create_payments.error.postal_code"_s
+                : u"create_payments.error.country_before_postal_code"_s);
+    };
+    const QString chooseCountry =
+        LocalizedStrings::lookup(u"create_payments.error.choose_country"_s);
+    for (const Place &place : places) {
+        SCOPED_TRACE(place.what);
+        const auto expect = [&](const Outcome &outcome, const std::optional<QString> &country,
+                                const char *door) {
+            SCOPED_TRACE(door);
+            EXPECT_EQ(outcome.ready, country.has_value());
+            if (country) {
+                EXPECT_EQ(outcome.country, country);
+            }
+        };
+
+        // Without a country field: the domestic forms and the QR-bill form typed by hand, where
+        // the user can give none, and a refusal says how to give it.
+        for (const auto &[viewType, door] :
+             {std::pair(PaymentViewType::orange, "orange slip form"),
+              std::pair(PaymentViewType::red, "red slip form"),
+              std::pair(PaymentViewType::national, "national form"),
+              std::pair(PaymentViewType::qr, "QR-bill form typed")}) {
+            if (!place.given.isEmpty())
+                continue;
+            const Outcome outcome = typed(viewType, place);
+            expect(outcome, place.withoutField, door);
+            if (!place.withoutField) {
+                EXPECT_EQ(outcome.mark, expectedMark(viewType, place)) << door;
+            }
+            // What the form stored, the order step writes.
+            if (outcome.payment) {
+                EXPECT_EQ(ordered(outcome.payment), place.withoutField) << door << ", order step";
+            }
+        }
+        // The CSV import's domestic lines, their editor and the order step.
+        for (const QString &code : {u"1"_s, u"2.1"_s, u"2.2"_s, u"3"_s, u"4"_s}) {
+            Payment *imported = line(code, place);
+            ASSERT_NE(imported, nullptr);
+            const std::string door = "CSV type " + code.toStdString();
+            expect(CountryDoors::imported(*imported), place.withoutField, door.c_str());
+            EXPECT_EQ(ordered(imported), place.withoutField) << door << ", order step";
+            const Outcome editor = edited(line(code, place));
+            expect(editor, place.withoutField, (door + ", editor").c_str());
+            if (!place.withoutField) {
+                EXPECT_EQ(editor.mark, expectedMark(code == u"1" ? PaymentViewType::orange
+                                                                 : PaymentViewType::national,
+                                                    place))
+                    << door << ", editor";
+            }
+        }
+        // A QR bill names its creditor's country; a template keeps the one it was stored with.
+        if (!place.given.isEmpty()) {
+            const Outcome read = bill(place);
+            expect(read, place.withoutField, "QR bill");
+            if (read.payment) {
+                EXPECT_EQ(ordered(read.payment), place.withoutField) << "QR bill, order step";
+            }
+        }
+        const Outcome applied = fromTemplate(place);
+        expect(applied, place.withoutField, "template");
+        if (applied.payment) {
+            EXPECT_EQ(ordered(applied.payment), place.withoutField) << "template, order step";
+        }
+
+        // With a country field: the form abroad, the CSV import's lines abroad and their
+        // editor, which is the form abroad. A country nobody gave shows as not chosen.
+        const Outcome abroad = typed(PaymentViewType::international, place);
+        expect(abroad, place.withField, "form abroad");
+        if (abroad.payment) {
+            EXPECT_EQ(ordered(abroad.payment), place.withField) << "form abroad, order step";
+        }
+        EXPECT_EQ(abroad.shown, shownName(place.withField)) << "form abroad";
+        if (!place.withField) {
+            EXPECT_EQ(abroad.mark, chooseCountry) << "form abroad";
+        }
+        Payment *importedAbroad = line(u"6"_s, place);
+        ASSERT_NE(importedAbroad, nullptr);
+        expect(imported(*importedAbroad), place.withField, "CSV type 6");
+        EXPECT_EQ(ordered(importedAbroad), place.withField) << "CSV type 6, order step";
+        const Outcome editorAbroad = edited(line(u"6"_s, place));
+        expect(editorAbroad, place.withField, "CSV type 6, editor");
+        EXPECT_EQ(editorAbroad.shown, shownName(place.withField)) << "CSV type 6, editor";
+    }
+}
+
+} // namespace
+} // namespace tarnwick
