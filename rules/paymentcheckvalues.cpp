@@ -213,7 +213,9 @@ PaymentCheckValues PaymentCheckValues::loaded(const PaymentViewModel::Value &val
         values.fee = entity->rawChargeBearer();
         takeText(values.referenceNumber, entity->referenceNumber());
         values.isCreditorAgentIDIsBIC = entity->isCreditorAgentBIC();
-        if (judgesCreditorCountry(value, values.type)) {
+        // A stored QR payment is not judged by its country: bills name theirs, and one that an
+        // earlier build stored without it went to the bank so.
+        if (values.type != PaymentViewType::qr && judgesCreditorCountry(value, values.type)) {
             const ::tarnwick::Address *creditor = entity->creditorAddress();
             // The country first: nearly every payment has one, and its address is not read again.
             values.creditorCountryMissing =
