@@ -81,6 +81,108 @@ QString heldElsewhereText(const QString &path, const QString &key)
 
 } // namespace
 
+class DocumentController::Progress {
+public:
+    Progress(const Services &services, QString name)
+        : m_show(services.showOpeningWindow)
+        , m_name(std::move(name))
+    {
+        // The window is due once the open has lasted its delay, whichever step it is in then.
+        m_due.setSingleShot(true);
+        QObject::connect(&m_due, &QTimer::timeout, [this] {
+            m_windowDue = true;
+            if (m_loop)
+                m_loop->exit(windowDue);
+        });
+        if (services.openingWindowDelay.count() <= 0)
+            m_windowDue = true;
+        else
+            m_due.start(services.openingWindowDelay);
+    }
+    ~Progress() { close(); }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+    /// Runs the events until `done` holds, the user cancels (then `interrupt` is called first)
+    /// or the program quits; true when `done` holds. Whatever `done` waits for calls `wake()`
+    /// when it may hold. Before the window shows, the other windows take no input, as under a
+    /// modal window: what they would start would run inside this open.
+    bool wait(const std::function<bool()> &done, std::function<void()> interrupt = {})
+    {
+        m_interrupt = std::move(interrupt);
+        while (!m_cancelled && !done()) {
+            if (m_windowDue)
+                showWindow();
+            QEventLoop loop;
+            m_loop = &loop;
+            const int result = loop.exec(m_closeWindow ? QEventLoop::AllEvents
+                                                       : QEventLoop::ExcludeUserInputEvents);
+            m_loop = nullptr;
+            // Besides this open's own reasons, only the program's quit ends the loop.
+            if (result != windowDue && result != woken && result != cancelled)
+                break;
+        }
+        m_interrupt = {};
+        return !m_cancelled && done();
+    }
+    /// What the open waits for may have come.
+    void wake()
+    {
+        if (m_loop)
+            m_loop->exit(woken);
+    }
+    /// Shows the window at once.
+    void showNow()
+    {
+        m_windowDue = true;
+        showWindow();
+    }
+    /// Takes the window off the screen (before an alert, or as the open ends); a later wait
+    /// shows it again.
+    void close()
+    {
+        if (!m_closeWindow)
+            return;
+        // From here on the window's closing is no Cancel.
+        *m_listening = false;
+        std::exchange(m_closeWindow, {})();
+    }
+    bool isCancelled() const { return m_cancelled; }
+
+private:
+    static constexpr int windowDue = 101;
+    static constexpr int woken = 102;
+    static constexpr int cancelled = 103;
+
+    void showWindow()
+    {
+        if (!m_show || m_closeWindow)
+            return;
+        m_listening = std::make_shared<bool>(true);
+        m_closeWindow = m_show(m_name, [this, listening = m_listening] {
+            if (!*listening)
+                return;
+            m_cancelled = true;
+            if (m_interrupt)
+                m_interrupt();
+            if (m_loop)
+                m_loop->exit(cancelled);
+        });
+    }
+
+    std::function<std::function<void()>(const QString &, std::function<void()>)> m_show;
+    QString m_name;
+    QTimer m_due;
+    bool m_windowDue = false;
+    std::function<void()> m_closeWindow;
+    /// Cleared before the window goes: only the user's Cancel calls the open off, never the
+    /// window's closing. Shared with the window, which may outlive this open.
+    std::shared_ptr<bool> m_listening = std::make_shared<bool>(false);
+    bool m_cancelled = false;
+    QEventLoop *m_loop = nullptr;
+    std::function<void()> m_interrupt;
+};
+
 DocumentController::DocumentController(platform::UserDefaults &defaults, Services services,
                                        QObject *parent)
     : QObject(parent)
@@ -293,7 +395,10 @@ void DocumentController::convertHeldElsewhere(const QString &path, const QString
         alert.informativeText = heldElsewhereText(path, u"errors.document_locked.conversion"_s);
         alert.buttons = {LocalizedStrings::lookup(u"general.button.wait"_s),
                          LocalizedStrings::lookup(u"general.button.cancel"_s)};
-        resumed = m_services.runAlert(alert) == 0 && waitForRelease(path);
+        if (m_services.runAlert(alert) == 0) {
+            Progress progress(m_services, QFileInfo(path).fileName());
+            resumed = waitForRelease(path, progress);
+        }
     }
     const QList<WaitingOpen> waiting = m_converting.take(wanted);
     if (!resumed) {
@@ -374,15 +479,12 @@ DocumentController::migrationFor(const QString &path) const
 }
 
 platform::Result<std::shared_ptr<platform::PersistentStore>>
-DocumentController::openStoreAway(const QString &path, platform::PersistentStore::Access access)
+DocumentController::openStoreAway(const QString &path, Progress &progress,
+                                  platform::PersistentStore::Access access)
 {
     // What the thread shares with this call, which waits for it to end in any case.
     struct Opening {
         platform::StoreOpenInterruption interruption;
-        std::atomic<bool> cancelled = false;
-        /// Cleared before the window goes: only the user's Cancel calls the open off, never the
-        /// window's closing once the open has ended.
-        bool listening = true;
         std::optional<platform::Result<std::shared_ptr<platform::PersistentStore>>> result;
     };
     auto opening = std::make_shared<Opening>();
@@ -392,54 +494,19 @@ DocumentController::openStoreAway(const QString &path, platform::PersistentStore
                 open ? open(path, &opening->interruption)
                      : Document::openPersistentStore(path, &opening->interruption, access);
         }));
-    QEventLoop loop;
-    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    std::function<void()> closeWindow;
+    connect(thread.get(), &QThread::finished, this, [&progress] { progress.wake(); });
+    thread->start();
     // Cancel ends the open at once, even while the thread waits in a call that no interruption
     // reaches.
-    constexpr int cancelled = 2;
-    const auto showWindow = [this, opening, &closeWindow, name = QFileInfo(path).fileName(),
-                             waiting = QPointer<QEventLoop>(&loop)] {
-        if (m_services.showOpeningWindow && !closeWindow)
-            closeWindow = m_services.showOpeningWindow(name, [opening, waiting] {
-                if (!opening->listening)
-                    return;
-                opening->cancelled = true;
-                opening->interruption.interrupt();
-                if (waiting)
-                    waiting->exit(cancelled);
-            });
-    };
-    // The other windows take no input meanwhile, as under a modal window: what they would start
-    // would run inside this open. Once the window shows, it takes it, for its Cancel.
-    constexpr int windowDue = 1;
-    QTimer later;
-    later.setSingleShot(true);
-    connect(&later, &QTimer::timeout, &loop, [&loop] { loop.exit(windowDue); });
-    if (m_services.openingWindowDelay.count() <= 0)
-        showWindow();
-    else
-        later.start(m_services.openingWindowDelay);
-    thread->start();
-    // A Cancel before the loop runs would not end it.
-    const auto wait = [&](QEventLoop::ProcessEventsFlags flags) {
-        return opening->cancelled ? cancelled : loop.exec(flags);
-    };
-    if (wait(closeWindow ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) ==
-            windowDue &&
-        !thread->isFinished()) {
-        showWindow();
-        wait(QEventLoop::AllEvents);
-    }
-    // Besides the thread's end, only Cancel and the program's quit end the loop: the checks stop
-    // then, and the thread with them.
+    const QThread *running = thread.get();
+    const bool ended = progress.wait([running] { return running->isFinished(); },
+                                     [opening] { opening->interruption.interrupt(); });
+    // Besides the thread's end, only Cancel and the program's quit end the wait: the checks
+    // stop then, and the thread with them.
+    thread->disconnect(this);
     if (!thread->isFinished())
         opening->interruption.interrupt();
-    later.stop();
-    opening->listening = false;
-    if (closeWindow)
-        closeWindow();
-    if (!awaitOpeningThread(std::move(thread)) || opening->cancelled || !opening->result)
+    if (!awaitOpeningThread(std::move(thread)) || !ended || !opening->result)
         return Unexpected(userCancelledError());
     return std::move(*opening->result);
 }
@@ -447,13 +514,16 @@ DocumentController::openStoreAway(const QString &path, platform::PersistentStore
 void DocumentController::openConverted(const QString &path, bool display,
                                        const Completion &completion)
 {
-    auto store = openStoreAway(path);
+    // One window from the file's checks until the document's windows show what it holds.
+    Progress progress(m_services, QFileInfo(path).fileName());
+    auto store = openStoreAway(path, progress);
     if (!store && Document::isLockedError(store.error()))
-        store = openHeldElsewhere(path);
+        store = openHeldElsewhere(path, progress);
     auto document = std::make_unique<Document>(m_services.documentServices);
     const platform::Result<void> opened = store ? document->adoptPersistentStore(std::move(*store))
                                                 : platform::Result<void>(Unexpected(store.error()));
     if (!opened) {
+        progress.close();
         if (Document::isInterruptedError(opened.error())) {
             if (completion)
                 completion(nullptr, false, userCancelledError());
@@ -481,8 +551,17 @@ void DocumentController::openConverted(const QString &path, bool display,
     added->setParent(this);
     m_autosaves.insert(added, autosave);
     addDocument(added);
-    if (display && m_services.showDocument)
-        m_services.showDocument(*added);
+    if (display && m_services.showDocument && !showWindows(*added, progress)) {
+        // Called off while its windows were being made: nothing of it stays, its file is let go.
+        progress.close();
+        added->close();
+        if (completion)
+            completion(nullptr, false, userCancelledError());
+        return;
+    }
+    progress.close();
+    if (!added->isClosed())
+        noteOpened(added);
     // Such a file is not where the order says, and only the user can tell what became of it.
     if (!unsettled.isEmpty() && m_services.runAlert)
         m_services.runAlert(describeUnsettledOrderFiles(unsettled));
@@ -490,8 +569,24 @@ void DocumentController::openConverted(const QString &path, bool display,
         completion(added, false, std::nullopt);
 }
 
+bool DocumentController::showWindows(Document &document, Progress &progress)
+{
+    const QPointer<Document> shown(&document);
+    const QMetaObject::Connection loaded =
+        connect(&document, &Document::windowsLoaded, this, [&progress] { progress.wake(); });
+    const QMetaObject::Connection closed =
+        connect(&document, &Document::closed, this, [&progress] { progress.wake(); });
+    m_services.showDocument(document);
+    // A document whose windows could not be made has closed and told why: it counts as shown.
+    const bool ready = progress.wait(
+        [shown] { return !shown || shown->isClosed() || !shown->areWindowsLoading(); });
+    disconnect(loaded);
+    disconnect(closed);
+    return ready;
+}
+
 platform::Result<std::shared_ptr<platform::PersistentStore>>
-DocumentController::openHeldElsewhere(const QString &path)
+DocumentController::openHeldElsewhere(const QString &path, Progress &progress)
 {
     // A second start finds the first program's document here when that program did not answer
     // in time: two programs writing into one file would each drop the other's edits.
@@ -507,49 +602,29 @@ DocumentController::openHeldElsewhere(const QString &path)
         alert.buttons = {LocalizedStrings::lookup(u"general.button.open_read_only"_s),
                          LocalizedStrings::lookup(u"general.button.wait"_s),
                          LocalizedStrings::lookup(u"general.button.cancel"_s)};
+        progress.close();
         const int answer = m_services.runAlert(alert);
         if (answer == 0)
-            return openStoreAway(path, platform::PersistentStore::Access::ReadOnly);
-        if (answer != 1 || !waitForRelease(path))
+            return openStoreAway(path, progress, platform::PersistentStore::Access::ReadOnly);
+        if (answer != 1 || !waitForRelease(path, progress))
             return Unexpected(userCancelledError());
-        auto store = openStoreAway(path);
+        auto store = openStoreAway(path, progress);
         // Another program may have taken it in the meantime: the user is asked again.
         if (store || !Document::isLockedError(store.error()))
             return store;
     }
 }
 
-bool DocumentController::waitForRelease(const QString &path)
+bool DocumentController::waitForRelease(const QString &path, Progress &progress)
 {
-    QEventLoop loop;
-    bool cancelled = false;
-    // Cleared before the window goes, whose closing is no Cancel.
-    bool listening = true;
-    std::function<void()> closeWindow;
-    if (m_services.showOpeningWindow)
-        closeWindow = m_services.showOpeningWindow(QFileInfo(path).fileName(), [&] {
-            if (!listening)
-                return;
-            cancelled = true;
-            loop.quit();
-        });
     // The lock tells no one when it goes; it is asked again a few times a second.
     QTimer poll;
     poll.setInterval(std::chrono::milliseconds(250));
-    connect(&poll, &QTimer::timeout, &loop, [&loop, path] {
-        if (!platform::DocumentLock::isHeldElsewhere(path))
-            loop.quit();
-    });
-    if (!cancelled && platform::DocumentLock::isHeldElsewhere(path)) {
-        poll.start();
-        // Besides the lock's end and the Cancel, only the program's quit ends the loop.
-        loop.exec();
-    }
-    poll.stop();
-    listening = false;
-    if (closeWindow)
-        closeWindow();
-    return !cancelled && !platform::DocumentLock::isHeldElsewhere(path);
+    connect(&poll, &QTimer::timeout, this, [&progress] { progress.wake(); });
+    poll.start();
+    progress.showNow();
+    // Besides the lock's end and the Cancel, only the program's quit ends the wait.
+    return progress.wait([path] { return !platform::DocumentLock::isHeldElsewhere(path); });
 }
 
 bool DocumentController::offerRepair(const QString &path, const platform::Error &error,
@@ -645,6 +720,10 @@ void DocumentController::addDocument(Document *document)
     m_documents.append(document);
     m_paths.insert(document, document->filePath());
     connect(document, &Document::closed, this, [this, document] { removeDocument(document); });
+}
+
+void DocumentController::noteOpened(Document *document)
+{
     m_defaults.setValue(lastOpenedKey, QUrl::fromLocalFile(document->filePath()));
     noteRecentDocument(document->filePath());
 }

@@ -113,18 +113,26 @@ public:
     void presentError(const platform::Error &error) const;
 
 private:
+    /// One open's "Opening…" window and its Cancel, from the store's checks until the
+    /// document's windows show what they hold.
+    class Progress;
+
     void openConverted(const QString &path, bool display, const Completion &completion);
     /// The document's store, opened with the file's checks on a thread of their own.
     platform::Result<std::shared_ptr<platform::PersistentStore>> openStoreAway(
-        const QString &path,
+        const QString &path, Progress &progress,
         platform::PersistentStore::Access access = platform::PersistentStore::Access::ReadWrite);
     /// Asks what to do with a document that another program has open for writing: open it
     /// read-only, wait for the other program to let it go, or leave it.
     platform::Result<std::shared_ptr<platform::PersistentStore>>
-    openHeldElsewhere(const QString &path);
+    openHeldElsewhere(const QString &path, Progress &progress);
     /// Waits, with the opening window and its Cancel, until no other program holds the
     /// document; false when the user cancelled or the program quits.
-    bool waitForRelease(const QString &path);
+    bool waitForRelease(const QString &path, Progress &progress);
+    /// Shows the windows of a document just opened and waits, with the opening window and its
+    /// Cancel, until they hold what they show; false when the user cancelled or the program
+    /// quits.
+    bool showWindows(Document &document, Progress &progress);
     /// Opens the requests that waited for the open or conversion of `wanted`.
     void openWaiting(const QString &wanted, const QString &path);
     /// Ends the requests that waited for `wanted` as its open ended: with the document when it
@@ -142,6 +150,8 @@ private:
     bool offerRepair(const QString &path, const platform::Error &error, bool display,
                      const Completion &completion);
     void addDocument(Document *document);
+    /// Notes the document as the last and a recent one, once its open has ended.
+    void noteOpened(Document *document);
     void removeDocument(Document *document);
     void noteRecentDocument(const QString &path);
     std::optional<Migration> migrationFor(const QString &path) const;

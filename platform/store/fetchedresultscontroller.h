@@ -43,6 +43,9 @@ public:
 
     /// Fetches anew; on failure the result is empty and the error returned.
     Expected<void, StoreError> performFetch();
+    /// Takes \a objects as what `performFetch` would have fetched now (the matching objects, in
+    /// the request's order): a long list read in steps.
+    void setFetchedObjects(QList<ManagedObject *> objects) { m_objects = std::move(objects); }
     const QList<ManagedObject *> &fetchedObjects() const { return m_objects; }
     const FetchRequest &fetchRequest() const { return m_request; }
 

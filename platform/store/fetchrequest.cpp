@@ -210,22 +210,38 @@ int ObjectSorter::compareKeys(const QList<QVariant> &left, const ManagedObject &
     return 0;
 }
 
-void ObjectSorter::sort(QList<ManagedObject *> &objects) const
-{
-    if (m_descriptors.isEmpty() || objects.size() < 2)
-        return;
-    // The keys are read once, into one block: row i's keys start at i * width.
-    const std::size_t width = std::size_t(m_descriptors.size());
-    const std::size_t count = std::size_t(objects.size());
+struct ObjectSorter::Table {
+    explicit Table(std::size_t keysPerRow)
+        : width(keysPerRow)
+        , columns(keysPerRow)
+    {}
+    /// The keys of every row, in one block: row i's keys start at i * width.
+    std::size_t width;
     std::vector<QVariant> keys;
-    keys.reserve(count * width);
+    std::vector<KeyColumn> columns;
+    /// The columns that order anything.
+    std::vector<std::size_t> compared;
+    std::size_t rows() const { return width == 0 ? 0 : keys.size() / width; }
+};
+
+void ObjectSorter::readKeys(Table &table, const ManagedObject *const *objects,
+                            std::size_t count) const
+{
     // Keys are looked up by name once per entity rather than once per object, the steps of a
     // key path through to-ones too.
     const std::vector<KeyPathSteps> &paths = m_keys->paths;
-    for (ManagedObject *object : std::as_const(objects)) {
-        for (std::size_t i = 0; i < width; ++i)
-            keys.push_back(paths[i].value(*object));
+    table.keys.reserve(table.keys.size() + count * table.width);
+    for (std::size_t row = 0; row < count; ++row) {
+        for (std::size_t i = 0; i < table.width; ++i)
+            table.keys.push_back(paths[i].value(*objects[row]));
     }
+}
+
+void ObjectSorter::typeColumns(Table &table) const
+{
+    const std::size_t width = table.width;
+    const std::size_t count = table.rows();
+    std::vector<QVariant> &keys = table.keys;
     // A column of dates only orders as its milliseconds do, which compare without a QDateTime.
     for (std::size_t column = 0; column < width; ++column) {
         bool dates = true;
@@ -243,7 +259,7 @@ void ObjectSorter::sort(QList<ManagedObject *> &objects) const
         }
     }
     // Columns whose keys are all of one kind (or nil) compare typed.
-    std::vector<KeyColumn> columns(width);
+    std::vector<KeyColumn> &columns = table.columns;
     for (std::size_t column = 0; column < width; ++column) {
         KeyColumn &typed = columns[column];
         const SortDescriptor &sort = m_descriptors.at(qsizetype(column));
@@ -292,19 +308,42 @@ void ObjectSorter::sort(QList<ManagedObject *> &objects) const
     // A typed column in which every row has the same key orders nothing: it is left out, so
     // that rows tied on one key are not compared again on keys they all share (one currency,
     // one account).
-    std::vector<std::size_t> compared;
     for (std::size_t column = 0; column < width; ++column) {
         const KeyColumn &typed = columns[column];
         bool constant = typed.kind != KeyColumn::Kind::Variant;
         for (std::size_t row = 1; row < count && constant; ++row)
             constant = typed.compare(0, row) == 0;
         if (!constant)
-            compared.push_back(column);
+            table.compared.push_back(column);
     }
+}
+
+bool ObjectSorter::less(const Table &table, std::size_t a, std::size_t b) const
+{
+    for (const std::size_t i : table.compared) {
+        const int result = table.columns[i].kind == KeyColumn::Kind::Variant
+                               ? compareValues(table.keys[a * table.width + i],
+                                               table.keys[b * table.width + i], qsizetype(i))
+                               : table.columns[i].compare(a, b);
+        if (result != 0)
+            return result < 0;
+    }
+    return false;
+}
+
+void ObjectSorter::sort(QList<ManagedObject *> &objects) const
+{
+    if (m_descriptors.isEmpty() || objects.size() < 2)
+        return;
+    Table table(std::size_t(m_descriptors.size()));
+    const std::size_t count = std::size_t(objects.size());
+    readKeys(table, objects.constData(), count);
+    typeColumns(table);
     std::vector<std::size_t> order(count);
     for (std::size_t row = 0; row < count; ++row)
         order[row] = row;
-    const auto single = compared.size() == 1 ? &columns[compared.front()] : nullptr;
+    const KeyColumn *single =
+        table.compared.size() == 1 ? &table.columns[table.compared.front()] : nullptr;
     if (single && single->kind == KeyColumn::Kind::Integer) {
         // One key of whole numbers (dates among them): the rows sort as a block of numbers,
         // without going back to the columns for every comparison.
@@ -325,22 +364,92 @@ void ObjectSorter::sort(QList<ManagedObject *> &objects) const
         });
         for (std::size_t row = 0; row < count; ++row)
             order[row] = rows[row].index;
-    } else if (!compared.empty()) {
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            for (const std::size_t i : compared) {
-                const int result =
-                    columns[i].kind == KeyColumn::Kind::Variant
-                        ? compareValues(keys[a * width + i], keys[b * width + i], qsizetype(i))
-                        : columns[i].compare(a, b);
-                if (result != 0)
-                    return result < 0;
-            }
-            return false;
-        });
+    } else if (!table.compared.empty()) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return less(table, a, b); });
     }
     const QList<ManagedObject *> unsorted = objects;
     for (std::size_t i = 0; i < count; ++i)
         objects[qsizetype(i)] = unsorted[qsizetype(order[i])];
+}
+
+SortInSteps::SortInSteps(const ObjectSorter &sorter, QList<ManagedObject *> objects)
+    : m_sorter(sorter)
+    , m_objects(std::move(objects))
+    , m_table(std::make_unique<ObjectSorter::Table>(std::size_t(sorter.descriptors().size())))
+{
+    m_table->keys.reserve(std::size_t(m_objects.size()) * m_table->width);
+}
+
+SortInSteps::~SortInSteps() = default;
+
+bool SortInSteps::step(std::size_t work)
+{
+    const std::size_t count = std::size_t(m_objects.size());
+    if (m_sorter.descriptors().isEmpty() || count < 2)
+        return true;
+    std::size_t done = 0;
+    const std::size_t width = m_table->width;
+    while (m_read < count && done < work) {
+        const std::size_t rows = std::min(count - m_read, std::max<std::size_t>(1, work / width));
+        m_sorter.readKeys(*m_table, m_objects.constData() + m_read, rows);
+        m_read += rows;
+        done += rows * width;
+    }
+    if (m_read < count)
+        return false;
+    if (!m_typed) {
+        // Once, over every row: a few passes that compare nothing.
+        m_sorter.typeColumns(*m_table);
+        m_typed = true;
+        m_order.resize(count);
+        for (std::size_t row = 0; row < count; ++row)
+            m_order[row] = row;
+        m_merged.resize(count);
+        if (m_table->compared.empty())
+            m_run = count;
+        return false;
+    }
+    // Merged bottom up, a pair of runs at a time, the left run first among equals: as stable as
+    // the one-go sort, and so in the same order.
+    while (m_run < count && done < work) {
+        const std::size_t middle = std::min(m_at + m_run, count);
+        const std::size_t end = std::min(m_at + 2 * m_run, count);
+        std::size_t left = m_at;
+        std::size_t right = middle;
+        std::size_t out = m_at;
+        while (left < middle && right < end) {
+            if (m_sorter.less(*m_table, m_order[right], m_order[left]))
+                m_merged[out++] = m_order[right++];
+            else
+                m_merged[out++] = m_order[left++];
+        }
+        while (left < middle)
+            m_merged[out++] = m_order[left++];
+        while (right < end)
+            m_merged[out++] = m_order[right++];
+        done += end - m_at;
+        m_at = end;
+        if (m_at >= count) {
+            m_order.swap(m_merged);
+            m_run *= 2;
+            m_at = 0;
+        }
+    }
+    return m_run >= count;
+}
+
+QList<ManagedObject *> SortInSteps::take()
+{
+    if (m_order.size() == std::size_t(m_objects.size())) {
+        QList<ManagedObject *> sorted;
+        sorted.reserve(m_objects.size());
+        for (const std::size_t row : m_order)
+            sorted.append(m_objects.at(qsizetype(row)));
+        m_order.clear();
+        return sorted;
+    }
+    return std::move(m_objects);
 }
 
 } // namespace tarnwick::platform

@@ -7,6 +7,10 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 namespace tarnwick::platform {
 
 /// One sort key. Texts sort by code point unless a localized comparison is asked for; nil sorts
@@ -51,12 +55,49 @@ public:
     const QList<SortDescriptor> &descriptors() const { return m_descriptors; }
 
 private:
+    friend class SortInSteps;
     struct Keys;
+    struct Table;
+
+    /// Appends the keys of `objects` to `table`.
+    void readKeys(Table &table, const ManagedObject *const *objects, std::size_t count) const;
+    /// Types the columns of a table whose keys are all read.
+    void typeColumns(Table &table) const;
+    /// Whether row `a` of `table` sorts before row `b`.
+    bool less(const Table &table, std::size_t a, std::size_t b) const;
 
     QVariant key(const ManagedObject &object, qsizetype descriptor) const;
 
     QList<SortDescriptor> m_descriptors;
     std::unique_ptr<Keys> m_keys;
+};
+
+/// `ObjectSorter::sort` done a bounded piece at a time, giving the same order, so that a long
+/// list is sorted between the turns of the event loop. The sorter must outlive it.
+class TARNWICK_PLATFORM_EXPORT SortInSteps {
+public:
+    SortInSteps(const ObjectSorter &sorter, QList<ManagedObject *> objects);
+    ~SortInSteps();
+    SortInSteps(const SortInSteps &) = delete;
+    SortInSteps &operator=(const SortInSteps &) = delete;
+
+    /// Goes on for about `work` more keys read or comparisons; true once the objects are sorted.
+    bool step(std::size_t work);
+    /// The sorted objects, once `step` said so.
+    QList<ManagedObject *> take();
+
+private:
+    const ObjectSorter &m_sorter;
+    QList<ManagedObject *> m_objects;
+    std::unique_ptr<ObjectSorter::Table> m_table;
+    /// Objects whose keys are read.
+    std::size_t m_read = 0;
+    bool m_typed = false;
+    /// The order so far, runs of `m_run` rows sorted, and where the pass has come.
+    std::vector<std::size_t> m_order;
+    std::vector<std::size_t> m_merged;
+    std::size_t m_run = 1;
+    std::size_t m_at = 0;
 };
 
 } // namespace tarnwick::platform

@@ -83,6 +83,20 @@ public:
     /// in, changed ones are judged by their current values, deleted ones are out.
     Expected<QList<ManagedObject *>, StoreError> fetch(const FetchRequest &request);
     Expected<qsizetype, StoreError> count(const FetchRequest &request);
+    /// One step of reading a long list: what `fetchStored` read.
+    struct StoredRows {
+        /// The matching objects among the rows read, in the order of their keys.
+        QList<ManagedObject *> objects;
+        /// The key of the last row read, matching or not: where the next step goes on.
+        qint64 lastKey = 0;
+        /// No stored row follows.
+        bool atEnd = false;
+    };
+    /// The stored rows of `request` whose primary key follows `after`, `rows` of them at most,
+    /// in the order of their keys; the request's sort and limit are not applied. Unsaved
+    /// changes are not looked at: a list is read in steps only from a context without them.
+    Expected<StoredRows, StoreError> fetchStored(const FetchRequest &request, qint64 after,
+                                                 int rows);
     /// The values of one key of the fetched objects, in fetch order.
     Expected<QVariantList, StoreError> fetchValues(const FetchRequest &request,
                                                    const QString &keyPath);
@@ -235,6 +249,8 @@ private:
     /// come too. Bound and ready to step; the caller holds the connection's lock.
     sqlite::Statement *rowsWithKeys(const TableLayout &layout, const std::vector<qint64> &keys);
     ManagedObject *materialize(const sqlite::Statement &row, const TableLayout &layout);
+    /// Makes the objects a fetch read first their own neighbours for loading to-ones.
+    void noteFetchBatch(const QVarLengthArray<ManagedObject *, 8> &read, std::size_t unbatched);
     bool hasPendingChanges(const EntityDescription &root) const;
     Expected<void, StoreError> writeChanges(const QList<ManagedObject *> &inserted,
                                             const QList<ManagedObject *> &updated,

@@ -346,20 +346,7 @@ Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchReq
         statement->reset();
         if (code != SQLITE_DONE)
             return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
-        if (unbatched > 1) {
-            // Objects keep the first fetch that read them as their neighbours for faults.
-            auto batch = std::make_unique<std::vector<ManagedObject *>>();
-            batch->reserve(unbatched);
-            for (ManagedObject *object : read) {
-                if (!object->m_fetchBatch)
-                    batch->push_back(object);
-            }
-            for (std::size_t i = 0; i < batch->size(); ++i) {
-                (*batch)[i]->m_fetchBatch = batch.get();
-                (*batch)[i]->m_batchIndex = std::uint32_t(i);
-            }
-            m_fetchBatches.push_back(std::move(batch));
-        }
+        noteFetchBatch(read, unbatched);
         results.reserve(qsizetype(read.size()));
         for (ManagedObject *object : read) {
             if (translated || request.predicate.evaluate(object))
@@ -384,6 +371,92 @@ Expected<QList<ManagedObject *>, StoreError> ObjectContext::fetch(const FetchReq
     if (request.limit > 0 && results.size() > request.limit)
         results.resize(request.limit);
     return results;
+}
+
+void ObjectContext::noteFetchBatch(const QVarLengthArray<ManagedObject *, 8> &read,
+                                   std::size_t unbatched)
+{
+    if (unbatched < 2)
+        return;
+    // Objects keep the first fetch that read them as their neighbours for faults.
+    auto batch = std::make_unique<std::vector<ManagedObject *>>();
+    batch->reserve(unbatched);
+    for (ManagedObject *object : read) {
+        if (!object->m_fetchBatch)
+            batch->push_back(object);
+    }
+    for (std::size_t i = 0; i < batch->size(); ++i) {
+        (*batch)[i]->m_fetchBatch = batch.get();
+        (*batch)[i]->m_batchIndex = std::uint32_t(i);
+    }
+    m_fetchBatches.push_back(std::move(batch));
+}
+
+Expected<ObjectContext::StoredRows, StoreError>
+ObjectContext::fetchStored(const FetchRequest &request, qint64 after, int rows)
+{
+    if (!isOnContextThread())
+        return Unexpected(wrongThread());
+    const EntityDescription *entity = model().entity(request.entityName);
+    if (!entity)
+        return Unexpected(StoreError{StoreError::Code::UnknownEntity, 0, request.entityName});
+    const TranslationCache::Entry &translation =
+        m_translations.entry(*entity, request.predicate, this);
+    if (translation.unknownKey)
+        return Unexpected(StoreError{StoreError::Code::UnknownKey, 0, *translation.unknownKey});
+    // A copy: reading rows may run code that fetches and so reorders the cache.
+    const std::optional<predicatesql::Selection> selection = translation.selection;
+    const QList<const EntityDescription *> entities =
+        request.includesSubentities ? entity->family() : QList<const EntityDescription *>{entity};
+    StoredRows step;
+    step.lastKey = after;
+    std::lock_guard lock(m_connection->mutex());
+    const TableLayout &layout = tableLayout(*entity);
+    // By the table's own key: each step starts where the last one ended, without walking the
+    // rows before it again. An index of another column (the entity's) would give the rows out
+    // of key order, to be sorted whole at every step.
+    QString sql = u"SELECT %1 FROM %2 t NOT INDEXED "_s.arg(layout.select, layout.table);
+    if (selection)
+        sql += selection->joins;
+    sql += u" WHERE t.Z_PK > ? AND "_s + entityFilter(entities);
+    if (selection)
+        sql += u" AND "_s + selection->where;
+    sql += u" ORDER BY t.Z_PK LIMIT ?"_s;
+    sqlite::Statement *statement = m_connection->prepare(sql);
+    if (!statement)
+        return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
+    statement->bindInt(1, after);
+    int bound = 2;
+    if (selection) {
+        for (const QVariant &binding : selection->bindings)
+            statement->bindVariant(bound++, binding);
+    }
+    statement->bindInt(bound, std::max(rows, 1));
+    QVarLengthArray<ManagedObject *, 8> read;
+    std::size_t unbatched = 0;
+    int count = 0;
+    int code;
+    while ((code = statement->step()) == SQLITE_ROW) {
+        ++count;
+        step.lastKey = statement->columnInt(0);
+        ManagedObject *object = materialize(*statement, layout);
+        if (!object || object->hasChanges())
+            continue;
+        read.push_back(object);
+        if (!object->m_fetchBatch)
+            ++unbatched;
+    }
+    statement->reset();
+    if (code != SQLITE_DONE)
+        return Unexpected(sqliteError(StoreError::Code::FetchFailed, *m_connection));
+    step.atEnd = count < std::max(rows, 1);
+    noteFetchBatch(read, unbatched);
+    step.objects.reserve(qsizetype(read.size()));
+    for (ManagedObject *object : read) {
+        if (selection || request.predicate.evaluate(object))
+            step.objects.append(object);
+    }
+    return step;
 }
 
 Expected<qsizetype, StoreError> ObjectContext::count(const FetchRequest &request)
