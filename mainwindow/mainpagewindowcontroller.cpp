@@ -109,6 +109,8 @@ void MainPageWindowController::connectPanes()
     m_groupsController->setDragSource(m_listController->tableView());
     m_listController->setOpenPayment([this](Payment *payment) { open(payment); });
     m_listController->setPaymentsChanged([this] { updateToolbar(); });
+    connect(m_listController, &PaymentsListViewController::loaded, this,
+            &MainPageWindowController::loaded);
     connect(m_listController, &PaymentsListViewController::selectionChanged, this,
             &MainPageWindowController::updateToolbar);
     QTableView *table = m_listController->tableView();
@@ -259,6 +261,17 @@ void MainPageWindowController::setManagedObjectContext(platform::ObjectContext *
     m_listController->setManagedObjectContext(context);
     m_readOnlyNotice->setVisible(isReadOnly());
     updateToolbar();
+}
+
+void MainPageWindowController::loadInSteps()
+{
+    m_listController->setLoadsInSteps(true);
+    m_groupsController->selectRow(1);
+}
+
+bool MainPageWindowController::isLoading() const
+{
+    return m_listController->isLoading();
 }
 
 bool MainPageWindowController::isReadOnly() const

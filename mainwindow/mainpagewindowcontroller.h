@@ -61,6 +61,12 @@ public:
     platform::ObjectContext *managedObjectContext() const { return m_context; }
     /// The document's context, from which the panes are filled.
     void setManagedObjectContext(platform::ObjectContext *context);
+    /// Chooses the sidebar's first row now and reads its list in pieces between the turns of
+    /// the event loop (`PaymentsListViewController::setLoadsInSteps`): a window shown only once
+    /// `loaded()` tells that its list is in never shows half of it.
+    void loadInSteps();
+    /// Whether the list is still being read in pieces.
+    bool isLoading() const;
 
     PaymentsGroupsViewController *groupsController() const { return m_groupsController; }
     PaymentsListViewController *listController() const { return m_listController; }
@@ -158,6 +164,10 @@ public:
     bool isReadOnly() const;
     /// The line that says the document is open read-only, and why; hidden otherwise.
     QLabel *readOnlyNotice() const { return m_readOnlyNotice; }
+
+Q_SIGNALS:
+    /// The list read in pieces is in.
+    void loaded();
 
 private:
     QToolBar *toolbar() const { return m_toolbar; }

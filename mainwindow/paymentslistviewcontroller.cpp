@@ -1,7 +1,9 @@
 #include "paymentslistviewcontroller.h"
 
 #include "paymentcolumns.h"
+#include "paymentslistload.h"
 #include "paymentstablemodel.h"
+#include "paymentstotals.h"
 
 #include <model/amounttexts.h>
 #include <model/basepayment.h>
@@ -14,6 +16,7 @@
 #include <rules/paymentviewmodel.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -22,6 +25,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -66,19 +70,10 @@ bool mayChangeTotals(const platform::FetchedResultsController::Changes &changes)
 
 QString paymentsTotalsText(const QString &prefix, const QList<Payment *> &payments)
 {
-    QString text = prefix + u' ';
-    if (payments.isEmpty())
-        return text + u" \u2013 / \u2013"_s;
-    text += formatCount(u"payments-totalsbar"_s, payments.size()) + u" / "_s;
-    QSet<QString> currencies;
+    PaymentsTotals totals;
     for (const Payment *payment : payments)
-        currencies.insert(payment->currency().value_or(QString()));
-    if (currencies.size() > 1)
-        return text + LocalizedStrings::formatInt(u"currencies-totalsbar"_s, currencies.size());
-    platform::Decimal sum;
-    for (const Payment *payment : payments)
-        sum += payment->amount().value_or(platform::Decimal());
-    return text + currencyCodeAmountText(sum, *currencies.cbegin());
+        totals.add(*payment);
+    return totals.text(prefix);
 }
 
 PaymentsListViewController::PaymentsListViewController(QWidget *parent)
@@ -91,6 +86,9 @@ PaymentsListViewController::PaymentsListViewController(QWidget *parent)
     m_table->setTabKeyNavigation(false);
     m_totalsLabel = new QLabel(this);
     m_selectedLabel = new QLabel(this);
+    m_loadTimer = new QTimer(this);
+    m_loadTimer->setInterval(0);
+    connect(m_loadTimer, &QTimer::timeout, this, &PaymentsListViewController::loadPieces);
     setUpTable();
 
     auto *totals = new QHBoxLayout;
@@ -196,6 +194,10 @@ void PaymentsListViewController::fetchIfPending()
 
 void PaymentsListViewController::setPredicate(const std::optional<platform::Predicate> &predicate)
 {
+    // The row chosen again (as the window shows again) lists what the live list holds: a long
+    // list is not read again for it.
+    if (predicate == m_predicate && m_searchString.isEmpty() && (m_fetchController || m_load))
+        return;
     m_predicate = predicate;
     m_searchString.clear();
     updateFilter();
@@ -224,6 +226,8 @@ void PaymentsListViewController::updateFilter()
 void PaymentsListViewController::makeFetch()
 {
     m_fetchPending = false;
+    m_load.reset();
+    m_loadTimer->stop();
     delete m_fetchController;
     m_fetchController = nullptr;
     if (!m_context) {
@@ -231,6 +235,18 @@ void PaymentsListViewController::makeFetch()
         contentChanged();
         return;
     }
+    // Reading a long list and sorting it holds the main thread for seconds on a busy machine.
+    if (m_loadsInSteps && !m_context->hasChanges()) {
+        startLoad();
+        return;
+    }
+    makeFetchController();
+    refetch();
+}
+
+void PaymentsListViewController::makeFetchController()
+{
+    delete m_fetchController;
     platform::FetchRequest request;
     request.entityName = Payment::entityName.toString();
     request.predicate = m_filterPredicate.value_or(platform::Predicate());
@@ -249,11 +265,69 @@ void PaymentsListViewController::makeFetch()
                 if (mayChangeTotals(changes))
                     updateTotals();
             });
-    refetch();
+}
+
+void PaymentsListViewController::startLoad()
+{
+    makeFetchController();
+    // Made only to carry the request: it is given what the pieces read, and follows the
+    // changes from then on.
+    const platform::FetchRequest request = m_fetchController->fetchRequest();
+    delete m_fetchController;
+    m_fetchController = nullptr;
+    m_model->clear();
+    m_load = std::make_unique<PaymentsListLoad>(*m_context, request,
+                                                [model = m_model] { return model->rowOrder(); });
+    m_loadTimer->start();
+}
+
+void PaymentsListViewController::loadPieces()
+{
+    if (!m_load || !m_context) {
+        m_loadTimer->stop();
+        return;
+    }
+    // Pieces for a moment, then the events: the fewer turns, the sooner the list is in.
+    QElapsedTimer spent;
+    spent.start();
+    PaymentsListLoad::State state;
+    do
+        state = m_load->step();
+    while (state == PaymentsListLoad::State::going && spent.elapsed() < 15);
+    if (state == PaymentsListLoad::State::going)
+        return;
+    m_loadTimer->stop();
+    std::unique_ptr<PaymentsListLoad> load = std::move(m_load);
+    m_loadsInSteps = false;
+    if (state == PaymentsListLoad::State::done) {
+        makeFetchController();
+        m_fetchController->setFetchedObjects(load->takeFetched());
+        m_model->setSortedRows(load->takeRows());
+        if (m_paymentsChanged)
+            m_paymentsChanged();
+        m_totalsLabel->setText(
+            load->totals().text(LocalizedStrings::lookup(u"total_status_bar.totals"_s)));
+        m_selectedLabel->setText(paymentsTotalsText(
+            LocalizedStrings::lookup(u"total_status_bar.selected"_s), selectedPayments()));
+    } else if (state == PaymentsListLoad::State::stale && !m_context->hasChanges()) {
+        // Changed while it was read, and saved: read again from the start.
+        m_loadsInSteps = true;
+        startLoad();
+        return;
+    } else {
+        // A change not saved yet is merged by the fetch, and a failed read shows an empty list.
+        makeFetchController();
+        refetch();
+    }
+    Q_EMIT loaded();
 }
 
 void PaymentsListViewController::refetch()
 {
+    if (m_load) {
+        startLoad();
+        return;
+    }
     if (!m_fetchController)
         return;
     // A failed fetch shows an empty list; nothing else is to be done about it here.
@@ -279,11 +353,16 @@ void PaymentsListViewController::contentChanged()
 void PaymentsListViewController::contextDestroyed()
 {
     // The payments went with their context: forget them without reading them.
+    const bool loading = m_load != nullptr;
+    m_load.reset();
+    m_loadTimer->stop();
     delete m_fetchController;
     m_fetchController = nullptr;
     m_lastAppliedLayout = nullptr;
     m_model->clear();
     updateTotals();
+    if (loading)
+        Q_EMIT loaded();
 }
 
 void PaymentsListViewController::updateTotals()

@@ -9,11 +9,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QMenu;
 class QTableView;
+class QTimer;
 
 namespace tarnwick {
 
@@ -23,6 +25,7 @@ class ObjectContext;
 } // namespace platform
 
 class Payment;
+class PaymentsListLoad;
 class PaymentsTableModel;
 class TableLayout;
 
@@ -45,6 +48,13 @@ public:
     /// its predicate is set or on the next turn of the event loop, whichever comes first (a
     /// window's sidebar sets the predicate as it shows: one fetch, not two).
     void setManagedObjectContext(platform::ObjectContext *context);
+
+    /// The list's next fetch reads it in pieces between the turns of the event loop
+    /// (`PaymentsListLoad`), so that a window over it answers meanwhile; `loaded()` tells when
+    /// it is in. Later fetches read at once. Off by default.
+    void setLoadsInSteps(bool steps) { m_loadsInSteps = steps; }
+    /// Whether the list is being read in pieces.
+    bool isLoading() const { return m_load != nullptr; }
 
     const std::optional<platform::Predicate> &predicate() const { return m_predicate; }
     /// The sidebar row's payments; empties the search text and filters once.
@@ -89,6 +99,8 @@ public:
 
 Q_SIGNALS:
     void selectionChanged();
+    /// The list read in pieces is in, with its totals.
+    void loaded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -96,6 +108,9 @@ protected:
 private:
     void setUpTable();
     void makeFetch();
+    void makeFetchController();
+    void startLoad();
+    void loadPieces();
     void fetchIfPending();
     void refetch();
     void contentChanged();
@@ -123,6 +138,9 @@ private:
     bool m_movingBack = false;
     /// A context came while the list was hidden and it has not fetched since.
     bool m_fetchPending = false;
+    bool m_loadsInSteps = false;
+    std::unique_ptr<PaymentsListLoad> m_load;
+    QTimer *m_loadTimer = nullptr;
 };
 
 } // namespace tarnwick

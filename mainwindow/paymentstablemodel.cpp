@@ -419,21 +419,39 @@ const QList<platform::SortDescriptor> &PaymentsTableModel::sortDescriptors() con
 
 void PaymentsTableModel::setSortDescriptors(const QList<platform::SortDescriptor> &descriptors)
 {
+    // A row chosen again applies its layout again: a long list is not sorted again for it.
+    if (descriptors == m_descriptors)
+        return;
     m_descriptors = descriptors;
     m_sorter = std::make_unique<platform::ObjectSorter>(withNumbers(descriptors));
     merge(m_objects);
 }
 
-void PaymentsTableModel::sortRows(QList<platform::ManagedObject *> &objects) const
+QList<platform::SortDescriptor> PaymentsTableModel::rowOrder() const
 {
-    // The sort keeps the order of equal keys: in creation order, they stay in it. A fetch
-    // mostly gives them in that order already.
+    return m_sorter->descriptors();
+}
+
+void PaymentsTableModel::sortByCreation(QList<platform::ManagedObject *> &objects)
+{
+    // A fetch mostly gives them in that order already.
     const auto created = [](const platform::ManagedObject *left,
                             const platform::ManagedObject *right) {
         return compareCreation(*left, *right) < 0;
     };
     if (!std::is_sorted(objects.cbegin(), objects.cend(), created))
         std::sort(objects.begin(), objects.end(), created);
+}
+
+void PaymentsTableModel::setSortedRows(QList<platform::ManagedObject *> rows)
+{
+    mergeSorted(std::move(rows));
+}
+
+void PaymentsTableModel::sortRows(QList<platform::ManagedObject *> &objects) const
+{
+    // The sort keeps the order of equal keys: in creation order, they stay in it.
+    sortByCreation(objects);
     m_sorter->sort(objects);
 }
 
@@ -619,6 +637,11 @@ void PaymentsTableModel::moveRows(const std::vector<qsizetype> &moving)
 void PaymentsTableModel::merge(QList<platform::ManagedObject *> next)
 {
     sortRows(next);
+    mergeSorted(std::move(next));
+}
+
+void PaymentsTableModel::mergeSorted(QList<platform::ManagedObject *> next)
+{
     // The same rows in the same order (a change of values), or the first rows of an empty
     // list: no sets of a hundred thousand objects to tell which rows go and come.
     if (next == m_objects) {

@@ -68,14 +68,24 @@ public:
     /// Forgets every payment without reading it (their context is gone).
     void clear();
     const QList<platform::SortDescriptor> &sortDescriptors() const;
-    /// Orders the rows anew.
+    /// Orders the rows anew; the same descriptors again change nothing.
     void setSortDescriptors(const QList<platform::SortDescriptor> &descriptors);
+
+    /// What the rows are sorted by: the descriptors, then the payments' numbers; among equal
+    /// keys the rows keep the order in which the payments were made.
+    QList<platform::SortDescriptor> rowOrder() const;
+    /// Puts \a objects in the order in which they were made, the order `rowOrder` starts from.
+    static void sortByCreation(QList<platform::ManagedObject *> &objects);
+    /// Shows \a rows, already in the order `rowOrder` gives (a long list sorted in steps).
+    void setSortedRows(QList<platform::ManagedObject *> rows);
 
 private:
     /// A new row and the row it gets once every new row of its merge is in.
     using Placed = std::pair<qsizetype, platform::ManagedObject *>;
 
     void merge(QList<platform::ManagedObject *> next);
+    /// Shows \a next, sorted as the rows are.
+    void mergeSorted(QList<platform::ManagedObject *> next);
     void reorder(const QList<platform::ManagedObject *> &kept);
     /// Sorts \a objects as the rows are sorted, from their keys alone.
     void sortRows(QList<platform::ManagedObject *> &objects) const;
