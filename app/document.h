@@ -145,13 +145,18 @@ public:
     /// Lets go of \a window without closing it.
     void removeWindowController(DocumentWindowController *window);
     /// Shows every window, the first one in front.
+    /// Windows still reading what they show come once they have read it.
     void showWindows();
     /// The name of the document's reminders list: "Tarnwick 2 - " and the file's name without
     /// extension, "Unknown" without a file.
     QString notificationsObserverName() const;
     /// Makes the first window: the main window when the debit account that comes last by name
     /// is complete, else the set-up of that account or of a new default account. Not shown.
+    /// The main window reads its list in pieces (`MainPageWindowController::loadInSteps`).
     void makeWindowControllers();
+    /// Whether a window of the document is still reading what it shows; `windowsLoaded()`
+    /// tells when none is any more.
+    bool areWindowsLoading() const;
     /// The window actions of the menus: each finds its open window or makes one.
     void showPayments() override;
     void showPaymentInstructions() override;
@@ -223,8 +228,12 @@ Q_SIGNALS:
     /// The document is closing and still has its context: the last moment to write changes.
     /// Not sent when a failed write closes it, so that the failure is not met a second time.
     void aboutToClose();
+    /// No window of the document is reading what it shows any more.
+    void windowsLoaded();
 
 private:
+    void windowLoaded();
+
     using WindowMatch = std::function<bool(DocumentWindowController &window)>;
     /// Shows the first window that matches, else the one \a make gives.
     DocumentWindowController *
@@ -244,6 +253,8 @@ private:
     std::unique_ptr<ManagedObjectContextObserver> m_contextObserver;
     std::unique_ptr<QObject> m_paymentsObserver;
     bool m_isValidAccount = false;
+    /// The windows were to show while one was still reading what it shows.
+    bool m_showWhenLoaded = false;
     bool m_closed = false;
     bool m_writeFailed = false;
 };

@@ -113,6 +113,10 @@ public:
         while (!m_cancelled && !done()) {
             if (m_windowDue)
                 showWindow();
+            // Showing the window runs events: a Cancel or the end may have come meanwhile,
+            // and nothing would end the loop for them.
+            if (m_cancelled || done())
+                break;
             QEventLoop loop;
             m_loop = &loop;
             const int result = loop.exec(m_closeWindow ? QEventLoop::AllEvents

@@ -35,8 +35,10 @@
 #include <QPointer>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -135,9 +137,32 @@ void Document::removeWindowController(DocumentWindowController *window)
 
 void Document::showWindows()
 {
+    // Half a list is not shown: the windows come together once it is in.
+    if (areWindowsLoading()) {
+        m_showWhenLoaded = true;
+        return;
+    }
     const QList<DocumentWindowController *> windows = windowControllers();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         (*it)->showWindow();
+}
+
+bool Document::areWindowsLoading() const
+{
+    const QList<DocumentWindowController *> windows = windowControllers();
+    return std::any_of(windows.cbegin(), windows.cend(), [](DocumentWindowController *window) {
+        const auto *main = dynamic_cast<MainPageWindowController *>(window);
+        return main && main->isLoading();
+    });
+}
+
+void Document::windowLoaded()
+{
+    if (areWindowsLoading())
+        return;
+    if (std::exchange(m_showWhenLoaded, false) && !m_closed)
+        showWindows();
+    Q_EMIT windowsLoaded();
 }
 
 void Document::windowWillClose(DocumentWindowController *window)
@@ -182,6 +207,12 @@ void Document::makeWindowControllers()
         m_isValidAccount = first.kind == FirstWindow::Kind::main;
         auto window = StoryboardScene::instantiateController(StoryboardScene::MainPage::payments());
         window->setManagedObjectContext(m_context.get());
+        // A long list takes a busy machine tens of seconds to read: read in pieces, it leaves
+        // the opening window answering meanwhile, its Cancel included.
+        if (auto *main = dynamic_cast<MainPageWindowController *>(window.get())) {
+            connect(main, &MainPageWindowController::loaded, this, &Document::windowLoaded);
+            main->loadInSteps();
+        }
         addWindowController(window.release());
         return;
     }

@@ -559,7 +559,8 @@ TEST_F(Controller, ADocumentAnotherProgramWritesIntoOpensReadOnlyOrAfterTheWait)
     controller->openDocument(file, true, opened);
     ASSERT_TRUE(answer.has_value() && answer->first);
     EXPECT_FALSE(holder);
-    EXPECT_EQ(log, (QStringList{u"waiting a.tarnwick"_s, u"waiting closed"_s, u"show"_s}));
+    // The window stays until the document's windows are there.
+    EXPECT_EQ(log, (QStringList{u"waiting a.tarnwick"_s, u"show"_s, u"waiting closed"_s}));
     Document *writer = answer->first;
     EXPECT_FALSE(writer->managedObjectContext()->store().isReadOnly());
     // What the reader tried to save never reached the file.

@@ -93,6 +93,8 @@ protected:
         ASSERT_TRUE(document->isReadOnly());
         document->makeWindowControllers();
         document->showWindows();
+        // The window shows once its list is in.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !document->areWindowsLoading(); }, 120000));
         ASSERT_EQ(document->windowControllers().size(), 1);
         main = dynamic_cast<MainPageWindowController *>(document->windowControllers().first());
         ASSERT_NE(main, nullptr);
