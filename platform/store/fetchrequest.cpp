@@ -239,18 +239,22 @@ void ObjectSorter::readKeys(Table &table, const ManagedObject *const *objects,
 
 void ObjectSorter::typeColumns(Table &table) const
 {
+    for (std::size_t column = 0; column < table.width; ++column)
+        typeColumn(table, column);
+}
+
+void ObjectSorter::typeColumn(Table &table, std::size_t column) const
+{
     const std::size_t width = table.width;
     const std::size_t count = table.rows();
     std::vector<QVariant> &keys = table.keys;
     // A column of dates only orders as its milliseconds do, which compare without a QDateTime.
-    for (std::size_t column = 0; column < width; ++column) {
-        bool dates = true;
-        for (std::size_t row = 0; row < count && dates; ++row) {
-            const QVariant &key = keys[row * width + column];
-            dates = !key.isValid() || key.metaType().id() == QMetaType::QDateTime;
-        }
-        if (!dates)
-            continue;
+    bool dates = true;
+    for (std::size_t row = 0; row < count && dates; ++row) {
+        const QVariant &key = keys[row * width + column];
+        dates = !key.isValid() || key.metaType().id() == QMetaType::QDateTime;
+    }
+    if (dates) {
         for (std::size_t row = 0; row < count; ++row) {
             QVariant &key = keys[row * width + column];
             if (key.isValid())
@@ -258,64 +262,60 @@ void ObjectSorter::typeColumns(Table &table) const
                     qint64(static_cast<const QDateTime *>(key.constData())->toMSecsSinceEpoch()));
         }
     }
-    // Columns whose keys are all of one kind (or nil) compare typed.
-    std::vector<KeyColumn> &columns = table.columns;
-    for (std::size_t column = 0; column < width; ++column) {
-        KeyColumn &typed = columns[column];
-        const SortDescriptor &sort = m_descriptors.at(qsizetype(column));
-        typed.ascending = sort.ascending;
-        std::optional<KeyColumn::Kind> kind;
-        for (std::size_t row = 0; row < count; ++row) {
-            const QVariant &key = keys[row * width + column];
-            if (!key.isValid())
-                continue;
-            // Integers, counts and booleans compare alike among each other; any other mix is
-            // left to compareValues.
-            const KeyColumn::Kind keyKind = kindOf(key, sort.comparison);
-            if (keyKind == KeyColumn::Kind::Variant || (kind && *kind != keyKind)) {
-                kind = KeyColumn::Kind::Variant;
-                break;
-            }
-            kind = keyKind;
-        }
-        typed.kind = kind.value_or(KeyColumn::Kind::Integer);
-        if (typed.kind == KeyColumn::Kind::Variant)
+    // A column whose keys are all of one kind (or nil) compares typed.
+    KeyColumn &typed = table.columns[column];
+    const SortDescriptor &sort = m_descriptors.at(qsizetype(column));
+    typed.ascending = sort.ascending;
+    std::optional<KeyColumn::Kind> kind;
+    for (std::size_t row = 0; row < count; ++row) {
+        const QVariant &key = keys[row * width + column];
+        if (!key.isValid())
             continue;
-        typed.missing.resize(count);
-        for (std::size_t row = 0; row < count; ++row) {
-            const QVariant &key = keys[row * width + column];
-            typed.missing[row] = !key.isValid();
-            switch (typed.kind) {
-            case KeyColumn::Kind::Integer:
-                typed.integers.push_back(key.isValid() ? key.toLongLong() : 0);
-                break;
-            case KeyColumn::Kind::Floating:
-                typed.floats.push_back(key.isValid() ? key.toDouble() : 0.0);
-                break;
-            case KeyColumn::Kind::Decimal:
-                typed.decimals.push_back(
-                    key.isValid() ? static_cast<const Decimal *>(key.constData()) : nullptr);
-                break;
-            case KeyColumn::Kind::Text:
-                typed.texts.push_back(key.isValid() ? static_cast<const QString *>(key.constData())
-                                                    : nullptr);
-                break;
-            case KeyColumn::Kind::Variant:
-                break;
-            }
+        // Integers, counts and booleans compare alike among each other; any other mix is left
+        // to compareValues.
+        const KeyColumn::Kind keyKind = kindOf(key, sort.comparison);
+        if (keyKind == KeyColumn::Kind::Variant || (kind && *kind != keyKind)) {
+            kind = KeyColumn::Kind::Variant;
+            break;
+        }
+        kind = keyKind;
+    }
+    typed.kind = kind.value_or(KeyColumn::Kind::Integer);
+    if (typed.kind == KeyColumn::Kind::Variant) {
+        table.compared.push_back(column);
+        return;
+    }
+    typed.missing.resize(count);
+    for (std::size_t row = 0; row < count; ++row) {
+        const QVariant &key = keys[row * width + column];
+        typed.missing[row] = !key.isValid();
+        switch (typed.kind) {
+        case KeyColumn::Kind::Integer:
+            typed.integers.push_back(key.isValid() ? key.toLongLong() : 0);
+            break;
+        case KeyColumn::Kind::Floating:
+            typed.floats.push_back(key.isValid() ? key.toDouble() : 0.0);
+            break;
+        case KeyColumn::Kind::Decimal:
+            typed.decimals.push_back(key.isValid() ? static_cast<const Decimal *>(key.constData())
+                                                   : nullptr);
+            break;
+        case KeyColumn::Kind::Text:
+            typed.texts.push_back(key.isValid() ? static_cast<const QString *>(key.constData())
+                                                : nullptr);
+            break;
+        case KeyColumn::Kind::Variant:
+            break;
         }
     }
     // A typed column in which every row has the same key orders nothing: it is left out, so
     // that rows tied on one key are not compared again on keys they all share (one currency,
     // one account).
-    for (std::size_t column = 0; column < width; ++column) {
-        const KeyColumn &typed = columns[column];
-        bool constant = typed.kind != KeyColumn::Kind::Variant;
-        for (std::size_t row = 1; row < count && constant; ++row)
-            constant = typed.compare(0, row) == 0;
-        if (!constant)
-            table.compared.push_back(column);
-    }
+    bool constant = true;
+    for (std::size_t row = 1; row < count && constant; ++row)
+        constant = typed.compare(0, row) == 0;
+    if (!constant)
+        table.compared.push_back(column);
 }
 
 bool ObjectSorter::less(const Table &table, std::size_t a, std::size_t b) const
@@ -398,10 +398,11 @@ bool SortInSteps::step(std::size_t work)
     }
     if (m_read < count)
         return false;
-    if (!m_typed) {
-        // Once, over every row: a few passes that compare nothing.
-        m_sorter.typeColumns(*m_table);
-        m_typed = true;
+    if (m_typed < width) {
+        // A column at a time, over every row: a few passes that compare nothing.
+        m_sorter.typeColumn(*m_table, m_typed++);
+        if (m_typed < width)
+            return false;
         m_order.resize(count);
         for (std::size_t row = 0; row < count; ++row)
             m_order[row] = row;

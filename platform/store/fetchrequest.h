@@ -63,6 +63,8 @@ private:
     void readKeys(Table &table, const ManagedObject *const *objects, std::size_t count) const;
     /// Types the columns of a table whose keys are all read.
     void typeColumns(Table &table) const;
+    /// Types one column of such a table; the columns are typed in their order.
+    void typeColumn(Table &table, std::size_t column) const;
     /// Whether row `a` of `table` sorts before row `b`.
     bool less(const Table &table, std::size_t a, std::size_t b) const;
 
@@ -92,7 +94,8 @@ private:
     std::unique_ptr<ObjectSorter::Table> m_table;
     /// Objects whose keys are read.
     std::size_t m_read = 0;
-    bool m_typed = false;
+    /// Columns typed.
+    std::size_t m_typed = 0;
     /// The order so far, runs of `m_run` rows sorted, and where the pass has come.
     std::vector<std::size_t> m_order;
     std::vector<std::size_t> m_merged;
