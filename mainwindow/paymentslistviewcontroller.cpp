@@ -287,13 +287,12 @@ void PaymentsListViewController::loadPieces()
         m_loadTimer->stop();
         return;
     }
-    // Pieces for a moment, then the events: the fewer turns, the sooner the list is in.
     QElapsedTimer spent;
     spent.start();
     PaymentsListLoad::State state;
     do
         state = m_load->step();
-    while (state == PaymentsListLoad::State::going && spent.elapsed() < 15);
+    while (state == PaymentsListLoad::State::going && spent.elapsed() < m_loadSlice.count());
     if (state == PaymentsListLoad::State::going)
         return;
     m_loadTimer->stop();

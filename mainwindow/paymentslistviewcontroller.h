@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ public:
     void setLoadsInSteps(bool steps) { m_loadsInSteps = steps; }
     /// Whether the list is being read in pieces.
     bool isLoading() const { return m_load != nullptr; }
+    /// How long pieces follow each other before the events are let in; zero lets them in after
+    /// every piece.
+    void setLoadSlice(std::chrono::milliseconds slice) { m_loadSlice = slice; }
 
     const std::optional<platform::Predicate> &predicate() const { return m_predicate; }
     /// The sidebar row's payments; empties the search text and filters once.
@@ -141,6 +145,8 @@ private:
     bool m_loadsInSteps = false;
     std::unique_ptr<PaymentsListLoad> m_load;
     QTimer *m_loadTimer = nullptr;
+    /// Pieces for a moment, then the events: the fewer turns, the sooner the list is in.
+    std::chrono::milliseconds m_loadSlice{15};
 };
 
 } // namespace tarnwick

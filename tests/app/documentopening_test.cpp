@@ -2,12 +2,19 @@
 
 #include <app/document.h>
 #include <app/documentcontroller.h>
+#include <app/documentscenes.h>
 #include <app/openingwindow.h>
+#include <mainwindow/mainpagewindowcontroller.h>
+#include <mainwindow/paymentslistviewcontroller.h>
+#include <mainwindow/paymentstablemodel.h>
+#include <model/basepayment.h>
+#include <model/debitaccount.h>
 #include <model/documentmodel.h>
 #include <model/migrationmanager.h>
 #include <model/paymentinstruction.h>
 #include <model/paymentsgroup.h>
 #include <paymentfiles/orderfilesfolder.h>
+#include <platform/store/documentlock.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
 #include <platform/userdefaults.h>
@@ -34,6 +41,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <QtTest/QTest>
 
@@ -657,6 +665,139 @@ TEST_F(DocumentOpening, AnOpenAskedForWhileTheWindowsAreMadeWaitsForThem)
     EXPECT_EQ(controller->documents().size(), 1);
     EXPECT_EQ(answers.at(0).document, answers.at(1).document);
     EXPECT_TRUE(answers.at(1).alreadyOpen);
+}
+
+/// A document whose first window is the main window, listing \a count new payments.
+void writeListedDocument(const QString &file, int count)
+{
+    DocumentServices services;
+    services.runAlert = [](const AlertDescription &) { return 0; };
+    Document made(services);
+    ASSERT_TRUE(made.configurePersistentStore(file));
+    platform::ObjectContext &context = *made.managedObjectContext();
+    DebitAccount *account = DebitAccount::create(context);
+    account->setName(u"Main"_s);
+    account->setIsDone(true);
+    account->setIsActive(true);
+    for (int index = 0; index < count; ++index) {
+        Payment *payment = Payment::insertNew(context);
+        payment->setDebitAccount(account);
+        payment->setIsActive(true);
+    }
+    ASSERT_TRUE(made.write(file));
+    made.close();
+}
+
+/// Makes and shows the document's windows as the program does, reading the main window's list a
+/// piece a turn, and calls \a reading once (from the events of the open) while it is read.
+auto showingWindows(std::function<void(MainPageWindowController &window)> reading)
+{
+    return [reading = std::move(reading)](Document &document) {
+        document.makeWindowControllers();
+        const QList<DocumentWindowController *> windows = document.windowControllers();
+        auto *main =
+            windows.isEmpty() ? nullptr : dynamic_cast<MainPageWindowController *>(windows.first());
+        ASSERT_NE(main, nullptr);
+        main->listController()->setLoadSlice(std::chrono::milliseconds(0));
+        const QPointer<MainPageWindowController> window(main);
+        auto *turns = new QTimer(main);
+        QObject::connect(turns, &QTimer::timeout, turns, [window, reading, turns] {
+            if (window && window->isLoading()) {
+                turns->stop();
+                reading(*window);
+            }
+        });
+        turns->start(0);
+        document.showWindows();
+    };
+}
+
+// The "Opening…" window stays from the file's checks until the main window has read its list,
+// which it reads in steps: the program answers between them, and the window goes only once the
+// list is there.
+TEST_F(DocumentOpening, TheOpeningWindowStaysAndTheProgramAnswersWhileTheListIsRead)
+{
+    registerDocumentScenes();
+    ASSERT_NO_FATAL_FAILURE(writeListedDocument(path(u"a.tarnwick"_s), 3));
+    services.showOpeningWindow = showOpeningWindow;
+    services.openingWindowDelay = std::chrono::milliseconds(0);
+    QList<Answer> answers;
+    bool shownWhileReading = false;
+    bool answeredWhileReading = false;
+    services.showDocument = showingWindows([&](MainPageWindowController &window) {
+        shownWhileReading = shownOpeningWindow() != nullptr && answers.isEmpty();
+        // Half a list is not shown: the window comes once it is in.
+        EXPECT_FALSE(window.isVisible());
+        // An event that comes while the list is read is answered before it ends.
+        QTimer::singleShot(0, &window, [&, pointer = QPointer(&window)] {
+            answeredWhileReading = pointer && pointer->isLoading() && answers.isEmpty();
+        });
+    });
+    makeController();
+
+    controller->openDocument(path(u"a.tarnwick"_s), true, recordInto(answers));
+    EXPECT_TRUE(shownWhileReading);
+    EXPECT_TRUE(answeredWhileReading);
+    ASSERT_EQ(answers.size(), 1);
+    ASSERT_NE(answers.first().document, nullptr);
+    EXPECT_FALSE(answers.first().error.has_value());
+    EXPECT_EQ(shownOpeningWindow(), nullptr);
+    const QList<DocumentWindowController *> windows = answers.first().document->windowControllers();
+    ASSERT_EQ(windows.size(), 1);
+    auto *main = dynamic_cast<MainPageWindowController *>(windows.first());
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(main->isLoading());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->listController()->model()->rowCount(), 3);
+    EXPECT_EQ(defaults.value<QUrl>(u"documents.last_opened_url"_s),
+              QUrl::fromLocalFile(path(u"a.tarnwick"_s)));
+    answers.first().document->close();
+}
+
+// Cancel in the "Opening…" window, its button or Escape, while the main window reads its list
+// calls off the whole open: no document, no window of it, its file let go.
+TEST_F(DocumentOpening, CancelWhileTheListIsReadCallsOffTheWholeOpen)
+{
+    registerDocumentScenes();
+    const QString file = path(u"a.tarnwick"_s);
+    ASSERT_NO_FATAL_FAILURE(writeListedDocument(file, 3));
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel button");
+        services.showOpeningWindow = showOpeningWindow;
+        services.openingWindowDelay = std::chrono::milliseconds(0);
+        bool cancelled = false;
+        QPointer<MainPageWindowController> made;
+        services.showDocument = showingWindows([&](MainPageWindowController &window) {
+            made = &window;
+            QProgressDialog *opening = shownOpeningWindow();
+            ASSERT_NE(opening, nullptr);
+            cancelled = true;
+            if (escape) {
+                QTest::keyClick(opening, Qt::Key_Escape);
+                return;
+            }
+            auto *cancel = opening->findChild<QPushButton *>();
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+        });
+        makeController();
+
+        QList<Answer> answers;
+        controller->openDocument(file, true, recordInto(answers));
+        EXPECT_TRUE(cancelled);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers.first().document, nullptr);
+        EXPECT_EQ(answers.first().error, DocumentController::userCancelledError());
+        EXPECT_TRUE(controller->documents().isEmpty());
+        EXPECT_TRUE(alerts.isEmpty());
+        EXPECT_EQ(shownOpeningWindow(), nullptr);
+        EXPECT_FALSE(platform::DocumentLock::isHeldElsewhere(file));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(made.isNull() || !made->isVisible());
+        // Nor does the open leave itself recorded as the last one.
+        EXPECT_FALSE(defaults.value<QUrl>(u"documents.last_opened_url"_s).has_value());
+    }
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include <QItemSelectionModel>
 #include <QRandomGenerator>
 #include <QTableView>
+#include <QTimer>
+
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +253,68 @@ TEST_F(PaymentsTableModelTest, TheTotalsFollowAmountsAndCurrencies)
     }
     // Each change of an amount or currency showed in the bar.
     EXPECT_EQ(QSet<QString>(shown.cbegin(), shown.cend()).size(), 5);
+}
+
+// The first list read in pieces shows what a list read at once shows, in the same order and with
+// the same totals, once it is in; events are answered between its pieces, and it tells once that
+// it is in. A row chosen and a payment made while it is read are in the list it ends with.
+TEST_F(PaymentsTableModelTest, AListReadInPiecesEndsAsAListReadAtOnce)
+{
+    for (int i = 0; i < 40; ++i)
+        payment(u"Zahlung %1"_s.arg(i % 7), 1 + i % 5, i % 3 == 0 ? u"EUR"_s : u"CHF"_s, i % 2);
+    ASSERT_TRUE(context->save());
+    showList();
+    const QList<Payment *> atOnce = list->arrangedPayments();
+    const QString atOnceTotals = list->totalsLabel()->text();
+    ASSERT_EQ(atOnce.size(), 40);
+
+    const auto readInPieces = [this](const std::function<void()> &meanwhile) {
+        list = std::make_unique<PaymentsListViewController>();
+        list->setLoadsInSteps(true);
+        // A piece a turn, whatever the machine's speed.
+        list->setLoadSlice(std::chrono::milliseconds(0));
+        int loaded = 0;
+        QObject::connect(list.get(), &PaymentsListViewController::loaded, [&loaded] { ++loaded; });
+        list->setManagedObjectContext(context.get());
+        list->setPredicate(Payment::predicate(SidebarGroup::payments));
+        int turnsWhileLoading = 0;
+        QTimer turns;
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            if (list->isLoading() && ++turnsWhileLoading == 2 && meanwhile)
+                meanwhile();
+        });
+        turns.start(0);
+        EXPECT_TRUE(list->isLoading());
+        EXPECT_EQ(list->model()->rowCount(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !list->isLoading(); }, 120000));
+        settle();
+        if (!meanwhile)
+            EXPECT_GT(turnsWhileLoading, 3);
+        EXPECT_EQ(loaded, 1);
+    };
+    readInPieces({});
+    EXPECT_EQ(list->arrangedPayments(), atOnce);
+    EXPECT_EQ(list->totalsLabel()->text(), atOnceTotals);
+
+    // Another row, and a payment not saved yet, while the pieces run.
+    Payment *unsaved = nullptr;
+    readInPieces([&] {
+        list->setPredicate(Payment::predicate(SidebarGroup::payments));
+        unsaved = payment(u"Neu"_s, 6, u"CHF"_s, 0);
+    });
+    ASSERT_NE(unsaved, nullptr);
+    QList<Payment *> expected = atOnce;
+    expected.prepend(unsaved);
+    EXPECT_EQ(list->arrangedPayments(), expected);
+    EXPECT_EQ(list->totalsLabel()->text(),
+              paymentsTotalsText(text("total_status_bar.totals"), expected));
+    // Later lists are read at once.
+    list->setPredicate(Payment::predicate(SidebarGroup::trash));
+    EXPECT_FALSE(list->isLoading());
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    list->setPredicate(Payment::predicate(SidebarGroup::payments));
+    EXPECT_FALSE(list->isLoading());
+    EXPECT_EQ(list->arrangedPayments(), expected);
 }
 
 } // namespace

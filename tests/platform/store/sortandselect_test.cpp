@@ -162,6 +162,20 @@ TEST_F(SortAndSelect, SortingOrdersAsComparingPairwise)
         QList<ManagedObject *> sorted = unsorted;
         sorter.sort(sorted);
         EXPECT_EQ(sorted, expected) << names(sorted).join(u' ').toStdString();
+        // Sorted a little at a time, between the turns of the event loop, the order is the same
+        // (where keys of different kinds compare as equal, no order is the one).
+        const bool mixedKinds = entity == u"Setting";
+        for (const std::size_t work : {std::size_t(1), std::size_t(7), std::size_t(1000)}) {
+            if (mixedKinds)
+                break;
+            SortInSteps steps(sorter, unsorted);
+            int taken = 0;
+            while (!steps.step(work))
+                ++taken;
+            EXPECT_EQ(steps.take(), expected) << "work " << work;
+            if (work == 1)
+                EXPECT_GT(taken, unsorted.size());
+        }
         EXPECT_EQ(*reader->fetch({entity, {}, descriptors, 0, true}), expected);
     }
 }
@@ -204,6 +218,24 @@ TEST_F(SortAndSelect, SqlSelectsAsMemoryOnStoredTexts)
         const auto fetched = reader->fetch({u"BasePayment"_s, predicate, {}, 0, true});
         ASSERT_TRUE(fetched.has_value());
         EXPECT_EQ(*fetched, inMemory);
+        // Read a few rows at a time, each step going on after the last row it read.
+        QList<ManagedObject *> stepped;
+        qint64 after = 0;
+        for (bool atEnd = false; !atEnd;) {
+            const auto step =
+                reader->fetchStored({u"BasePayment"_s, predicate, {}, 0, true}, after, 3);
+            ASSERT_TRUE(step.has_value());
+            EXPECT_TRUE(step->atEnd || step->lastKey > after);
+            stepped += step->objects;
+            after = step->lastKey;
+            atEnd = step->atEnd;
+        }
+        // In the order of their keys.
+        QList<ManagedObject *> byKey = inMemory;
+        std::sort(byKey.begin(), byKey.end(), [](const ManagedObject *a, const ManagedObject *b) {
+            return a->objectId().primaryKey < b->objectId().primaryKey;
+        });
+        EXPECT_EQ(stepped, byKey);
     }
 }
 
