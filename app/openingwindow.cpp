@@ -4,8 +4,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +35,31 @@ protected:
     }
 };
 
+/// Lets the moving bar be drawn a few times a second rather than at the style's frame rate:
+/// while a long list is read between the turns of the event loop on a busy machine, every frame
+/// drawn (and the window system's answer it waits for) is time the list does not get.
+class CalmBar final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::StyleAnimationUpdate)
+            return QObject::eventFilter(watched, event);
+        if (m_drawn.isValid() && m_drawn.elapsed() < 200) {
+            // Taken, so that the animation goes on, but not drawn.
+            event->accept();
+            return true;
+        }
+        m_drawn.start();
+        return false;
+    }
+
+private:
+    QElapsedTimer m_drawn;
+};
+
 } // namespace
 
 std::function<void()> showOpeningWindow(const QString &name, std::function<void()> cancel)
@@ -48,6 +75,8 @@ std::function<void()> showOpeningWindow(const QString &name, std::function<void(
     window->setMinimumDuration(0);
     window->setAutoReset(false);
     window->setAutoClose(false);
+    if (auto *bar = window->findChild<QProgressBar *>())
+        bar->installEventFilter(new CalmBar(window));
     const QMetaObject::Connection cancelling =
         QObject::connect(window, &QProgressDialog::canceled, window, [window, cancel] {
             window->setCancelButton(nullptr);

@@ -16,15 +16,13 @@ constexpr qsizetype paymentsAddedPerPiece = 20000;
 
 } // namespace
 
-PaymentsListLoad::PaymentsListLoad(platform::ObjectContext &context,
-                                   platform::FetchRequest request,
+PaymentsListLoad::PaymentsListLoad(platform::ObjectContext &context, platform::FetchRequest request,
                                    RowOrder rowOrder)
     : m_context(context)
     , m_request(std::move(request))
     , m_rowOrder(std::move(rowOrder))
     , m_changeCount(context.changeCount())
-{
-}
+{}
 
 PaymentsListLoad::~PaymentsListLoad() = default;
 
