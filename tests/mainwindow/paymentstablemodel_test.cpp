@@ -288,8 +288,9 @@ TEST_F(PaymentsTableModelTest, AListReadInPiecesEndsAsAListReadAtOnce)
         EXPECT_EQ(list->model()->rowCount(), 0);
         EXPECT_TRUE(QTest::qWaitFor([this] { return !list->isLoading(); }, 120000));
         settle();
-        if (!meanwhile)
+        if (!meanwhile) {
             EXPECT_GT(turnsWhileLoading, 3);
+        }
         EXPECT_EQ(loaded, 1);
     };
     readInPieces({});

@@ -173,8 +173,9 @@ TEST_F(SortAndSelect, SortingOrdersAsComparingPairwise)
             while (!steps.step(work))
                 ++taken;
             EXPECT_EQ(steps.take(), expected) << "work " << work;
-            if (work == 1)
+            if (work == 1) {
                 EXPECT_GT(taken, unsorted.size());
+            }
         }
         EXPECT_EQ(*reader->fetch({entity, {}, descriptors, 0, true}), expected);
     }
