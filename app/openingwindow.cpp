@@ -23,6 +23,14 @@ public:
     using QProgressDialog::QProgressDialog;
 
 protected:
+    void reject() override
+    {
+        // Escape reaches the dialog's own reject where its shortcut does not fire (the window
+        // not active yet): it is the Cancel all the same, and the window stays until the open
+        // has ended.
+        Q_EMIT canceled();
+    }
+
     void closeEvent(QCloseEvent *event) override
     {
         // The window manager's close is no answer: the window stays for as long as the open
