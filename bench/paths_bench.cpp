@@ -181,6 +181,10 @@ std::unique_ptr<Document> openUntilIdle(const QString &path)
     if (notificationsObserversMade != observers + 1)
         return nullptr;
     document->showWindows();
+    // The main window reads its list in pieces between the turns of the loop, and shows once
+    // it is in.
+    if (!waitFor([&document] { return !document->areWindowsLoading(); }))
+        return nullptr;
     runUntilIdle();
     return document;
 }
@@ -781,6 +785,7 @@ int reportColdOpen(const QString &path)
     const auto made = Clock::now();
     document->showWindows();
     const auto shown = Clock::now();
+    waitFor([&document] { return !document->areWindowsLoading(); });
     runUntilIdle();
     const auto idle = Clock::now();
     const double cpu = processCPUMilliseconds() - cpuBefore;
