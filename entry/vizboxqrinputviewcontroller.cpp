@@ -164,6 +164,8 @@ void VizboxQRInputViewController::setScannerKeyboards(std::shared_ptr<ScannerKey
 
 void VizboxQRInputViewController::noteKey(const QKeyEvent &key)
 {
+    // A letter that an input method composes from a dead key comes as that method's text, not
+    // as keys: the keys around it tell the device.
     const std::optional<int> device = m_keyboards->deviceOf(key);
     if (m_keysTyped && device != m_typist)
         m_typist.reset();

@@ -102,7 +102,8 @@ struct KeyboardDevices::Private final : QAbstractNativeEventFilter {
 
     void selectKeys(bool on)
     {
-        if (!connection || (!on && keysSelectedBefore))
+        // Qt's connection goes with the application object.
+        if (!connection || !QCoreApplication::instance() || (!on && keysSelectedBefore))
             return;
         for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem;
              xcb_screen_next(&screen)) {
