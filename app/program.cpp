@@ -14,6 +14,9 @@
 #include "welcomewindow.h"
 
 #include <accounts/baseaccountviewcontroller.h>
+#include <entry/qrinputwindowcontroller.h>
+#include <entry/scannerkeyboards.h>
+#include <entry/vizboxqrinputviewcontroller.h>
 #include <importwizard/importenvironment.h>
 #include <importwizard/loadoldwizard.h>
 #include <masterdata/externaldatahelper.h>
@@ -74,7 +77,8 @@ std::function<void()> showMigrationWindow()
 
 } // namespace
 
-Document::WindowServices documentWindowServices(MenuDispatcher &dispatcher)
+Document::WindowServices documentWindowServices(MenuDispatcher &dispatcher,
+                                                std::shared_ptr<ScannerKeyboards> scanners)
 {
     Document::WindowServices services;
     services.makeNotificationsObserver = [](Document &document, const QString &name) {
@@ -84,14 +88,18 @@ Document::WindowServices documentWindowServices(MenuDispatcher &dispatcher)
             NotificationsCreator::shared(), RemindersCreator::sharedStore(), modalAlerts(), nullptr,
             NotificationsPaymentsObserver::Start::afterOpening));
     };
-    services.prepareWindow = [&dispatcher](DocumentWindowController &window) {
+    services.prepareWindow = [&dispatcher, scanners](DocumentWindowController &window) {
         window.setMenuBar(MenuFactory::makeMenuBar(&window, dispatcher));
+        // A scanner that proved its layout in one field stays proven in the next.
+        if (auto *input = qobject_cast<QRInputWindowController *>(&window); input && scanners)
+            input->inputViewController()->setScannerKeyboards(scanners);
     };
     return services;
 }
 
 Program::Program(QApplication &application, platform::UserDefaults &defaults)
     : m_defaults(defaults)
+    , m_scannerKeyboards(ScannerKeyboards::ofThisDisplay())
 {
     makeMenus();
     makeDocumentController();
@@ -156,7 +164,7 @@ void Program::showDocument(Document &document)
             },
             Qt::QueuedConnection);
     });
-    document.setWindowServices(documentWindowServices(m_dispatcher));
+    document.setWindowServices(documentWindowServices(m_dispatcher, m_scannerKeyboards));
     document.makeWindowControllers();
     // A document whose accounts cannot be read has told the user and shows nothing: it does
     // not stay open unseen.

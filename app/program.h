@@ -28,13 +28,18 @@ class Document;
 class HiddenShortcuts;
 class InstanceServer;
 class PhonlinkPrompts;
+class ScannerKeyboards;
 class StartServices;
 class WelcomeCloseWatcher;
 class WelcomeWindow;
 
-/// What each window of a document gets from the program: the menus of \a dispatcher, and the
-/// observer that keeps the document's notifications and reminders while its windows are open.
-Document::WindowServices documentWindowServices(MenuDispatcher &dispatcher);
+/// What each window of a document gets from the program: the menus of \a dispatcher, the
+/// observer that keeps the document's notifications and reminders while its windows are open,
+/// and for each scanner field \a scanners, what the program's run keeps of the keyboards that
+/// type into them (none: each field keeps its own).
+Document::WindowServices
+documentWindowServices(MenuDispatcher &dispatcher,
+                       std::shared_ptr<ScannerKeyboards> scanners = nullptr);
 
 /// The services of the running program, made and wired to each other in the order the start
 /// needs: the menus, the documents, the welcome window, the update checks, the scanner and
@@ -83,6 +88,7 @@ private:
     // Declared in the order they are made and ended in reverse, as the start and the quit need.
     std::unique_ptr<WelcomeWindow> m_welcome;
     MenuDispatcher m_dispatcher;
+    std::shared_ptr<ScannerKeyboards> m_scannerKeyboards;
     std::unique_ptr<DocumentController> m_documentController;
     std::unique_ptr<WelcomeCloseWatcher> m_welcomeClosed;
     std::unique_ptr<HiddenShortcuts> m_shortcuts;

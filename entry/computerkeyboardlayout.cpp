@@ -44,7 +44,7 @@ ComputerKeyboardLayout ComputerKeyboardLayout::ofThisComputer()
 ComputerKeyboardLayout::Now ComputerKeyboardLayout::now() const
 {
     const auto map = m_map ? m_map() : std::nullopt;
-    return {layoutOf(map, m_inputLanguage), map.has_value()};
+    return {layoutOf(map, m_inputLanguage), map.has_value(), map};
 }
 
 ScannerText::Layout

@@ -34,6 +34,8 @@ public:
     struct Now {
         ScannerText::Layout layout = ScannerText::Layout::unknown;
         bool isKeyboardMap = false;
+        /// The map's layout in use and its group, as read; nothing where no map was read.
+        std::optional<platform::KeyboardMapReader::Layout> map;
     };
     Now now() const;
 

@@ -1,6 +1,7 @@
 #include "vizboxqrinputviewcontroller.h"
 
 #include "computerkeyboardlayout.h"
+#include "scannerkeyboards.h"
 
 #include <platform/store/objectcontext.h>
 #include <platform/store/predicate.h>
@@ -19,7 +20,6 @@
 
 #include <memory>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -141,21 +141,37 @@ VizboxQRInputViewController::VizboxQRInputViewController(QWidget *parent)
     connect(m_textField, &QLineEdit::textEdited, this, &VizboxQRInputViewController::textEdited);
     setFocusProxy(m_textField);
     setKeyboardLayout(ComputerKeyboardLayout::ofThisComputer());
+    setScannerKeyboards(std::make_shared<ScannerKeyboards>());
     // The keys of this field are a new text, no late lines of the last bill.
     TrailingKeyGuard::endWait();
 }
 
 void VizboxQRInputViewController::setKeyboardLayout(ScannerText::Layout layout)
 {
-    m_computerLayout = [layout] { return std::pair(layout, false); };
+    m_computerLayout = [layout] { return ComputerKeyboardLayout::Now{layout, false, {}}; };
 }
 
 void VizboxQRInputViewController::setKeyboardLayout(const ComputerKeyboardLayout &computer)
 {
-    m_computerLayout = [computer] {
-        const auto now = computer.now();
-        return std::pair(now.layout, now.isKeyboardMap);
-    };
+    m_computerLayout = [computer] { return computer.now(); };
+}
+
+void VizboxQRInputViewController::setScannerKeyboards(std::shared_ptr<ScannerKeyboards> keyboards)
+{
+    m_keyboards = keyboards ? std::move(keyboards) : std::make_shared<ScannerKeyboards>();
+    m_keysWatch = m_keyboards->watchKeys();
+}
+
+void VizboxQRInputViewController::noteKey(const QKeyEvent &key)
+{
+    // A letter that an input method composes from a dead key comes as that method's text, not
+    // as keys: the keys around it tell the device.
+    const std::optional<int> device = m_keyboards->deviceOf(key);
+    if (m_keysTyped && device != m_typist)
+        m_typist.reset();
+    else if (!m_keysTyped)
+        m_typist = device;
+    m_keysTyped = true;
 }
 
 void VizboxQRInputViewController::forgetDeviceLayout()
@@ -176,14 +192,17 @@ void VizboxQRInputViewController::readTypedBill(std::chrono::milliseconds keysAf
     TrailingKeyGuard *guard = TrailingKeyGuard::guard(keysAfter);
     const QString text = m_textField->text();
     // The map is read with each text: the user may have switched its layout meanwhile.
-    bool isKeyboardMap = false;
-    std::tie(m_keyboardLayout, isKeyboardMap) = m_computerLayout();
+    const ComputerKeyboardLayout::Now computer = m_computerLayout();
+    m_keyboardLayout = computer.layout;
+    const auto map = computer.isKeyboardMap ? computer.map : std::nullopt;
     ScannerText::Context context;
     context.computer = m_keyboardLayout;
-    context.computerIsKeyboardMap = isKeyboardMap;
+    context.computerIsKeyboardMap = computer.isKeyboardMap;
     context.towns = townsOf;
     context.lastDevice = s_deviceLayout;
+    context.deviceProven = m_keyboards->holds(m_typist, map);
     const auto reading = ScannerText::read(text, context);
+    m_keyboards->take(m_typist, map, reading ? reading->evidence : reading.error().evidence);
     if (!reading) {
         showRefusal(text, reading.error());
         m_textField->setFocus();
@@ -317,6 +336,11 @@ void VizboxQRInputViewController::textEdited()
     // Return is awaited.
     m_lastKey = platform::Timer::now();
     const QString text = m_textField->text();
+    // The next keys are a text of their own.
+    if (text.isEmpty()) {
+        m_keysTyped = false;
+        m_typist.reset();
+    }
     const QString meant = text.contains(u'|') ? text : ScannerText::undoUSLayoutOnSwissGerman(text);
     if (ScannerText::hasTrailer(meant))
         m_pause.start(linePause);
@@ -354,6 +378,7 @@ bool VizboxQRInputViewController::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_textField || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
+    noteKey(*key);
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <entry/computerkeyboardlayout.h>
 #include <entry/trailingkeyguard.h>
 #include <qrreading/scannertext.h>
 
@@ -12,13 +13,16 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
+class QKeyEvent;
 class QLineEdit;
 
 namespace tarnwick {
 
-class ComputerKeyboardLayout;
+class ScannerKeyboards;
 struct AlertDescription;
 
 /// The one field into which a Vizbox reading device types a QR bill. Devices differ in what
@@ -34,7 +38,9 @@ struct AlertDescription;
 /// keyboard layout leaves fields in doubt (`ScannerText`), an alert names them beside the new
 /// payment. A text that is no bill, or one whose keyboard layout cannot be told, shows an alert
 /// saying why and stays for correcting. Each reading raises one alert at most, shown at once and
-/// without holding up the device's keys. Escape closes the window without reading.
+/// without holding up the device's keys. Escape closes the window without reading. A device
+/// that proved its layout on the keyboard map in use, in the program's run, has its texts read
+/// as typed while they leave that possible (`ScannerKeyboards`).
 class VizboxQRInputViewController final : public QWidget {
     Q_OBJECT
 
@@ -68,6 +74,9 @@ public:
     void setKeyboardLayout(const ComputerKeyboardLayout &computer);
     /// Forgets the layout that the device's last bill showed.
     static void forgetDeviceLayout();
+    /// Tells the keyboard device of each key, and keeps a device's proof, with \a keyboards,
+    /// which the fields of the program's run share; at first no device is told.
+    void setScannerKeyboards(std::shared_ptr<ScannerKeyboards> keyboards);
 
     /// Reads the field's text as a QR bill: a new payment in the window's document and the
     /// window closes, or an alert and the text stays.
@@ -92,12 +101,20 @@ private:
     void showRefusal(const QString &text, const ScannerText::Refusal &refusal);
     void showDoubts(const ScannerText::Reading &reading);
     QMessageBox *showAlert(const AlertDescription &description, QWidget *parent);
+    /// Notes the keyboard of a key typed into the field.
+    void noteKey(const QKeyEvent &key);
 
     QLineEdit *m_textField = nullptr;
     QPointer<QMessageBox> m_alert;
-    /// The computer's keyboard layout, asked for when a text is read.
-    /// The computer's layout now, and whether it was read from the keyboard map.
-    std::function<std::pair<ScannerText::Layout, bool>()> m_computerLayout;
+    /// The computer's keyboard layout, asked for when a text is read: the layout now, whether
+    /// it was read from the keyboard map, and the map.
+    std::function<ComputerKeyboardLayout::Now()> m_computerLayout;
+    std::shared_ptr<ScannerKeyboards> m_keyboards;
+    /// The server tells of keys while the field is open.
+    std::shared_ptr<void> m_keysWatch;
+    /// The device that typed every key of the text; nothing where none was told or several typed.
+    std::optional<int> m_typist;
+    bool m_keysTyped = false;
     /// The one the text read last was read with.
     ScannerText::Layout m_keyboardLayout = ScannerText::Layout::unknown;
     platform::Timer m_pause;

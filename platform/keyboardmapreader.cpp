@@ -209,7 +209,9 @@ KeyboardMapReader::Private::layoutOf(xkb_keymap *keymap, xkb_layout_index_t grou
 {
     if (!keymap || group >= xkb_keymap_num_layouts(keymap))
         return std::nullopt;
-    return named(textOf(xkb_keymap_layout_get_name(keymap, group)));
+    Layout layout = named(textOf(xkb_keymap_layout_get_name(keymap, group)));
+    layout.group = static_cast<int>(group);
+    return layout;
 }
 
 std::optional<KeyboardMapReader::Layout> KeyboardMapReader::Private::x11Layout()
@@ -247,7 +249,9 @@ std::optional<KeyboardMapReader::Layout> KeyboardMapReader::Private::waylandLayo
     if (xkb_keymap_num_layouts(compiled.get()) == 1)
         return layoutOf(compiled.get(), 0);
     // A map of several layouts, and which is in use is not told: a map, but no layout known.
-    return Layout();
+    Layout untold;
+    untold.group = -1;
+    return untold;
 }
 
 KeyboardMapReader::KeyboardMapReader()

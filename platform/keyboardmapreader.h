@@ -27,6 +27,8 @@ public:
         QString variant;
         /// The name the map gives the layout, "French (Switzerland)".
         QString description;
+        /// The map's group that has it, from 0; -1 where the map does not tell which is in use.
+        int group = 0;
 
         bool operator==(const Layout &) const = default;
     };

@@ -16,6 +16,7 @@ namespace {
 constexpr char16_t returnMark = ScannerText::returnMark;
 
 using Layout = ScannerText::Layout;
+using Evidence = ScannerText::Evidence;
 
 // A device's keyboard layout that differs from the computer's.
 struct MixUp {
@@ -430,6 +431,41 @@ constexpr Field textFields[] = {
     Field::alternativeProcedure1,
     Field::alternativeProcedure2,
 };
+
+// How many signs between two letters of the names, addresses and message of \a lines, where their
+// words hardly hold a sign, a Swiss device of \a mixUp on a US computer meant as letters: "[" in
+// "Y[rcher", "'" in "B'ckerei", ";" in "M;ller", "]i" in "A]ire". Hyphens, dots, slashes and
+// ampersands join words, and an apostrophe may elide; billing information and schemes have signs
+// of their own ("UV;UltraPay").
+int lettersForSigns(const QStringList &lines, MixUp mixUp)
+{
+    if (mixUp.computer != Layout::us || mixUp.device == Layout::us)
+        return 0;
+    static const QString joining = u"-./&"_s;
+    int count = 0;
+    for (const Field field : textFields) {
+        if (field == Field::billingInformation || field == Field::alternativeProcedure1 ||
+            field == Field::alternativeProcedure2)
+            continue;
+        const QString text = lines.value(static_cast<int>(field));
+        for (qsizetype index = 1; index + 1 < text.size(); ++index) {
+            const QChar character = text[index];
+            if (character.isLetterOrNumber() || character.isSpace() ||
+                joining.contains(character) || !text[index - 1].isLetter() ||
+                !text[index + 1].isLetter() ||
+                (character == u'\'' && !isOddAt(text, index, character)))
+                continue;
+            const Key *key = keyOfUS(character.unicode());
+            if (!key)
+                continue;
+            const QChar meant(swissOf(*key, mixUp));
+            if (meant.isLetter() ||
+                (isDeadKey(meant.unicode()) && joinedWithDeadKey(meant.unicode(), text[index + 1])))
+                ++count;
+        }
+    }
+    return count;
+}
 
 // An address of a bill in Switzerland or Liechtenstein whose postal code the directory knows.
 struct PostalTown {
@@ -890,48 +926,89 @@ ScannerText::read(const QString &text, const Context &context)
     // A reading the directory rules out is another bill than the readings it leaves.
     ruledOut = ruledOut || !againstDirectory.isEmpty();
 
+    // What the text proves of its device on a map read and known: that it typed with the map
+    // where every mix-up onto the map is ruled out; that it did not where the text as typed is
+    // and a mix-up's reading is a bill. A text that a mix-up may have typed as well proves
+    // nothing, whatever its signs.
+    const bool typedPossible = possible.contains(&asTyped);
+    Evidence evidence = Evidence::none;
+    if (context.computerIsKeyboardMap && context.computer != Layout::unknown) {
+        if (typedPossible && possible.size() == 1)
+            evidence = Evidence::typedWithTheMap;
+        else if (!typedPossible &&
+                 std::any_of(valid.cbegin(), valid.cend(),
+                             [&](const Candidate *candidate) { return candidate != &asTyped; }))
+            evidence = Evidence::notTypedWithTheMap;
+    }
+    // A device that proved it types with the map is taken to, while the text leaves that
+    // possible.
+    if (context.deviceProven && typedPossible)
+        possible = {&asTyped};
+
     if (possible.isEmpty()) {
         // Where another layout's reading comes further than the text as typed, the layout is
         // the likelier fault.
         for (const Candidate &candidate : candidates)
             if (progress(candidate.bill.error()) > progress(asTyped.bill.error()))
                 return platform::Unexpected(
-                    Refusal{Refusal::Reason::keyboardLayout, {}, candidate.device});
+                    Refusal{Refusal::Reason::keyboardLayout, {}, candidate.device, evidence});
         // A Swiss device types "|" with AltGr, which a US computer does not take: the lines
         // run together.
         if ((context.computer == Layout::us || context.computer == Layout::unknown) &&
             text.startsWith(u"SPC0200"_s, Qt::CaseInsensitive))
             return platform::Unexpected(
-                Refusal{Refusal::Reason::keyboardLayout, {}, Layout::swissGerman});
-        return platform::Unexpected(Refusal{Refusal::Reason::notABill, asTyped.bill.error()});
+                Refusal{Refusal::Reason::keyboardLayout, {}, Layout::swissGerman, evidence});
+        return platform::Unexpected(
+            Refusal{Refusal::Reason::notABill, asTyped.bill.error(), Layout::unknown, evidence});
     }
 
-    // Which reading opens: the text as typed wherever the evidence leaves it possible, as most
-    // devices type with the computer's layout and a right one must always open as it typed;
-    // else the likeliest by what the text shows, among equals the layout of the device's last
-    // bill. These signs only choose: they never take a field out of doubt.
-    const bool typedPossible = possible.contains(&asTyped);
+    // Which reading opens: the likeliest by what the text shows, among equals the layout of the
+    // device's last bill; a layout guessed from the input language chooses as that does. The
+    // text as typed opens wherever the evidence leaves it possible, as most devices type with
+    // the computer's layout and a right one must open as it typed, unless another reading has
+    // letters where it has signs inside words. These signs only choose: they never take a
+    // field out of doubt.
+    const auto scoreOf = [&](const Candidate *candidate) {
+        return textScore(candidate->lines, candidate->towns) +
+               (context.lastDevice == candidate->device ? 1 : 0) +
+               (!context.computerIsKeyboardMap && context.computer != Layout::unknown &&
+                        candidate->computer == context.computer
+                    ? 1
+                    : 0);
+    };
+    const auto best = [&](const QList<const Candidate *> &among) {
+        QList<int> scores;
+        for (const Candidate *candidate : among)
+            scores.append(scoreOf(candidate));
+        const int top = *std::max_element(scores.cbegin(), scores.cend());
+        QList<const Candidate *> found;
+        for (qsizetype index = 0; index < among.size(); ++index)
+            if (scores[index] == top)
+                found.append(among[index]);
+        return found;
+    };
     QList<const Candidate *> likeliest;
     if (typedPossible) {
-        likeliest.append(&asTyped);
+        // Only a reading onto the keyboard map in use: where the map is not read, the text as
+        // typed may well be the computer's own layout's.
+        QList<const Candidate *> lettered;
+        int most = 0;
+        for (const Candidate *candidate : possible) {
+            if (candidate == &asTyped || !context.computerIsKeyboardMap ||
+                candidate->computer != context.computer)
+                continue;
+            const int letters =
+                lettersForSigns(asTyped.lines, {candidate->device, candidate->computer});
+            if (letters > most) {
+                most = letters;
+                lettered.clear();
+            }
+            if (letters == most && letters > 0)
+                lettered.append(candidate);
+        }
+        likeliest = lettered.isEmpty() ? QList<const Candidate *>{&asTyped} : best(lettered);
     } else {
-        // A layout guessed from the input language chooses among readings as the layout of the
-        // device's last bill does.
-        const auto scoreOf = [&](const Candidate *candidate) {
-            return textScore(candidate->lines, candidate->towns) +
-                   (context.lastDevice == candidate->device ? 1 : 0) +
-                   (!context.computerIsKeyboardMap && context.computer != Layout::unknown &&
-                            candidate->computer == context.computer
-                        ? 1
-                        : 0);
-        };
-        QList<int> scores;
-        for (const Candidate *candidate : possible)
-            scores.append(scoreOf(candidate));
-        const int best = *std::max_element(scores.cbegin(), scores.cend());
-        for (qsizetype index = 0; index < possible.size(); ++index)
-            if (scores[index] == best)
-                likeliest.append(possible[index]);
+        likeliest = best(possible);
     }
     const Candidate *chosen = likeliest.first();
     for (const Candidate *candidate : likeliest)
@@ -979,13 +1056,14 @@ ScannerText::read(const QString &text, const Context &context)
             std::any_of(likeliest.cbegin(), likeliest.cend(), fromUS) &&
             !std::all_of(likeliest.cbegin(), likeliest.cend(), fromUS))
             return platform::Unexpected(
-                Refusal{Refusal::Reason::keyboardLayoutUnsure, {}, Layout::unknown});
+                Refusal{Refusal::Reason::keyboardLayoutUnsure, {}, Layout::unknown, evidence});
     }
     // A US device that may drop what its layout lacks leaves every text field in doubt: where
     // only its readings are left, setting it right serves the user better than checking every
     // field.
     if (chosen->mayHaveDropped && !typedAsIs)
-        return platform::Unexpected(Refusal{Refusal::Reason::keyboardLayout, {}, Layout::us});
+        return platform::Unexpected(
+            Refusal{Refusal::Reason::keyboardLayout, {}, Layout::us, evidence});
     if (droppedPossible)
         addFields(reading.doubtfulFields, filled(chosen->lines, textFields));
     if (!reading.doubtfulFields.isEmpty() && reading.doubt == Reading::Doubt::none)
@@ -1010,6 +1088,7 @@ ScannerText::read(const QString &text, const Context &context)
     }
     reading.layoutShown =
         (ruledOut || !typedAsIs) && !contested && reading.doubtfulFields.isEmpty();
+    reading.evidence = evidence;
     return reading;
 }
 

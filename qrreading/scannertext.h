@@ -24,10 +24,12 @@ namespace tarnwick {
 /// The text is read every way the devices and the computer allow. Only hard evidence sets a
 /// reading aside: a character its device cannot type on that computer, the bill's fixed form and
 /// its check digits, and the postal directory (a town that it lists under the postal code in
-/// one reading rules out the readings whose town cannot be one of that code's). The text as
-/// typed opens wherever the evidence leaves it possible; the fields in which the readings still
+/// one reading rules out the readings whose town cannot be one of that code's). Of the readings
+/// the evidence leaves possible the likeliest opens: the text as typed, unless another reading
+/// has letters where it has signs inside words ("Y[rcher" is "Zürcher"); among mixed-up readings
+/// the one with the fewest signs a text hardly holds. The fields in which the readings still
 /// possible differ are named for checking, or the bill is refused with the layout's advice.
-/// Signs that a text hardly holds choose only which of several mixed-up readings opens.
+/// Signs only choose: they never take a field out of doubt.
 ///
 /// The mix-ups weighed are a US device on a Swiss German or a Swiss French computer (which types
 /// what its layout lacks either unchanged or not at all), a Swiss German or Swiss French device
@@ -51,6 +53,21 @@ public:
         std::function<QStringList(const QString &postalCode)> towns;
         /// The layout that the last bill of the same device showed.
         std::optional<Layout> lastDevice;
+        /// The device showed by hard evidence, in an earlier text, that it types with the
+        /// layout of the keyboard map in use: while the text as typed stays possible, no mix-up
+        /// onto the map is weighed.
+        bool deviceProven = false;
+    };
+
+    /// What a text proves, by hard evidence alone, of its device on a keyboard map whose layout
+    /// was read and is known (`Context::computerIsKeyboardMap`).
+    enum class Evidence {
+        /// Nothing: no map read, a text that a mix-up may have typed as well, or no bill at all.
+        none,
+        /// The text as typed is possible and every mix-up onto the map is ruled out.
+        typedWithTheMap,
+        /// The text as typed is ruled out and a mix-up's reading is a bill.
+        notTypedWithTheMap,
     };
 
     /// A bill that opens.
@@ -72,6 +89,7 @@ public:
         Doubt doubt = Doubt::none;
         /// The text itself told the device's layout from the others that read another bill.
         bool layoutShown = false;
+        Evidence evidence = Evidence::none;
     };
 
     /// Why a typed text gives no bill.
@@ -89,6 +107,7 @@ public:
         Reason reason = Reason::notABill;
         QRBill::Error error;
         Layout device = Layout::unknown;
+        Evidence evidence = Evidence::none;
     };
 
     /// Stands in a typed text for each Return the device typed.

@@ -1,6 +1,12 @@
 #include "documentwindowsfixture.h"
 
+#include <support/platform/keymaps.h>
+#include <support/platform/xinputkeys.h>
 #include <support/rules/postalplaces.h>
+
+#include <app/program.h>
+#include <entry/computerkeyboardlayout.h>
+#include <entry/scannerkeyboards.h>
 
 #include <entry/paymentdetailsviewcontroller.h>
 #include <entry/paymentdetailswindowcontroller.h>
@@ -9,6 +15,7 @@
 #include <entry/vizboxqrinputviewcontroller.h>
 #include <qrreading/qrcodedescription.h>
 #include <resources/localizedstrings.h>
+#include <ui/menufactory.h>
 #include <model/masterdatamodel.h>
 #include <platform/store/objectcontext.h>
 #include <platform/store/persistentstore.h>
@@ -618,6 +625,51 @@ TEST_F(VizboxQRInput, EscapeClosesWithoutReadingAndEveryShortcutOpensAnotherWind
     settle();
     EXPECT_EQ(windows<QRInputWindowController>(), QList<QRInputWindowController *>{first});
     EXPECT_TRUE(windows<PaymentDetailsWindowController>().isEmpty());
+}
+
+// The windows of the program's run share what it keeps of the keyboards: a scanner that proved
+// its layout through the hidden shortcut's window opens its next bill quietly through the next.
+TEST_F(VizboxQRInput, AScannerThatProvedItsLayoutInOneWindowIsProvenInTheNext)
+{
+    account(u"Hauptkonto"_s, true);
+    auto directory = platform::PersistentStore::openInMemory(masterDataModel());
+    ASSERT_TRUE(directory.has_value());
+    auto masterData = platform::ObjectContext::create(*directory);
+    ASSERT_TRUE(masterData.has_value());
+    test::insertPostalPlaces(**masterData);
+    ASSERT_TRUE((*masterData)->save().has_value());
+    setMasterDataViewContext(masterData->get());
+    const std::unique_ptr<void, void (*)(void *)> forgetDirectory(
+        masterData->get(), [](void *) { setMasterDataViewContext(nullptr); });
+    MenuDispatcher dispatcher;
+    test::XInputKeys xserver;
+    document->setWindowServices(
+        documentWindowServices(dispatcher, std::make_shared<ScannerKeyboards>(xserver.devices())));
+    const QByteArray keymap = test::keymapText("ch");
+    platform::KeyboardMapReader reader;
+    const ComputerKeyboardLayout swissMap([&] { return reader.layoutOfKeymap(keymap, 0); },
+                                          QLocale(u"de_CH"_s));
+    // No mix-up's town is Zürich under 8001; a US scanner's names in Bern would be another bill.
+    // (Bars would prove the layout at once: a US scanner does not type them on this map.)
+    QStringList zurich = billLines();
+    zurich[8] = u"8001"_s;
+    zurich[9] = u"Zürich"_s;
+    const struct {
+        QStringList lines;
+        bool alert;
+    } texts[] = {{bernBillLines(), true}, {zurich, false}, {bernBillLines(), false}};
+    for (const auto &text : texts) {
+        alertTexts.clear();
+        QPointer<QRInputWindowController> input = open();
+        ASSERT_TRUE(input);
+        input->inputViewController()->setKeyboardLayout(swissMap);
+        const QString returnKey(VizboxQRInputViewController::returnMark);
+        xserver.type(input->inputViewController()->textField(), 7,
+                     text.lines.join(returnKey) + returnKey);
+        waitForReading(input);
+        EXPECT_EQ(!alertTexts.isEmpty(), text.alert) << alertTexts.join(u' ').toStdString();
+        letKeysThrough();
+    }
 }
 
 } // namespace

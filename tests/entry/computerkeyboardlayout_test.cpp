@@ -1,9 +1,11 @@
 #include <support/platform/keymaps.h>
+#include <support/platform/xinputkeys.h>
 #include <support/qrreading/scannerdevices.h>
 #include <support/rules/entryfixture.h>
 #include <support/testenvironment.h>
 
 #include <entry/computerkeyboardlayout.h>
+#include <entry/scannerkeyboards.h>
 #include <entry/vizboxqrinputviewcontroller.h>
 #include <platform/store/objectcontext.h>
 #include <platform/timer.h>
@@ -15,12 +17,18 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -99,29 +107,40 @@ TEST(ComputerKeyboardLayout, TheKeyboardMapWinsOverTheLanguage)
     EXPECT_EQ(ComputerKeyboardLayout::layoutOf(MapLayout(), QLocale(u"de_CH"_s)), Layout::unknown);
 }
 
-/// The scanner field of a Swiss German system, with the keyboard map a test holds.
+/// The scanner field of a Swiss German system, with the keyboard map a test holds, and keys that
+/// come as an X server with XInput 2 sends them, each naming its keyboard; the fields a test
+/// opens share what the program's run keeps of the keyboards.
 class ScannerFieldOnAMap : public ::testing::Test {
 protected:
     ScannerFieldOnAMap()
     {
         // The directory knows the towns of the sample bills' Swiss postal codes.
-        platform::ObjectContext *masterData = masterDataViewContext();
         for (const auto &[code, town] : std::initializer_list<std::pair<QString, QString>>{
                  {u"1005"_s, u"Lausanne"_s},
                  {u"1204"_s, u"Genève"_s},
                  {u"1219"_s, u"Aïre"_s},
                  {u"1871"_s, u"Choëx"_s},
+                 {u"3011"_s, u"Bern"_s},
+                 {u"8001"_s, u"Zürich"_s},
                  {u"8952"_s, u"Schlieren"_s},
                  {u"9000"_s, u"St. Gallen"_s},
                  {u"9400"_s, u"Rorschach"_s},
-             }) {
+             })
+            addTowns(code, {town});
+        VizboxQRInputViewController::forgetDeviceLayout();
+    }
+
+    /// The directory lists \a towns under \a code.
+    static void addTowns(const QString &code, const QStringList &towns)
+    {
+        platform::ObjectContext *masterData = masterDataViewContext();
+        for (const QString &town : towns) {
             platform::ManagedObject *row = masterData->insertObject(u"PostalCode"_s);
             row->setValue(u"code"_s, code);
             row->setValue(u"isMain"_s, true);
             row->setValue(u"townShortName"_s, town);
         }
         EXPECT_TRUE(masterData->save().has_value());
-        VizboxQRInputViewController::forgetDeviceLayout();
     }
 
     ~ScannerFieldOnAMap() override
@@ -137,6 +156,7 @@ protected:
         window = std::make_unique<QWidget>();
         field = new VizboxQRInputViewController(window.get());
         field->setKeyboardLayout(ComputerKeyboardLayout(map.source(), QLocale(u"de_CH"_s)));
+        field->setScannerKeyboards(keyboards);
         reading.reset();
         QObject::connect(field, &VizboxQRInputViewController::billRead, window.get(),
                          [this](const ScannerText::Reading &read) { reading = read; });
@@ -166,24 +186,61 @@ protected:
     ScannerOutcome scan(const QStringList &lines, test::LineEnd lineEnd)
     {
         type(test::scannerKeys(ScannerDevice::swissGermanOnUS, lines, lineEnd));
+        return read(lines).outcome;
+    }
+
+    struct Scanned {
+        ScannerOutcome outcome = ScannerOutcome::refused;
+        /// Every value as in the bill.
+        bool exact = false;
+        /// An alert came: fields named, or the text refused.
+        bool alert = false;
+        ScannerText::Evidence evidence = ScannerText::Evidence::none;
+    };
+
+    /// Opens a field, into which the keyboard \a device types \a lines as \a setup types them;
+    /// \a device 0 is a keyboard the server does not name.
+    Scanned scanAs(int device, const test::ScannerSetup &setup, const QStringList &lines,
+                   test::LineEnd lineEnd = test::LineEnd::enter)
+    {
+        open();
+        const QString typed = test::scannerKeys(setup, lines, lineEnd);
+        if (device == 0)
+            type(typed);
+        else
+            xserver.type(field->textField(), device, typed);
+        return read(lines);
+    }
+
+    /// Waits until the field has read the text it got, and tells how it came out against the
+    /// bill of \a lines.
+    Scanned read(const QStringList &lines)
+    {
         for (auto waited = 0ms; !reading && !(field && field->alert()) &&
                                 waited < 2 * VizboxQRInputViewController::linePause;
              waited += 10ms)
             time.advance(10ms);
-        const ScannerOutcome outcome =
-            reading ? test::outcomeOf(reading->bill, reading->doubtfulFields, lines)
-                    : test::outcomeOf(std::nullopt, {}, lines);
-        if (field && field->alert())
+        Scanned scanned;
+        scanned.outcome = reading ? test::outcomeOf(reading->bill, reading->doubtfulFields, lines)
+                                  : test::outcomeOf(std::nullopt, {}, lines);
+        scanned.exact = reading && reading->bill == *QRBill::fromLines(lines);
+        scanned.evidence = reading ? reading->evidence : ScannerText::Evidence::none;
+        if (field && field->alert()) {
+            scanned.alert = field->alert()->isVisible();
             field->alert()->close();
+        }
         time.advance(2 * VizboxQRInputViewController::linePause);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.reset();
-        return outcome;
+        return scanned;
     }
 
     platform::ManualTime time;
     test::EntryFixture fixture;
     KeyboardMap map;
+    test::XInputKeys xserver;
+    std::shared_ptr<ScannerKeyboards> keyboards =
+        std::make_shared<ScannerKeyboards>(xserver.devices());
     std::unique_ptr<QWidget> window;
     QPointer<VizboxQRInputViewController> field;
     std::optional<ScannerText::Reading> reading;
@@ -241,6 +298,133 @@ TEST_F(ScannerFieldOnAMap, TheMapIsReadWhenTheTextIsRead)
         open();
         map.group = 1;
         EXPECT_NE(scan(lines, test::LineEnd::enter), ScannerOutcome::wrong);
+    }
+}
+
+// A bill of \a creditor, whose address is in \a town with \a postalCode.
+QStringList billOf(const QString &creditor, const QString &street, const QString &postalCode,
+                   const QString &town)
+{
+    return u"SPC|0200|1|CH4431999123000889012|S|%1|%2|4|%3|%4|CH||||||||1949.75|CHF||||||||QRR|"
+           u"210000000003139471430009017|Bestellung 15.6.|EPD"_s
+               .arg(creditor, street, postalCode, town)
+               .split(u'|');
+}
+
+TEST_F(ScannerFieldOnAMap, ARightScannerRaisesAlertsOnlyUntilATextProvesItsLayout)
+{
+    const auto corpus = test::scannerCorpus();
+    if (corpus.isEmpty())
+        GTEST_SKIP() << "the shared test data are absent";
+    // The directory as bundled, for the postal codes of the texts.
+    static const QRegularExpression fourDigits(u"\\b\\d{4}\\b"_s);
+    QSet<QString> codes;
+    for (const auto &[name, lines] : corpus)
+        for (const QString &line : lines)
+            for (const auto &match : fourDigits.globalMatch(line))
+                codes.insert(match.captured());
+    for (const QString &code : codes)
+        if (const QStringList towns = test::bundledTowns(code); !towns.isEmpty())
+            addTowns(code, towns);
+    const struct {
+        test::Keyboard layout;
+        const char *keymap;
+        const char *variant;
+    } rights[] = {
+        {test::Keyboard::swissGerman, "ch", ""},
+        {test::Keyboard::swissFrench, "ch", "fr"},
+        {test::Keyboard::us, "us", ""},
+    };
+    for (const auto &right : rights) {
+        map.keymap = test::keymapText(right.keymap, right.variant);
+        const test::ScannerSetup setup{{right.layout}, right.layout};
+        // The texts as they are listed, then shuffled; each order a run of the program of its
+        // own, with a line end of its own.
+        for (const unsigned seed : {0u, 1u, 2u, 3u}) {
+            auto order = corpus;
+            if (seed != 0)
+                std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+            const test::LineEnd lineEnd = test::lineEnds[seed % 4];
+            keyboards = std::make_shared<ScannerKeyboards>(xserver.devices());
+            int alerts = 0;
+            std::optional<qsizetype> proved;
+            for (qsizetype index = 0; index < order.size(); ++index) {
+                const auto &[name, lines] = order[index];
+                SCOPED_TRACE(test::nameOf(setup).toStdString() + ", seed " + std::to_string(seed) +
+                             ", text " + std::to_string(index) + " " + name.toStdString());
+                const Scanned scanned = scanAs(7, setup, lines, lineEnd);
+                EXPECT_TRUE(scanned.exact);
+                if (scanned.evidence == ScannerText::Evidence::typedWithTheMap && !proved)
+                    proved = index;
+                // Once a text proved the layout, no text of the device raises an alert.
+                EXPECT_FALSE(scanned.alert && proved);
+                alerts += scanned.alert ? 1 : 0;
+            }
+            std::printf("%-36s seed %u, %-5s: %d alerts in %lld texts, first proof at text %lld\n",
+                        qPrintable(test::nameOf(setup)), seed, test::nameOf(lineEnd), alerts,
+                        static_cast<long long>(order.size()),
+                        static_cast<long long>(proved.value_or(-1)) + 1);
+            EXPECT_TRUE(proved.has_value());
+        }
+    }
+}
+
+TEST_F(ScannerFieldOnAMap,
+       AProvenScannerStaysProvenUntilAnotherTypesTheMapChangesOrItsTextSaysOtherwise)
+{
+    map.keymap = test::keymapText("ch,us");
+    const test::ScannerSetup right{{test::Keyboard::swissGerman}, test::Keyboard::swissGerman};
+    const test::ScannerSetup usOnSwiss{{test::Keyboard::us}, test::Keyboard::swissGerman};
+    const test::ScannerSetup swissOnUS{{test::Keyboard::swissGerman}, test::Keyboard::us};
+    // The town of "8001 Zürich" is another in every mix-up's reading: the text proves the layout.
+    // Names with "y" and "z" in Bern read as another valid bill from a US scanner.
+    const QStringList proving =
+        billOf(u"Robert Schneider AG"_s, u"Bahnhofstrasse"_s, u"8001"_s, u"Zürich"_s);
+    const QStringList unproving =
+        billOf(u"Yvonne Zysset"_s, u"Zytgloggeweg"_s, u"3011"_s, u"Bern"_s);
+    const struct {
+        const char *what;
+        std::function<void()> between;
+        bool stillProven;
+    } cases[] = {
+        {"the same scanner", [] {}, true},
+        {"the same scanner's text that proves nothing",
+         [&] { EXPECT_FALSE(scanAs(7, right, unproving).alert); }, true},
+        {"a second scanner, which types with a US layout",
+         [&] {
+             const Scanned second = scanAs(9, usOnSwiss, unproving);
+             EXPECT_NE(second.outcome, ScannerOutcome::wrong);
+             EXPECT_TRUE(second.alert);
+         },
+         false},
+        {"keys whose keyboard the server does not name",
+         [&] { EXPECT_TRUE(scanAs(0, right, unproving).alert); }, false},
+        {"the scanner's text that is not as typed, now set to a US layout",
+         [&] { EXPECT_NE(scanAs(7, usOnSwiss, proving).outcome, ScannerOutcome::wrong); }, false},
+        {"a text read on the map's other group",
+         [&] {
+             map.group = 1;
+             EXPECT_NE(scanAs(7, swissOnUS, proving).outcome, ScannerOutcome::wrong);
+             map.group = 0;
+         },
+         false},
+        {"a keyboard that comes or goes", [&] { xserver.deviceCameOrWent(); }, false},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.what);
+        keyboards = std::make_shared<ScannerKeyboards>(xserver.devices());
+        map.group = 0;
+        // Unproven, the names are in doubt.
+        const Scanned first = scanAs(7, right, unproving);
+        EXPECT_EQ(first.outcome, ScannerOutcome::marked);
+        EXPECT_TRUE(first.alert);
+        const Scanned proof = scanAs(7, right, proving);
+        EXPECT_EQ(proof.evidence, ScannerText::Evidence::typedWithTheMap);
+        EXPECT_FALSE(proof.alert);
+        each.between();
+        const Scanned after = scanAs(7, right, unproving);
+        EXPECT_TRUE(after.exact);
+        EXPECT_EQ(after.alert, !each.stillProven);
     }
 }
 

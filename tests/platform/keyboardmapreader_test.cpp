@@ -26,7 +26,7 @@ namespace tarnwick::platform {
 void PrintTo(const KeyboardMapReader::Layout &layout, std::ostream *out)
 {
     *out << '"' << layout.name.toStdString() << "\" \"" << layout.variant.toStdString() << "\" \""
-         << layout.description.toStdString() << '"';
+         << layout.description.toStdString() << "\" group " << layout.group;
 }
 
 namespace {
@@ -48,7 +48,7 @@ TEST(KeyboardMapReader, NamesTheLayoutOfAKeymapsGroupAsXKBDoes)
          Layout{u"ch"_s, u"de_nodeadkeys"_s, u"German (Switzerland, no dead keys)"_s}},
         // Each group of a map of several layouts by its own name.
         {"us,ch", ",fr", 0, Layout{u"us"_s, {}, u"English (US)"_s}},
-        {"us,ch", ",fr", 1, Layout{u"ch"_s, u"fr"_s, u"French (Switzerland)"_s}},
+        {"us,ch", ",fr", 1, Layout{u"ch"_s, u"fr"_s, u"French (Switzerland)"_s, 1}},
         {"us,ch", ",fr", 2, std::nullopt},
         {"us", "", -1, std::nullopt},
     };
@@ -224,9 +224,9 @@ TEST(KeyboardMapReader, ReadsTheMapAWaylandCompositorSends)
     EXPECT_EQ(reader->activeLayout(), swissFrench);
     // Of several layouts, the one the compositor says is in use; where it does not say, none.
     compositor.sendKeymap(test::keymapText("us,ch", ",fr"), 1);
-    EXPECT_EQ(reader->activeLayout(), swissFrench);
+    EXPECT_EQ(reader->activeLayout(), (Layout{u"ch"_s, u"fr"_s, u"French (Switzerland)"_s, 1}));
     compositor.sendKeymap(test::keymapText("us,ch", ",fr"), std::nullopt);
-    EXPECT_EQ(reader->activeLayout(), Layout());
+    EXPECT_EQ(reader->activeLayout(), (Layout{{}, {}, {}, -1}));
 }
 
 } // namespace

@@ -103,7 +103,9 @@ const ProgramLayout programLayouts[] = {
 
 // Reads \a keys as \a setup typed them for \a lines, counts how it came out in \a tally and
 // checks it: nothing that differs from the bill opens unnamed, and a right device's bill opens
-// with every value as in it.
+// with every value as in it. Only a sign between two letters that a Swiss device's key gives as
+// a letter on a US map ("Pia R[utschmann") opens as that letter, its field named: from the keys
+// alone, the letter is the likelier.
 void expectReadRight(const test::ScannerSetup &setup, const ProgramLayout &program,
                      const QString &keys, const QStringList &lines, test::ScannerTally &tally,
                      const QString &kind = QString())
@@ -111,11 +113,18 @@ void expectReadRight(const test::ScannerSetup &setup, const ProgramLayout &progr
     const auto read = ScannerText::read(keys, program.contextOn(setup.keyboardMap));
     const ScannerOutcome outcome = read ? test::outcomeOf(read->bill, read->doubtfulFields, lines)
                                         : test::outcomeOf(std::nullopt, {}, lines);
-    tally.add(test::nameOf(setup).leftJustified(36) + program.name() + kind, outcome);
+    const bool lettered = read && read->bill != *QRBill::fromLines(lines);
+    tally.add(test::nameOf(setup).leftJustified(36) + program.name() + kind +
+                  (test::isRight(setup) && lettered ? u" (a letter for a sign)"_s : QString()),
+              outcome);
     EXPECT_NE(outcome, ScannerOutcome::wrong);
     if (test::isRight(setup)) {
         ASSERT_TRUE(read.has_value()) << int(read.error().reason);
-        EXPECT_EQ(read->bill, *QRBill::fromLines(lines));
+        if (lettered) {
+            EXPECT_EQ(outcome, ScannerOutcome::marked);
+            EXPECT_EQ(setup.keyboardMap, test::Keyboard::us);
+            EXPECT_EQ(program.kind, ProgramLayout::Kind::keyboardMap);
+        }
     }
     if (read && !read->doubtfulFields.isEmpty()) {
         EXPECT_NE(read->doubt, Doubt::none);
@@ -406,6 +415,66 @@ QStringList billLines(const QString &creditor, const QString &town = u"Biel"_s)
             u"210000000003139471430009017"_s,
             u"Bestellung 15.6."_s,
             u"EPD"_s};
+}
+
+// A Swiss German scanner on a computer whose keyboard map is US: its umlauts arrive as signs
+// between letters, which the words of a bill hardly hold. The reading with the letters opens,
+// with every field in which the text as typed differs named; a scheme keeps its own signs, and
+// where the map is only guessed, the text as typed opens.
+TEST(ScannerText, ASignBetweenLettersOpensAsTheLetterASwissScannerTypedOnAUSMap)
+{
+    QStringList bakery = billLines(u"Bäckerei Zürcher"_s, u"Bern"_s);
+    bakery[8] = u"3011"_s;
+    QStringList yves = billLines(u"Yves Müller/Zbinden"_s, u"Bern"_s);
+    yves[8] = u"3011"_s;
+    QStringList scheme = billLines(u"Zahnarztpraxis Meyer"_s, u"Bern"_s);
+    scheme[8] = u"3011"_s;
+    scheme << QString() << u"Name AV1: UV;UltraPay005;12345"_s;
+    ScannerText::Context usMap;
+    usMap.computer = Layout::us;
+    usMap.computerIsKeyboardMap = true;
+    usMap.towns = test::bundledTowns;
+    ScannerText::Context usGuessed = usMap;
+    usGuessed.computerIsKeyboardMap = false;
+    const struct {
+        const char *what;
+        QString typed;
+        ScannerText::Context context;
+        QString name;
+        QString scheme;
+    } cases[] = {
+        {"umlauts of a Swiss scanner on a US map",
+         test::typedBySwissDevice(bakery.join(u'\n')),
+         usMap,
+         u"Bäckerei Zürcher"_s,
+         {}},
+        {"with a y and a z",
+         test::typedBySwissDevice(yves.join(u'\n')),
+         usMap,
+         u"Yves Müller/Zbinden"_s,
+         {}},
+        {"a US map only guessed",
+         test::typedBySwissDevice(bakery.join(u'\n')),
+         usGuessed,
+         u"B'ckerei Y[rcher"_s,
+         {}},
+        // A right US scanner's scheme: its semicolons separate, and nothing else is a mix-up's.
+        {"a scheme's signs", scheme.join(u'\n'), usMap, u"Zahnarztpraxis Meyer"_s,
+         u"Name AV1: UV;UltraPay005;12345"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = ScannerText::read(c.typed, c.context);
+        ASSERT_TRUE(read.has_value()) << int(read.error().reason);
+        EXPECT_EQ(read->bill.creditorAddress.name, c.name);
+        if (!c.scheme.isEmpty()) {
+            EXPECT_EQ(read->bill.alternativeParamters, c.scheme);
+        }
+        // The text as typed stays possible: the name is named.
+        if (c.scheme.isEmpty()) {
+            EXPECT_TRUE(read->doubtfulFields.contains(Field::creditorName));
+        }
+    }
 }
 
 // Only what proves a layout sets a reading aside: the postal directory, check digits, the bill's
