@@ -45,6 +45,9 @@ struct PaymentUser {
     /// Street, building, postal code and town each in an element of its own, or two lines.
     bool structuredAddress = true;
     AddressLimitations addressLimitations = partyAddressLimitations;
+    /// The country written for an address stored without one: the one the payment's form finds
+    /// for it (`creditorCountryAsSaved`), as if the payment had been saved. None writes none.
+    std::optional<QString> countryOfUnstated;
 };
 
 /// Writes a party as the element `key`: "Nm", "PstlAdr" and "Id", those it has.
@@ -71,11 +74,13 @@ public:
                                                     const AddressLimitations &limitations) const;
 
     /// Whether an absent street, postal code or town is a fault of the address, or counts as an
-    /// empty one, which is left out.
+    /// empty one, which is left out. \a countryOfUnstated is written as the country of an
+    /// address stored without one.
     enum class AbsentParts { refused, leftOut };
-    platform::Expected<XMLElement, Error> serialize(const Address &address, bool structured,
-                                                    const AddressLimitations &limitations,
-                                                    AbsentParts absentParts) const;
+    platform::Expected<XMLElement, Error>
+    serialize(const Address &address, bool structured, const AddressLimitations &limitations,
+              AbsentParts absentParts,
+              const std::optional<QString> &countryOfUnstated = std::nullopt) const;
 };
 
 /// Writes "Id" of an organisation ("OrgId") or a person ("PrvtId").
