@@ -68,9 +68,10 @@ private:
 // A postal address as the pain.001 writer writes it: street, postal code and town must be
 // there, each part no longer than the schema takes, the country two letters. A bank's address
 // leaves out the parts that were never given, as the writer does.
-// \a countryOfUnstated is the country the writer names for an address stored without one.
+// \a creditorOf, where given, is the payment whose creditor \a address is: stored without its
+// country, the writer names the one the payment's form finds.
 void judgeISO20022Address(Verdict &verdict, const Address &address, Party party, bool structured,
-                          const std::optional<QString> &countryOfUnstated = std::nullopt)
+                          const Payment *creditorOf = nullptr)
 {
     const bool absentPartsLeftOut = party == Party::bank;
     if (!address.street() && !absentPartsLeftOut)
@@ -83,8 +84,8 @@ void judgeISO20022Address(Verdict &verdict, const Address &address, Party party,
     const QString street = sanitizedPaymentText(storedText(address.street()));
     const QString building = sanitizedPaymentText(storedText(address.buildingNo()));
     QString country = storedText(address.countryCode());
-    if (country.trimmed().isEmpty() && countryOfUnstated)
-        country = *countryOfUnstated;
+    if (creditorOf && country.trimmed().isEmpty())
+        country = creditorCountryAsSaved(*creditorOf).value_or(QString());
     const QString fileCountry = fileCountryCode(country);
     const bool writesCountry = isISO20022CountryCode(fileCountry);
     // Measured as written: without a country before it that "Ctry" names.
@@ -165,9 +166,7 @@ void judgeISO20022Parties(Verdict &verdict, const Payment &payment, Kind kind)
             if (!isBlank(creditor->codeAndCity()))
                 judgeISO20022Address(verdict, *creditor, Party::creditor,
                                      !isKindOneOf(kind, {Kind::foreign, Kind::foreignSEPA}),
-                                     storedText(creditor->countryCode()).trimmed().isEmpty()
-                                         ? creditorCountryAsSaved(payment)
-                                         : std::nullopt);
+                                     &payment);
         }
     }
     const Address *ultimate = payment.ultimateCreditorAddress();

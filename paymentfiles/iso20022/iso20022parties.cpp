@@ -1,6 +1,7 @@
 #include "iso20022parties.h"
 
 #include <rules/iso20022rules.h>
+#include <rules/paymentcheckvalues.h>
 #include <rules/paymenttext.h>
 
 #include <model/address.h>
@@ -51,7 +52,7 @@ ISO20022Serialization::User::serialize(const Model &model) const
     if (party.address) {
         auto address = PostalAddress().serialize(
             *party.address, party.structuredAddress, party.addressLimitations,
-            PostalAddress::AbsentParts::refused, party.countryOfUnstated);
+            PostalAddress::AbsentParts::refused, party.creditorOf);
         if (!address)
             return platform::Unexpected(address.error());
         element.append(std::move(*address));
@@ -70,14 +71,14 @@ ISO20022Serialization::PostalAddress::serialize(const Address &address, bool str
 
 platform::Expected<XMLElement, Error> ISO20022Serialization::PostalAddress::serialize(
     const Address &address, bool structured, const AddressLimitations &limitations,
-    AbsentParts absentParts, const std::optional<QString> &countryOfUnstated) const
+    AbsentParts absentParts, const BasePayment *creditorOf) const
 {
     if (absentParts == AbsentParts::refused &&
         (!address.street() || !address.postalCode() || !address.city()))
         return platform::Unexpected(Error::incorrectAddress);
     QString stored = address.countryCode().value_or(QString());
-    if (stored.trimmed().isEmpty() && countryOfUnstated)
-        stored = *countryOfUnstated;
+    if (creditorOf && stored.trimmed().isEmpty())
+        stored = creditorCountryAsSaved(*creditorOf).value_or(QString());
     // "Ctry" takes two capitals and nothing else; any other code would make the file invalid.
     // A region stored under a code of its own goes as its country.
     const QString country = fileCountryCode(stored);

@@ -13,6 +13,7 @@
 namespace tarnwick {
 
 class Address;
+class BasePayment;
 
 /// The longest name and address parts the schema takes, for every party.
 inline constexpr AddressLimitations partyAddressLimitations = iso20022PartyAddressLimitations;
@@ -45,9 +46,9 @@ struct PaymentUser {
     /// Street, building, postal code and town each in an element of its own, or two lines.
     bool structuredAddress = true;
     AddressLimitations addressLimitations = partyAddressLimitations;
-    /// The country written for an address stored without one: the one the payment's form finds
-    /// for it (`creditorCountryAsSaved`), as if the payment had been saved. None writes none.
-    std::optional<QString> countryOfUnstated;
+    /// The payment whose creditor the party is: an address stored without its country goes with
+    /// the one the payment's form finds (`creditorCountryAsSaved`), as if it had been saved.
+    const BasePayment *creditorOf = nullptr;
 };
 
 /// Writes a party as the element `key`: "Nm", "PstlAdr" and "Id", those it has.
@@ -74,13 +75,13 @@ public:
                                                     const AddressLimitations &limitations) const;
 
     /// Whether an absent street, postal code or town is a fault of the address, or counts as an
-    /// empty one, which is left out. \a countryOfUnstated is written as the country of an
-    /// address stored without one.
+    /// empty one, which is left out. An address stored without its country that is the
+    /// creditor of \a creditorOf goes with the country that payment's form finds.
     enum class AbsentParts { refused, leftOut };
-    platform::Expected<XMLElement, Error>
-    serialize(const Address &address, bool structured, const AddressLimitations &limitations,
-              AbsentParts absentParts,
-              const std::optional<QString> &countryOfUnstated = std::nullopt) const;
+    platform::Expected<XMLElement, Error> serialize(const Address &address, bool structured,
+                                                    const AddressLimitations &limitations,
+                                                    AbsentParts absentParts,
+                                                    const BasePayment *creditorOf = nullptr) const;
 };
 
 /// Writes "Id" of an organisation ("OrgId") or a person ("PrvtId").

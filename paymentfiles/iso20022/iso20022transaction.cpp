@@ -9,7 +9,6 @@
 #include <rules/dtarecordrules.h>
 #include <rules/iso20022rules.h>
 #include <rules/iid.h>
-#include <rules/paymentcheckvalues.h>
 #include <rules/paymentfilerules.h>
 #include <paymentfiles/paymentfilecheck.h>
 #include <model/address.h>
@@ -329,8 +328,7 @@ ISO20022Serialization::TransactionInformation::serialize(Payment &payment,
         user.structuredAddress = !isOneOf(kind, {Kind::foreign, Kind::foreignSEPA});
         // A payment an earlier build stored without its creditor's country goes with the one
         // its form finds, as if it had been saved.
-        if (creditor->countryCode().value_or(QString()).trimmed().isEmpty())
-            user.countryOfUnstated = creditorCountryAsSaved(payment);
+        user.creditorOf = &payment;
         auto party = User().serialize({u"Cdtr"_s, user});
         if (!party)
             return platform::Unexpected(party.error());
