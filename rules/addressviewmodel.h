@@ -81,12 +81,12 @@ public:
     std::optional<QString> givenCountry() const;
     /// The country this address is stored with where the form gives none: the given one, else
     /// the one \a guess finds. Once the postal code is changed, a given country stays where
-    /// the new code shows the same country or none; a country written before the new code
-    /// ("DE-50667") wins; a four-digit code of another country (Vienna's 1020 is Swiss by
-    /// the postal-code rule) leaves the address without a country until the user writes it
-    /// before the code: a country the user cannot see is never changed behind the user's back.
-    /// A country that said no more than the postal code it was given with (8001's CH) follows
-    /// the code.
+    /// the new code shows the same country; a country written before the new code ("DE-50667")
+    /// wins; a code that shows another country or none (Vienna's 1020 is Swiss by the
+    /// postal-code rule, Cologne's 50668 names none) leaves the address without a country until
+    /// the user writes it before the code: a country the user cannot see is never changed
+    /// behind the user's back. A country that said no more than the postal code it was given
+    /// with (8001's CH) follows the code.
     std::optional<QString> guessedCountry(CountryGuess guess) const;
     /// The given country a changed postal code contradicts by the postal-code rule, so that
     /// the address has none until the user writes the country before the code; none otherwise.
